@@ -1,0 +1,29 @@
+#include "node.h"
+
+NodeShape shapeFromName(const QString &word)
+{
+    const QString w = word.trimmed().toLower();
+    if (w == QLatin1String("square") || w == QLatin1String("carre") || w == QStringLiteral("carré"))
+        return NodeShape::Square;
+    if (w == QLatin1String("triangle"))
+        return NodeShape::Triangle;
+    if (w == QLatin1String("pentagon") || w == QLatin1String("pentagone"))
+        return NodeShape::Pentagon;
+    if (w == QLatin1String("hexagon") || w == QLatin1String("hexagone"))
+        return NodeShape::Hexagon;
+    if (w == QLatin1String("octagon") || w == QLatin1String("octogone"))
+        return NodeShape::Octagon;
+    return NodeShape::Circle;
+}
+
+QString shapeName(NodeShape shape)
+{
+    switch (shape) {
+    case NodeShape::Square: return QStringLiteral("carré");
+    case NodeShape::Triangle: return QStringLiteral("triangle");
+    case NodeShape::Pentagon: return QStringLiteral("pentagone");
+    case NodeShape::Hexagon: return QStringLiteral("hexagone");
+    case NodeShape::Octagon: return QStringLiteral("octogone");
+    default: return QStringLiteral("cercle");
+    }
+}
