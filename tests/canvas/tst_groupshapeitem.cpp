@@ -266,6 +266,29 @@ private slots:
         QCOMPARE(shape->handleAt(QPointF(0, 0)), 0);
     }
 
+    void hoverCursors()
+    {
+        QGraphicsScene scene;
+        auto *shape = new GroupShapeItem(GroupShapeItem::Rectangle, QRectF(0, 0, 100, 60));
+        scene.addItem(shape);
+        const auto hoverShape = [&](const QPointF &p) {
+            sceneMove(scene, p, Qt::NoButton);
+            return shape->hasCursor() ? shape->cursor().shape() : Qt::CustomCursor;
+        };
+        QCOMPARE(hoverShape(QPointF(2, 2)), Qt::SizeAllCursor); // movable, not selected
+        shape->setSelected(true);
+        const QList<Qt::CursorShape> expected{Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor,
+                                              Qt::SizeHorCursor, Qt::SizeFDiagCursor, Qt::SizeVerCursor,
+                                              Qt::SizeBDiagCursor, Qt::SizeHorCursor};
+        const QList<QPointF> inside{{2, 2}, {50, 2}, {98, 2}, {98, 30}, {98, 58}, {50, 58}, {2, 58}, {2, 30}};
+        for (int i = 0; i < 8; ++i)
+            QCOMPARE(hoverShape(inside.at(i)), expected.at(i));
+        QCOMPARE(hoverShape(QPointF(50, 30)), Qt::SizeAllCursor);
+        shape->setLocked(true);
+        QCOMPARE(hoverShape(QPointF(2, 2)), Qt::CustomCursor);
+        QCOMPARE(hoverShape(QPointF(50, 30)), Qt::CustomCursor);
+    }
+
     void resizeByHandle_data()
     {
         QTest::addColumn<int>("handle");
