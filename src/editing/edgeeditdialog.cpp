@@ -95,10 +95,8 @@ EdgeEditDialog::EdgeEditDialog(const Edge &e, const QStringList &nodeIds,
 
     auto *colorButton = new QPushButton(QStringLiteral("Choisir…"), this);
     colorButton->setObjectName(QStringLiteral("colorButton"));
-    colorSwatch = new QFrame(this);
+    colorSwatch = newSwatch(this);
     colorSwatch->setObjectName(QStringLiteral("colorSwatch"));
-    colorSwatch->setFrameShape(QFrame::Box);
-    colorSwatch->setFixedSize(36, 18);
     connect(colorButton, &QPushButton::clicked, this, &EdgeEditDialog::onChooseColor);
 
     widthSpin = new QDoubleSpinBox(this);
@@ -148,28 +146,14 @@ EdgeEditDialog::EdgeEditDialog(const Edge &e, const QStringList &nodeIds,
     form->addRow(QStringLiteral("Source"), sourceCombo);
     form->addRow(QStringLiteral("Destination"), destinationCombo);
     form->addRow(QStringLiteral("Label"), labelEdit);
-    auto *flagsRow = new QHBoxLayout;
-    flagsRow->addWidget(showLabelCheck);
-    flagsRow->addSpacing(12);
-    flagsRow->addWidget(hypothesisCheck);
-    flagsRow->addStretch();
-    form->addRow(QString(), flagsRow);
+    form->addRow(QString(), flagsRow(showLabelCheck, hypothesisCheck));
     form->addRow(QStringLiteral("Type"), typeCombo);
     form->addRow(QStringLiteral("Direction"), directionCombo);
-    auto *colorRow = new QHBoxLayout;
-    colorRow->addWidget(colorButton);
-    colorRow->addWidget(colorSwatch);
-    colorRow->addStretch();
-    form->addRow(QStringLiteral("Couleur"), colorRow);
+    form->addRow(QStringLiteral("Couleur"), colorRow(colorButton, colorSwatch));
     form->addRow(QStringLiteral("Largeur"), widthSpin);
     form->addRow(QStringLiteral("Description"), descriptionEdit);
-    auto *validityRow = new QHBoxLayout;
-    validityRow->addWidget(startCheck);
-    validityRow->addWidget(startEdit);
-    validityRow->addSpacing(16);
-    validityRow->addWidget(endCheck);
-    validityRow->addWidget(endEdit);
-    form->addRow(QStringLiteral("Validité"), validityRow);
+    form->addRow(QStringLiteral("Validité"),
+                 validityRow(startCheck, startEdit, endCheck, endEdit));
     contentLayout->addLayout(form);
     contentLayout->addWidget(new QLabel(QStringLiteral("Attributs (clé/valeur) :"), content));
     contentLayout->addWidget(attrTable, 1);
@@ -180,13 +164,8 @@ EdgeEditDialog::EdgeEditDialog(const Edge &e, const QStringList &nodeIds,
     contentLayout->addLayout(attrButtons);
     contentLayout->addStretch();
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setWidget(content);
     auto *main = new QVBoxLayout(this);
-    main->addWidget(scroll);
+    main->addWidget(newFormScrollArea(content, this));
     main->addWidget(buttons);
 
     loadEdge(e);
@@ -308,10 +287,8 @@ void EdgeEditDialog::loadEdge(const Edge &e)
             unlistedMapEntries.insert(it.key(), it.value());
     }
 
-    startCheck->setChecked(e.validity.start.has_value());
-    startEdit->setDateTime(e.validity.start ? *e.validity.start : QDateTime::currentDateTime());
-    endCheck->setChecked(e.validity.end.has_value());
-    endEdit->setDateTime(e.validity.end ? *e.validity.end : QDateTime::currentDateTime());
+    showBound(startCheck, startEdit, e.validity.start);
+    showBound(endCheck, endEdit, e.validity.end);
 }
 
 void EdgeEditDialog::collectEdge()
@@ -334,12 +311,8 @@ void EdgeEditDialog::collectEdge()
         }
     }
 
-    edge.validity.start.reset();
-    edge.validity.end.reset();
-    if (startCheck->isChecked())
-        edge.validity.start = startEdit->dateTime();
-    if (endCheck->isChecked())
-        edge.validity.end = endEdit->dateTime();
+    edge.validity.start = boundOf(startCheck, startEdit);
+    edge.validity.end = boundOf(endCheck, endEdit);
 
     if (swatchColor.isValid())
         edge.color = swatchColor;
@@ -364,9 +337,7 @@ void EdgeEditDialog::fillTypeCombo()
         for (const Edge &e : qAsConst(graph->edges))
             types.append(e.type);
     }
-    const QString current = edge.type.trimmed();
-    ::fillTypeCombo(typeCombo, typeSuggestions(types),
-                    current.isEmpty() ? defaultTypeWord() : current);
+    ::fillTypeCombo(typeCombo, types, edge.type);
 }
 
 void EdgeEditDialog::fillAttributeKeyCombos()

@@ -1,8 +1,13 @@
 #include "editorhelpers.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QPalette>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QSet>
 #include <QWidget>
 
@@ -38,11 +43,13 @@ QStringList typeSuggestions(const QStringList &typesInUse)
     return list;
 }
 
-void fillTypeCombo(QComboBox *combo, const QStringList &items, const QString &text)
+void fillTypeCombo(QComboBox *combo, const QStringList &typesInUse, const QString &recordType)
 {
+    const QString trimmed = recordType.trimmed();
+    const QString text = trimmed.isEmpty() ? defaultTypeWord() : trimmed;
     const bool wasBlocked = combo->blockSignals(true);
     combo->clear();
-    combo->addItems(items);
+    combo->addItems(typeSuggestions(typesInUse));
     combo->setEditable(true);
     combo->setCurrentText(text);
     combo->blockSignals(wasBlocked);
@@ -64,4 +71,66 @@ QDateTimeEdit *newValidityEdit(QWidget *parent)
     edit->setTimeSpec(Qt::LocalTime);
     edit->setAccelerated(true);
     return edit;
+}
+
+QFrame *newSwatch(QWidget *parent)
+{
+    auto *swatch = new QFrame(parent);
+    swatch->setFrameShape(QFrame::Box);
+    swatch->setFixedSize(36, 18);
+    return swatch;
+}
+
+QHBoxLayout *colorRow(QPushButton *button, QFrame *swatch)
+{
+    auto *row = new QHBoxLayout;
+    row->addWidget(button);
+    row->addWidget(swatch);
+    row->addStretch();
+    return row;
+}
+
+QHBoxLayout *flagsRow(QCheckBox *showLabel, QCheckBox *hypothesis)
+{
+    auto *row = new QHBoxLayout;
+    row->addWidget(showLabel);
+    row->addSpacing(12);
+    row->addWidget(hypothesis);
+    row->addStretch();
+    return row;
+}
+
+QHBoxLayout *validityRow(QCheckBox *startCheck, QDateTimeEdit *startEdit, QCheckBox *endCheck,
+                         QDateTimeEdit *endEdit)
+{
+    auto *row = new QHBoxLayout;
+    row->addWidget(startCheck);
+    row->addWidget(startEdit);
+    row->addSpacing(16);
+    row->addWidget(endCheck);
+    row->addWidget(endEdit);
+    return row;
+}
+
+void showBound(QCheckBox *check, QDateTimeEdit *edit, const std::optional<QDateTime> &bound)
+{
+    check->setChecked(bound.has_value());
+    edit->setDateTime(bound ? *bound : QDateTime::currentDateTime());
+}
+
+std::optional<QDateTime> boundOf(const QCheckBox *check, const QDateTimeEdit *edit)
+{
+    if (!check->isChecked())
+        return std::nullopt;
+    return edit->dateTime();
+}
+
+QScrollArea *newFormScrollArea(QWidget *content, QWidget *parent)
+{
+    auto *scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setWidget(content);
+    return scroll;
 }

@@ -1,4 +1,5 @@
 #include "common/dialoganswers.h"
+#include "common/recorddiff.h"
 #include "common/testregistry.h"
 
 #include "editing/edgeeditdialog.h"
@@ -17,48 +18,6 @@
 Q_DECLARE_METATYPE(Edge)
 
 namespace {
-
-QString edgeDiff(const Edge &a, const Edge &b)
-{
-    auto attrsText = [](const QList<Attribute> &l) {
-        QStringList parts;
-        for (const Attribute &x : l)
-            parts << QStringLiteral("[%1|%2|%3]").arg(x.id, x.key, x.value);
-        return parts.join(QLatin1Char(','));
-    };
-    auto mapText = [](const QMap<QString, QVariant> &m) {
-        QStringList parts;
-        for (auto it = m.constBegin(); it != m.constEnd(); ++it)
-            parts << it.key() + QLatin1Char('=') + it.value().toString();
-        return parts.join(QLatin1Char(','));
-    };
-    auto dt = [](const std::optional<QDateTime> &d) {
-        return d ? d->toString(Qt::ISODate) : QStringLiteral("unset");
-    };
-    QStringList diffs;
-    auto check = [&](const char *what, const QString &x, const QString &y) {
-        if (x != y)
-            diffs << QStringLiteral("%1: '%2' vs '%3'").arg(QLatin1String(what), x, y);
-    };
-    check("id", a.id, b.id);
-    check("src", a.src, b.src);
-    check("dst", a.dst, b.dst);
-    check("label", a.label, b.label);
-    check("showLabel", QString::number(a.showLabel), QString::number(b.showLabel));
-    check("type", a.type, b.type);
-    check("direction", QString::number(int(a.direction)), QString::number(int(b.direction)));
-    check("attrs", attrsText(a.attrs), attrsText(b.attrs));
-    check("attrMap", mapText(a.attrMap), mapText(b.attrMap));
-    check("description", a.description, b.description);
-    check("start", dt(a.validity.start), dt(b.validity.start));
-    check("end", dt(a.validity.end), dt(b.validity.end));
-    check("color", a.color.isValid() ? a.color.name() : QStringLiteral("invalid"),
-          b.color.isValid() ? b.color.name() : QStringLiteral("invalid"));
-    check("width", QString::number(a.width), QString::number(b.width));
-    check("visible", QString::number(a.visible), QString::number(b.visible));
-    check("hypothesis", QString::number(a.hypothesis), QString::number(b.hypothesis));
-    return diffs.join(QStringLiteral("; "));
-}
 
 Edge baseEdge()
 {
