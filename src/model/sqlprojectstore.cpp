@@ -464,7 +464,8 @@ bool SqlProjectStore::writeNodes(const Graph &graph, const QString &projectDir,
 {
     const QString nodesDir = QDir(projectDir).filePath(QStringLiteral("nodes"));
     // One listing instead of one look-up per node: most folders exist from earlier saves.
-    const QStringList listed = QDir(nodesDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    const QStringList listed =
+        QDir(nodesDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::NoSort);
     const QSet<QString> existing(listed.cbegin(), listed.cend());
     nodeDirs.reserve(graph.nodes.size());
     dirIsNew.reserve(graph.nodes.size());
