@@ -1,0 +1,348 @@
+#include "benchregistry.h"
+
+#include "model/graph.h"
+#include "model/sqlprojectstore.h"
+#include "model/sqlvalues.h"
+
+#include <QDir>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <algorithm>
+#include <cstdio>
+
+// Whole-graph save and load of the project store, against the same rows written and read with
+// bare prepared statements in one transaction (same driver, same schema, same pragmas).
+namespace {
+
+QString uuid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QList<Attribute> threeAttributes(int i)
+{
+    return {Attribute{uuid(), QStringLiteral("ip"), QStringLiteral("10.%1.%2.%3").arg(i >> 16).arg((i >> 8) & 255).arg(i & 255)},
+            Attribute{uuid(), QStringLiteral("source"), QStringLiteral("bench")},
+            Attribute{uuid(), QStringLiteral("score"), QString::number(i % 100)}};
+}
+
+Graph syntheticGraph(int nodeCount)
+{
+    static const QStringList types = {"IP", "FQDN", "AS", "CIDR", "MALWARE"};
+    QRandomGenerator rng(42);
+    const QDateTime start(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
+    Graph g;
+    g.nodes.reserve(nodeCount);
+    QStringList ids;
+    ids.reserve(nodeCount);
+    for (int i = 0; i < nodeCount; ++i) {
+        Node n;
+        n.id = uuid();
+        n.label = QStringLiteral("nœud %1").arg(i);
+        n.type = types.at(i % types.size());
+        n.shape = NodeShape(i % 6);
+        n.color = QColor::fromRgb(rng.generate() & 0xffffff);
+        n.size = 1.0 + (i % 3) * 0.5;
+        n.description = QStringLiteral("description %1").arg(i);
+        n.validity.start = start.addSecs(i * 60);
+        if (i % 2)
+            n.validity.end = start.addDays(365);
+        n.pos = QPointF(rng.bounded(10000.0), rng.bounded(10000.0));
+        if (i % 2 == 0) {
+            n.geoLat = rng.bounded(180.0) - 90;
+            n.geoLon = rng.bounded(360.0) - 180;
+        }
+        n.attrs = threeAttributes(i);
+        ids << n.id;
+        g.nodes.insert(n.id, n);
+    }
+    g.edges.reserve(2 * nodeCount);
+    for (int i = 0; i < 2 * nodeCount; ++i) {
+        Edge e;
+        e.id = uuid();
+        e.src = ids.at(rng.bounded(nodeCount));
+        e.dst = ids.at(rng.bounded(nodeCount));
+        e.label = QStringLiteral("lien %1").arg(i);
+        e.type = QStringLiteral("RESOLVES");
+        e.direction = EdgeDirection(i % 4);
+        e.color = i % 3 ? QColor() : QColor(0x33, 0x66, 0x99);
+        e.validity.start = start.addSecs(i);
+        e.attrs = threeAttributes(i);
+        for (const Attribute &a : e.attrs)
+            e.attrMap.insert(a.key, a.value);
+        g.edges.insert(e.id, e);
+    }
+    return g;
+}
+
+// The bare baseline: one connection, prepared statements, the same conversions of values.
+class BareWriter
+{
+public:
+    explicit BareWriter(const QString &path)
+        : name_(QStringLiteral("bench-bare"))
+    {
+        db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
+        db_.setDatabaseName(path);
+        db_.open();
+        QSqlQuery q(db_);
+        q.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        q.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+        q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    }
+    ~BareWriter()
+    {
+        db_.close();
+        db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name_);
+    }
+
+    bool save(const Graph &g)
+    {
+        db_.transaction();
+        QSqlQuery q(db_);
+        for (const char *sql : {"DELETE FROM edge_attrs", "DELETE FROM edges", "DELETE FROM group_members",
+                                "DELETE FROM node_medias", "DELETE FROM node_attrs", "DELETE FROM nodes"})
+            q.exec(QString::fromLatin1(sql));
+        QSqlQuery nodes(db_);
+        nodes.prepare(QStringLiteral(
+            "INSERT INTO nodes(id,label,type,shape,color,size,media_path,description,valid_start,valid_end,"
+            "show_label,anchored,visible,hypothesis,x,y,geo_lat,geo_lon) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+        QSqlQuery nodeAttrs(db_);
+        nodeAttrs.prepare(QStringLiteral("INSERT INTO node_attrs(id,node_id,k,v) VALUES(?,?,?,?)"));
+        bool ok = true;
+        for (const Node &n : g.nodes) {
+            nodes.bindValue(0, n.id);
+            nodes.bindValue(1, n.label);
+            nodes.bindValue(2, n.type);
+            nodes.bindValue(3, shapeName(n.shape));
+            nodes.bindValue(4, colorToHexRgb(n.color));
+            nodes.bindValue(5, n.size);
+            nodes.bindValue(6, n.mediaPath);
+            nodes.bindValue(7, n.description);
+            nodes.bindValue(8, dateToIsoText(n.validity.start));
+            nodes.bindValue(9, dateToIsoText(n.validity.end));
+            nodes.bindValue(10, int(n.showLabel));
+            nodes.bindValue(11, int(n.anchored));
+            nodes.bindValue(12, int(n.visible));
+            nodes.bindValue(13, int(n.hypothesis));
+            nodes.bindValue(14, n.pos.x());
+            nodes.bindValue(15, n.pos.y());
+            nodes.bindValue(16, n.geoLat ? QVariant(*n.geoLat) : QVariant());
+            nodes.bindValue(17, n.geoLon ? QVariant(*n.geoLon) : QVariant());
+            ok = nodes.exec() && ok;
+        }
+        for (const Node &n : g.nodes) {
+            for (const Attribute &a : n.attrs) {
+                nodeAttrs.bindValue(0, a.id);
+                nodeAttrs.bindValue(1, n.id);
+                nodeAttrs.bindValue(2, a.key);
+                nodeAttrs.bindValue(3, a.value);
+                ok = nodeAttrs.exec() && ok;
+            }
+        }
+        QSqlQuery edges(db_);
+        edges.prepare(QStringLiteral(
+            "INSERT INTO edges(id,src,dst,label,show_label,hypothesis,type,direction,description,valid_start,"
+            "valid_end,color,width,visible) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+        QSqlQuery edgeAttrs(db_);
+        edgeAttrs.prepare(QStringLiteral("INSERT INTO edge_attrs(id,edge_id,k,v) VALUES(?,?,?,?)"));
+        for (const Edge &e : g.edges) {
+            edges.bindValue(0, e.id);
+            edges.bindValue(1, e.src);
+            edges.bindValue(2, e.dst);
+            edges.bindValue(3, e.label);
+            edges.bindValue(4, int(e.showLabel));
+            edges.bindValue(5, int(e.hypothesis));
+            edges.bindValue(6, e.type);
+            edges.bindValue(7, directionName(e.direction));
+            edges.bindValue(8, e.description);
+            edges.bindValue(9, dateToIsoText(e.validity.start));
+            edges.bindValue(10, dateToIsoText(e.validity.end));
+            edges.bindValue(11, colorToHexRgb(e.color));
+            edges.bindValue(12, e.width);
+            edges.bindValue(13, int(e.visible));
+            ok = edges.exec() && ok;
+        }
+        for (const Edge &e : g.edges) {
+            for (const Attribute &a : e.attrs) {
+                edgeAttrs.bindValue(0, a.id);
+                edgeAttrs.bindValue(1, e.id);
+                edgeAttrs.bindValue(2, a.key);
+                edgeAttrs.bindValue(3, a.value);
+                ok = edgeAttrs.exec() && ok;
+            }
+        }
+        if (!ok)
+            std::printf("baseline insert failed: %s\n", qPrintable(db_.lastError().text()));
+        return db_.commit() && ok;
+    }
+
+    bool load(Graph &g)
+    {
+        g.nodes.clear();
+        g.edges.clear();
+        QSqlQuery q(db_);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("SELECT id,label,type,shape,color,size,media_path,description,valid_start,"
+                                   "valid_end,show_label,anchored,visible,hypothesis,x,y,geo_lat,geo_lon FROM nodes")))
+            return false;
+        while (q.next()) {
+            Node n;
+            n.id = q.value(0).toString();
+            n.label = q.value(1).toString();
+            n.type = q.value(2).toString();
+            n.shape = shapeFromName(q.value(3).toString());
+            n.color = colorFromText(q.value(4).toString());
+            n.size = q.value(5).toDouble();
+            n.mediaPath = q.value(6).toString();
+            n.description = q.value(7).toString();
+            n.validity.start = dateFromIsoText(q.value(8).toString());
+            n.validity.end = dateFromIsoText(q.value(9).toString());
+            n.showLabel = q.value(10).toInt();
+            n.anchored = q.value(11).toInt();
+            n.visible = q.value(12).toInt();
+            n.hypothesis = q.value(13).toInt();
+            n.pos = QPointF(q.value(14).toDouble(), q.value(15).toDouble());
+            if (!q.value(16).isNull())
+                n.geoLat = q.value(16).toDouble();
+            if (!q.value(17).isNull())
+                n.geoLon = q.value(17).toDouble();
+            const QString id = n.id;
+            g.nodes.insert(id, std::move(n));
+        }
+        if (!q.exec(QStringLiteral("SELECT id,node_id,k,v FROM node_attrs")))
+            return false;
+        while (q.next()) {
+            auto it = g.nodes.find(q.value(1).toString());
+            if (it != g.nodes.end())
+                it->attrs.append(Attribute{q.value(0).toString(), q.value(2).toString(), q.value(3).toString()});
+        }
+        if (!q.exec(QStringLiteral("SELECT id,src,dst,label,show_label,hypothesis,type,direction,description,"
+                                   "valid_start,valid_end,color,width,visible FROM edges")))
+            return false;
+        while (q.next()) {
+            Edge e;
+            e.id = q.value(0).toString();
+            e.src = q.value(1).toString();
+            e.dst = q.value(2).toString();
+            e.label = q.value(3).toString();
+            e.showLabel = q.value(4).toInt();
+            e.hypothesis = q.value(5).toInt();
+            e.type = q.value(6).toString();
+            e.direction = directionFromName(q.value(7).toString());
+            e.description = q.value(8).toString();
+            e.validity.start = dateFromIsoText(q.value(9).toString());
+            e.validity.end = dateFromIsoText(q.value(10).toString());
+            e.color = colorFromText(q.value(11).toString());
+            e.width = q.value(12).toDouble();
+            e.visible = q.value(13).toInt();
+            const QString id = e.id;
+            g.edges.insert(id, std::move(e));
+        }
+        if (!q.exec(QStringLiteral("SELECT id,edge_id,k,v FROM edge_attrs")))
+            return false;
+        while (q.next()) {
+            auto it = g.edges.find(q.value(1).toString());
+            if (it == g.edges.end())
+                continue;
+            const QString key = q.value(2).toString();
+            const QString value = q.value(3).toString();
+            it->attrs.append(Attribute{q.value(0).toString(), key, value});
+            if (!it->attrMap.contains(key))
+                it->attrMap.insert(key, value);
+        }
+        return true;
+    }
+
+private:
+    QString name_;
+    QSqlDatabase db_;
+};
+
+struct Times
+{
+    double firstSave = 1e300;
+    double save = 1e300;
+    double load = 1e300;
+
+    void keepBest(double first, double again, double read)
+    {
+        firstSave = std::min(firstSave, first);
+        save = std::min(save, again);
+        load = std::min(load, read);
+    }
+};
+
+void printRow(const char *what, double store, double bare)
+{
+    std::printf("%-30s %10.1f %10.1f %7.2f\n", what, store, bare, store / bare);
+}
+
+// Each run starts from a new project folder, store and baseline in turn, so that both see the
+// same state of the disk; the best time of each step is kept.
+void runStoreBench(const QStringList &args)
+{
+    const int nodeCount = args.value(0).toInt() > 0 ? args.value(0).toInt() : 50000;
+    const int runs = args.value(1).toInt() > 0 ? args.value(1).toInt() : 3;
+    QTemporaryDir tmp;
+    const Graph graph = syntheticGraph(nodeCount);
+    std::printf("graph: %d nodes, %d relations, 3 attributes each; best of %d runs\n", int(graph.nodes.size()),
+                int(graph.edges.size()), runs);
+    std::fflush(stdout);
+
+    Times store;
+    Times bare;
+    for (int run = 0; run < runs; ++run) {
+        const QString dir = tmp.filePath(QStringLiteral("run%1").arg(run));
+        const QString storeDir = dir + "/store";
+        const QString bareDir = dir + "/bare";
+        QDir().mkpath(storeDir);
+        QDir().mkpath(bareDir);
+        {
+            SqlProjectStore projectStore(storeDir + "/store.kalvio.db");
+            QString error;
+            bool ok = projectStore.open(&error);
+            Graph loaded;
+            const double first = kalviobench::timeMs([&] { ok = projectStore.saveGraph(graph, storeDir, &error) && ok; });
+            const double again = kalviobench::timeMs([&] { ok = projectStore.saveGraph(graph, storeDir, &error) && ok; });
+            const double read = kalviobench::timeMs([&] { ok = projectStore.loadGraph(loaded, storeDir, &error) && ok; });
+            if (!ok || loaded.nodes.size() != graph.nodes.size() || loaded.edges.size() != graph.edges.size()) {
+                std::printf("store failed: %s\n", qPrintable(error));
+                return;
+            }
+            store.keepBest(first, again, read);
+        }
+        {
+            const QString bareDb = bareDir + "/bare.kalvio.db";
+            SqlProjectStore(bareDb).open(); // the same schema
+            BareWriter writer(bareDb);
+            bool ok = true;
+            Graph loaded;
+            const double first = kalviobench::timeMs([&] { ok = writer.save(graph) && ok; });
+            const double again = kalviobench::timeMs([&] { ok = writer.save(graph) && ok; });
+            const double read = kalviobench::timeMs([&] { ok = writer.load(loaded) && ok; });
+            if (!ok || loaded.nodes.size() != graph.nodes.size()) {
+                std::printf("baseline failed\n");
+                return;
+            }
+            bare.keepBest(first, again, read);
+        }
+        QDir(dir).removeRecursively();
+    }
+
+    std::printf("%-30s %10s %10s %7s\n", "", "store ms", "bare ms", "ratio");
+    printRow("saveGraph, new project", store.firstSave, bare.firstSave);
+    printRow("saveGraph, saved before", store.save, bare.save);
+    printRow("loadGraph", store.load, bare.load);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+KALVIO_BENCH_CASE(store, "[nodes=50000] [runs=3]", runStoreBench)

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QPointF>
+
+struct Graph;
+struct Node;
+
+// One node travels through the system clipboard as compact JSON under this mime type,
+// with its label as the plain-text alternative.
+inline constexpr char kNodeMimeType[] = "application/x-kalvio-node";
+
+bool clipboardHasNode();
+QJsonObject nodeToJson(const Node &node);
+void copyNodeToClipboardData(const Node &node);
+// Never fails: what is missing or of another JSON type takes the Node default.
+Node nodeFromJson(const QJsonObject &obj);
+// False, and *out untouched, when the clipboard holds no node or its data is not a JSON object.
+bool readNodeFromClipboard(Node *out);
+
+// Readies a node read from the clipboard for insertion into `graph`: a new node id that the
+// graph does not hold, new attribute row ids (the copied ones belong to the original node's
+// rows in the project database), not anchored, placed at `pos`.
+void prepareNodeForPaste(Node *node, const Graph &graph, const QPointF &pos);

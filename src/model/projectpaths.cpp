@@ -1,0 +1,106 @@
+#include "projectpaths.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+
+bool isResourcePath(const QString &path)
+{
+    return path.startsWith(QLatin1String("qrc:/")) || path.startsWith(QLatin1String(":/"));
+}
+
+QString resolveProjectPath(const QString &stored, const QString &projectDir)
+{
+    if (stored.isEmpty() || isResourcePath(stored) || QDir::isAbsolutePath(stored))
+        return stored;
+    return QDir::cleanPath(QDir(projectDir).filePath(stored));
+}
+
+QString projectRelativePath(const QString &path, const QString &projectDir)
+{
+    if (path.isEmpty() || isResourcePath(path) || QDir::isRelativePath(path))
+        return path;
+    return QDir(projectDir).relativeFilePath(path);
+}
+
+QString relativeToProject(const QString &path, const QString &projectDir)
+{
+    return QDir(projectDir).relativeFilePath(QFileInfo(path).absoluteFilePath());
+}
+
+bool isInsideDir(const QString &path, const QString &dir)
+{
+    const QString p = QFileInfo(path).canonicalFilePath();
+    QString d = QFileInfo(dir).canonicalFilePath();
+    if (p.isEmpty() || d.isEmpty())
+        return false;
+    if (p == d)
+        return true;
+    if (!d.endsWith(QLatin1Char('/')))
+        d += QLatin1Char('/');
+    return p.startsWith(d);
+}
+
+static bool isPlainNameChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-'
+        || u == '_' || u == '.';
+}
+
+// Device names that Windows refuses as file names, also with an extension.
+static bool isReservedDeviceName(const QString &name)
+{
+    const QString stem = name.section(QLatin1Char('.'), 0, 0).toUpper();
+    static const QSet<QString> reserved = {
+        QStringLiteral("CON"),  QStringLiteral("PRN"),  QStringLiteral("AUX"),  QStringLiteral("NUL"),
+        QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"), QStringLiteral("COM4"),
+        QStringLiteral("COM5"), QStringLiteral("COM6"), QStringLiteral("COM7"), QStringLiteral("COM8"),
+        QStringLiteral("COM9"), QStringLiteral("LPT1"), QStringLiteral("LPT2"), QStringLiteral("LPT3"),
+        QStringLiteral("LPT4"), QStringLiteral("LPT5"), QStringLiteral("LPT6"), QStringLiteral("LPT7"),
+        QStringLiteral("LPT8"), QStringLiteral("LPT9"),
+    };
+    return reserved.contains(stem);
+}
+
+static bool isPlainFileName(const QString &id)
+{
+    constexpr int maxLength = 100;
+    if (id.isEmpty() || id.size() > maxLength || id.startsWith(QLatin1Char('.'))
+        || id.endsWith(QLatin1Char('.')))
+        return false;
+    for (QChar c : id) {
+        if (!isPlainNameChar(c))
+            return false;
+    }
+    return !isReservedDeviceName(id);
+}
+
+QString nodeFolderName(const QString &nodeId)
+{
+    if (isPlainFileName(nodeId))
+        return nodeId;
+    constexpr int keptChars = 40;
+    QString base;
+    for (QChar c : nodeId.left(keptChars))
+        base += (isPlainNameChar(c) && c != QLatin1Char('.')) ? c : QLatin1Char('_');
+    if (base.isEmpty())
+        base = QStringLiteral("node");
+    const QByteArray hash = QCryptographicHash::hash(nodeId.toUtf8(), QCryptographicHash::Sha256).toHex();
+    return base + QLatin1Char('~') + QString::fromLatin1(hash.left(16));
+}
+
+QString uniqueFileName(const QString &fileName, const QSet<QString> &taken)
+{
+    if (!taken.contains(fileName.toLower()))
+        return fileName;
+    // The number goes before the last suffix: "report (2).pdf"; ".hidden (2)".
+    const QString completeBase = QFileInfo(fileName).completeBaseName();
+    const QString stem = completeBase.isEmpty() ? fileName : completeBase;
+    const QString suffix = fileName.mid(stem.size());
+    for (int n = 2;; ++n) {
+        const QString candidate = QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(suffix);
+        if (!taken.contains(candidate.toLower()))
+            return candidate;
+    }
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+
+// Paths of a project folder: stored paths are relative to the folder that holds the database,
+// built-in resources (":/", "qrc:/") are kept as they are.
+
+// True when the path begins with "qrc:/" or ":/".
+bool isResourcePath(const QString &path);
+// Usable path of a stored one: relative paths are joined to the project folder, empty,
+// resource and absolute paths are unchanged.
+QString resolveProjectPath(const QString &stored, const QString &projectDir);
+// Stored form of a path: an absolute path becomes relative to the project folder (it may climb
+// out of it; it stays absolute on another drive); empty, resource and relative paths are unchanged.
+QString projectRelativePath(const QString &path, const QString &projectDir);
+// The absolute form of the path, made relative to the project folder.
+QString relativeToProject(const QString &path, const QString &projectDir);
+// Whether the path is the folder or lies below it, symbolic links resolved; false when either
+// does not exist.
+bool isInsideDir(const QString &path, const QString &dir);
+
+// Name of a node's folder inside "nodes". Node ids come from outside (CSV, STIX, the REST API,
+// other databases), so only an id that is a plain, portable file name is used as it is (every
+// UUID is); any other id gets its sanitised form with a "~" and a hash of the id, a name no
+// plain id can take and that never leaves the "nodes" folder.
+QString nodeFolderName(const QString &nodeId);
+
+// `fileName`, or "name (2).ext", "name (3).ext", ... when the lower-cased name is already in
+// `taken` (case is ignored so that the result is unique on every file system).
+QString uniqueFileName(const QString &fileName, const QSet<QString> &taken);

@@ -1,0 +1,268 @@
+#include "stiximport.h"
+
+#include "graph.h"
+#include "recordids.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+const QString kStixPrefix = QStringLiteral("stix:");
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("StixImport", text);
+}
+
+// The first of two properties that holds a readable timestamp, if any.
+std::optional<QDateTime> timestampOf(const QJsonObject &obj, const char *first, const char *fallback)
+{
+    QDateTime dt = parseStixTimestamp(obj.value(QLatin1String(first)).toString());
+    if (!dt.isValid())
+        dt = parseStixTimestamp(obj.value(QLatin1String(fallback)).toString());
+    if (!dt.isValid())
+        return std::nullopt;
+    return dt;
+}
+
+// Members outside `reserved`, in code-unit order of their names.
+QStringList otherMembers(const QJsonObject &obj, const QSet<QString> &reserved)
+{
+    QStringList names;
+    for (auto it = obj.begin(); it != obj.end(); ++it) {
+        if (!reserved.contains(it.key()))
+            names << it.key();
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+const QSet<QString> &nodeReserved()
+{
+    static const QSet<QString> names{
+        QStringLiteral("type"),        QStringLiteral("id"),     QStringLiteral("spec_version"),
+        QStringLiteral("created"),     QStringLiteral("modified"), QStringLiteral("name"),
+        QStringLiteral("value"),       QStringLiteral("description"), QStringLiteral("labels"),
+        QStringLiteral("aliases"),     QStringLiteral("valid_from"), QStringLiteral("valid_until"),
+        QStringLiteral("confidence")};
+    return names;
+}
+
+const QSet<QString> &edgeReserved()
+{
+    static const QSet<QString> names{
+        QStringLiteral("type"),       QStringLiteral("id"),          QStringLiteral("spec_version"),
+        QStringLiteral("created"),    QStringLiteral("modified"),    QStringLiteral("relationship_type"),
+        QStringLiteral("source_ref"), QStringLiteral("target_ref"),  QStringLiteral("description"),
+        QStringLiteral("start_time"), QStringLiteral("stop_time"),   QStringLiteral("confidence")};
+    return names;
+}
+
+void styleByType(Node *node)
+{
+    struct Style
+    {
+        const char *type;
+        NodeShape shape;
+        const char *color;
+    };
+    static const Style styles[] = {
+        {"identity", NodeShape::Circle, "#cfe2ff"},        {"threat-actor", NodeShape::Hexagon, "#f8d7da"},
+        {"campaign", NodeShape::Pentagon, "#fff3cd"},      {"intrusion-set", NodeShape::Octagon, "#e2e3e5"},
+        {"malware", NodeShape::Square, "#f5c6cb"},         {"tool", NodeShape::Triangle, "#d4edda"},
+        {"infrastructure", NodeShape::Hexagon, "#d1ecf1"}, {"vulnerability", NodeShape::Square, "#fefefe"},
+        {"attack-pattern", NodeShape::Triangle, "#e2e3ff"},
+    };
+    const QString type = node->type.trimmed().toLower();
+    for (const Style &style : styles) {
+        if (type == QLatin1String(style.type)) {
+            node->shape = style.shape;
+            node->color = QColor(QLatin1String(style.color));
+            return;
+        }
+    }
+}
+
+Edge stixObjectToEdge(const QJsonObject &obj, const Graph &graph)
+{
+    Edge edge;
+    edge.id = obj.value(QLatin1String("id")).toString();
+    if (edge.id.isEmpty())
+        edge.id = freeEdgeId(graph);
+    edge.src = obj.value(QLatin1String("source_ref")).toString();
+    edge.dst = obj.value(QLatin1String("target_ref")).toString();
+    edge.type = obj.value(QLatin1String("relationship_type")).toString(QStringLiteral(""));
+    edge.label = edge.type.isEmpty() ? QStringLiteral("relationship") : edge.type;
+    edge.direction = EdgeDirection::Directed;
+    edge.description = obj.value(QLatin1String("description")).toString();
+    edge.validity.start = timestampOf(obj, "start_time", "created");
+    edge.validity.end = timestampOf(obj, "stop_time", "modified");
+
+    auto add = [&edge](const QString &key, const QString &text) {
+        edge.attrMap.insert(key, text);
+        edge.attrs.append(Attribute{QString(), key, text});
+    };
+    if (obj.contains(QLatin1String("confidence")))
+        add(QStringLiteral("stix:confidence"), jsonValueToText(obj.value(QLatin1String("confidence"))));
+    for (const QString &name : otherMembers(obj, edgeReserved())) {
+        const QString text = jsonValueToText(obj.value(name));
+        if (!text.isEmpty())
+            add(kStixPrefix + name, text);
+    }
+    return edge;
+}
+
+bool isRelationObject(const QJsonObject &obj)
+{
+    const QString type = obj.value(QLatin1String("type")).toString();
+    return type == QLatin1String("relationship") || type == QLatin1String("sighting");
+}
+
+// Adds the node objects (or the relation objects) of the list whose ids are not taken yet.
+template <typename Record, typename Build>
+int addObjects(const QJsonArray &objects, bool relations, QHash<QString, Record> *table, Build build)
+{
+    int added = 0;
+    for (const QJsonValue &element : objects) {
+        if (!element.isObject())
+            continue;
+        const QJsonObject obj = element.toObject();
+        if (isRelationObject(obj) != relations)
+            continue;
+        const QString id = obj.value(QLatin1String("id")).toString();
+        if (!id.isEmpty() && table->contains(id))
+            continue; // existing records are never updated
+        const Record record = build(obj);
+        if (table->contains(record.id))
+            continue;
+        table->insert(record.id, record);
+        ++added;
+    }
+    return added;
+}
+
+} // namespace
+
+QString jsonValueToText(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Double:
+        return QString::number(value.toDouble(), 'g', 15);
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Array: {
+        QStringList parts;
+        const QJsonArray array = value.toArray();
+        for (const QJsonValue &element : array)
+            parts << jsonValueToText(element);
+        return parts.join(QStringLiteral(", "));
+    }
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    default:
+        return QString();
+    }
+}
+
+QDateTime parseStixTimestamp(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return QDateTime();
+    QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
+    if (!dt.isValid())
+        dt = QDateTime::fromString(t, Qt::ISODate);
+    if (!dt.isValid())
+        return QDateTime();
+    return dt.timeSpec() == Qt::UTC ? dt : dt.toUTC();
+}
+
+Node stixObjectToNode(const QJsonObject &obj, const Graph &graph)
+{
+    Node node;
+    node.id = obj.value(QLatin1String("id")).toString();
+    if (node.id.isEmpty())
+        node.id = freeNodeId(graph);
+    const QString value = obj.value(QLatin1String("value")).toString();
+    const QString name = obj.value(QLatin1String("name")).toString();
+    node.label = !value.isEmpty() ? value : (!name.isEmpty() ? name : node.id);
+    node.type = obj.value(QLatin1String("type")).toString(QStringLiteral(""));
+    node.description = obj.value(QLatin1String("description")).toString();
+    node.validity.start = timestampOf(obj, "valid_from", "created");
+    node.validity.end = timestampOf(obj, "valid_until", "modified");
+    styleByType(&node);
+
+    for (const char *listName : {"labels", "aliases"}) {
+        const QString key = QLatin1String(listName);
+        if (!obj.contains(key))
+            continue;
+        const QString text = jsonValueToText(obj.value(key));
+        if (!text.isEmpty())
+            node.attrs.append(Attribute{newRecordId(), kStixPrefix + key, text});
+    }
+    for (const QString &member : otherMembers(obj, nodeReserved())) {
+        const QString text = jsonValueToText(obj.value(member));
+        if (!text.isEmpty())
+            node.attrs.append(Attribute{QString(), kStixPrefix + member, text});
+    }
+    return node;
+}
+
+bool importStix(const QString &path, Graph *graph, QString *message)
+{
+    auto fail = [message](const QString &text) {
+        if (message)
+            *message = text;
+        return false;
+    };
+    if (!graph)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(tr("Impossible d'ouvrir le fichier STIX: ") + path);
+    const QByteArray bytes = file.readAll();
+    file.close();
+
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        // Qt's parser refuses a bare top-level value: valid JSON, but of no shape STIX has.
+        const QJsonDocument wrapped = QJsonDocument::fromJson('[' + bytes + ']');
+        if (wrapped.isArray() && wrapped.array().size() == 1)
+            return fail(tr("Structure JSON inattendue pour STIX."));
+        return fail(tr("JSON invalide: ") + parseError.errorString());
+    }
+
+    QJsonArray objects;
+    if (doc.isObject()) {
+        const QJsonObject root = doc.object();
+        const QJsonValue list = root.value(QLatin1String("objects"));
+        if (list.isArray())
+            objects = list.toArray();
+        else
+            objects.append(root);
+    } else if (doc.isArray()) {
+        objects = doc.array();
+    } else {
+        return fail(tr("Structure JSON inattendue pour STIX."));
+    }
+
+    // Every node first, so the order of the objects in the file does not matter.
+    const int nodesAdded = addObjects(objects, false, &graph->nodes,
+                                      [graph](const QJsonObject &obj) { return stixObjectToNode(obj, *graph); });
+    const int edgesAdded = addObjects(objects, true, &graph->edges,
+                                      [graph](const QJsonObject &obj) { return stixObjectToEdge(obj, *graph); });
+
+    if (message)
+        *message = tr("Import STIX terminé: %1 nœuds, %2 relations ajoutés.").arg(nodesAdded).arg(edgesAdded);
+    return true;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+struct Graph;
+struct Node;
+
+// Adds the objects of a STIX 2.1 file (a bundle, one object or an array) to the graph:
+// relationships and sightings become relations, every other object a node. Properties
+// without a field in the records are kept as "stix:" attributes. Existing ids are skipped.
+bool importStix(const QString &path, Graph *graph, QString *message = nullptr);
+
+// The node of one STIX object; the graph is only read, to find a free id.
+Node stixObjectToNode(const QJsonObject &obj, const Graph &graph);
+QString jsonValueToText(const QJsonValue &value);
+// ISO 8601 with or without milliseconds, in UTC; invalid when unreadable.
+QDateTime parseStixTimestamp(const QString &text);

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "model/graph.h"
+
+#include <QString>
+
+// Field-by-field comparison of records for tests: the first difference as readable text, or
+// an empty text when the records are equal. Use with QVERIFY2(d.isEmpty(), qPrintable(d)).
+namespace kalviotest {
+
+QString nodeDifference(const Node &expected, const Node &actual);
+QString edgeDifference(const Edge &expected, const Edge &actual);
+QString graphDifference(const Graph &expected, const Graph &actual);
+
+} // namespace kalviotest

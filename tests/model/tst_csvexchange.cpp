@@ -1,0 +1,534 @@
+#include "common/filesizelimit.h"
+#include "common/testfiles.h"
+#include "common/testregistry.h"
+
+#include "model/csvexchange.h"
+#include "model/graph.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestCsvExchange : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+
+    QString path(const char *name) const { return dir_.filePath(QLatin1String(name)); }
+
+    // Imports `bytes` as a nodes file into a fresh graph.
+    Graph nodesFrom(const QByteArray &bytes)
+    {
+        Graph g;
+        writeTestFile(path("in.csv"), bytes);
+        if (!importNodesCsv(path("in.csv"), &g))
+            qWarning("import failed");
+        return g;
+    }
+
+    Graph edgesFrom(const QByteArray &bytes)
+    {
+        Graph g;
+        writeTestFile(path("in.csv"), bytes);
+        if (!importEdgesCsv(path("in.csv"), &g))
+            qWarning("import failed");
+        return g;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(dir_.isValid()); }
+
+    void splitLine_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("separator");
+        QTest::addColumn<QStringList>("fields");
+        QTest::newRow("plain") << "a,b,c" << "," << QStringList{"a", "b", "c"};
+        QTest::newRow("empty fields") << ",a,," << "," << QStringList{"", "a", "", ""};
+        QTest::newRow("empty line") << "" << "," << QStringList{""};
+        QTest::newRow("quoted separator") << "\"a,b\",c" << "," << QStringList{"a,b", "c"};
+        QTest::newRow("doubled quote") << "\"say \"\"hi\"\"\",x" << "," << QStringList{"say \"hi\"", "x"};
+        QTest::newRow("quote inside a field") << "ab\"c,d\"e,f" << "," << QStringList{"abc,de", "f"};
+        QTest::newRow("unterminated") << "\"a,b" << "," << QStringList{"a,b"};
+        QTest::newRow("not trimmed") << " a , b " << "," << QStringList{" a ", " b "};
+        QTest::newRow("semicolon keeps commas") << "a,b;c" << ";" << QStringList{"a,b", "c"};
+        QTest::newRow("quoted line break") << "\"a\nb\",c" << "," << QStringList{"a\nb", "c"};
+    }
+
+    void splitLine()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, separator);
+        QFETCH(QStringList, fields);
+        QCOMPARE(splitCsvLine(line, separator.at(0)), fields);
+    }
+
+    void splitRecords_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("records");
+        QTest::newRow("empty") << "" << QStringList{};
+        QTest::newRow("lone line feed") << "\n" << QStringList{""};
+        QTest::newRow("no final line break") << "a\nb" << QStringList{"a", "b"};
+        QTest::newRow("crlf") << "a\r\nb\r\n" << QStringList{"a", "b"};
+        QTest::newRow("quoted lf") << "h\n\"x\ny\",z\nw\n" << QStringList{"h", "\"x\ny\",z", "w"};
+        QTest::newRow("quoted crlf kept") << "\"x\r\ny\"\r\nw" << QStringList{"\"x\r\ny\"", "w"};
+        QTest::newRow("doubled quotes") << "\"a\"\"\nb\"\nc" << QStringList{"\"a\"\"\nb\"", "c"};
+        QTest::newRow("stray quote stays on its line") << "h\na\"b\nc\nd" << QStringList{"h", "a\"b", "c", "d"};
+        QTest::newRow("stray quote, last line") << "h\na\"b" << QStringList{"h", "a\"b"};
+    }
+
+    void splitRecords()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, records);
+        QCOMPARE(splitCsvRecords(text), records);
+    }
+
+    void separator_data()
+    {
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QString>("separator");
+        QTest::newRow("commas") << "id,label" << ",";
+        QTest::newRow("semicolons") << "id;label" << ";";
+        QTest::newRow("both") << "id,label;type" << ";";
+        QTest::newRow("empty") << "" << ",";
+        QTest::newRow("semicolon only in quotes") << "id,\"attr:a;b\"" << ",";
+        QTest::newRow("semicolon after quotes") << "\"a\"\"b\";c" << ";";
+    }
+
+    void separator()
+    {
+        QFETCH(QString, header);
+        QFETCH(QString, separator);
+        QCOMPARE(detectCsvSeparator(header), separator.at(0));
+    }
+
+    void quoteField_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("plain") << "abc" << "abc";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("separator") << "a,b" << "\"a,b\"";
+        QTest::newRow("quote") << "a\"b" << "\"a\"\"b\"";
+        QTest::newRow("line feed") << "a\nb" << "\"a\nb\"";
+        QTest::newRow("carriage return") << "a\rb" << "\"a\rb\"";
+        QTest::newRow("semicolon is not the separator") << "a;b" << "a;b";
+    }
+
+    void quoteField()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, written);
+        QCOMPARE(quoteCsvField(text, QLatin1Char(',')), written);
+    }
+
+    // Values travel unchanged through both files (cells are trimmed, so the values have
+    // no white space at their ends).
+    void roundTripValues_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("plain") << "alpha";
+        QTest::newRow("comma") << "a,b,c";
+        QTest::newRow("semicolon") << "a;b";
+        QTest::newRow("quotes") << "il a dit \"bonjour\"";
+        QTest::newRow("only a quote") << "\"";
+        QTest::newRow("line feed") << "ligne 1\nligne 2";
+        QTest::newRow("crlf") << "ligne 1\r\nligne 2";
+        QTest::newRow("blank lines inside") << "a\n\n\nb";
+        QTest::newRow("quote and line break") << "x\"\ny,\"z";
+        QTest::newRow("pipe") << "a | b";
+        QTest::newRow("unicode") << QStringLiteral("Nœud é ü 東京 🔥");
+        QTest::newRow("empty") << "";
+    }
+
+    void roundTripValues()
+    {
+        QFETCH(QString, value);
+        Graph g;
+        Node n;
+        n.id = QStringLiteral("n1");
+        n.label = value;
+        n.description = value;
+        n.attrs.append({QStringLiteral("a1"), QStringLiteral("note"), value});
+        g.nodes.insert(n.id, n);
+        Node other; // a second row after the tricky one must stay a row of its own
+        other.id = QStringLiteral("n2");
+        other.label = QStringLiteral("après");
+        g.nodes.insert(other.id, other);
+        Edge e;
+        e.id = QStringLiteral("e1");
+        e.src = n.id;
+        e.dst = other.id;
+        e.label = value;
+        e.description = value;
+        e.attrMap.insert(QStringLiteral("note"), value);
+        g.edges.insert(e.id, e);
+        Edge e2;
+        e2.id = QStringLiteral("e2");
+        g.edges.insert(e2.id, e2);
+
+        QVERIFY(exportNodesCsv(path("n.csv"), g));
+        QVERIFY(exportEdgesCsv(path("e.csv"), g));
+        Graph back;
+        QVERIFY(importNodesCsv(path("n.csv"), &back));
+        QVERIFY(importEdgesCsv(path("e.csv"), &back));
+
+        QCOMPARE(back.nodes.size(), 2);
+        QCOMPARE(back.edges.size(), 2);
+        const Node &bn = back.nodes.value(QStringLiteral("n1"));
+        QCOMPARE(bn.label, value);
+        QCOMPARE(bn.description, value);
+        QCOMPARE(back.nodes.value(QStringLiteral("n2")).label, QStringLiteral("après"));
+        if (value.isEmpty()) {
+            QVERIFY(bn.attrs.isEmpty());
+        } else {
+            QCOMPARE(bn.attrs.size(), 1);
+            QCOMPARE(bn.attrs.first().key, QStringLiteral("note"));
+            QCOMPARE(bn.attrs.first().value, value);
+        }
+        const Edge &be = back.edges.value(QStringLiteral("e1"));
+        QCOMPARE(be.label, value);
+        QCOMPARE(be.description, value);
+        QCOMPARE(be.src, QStringLiteral("n1"));
+        QCOMPARE(be.dst, QStringLiteral("n2"));
+        QCOMPARE(be.attrMap.value(QStringLiteral("note")).toString(), value);
+    }
+
+    // Attribute keys end up in header names: whatever they hold, the file stays readable.
+    void trickyHeaderNames()
+    {
+        const QStringList keys{QStringLiteral("a,b"), QStringLiteral("dit \"x\""), QStringLiteral("deux\nlignes"),
+                               QStringLiteral("point;virgule"), QStringLiteral("clé")};
+        Graph g;
+        Node n;
+        n.id = QStringLiteral("n1");
+        for (int i = 0; i < keys.size(); ++i)
+            n.attrs.append({QString(), keys.at(i), QStringLiteral("v%1").arg(i)});
+        g.nodes.insert(n.id, n);
+        Edge e;
+        e.id = QStringLiteral("e1");
+        for (int i = 0; i < keys.size(); ++i)
+            e.attrMap.insert(keys.at(i), QStringLiteral("w%1").arg(i));
+        g.edges.insert(e.id, e);
+        QVERIFY(exportNodesCsv(path("n.csv"), g));
+        QVERIFY(exportEdgesCsv(path("e.csv"), g));
+        QVERIFY(readTestFile(path("n.csv")).contains("\"attr:point;virgule\""));
+
+        Graph back;
+        QVERIFY(importNodesCsv(path("n.csv"), &back));
+        QVERIFY(importEdgesCsv(path("e.csv"), &back));
+        const Node bn = back.nodes.value(QStringLiteral("n1"));
+        const Edge be = back.edges.value(QStringLiteral("e1"));
+        QCOMPARE(bn.attrs.size(), keys.size());
+        for (int i = 0; i < keys.size(); ++i) {
+            const auto it = std::find_if(bn.attrs.cbegin(), bn.attrs.cend(),
+                                         [&](const Attribute &a) { return a.key == keys.at(i); });
+            QVERIFY2(it != bn.attrs.cend(), qPrintable(keys.at(i)));
+            QCOMPARE(it->value, QStringLiteral("v%1").arg(i));
+            QCOMPARE(be.attrMap.value(keys.at(i)).toString(), QStringLiteral("w%1").arg(i));
+        }
+    }
+
+    void semicolonFile()
+    {
+        const Graph g = nodesFrom("id;label;type\nn1;a,b;IP\n\"n;2\";\"x;y\";FQDN\n");
+        QCOMPARE(g.nodes.size(), 2);
+        QCOMPARE(g.nodes.value(QStringLiteral("n1")).label, QStringLiteral("a,b"));
+        QCOMPARE(g.nodes.value(QStringLiteral("n;2")).label, QStringLiteral("x;y"));
+        QCOMPARE(g.nodes.value(QStringLiteral("n;2")).type, QStringLiteral("FQDN"));
+    }
+
+    void headerByName()
+    {
+        // Order does not matter, names are trimmed and compared exactly, the later twin wins,
+        // unknown columns are ignored and short rows give empty cells.
+        const Graph g = nodesFrom("\xEF\xBB\xBF type , Label,label,other,id,label\n"
+                                  "IP,ignored,first,zz,n1,second\n"
+                                  "AS,x,y\n");
+        const Node n = g.nodes.value(QStringLiteral("n1"));
+        QCOMPARE(n.type, QStringLiteral("IP"));
+        QCOMPARE(n.label, QStringLiteral("second"));
+        QCOMPARE(g.nodes.size(), 2); // the short row has no id: it gets a fresh one
+    }
+
+    void messages()
+    {
+        Graph g;
+        QString error = QStringLiteral("untouched");
+        const QString missing = path("absent.csv");
+        QVERIFY(!importNodesCsv(missing, &g, &error));
+        QCOMPARE(error, QStringLiteral("Impossible d'ouvrir nodes CSV: ") + missing);
+        QVERIFY(!importEdgesCsv(missing, &g, &error));
+        QCOMPARE(error, QStringLiteral("Impossible d'ouvrir edges CSV: ") + missing);
+        QVERIFY(!importNodesCsv(missing, &g)); // no error pointer: the result alone
+
+        writeTestFile(path("empty.csv"), QByteArray());
+        QVERIFY(!importNodesCsv(path("empty.csv"), &g, &error));
+        QCOMPARE(error, QStringLiteral("Fichier vide"));
+        QVERIFY(!importEdgesCsv(path("empty.csv"), &g, &error));
+        QCOMPARE(error, QStringLiteral("Fichier vide"));
+
+        error = QStringLiteral("untouched");
+        writeTestFile(path("header.csv"), "id,label\n");
+        QVERIFY(importNodesCsv(path("header.csv"), &g, &error));
+        QVERIFY(g.nodes.isEmpty());
+        QCOMPARE(error, QStringLiteral("untouched"));
+
+        const QString unwritable = path("no/such/folder/out.csv");
+        QVERIFY(!exportNodesCsv(unwritable, g, &error));
+        QCOMPARE(error, QString::fromUtf8("Impossible d’écrire le fichier: ") + unwritable);
+        QVERIFY(!exportEdgesCsv(unwritable, g, &error));
+        QCOMPARE(error, QString::fromUtf8("Impossible d’écrire le fichier: ") + unwritable);
+    }
+
+    void shortWriteIsAFailure()
+    {
+        Graph g;
+        for (int i = 0; i < 200; ++i) {
+            Node n;
+            n.id = QStringLiteral("node-%1").arg(i);
+            n.label = QStringLiteral("un libellé assez long pour dépasser la limite");
+            g.nodes.insert(n.id, n);
+        }
+        QString error;
+        bool ok = true;
+        {
+            FileSizeLimit limit(64);
+            if (!limit.active())
+                QSKIP("no file size limit on this platform");
+            ok = exportNodesCsv(path("short.csv"), g, &error);
+        }
+        QVERIFY(!ok);
+        QCOMPARE(error, QString::fromUtf8("Impossible d’écrire le fichier: ") + path("short.csv"));
+    }
+
+    void ids()
+    {
+        Graph g;
+        writeTestFile(path("noid.csv"), "label\na\nb\n");
+        QVERIFY(importNodesCsv(path("noid.csv"), &g));
+        QVERIFY(importNodesCsv(path("noid.csv"), &g));
+        QCOMPARE(g.nodes.size(), 4);
+        for (auto it = g.nodes.cbegin(); it != g.nodes.cend(); ++it) {
+            QCOMPARE(it.key(), it->id);
+            QVERIFY(!it->id.contains(QLatin1Char('{')));
+        }
+
+        Graph h;
+        writeTestFile(path("ids.csv"), "id,label\nn1,first\nn1,second\n\n   \nn2,other\n");
+        QVERIFY(importNodesCsv(path("ids.csv"), &h));
+        QCOMPARE(h.nodes.size(), 2);
+        QCOMPARE(h.nodes.value(QStringLiteral("n1")).label, QStringLiteral("first"));
+        h.nodes[QStringLiteral("n1")].label = QStringLiteral("edited");
+        QVERIFY(importNodesCsv(path("ids.csv"), &h));
+        QCOMPARE(h.nodes.size(), 2);
+        QCOMPARE(h.nodes.value(QStringLiteral("n1")).label, QStringLiteral("edited"));
+
+        writeTestFile(path("edges.csv"), "id,src,dst\ne1,x,y\ne1,z,w\n,a,b\n");
+        QVERIFY(importEdgesCsv(path("edges.csv"), &h));
+        QCOMPARE(h.edges.size(), 2);
+        QCOMPARE(h.edges.value(QStringLiteral("e1")).src, QStringLiteral("x")); // ends need not exist
+    }
+
+    void nodeCells_data()
+    {
+        QTest::addColumn<QByteArray>("row");
+        QTest::addColumn<double>("size");
+        QTest::addColumn<QString>("color");
+        QTest::addColumn<int>("shape");
+        QTest::newRow("defaults") << QByteArray(",,,") << 1.0 << "#f5f5f5" << 0;
+        QTest::newRow("small size") << QByteArray("0.1,,,") << 0.25 << "#f5f5f5" << 0;
+        QTest::newRow("large size") << QByteArray("12,,,") << 5.0 << "#f5f5f5" << 0;
+        QTest::newRow("size kept") << QByteArray("2.5,,,") << 2.5 << "#f5f5f5" << 0;
+        QTest::newRow("size with comma decimal") << QByteArray("\"2,5\",,,") << 1.0 << "#f5f5f5" << 0;
+        QTest::newRow("text size") << QByteArray("abc,,,") << 1.0 << "#f5f5f5" << 0;
+        QTest::newRow("svg name") << QByteArray(",red,,") << 1.0 << "#ff0000" << 0;
+        QTest::newRow("short hex") << QByteArray(",#abc,,") << 1.0 << "#aabbcc" << 0;
+        QTest::newRow("bad colour") << QByteArray(",nope,,") << 1.0 << "#f5f5f5" << 0;
+        QTest::newRow("french shape") << QByteArray(",, Carré ,") << 1.0 << "#f5f5f5" << 1;
+        QTest::newRow("english shape") << QByteArray(",,hexagon,") << 1.0 << "#f5f5f5" << 4;
+        QTest::newRow("unknown shape") << QByteArray(",,blob,") << 1.0 << "#f5f5f5" << 0;
+    }
+
+    void nodeCells()
+    {
+        QFETCH(QByteArray, row);
+        QFETCH(double, size);
+        QFETCH(QString, color);
+        QFETCH(int, shape);
+        const Graph g = nodesFrom("id,size,color,shape,type\nn1," + row + "\n");
+        const Node n = g.nodes.value(QStringLiteral("n1"));
+        QCOMPARE(n.size, size);
+        QCOMPARE(n.color.name(), color);
+        QCOMPARE(int(n.shape), shape);
+        QVERIFY(!n.type.isNull() && n.type.isEmpty());
+    }
+
+    void edgeCells_data()
+    {
+        QTest::addColumn<QByteArray>("row");
+        QTest::addColumn<int>("direction");
+        QTest::addColumn<double>("width");
+        QTest::newRow("directed") << QByteArray("directed,") << 0 << 1.8;
+        QTest::newRow("capitals") << QByteArray("DirectedInverse,3") << 1 << 3.0;
+        QTest::newRow("undirected") << QByteArray("UNDIRECTED,0") << 2 << 1.8;
+        QTest::newRow("store word") << QByteArray("directed_inv,-2") << 3 << 1.8;
+        QTest::newRow("empty") << QByteArray(",abc") << 3 << 1.8;
+    }
+
+    void edgeCells()
+    {
+        QFETCH(QByteArray, row);
+        QFETCH(int, direction);
+        QFETCH(double, width);
+        const Graph g = edgesFrom("id,direction,width\ne1," + row + "\n");
+        const Edge e = g.edges.value(QStringLiteral("e1"));
+        QCOMPARE(int(e.direction), direction);
+        QCOMPARE(e.width, width);
+        QVERIFY(!e.color.isValid());
+        QVERIFY(e.type.isEmpty());
+
+        const Graph missing = edgesFrom("id\ne1\n");
+        QCOMPARE(missing.edges.value(QStringLiteral("e1")).direction, EdgeDirection::None);
+    }
+
+    void dates_data()
+    {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QDateTime>("expected");
+        QTest::newRow("date") << "2024-03-05" << QDate(2024, 3, 5).startOfDay();
+        QTest::newRow("date-time") << "2024-03-05T10:20:30Z" << QDateTime(QDate(2024, 3, 5), QTime(10, 20, 30), Qt::UTC);
+        QTest::newRow("padded") << "  2024-03-05 " << QDate(2024, 3, 5).startOfDay();
+        QTest::newRow("garbage") << "hier" << QDateTime();
+        QTest::newRow("empty") << "" << QDateTime();
+    }
+
+    void dates()
+    {
+        QFETCH(QString, cell);
+        QFETCH(QDateTime, expected);
+        QCOMPARE(parseCsvDate(cell), expected);
+        const Graph g = nodesFrom("id,valid_start\nn1,\"" + cell.toUtf8() + "\"\n");
+        const Node n = g.nodes.value(QStringLiteral("n1"));
+        QCOMPARE(n.validity.start.has_value(), expected.isValid());
+        if (expected.isValid())
+            QCOMPARE(*n.validity.start, expected);
+        QVERIFY(!n.validity.end);
+    }
+
+    void colorText()
+    {
+        QCOMPARE(colorToCsvHex(QColor(0xAB, 0x0C, 0xEF)), QStringLiteral("#ab0cef"));
+        QCOMPARE(colorToCsvHex(QColor(0x12, 0x34, 0x56, 0x80)), QStringLiteral("#123456"));
+        QCOMPARE(colorToCsvHex(QColor()), QString());
+        QCOMPARE(parseCsvColor(QStringLiteral(" #80112233 ")).alpha(), 0x80);
+        QVERIFY(!parseCsvColor(QString()).isValid());
+    }
+
+    void attributeColumns()
+    {
+        Graph g;
+        Node n;
+        n.id = QStringLiteral("n1");
+        n.attrs = {{QStringLiteral("1"), QStringLiteral(" ip "), QStringLiteral("10.0.0.1")},
+                   {QStringLiteral("2"), QStringLiteral("asn"), QStringLiteral("AS1")},
+                   {QStringLiteral("3"), QStringLiteral("ip"), QStringLiteral("10.0.0.2")},
+                   {QStringLiteral("4"), QStringLiteral("  "), QStringLiteral("sans clé")}};
+        g.nodes.insert(n.id, n);
+        QVERIFY(exportNodesCsv(path("attrs.csv"), g));
+        const QByteArray text = readTestFile(path("attrs.csv"));
+        QVERIFY(text.startsWith("id,label,type,shape,color,size,media_path,valid_start,valid_end,description,"
+                                "attr:asn,attr:ip\n"));
+        QVERIFY(text.contains("AS1,10.0.0.1 | 10.0.0.2\n"));
+
+        Graph back;
+        QVERIFY(importNodesCsv(path("attrs.csv"), &back));
+        const QList<Attribute> attrs = back.nodes.value(QStringLiteral("n1")).attrs;
+        QCOMPARE(attrs.size(), 2);
+        QCOMPARE(attrs.at(0).key, QStringLiteral("asn"));
+        QCOMPARE(attrs.at(1).key, QStringLiteral("ip"));
+        QCOMPARE(attrs.at(1).value, QStringLiteral("10.0.0.1 | 10.0.0.2"));
+        QVERIFY(attrs.at(1).id.isEmpty());
+
+        // Relations write their map, typed values as text, an empty name included.
+        Edge e;
+        e.id = QStringLiteral("e1");
+        e.attrMap.insert(QStringLiteral("count"), 3);
+        e.attrMap.insert(QStringLiteral("seen"), true);
+        e.attrMap.insert(QString(), QStringLiteral("anonyme"));
+        e.attrs.append({QStringLiteral("x"), QStringLiteral("list only"), QStringLiteral("ignored")});
+        g.edges.insert(e.id, e);
+        QVERIFY(exportEdgesCsv(path("eattrs.csv"), g));
+        QVERIFY(importEdgesCsv(path("eattrs.csv"), &back));
+        const Edge be = back.edges.value(QStringLiteral("e1"));
+        QCOMPARE(be.attrMap.size(), 3);
+        QCOMPARE(be.attrMap.value(QStringLiteral("count")).toString(), QStringLiteral("3"));
+        QCOMPARE(be.attrMap.value(QStringLiteral("seen")).toString(), QStringLiteral("true"));
+        QCOMPARE(be.attrMap.value(QString()).toString(), QStringLiteral("anonyme"));
+        QCOMPARE(be.attrs.size(), 3); // the list mirrors the map
+    }
+
+    void wholeGraphRoundTrip()
+    {
+        Graph g;
+        Node a;
+        a.id = QStringLiteral("a");
+        a.label = QStringLiteral("8.8.8.8");
+        a.type = QStringLiteral("IP");
+        a.shape = NodeShape::Octagon;
+        a.color = QColor(0x10, 0x20, 0x30, 0x40);
+        a.size = 7.5;
+        a.mediaPath = QStringLiteral("nodes/a/image.png");
+        a.validity.start = QDateTime(QDate(2023, 1, 2), QTime(15, 30), Qt::UTC);
+        a.pos = QPointF(40, 50);
+        a.hypothesis = true;
+        g.nodes.insert(a.id, a);
+        Node b;
+        b.id = QStringLiteral("b");
+        b.size = 0.5;
+        b.validity.end = QDateTime(QDate(2024, 12, 31), QTime(23, 59), Qt::UTC);
+        g.nodes.insert(b.id, b);
+        Edge e;
+        e.id = QStringLiteral("e");
+        e.src = a.id;
+        e.dst = b.id;
+        e.type = QStringLiteral("resolves");
+        e.direction = EdgeDirection::Undirected;
+        e.color = QColor(QStringLiteral("#00ff7f"));
+        e.width = 4.25;
+        g.edges.insert(e.id, e);
+
+        QVERIFY(exportNodesCsv(path("gn.csv"), g));
+        QVERIFY(exportEdgesCsv(path("ge.csv"), g));
+        Graph back;
+        QVERIFY(importNodesCsv(path("gn.csv"), &back));
+        QVERIFY(importEdgesCsv(path("ge.csv"), &back));
+
+        const Node ba = back.nodes.value(QStringLiteral("a"));
+        QCOMPARE(ba.label, a.label);
+        QCOMPARE(ba.type, a.type);
+        QCOMPARE(ba.shape, NodeShape::Octagon);
+        QCOMPARE(ba.color, QColor(0x10, 0x20, 0x30));
+        QCOMPARE(ba.size, 5.0);
+        QCOMPARE(ba.mediaPath, a.mediaPath);
+        QCOMPARE(*ba.validity.start, QDate(2023, 1, 2).startOfDay());
+        QVERIFY(!ba.validity.end);
+        QCOMPARE(ba.pos, QPointF());
+        QVERIFY(!ba.hypothesis);
+        const Node bb = back.nodes.value(QStringLiteral("b"));
+        QCOMPARE(bb.size, 0.5);
+        QCOMPARE(*bb.validity.end, QDate(2024, 12, 31).startOfDay());
+        const Edge be = back.edges.value(QStringLiteral("e"));
+        QCOMPARE(be.src, e.src);
+        QCOMPARE(be.dst, e.dst);
+        QCOMPARE(be.direction, EdgeDirection::Undirected);
+        QCOMPARE(be.color, e.color);
+        QCOMPARE(be.width, 4.25);
+        QVERIFY(be.type.isEmpty()); // relations carry no type column
+    }
+};
+
+KALVIO_TEST(TestCsvExchange)
+#include "tst_csvexchange.moc"

@@ -1,0 +1,1084 @@
+#include "common/graphcompare.h"
+#include "common/testregistry.h"
+
+#include "model/graph.h"
+#include "model/projectpaths.h"
+#include "model/sqlprojectstore.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <QUuid>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+QString sha256Hex(const QByteArray &data)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QDateTime utc(int y, int mo, int d, int h = 0, int mi = 0)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::UTC);
+}
+
+Attribute attr(const QString &id, const QString &key, const QString &value)
+{
+    return Attribute{id, key, value};
+}
+
+// Every file below `dir`, relative to it, sorted.
+QStringList filesBelow(const QString &dir)
+{
+    QStringList files;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(dir).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+} // namespace
+
+// The project database: schema, whole-graph save and load, files of the project folder.
+class TestSqlProjectStore : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> tmp_;
+    QString project_;
+    QString dbPath_;
+    QString outside_;
+
+    std::unique_ptr<SqlProjectStore> openStore()
+    {
+        auto store = std::make_unique<SqlProjectStore>(dbPath_);
+        QString error;
+        if (!store->open(&error))
+            qWarning() << "open failed:" << error;
+        return store;
+    }
+
+    QStringList column(SqlProjectStore &store, const QString &sql)
+    {
+        QStringList values;
+        QSqlQuery query(store.database());
+        if (!query.exec(sql))
+            return {QStringLiteral("<error: %1>").arg(query.lastError().text())};
+        while (query.next())
+            values << query.value(0).toString();
+        return values;
+    }
+
+    bool exec(SqlProjectStore &store, const QString &sql)
+    {
+        QSqlQuery query(store.database());
+        const bool ok = query.exec(sql);
+        if (!ok)
+            qWarning() << sql << query.lastError().text();
+        return ok;
+    }
+
+    // A graph with every stored field set, two medias, an outside main image, a group with
+    // offsets and both ways of giving relation attributes.
+    Graph fullGraph()
+    {
+        writeFile(outside_ + "/img/logo.png", "PNG-DATA");
+        writeFile(outside_ + "/docs/report.pdf", "PDF-1");
+        writeFile(outside_ + "/docs/notes.txt", "notes");
+
+        Graph g;
+        Node a;
+        a.id = QStringLiteral("3f2504e0-4f89-41d3-9a0c-0305e82c3301");
+        a.label = QStringLiteral("Serveur « C2 »");
+        a.attrs = {attr("a1", "ip", "10.0.0.1"), attr(" a2 ", "asn", "AS64500"), attr("a3", "ip", "10.0.0.2")};
+        a.type = QStringLiteral("IP");
+        a.shape = NodeShape::Hexagon;
+        a.color = QColor(0x12, 0x34, 0x56);
+        a.size = 2.5;
+        a.mediaPath = outside_ + "/img/logo.png";
+        a.description = QStringLiteral("première ligne\nseconde ligne");
+        a.validity.start = utc(2024, 1, 2, 3, 4);
+        a.validity.end = QDateTime(QDate(2024, 6, 1), QTime(12, 0), Qt::OffsetFromUTC, 7200);
+        a.pos = QPointF(-120.25, 48.5);
+        a.showLabel = false;
+        a.anchored = true;
+        a.visible = false;
+        a.hypothesis = true;
+        a.geoLat = 48.8566;
+        a.geoLon = -2.3522;
+        Media report;
+        report.name = QStringLiteral("Rapport");
+        report.file = outside_ + "/docs/report.pdf";
+        report.description = QStringLiteral("rapport d'analyse");
+        report.tags = QStringLiteral("apt;c2");
+        report.date = utc(2023, 12, 24, 18, 30);
+        report.author = QStringLiteral("Analyste");
+        report.sha256 = QStringLiteral("ignored");
+        Media notes;
+        notes.name = QStringLiteral("Notes");
+        notes.file = outside_ + "/docs/notes.txt";
+        a.medias = {report, notes};
+
+        Node group;
+        group.id = QStringLiteral("group-1");
+        group.label = QStringLiteral("Groupe");
+        group.isGroup = true;
+        group.groupMembers = {a.id, QStringLiteral("member-2")};
+        group.expanded = true;
+        group.isInvestigationLink = true;
+        group.investigationPath = QStringLiteral("/elsewhere/x.kalvio.db");
+        a.parentGroup = group.id;
+        a.groupOffset = QPointF(10.5, -4);
+
+        Node b;
+        b.id = QStringLiteral("member-2");
+        b.label = QStringLiteral("");
+        b.shape = NodeShape::Square;
+        b.parentGroup = group.id;
+        b.groupOffset = QPointF(0, 7);
+
+        Edge e1;
+        e1.id = QStringLiteral("e1");
+        e1.src = a.id;
+        e1.dst = b.id;
+        e1.label = QStringLiteral("résout");
+        e1.showLabel = false;
+        e1.type = QStringLiteral("DNS");
+        e1.direction = EdgeDirection::DirectedInverse;
+        e1.attrs = {attr("ea1", "port", "443"), attr("ea2", "port", "8443"), attr("", "proto", "tcp")};
+        e1.attrMap = {{QStringLiteral("port"), QStringLiteral("443")}, {QStringLiteral("proto"), QStringLiteral("tcp")}};
+        e1.description = QStringLiteral("vu le 2 janvier");
+        e1.validity.start = utc(2024, 1, 1);
+        e1.color = QColor(0xaa, 0x00, 0xff);
+        e1.width = 3.25;
+        e1.visible = false;
+        e1.hypothesis = true;
+
+        Edge e2;
+        e2.id = QStringLiteral("e2");
+        e2.src = b.id;
+        e2.dst = QStringLiteral("not-a-node");
+        e2.direction = EdgeDirection::None;
+        e2.attrMap = {{QStringLiteral("poids"), 3}, {QStringLiteral("source"), QStringLiteral("csv")}};
+        e2.validity.end = utc(2030, 1, 1);
+
+        g.nodes.insert(a.id, a);
+        g.nodes.insert(group.id, group);
+        g.nodes.insert(b.id, b);
+        g.edges.insert(e1.id, e1);
+        g.edges.insert(e2.id, e2);
+        return g;
+    }
+
+    // What loading a saved fullGraph() gives: paths in the project, computed checksums,
+    // the unstored fields at their defaults, rows rebuilt from the relation map.
+    Graph expectedAfterLoad(const Graph &saved, const Graph &loaded)
+    {
+        Graph g = saved;
+        Node &a = g.nodes[QStringLiteral("3f2504e0-4f89-41d3-9a0c-0305e82c3301")];
+        const QString nodeDir = project_ + "/nodes/" + a.id;
+        a.mediaPath = nodeDir + "/logo.png";
+        a.medias[0].file = nodeDir + "/medias/report.pdf";
+        a.medias[0].sha256 = sha256Hex("PDF-1");
+        a.medias[1].file = nodeDir + "/medias/notes.txt";
+        a.medias[1].sha256 = sha256Hex("notes");
+        Node &group = g.nodes[QStringLiteral("group-1")];
+        group.expanded = false;
+        group.isInvestigationLink = false;
+        group.investigationPath.clear();
+        // The blank attribute id was replaced at saving.
+        Edge &e1 = g.edges[QStringLiteral("e1")];
+        e1.attrs[2].id = loaded.edges.value(QStringLiteral("e1")).attrs.value(2).id;
+        Edge &e2 = g.edges[QStringLiteral("e2")];
+        const Edge &e2Loaded = loaded.edges.value(QStringLiteral("e2"));
+        e2.attrs = {attr(e2Loaded.attrs.value(0).id, "poids", "3"), attr(e2Loaded.attrs.value(1).id, "source", "csv")};
+        e2.attrMap = {{QStringLiteral("poids"), QStringLiteral("3")}, {QStringLiteral("source"), QStringLiteral("csv")}};
+        return g;
+    }
+
+private slots:
+    void init()
+    {
+        tmp_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(tmp_->isValid());
+        project_ = tmp_->filePath(QStringLiteral("projet"));
+        outside_ = tmp_->filePath(QStringLiteral("dehors"));
+        QVERIFY(QDir().mkpath(project_));
+        QVERIFY(QDir().mkpath(outside_));
+        dbPath_ = project_ + "/enquete.kalvio.db";
+    }
+
+    void cleanup() { tmp_.reset(); }
+
+    void schemaTables_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("columns");
+        QTest::addColumn<QString>("indexes");
+        QTest::addColumn<QString>("foreignKeys");
+        // columns: name type [notnull] [=default] [pkN]; indexes: origin:unique:columns.
+        QTest::newRow("nodes")
+            << "nodes"
+            << "id TEXT pk1, label TEXT, type TEXT, shape TEXT, color TEXT, size REAL, media_path TEXT, "
+               "description TEXT, valid_start TEXT, valid_end TEXT, show_label INTEGER, anchored INTEGER, "
+               "visible INTEGER, hypothesis INTEGER, x REAL, y REAL, geo_lat REAL, geo_lon REAL"
+            << "pk:1:id" << "";
+        QTest::newRow("node_attrs")
+            << "node_attrs" << "id TEXT pk1, node_id TEXT, k TEXT, v TEXT"
+            << "pk:1:id; u:1:node_id,k,v" << "node_id->nodes.id CASCADE";
+        QTest::newRow("node_medias")
+            << "node_medias"
+            << "node_id TEXT pk1, name TEXT pk2, file TEXT, description TEXT, tags TEXT, date TEXT, "
+               "author TEXT, sha256 TEXT"
+            << "pk:1:node_id,name" << "node_id->nodes.id CASCADE";
+        QTest::newRow("group_members")
+            << "group_members"
+            << "group_id TEXT notnull pk1, node_id TEXT notnull pk2, offset_x REAL notnull =0, "
+               "offset_y REAL notnull =0"
+            << "pk:1:group_id,node_id" << "group_id->nodes.id CASCADE; node_id->nodes.id CASCADE";
+        QTest::newRow("edges")
+            << "edges"
+            << "id TEXT pk1, src TEXT, dst TEXT, label TEXT, show_label INTEGER, hypothesis INTEGER, "
+               "type TEXT, direction TEXT, description TEXT, valid_start TEXT, valid_end TEXT, "
+               "color TEXT, width REAL, visible INTEGER"
+            << "c:0:dst; c:0:src; pk:1:id" << "";
+        QTest::newRow("edge_attrs")
+            << "edge_attrs" << "id TEXT pk1, edge_id TEXT, k TEXT, v TEXT"
+            << "pk:1:id; u:1:edge_id,k,v" << "edge_id->edges.id CASCADE";
+        QTest::newRow("api_keys")
+            << "api_keys" << "key TEXT pk1, role TEXT notnull, created_at TEXT notnull, last_used TEXT"
+            << "pk:1:key" << "";
+        QTest::newRow("maps")
+            << "maps"
+            << "id INTEGER pk1, file TEXT, uuid TEXT, label TEXT, description TEXT, x REAL, y REAL, "
+               "rotation REAL, z REAL, w REAL, h REAL, anchored INTEGER, show_grid INTEGER, "
+               "grid_step INTEGER, grid_width REAL, grid_color TEXT, anonymize INTEGER"
+            << "" << "";
+        QTest::newRow("shapes")
+            << "shapes"
+            << "id INTEGER pk1, uuid TEXT, kind TEXT, x REAL, y REAL, w REAL, h REAL, px REAL, py REAL, "
+               "z REAL, rotation REAL, label TEXT, desc_html TEXT, fill TEXT, pen_color TEXT, "
+               "pen_width REAL, locked INTEGER"
+            << "u:1:uuid" << "";
+        QTest::newRow("scene_options") << "scene_options" << "key TEXT pk1, value TEXT" << "pk:1:key" << "";
+    }
+    void schemaTables()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, columns);
+        QFETCH(QString, indexes);
+        QFETCH(QString, foreignKeys);
+        auto store = openStore();
+        QSqlQuery q(store->database());
+
+        QStringList cols;
+        QVERIFY(q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table)));
+        while (q.next()) {
+            QString c = q.value(1).toString() + ' ' + q.value(2).toString();
+            if (q.value(3).toInt())
+                c += QStringLiteral(" notnull");
+            if (!q.value(4).isNull())
+                c += " =" + q.value(4).toString();
+            if (q.value(5).toInt())
+                c += " pk" + q.value(5).toString();
+            cols << c;
+        }
+        QCOMPARE(cols.join(QStringLiteral(", ")), columns);
+
+        QStringList idx;
+        QVERIFY(q.exec(QStringLiteral("PRAGMA index_list(%1)").arg(table)));
+        QList<QPair<QString, QString>> found;
+        while (q.next())
+            found.append({q.value(1).toString(), q.value(3).toString() + ':' + q.value(2).toString()});
+        for (const auto &[name, kind] : found) {
+            QStringList names;
+            QSqlQuery info(store->database());
+            QVERIFY(info.exec(QStringLiteral("PRAGMA index_info(%1)").arg(name)));
+            while (info.next())
+                names << info.value(2).toString();
+            idx << kind + ':' + names.join(',');
+        }
+        idx.sort();
+        QCOMPARE(idx.join(QStringLiteral("; ")), indexes);
+
+        QStringList fks;
+        QVERIFY(q.exec(QStringLiteral("PRAGMA foreign_key_list(%1)").arg(table)));
+        while (q.next())
+            fks << QStringLiteral("%1->%2.%3 %4").arg(q.value(3).toString(), q.value(2).toString(),
+                                                      q.value(4).toString(), q.value(6).toString());
+        fks.sort();
+        QCOMPARE(fks.join(QStringLiteral("; ")), foreignKeys);
+    }
+
+    void schemaObjectsAndReopen()
+    {
+        QStringList before;
+        {
+            auto store = openStore();
+            QVERIFY(store->database().isOpen());
+            before = column(*store, QStringLiteral("SELECT type || ' ' || name || ': ' || sql FROM sqlite_master "
+                                                   "WHERE name NOT LIKE 'sqlite_%' ORDER BY name"));
+            QStringList names = column(*store, QStringLiteral("SELECT name FROM sqlite_master WHERE name NOT LIKE "
+                                                              "'sqlite_%' ORDER BY type, name"));
+            QCOMPARE(names, QStringList({"idx_edges_dst", "idx_edges_src", "api_keys", "edge_attrs", "edges",
+                                         "group_members", "maps", "node_attrs", "node_medias", "nodes",
+                                         "scene_options", "shapes"}));
+            QCOMPARE(column(*store, "PRAGMA foreign_keys"), QStringList{"1"});
+            QCOMPARE(column(*store, "PRAGMA journal_mode"), QStringList{"delete"});
+            QCOMPARE(column(*store, "PRAGMA synchronous"), QStringList{"1"});
+
+            // A second open of an open store does nothing at all.
+            QVERIFY(exec(*store, "PRAGMA foreign_keys=OFF"));
+            QString error;
+            QVERIFY(store->open(&error));
+            QVERIFY(error.isEmpty());
+            QCOMPARE(column(*store, "PRAGMA foreign_keys"), QStringList{"0"});
+            QVERIFY(store->initSchema(&error));
+        }
+        auto again = openStore();
+        QVERIFY(again->initSchema());
+        QCOMPARE(column(*again, QStringLiteral("SELECT type || ' ' || name || ': ' || sql FROM sqlite_master "
+                                               "WHERE name NOT LIKE 'sqlite_%' ORDER BY name")),
+                 before);
+    }
+
+    void connectionsAreNamedPerStore()
+    {
+        QString firstName;
+        {
+            SqlProjectStore first(dbPath_);
+            SqlProjectStore second(dbPath_);
+            firstName = first.connectionName();
+            QVERIFY(firstName.startsWith(QLatin1String("kalvio-")));
+            QVERIFY(first.connectionName() != second.connectionName());
+            QCOMPARE(first.connectionName(),
+                     QStringLiteral("kalvio-%1").arg(reinterpret_cast<quintptr>(&first)));
+            QVERIFY(QSqlDatabase::contains(firstName));
+            QVERIFY(!first.database().isOpen());
+            QVERIFY(first.open());
+            QVERIFY(second.open());
+        }
+        QVERIFY(!QSqlDatabase::contains(firstName));
+    }
+
+    void openFailures()
+    {
+        {
+            SqlProjectStore store(tmp_->filePath(QStringLiteral("absent/dossier/x.db")));
+            QString error;
+            QVERIFY(!store.open(&error));
+            QVERIFY2(error.startsWith(QLatin1String("SQLite open failed: ")), qPrintable(error));
+            QVERIFY(!store.open());
+        }
+        QVERIFY(writeFile(dbPath_, QByteArray(4096, 'x')));
+        SqlProjectStore store(dbPath_);
+        QString error;
+        QVERIFY(!store.open(&error));
+        QVERIFY2(error.startsWith(QLatin1String("initSchema() failed: file is not a database")), qPrintable(error));
+        error.clear();
+        QVERIFY(!store.initSchema(&error));
+        QVERIFY2(error.startsWith(QLatin1String("file is not a database")), qPrintable(error));
+    }
+
+    void runInTransaction()
+    {
+        auto store = openStore();
+        QVERIFY(exec(*store, "INSERT INTO scene_options(key,value) VALUES('a','1')"));
+        QVERIFY(!store->runInTransaction([&] {
+            exec(*store, "INSERT INTO scene_options(key,value) VALUES('b','2')");
+            exec(*store, "DELETE FROM scene_options WHERE key='a'");
+            return false;
+        }));
+        QCOMPARE(column(*store, "SELECT key FROM scene_options ORDER BY key"), QStringList{"a"});
+        QVERIFY(store->runInTransaction([&] { return exec(*store, "INSERT INTO scene_options(key,value) VALUES('c','3')"); }));
+        QCOMPARE(column(*store, "SELECT key FROM scene_options ORDER BY key"), QStringList({"a", "c"}));
+    }
+
+    void projectFolders()
+    {
+        SqlProjectStore store(dbPath_);
+        const QString deep = tmp_->filePath(QStringLiteral("nouveau/projet"));
+        QVERIFY(store.ensureProjectFolders(deep));
+        QVERIFY(QFileInfo(deep + "/nodes").isDir());
+        QVERIFY(QFileInfo(deep + "/maps").isDir());
+        QVERIFY(store.ensureProjectFolders(deep));
+
+        QString error;
+        const QString file = tmp_->filePath(QStringLiteral("fichier"));
+        QVERIFY(writeFile(file, "x"));
+        QVERIFY(!store.ensureProjectFolders(file + "/sous", &error));
+        QCOMPARE(error, QStringLiteral("Impossible de créer le dossier principal: %1").arg(file + "/sous"));
+
+        const QString blocked = tmp_->filePath(QStringLiteral("bloque"));
+        QVERIFY(writeFile(blocked + "/maps", "x"));
+        QVERIFY(!store.ensureProjectFolders(blocked, &error));
+        QCOMPARE(error, QStringLiteral("Impossible de créer: %1").arg(QDir(blocked).filePath("maps")));
+    }
+
+    void copyIntoProject()
+    {
+        SqlProjectStore store(dbPath_);
+        const QString source = outside_ + "/a.txt";
+        const QString target = project_ + "/a.txt";
+        QVERIFY(writeFile(source, "nouveau"));
+        QVERIFY(writeFile(target, "ancien"));
+        QVERIFY(store.copyIntoProject(source, target));
+        QCOMPARE(readFile(target), QByteArray("nouveau"));
+
+        QVERIFY(store.copyIntoProject(target, target));
+        QCOMPARE(readFile(target), QByteArray("nouveau"));
+        QVERIFY(store.copyIntoProject(project_ + "/./a.txt", target));
+        QCOMPARE(readFile(target), QByteArray("nouveau"));
+
+        QString error;
+        QVERIFY(!store.copyIntoProject(outside_ + "/absent.txt", target, &error));
+        QCOMPARE(error, QStringLiteral("Fichier source introuvable: %1").arg(outside_ + "/absent.txt"));
+        QVERIFY(!store.copyIntoProject(outside_, target, &error));
+        QCOMPARE(error, QStringLiteral("Fichier source introuvable: %1").arg(outside_));
+        const QString unreachable = project_ + "/absent/a.txt";
+        QVERIFY(!store.copyIntoProject(source, unreachable, &error));
+        QCOMPARE(error, QStringLiteral("Copie échouée de %1 vers %2").arg(source, unreachable));
+    }
+
+    void fullGraphSurvivesSaveAndLoad()
+    {
+        const Graph saved = fullGraph();
+        auto store = openStore();
+        QString error;
+        QVERIFY2(store->saveGraph(saved, project_, &error), qPrintable(error));
+        QVERIFY(error.isEmpty());
+        Graph loaded;
+        QVERIFY2(store->loadGraph(loaded, project_, &error), qPrintable(error));
+        const QString diff = kalviotest::graphDifference(expectedAfterLoad(saved, loaded), loaded);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        QVERIFY(!loaded.edges.value("e1").attrs.at(2).id.trimmed().isEmpty());
+        QVERIFY(!loaded.edges.value("e2").attrs.at(0).id.isEmpty());
+
+        // Saving what was loaded changes nothing, neither rows nor files.
+        const QStringList files = filesBelow(project_);
+        QVERIFY2(store->saveGraph(loaded, project_, &error), qPrintable(error));
+        Graph reloaded;
+        QVERIFY(store->loadGraph(reloaded, project_, &error));
+        const QString again = kalviotest::graphDifference(loaded, reloaded);
+        QVERIFY2(again.isEmpty(), qPrintable(again));
+        QCOMPARE(filesBelow(project_), files);
+        QVERIFY(QFileInfo(project_ + "/nodes/group-1/medias").isDir());
+        QVERIFY(QFileInfo(project_ + "/nodes/member-2/medias").isDir());
+    }
+
+    void storedValues_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("node word hexagone") << "SELECT quote(shape) FROM nodes WHERE id='n-hex'" << "'hexagone'";
+        QTest::newRow("node word carré") << "SELECT shape FROM nodes WHERE id='n-square'" << "carré";
+        QTest::newRow("node shape out of range") << "SELECT quote(shape) FROM nodes WHERE id='n-odd'" << "'cercle'";
+        QTest::newRow("default colour") << "SELECT quote(color) FROM nodes WHERE id='n-square'" << "'#f5f5f5'";
+        QTest::newRow("colour alpha dropped") << "SELECT quote(color) FROM nodes WHERE id='n-hex'" << "'#12abcd'";
+        QTest::newRow("invalid colour") << "SELECT quote(color) FROM nodes WHERE id='n-odd'" << "NULL";
+        QTest::newRow("null label") << "SELECT quote(label) FROM nodes WHERE id='n-odd'" << "NULL";
+        QTest::newRow("empty label") << "SELECT quote(label) FROM nodes WHERE id='n-square'" << "''";
+        QTest::newRow("default type") << "SELECT quote(type) FROM nodes WHERE id='n-odd'" << "''";
+        QTest::newRow("null media path") << "SELECT quote(media_path) FROM nodes WHERE id='n-odd'" << "NULL";
+        QTest::newRow("unset dates") << "SELECT quote(valid_start) || quote(valid_end) FROM nodes WHERE id='n-odd'" << "NULLNULL";
+        QTest::newRow("dates") << "SELECT valid_start || ' ' || valid_end FROM nodes WHERE id='n-hex'"
+                               << "2024-01-02T03:04:00Z 2024-06-01T12:00:00+02:00";
+        QTest::newRow("flags") << "SELECT show_label || anchored || visible || hypothesis FROM nodes WHERE id='n-hex'" << "0101";
+        QTest::newRow("default flags") << "SELECT show_label || anchored || visible || hypothesis FROM nodes WHERE id='n-odd'" << "1010";
+        QTest::newRow("flags are integers") << "SELECT typeof(visible) || typeof(size) || typeof(x) FROM nodes WHERE id='n-hex'" << "integerrealreal";
+        QTest::newRow("geo unset") << "SELECT quote(geo_lat) || quote(geo_lon) FROM nodes WHERE id='n-odd'" << "NULLNULL";
+        QTest::newRow("geo set") << "SELECT geo_lat || ' ' || geo_lon FROM nodes WHERE id='n-hex'" << "-33.5 151.25";
+        QTest::newRow("direction directed") << "SELECT direction FROM edges WHERE id='d0'" << "directed";
+        QTest::newRow("direction inverse") << "SELECT direction FROM edges WHERE id='d1'" << "directed_inv";
+        QTest::newRow("direction undirected") << "SELECT direction FROM edges WHERE id='d2'" << "undirected";
+        QTest::newRow("direction none") << "SELECT direction FROM edges WHERE id='d3'" << "none";
+        QTest::newRow("direction out of range") << "SELECT direction FROM edges WHERE id='d9'" << "none";
+        QTest::newRow("edge default colour") << "SELECT quote(color) FROM edges WHERE id='d0'" << "NULL";
+        QTest::newRow("edge colour") << "SELECT color FROM edges WHERE id='d1'" << "#00ff7f";
+        QTest::newRow("edge values") << "SELECT width || show_label || hypothesis || visible FROM edges WHERE id='d0'" << "1.8101";
+        QTest::newRow("media date and checksum")
+            << "SELECT quote(date) || ' ' || quote(sha256) FROM node_medias WHERE name='absente'"
+            << "'2024-02-29T23:59:59Z' NULL";
+        QTest::newRow("media without date") << "SELECT quote(date) FROM node_medias WHERE name='ressource'" << "NULL";
+    }
+    void storedValues()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, expected);
+        Graph g;
+        Node hex;
+        hex.id = QStringLiteral("n-hex");
+        hex.shape = NodeShape::Hexagon;
+        hex.color = QColor(0x12, 0xab, 0xcd, 0x40);
+        hex.validity.start = utc(2024, 1, 2, 3, 4);
+        hex.validity.end = QDateTime(QDate(2024, 6, 1), QTime(12, 0), Qt::OffsetFromUTC, 7200);
+        hex.showLabel = false;
+        hex.visible = false;
+        hex.anchored = true;
+        hex.hypothesis = true;
+        hex.geoLat = -33.5;
+        hex.geoLon = 151.25;
+        hex.size = 2;
+        hex.pos = QPointF(1, 2);
+        Media missing;
+        missing.name = QStringLiteral("absente");
+        missing.file = outside_ + "/absent.pdf";
+        missing.date = utc(2024, 2, 29, 23, 59).addSecs(59);
+        Media resource;
+        resource.name = QStringLiteral("ressource");
+        resource.file = QStringLiteral(":/icons/x.png");
+        hex.medias = {missing, resource};
+        Node square;
+        square.id = QStringLiteral("n-square");
+        square.shape = NodeShape::Square;
+        square.label = QStringLiteral("");
+        Node odd;
+        odd.id = QStringLiteral("n-odd");
+        odd.shape = NodeShape(42);
+        odd.color = QColor();
+        for (const Node &n : {hex, square, odd})
+            g.nodes.insert(n.id, n);
+        for (int d : {0, 1, 2, 3, 9}) {
+            Edge e;
+            e.id = QStringLiteral("d%1").arg(d);
+            e.direction = EdgeDirection(d);
+            if (d == 1)
+                e.color = QColor(0x00, 0xff, 0x7f);
+            g.edges.insert(e.id, e);
+        }
+        auto store = openStore();
+        QString error;
+        QVERIFY2(store->saveGraph(g, project_, &error), qPrintable(error));
+        QCOMPARE(column(*store, sql), QStringList{expected});
+    }
+
+    void loadConversions()
+    {
+        auto store = openStore();
+        QVERIFY(exec(*store, "PRAGMA foreign_keys=OFF"));
+        for (const char *sql : {
+                 "INSERT INTO nodes(id,label,shape,color,size,media_path,show_label,visible,x,y,geo_lat,geo_lon,valid_start) "
+                 "VALUES('n1','un',' Carré ',NULL,NULL,'nodes/n1/a.png',NULL,NULL,NULL,NULL,NULL,NULL,'pas une date')",
+                 "INSERT INTO nodes(id,shape,color,media_path,visible,geo_lat,valid_end) "
+                 "VALUES('n2','OCTAGON','nonsense','/abs/b.png',7,0,'2024-03-01T10:00:00Z')",
+                 "INSERT INTO nodes(id,media_path) VALUES('n3','qrc:/x.png')",
+                 "INSERT INTO node_attrs(id,node_id,k,v) VALUES('x1','absent','k','v')",
+                 "INSERT INTO node_medias(node_id,name,file,date,sha256) VALUES('n1','m','nodes/n1/medias/m.pdf','','abc')",
+                 "INSERT INTO node_medias(node_id,name,file,date) VALUES('absent','m','x',NULL)",
+                 "INSERT INTO edges(id,src,dst,direction,color,width,visible,show_label) "
+                 "VALUES('e1','n1','ghost','Directed',NULL,NULL,NULL,NULL)",
+                 "INSERT INTO edges(id,direction,color) VALUES('e2','directed_inv','#ff0000')",
+                 "INSERT INTO edge_attrs(id,edge_id,k,v) VALUES('r1','e1','k','A')",
+                 "INSERT INTO edge_attrs(id,edge_id,k,v) VALUES('r2','e1','k','B')",
+                 "INSERT INTO edge_attrs(id,edge_id,k,v) VALUES('r3','absent','k','C')",
+                 "INSERT INTO group_members(group_id,node_id,offset_x,offset_y) VALUES('n2','n2',1,2)",
+                 "INSERT INTO group_members(group_id,node_id,offset_x,offset_y) VALUES('n2','n1',3,4)"}) {
+            QVERIFY(exec(*store, QString::fromUtf8(sql)));
+        }
+        QVERIFY(exec(*store, "INSERT INTO group_members(group_id,node_id) VALUES('absent','n1')"));
+
+        Graph g;
+        g.nodes.insert(QStringLiteral("stale"), Node());
+        QString error;
+        QVERIFY(store->loadGraph(g, project_, &error));
+        QCOMPARE(g.nodes.size(), 3);
+        const Node n1 = g.nodes.value("n1");
+        QCOMPARE(n1.shape, NodeShape::Square);
+        QVERIFY(!n1.color.isValid());
+        QCOMPARE(n1.size, 0.0);
+        QCOMPARE(n1.mediaPath, project_ + "/nodes/n1/a.png");
+        QVERIFY(!n1.showLabel && !n1.visible);
+        QCOMPARE(n1.pos, QPointF());
+        QVERIFY(!n1.geoLat && !n1.geoLon);
+        QVERIFY(!n1.validity.start);
+        QCOMPARE(n1.medias.size(), 1);
+        QCOMPARE(n1.medias.at(0).file, project_ + "/nodes/n1/medias/m.pdf");
+        QVERIFY(!n1.medias.at(0).date);
+        QCOMPARE(n1.medias.at(0).sha256, QStringLiteral("abc"));
+        QCOMPARE(n1.parentGroup, QStringLiteral("n2"));
+        QCOMPARE(n1.groupOffset, QPointF(3, 4));
+
+        const Node n2 = g.nodes.value("n2");
+        QCOMPARE(n2.shape, NodeShape::Octagon);
+        QVERIFY(!n2.color.isValid());
+        QCOMPARE(n2.mediaPath, QStringLiteral("/abs/b.png"));
+        QVERIFY(n2.visible);
+        QVERIFY(n2.geoLat && *n2.geoLat == 0.0 && !n2.geoLon);
+        QCOMPARE(*n2.validity.end, utc(2024, 3, 1, 10));
+        QVERIFY(n2.isGroup);
+        QCOMPARE(n2.groupMembers, QStringList({"n2", "n1"}));
+        QCOMPARE(n2.parentGroup, QStringLiteral("n2"));
+        QCOMPARE(g.nodes.value("n3").mediaPath, QStringLiteral("qrc:/x.png"));
+        QVERIFY(g.nodes.value("n3").attrs.isEmpty());
+
+        QCOMPARE(g.edges.size(), 2);
+        const Edge e1 = g.edges.value("e1");
+        QCOMPARE(e1.direction, EdgeDirection::None);
+        QCOMPARE(e1.dst, QStringLiteral("ghost"));
+        QVERIFY(!e1.color.isValid());
+        QCOMPARE(e1.width, 0.0);
+        QVERIFY(!e1.visible && !e1.showLabel);
+        QCOMPARE(e1.attrs.size(), 2);
+        QCOMPARE(e1.attrs.at(1).value, QStringLiteral("B"));
+        QCOMPARE(e1.attrMap, (QMap<QString, QVariant>{{QStringLiteral("k"), QStringLiteral("A")}}));
+        QCOMPARE(g.edges.value("e2").direction, EdgeDirection::DirectedInverse);
+        QCOMPARE(g.edges.value("e2").color, QColor(Qt::red));
+    }
+
+    void loadEmptyAndBrokenDatabases()
+    {
+        auto store = openStore();
+        Graph g;
+        QString error;
+        QVERIFY(store->loadGraph(g, project_, &error));
+        QVERIFY(g.nodes.isEmpty() && g.edges.isEmpty() && error.isEmpty());
+
+        QVERIFY(exec(*store, "INSERT INTO nodes(id) VALUES('kept')"));
+        QVERIFY(exec(*store, "DROP TABLE node_medias"));
+        QVERIFY(!store->loadGraph(g, project_, &error));
+        QVERIFY2(error.startsWith(QLatin1String("no such table: node_medias")), qPrintable(error));
+        QVERIFY(g.nodes.contains("kept"));
+    }
+
+    void savingEmptyGraph()
+    {
+        auto store = openStore();
+        Graph g = fullGraph();
+        QVERIFY(store->saveGraph(g, project_));
+        QVERIFY(store->saveGraph(Graph(), project_));
+        for (const char *table : {"nodes", "node_attrs", "node_medias", "group_members", "edges", "edge_attrs"})
+            QCOMPARE(column(*store, QStringLiteral("SELECT count(*) FROM %1").arg(table)), QStringList{"0"});
+        const QString fresh = tmp_->filePath(QStringLiteral("vide"));
+        SqlProjectStore other(fresh + ".db");
+        QVERIFY(other.open());
+        QVERIFY(other.saveGraph(Graph(), fresh));
+        QVERIFY(QFileInfo(fresh + "/nodes").isDir() && QFileInfo(fresh + "/maps").isDir());
+    }
+
+    void mainImageRule()
+    {
+        writeFile(outside_ + "/photo.jpg", "v1");
+        Graph g;
+        Node n;
+        n.id = QStringLiteral("n1");
+        n.mediaPath = outside_ + "/photo.jpg";
+        g.nodes.insert(n.id, n);
+        Node other;
+        other.id = QStringLiteral("n2");
+        g.nodes.insert(other.id, other);
+        Node res;
+        res.id = QStringLiteral("n3");
+        res.mediaPath = QStringLiteral(":/icons/ip.svg");
+        g.nodes.insert(res.id, res);
+        Node missing;
+        missing.id = QStringLiteral("n4");
+        missing.mediaPath = project_ + "/ailleurs/absent.png";
+        g.nodes.insert(missing.id, missing);
+
+        auto store = openStore();
+        QVERIFY(store->saveGraph(g, project_));
+        auto stored = [&](const char *id) {
+            return column(*store, QStringLiteral("SELECT media_path FROM nodes WHERE id='%1'").arg(id)).value(0);
+        };
+        QCOMPARE(stored("n1"), QStringLiteral("nodes/n1/photo.jpg"));
+        QCOMPARE(readFile(project_ + "/nodes/n1/photo.jpg"), QByteArray("v1"));
+        QCOMPARE(stored("n3"), QStringLiteral(":/icons/ip.svg"));
+        QCOMPARE(stored("n4"), QStringLiteral("ailleurs/absent.png"));
+
+        // The same records again: the outside file is copied again onto the same target.
+        writeFile(outside_ + "/photo.jpg", "v2");
+        QVERIFY(store->saveGraph(g, project_));
+        QCOMPARE(readFile(project_ + "/nodes/n1/photo.jpg"), QByteArray("v2"));
+
+        // After a reload the path names the copy, which stays as it is; an image in another
+        // node's folder is copied into this node's folder.
+        Graph loaded;
+        QString error;
+        QVERIFY(store->loadGraph(loaded, project_, &error));
+        QCOMPARE(loaded.nodes.value("n1").mediaPath, project_ + "/nodes/n1/photo.jpg");
+        loaded.nodes[QStringLiteral("n2")].mediaPath = QStringLiteral("nodes/n1/photo.jpg");
+        QVERIFY(store->saveGraph(loaded, project_, &error));
+        QCOMPARE(readFile(project_ + "/nodes/n1/photo.jpg"), QByteArray("v2"));
+        QCOMPARE(stored("n2"), QStringLiteral("nodes/n2/photo.jpg"));
+        QCOMPARE(readFile(project_ + "/nodes/n2/photo.jpg"), QByteArray("v2"));
+    }
+
+    void attributeRowIds()
+    {
+        Graph g;
+        Node n;
+        n.id = QStringLiteral("n");
+        n.attrs = {attr("", "a", "1"), attr("  ", "b", "2"), attr(" keep ", "c", "3")};
+        g.nodes.insert(n.id, n);
+        Edge listed;
+        listed.id = QStringLiteral("listed");
+        listed.attrs = {attr("l1", "x", "1")};
+        listed.attrMap = {{QStringLiteral("ignored"), 1}};
+        g.edges.insert(listed.id, listed);
+        Edge mapped;
+        mapped.id = QStringLiteral("mapped");
+        mapped.attrMap = {{QStringLiteral("b"), 2}, {QStringLiteral("a"), QStringLiteral("un")}};
+        g.edges.insert(mapped.id, mapped);
+
+        auto store = openStore();
+        QVERIFY(store->saveGraph(g, project_));
+        const QString nodeIds = "SELECT id FROM node_attrs ORDER BY k";
+        const QStringList first = column(*store, nodeIds);
+        QCOMPARE(first.size(), 3);
+        QCOMPARE(first.at(2), QStringLiteral(" keep "));
+        QVERIFY(QUuid::fromString(first.at(0)).isNull() == false);
+        QCOMPARE(column(*store, "SELECT k || '=' || v FROM edge_attrs WHERE edge_id='listed'"), QStringList{"x=1"});
+        QCOMPARE(column(*store, "SELECT k || '=' || v FROM edge_attrs WHERE edge_id='mapped' ORDER BY rowid"),
+                 QStringList({"a=un", "b=2"}));
+        QVERIFY(store->saveGraph(g, project_));
+        const QStringList second = column(*store, nodeIds);
+        QVERIFY(second.at(0) != first.at(0) && second.at(1) != first.at(1));
+        QCOMPARE(second.at(2), first.at(2));
+    }
+
+    void groupRows()
+    {
+        Graph g;
+        auto add = [&](const QString &id) -> Node & {
+            Node n;
+            n.id = id;
+            return g.nodes.insert(id, n).value();
+        };
+        Node &group = add("g");
+        group.isGroup = true;
+        group.groupMembers = {"g", "ghost", " ", "m1", " m1 ", "m2", "m1"};
+        add("m1").parentGroup = "g";
+        g.nodes["m1"].groupOffset = QPointF(5, 6);
+        add("m2").parentGroup = "other";
+        g.nodes["m2"].groupOffset = QPointF(7, 8);
+        Node &lonely = add("lonely");
+        lonely.isGroup = true;
+        lonely.groupMembers = {"lonely", "ghost"};
+        Node &notGroup = add("not-group");
+        notGroup.groupMembers = {"m1"};
+
+        auto store = openStore();
+        QVERIFY(store->saveGraph(g, project_));
+        QCOMPARE(column(*store, "SELECT group_id || ':' || node_id || ':' || offset_x || ',' || offset_y "
+                                "FROM group_members ORDER BY rowid"),
+                 QStringList({"g:m1:5.0,6.0", "g:m2:0.0,0.0"}));
+        Graph loaded;
+        QString error;
+        QVERIFY(store->loadGraph(loaded, project_, &error));
+        QVERIFY(!loaded.nodes.value("lonely").isGroup);
+        QCOMPARE(loaded.nodes.value("g").groupMembers, QStringList({"m1", "m2"}));
+        QCOMPARE(loaded.nodes.value("m2").parentGroup, QStringLiteral("g"));
+    }
+
+    void saveFailures_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("exact");
+        QTest::newRow("nodes folder") << "file:@/nodes" << "Impossible de créer: @/nodes" << true;
+        QTest::newRow("node folder") << "file:@/nodes/n1" << "Impossible de créer: @/nodes/n1" << true;
+        QTest::newRow("medias folder") << "file:@/nodes/n1/medias" << "Impossible de créer: @/nodes/n1/medias" << true;
+        QTest::newRow("copy") << "dir:@/nodes/n1/img.png" << "Copie échouée de #/img.png vers @/nodes/n1/img.png" << true;
+        QTest::newRow("delete") << "sql:DROP TABLE edge_attrs" << "[DELETE FROM edge_attrs] no such table: edge_attrs" << false;
+        QTest::newRow("node insert")
+            << "sql:CREATE TRIGGER t BEFORE INSERT ON nodes BEGIN SELECT RAISE(ABORT, 'refus nodes'); END"
+            << "refus nodes" << false;
+        QTest::newRow("media insert, same name twice") << "sql:" << "UNIQUE constraint failed: node_medias.node_id, node_medias.name" << false;
+        QTest::newRow("group insert")
+            << "sql:CREATE TRIGGER t BEFORE INSERT ON group_members BEGIN SELECT RAISE(ABORT, 'refus'); END"
+            << "group_members insert failed: refus" << false;
+        const QString dropGraphTables = QStringLiteral(
+            "sql:DROP TABLE IF EXISTS group_members|DROP TABLE IF EXISTS node_medias|"
+            "DROP TABLE IF EXISTS node_attrs|DROP TABLE IF EXISTS nodes|DROP INDEX IF EXISTS idx_edges_src|"
+            "DROP TABLE IF EXISTS idx_edges_src|");
+        QTest::newRow("schema") << dropGraphTables + "CREATE TABLE idx_edges_src(x)"
+                                << "initSchema() a échoué: there is already a table named idx_edges_src" << false;
+        QTest::newRow("schema after repair")
+            << dropGraphTables + "CREATE TABLE idx_edges_src(x)|DROP INDEX IF EXISTS nodes|"
+                                 "CREATE INDEX nodes ON edges(label)"
+            << "initSchema() post-réparation a échoué: there is already a table named idx_edges_src" << false;
+    }
+    void saveFailures()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, expected);
+        QFETCH(bool, exact);
+        expected.replace('@', project_).replace('#', outside_);
+        auto store = openStore();
+        Graph previous;
+        Node old;
+        old.id = QStringLiteral("old");
+        old.attrs = {attr("o1", "k", "v")};
+        previous.nodes.insert(old.id, old);
+        QVERIFY(store->saveGraph(previous, project_));
+
+        writeFile(outside_ + "/img.png", "img");
+        Graph g;
+        Node n;
+        n.id = QStringLiteral("n1");
+        n.mediaPath = outside_ + "/img.png";
+        n.isGroup = true;
+        n.groupMembers = {"n2"};
+        Media m;
+        m.name = QStringLiteral("m");
+        n.medias = {m};
+        if (QTest::currentDataTag() == QByteArray("media insert, same name twice"))
+            n.medias.append(m);
+        g.nodes.insert(n.id, n);
+        Node n2;
+        n2.id = QStringLiteral("n2");
+        g.nodes.insert(n2.id, n2);
+
+        auto prepareFailure = [&] {
+            const QString what = setup.section(':', 1);
+            const QString path = QString(what).replace('@', project_);
+            if (setup.startsWith("file:")) {
+                QDir(path).removeRecursively();
+                return writeFile(path, "x");
+            }
+            if (setup.startsWith("dir:"))
+                return QDir().mkpath(path);
+            for (const QString &sql : what.split('|', Qt::SkipEmptyParts)) {
+                if (!exec(*store, sql))
+                    return false;
+            }
+            return true;
+        };
+        QVERIFY(prepareFailure());
+        QString error;
+        QVERIFY(!store->saveGraph(g, project_, &error));
+        if (exact)
+            QCOMPARE(error, expected);
+        else
+            QVERIFY2(error.startsWith(expected), qPrintable(error));
+
+        const QByteArray tag = QTest::currentDataTag();
+        if (tag.startsWith("schema")) {
+            // The schema steps write only into an error text that is still empty.
+            QVERIFY(prepareFailure());
+            QString kept = QStringLiteral("première cause");
+            QVERIFY(!store->saveGraph(g, project_, &kept));
+            QCOMPARE(kept, QStringLiteral("première cause"));
+        } else if (tag != "delete") {
+            // A failure inside the transaction leaves the previous rows.
+            Graph after;
+            QVERIFY(store->loadGraph(after, project_, &error));
+            QCOMPARE(after.nodes.keys(), QStringList{"old"});
+            QCOMPARE(after.nodes.value("old").attrs.size(), 1);
+        }
+    }
+
+    void schemaRepair_data()
+    {
+        QTest::addColumn<QString>("blocker");
+        QTest::newRow("view") << "CREATE VIEW nodes AS SELECT 1 AS id";
+        QTest::newRow("index") << "CREATE INDEX nodes ON edges(label)";
+        QTest::newRow("missing table") << "";
+    }
+    void schemaRepair()
+    {
+        QFETCH(QString, blocker);
+        auto store = openStore();
+        QVERIFY(exec(*store, "INSERT INTO api_keys(key,role,created_at) VALUES('k','read','t')"));
+        QVERIFY(exec(*store, "DROP TABLE group_members"));
+        QVERIFY(exec(*store, "DROP TABLE node_medias"));
+        QVERIFY(exec(*store, "DROP TABLE node_attrs"));
+        QVERIFY(exec(*store, "DROP TABLE nodes"));
+        if (!blocker.isEmpty())
+            QVERIFY(exec(*store, blocker));
+
+        const Graph g = fullGraph();
+        QString error;
+        QVERIFY2(store->saveGraph(g, project_, &error), qPrintable(error));
+        QCOMPARE(column(*store, "SELECT type FROM sqlite_master WHERE name='nodes'"), QStringList{"table"});
+        Graph loaded;
+        QVERIFY(store->loadGraph(loaded, project_, &error));
+        QCOMPARE(loaded.nodes.size(), g.nodes.size());
+        QCOMPARE(loaded.nodes.value("group-1").groupMembers.size(), 2);
+        QCOMPARE(column(*store, "SELECT key FROM api_keys"), QStringList{"k"});
+    }
+
+    // Copies of a record (a pasted or cloned node) keep their attribute ids, and the same
+    // key and value may be listed twice: neither may make the whole save fail.
+    void duplicatedAttributesAreSaved()
+    {
+        Graph g;
+        Node original;
+        original.id = QStringLiteral("original");
+        original.attrs = {attr("dup", "ip", "1.2.3.4"), attr("dup2", "asn", "AS1")};
+        Node clone = original;
+        clone.id = QStringLiteral("clone");
+        clone.attrs.append(attr("dup3", "ip", "1.2.3.4"));
+        clone.attrs.append(attr("dup", "note", "x"));
+        g.nodes.insert(original.id, original);
+        g.nodes.insert(clone.id, clone);
+        Edge e1;
+        e1.id = QStringLiteral("e1");
+        e1.attrs = {attr("ed", "k", "v"), attr("ed", "k", "v"), attr("ed", "k", "w")};
+        Edge e2 = e1;
+        e2.id = QStringLiteral("e2");
+        g.edges.insert(e1.id, e1);
+        g.edges.insert(e2.id, e2);
+
+        auto store = openStore();
+        QString error;
+        QVERIFY2(store->saveGraph(g, project_, &error), qPrintable(error));
+        QCOMPARE(column(*store, "SELECT count(DISTINCT id) || '/' || count(*) FROM node_attrs"), QStringList{"5/5"});
+        QCOMPARE(column(*store, "SELECT count(*) FROM node_attrs WHERE id='dup'"), QStringList{"1"});
+        QCOMPARE(column(*store, "SELECT count(DISTINCT id) || '/' || count(*) FROM edge_attrs"), QStringList{"4/4"});
+
+        Graph loaded;
+        QVERIFY(store->loadGraph(loaded, project_, &error));
+        auto pairs = [](const QList<Attribute> &attrs) {
+            QStringList list;
+            for (const Attribute &a : attrs)
+                list << a.key + '=' + a.value;
+            return list;
+        };
+        QCOMPARE(pairs(loaded.nodes.value("original").attrs), QStringList({"ip=1.2.3.4", "asn=AS1"}));
+        QCOMPARE(pairs(loaded.nodes.value("clone").attrs), QStringList({"ip=1.2.3.4", "asn=AS1", "note=x"}));
+        QCOMPARE(pairs(loaded.edges.value("e2").attrs), QStringList({"k=v", "k=w"}));
+        // A saved graph saves again as it is.
+        QVERIFY2(store->saveGraph(loaded, project_, &error), qPrintable(error));
+    }
+
+    // Files of one node that share a name from different folders must not replace each other.
+    void mediasWithTheSameFileName()
+    {
+        writeFile(outside_ + "/a/report.pdf", "A");
+        writeFile(outside_ + "/b/report.pdf", "B");
+        writeFile(outside_ + "/c/Report.PDF", "C");
+        Graph g;
+        Node n;
+        n.id = QStringLiteral("n");
+        auto media = [](const QString &name, const QString &file) {
+            Media m;
+            m.name = name;
+            m.file = file;
+            return m;
+        };
+        n.medias = {media("a", outside_ + "/a/report.pdf"), media("b", outside_ + "/b/report.pdf"),
+                    media("c", outside_ + "/c/Report.PDF"), media("a bis", outside_ + "/a/report.pdf")};
+        g.nodes.insert(n.id, n);
+
+        auto store = openStore();
+        QString error;
+        const QString files = "SELECT name || '=' || file || '=' || sha256 FROM node_medias ORDER BY name";
+        const QStringList expected = {
+            "a=nodes/n/medias/report.pdf=" + sha256Hex("A"),
+            "a bis=nodes/n/medias/report.pdf=" + sha256Hex("A"),
+            "b=nodes/n/medias/report (2).pdf=" + sha256Hex("B"),
+            "c=nodes/n/medias/Report (3).PDF=" + sha256Hex("C"),
+        };
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY2(store->saveGraph(g, project_, &error), qPrintable(error));
+            QCOMPARE(column(*store, files), expected);
+        }
+        QStringList onDisk = QDir(project_ + "/nodes/n/medias").entryList(QDir::Files);
+        onDisk.sort();
+        QCOMPARE(onDisk, QStringList({"Report (3).PDF", "report (2).pdf", "report.pdf"}));
+
+        // Loaded and saved again, in another order and with a new file of the same name:
+        // what is stored stays in place, the newcomer gets a free name.
+        Graph loaded;
+        QVERIFY(store->loadGraph(loaded, project_, &error));
+        QList<Media> &medias = loaded.nodes[QStringLiteral("n")].medias;
+        std::reverse(medias.begin(), medias.end());
+        writeFile(outside_ + "/d/report.pdf", "D");
+        medias.prepend(media("d", outside_ + "/d/report.pdf"));
+        QVERIFY2(store->saveGraph(loaded, project_, &error), qPrintable(error));
+        QCOMPARE(column(*store, files), QStringList(expected) << "d=nodes/n/medias/report (4).pdf=" + sha256Hex("D"));
+        QCOMPARE(readFile(project_ + "/nodes/n/medias/report.pdf"), QByteArray("A"));
+        QCOMPARE(readFile(project_ + "/nodes/n/medias/report (2).pdf"), QByteArray("B"));
+        QCOMPARE(QDir(project_ + "/nodes/n/medias").entryList(QDir::Files).size(), 4);
+    }
+
+    // Node ids come from outside; as folder names they must stay inside "nodes".
+    void unsafeNodeIdsStayInsideTheProject()
+    {
+        writeFile(outside_ + "/img.png", "img");
+        writeFile(outside_ + "/doc.txt", "doc");
+        const QStringList ids = {"../../evasion", "..", ".", "a/b", "/absolu", "C:\\x", "", "con",
+                                 "3f2504e0-4f89-41d3-9a0c-0305e82c3301"};
+        Graph g;
+        for (const QString &id : ids) {
+            Node n;
+            n.id = id;
+            n.mediaPath = outside_ + "/img.png";
+            Media m;
+            m.name = QStringLiteral("doc");
+            m.file = outside_ + "/doc.txt";
+            n.medias = {m};
+            g.nodes.insert(id, n);
+        }
+        auto store = openStore();
+        const QStringList outsideBefore = filesBelow(tmp_->path());
+        QString error;
+        QVERIFY2(store->saveGraph(g, project_, &error), qPrintable(error));
+
+        QStringList added = filesBelow(tmp_->path());
+        for (const QString &f : outsideBefore)
+            added.removeAll(f);
+        QCOMPARE(added.size(), 2 * ids.size());
+        for (const QString &f : added)
+            QVERIFY2(f.startsWith(QLatin1String("projet/nodes/")), qPrintable(f));
+        QCOMPARE(QDir(project_ + "/nodes").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), ids.size());
+        QVERIFY(QFileInfo(project_ + "/nodes/3f2504e0-4f89-41d3-9a0c-0305e82c3301/img.png").isFile());
+
+        Graph loaded;
+        QVERIFY(store->loadGraph(loaded, project_, &error));
+        QCOMPARE(loaded.nodes.size(), ids.size());
+        for (const Node &n : loaded.nodes) {
+            QVERIFY2(isInsideDir(n.mediaPath, project_ + "/nodes"), qPrintable(n.mediaPath));
+            QCOMPARE(readFile(n.mediaPath), QByteArray("img"));
+            QCOMPARE(readFile(n.medias.value(0).file), QByteArray("doc"));
+        }
+    }
+
+    // A node folder that is a link to somewhere else is never written through.
+    void linkedNodeFolderIsRefused()
+    {
+        writeFile(outside_ + "/img.png", "img");
+        const QString victim = tmp_->filePath(QStringLiteral("victime"));
+        QVERIFY(writeFile(victim + "/img.png", "precious"));
+        QVERIFY(QDir().mkpath(project_ + "/nodes"));
+        QVERIFY(QFile::link(victim, project_ + "/nodes/n1"));
+        Graph g;
+        Node n;
+        n.id = QStringLiteral("n1");
+        n.mediaPath = outside_ + "/img.png";
+        g.nodes.insert(n.id, n);
+        auto store = openStore();
+        QString error;
+        QVERIFY(!store->saveGraph(g, project_, &error));
+        QCOMPARE(error, QStringLiteral("Destination hors du dossier du projet: %1").arg(project_ + "/nodes/n1/img.png"));
+        QCOMPARE(readFile(victim + "/img.png"), QByteArray("precious"));
+    }
+};
+
+KALVIO_TEST(TestSqlProjectStore)
+#include "tst_sqlprojectstore.moc"

@@ -1,0 +1,540 @@
+#include "common/filesizelimit.h"
+#include "common/testfiles.h"
+#include "common/testregistry.h"
+
+#include "model/graph.h"
+#include "model/stixexport.h"
+#include "model/stiximport.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+
+namespace {
+
+QString stixDataDir()
+{
+    return QStringLiteral(KALVIO_STIX21_DIR);
+}
+
+QString attr(const Node &node, const QString &key)
+{
+    for (const Attribute &a : node.attrs) {
+        if (a.key == key)
+            return a.value;
+    }
+    return QStringLiteral("<absent>");
+}
+
+QDateTime utc(const char *iso)
+{
+    return QDateTime::fromString(QLatin1String(iso), Qt::ISODateWithMs).toUTC();
+}
+
+} // namespace
+
+class TestStix : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+
+    QString path(const char *name) const { return dir_.filePath(QLatin1String(name)); }
+
+    bool importText(const QByteArray &json, Graph *graph, QString *message = nullptr)
+    {
+        writeTestFile(path("in.json"), json);
+        return importStix(path("in.json"), graph, message);
+    }
+
+    QString dataFile(const QString &name)
+    {
+        const QDir data(stixDataDir());
+        return data.filePath(name);
+    }
+
+    QJsonObject exportToJson(const Graph &graph, QString *message = nullptr)
+    {
+        if (!exportStix(path("out.json"), graph, message))
+            return QJsonObject();
+        return QJsonDocument::fromJson(readTestFile(path("out.json"))).object();
+    }
+
+    // The exported object of a record, by id.
+    static QJsonObject objectById(const QJsonObject &bundle, const QString &id)
+    {
+        const QJsonArray objects = bundle.value(QLatin1String("objects")).toArray();
+        for (const QJsonValue &v : objects) {
+            if (v.toObject().value(QLatin1String("id")).toString() == id)
+                return v.toObject();
+        }
+        return QJsonObject();
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(dir_.isValid()); }
+
+    void realBundles_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("nodes");
+        QTest::addColumn<int>("relations");
+        QTest::newRow("c2 ip") << "indicator-for-c2-ip-address.json" << 1 << 0;
+        QTest::newRow("indicator to campaign") << "indicator-to-campaign-relationship.json" << 2 << 1;
+        QTest::newRow("c2 with coa") << "indicators-for-C2-with-COA.json" << 5 << 3;
+        QTest::newRow("infrastructure") << "infrastructure.json" << 6 << 4;
+        QTest::newRow("malicious email") << "malicious-email-indicator-with-attachment.json" << 4 << 2;
+    }
+
+    // Every object of the file arrives, with every property the records have no field for.
+    void realBundles()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, nodes);
+        QFETCH(int, relations);
+        if (!QFileInfo::exists(dataFile(file)))
+            QSKIP(qPrintable(QStringLiteral("STIX 2.1 examples not found in %1").arg(stixDataDir())));
+
+        Graph g;
+        QString message;
+        QVERIFY(importStix(dataFile(file), &g, &message));
+        QCOMPARE(message, QStringLiteral("Import STIX terminé: %1 nœuds, %2 relations ajoutés.").arg(nodes).arg(relations));
+        QCOMPARE(g.nodes.size(), nodes);
+        QCOMPARE(g.edges.size(), relations);
+
+        const QStringList nodeFields{"type", "id", "spec_version", "created", "modified", "name", "value",
+                                     "description", "valid_from", "valid_until", "confidence"};
+        const QStringList edgeFields{"type", "id", "spec_version", "created", "modified", "relationship_type",
+                                     "source_ref", "target_ref", "description", "start_time", "stop_time"};
+        const QJsonArray objects =
+            QJsonDocument::fromJson(readTestFile(dataFile(file))).object().value(QLatin1String("objects")).toArray();
+        for (const QJsonValue &v : objects) {
+            const QJsonObject obj = v.toObject();
+            const QString id = obj.value(QLatin1String("id")).toString();
+            if (obj.value(QLatin1String("type")).toString() == QLatin1String("relationship")) {
+                QVERIFY2(g.edges.contains(id), qPrintable(id));
+                const Edge e = g.edges.value(id);
+                QCOMPARE(e.src, obj.value(QLatin1String("source_ref")).toString());
+                QCOMPARE(e.dst, obj.value(QLatin1String("target_ref")).toString());
+                QCOMPARE(e.type, obj.value(QLatin1String("relationship_type")).toString());
+                QCOMPARE(e.label, e.type);
+                QCOMPARE(*e.validity.start, utc(qPrintable(obj.value(QLatin1String("created")).toString())));
+                for (auto it = obj.begin(); it != obj.end(); ++it) {
+                    if (!edgeFields.contains(it.key()))
+                        QCOMPARE(e.attrMap.value(QStringLiteral("stix:") + it.key()).toString(), jsonValueToText(*it));
+                }
+                QCOMPARE(e.attrs.size(), e.attrMap.size());
+            } else {
+                QVERIFY2(g.nodes.contains(id), qPrintable(id));
+                const Node n = g.nodes.value(id);
+                QCOMPARE(n.type, obj.value(QLatin1String("type")).toString());
+                QCOMPARE(n.description, obj.value(QLatin1String("description")).toString());
+                int expectedAttrs = 0;
+                for (auto it = obj.begin(); it != obj.end(); ++it) {
+                    if (nodeFields.contains(it.key()))
+                        continue;
+                    QCOMPARE(attr(n, QStringLiteral("stix:") + it.key()), jsonValueToText(*it));
+                    ++expectedAttrs;
+                }
+                QCOMPARE(n.attrs.size(), expectedAttrs);
+            }
+        }
+
+        // A second import finds every id taken.
+        QVERIFY(importStix(dataFile(file), &g, &message));
+        QCOMPARE(message, QStringLiteral("Import STIX terminé: 0 nœuds, 0 relations ajoutés."));
+        QCOMPARE(g.nodes.size(), nodes);
+    }
+
+    void realBundleDetails()
+    {
+        if (!QFileInfo::exists(dataFile(QStringLiteral("indicators-for-C2-with-COA.json"))))
+            QSKIP(qPrintable(QStringLiteral("STIX 2.1 examples not found in %1").arg(stixDataDir())));
+        Graph g;
+        QVERIFY(importStix(dataFile(QStringLiteral("indicators-for-C2-with-COA.json")), &g));
+        QVERIFY(importStix(dataFile(QStringLiteral("malicious-email-indicator-with-attachment.json")), &g));
+        QVERIFY(importStix(dataFile(QStringLiteral("infrastructure.json")), &g));
+        QCOMPARE(g.nodes.size(), 5 + 3 + 6); // the identity is shared by the first two files
+
+        const Node indicator = g.nodes.value(QStringLiteral("indicator--53fe3b22-0201-47cf-85d0-97c02164528d"));
+        QCOMPARE(indicator.label, QStringLiteral("IP Address for known C2 channel"));
+        QCOMPARE(attr(indicator, QStringLiteral("stix:pattern")), QStringLiteral("[ipv4-addr:value = '10.0.0.0']"));
+        QCOMPARE(attr(indicator, QStringLiteral("stix:pattern_type")), QStringLiteral("stix"));
+        QCOMPARE(attr(indicator, QStringLiteral("stix:indicator_types")), QStringLiteral("malicious-activity"));
+        QCOMPARE(attr(indicator, QStringLiteral("stix:created_by_ref")),
+                 QStringLiteral("identity--f690c992-8e7d-4b9a-9303-3312616c0220"));
+        QCOMPARE(*indicator.validity.start, QDateTime(QDate(2014, 5, 8), QTime(9, 0), Qt::UTC));
+        QCOMPARE(*indicator.validity.end, QDateTime(QDate(2014, 5, 8), QTime(9, 0), Qt::UTC)); // "modified"
+        QCOMPARE(indicator.shape, NodeShape::Circle);
+
+        const Node malware = g.nodes.value(QStringLiteral("malware--fdd60b30-b67c-41e3-b0b9-f01faf20d111"));
+        QCOMPARE(malware.shape, NodeShape::Square);
+        QCOMPARE(malware.color, QColor(QStringLiteral("#f5c6cb")));
+        QCOMPARE(attr(malware, QStringLiteral("stix:is_family")), QStringLiteral("true"));
+        QCOMPARE(attr(malware, QStringLiteral("stix:malware_types")), QStringLiteral("remote-access-trojan"));
+
+        // Microseconds are read to the millisecond.
+        const Node email = g.nodes.value(QStringLiteral("indicator--8cf9236f-1b96-493d-98be-0c1c1e8b62d7"));
+        QCOMPARE(*email.validity.start, QDateTime(QDate(2014, 10, 31), QTime(15, 52, 13, 128), Qt::UTC));
+        QVERIFY(email.description.isEmpty());
+
+        const Node phishing = g.nodes.value(QStringLiteral("attack-pattern--d7b066aa-4091-4276-a142-29d5d81c3484"));
+        QCOMPARE(phishing.shape, NodeShape::Triangle);
+        QCOMPARE(attr(phishing, QStringLiteral("stix:external_references")),
+                 QStringLiteral("{\"external_id\":\"CAPEC-98\",\"source_name\":\"capec\"}"));
+
+        const Node ip = g.nodes.value(QStringLiteral("ipv4-addr--1e4ffad7-0b88-41d4-ba4d-77d27490b956"));
+        QCOMPARE(ip.label, QStringLiteral("198.51.100.3"));
+        QVERIFY(!ip.validity.start && !ip.validity.end);
+        QVERIFY(ip.attrs.isEmpty());
+
+        const Node c2 = g.nodes.value(QStringLiteral("infrastructure--38c47d93-d984-4fd9-b87b-d69d0841628d"));
+        QCOMPARE(c2.shape, NodeShape::Hexagon);
+        QCOMPARE(c2.color, QColor(QStringLiteral("#d1ecf1")));
+        QCOMPARE(c2.attrs.first().key, QStringLiteral("stix:labels"));
+        QCOMPARE(c2.attrs.first().value, QStringLiteral("command-and-control"));
+        QVERIFY(!c2.attrs.first().id.isEmpty());
+        QCOMPARE(attr(c2, QStringLiteral("stix:infrastructure_types")), QStringLiteral("command-and-control"));
+
+        const Edge mitigates = g.edges.value(QStringLiteral("relationship--44298a74-ba52-4f0c-87a3-1824e67d7fad"));
+        QCOMPARE(mitigates.label, QStringLiteral("mitigates"));
+        QCOMPARE(mitigates.direction, EdgeDirection::Directed);
+        QCOMPARE(mitigates.src, QStringLiteral("course-of-action--8e2e2d2b-17d4-4cbf-938f-98ee46b3cd3f"));
+        QCOMPARE(mitigates.attrMap.value(QStringLiteral("stix:created_by_ref")).toString(),
+                 QStringLiteral("identity--f690c992-8e7d-4b9a-9303-3312616c0220"));
+        QVERIFY(g.edges.contains(QStringLiteral("relationship--81f12913-1372-4c96-85ec-E9034ac98aba")));
+    }
+
+    // Every bundle of the folder, exported and imported again into an empty graph.
+    void realBundlesSurviveExport()
+    {
+        const QDir data(stixDataDir());
+        const QStringList files = data.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+        if (files.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("STIX 2.1 examples not found in %1").arg(stixDataDir())));
+        for (const QString &file : files) {
+            Graph g;
+            QVERIFY2(importStix(data.filePath(file), &g), qPrintable(file));
+            QString message;
+            QVERIFY(exportStix(path("again.json"), g, &message));
+            QCOMPARE(message,
+                     QStringLiteral("Export STIX terminé : %1 objets dans le bundle.").arg(g.nodes.size() + g.edges.size()));
+            Graph back;
+            QVERIFY(importStix(path("again.json"), &back));
+            QCOMPARE(back.nodes.size(), g.nodes.size());
+            QCOMPARE(back.edges.size(), g.edges.size());
+            for (const Node &n : qAsConst(g.nodes)) {
+                const Node b = back.nodes.value(n.id);
+                QCOMPARE(b.type, n.type);
+                QCOMPARE(b.label, n.label);
+                QCOMPARE(b.description, n.description);
+                QCOMPARE(b.validity.start, n.validity.start);
+                QCOMPARE(b.validity.end, n.validity.end);
+                QCOMPARE(b.shape, n.shape);
+                QCOMPARE(b.attrs.size(), n.attrs.size());
+                for (const Attribute &a : n.attrs)
+                    QCOMPARE(attr(b, a.key), a.value);
+            }
+            for (const Edge &e : qAsConst(g.edges)) {
+                const Edge b = back.edges.value(e.id);
+                QCOMPARE(b.src, e.src);
+                QCOMPARE(b.dst, e.dst);
+                QCOMPARE(b.type, e.type);
+                QCOMPARE(b.validity.start, e.validity.start);
+                QCOMPARE(b.validity.end, e.validity.end);
+                QVariantMap expected = e.attrMap;
+                expected.insert(QStringLiteral("stix:value"), e.label); // the label comes back as "value"
+                QCOMPARE(b.attrMap, expected);
+            }
+        }
+    }
+
+    void documentShapes_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("nodes");
+        QTest::addColumn<int>("relations");
+        QTest::newRow("bundle without objects")
+            << QByteArray(R"({"type":"bundle","id":"bundle--1"})") << true
+            << "Import STIX terminé: 1 nœuds, 0 relations ajoutés." << 1 << 0;
+        QTest::newRow("objects not an array")
+            << QByteArray(R"({"type":"bundle","id":"bundle--1","objects":{}})") << true
+            << "Import STIX terminé: 1 nœuds, 0 relations ajoutés." << 1 << 0;
+        QTest::newRow("one relationship")
+            << QByteArray(R"({"type":"relationship","id":"r1","source_ref":"a","target_ref":"b"})") << true
+            << "Import STIX terminé: 0 nœuds, 1 relations ajoutés." << 0 << 1;
+        QTest::newRow("array, non-objects skipped")
+            << QByteArray(R"([{"type":"tool","id":"t1"}, 3, "x", null, {"type":"sighting","id":"s1"}])") << true
+            << "Import STIX terminé: 1 nœuds, 1 relations ajoutés." << 1 << 1;
+        QTest::newRow("relations before nodes")
+            << QByteArray(R"([{"type":"relationship","id":"r1","source_ref":"t1"},{"type":"tool","id":"t1"}])") << true
+            << "Import STIX terminé: 1 nœuds, 1 relations ajoutés." << 1 << 1;
+        QTest::newRow("duplicate ids in one file")
+            << QByteArray(R"([{"type":"tool","id":"t1","name":"a"},{"type":"tool","id":"t1","name":"b"}])") << true
+            << "Import STIX terminé: 1 nœuds, 0 relations ajoutés." << 1 << 0;
+        QTest::newRow("bare value") << QByteArray("42") << false << "Structure JSON inattendue pour STIX." << 0 << 0;
+        QTest::newRow("bare string") << QByteArray("\"bundle\"") << false << "Structure JSON inattendue pour STIX." << 0
+                                     << 0;
+        QTest::newRow("broken") << QByteArray("{\"type\": ") << false << "JSON invalide: " << 0 << 0;
+        QTest::newRow("empty file") << QByteArray() << false << "JSON invalide: " << 0 << 0;
+    }
+
+    void documentShapes()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, ok);
+        QFETCH(QString, message);
+        QFETCH(int, nodes);
+        QFETCH(int, relations);
+        Graph g;
+        QString text;
+        QCOMPARE(importText(json, &g, &text), ok);
+        if (message.endsWith(QLatin1String(": ")))
+            QVERIFY2(text.startsWith(message) && text.size() > message.size(), qPrintable(text));
+        else
+            QCOMPARE(text, message);
+        QCOMPARE(g.nodes.size(), nodes);
+        QCOMPARE(g.edges.size(), relations);
+    }
+
+    void missingFile()
+    {
+        Graph g;
+        QString text;
+        QVERIFY(!importStix(path("absent.json"), &g, &text));
+        QCOMPARE(text, QStringLiteral("Impossible d'ouvrir le fichier STIX: ") + path("absent.json"));
+    }
+
+    void objectsWithoutId()
+    {
+        Graph g;
+        const QByteArray json = R"([{"type":"tool","name":"nmap"},{"type":"relationship","source_ref":"x"}])";
+        QVERIFY(importText(json, &g));
+        QVERIFY(importText(json, &g));
+        QCOMPARE(g.nodes.size(), 2);
+        QCOMPARE(g.edges.size(), 2);
+        for (auto it = g.nodes.cbegin(); it != g.nodes.cend(); ++it)
+            QCOMPARE(it.key(), it->id);
+        const Edge e = g.edges.begin().value();
+        QCOMPARE(e.label, QStringLiteral("relationship"));
+        QVERIFY(e.type.isEmpty());
+        QCOMPARE(e.src, QStringLiteral("x"));
+    }
+
+    void nodeFields()
+    {
+        Graph g;
+        QVERIFY(importText(R"([
+            {"type":"indicator","id":"i1","name":"Nom","valid_from":"bad","created":"2020-01-02T03:04:05Z"},
+            {"type":"ipv4-addr","id":"o1","name":"Nom","value":"1.2.3.4"},
+            {"type":"note","id":"x1","valid_from":"2020-01-02T12:00:00+02:00","confidence":90,
+             "labels":["a","b"],"aliases":"seul","zeta":null,"alpha":[1,0.5,true],"nested":{"b":1,"a":"x"}},
+            {"type":" MalWare ","id":"m1"}
+        ])", &g));
+        const Node i1 = g.nodes.value(QStringLiteral("i1"));
+        QCOMPARE(i1.label, QStringLiteral("Nom"));
+        QCOMPARE(*i1.validity.start, QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC));
+        QCOMPARE(g.nodes.value(QStringLiteral("o1")).label, QStringLiteral("1.2.3.4"));
+
+        const Node x1 = g.nodes.value(QStringLiteral("x1"));
+        QCOMPARE(x1.label, QStringLiteral("x1"));
+        QCOMPARE(*x1.validity.start, QDateTime(QDate(2020, 1, 2), QTime(10, 0), Qt::UTC));
+        QCOMPARE(x1.validity.start->timeSpec(), Qt::UTC);
+        QCOMPARE(x1.attrs.size(), 4); // labels, aliases, alpha, nested; confidence and null dropped
+        QCOMPARE(x1.attrs.at(0).key, QStringLiteral("stix:labels"));
+        QCOMPARE(x1.attrs.at(0).value, QStringLiteral("a, b"));
+        QVERIFY(!x1.attrs.at(0).id.isEmpty());
+        QCOMPARE(x1.attrs.at(1).key, QStringLiteral("stix:aliases"));
+        QCOMPARE(x1.attrs.at(2).key, QStringLiteral("stix:alpha"));
+        QCOMPARE(x1.attrs.at(2).value, QStringLiteral("1, 0.5, true"));
+        QVERIFY(x1.attrs.at(2).id.isEmpty());
+        QCOMPARE(x1.attrs.at(3).value, QStringLiteral("{\"a\":\"x\",\"b\":1}"));
+
+        const Node m1 = g.nodes.value(QStringLiteral("m1"));
+        QCOMPARE(m1.type, QStringLiteral(" MalWare "));
+        QCOMPARE(m1.shape, NodeShape::Square);
+        QCOMPARE(m1.color, QColor(QStringLiteral("#f5c6cb")));
+    }
+
+    void relationFields()
+    {
+        Graph g;
+        QVERIFY(importText(R"({"type":"relationship","id":"r1","relationship_type":"uses","confidence":85,
+            "source_ref":"nowhere","start_time":"2021-06-01T00:00:00.250Z","created":"2000-01-01T00:00:00Z",
+            "value":"étiquette","empty":"","description":"d"})", &g));
+        const Edge e = g.edges.value(QStringLiteral("r1"));
+        QCOMPARE(e.label, QStringLiteral("uses"));
+        QCOMPARE(e.description, QStringLiteral("d"));
+        QCOMPARE(*e.validity.start, QDateTime(QDate(2021, 6, 1), QTime(0, 0, 0, 250), Qt::UTC));
+        QVERIFY(!e.validity.end);
+        QCOMPARE(e.attrMap.size(), 2);
+        QCOMPARE(e.attrMap.value(QStringLiteral("stix:confidence")), QVariant(QStringLiteral("85")));
+        QCOMPARE(e.attrMap.value(QStringLiteral("stix:value")).toString(), QStringLiteral("étiquette"));
+        QCOMPARE(e.attrs.size(), 2);
+        QCOMPARE(e.attrs.at(0).key, QStringLiteral("stix:confidence"));
+        QCOMPARE(e.attrs.at(0).value, QStringLiteral("85"));
+        QVERIFY(e.attrs.at(0).id.isEmpty());
+    }
+
+    void valueText_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("string") << QByteArray(R"(" x ")") << " x ";
+        QTest::newRow("integer") << QByteArray("85") << "85";
+        QTest::newRow("fraction") << QByteArray("0.5") << "0.5";
+        QTest::newRow("long") << QByteArray("123456789012345678") << "1.23456789012346e+17";
+        QTest::newRow("bool") << QByteArray("false") << "false";
+        QTest::newRow("null") << QByteArray("null") << "";
+        QTest::newRow("nested array") << QByteArray(R"([["a","b"],"c"])") << "a, b, c";
+        QTest::newRow("objects") << QByteArray(R"([{"k":1},{"k":"é"}])") << QStringLiteral("{\"k\":1}, {\"k\":\"é\"}");
+    }
+
+    void valueText()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, text);
+        const QJsonValue value = QJsonDocument::fromJson("[" + json + "]").array().at(0);
+        QCOMPARE(jsonValueToText(value), text);
+    }
+
+    void timestamps()
+    {
+        QCOMPARE(toStixTimestamp(QDateTime()), QString());
+        const QDateTime offset(QDate(2024, 2, 3), QTime(4, 5, 6, 7), QTimeZone(3600));
+        QCOMPARE(toStixTimestamp(offset), QStringLiteral("2024-02-03T03:05:06.007Z"));
+        QCOMPARE(toStixTimestamp(QDateTime(QDate(2024, 2, 3), QTime(4, 5), Qt::UTC)),
+                 QStringLiteral("2024-02-03T04:05:00.000Z"));
+        QVERIFY(!parseStixTimestamp(QStringLiteral("  ")).isValid());
+        QCOMPARE(parseStixTimestamp(QStringLiteral(" 2024-02-03T04:05:06+01:00 ")),
+                 QDateTime(QDate(2024, 2, 3), QTime(3, 5, 6), Qt::UTC));
+    }
+
+    void exportObjects()
+    {
+        Graph g;
+        Node plain;
+        plain.id = QStringLiteral("n1");
+        plain.attrs = {{QString(), QStringLiteral("stix:pattern"), QStringLiteral("premier")},
+                       {QString(), QStringLiteral("stix:pattern"), QStringLiteral("second")},
+                       {QString(), QStringLiteral("stix:labels"), QString()},
+                       {QString(), QStringLiteral("stix:labels"), QStringLiteral("a, b")},
+                       {QString(), QStringLiteral("stix:id"), QStringLiteral("usurpé")},
+                       {QString(), QStringLiteral("stix:name"), QStringLiteral("usurpé")},
+                       {QString(), QStringLiteral("stix:confidence"), QStringLiteral("70")},
+                       {QString(), QStringLiteral("ip"), QStringLiteral("hors stix")}};
+        plain.validity.start = QDateTime(QDate(2024, 1, 1), QTime(12, 0), QTimeZone(-7200));
+        plain.validity.end = QDateTime(); // set but invalid
+        g.nodes.insert(plain.id, plain);
+        Node named;
+        named.id = QStringLiteral("n2");
+        named.type = QStringLiteral("malware");
+        named.label = QStringLiteral("Poison Ivy");
+        named.description = QStringLiteral("rat");
+        g.nodes.insert(named.id, named);
+        Edge e;
+        e.id = QStringLiteral("e1");
+        e.src = plain.id;
+        e.dst = named.id;
+        e.label = QStringLiteral("utilise");
+        e.attrMap.insert(QStringLiteral("stix:confidence"), 85);
+        e.attrMap.insert(QStringLiteral("stix:note"), QStringLiteral("85"));
+        e.attrMap.insert(QStringLiteral("stix:flag"), true);
+        e.attrMap.insert(QStringLiteral("stix:source_ref"), QStringLiteral("usurpé"));
+        e.attrMap.insert(QStringLiteral("local"), QStringLiteral("non"));
+        g.edges.insert(e.id, e);
+        Edge typed;
+        typed.id = QStringLiteral("e2");
+        typed.type = QStringLiteral("uses");
+        typed.label = QStringLiteral("ignoré");
+        typed.attrMap.insert(QStringLiteral("stix:value"), QStringLiteral("valeur"));
+        g.edges.insert(typed.id, typed);
+
+        QString message;
+        const QJsonObject bundle = exportToJson(g, &message);
+        QCOMPARE(message, QStringLiteral("Export STIX terminé : 4 objets dans le bundle."));
+        QCOMPARE(bundle.value(QLatin1String("type")).toString(), QStringLiteral("bundle"));
+        QCOMPARE(bundle.value(QLatin1String("spec_version")).toString(), QStringLiteral("2.1"));
+        QVERIFY(bundle.value(QLatin1String("id")).toString().startsWith(QLatin1String("bundle--")));
+        const QJsonArray objects = bundle.value(QLatin1String("objects")).toArray();
+        QCOMPARE(objects.size(), 4);
+        QCOMPARE(objects.at(2).toObject().value(QLatin1String("type")).toString(), QStringLiteral("relationship"));
+
+        const QJsonObject n1 = objectById(bundle, QStringLiteral("n1"));
+        QCOMPARE(n1.value(QLatin1String("type")).toString(), QStringLiteral("note"));
+        QVERIFY(!n1.contains(QLatin1String("value")) && !n1.contains(QLatin1String("name")));
+        QCOMPARE(n1.value(QLatin1String("pattern")).toString(), QStringLiteral("premier"));
+        QCOMPARE(n1.value(QLatin1String("labels")).toString(), QStringLiteral("a, b"));
+        QCOMPARE(n1.value(QLatin1String("confidence")), QJsonValue(QStringLiteral("70")));
+        QVERIFY(!n1.contains(QLatin1String("ip")));
+        QCOMPARE(n1.value(QLatin1String("valid_from")).toString(), QStringLiteral("2024-01-01T14:00:00.000Z"));
+        QVERIFY(!n1.contains(QLatin1String("valid_until")));
+        QCOMPARE(n1.keys(), QStringList({"confidence", "id", "labels", "pattern", "spec_version", "type", "valid_from"}));
+
+        const QJsonObject n2 = objectById(bundle, QStringLiteral("n2"));
+        QCOMPARE(n2.value(QLatin1String("value")).toString(), QStringLiteral("Poison Ivy"));
+        QCOMPARE(n2.value(QLatin1String("name")).toString(), QStringLiteral("Poison Ivy"));
+        QCOMPARE(n2.value(QLatin1String("description")).toString(), QStringLiteral("rat"));
+
+        const QJsonObject e1 = objectById(bundle, QStringLiteral("e1"));
+        QCOMPARE(e1.value(QLatin1String("relationship_type")).toString(), QStringLiteral("related-to"));
+        QCOMPARE(e1.value(QLatin1String("value")).toString(), QStringLiteral("utilise"));
+        QCOMPARE(e1.value(QLatin1String("source_ref")).toString(), QStringLiteral("n1"));
+        QCOMPARE(e1.value(QLatin1String("confidence")), QJsonValue(85.0));
+        QCOMPARE(e1.value(QLatin1String("note")), QJsonValue(QStringLiteral("85")));
+        QCOMPARE(e1.value(QLatin1String("flag")), QJsonValue(true));
+        QVERIFY(!e1.contains(QLatin1String("local")));
+        const QJsonObject e2 = objectById(bundle, QStringLiteral("e2"));
+        QCOMPARE(e2.value(QLatin1String("relationship_type")).toString(), QStringLiteral("uses"));
+        QCOMPARE(e2.value(QLatin1String("value")).toString(), QStringLiteral("valeur"));
+        QCOMPARE(e2.value(QLatin1String("source_ref")), QJsonValue(QString()));
+        QCOMPARE(e2.value(QLatin1String("target_ref")), QJsonValue(QString()));
+
+        // Indented, and a new bundle id each time.
+        QVERIFY(readTestFile(path("out.json")).contains("\n    \"objects\": ["));
+        const QJsonObject again = exportToJson(g);
+        QVERIFY(again.value(QLatin1String("id")) != bundle.value(QLatin1String("id")));
+    }
+
+    void exportEmptyAndFailures()
+    {
+        QString message;
+        const QJsonObject empty = exportToJson(Graph(), &message);
+        QCOMPARE(message, QStringLiteral("Export STIX terminé : 0 objets dans le bundle."));
+        QVERIFY(empty.value(QLatin1String("objects")).isArray());
+        QVERIFY(empty.value(QLatin1String("objects")).toArray().isEmpty());
+
+        const QString unwritable = path("no/such/folder/out.json");
+        QVERIFY(!exportStix(unwritable, Graph(), &message));
+        QCOMPARE(message, QStringLiteral("Impossible d'écrire le fichier STIX: ") + unwritable);
+
+        // An interrupted write leaves the previous file as it was.
+        Graph big;
+        for (int i = 0; i < 100; ++i) {
+            Node n;
+            n.id = QStringLiteral("node-%1").arg(i);
+            n.label = QStringLiteral("un libellé");
+            big.nodes.insert(n.id, n);
+        }
+        const QByteArray before = readTestFile(path("out.json"));
+        bool ok = true;
+        {
+            FileSizeLimit limit(before.size() + 10);
+            if (!limit.active())
+                QSKIP("no file size limit on this platform");
+            ok = exportStix(path("out.json"), big, &message);
+        }
+        QVERIFY(!ok);
+        QCOMPARE(message, QStringLiteral("Erreur lors de l'enregistrement du fichier STIX."));
+        QCOMPARE(readTestFile(path("out.json")), before);
+    }
+};
+
+KALVIO_TEST(TestStix)
+#include "tst_stix.moc"
