@@ -1,0 +1,59 @@
+#include "dialogseam.h"
+
+#include <QColorDialog>
+#include <QDialog>
+#include <QFileDialog>
+
+namespace {
+
+struct Hooks
+{
+    DialogSeam::ExecHook exec;
+    DialogSeam::OpenFileHook openFile;
+    DialogSeam::OpenFilesHook openFiles;
+    DialogSeam::ColorHook color;
+};
+
+Hooks &hooks()
+{
+    static Hooks h;
+    return h;
+}
+
+} // namespace
+
+int DialogSeam::exec(QDialog *dialog)
+{
+    if (hooks().exec)
+        return hooks().exec(dialog);
+    return dialog->exec();
+}
+
+QString DialogSeam::openFileName(QWidget *parent, const QString &caption, const QString &filter)
+{
+    if (hooks().openFile)
+        return hooks().openFile(parent, caption, filter);
+    return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
+}
+
+QStringList DialogSeam::openFileNames(QWidget *parent, const QString &caption,
+                                      const QString &filter)
+{
+    if (hooks().openFiles)
+        return hooks().openFiles(parent, caption, filter);
+    return QFileDialog::getOpenFileNames(parent, caption, QString(), filter);
+}
+
+QColor DialogSeam::color(const QColor &initial, QWidget *parent, const QString &title)
+{
+    if (hooks().color)
+        return hooks().color(initial, parent, title);
+    return QColorDialog::getColor(initial, parent, title);
+}
+
+void DialogSeam::setExecHook(ExecHook hook) { hooks().exec = std::move(hook); }
+void DialogSeam::setOpenFileHook(OpenFileHook hook) { hooks().openFile = std::move(hook); }
+void DialogSeam::setOpenFilesHook(OpenFilesHook hook) { hooks().openFiles = std::move(hook); }
+void DialogSeam::setColorHook(ColorHook hook) { hooks().color = std::move(hook); }
+
+void DialogSeam::resetHooks() { hooks() = Hooks(); }

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QDialog;
+class QWidget;
+
+// Every modal step of the editing dialogs (message boxes, sub-dialogs, file and colour
+// choosers) goes through here, so a test can answer it instead of a person.
+// Without a hook the real dialog runs.
+class DialogSeam
+{
+public:
+    using ExecHook = std::function<int(QDialog *dialog)>;
+    using OpenFileHook =
+        std::function<QString(QWidget *parent, const QString &caption, const QString &filter)>;
+    using OpenFilesHook =
+        std::function<QStringList(QWidget *parent, const QString &caption, const QString &filter)>;
+    using ColorHook =
+        std::function<QColor(const QColor &initial, QWidget *parent, const QString &title)>;
+
+    // Runs `dialog` modally (message boxes included) and returns what exec() returns.
+    static int exec(QDialog *dialog);
+    // Single-file open dialog, no start folder; empty when cancelled.
+    static QString openFileName(QWidget *parent, const QString &caption, const QString &filter);
+    // Multi-file open dialog, no start folder; empty when cancelled.
+    static QStringList openFileNames(QWidget *parent, const QString &caption,
+                                     const QString &filter);
+    // Standard colour dialog without options; invalid when cancelled.
+    static QColor color(const QColor &initial, QWidget *parent, const QString &title);
+
+    static void setExecHook(ExecHook hook);
+    static void setOpenFileHook(OpenFileHook hook);
+    static void setOpenFilesHook(OpenFilesHook hook);
+    static void setColorHook(ColorHook hook);
+    static void resetHooks();
+};

@@ -1,0 +1,379 @@
+#include "edgeeditdialog.h"
+
+#include "attributetablewidget.h"
+#include "dialogseam.h"
+#include "editorhelpers.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSet>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor &fallbackColor()
+{
+    static const QColor c(QStringLiteral("#55ff7f"));
+    return c;
+}
+
+// Keys that the colour and width fields take over; never shown nor written back as attributes.
+const QSet<QString> &fieldKeys()
+{
+    static const QSet<QString> keys{QStringLiteral("color"), QStringLiteral("width")};
+    return keys;
+}
+
+struct DirectionWord
+{
+    const char *text;
+    EdgeDirection direction;
+};
+
+const DirectionWord directionWords[] = {
+    {"directionelle", EdgeDirection::Directed},
+    {"directionelle (inv)", EdgeDirection::DirectedInverse},
+    {"bi-directionelle", EdgeDirection::Undirected},
+    {"pointillée", EdgeDirection::None},
+};
+
+} // namespace
+
+EdgeEditDialog::EdgeEditDialog(const Edge &e, const QStringList &nodeIds,
+                               const QStringList &nodeLabels, QWidget *parent)
+    : QDialog(parent)
+    , edge(e)
+{
+    setWindowTitle(QStringLiteral("Éditer la relation — %1").arg(e.id));
+    resize(560, 520);
+
+    idEdit = new QLineEdit(this);
+    idEdit->setObjectName(QStringLiteral("idEdit"));
+    idEdit->setReadOnly(true);
+
+    sourceCombo = new QComboBox(this);
+    sourceCombo->setObjectName(QStringLiteral("sourceCombo"));
+    destinationCombo = new QComboBox(this);
+    destinationCombo->setObjectName(QStringLiteral("destinationCombo"));
+    sourceCombo->setEditable(true);
+    destinationCombo->setEditable(true);
+    for (int i = 0; i < nodeIds.size(); ++i) {
+        const QString id = nodeIds.at(i);
+        const QString label = i < nodeLabels.size() ? nodeLabels.at(i).trimmed() : QString();
+        const QString text = label.isEmpty() ? id : label;
+        sourceCombo->addItem(text, id);
+        destinationCombo->addItem(text, id);
+    }
+
+    labelEdit = new QLineEdit(this);
+    labelEdit->setObjectName(QStringLiteral("labelEdit"));
+    showLabelCheck = new QCheckBox(tr("Afficher label"), this);
+    showLabelCheck->setObjectName(QStringLiteral("showLabelCheck"));
+    hypothesisCheck = new QCheckBox(tr("Hypothèse"), this);
+    hypothesisCheck->setObjectName(QStringLiteral("hypothesisCheck"));
+    hypothesisCheck->setChecked(false);
+
+    typeCombo = new QComboBox(this);
+    typeCombo->setObjectName(QStringLiteral("typeCombo"));
+    typeCombo->setEditable(true);
+
+    directionCombo = new QComboBox(this);
+    directionCombo->setObjectName(QStringLiteral("directionCombo"));
+    for (const DirectionWord &w : directionWords)
+        directionCombo->addItem(QString::fromUtf8(w.text));
+
+    auto *colorButton = new QPushButton(QStringLiteral("Choisir…"), this);
+    colorButton->setObjectName(QStringLiteral("colorButton"));
+    colorSwatch = newSwatch(this);
+    colorSwatch->setObjectName(QStringLiteral("colorSwatch"));
+    connect(colorButton, &QPushButton::clicked, this, &EdgeEditDialog::onChooseColor);
+
+    widthSpin = new QDoubleSpinBox(this);
+    widthSpin->setObjectName(QStringLiteral("widthSpin"));
+    widthSpin->setRange(0.5, 12.0);
+    widthSpin->setSingleStep(0.5);
+    widthSpin->setDecimals(1);
+
+    descriptionEdit = new QPlainTextEdit(this);
+    descriptionEdit->setObjectName(QStringLiteral("descriptionEdit"));
+    descriptionEdit->setPlaceholderText(QStringLiteral("Description (texte libre)"));
+    descriptionEdit->setMinimumHeight(100);
+
+    startCheck = new QCheckBox(QStringLiteral("Début"), this);
+    startCheck->setObjectName(QStringLiteral("startCheck"));
+    startEdit = newValidityEdit(this);
+    startEdit->setObjectName(QStringLiteral("startEdit"));
+    endCheck = new QCheckBox(QStringLiteral("Fin"), this);
+    endCheck->setObjectName(QStringLiteral("endCheck"));
+    endEdit = newValidityEdit(this);
+    endEdit->setObjectName(QStringLiteral("endEdit"));
+
+    attrTable = new AttributeTableWidget(this);
+    attrTable->setObjectName(QStringLiteral("attrTable"));
+    auto *addAttrButton = new QPushButton(QStringLiteral("Ajouter attribut"), this);
+    addAttrButton->setObjectName(QStringLiteral("addAttrButton"));
+    auto *delAttrButton = new QPushButton(QStringLiteral("Supprimer"), this);
+    delAttrButton->setObjectName(QStringLiteral("delAttrButton"));
+    connect(addAttrButton, &QPushButton::clicked, this,
+            [this] { addAttributeRow(QStringLiteral("cle"), QStringLiteral("valeur")); });
+    connect(delAttrButton, &QPushButton::clicked, attrTable,
+            &AttributeTableWidget::removeSelectedRows);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->setObjectName(QStringLiteral("buttonBox"));
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        collectEdge();
+        accept();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    // Layout: form and attributes scroll; the buttons stay below.
+    auto *content = new QWidget;
+    auto *contentLayout = new QVBoxLayout(content);
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("ID"), idEdit);
+    form->addRow(QStringLiteral("Source"), sourceCombo);
+    form->addRow(QStringLiteral("Destination"), destinationCombo);
+    form->addRow(QStringLiteral("Label"), labelEdit);
+    form->addRow(QString(), flagsRow(showLabelCheck, hypothesisCheck));
+    form->addRow(QStringLiteral("Type"), typeCombo);
+    form->addRow(QStringLiteral("Direction"), directionCombo);
+    form->addRow(QStringLiteral("Couleur"), colorRow(colorButton, colorSwatch));
+    form->addRow(QStringLiteral("Largeur"), widthSpin);
+    form->addRow(QStringLiteral("Description"), descriptionEdit);
+    form->addRow(QStringLiteral("Validité"),
+                 validityRow(startCheck, startEdit, endCheck, endEdit));
+    contentLayout->addLayout(form);
+    contentLayout->addWidget(new QLabel(QStringLiteral("Attributs (clé/valeur) :"), content));
+    contentLayout->addWidget(attrTable, 1);
+    auto *attrButtons = new QHBoxLayout;
+    attrButtons->addWidget(addAttrButton);
+    attrButtons->addWidget(delAttrButton);
+    attrButtons->addStretch();
+    contentLayout->addLayout(attrButtons);
+    contentLayout->addStretch();
+
+    auto *main = new QVBoxLayout(this);
+    main->addWidget(newFormScrollArea(content, this));
+    main->addWidget(buttons);
+
+    loadEdge(e);
+
+    // Connected after loading, so loading never moves the end date.
+    auto updateEnabled = [this] {
+        startEdit->setEnabled(startCheck->isChecked());
+        endEdit->setEnabled(endCheck->isChecked());
+    };
+    connect(startCheck, &QCheckBox::toggled, this, updateEnabled);
+    connect(endCheck, &QCheckBox::toggled, this, updateEnabled);
+    connect(startEdit, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime &start) {
+        if (endEdit->dateTime() < start)
+            endEdit->setDateTime(start);
+    });
+    updateEnabled();
+}
+
+void EdgeEditDialog::setGraph(Graph *g)
+{
+    graph = g;
+    // Ends offered only because the relation names them: show their labels when known.
+    if (graph) {
+        for (const QString &id : extraEndIds) {
+            const auto it = graph->nodes.constFind(id);
+            if (it == graph->nodes.constEnd() || it->label.trimmed().isEmpty())
+                continue;
+            for (QComboBox *combo : {sourceCombo, destinationCombo}) {
+                const int index = combo->findData(id, Qt::UserRole, Qt::MatchExactly);
+                if (index >= 0)
+                    combo->setItemText(index, it->label.trimmed());
+            }
+        }
+    }
+    fillTypeCombo();
+    fillAttributeKeyCombos();
+}
+
+void EdgeEditDialog::selectEnd(QComboBox *combo, const QString &id)
+{
+    for (int i = 0; i < combo->count(); ++i) {
+        if (combo->itemData(i).toString() == id) {
+            combo->setCurrentIndex(i);
+            return;
+        }
+    }
+}
+
+void EdgeEditDialog::loadEdge(const Edge &e)
+{
+    edge = e;
+    idEdit->setText(e.id);
+
+    // An end without a canvas item (inside a collapsed group, say) is still offered, so that
+    // accepting the editor never moves the relation's ends.
+    extraEndIds.clear();
+    for (const QString &end : {e.src, e.dst}) {
+        if (end.isEmpty() || extraEndIds.contains(end)
+            || sourceCombo->findData(end, Qt::UserRole, Qt::MatchExactly) >= 0)
+            continue;
+        extraEndIds.append(end);
+        sourceCombo->addItem(end, end);
+        destinationCombo->addItem(end, end);
+    }
+    selectEnd(sourceCombo, e.src);
+    selectEnd(destinationCombo, e.dst);
+
+    labelEdit->setText(e.label);
+    showLabelCheck->setChecked(e.showLabel);
+    hypothesisCheck->setChecked(e.hypothesis);
+    typeCombo->setCurrentText(e.type);
+    descriptionEdit->setPlainText(e.description);
+
+    int directionIndex = 3;
+    for (int i = 0; i < 3; ++i) {
+        if (directionWords[i].direction == e.direction)
+            directionIndex = i;
+    }
+    directionCombo->setCurrentIndex(directionIndex);
+
+    QColor color = e.color;
+    if (!color.isValid()) {
+        const auto it = e.attrMap.constFind(QStringLiteral("color"));
+        if (it != e.attrMap.constEnd())
+            color = QColor::fromString(it->toString());
+        if (!color.isValid())
+            color = fallbackColor();
+    }
+    setSwatchColor(color);
+
+    double width = e.width;
+    if (!(width > 0)) {
+        const double fromMap = e.attrMap.value(QStringLiteral("width")).toDouble();
+        width = fromMap > 0 ? fromMap : 1.8;
+    }
+    widthSpin->setValue(width);
+
+    attrTable->setRowCount(0);
+    QSet<QString> rowKeys;
+    if (!e.attrs.isEmpty()) {
+        for (const Attribute &a : e.attrs) {
+            if (fieldKeys().contains(a.key))
+                continue;
+            addAttributeRow(a.key, a.value);
+            rowKeys.insert(a.key);
+        }
+    } else {
+        for (auto it = e.attrMap.constBegin(); it != e.attrMap.constEnd(); ++it) {
+            if (fieldKeys().contains(it.key()))
+                continue;
+            addAttributeRow(it.key(), it.value().toString());
+            rowKeys.insert(it.key());
+        }
+    }
+    // Map entries the list does not name have no row; they must not be lost on OK.
+    unlistedMapEntries.clear();
+    for (auto it = e.attrMap.constBegin(); it != e.attrMap.constEnd(); ++it) {
+        if (!fieldKeys().contains(it.key()) && !rowKeys.contains(it.key()))
+            unlistedMapEntries.insert(it.key(), it.value());
+    }
+
+    showBound(startCheck, startEdit, e.validity.start);
+    showBound(endCheck, endEdit, e.validity.end);
+}
+
+void EdgeEditDialog::collectEdge()
+{
+    edge.src = sourceCombo->currentData().toString().trimmed();
+    edge.dst = destinationCombo->currentData().toString().trimmed();
+    edge.label = labelEdit->text().trimmed();
+    const QString type = typeCombo->currentText().trimmed();
+    edge.type = type.isEmpty() ? defaultTypeWord() : type;
+    edge.showLabel = showLabelCheck->isChecked();
+    edge.hypothesis = hypothesisCheck->isChecked();
+    edge.description = descriptionEdit->toPlainText().trimmed();
+
+    const QString directionText = directionCombo->currentText();
+    edge.direction = EdgeDirection::None;
+    for (const DirectionWord &w : directionWords) {
+        if (directionText == QString::fromUtf8(w.text)) {
+            edge.direction = w.direction;
+            break;
+        }
+    }
+
+    edge.validity.start = boundOf(startCheck, startEdit);
+    edge.validity.end = boundOf(endCheck, endEdit);
+
+    if (swatchColor.isValid())
+        edge.color = swatchColor;
+    edge.width = widthSpin->value();
+
+    edge.attrs = attrTable->collectAttributes(fieldKeys());
+    edge.attrMap.clear();
+    for (const Attribute &a : edge.attrs) {
+        if (!edge.attrMap.contains(a.key))
+            edge.attrMap.insert(a.key, a.value);
+    }
+    for (auto it = unlistedMapEntries.constBegin(); it != unlistedMapEntries.constEnd(); ++it) {
+        if (!edge.attrMap.contains(it.key()))
+            edge.attrMap.insert(it.key(), it.value());
+    }
+}
+
+void EdgeEditDialog::fillTypeCombo()
+{
+    QStringList types;
+    if (graph) {
+        for (const Edge &e : qAsConst(graph->edges))
+            types.append(e.type);
+    }
+    ::fillTypeCombo(typeCombo, types, edge.type);
+}
+
+void EdgeEditDialog::fillAttributeKeyCombos()
+{
+    QStringList keys;
+    if (graph) {
+        for (const Edge &e : qAsConst(graph->edges)) {
+            for (auto it = e.attrMap.constBegin(); it != e.attrMap.constEnd(); ++it)
+                keys.append(it.key());
+            for (const Attribute &a : e.attrs)
+                keys.append(a.key);
+        }
+    }
+    QStringList known;
+    for (const QString &k : distinctSortedTexts(keys)) {
+        if (!fieldKeys().contains(k))
+            known.append(k);
+    }
+    attrTable->setKnownKeys(known);
+}
+
+void EdgeEditDialog::addAttributeRow(const QString &key, const QString &value)
+{
+    attrTable->addAttributeRow(key, value);
+}
+
+void EdgeEditDialog::setSwatchColor(const QColor &color)
+{
+    swatchColor = color;
+    paintSwatch(colorSwatch, color);
+}
+
+void EdgeEditDialog::onChooseColor()
+{
+    const QColor start = swatchColor.isValid() ? swatchColor : fallbackColor();
+    const QColor chosen = DialogSeam::color(start, this, QStringLiteral("Choisir une couleur"));
+    if (chosen.isValid())
+        setSwatchColor(chosen);
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "model/edge.h"
+#include "model/graph.h"
+
+#include <QDialog>
+#include <QMap>
+#include <QStringList>
+#include <QVariant>
+
+class AttributeTableWidget;
+class QCheckBox;
+class QComboBox;
+class QDateTimeEdit;
+class QDoubleSpinBox;
+class QFrame;
+class QLineEdit;
+class QPlainTextEdit;
+
+// Modal editor of one relation. Works on the public copy `edge`; the opener stores it
+// after exec() returned Accepted. The graph, when given, is only read for suggestions.
+class EdgeEditDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    EdgeEditDialog(const Edge &edge, const QStringList &nodeIds, const QStringList &nodeLabels,
+                   QWidget *parent = nullptr);
+
+    // Offers the relation types and attribute keys in use in `graph`.
+    void setGraph(Graph *graph);
+
+    Edge edge;
+
+private slots:
+    void onChooseColor();
+
+private:
+    void loadEdge(const Edge &e);
+    void collectEdge();
+    void fillTypeCombo();
+    void fillAttributeKeyCombos();
+    void addAttributeRow(const QString &key, const QString &value);
+    void selectEnd(QComboBox *combo, const QString &id);
+    void setSwatchColor(const QColor &color);
+
+    Graph *graph = nullptr;
+
+    QLineEdit *idEdit = nullptr;
+    QComboBox *sourceCombo = nullptr;
+    QComboBox *destinationCombo = nullptr;
+    QLineEdit *labelEdit = nullptr;
+    QCheckBox *showLabelCheck = nullptr;
+    QCheckBox *hypothesisCheck = nullptr;
+    QComboBox *typeCombo = nullptr;
+    QComboBox *directionCombo = nullptr;
+    QFrame *colorSwatch = nullptr;
+    QDoubleSpinBox *widthSpin = nullptr;
+    QPlainTextEdit *descriptionEdit = nullptr;
+    QCheckBox *startCheck = nullptr;
+    QDateTimeEdit *startEdit = nullptr;
+    QCheckBox *endCheck = nullptr;
+    QDateTimeEdit *endEdit = nullptr;
+    AttributeTableWidget *attrTable = nullptr;
+
+    QColor swatchColor;
+    // Ends of the relation that were not among the offered nodes; offered anyway.
+    QStringList extraEndIds;
+    // Attribute-map entries that have no row; carried through unchanged.
+    QMap<QString, QVariant> unlistedMapEntries;
+};

@@ -1,0 +1,136 @@
+#include "editorhelpers.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPalette>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSet>
+#include <QWidget>
+
+#include <algorithm>
+
+QString defaultTypeWord()
+{
+    return QStringLiteral("défaut");
+}
+
+QStringList distinctSortedTexts(const QStringList &texts)
+{
+    QStringList out;
+    QSet<QString> seen;
+    for (const QString &t : texts) {
+        const QString s = t.trimmed();
+        if (s.isEmpty() || seen.contains(s))
+            continue;
+        seen.insert(s);
+        out.append(s);
+    }
+    std::stable_sort(out.begin(), out.end(), [](const QString &a, const QString &b) {
+        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    });
+    return out;
+}
+
+QStringList typeSuggestions(const QStringList &typesInUse)
+{
+    QStringList list = distinctSortedTexts(typesInUse);
+    list.removeAll(defaultTypeWord());
+    list.prepend(defaultTypeWord());
+    return list;
+}
+
+void fillTypeCombo(QComboBox *combo, const QStringList &typesInUse, const QString &recordType)
+{
+    const QString trimmed = recordType.trimmed();
+    const QString text = trimmed.isEmpty() ? defaultTypeWord() : trimmed;
+    const bool wasBlocked = combo->blockSignals(true);
+    combo->clear();
+    combo->addItems(typeSuggestions(typesInUse));
+    combo->setEditable(true);
+    combo->setCurrentText(text);
+    combo->blockSignals(wasBlocked);
+}
+
+void paintSwatch(QWidget *swatch, const QColor &color)
+{
+    QPalette pal = swatch->palette();
+    pal.setBrush(QPalette::All, QPalette::Window, QBrush(color, Qt::SolidPattern));
+    swatch->setPalette(pal);
+    swatch->setAutoFillBackground(true);
+}
+
+QDateTimeEdit *newValidityEdit(QWidget *parent)
+{
+    auto *edit = new QDateTimeEdit(parent);
+    edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    edit->setCalendarPopup(true);
+    edit->setTimeSpec(Qt::LocalTime);
+    edit->setAccelerated(true);
+    return edit;
+}
+
+QFrame *newSwatch(QWidget *parent)
+{
+    auto *swatch = new QFrame(parent);
+    swatch->setFrameShape(QFrame::Box);
+    swatch->setFixedSize(36, 18);
+    return swatch;
+}
+
+QHBoxLayout *colorRow(QPushButton *button, QFrame *swatch)
+{
+    auto *row = new QHBoxLayout;
+    row->addWidget(button);
+    row->addWidget(swatch);
+    row->addStretch();
+    return row;
+}
+
+QHBoxLayout *flagsRow(QCheckBox *showLabel, QCheckBox *hypothesis)
+{
+    auto *row = new QHBoxLayout;
+    row->addWidget(showLabel);
+    row->addSpacing(12);
+    row->addWidget(hypothesis);
+    row->addStretch();
+    return row;
+}
+
+QHBoxLayout *validityRow(QCheckBox *startCheck, QDateTimeEdit *startEdit, QCheckBox *endCheck,
+                         QDateTimeEdit *endEdit)
+{
+    auto *row = new QHBoxLayout;
+    row->addWidget(startCheck);
+    row->addWidget(startEdit);
+    row->addSpacing(16);
+    row->addWidget(endCheck);
+    row->addWidget(endEdit);
+    return row;
+}
+
+void showBound(QCheckBox *check, QDateTimeEdit *edit, const std::optional<QDateTime> &bound)
+{
+    check->setChecked(bound.has_value());
+    edit->setDateTime(bound ? *bound : QDateTime::currentDateTime());
+}
+
+std::optional<QDateTime> boundOf(const QCheckBox *check, const QDateTimeEdit *edit)
+{
+    if (!check->isChecked())
+        return std::nullopt;
+    return edit->dateTime();
+}
+
+QScrollArea *newFormScrollArea(QWidget *content, QWidget *parent)
+{
+    auto *scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setWidget(content);
+    return scroll;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QColor>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QDateTimeEdit;
+class QFrame;
+class QHBoxLayout;
+class QPushButton;
+class QScrollArea;
+class QWidget;
+
+// Small pieces shared by the node and relation editors.
+
+// The type stored for a node or relation whose type was left empty.
+QString defaultTypeWord();
+
+// Trimmed, non-empty, distinct (exact) texts, sorted case-insensitively.
+QStringList distinctSortedTexts(const QStringList &texts);
+
+// The types to offer in a type box: the distinct types in use, with "défaut" first and once.
+QStringList typeSuggestions(const QStringList &typesInUse);
+
+// Refills an editable type box with the suggestions for `typesInUse` and shows the record's
+// type trimmed, or "défaut" when empty; emits no signal.
+void fillTypeCombo(QComboBox *combo, const QStringList &typesInUse, const QString &recordType);
+
+// Paints a colour swatch (window role, every colour group, background filled).
+void paintSwatch(QWidget *swatch, const QColor &color);
+
+// A boxed colour swatch of 36 x 18 pixels.
+QFrame *newSwatch(QWidget *parent);
+// "Choisir…" button, swatch, stretch.
+QHBoxLayout *colorRow(QPushButton *button, QFrame *swatch);
+// "Afficher label", 12 px, "Hypothèse", stretch.
+QHBoxLayout *flagsRow(QCheckBox *showLabel, QCheckBox *hypothesis);
+
+// A date-time edit of a validity bound: seconds shown, calendar pop-up, accelerated.
+QDateTimeEdit *newValidityEdit(QWidget *parent);
+// "Début" and its edit, 16 px, "Fin" and its edit.
+QHBoxLayout *validityRow(QCheckBox *startCheck, QDateTimeEdit *startEdit, QCheckBox *endCheck,
+                         QDateTimeEdit *endEdit);
+// Ticks the box when the bound is set; the edit shows the bound, or now when unset.
+void showBound(QCheckBox *check, QDateTimeEdit *edit, const std::optional<QDateTime> &bound);
+// The edit's date-time when the box is ticked, else unset.
+std::optional<QDateTime> boundOf(const QCheckBox *check, const QDateTimeEdit *edit);
+
+// A scroll area around an editor's form: resizes its content, never scrolls sideways.
+QScrollArea *newFormScrollArea(QWidget *content, QWidget *parent);

@@ -1,0 +1,135 @@
+#include "mediaeditdialog.h"
+
+#include "dialogseam.h"
+
+#include <QCheckBox>
+#include <QCryptographicHash>
+#include <QDateTimeEdit>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+
+namespace {
+
+// The SHA-256 of a whole file as lower-case hexadecimal; empty when the file cannot be opened
+// or a read fails part-way, so that a digest never stands for part of a file.
+QString fileSha256(const QString &path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.exists() || !file.open(QIODevice::ReadOnly))
+        return QString();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    char buffer[64 * 1024];
+    for (;;) {
+        const qint64 n = file.read(buffer, sizeof buffer);
+        if (n < 0)
+            return QString();
+        if (n == 0)
+            break;
+        hash.addData(QByteArrayView(buffer, n));
+    }
+    if (file.error() != QFileDevice::NoError)
+        return QString();
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+} // namespace
+
+MediaEditDialog::MediaEditDialog(const Media &m, QWidget *parent)
+    : QDialog(parent)
+    , media(m)
+{
+    setWindowTitle(tr("Éditer le média"));
+    auto *form = new QFormLayout(this);
+
+    nameEdit = new QLineEdit(media.name, this);
+    nameEdit->setObjectName(QStringLiteral("nameEdit"));
+    fileEdit = new QLineEdit(media.file, this);
+    fileEdit->setObjectName(QStringLiteral("fileEdit"));
+    browseButton = new QPushButton(QStringLiteral("…"), this);
+    browseButton->setObjectName(QStringLiteral("browseButton"));
+    descriptionEdit = new QTextEdit(this);
+    descriptionEdit->setObjectName(QStringLiteral("descriptionEdit"));
+    descriptionEdit->setPlainText(media.description);
+    tagsEdit = new QLineEdit(media.tags, this);
+    tagsEdit->setObjectName(QStringLiteral("tagsEdit"));
+    dateCheck = new QCheckBox(tr("Renseignée"), this);
+    dateCheck->setObjectName(QStringLiteral("dateCheck"));
+    dateEdit = new QDateTimeEdit(this);
+    dateEdit->setObjectName(QStringLiteral("dateEdit"));
+    authorEdit = new QLineEdit(media.author, this);
+    authorEdit->setObjectName(QStringLiteral("authorEdit"));
+    sha256Edit = new QLineEdit(media.sha256, this);
+    sha256Edit->setObjectName(QStringLiteral("sha256Edit"));
+    sha256Edit->setReadOnly(true);
+
+    auto *fileRow = new QWidget(this);
+    auto *fileLayout = new QHBoxLayout(fileRow);
+    fileLayout->setContentsMargins(0, 0, 0, 0);
+    fileLayout->addWidget(fileEdit, 1);
+    fileLayout->addWidget(browseButton);
+
+    dateEdit->setCalendarPopup(true);
+    dateEdit->setDisplayFormat(QStringLiteral("yyyy-MM-ddThh:mm:ss"));
+    const bool dated = media.date && media.date->isValid();
+    if (dated)
+        dateEdit->setDateTime(*media.date);
+    dateCheck->setChecked(dated);
+    dateEdit->setEnabled(dated);
+    connect(dateCheck, &QCheckBox::toggled, dateEdit, &QWidget::setEnabled);
+    auto *dateRow = new QWidget(this);
+    auto *dateLayout = new QHBoxLayout(dateRow);
+    dateLayout->setContentsMargins(0, 0, 0, 0);
+    dateLayout->addWidget(dateCheck);
+    dateLayout->addWidget(dateEdit, 1);
+
+    connect(fileEdit, &QLineEdit::textChanged, this, &MediaEditDialog::updateSha256);
+    connect(browseButton, &QPushButton::clicked, this, &MediaEditDialog::chooseFile);
+
+    form->addRow(tr("Nom :"), nameEdit);
+    form->addRow(tr("Fichier :"), fileRow);
+    form->addRow(tr("Description :"), descriptionEdit);
+    form->addRow(tr("Tags (#séparés par des espaces) :"), tagsEdit);
+    form->addRow(tr("Date :"), dateRow);
+    form->addRow(tr("Auteur :"), authorEdit);
+    form->addRow(tr("SHA256 :"), sha256Edit);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->setObjectName(QStringLiteral("buttonBox"));
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &MediaEditDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &MediaEditDialog::reject);
+
+    if (sha256Edit->text().isEmpty())
+        updateSha256();
+}
+
+void MediaEditDialog::chooseFile()
+{
+    const QString path = DialogSeam::openFileName(this, tr("Choisir un fichier média"), QString());
+    if (!path.isEmpty())
+        fileEdit->setText(path);
+}
+
+void MediaEditDialog::updateSha256()
+{
+    sha256Edit->setText(fileSha256(fileEdit->text()));
+}
+
+void MediaEditDialog::accept()
+{
+    media.name = nameEdit->text();
+    media.file = fileEdit->text();
+    media.description = descriptionEdit->toPlainText();
+    media.tags = tagsEdit->text();
+    if (dateCheck->isChecked() && dateEdit->dateTime().isValid())
+        media.date = dateEdit->dateTime();
+    else
+        media.date.reset();
+    media.author = authorEdit->text();
+    media.sha256 = sha256Edit->text();
+    QDialog::accept();
+}

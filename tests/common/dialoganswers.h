@@ -1,0 +1,78 @@
+#pragma once
+
+// Answers the modal steps of the editing dialogs (src/editing/dialogseam.h) during a test,
+// so nothing blocks; real dialogs come back when the object is destroyed.
+
+#include "editing/dialogseam.h"
+
+#include <QColor>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QStringList>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+struct DialogAnswers
+{
+    // Answers each modal dialog; without it a dialog is rejected. Titles are recorded.
+    std::function<int(QDialog *)> onExec;
+    QStringList execTitles;
+
+    QString fileAnswer;
+    QStringList filesAnswer;
+    QStringList fileCaptions;
+    QStringList fileFilters;
+
+    QColor colorAnswer;
+    QColor colorInitial;
+    QString colorTitle;
+    int colorCalls = 0;
+
+    DialogAnswers()
+    {
+        DialogSeam::setExecHook([this](QDialog *d) {
+            execTitles.append(d->windowTitle());
+            return onExec ? onExec(d) : int(QDialog::Rejected);
+        });
+        DialogSeam::setOpenFileHook([this](QWidget *, const QString &caption, const QString &filter) {
+            fileCaptions.append(caption);
+            fileFilters.append(filter);
+            return fileAnswer;
+        });
+        DialogSeam::setOpenFilesHook([this](QWidget *, const QString &caption, const QString &filter) {
+            fileCaptions.append(caption);
+            fileFilters.append(filter);
+            return filesAnswer;
+        });
+        DialogSeam::setColorHook([this](const QColor &initial, QWidget *, const QString &title) {
+            ++colorCalls;
+            colorInitial = initial;
+            colorTitle = title;
+            return colorAnswer;
+        });
+    }
+    ~DialogAnswers() { DialogSeam::resetHooks(); }
+    DialogAnswers(const DialogAnswers &) = delete;
+    DialogAnswers &operator=(const DialogAnswers &) = delete;
+};
+
+// The named child of a dialog; a missing one is a broken test, so stop at once.
+template<class T>
+T *namedChild(QObject *root, const char *name)
+{
+    T *child = root->findChild<T *>(QString::fromLatin1(name));
+    if (!child) {
+        std::fprintf(stderr, "no child named %s\n", name);
+        std::abort();
+    }
+    return child;
+}
+
+// Presses a button of the dialog's button box named "buttonBox".
+inline void pressButton(QObject *dialog, QDialogButtonBox::StandardButton which)
+{
+    namedChild<QDialogButtonBox>(dialog, "buttonBox")->button(which)->click();
+}

@@ -1,0 +1,498 @@
+#include "common/dialoganswers.h"
+#include "common/recorddiff.h"
+#include "common/testregistry.h"
+
+#include "editing/edgeeditdialog.h"
+#include "model/graph.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDoubleSpinBox>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+#include <QTest>
+
+Q_DECLARE_METATYPE(Edge)
+
+namespace {
+
+Edge baseEdge()
+{
+    Edge e;
+    e.id = QStringLiteral("e1");
+    e.src = QStringLiteral("n1");
+    e.dst = QStringLiteral("n2");
+    e.label = QStringLiteral("lien");
+    e.type = QStringLiteral("résout");
+    e.color = QColor(QStringLiteral("#123456"));
+    e.width = 2.5;
+    return e;
+}
+
+const QStringList ids{QStringLiteral("n1"), QStringLiteral("n2"), QStringLiteral("n3")};
+const QStringList labels{QStringLiteral("Un"), QStringLiteral("Deux"), QStringLiteral("Trois")};
+
+Attribute attr(const QString &id, const QString &key, const QString &value)
+{
+    return Attribute{id, key, value};
+}
+
+} // namespace
+
+class TestEdgeEditDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Opening a relation and pressing OK at once: what comes back.
+    void roundTrip_data()
+    {
+        QTest::addColumn<Edge>("input");
+        QTest::addColumn<Edge>("expected");
+
+        Edge in = baseEdge();
+        Edge out = in;
+        out.type = QStringLiteral("résout");
+        QTest::newRow("plain relation unchanged") << in << out;
+
+        in = baseEdge();
+        in.color = QColor();
+        out = in;
+        out.color = QColor(QStringLiteral("#55ff7f"));
+        QTest::newRow("no colour stores the fallback") << in << out;
+
+        in = baseEdge();
+        in.color = QColor();
+        in.attrMap.insert(QStringLiteral("color"), QStringLiteral("orange"));
+        out = in;
+        out.attrMap.clear();
+        out.color = QColor(QStringLiteral("orange"));
+        QTest::newRow("colour taken from the map") << in << out;
+
+        in = baseEdge();
+        in.color = QColor();
+        in.attrMap.insert(QStringLiteral("color"), QStringLiteral("pas une couleur"));
+        out = in;
+        out.attrMap.clear();
+        out.color = QColor(QStringLiteral("#55ff7f"));
+        QTest::newRow("invalid map colour falls back") << in << out;
+
+        const QList<QPair<double, double>> widths{{20.0, 12.0}, {0.3, 0.5}, {0.0, 1.8}, {-1.0, 1.8}, {2.26, 2.3}};
+        for (const auto &w : widths) {
+            in = baseEdge();
+            in.width = w.first;
+            out = in;
+            out.width = w.second;
+            QTest::addRow("width %g", w.first) << in << out;
+        }
+        in = baseEdge();
+        in.width = 0;
+        in.attrMap.insert(QStringLiteral("width"), QStringLiteral("3.5"));
+        out = in;
+        out.attrMap.clear();
+        out.width = 3.5;
+        QTest::newRow("width from the map") << in << out;
+
+        const QList<QPair<int, EdgeDirection>> directions{
+            {0, EdgeDirection::Directed}, {1, EdgeDirection::DirectedInverse},
+            {2, EdgeDirection::Undirected}, {3, EdgeDirection::None}, {7, EdgeDirection::None}};
+        for (const auto &d : directions) {
+            in = baseEdge();
+            in.direction = EdgeDirection(d.first);
+            out = in;
+            out.direction = d.second;
+            QTest::addRow("direction %d", d.first) << in << out;
+        }
+
+        for (const QString &t : {QString(), QStringLiteral("   ")}) {
+            in = baseEdge();
+            in.type = t;
+            out = in;
+            out.type = QStringLiteral("défaut");
+            QTest::addRow("type '%s'", qPrintable(t)) << in << out;
+        }
+        in = baseEdge();
+        in.type = QStringLiteral("  dns ");
+        out = in;
+        out.type = QStringLiteral("dns");
+        QTest::newRow("type trimmed") << in << out;
+
+        in = baseEdge();
+        in.label = QStringLiteral("  à voir ");
+        in.description = QStringLiteral("\n texte \n");
+        in.showLabel = false;
+        in.hypothesis = true;
+        in.visible = false;
+        out = in;
+        out.label = QStringLiteral("à voir");
+        out.description = QStringLiteral("texte");
+        QTest::newRow("texts trimmed, flags kept") << in << out;
+
+        in = baseEdge();
+        in.attrs = {attr("a1", "port", "443"), attr("a2", "proto", " tcp ")};
+        in.attrMap = {{QStringLiteral("port"), QStringLiteral("443")},
+                      {QStringLiteral("proto"), QStringLiteral(" tcp ")}};
+        out = in;
+        out.attrs = {attr("", "port", "443"), attr("", "proto", " tcp ")};
+        QTest::newRow("attribute ids dropped, values untrimmed") << in << out;
+
+        in = baseEdge();
+        in.attrMap = {{QStringLiteral("b"), 2}, {QStringLiteral("a"), QStringLiteral("x")},
+                      {QStringLiteral("color"), QStringLiteral("red")}};
+        out = in;
+        out.attrs = {attr("", "a", "x"), attr("", "b", "2")};
+        out.attrMap = {{QStringLiteral("a"), QStringLiteral("x")}, {QStringLiteral("b"), QStringLiteral("2")}};
+        QTest::newRow("rows from the map when the list is empty") << in << out;
+
+        // Map entries the list does not name are not shown, and must survive.
+        in = baseEdge();
+        in.attrs = {attr("a1", "port", "443")};
+        in.attrMap = {{QStringLiteral("port"), QStringLiteral("443")},
+                      {QStringLiteral("stix_id"), QStringLiteral("relationship--1")},
+                      {QStringLiteral("score"), 7},
+                      {QStringLiteral("width"), 4}};
+        out = in;
+        out.attrs = {attr("", "port", "443")};
+        out.attrMap = {{QStringLiteral("port"), QStringLiteral("443")},
+                       {QStringLiteral("stix_id"), QStringLiteral("relationship--1")},
+                       {QStringLiteral("score"), 7}};
+        QTest::newRow("unlisted map entries survive") << in << out;
+
+        in = baseEdge();
+        in.attrs = {attr("a", "k", "1"), attr("b", "k", "2"), attr("c", "k", "1"), attr("d", "color", "red")};
+        out = in;
+        out.attrs = {attr("", "k", "1"), attr("", "k", "2")};
+        out.attrMap = {{QStringLiteral("k"), QStringLiteral("1")}};
+        QTest::newRow("same key twice, exact pair once") << in << out;
+
+        in = baseEdge();
+        in.validity.start = QDateTime(QDate(2024, 3, 1), QTime(10, 0, 0));
+        in.validity.end = QDateTime(QDate(2024, 2, 1), QTime(9, 30, 15));
+        out = in;
+        QTest::newRow("validity kept, end before start too") << in << out;
+    }
+
+    void roundTrip()
+    {
+        QFETCH(Edge, input);
+        QFETCH(Edge, expected);
+        EdgeEditDialog dlg(input, ids, labels, nullptr);
+        pressButton(&dlg, QDialogButtonBox::Ok);
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        const QString diff = edgeDiff(dlg.edge, expected);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+
+    void formShowsTheRelation()
+    {
+        Edge e = baseEdge();
+        e.color = QColor();
+        e.width = 0;
+        e.attrMap.insert(QStringLiteral("width"), 3.5);
+        e.attrs = {attr("x", "port", "443"), attr("y", "width", "9")};
+        EdgeEditDialog dlg(e, ids, labels, nullptr);
+        QCOMPARE(dlg.windowTitle(), QStringLiteral("Éditer la relation — e1"));
+        QCOMPARE(dlg.size(), QSize(560, 520));
+        QCOMPARE(namedChild<QLineEdit>(&dlg, "idEdit")->text(), QStringLiteral("e1"));
+        QVERIFY(namedChild<QLineEdit>(&dlg, "idEdit")->isReadOnly());
+        QCOMPARE(namedChild<QComboBox>(&dlg, "sourceCombo")->currentText(), QStringLiteral("Un"));
+        QCOMPARE(namedChild<QComboBox>(&dlg, "destinationCombo")->currentText(), QStringLiteral("Deux"));
+        QCOMPARE(namedChild<QDoubleSpinBox>(&dlg, "widthSpin")->value(), 3.5);
+        QCOMPARE(namedChild<QFrame>(&dlg, "colorSwatch")->palette().color(QPalette::Window),
+                 QColor(QStringLiteral("#55ff7f")));
+        QVERIFY(namedChild<QFrame>(&dlg, "colorSwatch")->autoFillBackground());
+        QStringList directions;
+        auto *dir = namedChild<QComboBox>(&dlg, "directionCombo");
+        for (int i = 0; i < dir->count(); ++i)
+            directions << dir->itemText(i);
+        QCOMPARE(directions, QStringList({"directionelle", "directionelle (inv)", "bi-directionelle", "pointillée"}));
+        auto *table = namedChild<QTableWidget>(&dlg, "attrTable");
+        QCOMPARE(table->rowCount(), 1);
+        QCOMPARE(qobject_cast<QComboBox *>(table->cellWidget(0, 0))->currentText(), QStringLiteral("port"));
+        QCOMPARE(table->item(0, 1)->text(), QStringLiteral("443"));
+        QVERIFY(!namedChild<QDateTimeEdit>(&dlg, "startEdit")->isEnabled());
+        QCOMPARE(namedChild<QDateTimeEdit>(&dlg, "startEdit")->displayFormat(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+
+    // Every widget changed by hand comes back in the record.
+    void collectsEditedWidgets_data()
+    {
+        QTest::addColumn<int>("directionIndex");
+        QTest::addColumn<EdgeDirection>("direction");
+        QTest::newRow("directionelle") << 0 << EdgeDirection::Directed;
+        QTest::newRow("directionelle (inv)") << 1 << EdgeDirection::DirectedInverse;
+        QTest::newRow("bi-directionelle") << 2 << EdgeDirection::Undirected;
+        QTest::newRow("pointillée") << 3 << EdgeDirection::None;
+    }
+
+    void collectsEditedWidgets()
+    {
+        QFETCH(int, directionIndex);
+        QFETCH(EdgeDirection, direction);
+        EdgeEditDialog dlg(baseEdge(), ids, labels, nullptr);
+        namedChild<QComboBox>(&dlg, "sourceCombo")->setCurrentIndex(2);
+        namedChild<QComboBox>(&dlg, "destinationCombo")->setCurrentIndex(0);
+        namedChild<QLineEdit>(&dlg, "labelEdit")->setText(QStringLiteral(" résout vers "));
+        namedChild<QCheckBox>(&dlg, "showLabelCheck")->setChecked(false);
+        namedChild<QCheckBox>(&dlg, "hypothesisCheck")->setChecked(true);
+        namedChild<QComboBox>(&dlg, "typeCombo")->setCurrentText(QStringLiteral(" DNS "));
+        namedChild<QComboBox>(&dlg, "directionCombo")->setCurrentIndex(directionIndex);
+        namedChild<QDoubleSpinBox>(&dlg, "widthSpin")->setValue(4.0);
+        namedChild<QPlainTextEdit>(&dlg, "descriptionEdit")->setPlainText(QStringLiteral(" vu le 3 "));
+        const QDateTime start(QDate(2024, 1, 1), QTime(8, 0, 0));
+        namedChild<QCheckBox>(&dlg, "startCheck")->setChecked(true);
+        namedChild<QDateTimeEdit>(&dlg, "startEdit")->setDateTime(start);
+        namedChild<QCheckBox>(&dlg, "endCheck")->setChecked(false);
+        pressButton(&dlg, QDialogButtonBox::Ok);
+
+        QCOMPARE(dlg.edge.src, QStringLiteral("n3"));
+        QCOMPARE(dlg.edge.dst, QStringLiteral("n1"));
+        QCOMPARE(dlg.edge.label, QStringLiteral("résout vers"));
+        QVERIFY(!dlg.edge.showLabel);
+        QVERIFY(dlg.edge.hypothesis);
+        QCOMPARE(dlg.edge.type, QStringLiteral("DNS"));
+        QCOMPARE(dlg.edge.direction, direction);
+        QCOMPARE(dlg.edge.width, 4.0);
+        QCOMPARE(dlg.edge.description, QStringLiteral("vu le 3"));
+        QCOMPARE(dlg.edge.validity.start, std::optional<QDateTime>(start));
+        QVERIFY(!dlg.edge.validity.end);
+        QCOMPARE(dlg.edge.id, QStringLiteral("e1"));
+    }
+
+    void cancelLeavesTheRelation()
+    {
+        const Edge e = baseEdge();
+        EdgeEditDialog dlg(e, ids, labels, nullptr);
+        namedChild<QLineEdit>(&dlg, "labelEdit")->setText(QStringLiteral("autre"));
+        namedChild<QComboBox>(&dlg, "sourceCombo")->setCurrentIndex(2);
+        namedChild<QPushButton>(&dlg, "addAttrButton")->click();
+        pressButton(&dlg, QDialogButtonBox::Cancel);
+        QCOMPARE(dlg.result(), int(QDialog::Rejected));
+        const QString diff = edgeDiff(dlg.edge, e);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+
+    // The ends offered, and what OK stores for them.
+    void ends_data()
+    {
+        QTest::addColumn<QStringList>("nodeIds");
+        QTest::addColumn<QStringList>("nodeLabels");
+        QTest::addColumn<QString>("src");
+        QTest::addColumn<QString>("dst");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QString>("storedSrc");
+        QTest::addColumn<QString>("storedDst");
+
+        QTest::newRow("labels shorter or blank show ids")
+            << QStringList{"a", "b", "c"} << QStringList{" A ", "  "} << "a" << "c"
+            << QStringList{"A", "b", "c"} << "a" << "c";
+        QTest::newRow("ends without item are offered and kept")
+            << QStringList{"a", "b"} << QStringList{"A", "B"} << "hidden1" << "hidden2"
+            << QStringList{"A", "B", "hidden1", "hidden2"} << "hidden1" << "hidden2";
+        QTest::newRow("a loop on a hidden node is offered once")
+            << QStringList{"a"} << QStringList{"A"} << "h" << "h"
+            << QStringList{"A", "h"} << "h" << "h";
+        QTest::newRow("no nodes and no ends")
+            << QStringList{} << QStringList{} << "" << "" << QStringList{} << "" << "";
+        QTest::newRow("no nodes, ends still kept")
+            << QStringList{} << QStringList{} << "x" << "y" << QStringList{"x", "y"} << "x" << "y";
+        QTest::newRow("empty source takes the first node")
+            << QStringList{"a", "b"} << QStringList{"A", "B"} << "" << "b"
+            << QStringList{"A", "B"} << "a" << "b";
+    }
+
+    void ends()
+    {
+        QFETCH(QStringList, nodeIds);
+        QFETCH(QStringList, nodeLabels);
+        QFETCH(QString, src);
+        QFETCH(QString, dst);
+        QFETCH(QStringList, texts);
+        QFETCH(QString, storedSrc);
+        QFETCH(QString, storedDst);
+        Edge e = baseEdge();
+        e.src = src;
+        e.dst = dst;
+        EdgeEditDialog dlg(e, nodeIds, nodeLabels, nullptr);
+        for (const char *name : {"sourceCombo", "destinationCombo"}) {
+            auto *combo = namedChild<QComboBox>(&dlg, name);
+            QStringList shown;
+            for (int i = 0; i < combo->count(); ++i)
+                shown << combo->itemText(i);
+            QCOMPARE(shown, texts);
+        }
+        // Only the label changes: the ends must stay where they were.
+        namedChild<QLineEdit>(&dlg, "labelEdit")->setText(QStringLiteral("nouveau"));
+        pressButton(&dlg, QDialogButtonBox::Ok);
+        QCOMPARE(dlg.edge.src, storedSrc);
+        QCOMPARE(dlg.edge.dst, storedDst);
+        QCOMPARE(dlg.edge.label, QStringLiteral("nouveau"));
+    }
+
+    void hiddenEndShowsItsLabelWithGraph()
+    {
+        Graph g;
+        Node hidden;
+        hidden.id = QStringLiteral("h");
+        hidden.label = QStringLiteral(" Caché ");
+        g.nodes.insert(hidden.id, hidden);
+        Edge e = baseEdge();
+        e.src = QStringLiteral("h");
+        EdgeEditDialog dlg(e, ids, labels, nullptr);
+        dlg.setGraph(&g);
+        auto *src = namedChild<QComboBox>(&dlg, "sourceCombo");
+        QCOMPARE(src->currentText(), QStringLiteral("Caché"));
+        QCOMPARE(src->currentData().toString(), QStringLiteral("h"));
+    }
+
+    void typeAndKeySuggestions()
+    {
+        Graph g;
+        const QStringList types{"b", "défaut", "IP", "ip", " a ", "", "  ", "b"};
+        int n = 0;
+        for (const QString &t : types) {
+            Edge e;
+            e.id = QStringLiteral("x%1").arg(n++);
+            e.type = t;
+            g.edges.insert(e.id, e);
+        }
+        Edge withKeys;
+        withKeys.id = QStringLiteral("k");
+        withKeys.attrs = {attr("", " Zone ", "1"), attr("", "zone", "2"), attr("", "width", "3"), attr("", "  ", "4")};
+        withKeys.attrMap = {{QStringLiteral("color"), QStringLiteral("red")}, {QStringLiteral("asn"), 1}};
+        g.edges.insert(withKeys.id, withKeys);
+
+        Edge e = baseEdge();
+        e.type = QStringLiteral("  ");
+        e.attrs = {attr("", "mine", "v")};
+        EdgeEditDialog dlg(e, ids, labels, nullptr);
+        dlg.setGraph(&g);
+
+        auto *type = namedChild<QComboBox>(&dlg, "typeCombo");
+        QStringList offered;
+        for (int i = 0; i < type->count(); ++i)
+            offered << type->itemText(i);
+        QCOMPARE(offered.size(), 5);
+        QCOMPARE(offered.mid(0, 3), QStringList({"défaut", "a", "b"}));
+        QCOMPARE(QSet<QString>(offered.begin() + 3, offered.end()), QSet<QString>({"IP", "ip"}));
+        QCOMPARE(type->currentText(), QStringLiteral("défaut"));
+
+        auto *keyCombo = qobject_cast<QComboBox *>(namedChild<QTableWidget>(&dlg, "attrTable")->cellWidget(0, 0));
+        QStringList keys;
+        for (int i = 0; i < keyCombo->count(); ++i)
+            keys << keyCombo->itemText(i);
+        QCOMPARE(keys.size(), 3);
+        QCOMPARE(keys.first(), QStringLiteral("asn"));
+        QCOMPARE(QSet<QString>(keys.begin() + 1, keys.end()), QSet<QString>({"Zone", "zone"}));
+        QCOMPARE(keyCombo->currentText(), QStringLiteral("mine"));
+    }
+
+    void withoutGraphNothingIsOffered()
+    {
+        Edge e = baseEdge();
+        e.type = QStringLiteral(" brut ");
+        e.attrs = {attr("", "k", "v")};
+        EdgeEditDialog dlg(e, ids, labels, nullptr);
+        auto *type = namedChild<QComboBox>(&dlg, "typeCombo");
+        QCOMPARE(type->count(), 0);
+        QCOMPARE(type->currentText(), QStringLiteral(" brut "));
+        auto *keyCombo = qobject_cast<QComboBox *>(namedChild<QTableWidget>(&dlg, "attrTable")->cellWidget(0, 0));
+        QCOMPARE(keyCombo->count(), 0);
+    }
+
+    void attributeRowsEdited()
+    {
+        Edge e = baseEdge();
+        e.attrs = {attr("1", "a", "1"), attr("2", "b", "2"), attr("3", "c", "3")};
+        EdgeEditDialog dlg(e, ids, labels, nullptr);
+        auto *table = namedChild<QTableWidget>(&dlg, "attrTable");
+        table->clearSelection();
+        table->selectionModel()->select(table->model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        table->selectionModel()->select(table->model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        namedChild<QPushButton>(&dlg, "delAttrButton")->click();
+        QCOMPARE(table->rowCount(), 1);
+
+        namedChild<QPushButton>(&dlg, "addAttrButton")->click();
+        QCOMPARE(table->rowCount(), 2);
+        auto *added = qobject_cast<QComboBox *>(table->cellWidget(1, 0));
+        QCOMPARE(added->currentText(), QStringLiteral("cle"));
+        QCOMPARE(table->item(1, 1)->text(), QStringLiteral("valeur"));
+        QCOMPARE(table->currentRow(), 1);
+
+        // Blank keys and the keys of the colour and width fields never become attributes.
+        for (const QString &key : {QStringLiteral("   "), QStringLiteral(" color "), QStringLiteral(" ip ")}) {
+            namedChild<QPushButton>(&dlg, "addAttrButton")->click();
+            const int row = table->rowCount() - 1;
+            qobject_cast<QComboBox *>(table->cellWidget(row, 0))->setCurrentText(key);
+            table->item(row, 1)->setText(QStringLiteral(" 10.0.0.1"));
+        }
+        pressButton(&dlg, QDialogButtonBox::Ok);
+        QCOMPARE(dlg.edge.attrs.size(), 3);
+        QCOMPARE(dlg.edge.attrs.at(0).key, QStringLiteral("b"));
+        QCOMPARE(dlg.edge.attrs.at(1).key, QStringLiteral("cle"));
+        QCOMPARE(dlg.edge.attrs.at(2).key, QStringLiteral("ip"));
+        QCOMPARE(dlg.edge.attrs.at(2).value, QStringLiteral(" 10.0.0.1"));
+        QCOMPARE(dlg.edge.attrMap.keys(), QStringList({"b", "cle", "ip"}));
+    }
+
+    void startPushesEnd()
+    {
+        Edge e = baseEdge();
+        const QDateTime start(QDate(2024, 1, 1), QTime(0, 0));
+        const QDateTime end(QDate(2024, 1, 10), QTime(0, 0));
+        e.validity.start = start;
+        e.validity.end = end;
+        EdgeEditDialog dlg(e, ids, labels, nullptr);
+        auto *startEdit = namedChild<QDateTimeEdit>(&dlg, "startEdit");
+        auto *endEdit = namedChild<QDateTimeEdit>(&dlg, "endEdit");
+        auto *startCheck = namedChild<QCheckBox>(&dlg, "startCheck");
+        auto *endCheck = namedChild<QCheckBox>(&dlg, "endCheck");
+        QVERIFY(startEdit->isEnabled() && endEdit->isEnabled());
+
+        // Both boxes unchecked: the end still follows the start.
+        startCheck->setChecked(false);
+        endCheck->setChecked(false);
+        QVERIFY(!startEdit->isEnabled() && !endEdit->isEnabled());
+        const QDateTime later(QDate(2024, 2, 1), QTime(0, 0));
+        startEdit->setDateTime(later);
+        QCOMPARE(endEdit->dateTime(), later);
+
+        // The end set before the start afterwards is taken as it is.
+        startCheck->setChecked(true);
+        endCheck->setChecked(true);
+        const QDateTime earlier(QDate(2023, 12, 1), QTime(0, 0));
+        endEdit->setDateTime(earlier);
+        QCOMPARE(startEdit->dateTime(), later);
+        pressButton(&dlg, QDialogButtonBox::Ok);
+        QCOMPARE(dlg.edge.validity.start, std::optional<QDateTime>(later));
+        QCOMPARE(dlg.edge.validity.end, std::optional<QDateTime>(earlier));
+    }
+
+    void colourChooser()
+    {
+        DialogAnswers answers;
+        Edge e = baseEdge();
+        EdgeEditDialog dlg(e, ids, labels, nullptr);
+        auto *button = namedChild<QPushButton>(&dlg, "colorButton");
+
+        answers.colorAnswer = QColor(); // cancelled
+        button->click();
+        QCOMPARE(answers.colorCalls, 1);
+        QCOMPARE(answers.colorInitial, QColor(QStringLiteral("#123456")));
+        QCOMPARE(answers.colorTitle, QStringLiteral("Choisir une couleur"));
+
+        answers.colorAnswer = QColor(QStringLiteral("#abcdef"));
+        button->click();
+        QCOMPARE(namedChild<QFrame>(&dlg, "colorSwatch")->palette().color(QPalette::Window),
+                 QColor(QStringLiteral("#abcdef")));
+        QCOMPARE(dlg.edge.color, QColor(QStringLiteral("#123456")));
+        pressButton(&dlg, QDialogButtonBox::Ok);
+        QCOMPARE(dlg.edge.color, QColor(QStringLiteral("#abcdef")));
+    }
+};
+
+KALVIO_TEST(TestEdgeEditDialog)
+#include "tst_edgeeditdialog.moc"

@@ -1,0 +1,247 @@
+#include "common/dialoganswers.h"
+#include "common/recorddiff.h"
+#include "common/testregistry.h"
+
+#include "editing/mediaeditdialog.h"
+#include "editing/mediaviewdialog.h"
+
+#include <QCheckBox>
+#include <QCryptographicHash>
+#include <QDateTimeEdit>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+
+Q_DECLARE_METATYPE(Media)
+
+namespace {
+
+QString sha256Of(const QByteArray &data)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
+}
+
+QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &data)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
+        return QString();
+    return path;
+}
+
+} // namespace
+
+class TestMediaDialogs : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    const QByteArray content = QByteArrayLiteral("contenu du rapport\n");
+
+private slots:
+    void initTestCase() { QVERIFY(dir.isValid()); }
+
+    // Opening a media and pressing OK at once.
+    void roundTrip_data()
+    {
+        QTest::addColumn<Media>("input");
+        QTest::addColumn<Media>("expected");
+        const QString file = writeFile(dir, QStringLiteral("rapport.txt"), content);
+        QVERIFY(!file.isEmpty());
+
+        Media m;
+        m.name = QStringLiteral(" Rapport ");
+        m.file = file;
+        m.description = QStringLiteral("ligne 1\nligne 2 ");
+        m.tags = QStringLiteral("#a #b");
+        m.date = QDateTime(QDate(2024, 5, 1), QTime(13, 45, 0));
+        m.author = QStringLiteral("Moi");
+        m.sha256 = QStringLiteral("ancien");
+        QTest::newRow("stored checksum kept, texts untrimmed") << m << m;
+
+        Media noSha = m;
+        noSha.sha256.clear();
+        Media computed = noSha;
+        computed.sha256 = sha256Of(content);
+        QTest::newRow("checksum computed at opening") << noSha << computed;
+
+        Media missing = noSha;
+        missing.file = dir.filePath(QStringLiteral("absent.bin"));
+        QTest::newRow("missing file, empty checksum") << missing << missing;
+
+        Media undated = m;
+        undated.date.reset();
+        QTest::newRow("an unset date stays unset") << undated << undated;
+
+        Media invalidDate = m;
+        invalidDate.date = QDateTime();
+        Media invalidOut = m;
+        invalidOut.date.reset();
+        QTest::newRow("an invalid date becomes unset") << invalidDate << invalidOut;
+
+        QTest::newRow("empty media") << Media() << Media();
+    }
+
+    void roundTrip()
+    {
+        QFETCH(Media, input);
+        QFETCH(Media, expected);
+        MediaEditDialog dlg(input, nullptr);
+        QCOMPARE(dlg.windowTitle(), QStringLiteral("Éditer le média"));
+        pressButton(&dlg, QDialogButtonBox::Ok);
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        const QString diff = mediaDiff(dlg.media, expected);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+
+    void dateField()
+    {
+        Media dated;
+        dated.date = QDateTime(QDate(2024, 5, 1), QTime(13, 45, 0));
+        MediaEditDialog a(dated, nullptr);
+        QCOMPARE(namedChild<QDateTimeEdit>(&a, "dateEdit")->text(), QStringLiteral("2024-05-01T13:45:00"));
+        QVERIFY(namedChild<QCheckBox>(&a, "dateCheck")->isChecked());
+        // Unticking clears the date.
+        namedChild<QCheckBox>(&a, "dateCheck")->setChecked(false);
+        pressButton(&a, QDialogButtonBox::Ok);
+        QVERIFY(!a.media.date);
+
+        MediaEditDialog b(Media(), nullptr);
+        auto *edit = namedChild<QDateTimeEdit>(&b, "dateEdit");
+        QCOMPARE(edit->text(), QStringLiteral("2000-01-01T00:00:00"));
+        QVERIFY(!edit->isEnabled());
+        namedChild<QCheckBox>(&b, "dateCheck")->setChecked(true);
+        QVERIFY(edit->isEnabled());
+        edit->setDateTime(QDateTime(QDate(2023, 2, 3), QTime(4, 5, 6)));
+        pressButton(&b, QDialogButtonBox::Ok);
+        QCOMPARE(b.media.date, std::optional<QDateTime>(QDateTime(QDate(2023, 2, 3), QTime(4, 5, 6))));
+    }
+
+    void editedFieldsAreStored()
+    {
+        const QString other = writeFile(dir, QStringLiteral("autre.bin"), QByteArrayLiteral("xyz"));
+        Media m;
+        m.sha256 = QStringLiteral("ancien");
+        MediaEditDialog dlg(m, nullptr);
+        namedChild<QLineEdit>(&dlg, "nameEdit")->setText(QStringLiteral("Nom"));
+        namedChild<QTextEdit>(&dlg, "descriptionEdit")->setPlainText(QStringLiteral("desc"));
+        namedChild<QLineEdit>(&dlg, "tagsEdit")->setText(QStringLiteral("#x"));
+        namedChild<QLineEdit>(&dlg, "authorEdit")->setText(QStringLiteral("Auteur"));
+        auto *sha = namedChild<QLineEdit>(&dlg, "sha256Edit");
+        QVERIFY(sha->isReadOnly());
+        QCOMPARE(sha->text(), QStringLiteral("ancien"));
+        namedChild<QLineEdit>(&dlg, "fileEdit")->setText(other);
+        QCOMPARE(sha->text(), sha256Of("xyz"));
+        pressButton(&dlg, QDialogButtonBox::Ok);
+        QCOMPARE(dlg.media.name, QStringLiteral("Nom"));
+        QCOMPARE(dlg.media.file, other);
+        QCOMPARE(dlg.media.description, QStringLiteral("desc"));
+        QCOMPARE(dlg.media.tags, QStringLiteral("#x"));
+        QCOMPARE(dlg.media.author, QStringLiteral("Auteur"));
+        QCOMPARE(dlg.media.sha256, sha256Of("xyz"));
+    }
+
+    void browseButton()
+    {
+        DialogAnswers answers;
+        const QString file = writeFile(dir, QStringLiteral("choisi.bin"), QByteArrayLiteral("abc"));
+        Media m;
+        m.file = QStringLiteral("avant");
+        MediaEditDialog dlg(m, nullptr);
+        auto *browse = namedChild<QPushButton>(&dlg, "browseButton");
+        QCOMPARE(browse->text(), QStringLiteral("…"));
+        browse->click(); // cancelled
+        QCOMPARE(answers.fileCaptions, QStringList{QStringLiteral("Choisir un fichier média")});
+        QCOMPARE(namedChild<QLineEdit>(&dlg, "fileEdit")->text(), QStringLiteral("avant"));
+        answers.fileAnswer = file;
+        browse->click();
+        QCOMPARE(namedChild<QLineEdit>(&dlg, "fileEdit")->text(), file);
+        QCOMPARE(namedChild<QLineEdit>(&dlg, "sha256Edit")->text(), sha256Of("abc"));
+    }
+
+    // A file that opens but cannot be read to its end has no checksum, not that of a part.
+    void unreadableFileHasNoChecksum_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("folder") << dir.path();
+        if (QFile::exists(QStringLiteral("/proc/self/mem")))
+            QTest::newRow("read fails") << QStringLiteral("/proc/self/mem");
+    }
+
+    void unreadableFileHasNoChecksum()
+    {
+        QFETCH(QString, path);
+        Media m;
+        m.file = path;
+        MediaEditDialog dlg(m, nullptr);
+        QCOMPARE(namedChild<QLineEdit>(&dlg, "sha256Edit")->text(), QString());
+    }
+
+    void cancelKeepsTheMedia()
+    {
+        Media m;
+        m.name = QStringLiteral("n");
+        m.date = QDateTime(QDate(2020, 1, 1), QTime(0, 0));
+        MediaEditDialog dlg(m, nullptr);
+        namedChild<QLineEdit>(&dlg, "nameEdit")->setText(QStringLiteral("changé"));
+        namedChild<QLineEdit>(&dlg, "fileEdit")->setText(QStringLiteral("/x"));
+        namedChild<QCheckBox>(&dlg, "dateCheck")->setChecked(false);
+        pressButton(&dlg, QDialogButtonBox::Cancel);
+        QCOMPARE(dlg.result(), int(QDialog::Rejected));
+        QVERIFY(mediaDiff(dlg.media, m).isEmpty());
+    }
+
+    void viewTitle_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("no name") << "" << "C:/data/report.pdf" << "Description — report.pdf";
+        QTest::newRow("own name") << "Rapport" << "C:/data/report.pdf" << "Description — Rapport";
+    }
+
+    void viewTitle()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, file);
+        QFETCH(QString, title);
+        Media m;
+        m.name = name;
+        m.file = file;
+        MediaViewDialog view(m, nullptr);
+        QCOMPARE(view.windowTitle(), title);
+        QCOMPARE(view.size(), QSize(640, 480));
+    }
+
+    void viewSummary()
+    {
+        Media m;
+        m.file = QStringLiteral("f%1.txt");
+        m.tags = QStringLiteral("a<b>");
+        m.author = QStringLiteral("%2");
+        m.sha256 = QStringLiteral("abc");
+        m.description = QStringLiteral("<i>brut</i>");
+        MediaViewDialog undated(m, nullptr);
+        auto *summary = namedChild<QLabel>(&undated, "summaryLabel");
+        QCOMPARE(summary->textFormat(), Qt::RichText);
+        QCOMPARE(summary->text(),
+                 QStringLiteral("<b>Fichier :</b> f%1.txt<br/><b>Tags :</b> a&lt;b&gt;<br/>"
+                                "<b>Date :</b> (non renseignée)<br/><b>Auteur :</b> %2<br/>"
+                                "<b>SHA256 :</b> <code>abc</code>"));
+        auto *description = namedChild<QTextEdit>(&undated, "descriptionView");
+        QVERIFY(description->isReadOnly());
+        QCOMPARE(description->toPlainText(), QStringLiteral("<i>brut</i>"));
+
+        m.date = QDateTime(QDate(2024, 5, 1), QTime(13, 45, 0));
+        MediaViewDialog dated(m, nullptr);
+        QVERIFY(namedChild<QLabel>(&dated, "summaryLabel")->text().contains(
+            QStringLiteral("<b>Date :</b> 2024-05-01T13:45:00<br/>")));
+    }
+};
+
+KALVIO_TEST(TestMediaDialogs)
+#include "tst_mediadialogs.moc"

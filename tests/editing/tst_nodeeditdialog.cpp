@@ -1,0 +1,558 @@
+#include "common/dialoganswers.h"
+#include "common/recorddiff.h"
+#include "common/testregistry.h"
+
+#include "editing/mediaeditdialog.h"
+#include "editing/nodeeditdialog.h"
+#include "model/graph.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDoubleSpinBox>
+#include <QFrame>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+#include <QTest>
+
+Q_DECLARE_METATYPE(Node)
+
+namespace {
+
+Node baseNode()
+{
+    Node n;
+    n.id = QStringLiteral("n1");
+    n.label = QStringLiteral("Alpha");
+    n.type = QStringLiteral("IP");
+    n.shape = NodeShape::Hexagon;
+    n.color = QColor(QStringLiteral("#102030"));
+    n.size = 2.0;
+    n.pos = QPointF(12.5, -3);
+    return n;
+}
+
+Media media(const QString &name, const QString &file)
+{
+    Media m;
+    m.name = name;
+    m.file = file;
+    m.sha256 = QStringLiteral("s");
+    return m;
+}
+
+Node nodeWith(const QString &id, const QString &label, const QString &type = QString())
+{
+    Node n;
+    n.id = id;
+    n.label = label;
+    n.type = type;
+    return n;
+}
+
+QStringList comboItems(QComboBox *combo)
+{
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items << combo->itemText(i);
+    return items;
+}
+
+QStringList mediaNames(QTableWidget *table)
+{
+    QStringList names;
+    for (int r = 0; r < table->rowCount(); ++r)
+        names << table->item(r, 0)->text();
+    return names;
+}
+
+} // namespace
+
+class TestNodeEditDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { DialogSeam::resetHooks(); }
+
+    // Opening a node and pressing OK at once (no graph given).
+    void roundTrip_data()
+    {
+        QTest::addColumn<Node>("input");
+        QTest::addColumn<Node>("expected");
+
+        Node in = baseNode();
+        in.isGroup = true;
+        in.groupMembers = QStringList{QStringLiteral("a"), QStringLiteral("b")};
+        in.parentGroup = QStringLiteral("g0");
+        in.groupOffset = QPointF(4, 5);
+        in.expanded = true;
+        in.visible = false;
+        in.anchored = true;
+        in.showLabel = false;
+        in.hypothesis = true;
+        QTest::newRow("untouched fields pass through") << in << in;
+
+        in = baseNode();
+        in.label = QStringLiteral("  Alpha  ");
+        in.description = QStringLiteral("  texte\n");
+        in.mediaPath = QStringLiteral(" /img/a.png ");
+        Node out = in;
+        out.label = QStringLiteral("Alpha");
+        out.description = QStringLiteral("texte");
+        out.mediaPath = QStringLiteral("/img/a.png");
+        QTest::newRow("texts trimmed") << in << out;
+
+        for (const QString &t : {QString(), QStringLiteral("  ")}) {
+            in = baseNode();
+            in.type = t;
+            out = in;
+            out.type = QStringLiteral("défaut");
+            QTest::addRow("type '%s' becomes défaut", qPrintable(t)) << in << out;
+        }
+
+        const QList<QPair<double, double>> sizes{{0.25, 0.25}, {1.5, 1.0}, {2.6, 3.0}, {7.0, 5.0},
+                                                 {0.0, 1.0},   {-2.0, 1.0}, {0.3, 0.25}};
+        for (const auto &s : sizes) {
+            in = baseNode();
+            in.size = s.first;
+            out = in;
+            out.size = s.second;
+            QTest::addRow("size %g", s.first) << in << out;
+        }
+
+        for (int s = 0; s <= 6; ++s) {
+            in = baseNode();
+            in.shape = NodeShape(s);
+            out = in;
+            out.shape = s <= 5 ? NodeShape(s) : NodeShape::Circle;
+            QTest::addRow("shape %d", s) << in << out;
+        }
+
+        in = baseNode();
+        in.color = QColor();
+        QTest::newRow("invalid colour left alone") << in << in;
+
+        in = baseNode();
+        in.geoLat = 48.8566;
+        out = in;
+        out.geoLat.reset();
+        QTest::newRow("latitude without longitude dropped") << in << out;
+
+        in = baseNode();
+        in.geoLat = -33.868820;
+        in.geoLon = 151.209296;
+        QTest::newRow("coordinates kept") << in << in;
+
+        in = baseNode();
+        in.isInvestigationLink = true;
+        in.investigationPath = QStringLiteral("   ");
+        out = in;
+        out.isInvestigationLink = false;
+        out.investigationPath.clear();
+        QTest::newRow("link flag with blank path cleared") << in << out;
+
+        in = baseNode();
+        in.investigationPath = QStringLiteral(" /cases/b.kalvio.db ");
+        out = in;
+        out.isInvestigationLink = true;
+        out.investigationPath = QStringLiteral("/cases/b.kalvio.db");
+        QTest::newRow("path without flag becomes a link") << in << out;
+
+        in = baseNode();
+        in.validity.start = QDateTime(QDate(2024, 1, 10), QTime(8, 0, 0));
+        in.validity.end = QDateTime(QDate(2024, 1, 1), QTime(0, 0, 0));
+        QTest::newRow("validity kept, end before start too") << in << in;
+
+        in = baseNode();
+        in.attrs = {{"1", " ip ", " 10.0.0.1 "}, {"2", "  ", "x"}, {"3", "ip", "10.0.0.2"},
+                    {"4", "note", ""}, {"5", "ip", " 10.0.0.1 "}};
+        out = in;
+        out.attrs = {{"", "ip", " 10.0.0.1 "}, {"", "ip", "10.0.0.2"}, {"", "note", ""}};
+        QTest::newRow("attributes: ids dropped, blank keys dropped, exact pairs once") << in << out;
+
+        in = baseNode();
+        in.medias = {media("report", "/a/report.pdf"), media("report", "/a/report.docx"),
+                     media("", "/x"), media("", "/y"), media("report (2)", "/b")};
+        out = in;
+        out.medias = {media("report", "/a/report.pdf"), media("report (2)", "/a/report.docx"),
+                      media("", "/x"), media("média (2)", "/y"), media("report (2) (2)", "/b")};
+        QTest::newRow("clashing media names made unique") << in << out;
+    }
+
+    void roundTrip()
+    {
+        QFETCH(Node, input);
+        QFETCH(Node, expected);
+        NodeEditDialog dlg(input, nullptr);
+        pressButton(&dlg, QDialogButtonBox::Ok);
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        const QString diff = nodeDiff(dlg.node, expected);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+
+    void formShowsTheNode()
+    {
+        Node n = baseNode();
+        n.color = QColor();
+        n.size = 1.5;
+        n.medias = {media("", "/m/file.bin")};
+        n.attrs = {{"id1", "asn", "AS1"}};
+        n.geoLat = 1.0;
+        NodeEditDialog dlg(n, nullptr);
+        QCOMPARE(dlg.windowTitle(), QStringLiteral("Éditer le nœud — n1"));
+        QCOMPARE(dlg.size(), QSize(560, 520));
+        QCOMPARE(comboItems(namedChild<QComboBox>(&dlg, "shapeCombo")),
+                 QStringList({"cercle", "triangle", "carré", "pentagone", "hexagone", "octogone"}));
+        QCOMPARE(namedChild<QComboBox>(&dlg, "shapeCombo")->currentText(), QStringLiteral("hexagone"));
+        QCOMPARE(comboItems(namedChild<QComboBox>(&dlg, "sizeCombo")),
+                 QStringList({"×0.25", "×0.5", "×1", "×2", "×3", "×4", "×5"}));
+        QCOMPARE(namedChild<QComboBox>(&dlg, "sizeCombo")->currentText(), QStringLiteral("×1"));
+        QCOMPARE(namedChild<QFrame>(&dlg, "colorSwatch")->palette().color(QPalette::Window),
+                 QColor(QStringLiteral("#f5f5f5")));
+        QCOMPARE(namedChild<QComboBox>(&dlg, "typeCombo")->count(), 0);
+        QCOMPARE(namedChild<QComboBox>(&dlg, "typeCombo")->currentText(), QStringLiteral("IP"));
+        auto *medias = namedChild<QTableWidget>(&dlg, "mediaTable");
+        QCOMPARE(mediaNames(medias), QStringList{QStringLiteral("(sans nom)")});
+        QCOMPARE(medias->item(0, 1)->toolTip(), QStringLiteral("/m/file.bin"));
+        QVERIFY(!(medias->item(0, 0)->flags() & Qt::ItemIsEditable));
+        auto *attrs = namedChild<QTableWidget>(&dlg, "attrTable");
+        QCOMPARE(attrs->rowCount(), 1);
+        QCOMPARE(qobject_cast<QComboBox *>(attrs->cellWidget(0, 0))->currentText(), QStringLiteral("asn"));
+        QVERIFY(!namedChild<QCheckBox>(&dlg, "geoCheck")->isChecked());
+        QCOMPARE(namedChild<QDoubleSpinBox>(&dlg, "latSpin")->value(), 0.0);
+        QVERIFY(!namedChild<QDoubleSpinBox>(&dlg, "latSpin")->isEnabled());
+        QVERIFY(!namedChild<QLineEdit>(&dlg, "investigationPathEdit")->isEnabled());
+        QVERIFY(!namedChild<QDateTimeEdit>(&dlg, "startEdit")->isEnabled());
+        QVERIFY(!namedChild<QPushButton>(&dlg, "editMediaButton")->isEnabled());
+    }
+
+    void collectsEditedWidgets()
+    {
+        NodeEditDialog dlg(baseNode(), nullptr);
+        namedChild<QLineEdit>(&dlg, "labelEdit")->setText(QStringLiteral(" Beta "));
+        namedChild<QCheckBox>(&dlg, "showLabelCheck")->setChecked(false);
+        namedChild<QCheckBox>(&dlg, "hypothesisCheck")->setChecked(true);
+        namedChild<QComboBox>(&dlg, "typeCombo")->setCurrentText(QStringLiteral(" FQDN "));
+        namedChild<QComboBox>(&dlg, "shapeCombo")->setCurrentText(QStringLiteral("carré"));
+        namedChild<QComboBox>(&dlg, "sizeCombo")->setCurrentIndex(0);
+        namedChild<QLineEdit>(&dlg, "imagePathEdit")->setText(QStringLiteral(" /i.png "));
+        namedChild<QPlainTextEdit>(&dlg, "descriptionEdit")->setPlainText(QStringLiteral(" d "));
+        namedChild<QCheckBox>(&dlg, "anchoredCheck")->setChecked(true);
+        const QDateTime start(QDate(2024, 1, 1), QTime(0, 0, 0));
+        namedChild<QCheckBox>(&dlg, "startCheck")->setChecked(true);
+        namedChild<QDateTimeEdit>(&dlg, "startEdit")->setDateTime(start);
+        namedChild<QCheckBox>(&dlg, "geoCheck")->setChecked(true);
+        QVERIFY(namedChild<QDoubleSpinBox>(&dlg, "latSpin")->isEnabled());
+        namedChild<QDoubleSpinBox>(&dlg, "latSpin")->setValue(45.123456);
+        namedChild<QDoubleSpinBox>(&dlg, "lonSpin")->setValue(-200);
+        namedChild<QCheckBox>(&dlg, "investigationCheck")->setChecked(true);
+        namedChild<QLineEdit>(&dlg, "investigationPathEdit")->setText(QStringLiteral(" /c.db "));
+        pressButton(&dlg, QDialogButtonBox::Ok);
+
+        QCOMPARE(dlg.node.label, QStringLiteral("Beta"));
+        QVERIFY(!dlg.node.showLabel);
+        QVERIFY(dlg.node.hypothesis);
+        QCOMPARE(dlg.node.type, QStringLiteral("FQDN"));
+        QCOMPARE(dlg.node.shape, NodeShape::Square);
+        QCOMPARE(dlg.node.size, 0.25);
+        QCOMPARE(dlg.node.mediaPath, QStringLiteral("/i.png"));
+        QCOMPARE(dlg.node.description, QStringLiteral("d"));
+        QVERIFY(dlg.node.anchored);
+        QCOMPARE(dlg.node.validity.start, std::optional<QDateTime>(start));
+        QVERIFY(!dlg.node.validity.end);
+        QCOMPARE(dlg.node.geoLat, std::optional<double>(45.123456));
+        QCOMPARE(dlg.node.geoLon, std::optional<double>(-180.0));
+        QVERIFY(dlg.node.isInvestigationLink);
+        QCOMPARE(dlg.node.investigationPath, QStringLiteral("/c.db"));
+        QCOMPARE(dlg.node.color, QColor(QStringLiteral("#102030")));
+    }
+
+    void typeAndKeySuggestions()
+    {
+        Graph g;
+        const QStringList types{"b", "défaut", "IP", "ip", " a ", "", "b"};
+        int i = 0;
+        for (const QString &t : types) {
+            Node n = nodeWith(QStringLiteral("x%1").arg(i++), QStringLiteral("l%1").arg(i), t);
+            g.nodes.insert(n.id, n);
+        }
+        g.nodes[QStringLiteral("x0")].attrs = {{"", " Zone ", "1"}, {"", "asn", "2"}, {"", "  ", "3"}};
+        g.nodes[QStringLiteral("x1")].attrs = {{"", "zone", "1"}, {"", "asn", "9"}};
+        Edge e;
+        e.id = QStringLiteral("e");
+        e.attrs = {{"", "edgekey", "v"}};
+        g.edges.insert(e.id, e);
+
+        Node n = baseNode();
+        n.type.clear();
+        n.attrs = {{"", "mien", "v"}};
+        NodeEditDialog dlg(n, nullptr);
+        dlg.setGraph(&g);
+        auto *type = namedChild<QComboBox>(&dlg, "typeCombo");
+        const QStringList offered = comboItems(type);
+        QCOMPARE(offered.size(), 5);
+        QCOMPARE(offered.mid(0, 3), QStringList({"défaut", "a", "b"}));
+        QCOMPARE(QSet<QString>(offered.begin() + 3, offered.end()), QSet<QString>({"IP", "ip"}));
+        QCOMPARE(type->currentText(), QStringLiteral("défaut"));
+
+        auto *key = qobject_cast<QComboBox *>(namedChild<QTableWidget>(&dlg, "attrTable")->cellWidget(0, 0));
+        const QStringList keys = comboItems(key);
+        QCOMPARE(keys.size(), 3);
+        QCOMPARE(keys.first(), QStringLiteral("asn"));
+        QCOMPARE(QSet<QString>(keys.begin() + 1, keys.end()), QSet<QString>({"Zone", "zone"}));
+        QCOMPARE(key->currentText(), QStringLiteral("mien"));
+
+        pressButton(&dlg, QDialogButtonBox::Ok);
+        QCOMPARE(dlg.node.type, QStringLiteral("défaut"));
+    }
+
+    void nullGraphOffersOnlyDefault()
+    {
+        NodeEditDialog dlg(baseNode(), nullptr);
+        dlg.setGraph(nullptr);
+        QCOMPARE(comboItems(namedChild<QComboBox>(&dlg, "typeCombo")), QStringList{QStringLiteral("défaut")});
+        QCOMPARE(namedChild<QComboBox>(&dlg, "typeCombo")->currentText(), QStringLiteral("IP"));
+    }
+
+    // The duplicate-label question: whether it is asked.
+    void duplicateLabel_data()
+    {
+        QTest::addColumn<QStringList>("otherLabels");
+        QTest::addColumn<QString>("entered");
+        QTest::addColumn<bool>("useGraph");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("case and blanks ignored") << QStringList{" Alpha "} << "alpha" << true << true;
+        QTest::newRow("different label") << QStringList{"Alpha"} << "Alphabet" << true << false;
+        QTest::newRow("empty against blank") << QStringList{"   "} << "" << true << true;
+        QTest::newRow("no graph, no check") << QStringList{"Alpha"} << "Alpha" << false << false;
+        QTest::newRow("own label is no duplicate") << QStringList{} << "Alpha" << true << false;
+    }
+
+    void duplicateLabel()
+    {
+        QFETCH(QStringList, otherLabels);
+        QFETCH(QString, entered);
+        QFETCH(bool, useGraph);
+        QFETCH(bool, asked);
+        Graph g;
+        const Node self = baseNode();
+        g.nodes.insert(self.id, self);
+        for (int i = 0; i < otherLabels.size(); ++i) {
+            const Node other = nodeWith(QStringLiteral("o%1").arg(i), otherLabels.at(i));
+            g.nodes.insert(other.id, other);
+        }
+        DialogAnswers answers;
+        answers.onExec = [](QDialog *) { return int(QMessageBox::Ok); };
+        NodeEditDialog dlg(self, nullptr);
+        if (useGraph)
+            dlg.setGraph(&g);
+        namedChild<QLineEdit>(&dlg, "labelEdit")->setText(entered);
+        pressButton(&dlg, QDialogButtonBox::Ok);
+        QCOMPARE(answers.execTitles.size(), asked ? 1 : 0);
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(dlg.node.label, entered.trimmed());
+    }
+
+    void duplicateLabelQuestion()
+    {
+        Graph g;
+        g.nodes.insert(QStringLiteral("a"), nodeWith(QStringLiteral("a"), QStringLiteral("Alpha ")));
+        g.nodes.insert(QStringLiteral("b"), nodeWith(QStringLiteral("b"), QStringLiteral("ALPHA")));
+        QStringList expectedIds;
+        for (auto it = g.nodes.constBegin(); it != g.nodes.constEnd(); ++it)
+            expectedIds << it.key();
+        Node mine = nodeWith(QStringLiteral("n"), QStringLiteral("x"));
+        DialogAnswers answers;
+        int answer = QMessageBox::Cancel;
+        QString title, text, informative;
+        bool cancelIsDefault = false;
+        answers.onExec = [&](QDialog *d) {
+            auto *box = qobject_cast<QMessageBox *>(d);
+            if (!box)
+                return int(QDialog::Rejected);
+            title = box->windowTitle();
+            text = box->text();
+            informative = box->informativeText();
+            cancelIsDefault = box->defaultButton() == box->button(QMessageBox::Cancel);
+            return answer;
+        };
+        NodeEditDialog dlg(mine, nullptr);
+        dlg.setGraph(&g);
+        namedChild<QLineEdit>(&dlg, "labelEdit")->setText(QStringLiteral(" alpha "));
+        pressButton(&dlg, QDialogButtonBox::Ok);
+        QCOMPARE(title, QStringLiteral("Label en double"));
+        QCOMPARE(text, QStringLiteral("Un nœud avec le même label existe déjà."));
+        QCOMPARE(informative, QStringLiteral("Label : \"alpha\"\nID(s) existant(s) : %1\n\nCréer quand même ce nœud ?")
+                                  .arg(expectedIds.join(QStringLiteral(", "))));
+        QVERIFY(cancelIsDefault);
+        // Cancel: the editor stays open with what was entered, and the node is not collected.
+        QCOMPARE(dlg.result(), int(QDialog::Rejected));
+        QCOMPARE(dlg.node.label, QStringLiteral("x"));
+        QCOMPARE(namedChild<QLineEdit>(&dlg, "labelEdit")->text(), QStringLiteral(" alpha "));
+        answer = QMessageBox::Ok;
+        pressButton(&dlg, QDialogButtonBox::Ok);
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(dlg.node.label, QStringLiteral("alpha"));
+    }
+
+    void startRaisesTickedEnd()
+    {
+        Node n = baseNode();
+        n.validity.end = QDateTime(QDate(2024, 1, 10), QTime(0, 0));
+        NodeEditDialog dlg(n, nullptr);
+        auto *start = namedChild<QDateTimeEdit>(&dlg, "startEdit");
+        auto *end = namedChild<QDateTimeEdit>(&dlg, "endEdit");
+        const QDateTime feb(QDate(2024, 2, 1), QTime(0, 0));
+        start->setDateTime(feb);
+        QCOMPARE(end->dateTime(), feb);
+
+        namedChild<QCheckBox>(&dlg, "endCheck")->setChecked(false);
+        const QDateTime mar(QDate(2024, 3, 1), QTime(0, 0));
+        start->setDateTime(mar);
+        QCOMPARE(end->dateTime(), feb);
+        QVERIFY(!end->isEnabled());
+
+        namedChild<QCheckBox>(&dlg, "endCheck")->setChecked(true);
+        QCOMPARE(end->dateTime(), feb);
+        namedChild<QCheckBox>(&dlg, "startCheck")->setChecked(true);
+        pressButton(&dlg, QDialogButtonBox::Ok);
+        QCOMPARE(dlg.node.validity.start, std::optional<QDateTime>(mar));
+        QCOMPARE(dlg.node.validity.end, std::optional<QDateTime>(feb));
+    }
+
+    void addMediaKeepsNamesUnique()
+    {
+        DialogAnswers answers;
+        Node n = baseNode();
+        n.medias = {media("report", "/old/report.txt")};
+        NodeEditDialog dlg(n, nullptr);
+        answers.filesAnswer = QStringList{"/d/annual.report.pdf", "/d/report.pdf", "/d/report.docx",
+                                          "/e/report.pdf", "/d/photo.jpg"};
+        namedChild<QPushButton>(&dlg, "addMediaButton")->click();
+        QCOMPARE(answers.fileCaptions, QStringList{QStringLiteral("Ajouter média")});
+        QCOMPARE(answers.fileFilters, QStringList{QString()});
+        const QStringList expected{"report", "annual.report", "report.pdf", "report.docx",
+                                   "report.pdf (2)", "photo"};
+        QCOMPARE(mediaNames(namedChild<QTableWidget>(&dlg, "mediaTable")), expected);
+        pressButton(&dlg, QDialogButtonBox::Ok);
+        QStringList names;
+        for (const Media &m : dlg.node.medias)
+            names << m.name;
+        QCOMPARE(names, expected);
+        QCOMPARE(dlg.node.medias.at(2).file, QStringLiteral("/d/report.pdf"));
+        QVERIFY(!dlg.node.medias.at(2).date);
+        QVERIFY(dlg.node.medias.at(2).sha256.isEmpty());
+    }
+
+    void editMedia()
+    {
+        DialogAnswers answers;
+        Node n = baseNode();
+        n.medias = {media("", "/a"), media("autre", "/b")};
+        NodeEditDialog dlg(n, nullptr);
+        auto *table = namedChild<QTableWidget>(&dlg, "mediaTable");
+        auto *editButton = namedChild<QPushButton>(&dlg, "editMediaButton");
+        QString newName = QStringLiteral("premier");
+        answers.onExec = [&](QDialog *d) {
+            auto *editor = qobject_cast<MediaEditDialog *>(d);
+            if (!editor)
+                return int(QDialog::Rejected);
+            namedChild<QLineEdit>(editor, "nameEdit")->setText(newName);
+            editor->accept();
+            return editor->result();
+        };
+        table->selectRow(0);
+        QVERIFY(editButton->isEnabled());
+        // A double-click opens the editor as well.
+        emit table->itemDoubleClicked(table->item(0, 0));
+        QCOMPARE(answers.execTitles, QStringList{QStringLiteral("Éditer le média")});
+        QCOMPARE(mediaNames(table), QStringList({"premier", "autre"}));
+
+        // Renaming onto the other media's name gives a distinct name.
+        newName = QStringLiteral("autre");
+        editButton->click();
+        QCOMPARE(mediaNames(table), QStringList({"autre (2)", "autre"}));
+
+        // A cancelled editor changes nothing.
+        answers.onExec = [](QDialog *) { return int(QDialog::Rejected); };
+        editButton->click();
+        pressButton(&dlg, QDialogButtonBox::Ok);
+        QCOMPARE(dlg.node.medias.at(0).name, QStringLiteral("autre (2)"));
+        QCOMPARE(dlg.node.medias.at(0).file, QStringLiteral("/a"));
+    }
+
+    void removeRowsThenCancel()
+    {
+        Node n = baseNode();
+        n.medias = {media("a", "/a"), media("b", "/b")};
+        n.attrs = {{"1", "k1", "v"}, {"2", "k2", "v"}, {"3", "k3", "v"}};
+        NodeEditDialog dlg(n, nullptr);
+        auto *medias = namedChild<QTableWidget>(&dlg, "mediaTable");
+        medias->selectRow(0);
+        namedChild<QPushButton>(&dlg, "delMediaButton")->click();
+        QCOMPARE(mediaNames(medias), QStringList{QStringLiteral("b")});
+        auto *attrs = namedChild<QTableWidget>(&dlg, "attrTable");
+        attrs->clearSelection();
+        for (int row : {0, 2})
+            attrs->selectionModel()->select(attrs->model()->index(row, 0),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        namedChild<QPushButton>(&dlg, "delAttrButton")->click();
+        QCOMPARE(attrs->rowCount(), 1);
+        namedChild<QPushButton>(&dlg, "addAttrButton")->click();
+        QCOMPARE(qobject_cast<QComboBox *>(attrs->cellWidget(1, 0))->currentText(), QStringLiteral("cle"));
+        QCOMPARE(attrs->item(1, 1)->text(), QStringLiteral("valeur"));
+
+        // Cancel: the node still holds what came in.
+        pressButton(&dlg, QDialogButtonBox::Cancel);
+        QCOMPARE(dlg.result(), int(QDialog::Rejected));
+        QVERIFY(nodeDiff(dlg.node, n).isEmpty());
+    }
+
+    void choosers()
+    {
+        DialogAnswers answers;
+        NodeEditDialog dlg(baseNode(), nullptr);
+
+        answers.fileAnswer = QStringLiteral("/img/logo.png");
+        namedChild<QPushButton>(&dlg, "browseImageButton")->click();
+        QCOMPARE(namedChild<QLineEdit>(&dlg, "imagePathEdit")->text(), QStringLiteral("/img/logo.png"));
+        QCOMPARE(answers.fileCaptions.last(), QStringLiteral("Choisir une image"));
+        QCOMPARE(answers.fileFilters.last(), QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.gif);;Tous fichiers (*.*)"));
+
+        answers.fileAnswer = QStringLiteral("/cases/other.kalvio.db");
+        // The button is disabled while the box is unticked; the slot still ticks it.
+        QVERIFY(!namedChild<QPushButton>(&dlg, "investigationBrowseButton")->isEnabled());
+        QVERIFY(QMetaObject::invokeMethod(&dlg, "onBrowseInvestigation"));
+        QCOMPARE(answers.fileCaptions.last(), QStringLiteral("Choisir la base d'investigation"));
+        QCOMPARE(answers.fileFilters.last(), QStringLiteral("Bases KALVIO (*.db);;Tous fichiers (*.*)"));
+        QVERIFY(namedChild<QCheckBox>(&dlg, "investigationCheck")->isChecked());
+        QCOMPARE(namedChild<QLineEdit>(&dlg, "investigationPathEdit")->text(), answers.fileAnswer);
+
+        // A cancelled chooser changes nothing.
+        answers.fileAnswer.clear();
+        namedChild<QPushButton>(&dlg, "browseImageButton")->click();
+        QCOMPARE(namedChild<QLineEdit>(&dlg, "imagePathEdit")->text(), QStringLiteral("/img/logo.png"));
+
+        answers.colorAnswer = QColor(QStringLiteral("#ff8800"));
+        namedChild<QPushButton>(&dlg, "colorButton")->click();
+        QCOMPARE(answers.colorInitial, QColor(QStringLiteral("#102030")));
+        QCOMPARE(answers.colorTitle, QStringLiteral("Choisir une couleur"));
+        QCOMPARE(dlg.node.color, QColor(QStringLiteral("#ff8800")));
+        QCOMPARE(namedChild<QFrame>(&dlg, "colorSwatch")->palette().color(QPalette::Window),
+                 QColor(QStringLiteral("#ff8800")));
+        answers.colorAnswer = QColor();
+        namedChild<QPushButton>(&dlg, "colorButton")->click();
+        QCOMPARE(dlg.node.color, QColor(QStringLiteral("#ff8800")));
+
+        pressButton(&dlg, QDialogButtonBox::Ok);
+        QCOMPARE(dlg.node.mediaPath, QStringLiteral("/img/logo.png"));
+        QVERIFY(dlg.node.isInvestigationLink);
+        QCOMPARE(dlg.node.color, QColor(QStringLiteral("#ff8800")));
+    }
+};
+
+KALVIO_TEST(TestNodeEditDialog)
+#include "tst_nodeeditdialog.moc"
