@@ -1,6 +1,9 @@
 #include "edgeitem.h"
 
 #include "canvaslabel.h"
+#include "editing/dialogseam.h"
+#include "editing/edgeeditdialog.h"
+#include "model/graph.h"
 #include "canvasmenu.h"
 #include "graphscene.h"
 #include "nodeitem.h"
@@ -455,5 +458,33 @@ void EdgeItem::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
 
 void EdgeItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
 {
-    QGraphicsObject::mouseDoubleClickEvent(event);
+    if (event->button() != Qt::LeftButton) {
+        QGraphicsObject::mouseDoubleClickEvent(event);
+        return;
+    }
+    auto *gs = qobject_cast<GraphScene *>(scene());
+    QStringList ids;
+    QStringList texts;
+    if (gs) {
+        ids = gs->nodeIds();
+        texts.reserve(ids.size());
+        for (const QString &id : std::as_const(ids)) {
+            const NodeItem *item = gs->nodeItem(id);
+            const QString label = item ? item->node().label.trimmed() : QString();
+            texts.append(label.isEmpty() ? id : label);
+        }
+    }
+    EdgeEditDialog dialog(edge_, ids, texts, nullptr);
+    if (gs)
+        dialog.setGraph(gs->graph());
+    event->accept();
+    if (DialogSeam::exec(&dialog) != QDialog::Accepted)
+        return;
+
+    const Edge edited = dialog.edge;
+    setEdge(edited);
+    if (gs && gs->graph())
+        gs->graph()->edges.insert(edited.id, edited);
+    // The receiver may rebuild the scene: nothing of this item is used after the emission.
+    emit edgeEdited(edited);
 }
