@@ -3,10 +3,24 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
-CanvasLabel::CanvasLabel(Anchor anchor, QGraphicsItem *parent)
-    : QGraphicsItem(parent), anchor_(anchor)
+namespace {
+
+// One shared 10 pt font: labels copy it without detaching a font of their own.
+const QFont &labelFont()
 {
-    font_.setPointSizeF(10.0);
+    static const QFont font = [] {
+        QFont f;
+        f.setPointSizeF(10.0);
+        return f;
+    }();
+    return font;
+}
+
+} // namespace
+
+CanvasLabel::CanvasLabel(Anchor anchor, QGraphicsItem *parent)
+    : QGraphicsItem(parent), anchor_(anchor), font_(labelFont())
+{
     setAcceptedMouseButtons(Qt::NoButton);
     setAcceptHoverEvents(false);
 }

@@ -101,6 +101,16 @@ EdgeItem::EdgeItem(NodeItem *source, NodeItem *target, const Edge &edge, QGraphi
     updatePath();
 }
 
+NodeItem *EdgeItem::sourceItem() const
+{
+    return source_;
+}
+
+NodeItem *EdgeItem::targetItem() const
+{
+    return target_;
+}
+
 int EdgeItem::type() const
 {
     return Type;
@@ -134,9 +144,14 @@ void EdgeItem::setEdge(const Edge &e)
         label_->setVisible(e.showLabel && !e.label.isEmpty());
     }
     prepareGeometryChange();
+    const QString oldId = edge_.id;
     edge_ = e;
     pathDirty_ = true;
     setToolTip(edge_.description);
+    if (oldId != edge_.id) {
+        if (auto *gs = qobject_cast<GraphScene *>(scene()))
+            gs->edgeIdChanged(this, oldId);
+    }
     updatePath();
     update();
 }
@@ -407,6 +422,7 @@ double EdgeItem::distanceToPath(const QPointF &p) const
 
 void EdgeItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
 {
+    pickedOnPress_ = false;
     QGraphicsScene *s = scene();
     if (event->button() != Qt::LeftButton || !s) {
         QGraphicsObject::mousePressEvent(event);
@@ -437,7 +453,20 @@ void EdgeItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
     if (!(event->modifiers() & Qt::ControlModifier))
         s->clearSelection();
     winner->setSelected(true);
+    pickedOnPress_ = true;
     event->accept();
+}
+
+void EdgeItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
+{
+    // The base release would toggle a Ctrl-click off again, or select this item rather than
+    // the nearer relation chosen on the press.
+    if (pickedOnPress_ && event->button() == Qt::LeftButton) {
+        pickedOnPress_ = false;
+        event->accept();
+        return;
+    }
+    QGraphicsObject::mouseReleaseEvent(event);
 }
 
 void EdgeItem::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)

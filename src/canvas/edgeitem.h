@@ -1,13 +1,14 @@
 #pragma once
 
 #include "model/edge.h"
+#include "nodeitem.h"
 
 #include <QGraphicsObject>
 #include <QLineF>
 #include <QPainterPath>
+#include <QPointer>
 
 class CanvasLabel;
-class NodeItem;
 
 // One relation between the items of its two nodes: a segment, or a curve when several
 // relations join the same two nodes, with arrow heads by direction and a label.
@@ -41,8 +42,8 @@ public:
     static double curvatureFactor();
 
     const Edge &edge() const { return edge_; }
-    NodeItem *sourceItem() const { return source_; }
-    NodeItem *targetItem() const { return target_; }
+    NodeItem *sourceItem() const;
+    NodeItem *targetItem() const;
     QLineF line() const { return line_; }
     int parallelIndex() const { return index_; }
     int parallelCount() const { return count_; }
@@ -64,6 +65,7 @@ protected:
     void contextMenuEvent(QGraphicsSceneContextMenuEvent *event) override;
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override;
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
 
 private:
     bool endsShown() const;
@@ -73,12 +75,15 @@ private:
     bool labelWanted() const;
 
     Edge edge_;
-    NodeItem *source_ = nullptr;
-    NodeItem *target_ = nullptr;
+    // The end items; null once deleted.
+    QPointer<NodeItem> source_;
+    QPointer<NodeItem> target_;
     QLineF line_;
     int index_ = 0;
     int count_ = 1;
     CanvasLabel *label_ = nullptr;
+    // The last left press chose the selection itself: its release must not change it.
+    bool pickedOnPress_ = false;
     mutable bool pathDirty_ = true;
     mutable QPainterPath path_;
     mutable QPainterPath shape_;

@@ -46,16 +46,18 @@ struct PendingEdge
 
 void numberParallelEdges(QVector<PendingEdge> &entries)
 {
-    // Relations grouped by the unordered pair of their end node ids, in list order. Each
-    // direction is numbered from 1, so opposite relations bend to opposite sides.
-    using Pair = QPair<QString, QString>;
-    QHash<Pair, QVector<int>> groups;
-    QVector<Pair> order;
+    // Relations grouped by the unordered pair of their end items (one item per node id), in
+    // list order. Within a pair, the relations from the smaller id to the larger one are
+    // numbered from 1, and so are those of the other direction: opposite relations bend to
+    // opposite sides.
+    using Key = QPair<quintptr, quintptr>;
+    QHash<Key, QVector<int>> groups;
+    QVector<Key> order;
     groups.reserve(entries.size());
     for (int i = 0; i < entries.size(); ++i) {
-        const QString &a = entries[i].src->id();
-        const QString &b = entries[i].dst->id();
-        const Pair key = a < b ? Pair(a, b) : Pair(b, a);
+        const auto a = quintptr(entries[i].src);
+        const auto b = quintptr(entries[i].dst);
+        const Key key = a < b ? Key(a, b) : Key(b, a);
         auto it = groups.find(key);
         if (it == groups.end()) {
             it = groups.insert(key, {});
@@ -63,14 +65,15 @@ void numberParallelEdges(QVector<PendingEdge> &entries)
         }
         it->append(i);
     }
-    for (const Pair &key : std::as_const(order)) {
+    for (const Key &key : std::as_const(order)) {
         const QVector<int> &members = groups[key];
+        const PendingEdge &probe = entries[members.first()];
+        const NodeItem *first = probe.src->id() < probe.dst->id() ? probe.src : probe.dst;
         int forward = 0;
         int backward = 0;
         for (int i : members) {
             PendingEdge &e = entries[i];
-            const bool isForward = e.src->id() == key.first && e.dst->id() == key.second;
-            e.index = isForward ? ++forward : ++backward;
+            e.index = e.src == first ? ++forward : ++backward;
             e.count = members.size();
         }
     }
@@ -176,8 +179,9 @@ void GraphScene::rebuildItems()
         item->setZValue(p.index * 0.001 - 1.0);
         addItem(item);
         edgeItems_.append(item);
-        if (!edgeIndex_.contains(p.edge->id))
-            edgeIndex_.insert(p.edge->id, item);
+        EdgeItem *&first = edgeIndex_[p.edge->id];
+        if (!first)
+            first = item;
         p.src->addEdge(item);
         p.dst->addEdge(item);
     }
@@ -224,15 +228,27 @@ NodeItem *GraphScene::nodeItem(const QString &id) const
 
 EdgeItem *GraphScene::edgeItem(const QString &id) const
 {
-    EdgeItem *hit = edgeIndex_.value(id, nullptr);
-    if (hit && hit->edge().id == id)
-        return hit;
-    // An item whose relation was replaced in place no longer matches its key.
-    for (EdgeItem *e : edgeItems_) {
-        if (e && e->edge().id == id)
-            return e;
+    return edgeIndex_.value(id, nullptr);
+}
+
+void GraphScene::edgeIdChanged(EdgeItem *item, const QString &oldId)
+{
+    // Rare (editors keep ids): the scans below keep "the first item with that id" exact.
+    if (!item || item->edge().id == oldId || !edgeItems_.contains(item))
+        return;
+    if (edgeIndex_.value(oldId) == item) {
+        edgeIndex_.remove(oldId);
+        for (EdgeItem *e : std::as_const(edgeItems_)) {
+            if (e && e->edge().id == oldId) {
+                edgeIndex_.insert(oldId, e);
+                break;
+            }
+        }
     }
-    return nullptr;
+    const QString &newId = item->edge().id;
+    EdgeItem *current = edgeIndex_.value(newId, nullptr);
+    if (!current || edgeItems_.indexOf(item) < edgeItems_.indexOf(current))
+        edgeIndex_.insert(newId, item);
 }
 
 QStringList GraphScene::nodeIds() const

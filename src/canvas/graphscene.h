@@ -57,7 +57,10 @@ public:
 
     void rebuildItems();
     NodeItem *nodeItem(const QString &id) const;
+    // The first relation item with that relation id, or null.
     EdgeItem *edgeItem(const QString &id) const;
+    // Called by a relation item whose relation got another id, to keep edgeItem exact.
+    void edgeIdChanged(EdgeItem *item, const QString &oldId);
     QStringList nodeIds() const;
     void clearItemTables();
     const QList<EdgeItem *> &edgeItems() const { return edgeItems_; }

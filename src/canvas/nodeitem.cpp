@@ -189,9 +189,14 @@ void NodeItem::applyAnchoring(bool on)
     }
 }
 
+void NodeItem::addEdge(EdgeItem *edge)
+{
+    edges_.append(edge);
+}
+
 void NodeItem::routeEdges()
 {
-    for (EdgeItem *e : std::as_const(edges_)) {
+    for (EdgeItem *e : std::as_const(edges_)) { // null once deleted
         if (e) {
             e->updatePath();
             e->update();
@@ -464,12 +469,12 @@ QVariant NodeItem::itemChange(GraphicsItemChange change, const QVariant &value)
         return pos();
     if (change == ItemSelectedHasChanged) {
         setZValue(value.toBool() ? 1000.0 : baseZ_);
-        for (EdgeItem *e : std::as_const(edges_)) {
+        for (EdgeItem *e : std::as_const(edges_)) { // null once deleted
             if (e)
                 e->update();
         }
     } else if (change == ItemPositionHasChanged) {
-        for (EdgeItem *e : std::as_const(edges_)) {
+        for (EdgeItem *e : std::as_const(edges_)) { // null once deleted
             if (e)
                 e->updatePath();
         }

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPixmap>
 #include <QPointF>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -43,9 +44,9 @@ public:
     const Node &node() const { return node_; }
     quint64 pickOrder() const { return pickOrder_; }
     bool isAnchored() const { return anchored_; }
-    // Relation items ending here, appended by the scene (not owned).
-    const QList<EdgeItem *> &edges() const { return edges_; }
-    void addEdge(EdgeItem *edge) { edges_.append(edge); }
+    // Relation items ending here, appended by the scene (not owned; a deleted one reads null).
+    const QList<QPointer<EdgeItem>> &edges() const { return edges_; }
+    void addEdge(EdgeItem *edge);
     CanvasLabel *labelItem() const { return label_; }
     // The loaded image (null when the node has none or it did not load).
     const QImage &image() const { return image_; }
@@ -87,7 +88,7 @@ private:
     QString id_;
     Node node_;
     double imageRadius_ = 30.0;
-    QList<EdgeItem *> edges_;
+    QList<QPointer<EdgeItem>> edges_;
     QImage image_;
     QPixmap imageCache_;
     double cacheRadius_ = -1.0;

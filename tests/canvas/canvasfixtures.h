@@ -47,6 +47,14 @@ inline void addEdge(Graph &g, const Edge &e)
     g.edges.insert(e.id, e);
 }
 
+// Nodes A at the origin and B at (distance, 0), joined by the relation e from A to B.
+inline void addLinkedPair(Graph &g, double distance = 200)
+{
+    addNode(g, makeNode(QStringLiteral("A")));
+    addNode(g, makeNode(QStringLiteral("B"), QPointF(distance, 0)));
+    addEdge(g, makeEdge(QStringLiteral("e"), QStringLiteral("A"), QStringLiteral("B")));
+}
+
 // The scene rectangle `source` drawn 1:1 on a white picture (pixel (0, 0) is source's top left).
 inline QImage renderScene(QGraphicsScene &scene, const QRectF &source)
 {
@@ -87,6 +95,14 @@ inline bool sendSceneMouse(QGraphicsScene &scene, QEvent::Type type, const QPoin
     ev.setAccepted(false);
     QApplication::sendEvent(&scene, &ev);
     return ev.isAccepted();
+}
+
+// A left click (press and release) at a scene position.
+inline void clickScene(QGraphicsScene &scene, const QPointF &scenePos,
+                       Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    sendSceneMouse(scene, QEvent::GraphicsSceneMousePress, scenePos, Qt::LeftButton, modifiers);
+    sendSceneMouse(scene, QEvent::GraphicsSceneMouseRelease, scenePos, Qt::LeftButton, modifiers);
 }
 
 inline bool sendSceneContextMenu(QGraphicsScene &scene, const QPointF &scenePos,

@@ -292,21 +292,31 @@ private slots:
         EdgeItem *e1 = p.edge("e1");
         EdgeItem *e2 = p.edge("e2");
 
-        QVERIFY(sendSceneMouse(p.scene, QEvent::GraphicsSceneMousePress, QPointF(150, 4)));
-        sendSceneMouse(p.scene, QEvent::GraphicsSceneMouseRelease, QPointF(150, 4));
+        clickScene(p.scene, QPointF(150, 4));
         QVERIFY(e1->isSelected());
         QVERIFY(!e2->isSelected());
 
         // A plain click elsewhere replaces the selection; Ctrl adds to it.
-        sendSceneMouse(p.scene, QEvent::GraphicsSceneMousePress, QPointF(150, 197));
-        sendSceneMouse(p.scene, QEvent::GraphicsSceneMouseRelease, QPointF(150, 197));
+        clickScene(p.scene, QPointF(150, 197));
         QVERIFY(e2->isSelected());
         QVERIFY(!e1->isSelected());
-        sendSceneMouse(p.scene, QEvent::GraphicsSceneMousePress, QPointF(150, -3), Qt::LeftButton,
-                       Qt::ControlModifier);
+        clickScene(p.scene, QPointF(150, -3), Qt::ControlModifier);
         QVERIFY(e1->isSelected());
         QVERIFY(e2->isSelected());
         QCOMPARE(e1->distanceToPath(QPointF(150, -3)), 3.0);
+
+        // Two lines 6 apart: the click goes to the nearer one, whichever item took the press.
+        for (const QPointF &click : {QPointF(150, 2.5), QPointF(150, 3.5)}) {
+            Pair q(300, {makeEdge(QStringLiteral("low"), QStringLiteral("A"), QStringLiteral("B"))});
+            addNode(q.graph, makeNode(QStringLiteral("C"), QPointF(0, 6)));
+            addNode(q.graph, makeNode(QStringLiteral("D"), QPointF(300, 6)));
+            addEdge(q.graph, makeEdge(QStringLiteral("high"), QStringLiteral("C"), QStringLiteral("D")));
+            q.scene.rebuildItems();
+            clickScene(q.scene, click);
+            const bool nearerLow = click.y() < 3;
+            QCOMPARE(q.edge("low")->isSelected(), nearerLow);
+            QCOMPARE(q.edge("high")->isSelected(), !nearerLow);
+        }
     }
 
     void contextMenu()

@@ -125,9 +125,7 @@ private slots:
     void rebuildReplacesEverything()
     {
         Graph g;
-        addNode(g, makeNode(QStringLiteral("A")));
-        addNode(g, makeNode(QStringLiteral("B"), QPointF(200, 0)));
-        addEdge(g, makeEdge(QStringLiteral("e"), QStringLiteral("A"), QStringLiteral("B")));
+        addLinkedPair(g);
         GraphScene scene;
         auto *shape = new QGraphicsRectItem(0, 0, 5, 5);
         scene.addItem(shape);
@@ -159,9 +157,7 @@ private slots:
     void lookups()
     {
         Graph g;
-        addNode(g, makeNode(QStringLiteral("A")));
-        addNode(g, makeNode(QStringLiteral("B"), QPointF(200, 0)));
-        addEdge(g, makeEdge(QStringLiteral("e"), QStringLiteral("A"), QStringLiteral("B")));
+        addLinkedPair(g);
         GraphScene scene;
         scene.setGraph(&g);
         scene.rebuildItems();
@@ -233,9 +229,7 @@ private slots:
     {
         QCOMPARE(summarizeSceneSelection(nullptr).hasNodes, false);
         Graph g;
-        addNode(g, makeNode(QStringLiteral("A")));
-        addNode(g, makeNode(QStringLiteral("B"), QPointF(200, 0)));
-        addEdge(g, makeEdge(QStringLiteral("e"), QStringLiteral("A"), QStringLiteral("B")));
+        addLinkedPair(g);
         GraphScene scene;
         scene.setGraph(&g);
         scene.rebuildItems();

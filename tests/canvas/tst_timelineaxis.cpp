@@ -204,6 +204,7 @@ private slots:
         // Before the axis was ever drawn the hit area is the small box around the origin.
         layMarchAxis(scene);
         QVERIFY(sendSceneMouse(scene, QEvent::GraphicsSceneMousePress, QPointF(5, 5)));
+        QVERIFY(scene.draggingAxis());
         sendSceneMouse(scene, QEvent::GraphicsSceneMouseRelease, QPointF(5, 5));
         renderScene(scene, QRectF(-50, -200, 500, 300));
 
