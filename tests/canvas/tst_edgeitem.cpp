@@ -48,6 +48,12 @@ struct FactorGuard
     ~FactorGuard() { EdgeItem::setCurvatureFactor(0.25); }
 };
 
+// Real popups come back when the test ends, even after a failure.
+struct MenuAnswerGuard
+{
+    ~MenuAnswerGuard() { CanvasMenu::setAnswerer({}); }
+};
+
 } // namespace
 
 class TestEdgeItem : public QObject
@@ -326,6 +332,7 @@ private slots:
         QSignalSpy background(&p.scene, &GraphScene::backgroundContextMenuRequested);
         QStringList offered;
         QString choice;
+        MenuAnswerGuard guard;
         CanvasMenu::setAnswerer([&](QMenu &menu, const QPoint &) -> QAction * {
             offered.clear();
             QAction *chosen = nullptr;
@@ -352,7 +359,6 @@ private slots:
         QCOMPARE(deleted.count(), 1);
         QCOMPARE(deleted.at(0).at(0).toString(), QStringLiteral("e1"));
         QCOMPARE(background.count(), 0);
-        CanvasMenu::setAnswerer({});
     }
 
     void doubleClickEdits()

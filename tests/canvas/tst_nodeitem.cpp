@@ -400,10 +400,13 @@ private slots:
         item->setAnchored(true); // unchanged: nothing
         QCOMPARE(fixed.count(), 1);
 
-        // setNode frees the item when the node is no longer anchored.
+        // setNode frees the item when the node is no longer anchored; it does not move it.
         Node n = item->node();
         n.anchored = false;
+        n.pos = QPointF(-70, -70);
         item->setNode(n);
+        QCOMPARE(item->pos(), QPointF(30, 40));
+        QCOMPARE(item->node().pos, QPointF(-70, -70));
         QVERIFY(!item->isAnchored());
         QVERIFY(item->flags() & QGraphicsItem::ItemIsMovable);
         item->setPos(0, 0);
