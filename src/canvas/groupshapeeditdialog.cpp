@@ -1,6 +1,6 @@
 #include "groupshapeeditdialog.h"
 
-#include "canvasdialogseam.h"
+#include "editing/dialogseam.h"
 
 #include <QComboBox>
 #include <QFontComboBox>
@@ -216,7 +216,7 @@ void GroupShapeEditDialog::onFontSizeChanged(const QString &pt)
 
 void GroupShapeEditDialog::pickTextColor()
 {
-    const QColor c = CanvasDialogSeam::getColor(Qt::white, this, tr("Couleur du texte"));
+    const QColor c = DialogSeam::color(Qt::white, this, tr("Couleur du texte"));
     if (!c.isValid())
         return;
     QTextCharFormat format;
@@ -226,8 +226,8 @@ void GroupShapeEditDialog::pickTextColor()
 
 void GroupShapeEditDialog::pickFill()
 {
-    const QColor c = CanvasDialogSeam::getColor(fillColor_, this, tr("Couleur de remplissage"),
-                                                QColorDialog::ShowAlphaChannel);
+    const QColor c = DialogSeam::color(fillColor_, this, tr("Couleur de remplissage"),
+                                         QColorDialog::ShowAlphaChannel);
     if (!c.isValid())
         return;
     fillColor_ = c;
@@ -236,7 +236,7 @@ void GroupShapeEditDialog::pickFill()
 
 void GroupShapeEditDialog::pickPen()
 {
-    const QColor c = CanvasDialogSeam::getColor(penColor_, this, tr("Couleur du trait"));
+    const QColor c = DialogSeam::color(penColor_, this, tr("Couleur du trait"));
     if (!c.isValid())
         return;
     penColor_ = c;

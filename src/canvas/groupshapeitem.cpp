@@ -1,6 +1,6 @@
 #include "groupshapeitem.h"
 
-#include "canvasdialogseam.h"
+#include "canvasmenu.h"
 
 #include <QCursor>
 #include <QFontMetrics>
@@ -344,7 +344,7 @@ void GroupShapeItem::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
     QAction *deleteAction = menu.addAction(tr("Supprimer"));
     deleteAction->setShortcut(QKeySequence(QKeySequence::Delete));
 
-    QAction *chosen = CanvasDialogSeam::execMenu(menu, event->screenPos());
+    QAction *chosen = CanvasMenu::exec(menu, event->screenPos());
     if (chosen == lockAction) {
         applyLock(!locked_);
         update();

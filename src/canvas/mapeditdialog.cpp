@@ -1,6 +1,6 @@
 #include "mapeditdialog.h"
 
-#include "canvasdialogseam.h"
+#include "editing/dialogseam.h"
 #include "mapitem.h"
 
 #include <QCheckBox>
@@ -129,8 +129,8 @@ void MapEditDialog::showSwatch(const QColor &color)
 void MapEditDialog::browse()
 {
     const QString file =
-        CanvasDialogSeam::getOpenFileName(this, tr("Choisir une image"), pathEdit_->text(),
-                                          tr("Images (*.png *.jpg *.jpeg *.bmp *.gif)"));
+        DialogSeam::openFileName(this, tr("Choisir une image"),
+                                 tr("Images (*.png *.jpg *.jpeg *.bmp *.gif)"), pathEdit_->text());
     if (!file.isEmpty())
         pathEdit_->setText(file);
 }
@@ -138,8 +138,8 @@ void MapEditDialog::browse()
 void MapEditDialog::pickGridColor()
 {
     const QColor initial = item_ ? item_->gridColor() : QColor(QStringLiteral("#55ffff"));
-    const QColor chosen = CanvasDialogSeam::getColor(
-        initial, this, tr("Choisir la couleur de la grille"), QColorDialog::ShowAlphaChannel);
+    const QColor chosen = DialogSeam::color(initial, this, tr("Choisir la couleur de la grille"),
+                                            QColorDialog::ShowAlphaChannel);
     if (!chosen.isValid())
         return;
     showSwatch(chosen);

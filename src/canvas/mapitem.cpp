@@ -1,6 +1,7 @@
 #include "mapitem.h"
 
-#include "canvasdialogseam.h"
+#include "canvasmenu.h"
+#include "editing/dialogseam.h"
 #include "mapeditdialog.h"
 
 #include <QGraphicsSceneContextMenuEvent>
@@ -75,7 +76,7 @@ QPointF MapItem::rotationHandleCentre() const
 MapItem::Handle MapItem::hitHandle(const QPointF &pos) const
 {
     if (!isSelected() || anchored_ || isEmptyRect(rect_))
-        return None;
+        return NoHandle;
     if (handleSquare(rect_.topLeft()).contains(pos))
         return TopLeft;
     if (handleSquare(rect_.topRight()).contains(pos))
@@ -86,7 +87,7 @@ MapItem::Handle MapItem::hitHandle(const QPointF &pos) const
         return BottomRight;
     if (handleSquare(rotationHandleCentre()).contains(pos))
         return Rotation;
-    return None;
+    return NoHandle;
 }
 
 void MapItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
@@ -245,7 +246,7 @@ void MapItem::setAnchored(bool on)
     anchored_ = on;
     setFlag(ItemIsMovable, !on);
     if (on) {
-        activeHandle_ = None;
+        activeHandle_ = NoHandle;
         unsetCursor();
     }
     update();
@@ -290,7 +291,7 @@ void MapItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
     }
     if (event->button() == Qt::LeftButton) {
         const Handle handle = hitHandle(event->pos());
-        if (handle != None) {
+        if (handle != NoHandle) {
             activeHandle_ = handle;
             if (handle == Rotation) {
                 startRotation_ = rotation();
@@ -325,7 +326,7 @@ void MapItem::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
         setRotation(startRotation_ + rotationFactor * sweptAngle_);
         return;
     }
-    if (activeHandle_ != None) {
+    if (activeHandle_ != NoHandle) {
         resizeFromCorner(mapFromScene(event->scenePos()));
         return;
     }
@@ -366,8 +367,8 @@ void MapItem::resizeFromCorner(const QPointF &p)
 
 void MapItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 {
-    if (activeHandle_ != None) {
-        activeHandle_ = None;
+    if (activeHandle_ != NoHandle) {
+        activeHandle_ = NoHandle;
         unsetCursor();
         event->accept();
         return;
@@ -378,7 +379,7 @@ void MapItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 void MapItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
 {
     MapEditDialog dialog(this, nullptr);
-    CanvasDialogSeam::execDialog(dialog);
+    DialogSeam::exec(&dialog);
     event->accept();
 }
 
@@ -396,7 +397,7 @@ void MapItem::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
     menu.addSeparator();
     QAction *remove = menu.addAction(tr("Supprimer l'image"));
 
-    QAction *chosen = CanvasDialogSeam::execMenu(menu, event->screenPos());
+    QAction *chosen = CanvasMenu::exec(menu, event->screenPos());
     if (chosen == grid) {
         gridVisible_ = !gridVisible_;
         update();

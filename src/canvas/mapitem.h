@@ -13,7 +13,7 @@ class MapItem : public QGraphicsObject
     Q_OBJECT
 
 public:
-    enum Handle { None = 0, TopLeft = 1, TopRight = 2, BottomLeft = 3, BottomRight = 4, Rotation = 5 };
+    enum Handle { NoHandle = 0, TopLeft = 1, TopRight = 2, BottomLeft = 3, BottomRight = 4, Rotation = 5 };
 
     enum { Type = QGraphicsItem::UserType + 1001 };
 
@@ -57,7 +57,7 @@ public:
     bool anonymize() const { return anonymize_; }
     QCursor rotateCursor() const { return rotateCursor_; }
 
-    // Handle under a point in item coordinates; None when unselected, anchored or empty.
+    // Handle under a point in item coordinates; NoHandle when unselected, anchored or empty.
     Handle hitHandle(const QPointF &pos) const;
 
 protected:
@@ -80,7 +80,7 @@ private:
     QPixmap pixmap_;
     QString imagePath_;
     QRectF rect_;
-    Handle activeHandle_ = None;
+    Handle activeHandle_ = NoHandle;
     QRectF startRect_;
     double startRotation_ = 0;
     double lastAngle_ = 0;

@@ -29,11 +29,12 @@ int DialogSeam::exec(QDialog *dialog)
     return dialog->exec();
 }
 
-QString DialogSeam::openFileName(QWidget *parent, const QString &caption, const QString &filter)
+QString DialogSeam::openFileName(QWidget *parent, const QString &caption, const QString &filter,
+                                 const QString &dir)
 {
     if (hooks().openFile)
         return hooks().openFile(parent, caption, filter);
-    return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
+    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
 }
 
 QStringList DialogSeam::openFileNames(QWidget *parent, const QString &caption,
@@ -44,11 +45,12 @@ QStringList DialogSeam::openFileNames(QWidget *parent, const QString &caption,
     return QFileDialog::getOpenFileNames(parent, caption, QString(), filter);
 }
 
-QColor DialogSeam::color(const QColor &initial, QWidget *parent, const QString &title)
+QColor DialogSeam::color(const QColor &initial, QWidget *parent, const QString &title,
+                         QColorDialog::ColorDialogOptions options)
 {
     if (hooks().color)
         return hooks().color(initial, parent, title);
-    return QColorDialog::getColor(initial, parent, title);
+    return QColorDialog::getColor(initial, parent, title, options);
 }
 
 void DialogSeam::setExecHook(ExecHook hook) { hooks().exec = std::move(hook); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QColorDialog>
 #include <QString>
 #include <QStringList>
 
@@ -25,13 +26,15 @@ public:
 
     // Runs `dialog` modally (message boxes included) and returns what exec() returns.
     static int exec(QDialog *dialog);
-    // Single-file open dialog, no start folder; empty when cancelled.
-    static QString openFileName(QWidget *parent, const QString &caption, const QString &filter);
+    // Single-file open dialog, starting in `dir` (none by default); empty when cancelled.
+    static QString openFileName(QWidget *parent, const QString &caption, const QString &filter,
+                                const QString &dir = QString());
     // Multi-file open dialog, no start folder; empty when cancelled.
     static QStringList openFileNames(QWidget *parent, const QString &caption,
                                      const QString &filter);
-    // Standard colour dialog without options; invalid when cancelled.
-    static QColor color(const QColor &initial, QWidget *parent, const QString &title);
+    // Standard colour dialog (no options by default); invalid when cancelled.
+    static QColor color(const QColor &initial, QWidget *parent, const QString &title,
+                        QColorDialog::ColorDialogOptions options = {});
 
     static void setExecHook(ExecHook hook);
     static void setOpenFileHook(OpenFileHook hook);

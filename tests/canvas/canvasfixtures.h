@@ -116,3 +116,29 @@ inline bool sendSceneContextMenu(QGraphicsScene &scene, const QPointF &scenePos,
     QApplication::sendEvent(&scene, &ev);
     return ev.isAccepted();
 }
+
+inline void pressScene(QGraphicsScene &scene, const QPointF &scenePos)
+{
+    sendSceneMouse(scene, QEvent::GraphicsSceneMousePress, scenePos);
+}
+
+// A move with the left button held, or with no button (hover) when `held` is Qt::NoButton.
+inline void moveScene(QGraphicsScene &scene, const QPointF &scenePos,
+                      Qt::MouseButton held = Qt::LeftButton)
+{
+    sendSceneMouse(scene, QEvent::GraphicsSceneMouseMove, scenePos, held);
+}
+
+inline void releaseScene(QGraphicsScene &scene, const QPointF &scenePos)
+{
+    sendSceneMouse(scene, QEvent::GraphicsSceneMouseRelease, scenePos);
+}
+
+// A left-button drag from `from` to `to` in `steps` equal moves, then the release.
+inline void dragScene(QGraphicsScene &scene, const QPointF &from, const QPointF &to, int steps = 4)
+{
+    pressScene(scene, from);
+    for (int i = 1; i <= steps; ++i)
+        moveScene(scene, from + (to - from) * (double(i) / steps));
+    releaseScene(scene, to);
+}

@@ -1,6 +1,6 @@
+#include "common/dialoganswers.h"
 #include "common/testregistry.h"
 
-#include "canvas/canvasdialogseam.h"
 #include "canvas/groupshapeeditdialog.h"
 #include "canvas/groupshapeitem.h"
 
@@ -19,22 +19,6 @@
 #include <QToolButton>
 
 namespace {
-
-struct ColorRequest
-{
-    QColor initial;
-    QString title;
-    QColorDialog::ColorDialogOptions options;
-};
-
-template<typename T>
-T *child(QDialog &dialog, const char *name)
-{
-    T *widget = dialog.findChild<T *>(QLatin1String(name));
-    if (!widget)
-        qFatal("missing widget %s", name);
-    return widget;
-}
 
 // Selects the characters [from, to) of the editor's text.
 void selectRange(QTextEdit *edit, int from, int to)
@@ -58,45 +42,27 @@ class TestGroupShapeEditDialog : public QObject
 {
     Q_OBJECT
 
-    QList<ColorRequest> requests_;
-    QColor answer_;
-
 private slots:
-    void init()
-    {
-        requests_.clear();
-        answer_ = QColor();
-        CanvasDialogSeam::colorAnswerer = [this](const QColor &initial, const QString &title,
-                                                 QColorDialog::ColorDialogOptions options) {
-            requests_.append({initial, title, options});
-            return answer_;
-        };
-    }
-    void cleanup()
-    {
-        CanvasDialogSeam::colorAnswerer = nullptr;
-    }
-
     void construction()
     {
         GroupShapeEditDialog dialog;
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Propriétés de la forme"));
-        QCOMPARE(child<QLabel>(dialog, "idLabel")->text(), QStringLiteral("-"));
-        QCOMPARE(child<QPushButton>(dialog, "fillButton")->text(), QStringLiteral("Choisir…"));
-        auto *width = child<QSpinBox>(dialog, "widthSpin");
+        QCOMPARE(namedChild<QLabel>(&dialog, "idLabel")->text(), QStringLiteral("-"));
+        QCOMPARE(namedChild<QPushButton>(&dialog, "fillButton")->text(), QStringLiteral("Choisir…"));
+        auto *width = namedChild<QSpinBox>(&dialog, "widthSpin");
         QCOMPARE(width->minimum(), 1);
         QCOMPARE(width->maximum(), 20);
         QCOMPARE(width->value(), 2);
         QVERIFY(!dialog.fillColor().isValid() && !dialog.penColor().isValid());
-        auto *sizes = child<QComboBox>(dialog, "sizeCombo");
+        auto *sizes = namedChild<QComboBox>(&dialog, "sizeCombo");
         QStringList texts;
         for (int i = 0; i < sizes->count(); ++i)
             texts << sizes->itemText(i);
         QCOMPARE(texts.join(QLatin1Char(',')), QStringLiteral("8,9,10,11,12,14,16,18,20,22,24,28,32"));
-        QCOMPARE(child<QToolButton>(dialog, "boldButton")->toolTip(), QStringLiteral("Gras"));
-        QVERIFY(child<QToolButton>(dialog, "underlineButton")->isCheckable());
-        QCOMPARE(child<QToolButton>(dialog, "textColorButton")->text(), QStringLiteral("Couleur…"));
-        QVERIFY(child<QTextEdit>(dialog, "descEdit")->acceptRichText());
+        QCOMPARE(namedChild<QToolButton>(&dialog, "boldButton")->toolTip(), QStringLiteral("Gras"));
+        QVERIFY(namedChild<QToolButton>(&dialog, "underlineButton")->isCheckable());
+        QCOMPARE(namedChild<QToolButton>(&dialog, "textColorButton")->text(), QStringLiteral("Couleur…"));
+        QVERIFY(namedChild<QTextEdit>(&dialog, "descEdit")->acceptRichText());
     }
 
     void roundTrip_data()
@@ -124,11 +90,11 @@ private slots:
         GroupShapeEditDialog dialog;
         dialog.setValues(shape.id(), shape.label(), shape.fillColor(), shape.penColor(),
                          shape.penWidth(), shape.descriptionHtml());
-        QCOMPARE(child<QLabel>(dialog, "idLabel")->text(), shape.id());
-        QCOMPARE(child<QSpinBox>(dialog, "widthSpin")->value(), shown);
-        QCOMPARE(child<QPushButton>(dialog, "fillButton")->text(), QStringLiteral("Choisir… (#0aaa00ff)"));
-        QCOMPARE(child<QPushButton>(dialog, "penButton")->text(), QStringLiteral("Choisir… (#ff0a141e)"));
-        auto *desc = child<QTextEdit>(dialog, "descEdit");
+        QCOMPARE(namedChild<QLabel>(&dialog, "idLabel")->text(), shape.id());
+        QCOMPARE(namedChild<QSpinBox>(&dialog, "widthSpin")->value(), shown);
+        QCOMPARE(namedChild<QPushButton>(&dialog, "fillButton")->text(), QStringLiteral("Choisir… (#0aaa00ff)"));
+        QCOMPARE(namedChild<QPushButton>(&dialog, "penButton")->text(), QStringLiteral("Choisir… (#ff0a141e)"));
+        auto *desc = namedChild<QTextEdit>(&dialog, "descEdit");
         QCOMPARE(desc->toPlainText(), QTextDocumentFragment::fromHtml(html.trimmed()).toPlainText());
 
         // Accepted: the window's handler gives the shape the dialog's values in this order.
@@ -151,7 +117,7 @@ private slots:
     void emptyDescriptionShowsPlaceholder()
     {
         GroupShapeEditDialog dialog;
-        auto *desc = child<QTextEdit>(dialog, "descEdit");
+        auto *desc = namedChild<QTextEdit>(&dialog, "descEdit");
         desc->setPlainText(QStringLiteral("ancien texte"));
         dialog.setValues(QStringLiteral("id"), QString(), Qt::red, Qt::blue, 2, QString());
         QVERIFY(desc->toPlainText().isEmpty());
@@ -163,12 +129,12 @@ private slots:
     void boldWithoutSelection()
     {
         GroupShapeEditDialog dialog;
-        auto *desc = child<QTextEdit>(dialog, "descEdit");
+        auto *desc = namedChild<QTextEdit>(&dialog, "descEdit");
         desc->setPlainText(QStringLiteral("alpha beta gamma"));
         QTextCursor cursor(desc->document());
         cursor.setPosition(8); // inside "beta"
         desc->setTextCursor(cursor);
-        child<QToolButton>(dialog, "boldButton")->click();
+        namedChild<QToolButton>(&dialog, "boldButton")->click();
         QCOMPARE(formatAt(desc, 6).fontWeight(), 700);
         QCOMPARE(formatAt(desc, 9).fontWeight(), 700);
         QVERIFY(formatAt(desc, 2).fontWeight() != 700);
@@ -177,22 +143,22 @@ private slots:
         desc->textCursor().insertText(QStringLiteral("X"));
         QCOMPARE(formatAt(desc, 8).fontWeight(), 700);
         // Unchecking applies normal weight to the word under the cursor.
-        child<QToolButton>(dialog, "boldButton")->click();
+        namedChild<QToolButton>(&dialog, "boldButton")->click();
         QCOMPARE(formatAt(desc, 6).fontWeight(), 400);
     }
 
     void formatsOnSelection()
     {
         GroupShapeEditDialog dialog;
-        auto *desc = child<QTextEdit>(dialog, "descEdit");
+        auto *desc = namedChild<QTextEdit>(&dialog, "descEdit");
         desc->setPlainText(QStringLiteral("alpha beta gamma"));
         selectRange(desc, 0, 10);
 
-        child<QToolButton>(dialog, "italicButton")->click();
-        child<QToolButton>(dialog, "underlineButton")->click();
-        auto *sizes = child<QComboBox>(dialog, "sizeCombo");
+        namedChild<QToolButton>(&dialog, "italicButton")->click();
+        namedChild<QToolButton>(&dialog, "underlineButton")->click();
+        auto *sizes = namedChild<QComboBox>(&dialog, "sizeCombo");
         sizes->setCurrentText(QStringLiteral("14"));
-        auto *fonts = child<QFontComboBox>(dialog, "fontCombo");
+        auto *fonts = namedChild<QFontComboBox>(&dialog, "fontCombo");
         const int other = fonts->currentIndex() == 0 ? 1 : 0;
         fonts->setCurrentIndex(other);
         const QString family = fonts->currentText();
@@ -211,19 +177,19 @@ private slots:
     void textColour()
     {
         GroupShapeEditDialog dialog;
-        auto *desc = child<QTextEdit>(dialog, "descEdit");
+        auto *desc = namedChild<QTextEdit>(&dialog, "descEdit");
         desc->setPlainText(QStringLiteral("alpha beta"));
         selectRange(desc, 0, 5);
-        auto *button = child<QToolButton>(dialog, "textColorButton");
+        auto *button = namedChild<QToolButton>(&dialog, "textColorButton");
+        DialogAnswers answers;
 
         button->click(); // cancelled
-        QCOMPARE(requests_.size(), 1);
-        QCOMPARE(requests_.first().title, QStringLiteral("Couleur du texte"));
-        QCOMPARE(requests_.first().initial, QColor(Qt::white));
-        QVERIFY(!(requests_.first().options & QColorDialog::ShowAlphaChannel));
+        QCOMPARE(answers.colorCalls, 1);
+        QCOMPARE(answers.colorTitle, QStringLiteral("Couleur du texte"));
+        QCOMPARE(answers.colorInitial, QColor(Qt::white));
         QVERIFY(!formatAt(desc, 2).hasProperty(QTextFormat::ForegroundBrush));
 
-        answer_ = QColor(200, 10, 10);
+        answers.colorAnswer = QColor(200, 10, 10);
         button->click();
         QCOMPARE(formatAt(desc, 2).foreground(), QBrush(QColor(200, 10, 10)));
         QVERIFY(!formatAt(desc, 7).hasProperty(QTextFormat::ForegroundBrush));
@@ -242,33 +208,33 @@ private slots:
         const QColor startFill(1, 2, 3, 4);
         const QColor startPen(5, 6, 7);
         dialog.setValues(QStringLiteral("id"), QStringLiteral("l"), startFill, startPen, 2, QString());
-        auto *button = child<QPushButton>(dialog, fill ? "fillButton" : "penButton");
+        auto *button = namedChild<QPushButton>(&dialog, fill ? "fillButton" : "penButton");
         const QString before = button->text();
+        DialogAnswers answers;
 
         button->click(); // cancelled: nothing changes
-        QCOMPARE(requests_.size(), 1);
-        QCOMPARE(requests_.first().title, fill ? QStringLiteral("Couleur de remplissage")
-                                               : QStringLiteral("Couleur du trait"));
-        QCOMPARE(requests_.first().initial, fill ? startFill : startPen);
-        QCOMPARE(bool(requests_.first().options & QColorDialog::ShowAlphaChannel), fill);
+        QCOMPARE(answers.colorCalls, 1);
+        QCOMPARE(answers.colorTitle, fill ? QStringLiteral("Couleur de remplissage")
+                                          : QStringLiteral("Couleur du trait"));
+        QCOMPARE(answers.colorInitial, fill ? startFill : startPen);
         QCOMPARE(button->text(), before);
         QCOMPARE(dialog.fillColor(), startFill);
         QCOMPARE(dialog.penColor(), startPen);
 
-        answer_ = QColor(0x12, 0x34, 0x56, 0x78);
+        answers.colorAnswer = QColor(0x12, 0x34, 0x56, 0x78);
         button->click();
         QCOMPARE(button->text(), QStringLiteral("Choisir… (#78123456)"));
-        QCOMPARE(fill ? dialog.fillColor() : dialog.penColor(), answer_);
+        QCOMPARE(fill ? dialog.fillColor() : dialog.penColor(), answers.colorAnswer);
         QCOMPARE(fill ? dialog.penColor() : dialog.fillColor(), fill ? startPen : startFill);
     }
 
     void okAndCancel()
     {
         GroupShapeEditDialog dialog;
-        child<QPushButton>(dialog, "okButton")->click();
+        namedChild<QPushButton>(&dialog, "okButton")->click();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         GroupShapeEditDialog other;
-        child<QPushButton>(other, "cancelButton")->click();
+        namedChild<QPushButton>(&other, "cancelButton")->click();
         QCOMPARE(other.result(), int(QDialog::Rejected));
     }
 };

@@ -1,7 +1,7 @@
-#include "common/scenemouse.h"
+#include "canvasfixtures.h"
 #include "common/testregistry.h"
 
-#include "canvas/canvasdialogseam.h"
+#include "canvas/canvasmenu.h"
 #include "canvas/groupshapeitem.h"
 
 #include <QFontMetrics>
@@ -17,8 +17,6 @@
 #include <QTextDocument>
 #include <QUuid>
 
-using namespace kalviotest;
-
 namespace {
 
 // Answers the shape's context menu with the entry of the given text and records the menu.
@@ -30,7 +28,7 @@ struct MenuChoice
     QKeySequence deleteShortcut;
     void install()
     {
-        CanvasDialogSeam::menuAnswerer = [this](QMenu &menu, const QPoint &) -> QAction * {
+        CanvasMenu::setAnswerer([this](QMenu &menu, const QPoint &) -> QAction * {
             QAction *pick = nullptr;
             for (QAction *a : menu.actions()) {
                 seen << a->text();
@@ -42,7 +40,7 @@ struct MenuChoice
                     pick = a;
             }
             return pick;
-        };
+        });
     }
 };
 
@@ -66,7 +64,7 @@ class TestGroupShapeItem : public QObject
 private slots:
     void cleanup()
     {
-        CanvasDialogSeam::menuAnswerer = nullptr;
+        CanvasMenu::setAnswerer({});
     }
 
     void defaults()
@@ -166,11 +164,11 @@ private slots:
         scene.addItem(shape);
         const QPointF onBadge = shape->badgeRect().center();
         QVERIFY(onBadge.y() < 0);
-        scenePress(scene, onBadge);
-        sceneRelease(scene, onBadge);
+        pressScene(scene, onBadge);
+        releaseScene(scene, onBadge);
         QVERIFY(!shape->isSelected());
-        scenePress(scene, QPointF(100, 50));
-        sceneRelease(scene, QPointF(100, 50));
+        pressScene(scene, QPointF(100, 50));
+        releaseScene(scene, QPointF(100, 50));
         QVERIFY(shape->isSelected());
     }
 
@@ -272,7 +270,7 @@ private slots:
         auto *shape = new GroupShapeItem(GroupShapeItem::Rectangle, QRectF(0, 0, 100, 60));
         scene.addItem(shape);
         const auto hoverShape = [&](const QPointF &p) {
-            sceneMove(scene, p, Qt::NoButton);
+            moveScene(scene, p, Qt::NoButton);
             return shape->hasCursor() ? shape->cursor().shape() : Qt::CustomCursor;
         };
         QCOMPARE(hoverShape(QPointF(2, 2)), Qt::SizeAllCursor); // movable, not selected
@@ -322,7 +320,7 @@ private slots:
         QCOMPARE(shape->handleAt(press), handle);
         QSignalSpy moved(shape, &GroupShapeItem::shapePositionChanged);
         const QPointF offset(200, 300);
-        sceneDrag(scene, press + offset, to + offset);
+        dragScene(scene, press + offset, to + offset);
         QCOMPARE(shape->rect(), expected);
         // The rectangle moves within the item; the item itself stays put.
         QCOMPARE(shape->pos(), offset);
@@ -337,12 +335,12 @@ private slots:
         scene.addItem(shape);
         shape->setSelected(true);
         // Corner handles lie outside the ellipse: a press there does not reach the shape.
-        sceneDrag(scene, QPointF(1, 1), QPointF(30, 30));
+        dragScene(scene, QPointF(1, 1), QPointF(30, 30));
         QCOMPARE(shape->rect(), QRectF(0, 0, 100, 100));
         QCOMPARE(shape->pos(), QPointF(0, 0));
         // The inner half of an edge handle can be grabbed.
         shape->setSelected(true);
-        sceneDrag(scene, QPointF(50, 2), QPointF(50, -20));
+        dragScene(scene, QPointF(50, 2), QPointF(50, -20));
         QCOMPARE(shape->rect(), QRectF(0, -20, 100, 120));
     }
 
@@ -352,7 +350,7 @@ private slots:
         auto *shape = new GroupShapeItem(GroupShapeItem::Rectangle, QRectF(0, 0, 100, 100));
         scene.addItem(shape);
         QSignalSpy moved(shape, &GroupShapeItem::shapePositionChanged);
-        sceneDrag(scene, QPointF(50, 50), QPointF(80, 70));
+        dragScene(scene, QPointF(50, 50), QPointF(80, 70));
         QCOMPARE(shape->pos(), QPointF(30, 20));
         QCOMPARE(shape->rect(), QRectF(0, 0, 100, 100));
         QVERIFY(moved.count() >= 1);
@@ -360,7 +358,7 @@ private slots:
         QCOMPARE(moved.last().at(1).toPointF(), QPointF(30, 20));
 
         // Selected: a press away from the handles still moves the shape.
-        sceneDrag(scene, QPointF(60, 60), QPointF(70, 60));
+        dragScene(scene, QPointF(60, 60), QPointF(70, 60));
         QCOMPARE(shape->pos(), QPointF(40, 20));
     }
 
@@ -371,15 +369,15 @@ private slots:
         scene.addItem(shape);
         shape->setSelected(true);
         shape->setLocked(true);
-        sceneDrag(scene, QPointF(100, 100), QPointF(150, 170));
+        dragScene(scene, QPointF(100, 100), QPointF(150, 170));
         QCOMPARE(shape->rect(), QRectF(0, 0, 100, 100));
         QCOMPARE(shape->pos(), QPointF(0, 0));
-        sceneDrag(scene, QPointF(50, 50), QPointF(90, 10));
+        dragScene(scene, QPointF(50, 50), QPointF(90, 10));
         QCOMPARE(shape->pos(), QPointF(0, 0));
         // Still selectable.
         scene.clearSelection();
-        scenePress(scene, QPointF(50, 50));
-        sceneRelease(scene, QPointF(50, 50));
+        pressScene(scene, QPointF(50, 50));
+        releaseScene(scene, QPointF(50, 50));
         QVERIFY(shape->isSelected());
     }
 
@@ -399,12 +397,17 @@ private slots:
         QCOMPARE(edit.first().at(0).value<GroupShapeItem *>(), shape);
         QVERIFY(!shape->isSelected());
         QVERIFY(other->isSelected());
-        sceneRelease(scene, QPointF(50, 50));
+        releaseScene(scene, QPointF(50, 50));
         QCOMPARE(shape->pos(), QPointF(0, 0));
 
+        // A whole double click on the selected shape: press, release, double click, release.
         edit.clear();
-        sceneDoubleClick(scene, QPointF(20, 20));
+        clickScene(scene, QPointF(20, 20));
+        sendSceneMouse(scene, QEvent::GraphicsSceneMouseDoubleClick, QPointF(20, 20));
+        releaseScene(scene, QPointF(20, 20));
         QCOMPARE(edit.count(), 1);
+        QVERIFY(shape->isSelected() && !other->isSelected());
+        QCOMPARE(shape->pos(), QPointF(0, 0));
     }
 
     void contextMenuLocks()
@@ -414,7 +417,7 @@ private slots:
         scene.addItem(shape);
         MenuChoice choice{QStringLiteral("Ancrer (verrouiller)")};
         choice.install();
-        sceneContextMenu(scene, QPointF(50, 50));
+        sendSceneContextMenu(scene, QPointF(50, 50), QPointF(50, 50).toPoint());
         QCOMPARE(choice.seen, QStringList({QStringLiteral("Ancrer (verrouiller)"), QStringLiteral("Supprimer")}));
         QVERIFY(!choice.lockChecked);
         QCOMPARE(choice.deleteShortcut, QKeySequence(QKeySequence::Delete));
@@ -422,13 +425,13 @@ private slots:
         QCOMPARE(shape->pen().style(), Qt::DotLine);
 
         choice.seen.clear();
-        sceneContextMenu(scene, QPointF(50, 50));
+        sendSceneContextMenu(scene, QPointF(50, 50), QPointF(50, 50).toPoint());
         QVERIFY(choice.lockChecked);
         QVERIFY(!shape->isLocked());
 
         // No choice: nothing changes.
         choice.text.clear();
-        sceneContextMenu(scene, QPointF(50, 50));
+        sendSceneContextMenu(scene, QPointF(50, 50), QPointF(50, 50).toPoint());
         QVERIFY(!shape->isLocked());
         QCOMPARE(scene.items().size(), 2); // the shape and its description
     }
@@ -447,7 +450,7 @@ private slots:
         const QString id = shape->id();
         MenuChoice choice{QStringLiteral("Supprimer")};
         choice.install();
-        sceneContextMenu(scene, QPointF(50, 50));
+        sendSceneContextMenu(scene, QPointF(50, 50), QPointF(50, 50).toPoint());
         QCOMPARE(deletedId, id);
         QVERIFY(inSceneAtSignal);
         QVERIFY(shape.isNull());

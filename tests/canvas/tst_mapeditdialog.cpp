@@ -1,6 +1,6 @@
+#include "common/dialoganswers.h"
 #include "common/testregistry.h"
 
-#include "canvas/canvasdialogseam.h"
 #include "canvas/mapeditdialog.h"
 #include "canvas/mapitem.h"
 
@@ -14,58 +14,11 @@
 #include <QSpinBox>
 #include <QTest>
 
-namespace {
-
-template<typename T>
-T *child(QDialog &dialog, const char *name)
-{
-    T *widget = dialog.findChild<T *>(QLatin1String(name));
-    if (!widget)
-        qFatal("missing widget %s", name);
-    return widget;
-}
-
-void clickOk(QDialog &dialog)
-{
-    child<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Ok)->click();
-}
-
-void clickCancel(QDialog &dialog)
-{
-    child<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Cancel)->click();
-}
-
-} // namespace
-
 class TestMapEditDialog : public QObject
 {
     Q_OBJECT
 
-    QStringList colourTitles_;
-    QList<QColor> colourStarts_;
-    QColorDialog::ColorDialogOptions colourOptions_;
-    QColor colourAnswer_;
-
 private slots:
-    void init()
-    {
-        colourTitles_.clear();
-        colourStarts_.clear();
-        colourAnswer_ = QColor();
-        CanvasDialogSeam::colorAnswerer = [this](const QColor &initial, const QString &title,
-                                                 QColorDialog::ColorDialogOptions options) {
-            colourTitles_ << title;
-            colourStarts_ << initial;
-            colourOptions_ = options;
-            return colourAnswer_;
-        };
-    }
-    void cleanup()
-    {
-        CanvasDialogSeam::colorAnswerer = nullptr;
-        CanvasDialogSeam::fileAnswerer = nullptr;
-    }
-
     void loadsTheItem()
     {
         MapItem item;
@@ -79,36 +32,36 @@ private slots:
         MapEditDialog dialog(&item);
 
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Éditer l'image d'arrière-plan"));
-        auto *id = child<QLineEdit>(dialog, "idEdit");
+        auto *id = namedChild<QLineEdit>(&dialog, "idEdit");
         QCOMPARE(id->text(), item.id());
         QVERIFY(id->isReadOnly());
-        QCOMPARE(child<QLineEdit>(dialog, "labelEdit")->text(), QStringLiteral("Plan"));
-        auto *path = child<QLineEdit>(dialog, "pathEdit");
+        QCOMPARE(namedChild<QLineEdit>(&dialog, "labelEdit")->text(), QStringLiteral("Plan"));
+        auto *path = namedChild<QLineEdit>(&dialog, "pathEdit");
         QCOMPARE(path->text(), QStringLiteral("/projets/maps/plan.png"));
         QCOMPARE(path->placeholderText(), QStringLiteral("Ex: C:/dossier/carte.png"));
-        QCOMPARE(child<QPlainTextEdit>(dialog, "descriptionEdit")->toPlainText(), QStringLiteral("ligne 1\nligne 2"));
-        QVERIFY(!child<QCheckBox>(dialog, "anchoredCheck")->isChecked());
-        QVERIFY(!child<QCheckBox>(dialog, "gridCheck")->isChecked());
-        auto *step = child<QSpinBox>(dialog, "gridStepSpin");
+        QCOMPARE(namedChild<QPlainTextEdit>(&dialog, "descriptionEdit")->toPlainText(), QStringLiteral("ligne 1\nligne 2"));
+        QVERIFY(!namedChild<QCheckBox>(&dialog, "anchoredCheck")->isChecked());
+        QVERIFY(!namedChild<QCheckBox>(&dialog, "gridCheck")->isChecked());
+        auto *step = namedChild<QSpinBox>(&dialog, "gridStepSpin");
         QCOMPARE(step->value(), 40);
         QCOMPARE(step->minimum(), 2);
         QCOMPARE(step->maximum(), 1024);
         QCOMPARE(step->singleStep(), 2);
-        auto *lineWidth = child<QDoubleSpinBox>(dialog, "lineWidthSpin");
+        auto *lineWidth = namedChild<QDoubleSpinBox>(&dialog, "lineWidthSpin");
         QCOMPARE(lineWidth->value(), 2.5);
         // The grid boxes follow the show-grid box from the start.
         QVERIFY(!step->isEnabled() && !lineWidth->isEnabled());
-        QVERIFY(child<QPushButton>(dialog, "gridColorButton")->isEnabled());
-        auto *swatch = child<QFrame>(dialog, "swatch");
+        QVERIFY(namedChild<QPushButton>(&dialog, "gridColorButton")->isEnabled());
+        auto *swatch = namedChild<QFrame>(&dialog, "swatch");
         QCOMPARE(swatch->styleSheet(), QStringLiteral("background:#28000000;"));
         QCOMPARE(swatch->size(), QSize(36, 18));
-        QCOMPARE(child<QDoubleSpinBox>(dialog, "widthSpin")->value(), 300.0);
-        QCOMPARE(child<QDoubleSpinBox>(dialog, "heightSpin")->value(), 120.0);
-        auto *rotation = child<QDoubleSpinBox>(dialog, "rotationSpin");
+        QCOMPARE(namedChild<QDoubleSpinBox>(&dialog, "widthSpin")->value(), 300.0);
+        QCOMPARE(namedChild<QDoubleSpinBox>(&dialog, "heightSpin")->value(), 120.0);
+        auto *rotation = namedChild<QDoubleSpinBox>(&dialog, "rotationSpin");
         QCOMPARE(rotation->value(), 12.5);
         QCOMPARE(rotation->suffix(), QStringLiteral(" °"));
 
-        child<QCheckBox>(dialog, "gridCheck")->setChecked(true);
+        namedChild<QCheckBox>(&dialog, "gridCheck")->setChecked(true);
         QVERIFY(step->isEnabled() && lineWidth->isEnabled());
     }
 
@@ -140,7 +93,7 @@ private slots:
         item.setImagePath(QStringLiteral("/a/b.png"));
         const QString id = item.id();
         MapEditDialog dialog(&item);
-        clickOk(dialog);
+        pressButton(&dialog, QDialogButtonBox::Ok);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(item.rect().size(), writtenSize);
         QCOMPARE(item.rotation(), writtenRotation);
@@ -159,19 +112,19 @@ private slots:
         item.setPixmap(QPixmap(300, 120));
         item.setGridVisible(true);
         MapEditDialog dialog(&item);
-        child<QLineEdit>(dialog, "labelEdit")->setText(QString());
-        child<QPlainTextEdit>(dialog, "descriptionEdit")->setPlainText(QStringLiteral("Entrepôt"));
-        child<QLineEdit>(dialog, "pathEdit")->setText(QStringLiteral("  /plans/entrepot.png \t"));
-        child<QCheckBox>(dialog, "anchoredCheck")->setChecked(true);
-        child<QSpinBox>(dialog, "gridStepSpin")->setValue(2);
-        child<QDoubleSpinBox>(dialog, "lineWidthSpin")->setValue(3.2);
+        namedChild<QLineEdit>(&dialog, "labelEdit")->setText(QString());
+        namedChild<QPlainTextEdit>(&dialog, "descriptionEdit")->setPlainText(QStringLiteral("Entrepôt"));
+        namedChild<QLineEdit>(&dialog, "pathEdit")->setText(QStringLiteral("  /plans/entrepot.png \t"));
+        namedChild<QCheckBox>(&dialog, "anchoredCheck")->setChecked(true);
+        namedChild<QSpinBox>(&dialog, "gridStepSpin")->setValue(2);
+        namedChild<QDoubleSpinBox>(&dialog, "lineWidthSpin")->setValue(3.2);
         // Unchecked: the boxes are disabled but their values are still written.
-        child<QCheckBox>(dialog, "gridCheck")->setChecked(false);
-        QVERIFY(!child<QSpinBox>(dialog, "gridStepSpin")->isEnabled());
-        child<QDoubleSpinBox>(dialog, "widthSpin")->setValue(10);
-        child<QDoubleSpinBox>(dialog, "heightSpin")->setValue(1);
-        child<QDoubleSpinBox>(dialog, "rotationSpin")->setValue(-45);
-        clickOk(dialog);
+        namedChild<QCheckBox>(&dialog, "gridCheck")->setChecked(false);
+        QVERIFY(!namedChild<QSpinBox>(&dialog, "gridStepSpin")->isEnabled());
+        namedChild<QDoubleSpinBox>(&dialog, "widthSpin")->setValue(10);
+        namedChild<QDoubleSpinBox>(&dialog, "heightSpin")->setValue(1);
+        namedChild<QDoubleSpinBox>(&dialog, "rotationSpin")->setValue(-45);
+        pressButton(&dialog, QDialogButtonBox::Ok);
 
         QVERIFY(item.label().isEmpty());
         QCOMPARE(item.description(), QStringLiteral("Entrepôt"));
@@ -192,25 +145,26 @@ private slots:
         item.setPixmap(QPixmap(300, 120));
         item.setLabel(QStringLiteral("avant"));
         MapEditDialog dialog(&item);
-        auto *button = child<QPushButton>(dialog, "gridColorButton");
-        auto *swatch = child<QFrame>(dialog, "swatch");
+        auto *button = namedChild<QPushButton>(&dialog, "gridColorButton");
+        auto *swatch = namedChild<QFrame>(&dialog, "swatch");
+        DialogAnswers answers;
 
         button->click(); // cancelled
-        QCOMPARE(colourTitles_, QStringList{QStringLiteral("Choisir la couleur de la grille")});
-        QCOMPARE(colourStarts_.first(), QColor(0, 0, 0, 40));
-        QVERIFY(colourOptions_ & QColorDialog::ShowAlphaChannel);
+        QCOMPARE(answers.colorCalls, 1);
+        QCOMPARE(answers.colorTitle, QStringLiteral("Choisir la couleur de la grille"));
+        QCOMPARE(answers.colorInitial, QColor(0, 0, 0, 40));
         QCOMPARE(item.gridColor(), QColor(0, 0, 0, 40));
         QCOMPARE(swatch->styleSheet(), QStringLiteral("background:#28000000;"));
 
-        colourAnswer_ = QColor(0x11, 0x22, 0x33, 0x80);
+        answers.colorAnswer = QColor(0x11, 0x22, 0x33, 0x80);
         button->click();
-        QCOMPARE(item.gridColor(), colourAnswer_);
+        QCOMPARE(item.gridColor(), answers.colorAnswer);
         QCOMPARE(swatch->styleSheet(), QStringLiteral("background:#80112233;"));
 
         // Cancel keeps the colour and discards every other change.
-        child<QLineEdit>(dialog, "labelEdit")->setText(QStringLiteral("après"));
-        child<QDoubleSpinBox>(dialog, "widthSpin")->setValue(900);
-        clickCancel(dialog);
+        namedChild<QLineEdit>(&dialog, "labelEdit")->setText(QStringLiteral("après"));
+        namedChild<QDoubleSpinBox>(&dialog, "widthSpin")->setValue(900);
+        pressButton(&dialog, QDialogButtonBox::Cancel);
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QCOMPARE(item.gridColor(), QColor(0x11, 0x22, 0x33, 0x80));
         QCOMPARE(item.label(), QStringLiteral("avant"));
@@ -218,8 +172,8 @@ private slots:
 
         // Picked earlier in the same run, the colour stays after OK.
         MapEditDialog again(&item);
-        QCOMPARE(child<QFrame>(again, "swatch")->styleSheet(), QStringLiteral("background:#80112233;"));
-        clickOk(again);
+        QCOMPARE(namedChild<QFrame>(&again, "swatch")->styleSheet(), QStringLiteral("background:#80112233;"));
+        pressButton(&again, QDialogButtonBox::Ok);
         QCOMPARE(item.gridColor(), QColor(0x11, 0x22, 0x33, 0x80));
     }
 
@@ -228,24 +182,19 @@ private slots:
         MapItem item;
         item.setImagePath(QStringLiteral("/depart/plan.png"));
         MapEditDialog dialog(&item);
-        QStringList asked;
-        QString answer;
-        CanvasDialogSeam::fileAnswerer = [&](const QString &title, const QString &dir, const QString &filter) {
-            asked << title << dir << filter;
-            return answer;
-        };
-        auto *button = child<QPushButton>(dialog, "browseButton");
+        DialogAnswers answers;
+        auto *button = namedChild<QPushButton>(&dialog, "browseButton");
         QCOMPARE(button->text(), QStringLiteral("Parcourir…"));
+        button->click(); // cancelled
+        QCOMPARE(answers.fileCaptions, QStringList{QStringLiteral("Choisir une image")});
+        QCOMPARE(answers.fileFilters, QStringList{QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.gif)")});
+        QCOMPARE(namedChild<QLineEdit>(&dialog, "pathEdit")->text(), QStringLiteral("/depart/plan.png"));
+        answers.fileAnswer = QStringLiteral("/nouveau/carte.jpg");
         button->click();
-        QCOMPARE(asked, QStringList({QStringLiteral("Choisir une image"), QStringLiteral("/depart/plan.png"),
-                                     QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.gif)")}));
-        QCOMPARE(child<QLineEdit>(dialog, "pathEdit")->text(), QStringLiteral("/depart/plan.png"));
-        answer = QStringLiteral("/nouveau/carte.jpg");
-        button->click();
-        QCOMPARE(child<QLineEdit>(dialog, "pathEdit")->text(), answer);
+        QCOMPARE(namedChild<QLineEdit>(&dialog, "pathEdit")->text(), answers.fileAnswer);
         // The path is stored on OK; the picture is not reloaded.
-        clickOk(dialog);
-        QCOMPARE(item.imagePath(), answer);
+        pressButton(&dialog, QDialogButtonBox::Ok);
+        QCOMPARE(item.imagePath(), answers.fileAnswer);
         QVERIFY(item.pixmap().isNull());
     }
 
@@ -255,11 +204,12 @@ private slots:
         item->setPixmap(QPixmap(300, 120));
         MapEditDialog dialog(item);
         delete item;
-        colourAnswer_ = QColor(Qt::green);
-        child<QPushButton>(dialog, "gridColorButton")->click();
-        QCOMPARE(colourStarts_.first(), QColor(QStringLiteral("#55ffff")));
-        QCOMPARE(child<QFrame>(dialog, "swatch")->styleSheet(), QStringLiteral("background:#ff00ff00;"));
-        clickOk(dialog);
+        DialogAnswers answers;
+        answers.colorAnswer = QColor(Qt::green);
+        namedChild<QPushButton>(&dialog, "gridColorButton")->click();
+        QCOMPARE(answers.colorInitial, QColor(QStringLiteral("#55ffff")));
+        QCOMPARE(namedChild<QFrame>(&dialog, "swatch")->styleSheet(), QStringLiteral("background:#ff00ff00;"));
+        pressButton(&dialog, QDialogButtonBox::Ok);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
 };

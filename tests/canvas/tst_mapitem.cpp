@@ -1,7 +1,8 @@
-#include "common/scenemouse.h"
+#include "canvasfixtures.h"
+#include "common/dialoganswers.h"
 #include "common/testregistry.h"
 
-#include "canvas/canvasdialogseam.h"
+#include "canvas/canvasmenu.h"
 #include "canvas/mapeditdialog.h"
 #include "canvas/mapitem.h"
 
@@ -15,8 +16,6 @@
 #include <QTest>
 #include <QUuid>
 #include <QtMath>
-
-using namespace kalviotest;
 
 namespace {
 
@@ -56,7 +55,7 @@ struct MenuChoice
     QStringList disabled;
     void install()
     {
-        CanvasDialogSeam::menuAnswerer = [this](QMenu &menu, const QPoint &) -> QAction * {
+        CanvasMenu::setAnswerer([this](QMenu &menu, const QPoint &) -> QAction * {
             entries.clear();
             disabled.clear();
             QAction *pick = nullptr;
@@ -68,7 +67,7 @@ struct MenuChoice
                     pick = a;
             }
             return pick;
-        };
+        });
     }
 };
 
@@ -81,8 +80,7 @@ class TestMapItem : public QObject
 private slots:
     void cleanup()
     {
-        CanvasDialogSeam::menuAnswerer = nullptr;
-        CanvasDialogSeam::dialogAnswerer = nullptr;
+        CanvasMenu::setAnswerer({});
     }
 
     void defaults()
@@ -205,7 +203,7 @@ private slots:
         auto *item = new MapItem;
         scene.addItem(item);
         item->setPixmap(solid(400, 200, Qt::red));
-        QCOMPARE(item->hitHandle(QPointF(0, 0)), MapItem::None); // not selected
+        QCOMPARE(item->hitHandle(QPointF(0, 0)), MapItem::NoHandle); // not selected
         item->setSelected(true);
         QCOMPARE(item->hitHandle(QPointF(-4, -4)), MapItem::TopLeft);
         QCOMPARE(item->hitHandle(QPointF(404, 4)), MapItem::TopRight);
@@ -213,11 +211,11 @@ private slots:
         QCOMPARE(item->hitHandle(QPointF(397, 203)), MapItem::BottomRight);
         QCOMPARE(item->hitHandle(QPointF(200, -24)), MapItem::Rotation);
         QCOMPARE(item->hitHandle(QPointF(204, -28)), MapItem::Rotation);
-        QCOMPARE(item->hitHandle(QPointF(200, -12)), MapItem::None);
-        QCOMPARE(item->hitHandle(QPointF(200, 100)), MapItem::None);
+        QCOMPARE(item->hitHandle(QPointF(200, -12)), MapItem::NoHandle);
+        QCOMPARE(item->hitHandle(QPointF(200, 100)), MapItem::NoHandle);
         item->setAnchored(true);
-        QCOMPARE(item->hitHandle(QPointF(-4, -4)), MapItem::None);
-        QCOMPARE(item->hitHandle(QPointF(200, -24)), MapItem::None);
+        QCOMPARE(item->hitHandle(QPointF(-4, -4)), MapItem::NoHandle);
+        QCOMPARE(item->hitHandle(QPointF(200, -24)), MapItem::NoHandle);
     }
 
     void resizeKeepsProportions_data()
@@ -252,13 +250,13 @@ private slots:
         scene.addItem(item);
         item->setPixmap(solid(400, 200, Qt::red));
         item->setSelected(true);
-        sceneDrag(scene, press, to);
+        dragScene(scene, press, to);
         QCOMPARE(item->rect(), expected);
         QCOMPARE(item->pos(), QPointF(0, 0));
         QCOMPARE(item->transformOriginPoint(), expected.center());
         // After the release a drag in the middle moves the image again.
         const QPointF mid = expected.center();
-        sceneDrag(scene, mid, mid + QPointF(5, 7));
+        dragScene(scene, mid, mid + QPointF(5, 7));
         QCOMPARE(item->pos(), QPointF(5, 7));
         QCOMPARE(item->rect(), expected);
     }
@@ -286,13 +284,13 @@ private slots:
         const QPointF handle = item->mapToScene(QPointF(100, -24));
         const double radius = QLineF(centre, handle).length();
         const double start = qRadiansToDegrees(std::atan2(handle.y() - centre.y(), handle.x() - centre.x()));
-        scenePress(scene, handle);
+        pressScene(scene, handle);
         // One full turn of the pointer, crossing the left side of the centre on the way.
         for (int i = 1; i <= 36; ++i) {
             const double a = qDegreesToRadians(start + direction * 10.0 * i);
-            sceneMove(scene, centre + radius * QPointF(std::cos(a), std::sin(a)));
+            moveScene(scene, centre + radius * QPointF(std::cos(a), std::sin(a)));
         }
-        sceneRelease(scene, centre + radius * QPointF(std::cos(qDegreesToRadians(start)), std::sin(qDegreesToRadians(start))));
+        releaseScene(scene, centre + radius * QPointF(std::cos(qDegreesToRadians(start)), std::sin(qDegreesToRadians(start))));
         QVERIFY2(qAbs(item->rotation() - (10 + expected)) < 1e-6, qPrintable(QString::number(item->rotation())));
         QCOMPARE(item->mapToScene(QPointF(100, 50)), centre);
         QCOMPARE(item->pos(), QPointF(300, 300));
@@ -305,7 +303,7 @@ private slots:
         scene.addItem(item);
         item->setPixmap(solid(400, 200, Qt::red));
         const auto hoverShape = [&](const QPointF &p) {
-            sceneMove(scene, p, Qt::NoButton);
+            moveScene(scene, p, Qt::NoButton);
             return item->hasCursor() ? item->cursor().shape() : Qt::CustomCursor;
         };
         QCOMPARE(hoverShape(QPointF(2, 2)), Qt::CustomCursor); // not selected: default cursor
@@ -332,25 +330,25 @@ private slots:
         item->setAnchored(true);
         QVERIFY(!(item->flags() & QGraphicsItem::ItemIsMovable));
         scene.clearSelection();
-        sceneDrag(scene, QPointF(200, 100), QPointF(260, 160));
+        dragScene(scene, QPointF(200, 100), QPointF(260, 160));
         QCOMPARE(item->pos(), QPointF(0, 0));
         QVERIFY(!item->isSelected());
         item->setSelected(true);
-        sceneDrag(scene, QPointF(399, 199), QPointF(100, 50));
+        dragScene(scene, QPointF(399, 199), QPointF(100, 50));
         QCOMPARE(item->rect(), QRectF(0, 0, 400, 200));
         QCOMPARE(item->pos(), QPointF(0, 0));
         // The press goes to what lies below.
         auto *below = scene.addRect(QRectF(150, 50, 100, 100));
         below->setZValue(-20000);
         below->setFlag(QGraphicsItem::ItemIsMovable);
-        sceneDrag(scene, QPointF(200, 100), QPointF(210, 100));
+        dragScene(scene, QPointF(200, 100), QPointF(210, 100));
         QCOMPARE(below->pos(), QPointF(10, 0));
 
         // Freeing it makes it movable again.
         item->setAnchored(false);
         QVERIFY(item->flags() & QGraphicsItem::ItemIsMovable);
         scene.clearSelection();
-        sceneDrag(scene, QPointF(50, 50), QPointF(60, 70));
+        dragScene(scene, QPointF(50, 50), QPointF(60, 70));
         QCOMPARE(item->pos(), QPointF(10, 20));
     }
 
@@ -361,16 +359,16 @@ private slots:
         scene.addItem(item);
         item->setPixmap(solid(400, 200, Qt::red));
         item->setSelected(true);
-        scenePress(scene, QPointF(399, 199));
-        sceneMove(scene, QPointF(300, 150));
+        pressScene(scene, QPointF(399, 199));
+        moveScene(scene, QPointF(300, 150));
         QCOMPARE(item->rect(), QRectF(0, 0, 300, 150));
         item->setAnchored(true);
-        sceneMove(scene, QPointF(100, 50));
-        sceneRelease(scene, QPointF(100, 50));
+        moveScene(scene, QPointF(100, 50));
+        releaseScene(scene, QPointF(100, 50));
         QCOMPARE(item->rect(), QRectF(0, 0, 300, 150));
         item->setAnchored(false);
         item->setSelected(true);
-        sceneDrag(scene, QPointF(150, 75), QPointF(160, 75));
+        dragScene(scene, QPointF(150, 75), QPointF(160, 75));
         QCOMPARE(item->rect(), QRectF(0, 0, 300, 150));
         QCOMPARE(item->pos(), QPointF(10, 0));
     }
@@ -383,7 +381,7 @@ private slots:
         item->setPixmap(solid(400, 200, Qt::red));
         MenuChoice choice{QStringLiteral("Afficher la grille")};
         choice.install();
-        sceneContextMenu(scene, QPointF(100, 100));
+        sendSceneContextMenu(scene, QPointF(100, 100), QPointF(100, 100).toPoint());
         QCOMPARE(choice.entries,
                  QStringList({QStringLiteral("Afficher la grille"), QStringLiteral("Ancrer (immobile)"),
                               QStringLiteral("-"), QStringLiteral("Tourner de -90°"),
@@ -393,30 +391,30 @@ private slots:
         QVERIFY(item->gridVisible());
 
         choice.text = QStringLiteral("Tourner de +90°");
-        sceneContextMenu(scene, QPointF(100, 100));
+        sendSceneContextMenu(scene, QPointF(100, 100), QPointF(100, 100).toPoint());
         QCOMPARE(choice.entries.first(), QStringLiteral("Masquer la grille"));
         QCOMPARE(item->rotation(), 90.0);
         choice.text = QStringLiteral("Tourner de -90°");
-        sceneContextMenu(scene, QPointF(200, 100));
-        sceneContextMenu(scene, QPointF(200, 100));
+        sendSceneContextMenu(scene, QPointF(200, 100), QPointF(200, 100).toPoint());
+        sendSceneContextMenu(scene, QPointF(200, 100), QPointF(200, 100).toPoint());
         QCOMPARE(item->rotation(), -90.0);
         choice.text = QStringLiteral("Réinitialiser la rotation");
-        sceneContextMenu(scene, QPointF(200, 100));
+        sendSceneContextMenu(scene, QPointF(200, 100), QPointF(200, 100).toPoint());
         QCOMPARE(item->rotation(), 0.0);
 
         // Anchored: the menu still opens, rotations are disabled, and it can free the image.
         choice.text = QStringLiteral("Ancrer (immobile)");
-        sceneContextMenu(scene, QPointF(100, 100));
+        sendSceneContextMenu(scene, QPointF(100, 100), QPointF(100, 100).toPoint());
         QVERIFY(item->anchored());
         choice.text = QStringLiteral("Enlever l'ancrage");
-        sceneContextMenu(scene, QPointF(100, 100));
+        sendSceneContextMenu(scene, QPointF(100, 100), QPointF(100, 100).toPoint());
         QCOMPARE(choice.disabled, QStringList({QStringLiteral("Tourner de -90°"),
                                                QStringLiteral("Tourner de +90°"),
                                                QStringLiteral("Réinitialiser la rotation")}));
         QVERIFY(!item->anchored());
 
         choice.text = QStringLiteral("Supprimer l'image");
-        sceneContextMenu(scene, QPointF(100, 100));
+        sendSceneContextMenu(scene, QPointF(100, 100), QPointF(100, 100).toPoint());
         QVERIFY(!item.isNull()); // deferred
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(item.isNull());
@@ -437,21 +435,20 @@ private slots:
         scene.addItem(item);
         item->setPixmap(solid(400, 200, Qt::red));
         item->setAnchored(anchored);
-        int runs = 0;
-        CanvasDialogSeam::dialogAnswerer = [&](QDialog &dialog) {
-            ++runs;
-            auto *edit = qobject_cast<MapEditDialog *>(&dialog);
+        DialogAnswers answers;
+        bool parentless = false;
+        answers.onExec = [&](QDialog *dialog) {
+            auto *edit = qobject_cast<MapEditDialog *>(dialog);
             if (!edit)
                 return int(QDialog::Rejected);
-            [&] {
-                QVERIFY(!dialog.parentWidget());
-                dialog.findChild<QLineEdit *>(QStringLiteral("labelEdit"))->setText(QStringLiteral("Carte"));
-            }();
+            parentless = !dialog->parentWidget();
+            dialog->findChild<QLineEdit *>(QStringLiteral("labelEdit"))->setText(QStringLiteral("Carte"));
             edit->onAccept();
-            return dialog.result();
+            return dialog->result();
         };
         sendSceneMouse(scene, QEvent::GraphicsSceneMouseDoubleClick, QPointF(100, 100));
-        QCOMPARE(runs, 1);
+        QCOMPARE(answers.execTitles, QStringList{QStringLiteral("Éditer l'image d'arrière-plan")});
+        QVERIFY(parentless);
         QCOMPARE(item->label(), QStringLiteral("Carte"));
     }
 
