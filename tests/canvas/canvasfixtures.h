@@ -1,0 +1,118 @@
+#pragma once
+
+// Small builders shared by the canvas tests: records, a rendered picture of a scene and
+// synthetic scene mouse events.
+
+#include "model/graph.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QGraphicsScene>
+#include <QGraphicsSceneContextMenuEvent>
+#include <QGraphicsSceneMouseEvent>
+#include <QImage>
+#include <QPainter>
+#include <QPointF>
+
+inline Node makeNode(const QString &id, const QPointF &pos = QPointF(),
+                     NodeShape shape = NodeShape::Circle, const QColor &color = QColor("#f5f5f5"))
+{
+    Node n;
+    n.id = id;
+    n.label = id;
+    n.pos = pos;
+    n.shape = shape;
+    n.color = color;
+    return n;
+}
+
+inline Edge makeEdge(const QString &id, const QString &src, const QString &dst,
+                     EdgeDirection direction = EdgeDirection::Directed)
+{
+    Edge e;
+    e.id = id;
+    e.src = src;
+    e.dst = dst;
+    e.direction = direction;
+    return e;
+}
+
+inline void addNode(Graph &g, const Node &n)
+{
+    g.nodes.insert(n.id, n);
+}
+
+inline void addEdge(Graph &g, const Edge &e)
+{
+    g.edges.insert(e.id, e);
+}
+
+// Nodes A at the origin and B at (distance, 0), joined by the relation e from A to B.
+inline void addLinkedPair(Graph &g, double distance = 200)
+{
+    addNode(g, makeNode(QStringLiteral("A")));
+    addNode(g, makeNode(QStringLiteral("B"), QPointF(distance, 0)));
+    addEdge(g, makeEdge(QStringLiteral("e"), QStringLiteral("A"), QStringLiteral("B")));
+}
+
+// The scene rectangle `source` drawn 1:1 on a white picture (pixel (0, 0) is source's top left).
+inline QImage renderScene(QGraphicsScene &scene, const QRectF &source)
+{
+    QImage img(source.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    scene.render(&p, QRectF(QPointF(0, 0), source.size()), source);
+    p.end();
+    return img;
+}
+
+// Colour of the picture at a scene point of a picture made by renderScene.
+inline QColor pixelAt(const QImage &img, const QRectF &source, const QPointF &scenePoint)
+{
+    const QPointF p = scenePoint - source.topLeft();
+    return img.pixelColor(int(p.x()), int(p.y()));
+}
+
+// Whether two colours are within `tolerance` on each channel (antialiasing, blending).
+inline bool near(const QColor &a, const QColor &b, int tolerance = 40)
+{
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
+           && qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+// Sends a scene mouse event of the given type at a scene position.
+inline bool sendSceneMouse(QGraphicsScene &scene, QEvent::Type type, const QPointF &scenePos,
+                           Qt::MouseButton button = Qt::LeftButton,
+                           Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QGraphicsSceneMouseEvent ev(type);
+    ev.setScenePos(scenePos);
+    ev.setButtonDownScenePos(button, scenePos);
+    ev.setLastScenePos(scenePos);
+    ev.setButton(type == QEvent::GraphicsSceneMouseMove ? Qt::NoButton : button);
+    ev.setButtons(type == QEvent::GraphicsSceneMouseRelease ? Qt::NoButton : Qt::MouseButtons(button));
+    ev.setModifiers(modifiers);
+    ev.setAccepted(false);
+    QApplication::sendEvent(&scene, &ev);
+    return ev.isAccepted();
+}
+
+// A left click (press and release) at a scene position.
+inline void clickScene(QGraphicsScene &scene, const QPointF &scenePos,
+                       Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    sendSceneMouse(scene, QEvent::GraphicsSceneMousePress, scenePos, Qt::LeftButton, modifiers);
+    sendSceneMouse(scene, QEvent::GraphicsSceneMouseRelease, scenePos, Qt::LeftButton, modifiers);
+}
+
+inline bool sendSceneContextMenu(QGraphicsScene &scene, const QPointF &scenePos,
+                                 const QPoint &screenPos)
+{
+    QGraphicsSceneContextMenuEvent ev(QEvent::GraphicsSceneContextMenu);
+    ev.setScenePos(scenePos);
+    ev.setScreenPos(screenPos);
+    ev.setReason(QGraphicsSceneContextMenuEvent::Mouse);
+    ev.setAccepted(false);
+    QApplication::sendEvent(&scene, &ev);
+    return ev.isAccepted();
+}
