@@ -4,8 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QThread>
+
+#include <limits>
 
 #include <vector>
 
@@ -193,6 +197,9 @@ ConfigWrite writeConfigFile(const QString &path, const QJsonObject &cfg, QJsonOb
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly))
         return ConfigWrite::CannotOpen;
+    // The file holds API keys in the clear: readable by its owner only.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                        | QFileDevice::WriteUser);
     // A failed flush (full disk) does not always make commit() fail: check it first.
     if (file.write(bytes) != bytes.size() || !file.flush()) {
         file.cancelWriting();
@@ -248,6 +255,27 @@ void setPowershellInterpreter(const QString &path)
 void setPythonComponentsDir(const QString &path)
 {
     setKalvioPath(QStringLiteral("python_components_dir"), path);
+}
+
+int jitteredPauseMs(int baseMs, int jitterMs, QRandomGenerator *generator)
+{
+    if (baseMs < 1)
+        return 0;
+    if (jitterMs <= 0)
+        return baseMs;
+    QRandomGenerator *rng = generator ? generator : QRandomGenerator::global();
+    // 2 * jitter + 1 values; fits in 32 unsigned bits for any positive int.
+    const quint32 span = 2u * quint32(jitterMs) + 1u;
+    const qint64 offset = qint64(rng->bounded(span)) - jitterMs;
+    const qint64 pause = qint64(baseMs) + offset; // 64 bits: no overflow near INT_MAX
+    return int(qBound(qint64(0), pause, qint64(std::numeric_limits<int>::max())));
+}
+
+void sleepJitter(int baseMs, int jitterMs)
+{
+    const int pause = jitteredPauseMs(baseMs, jitterMs);
+    if (pause > 0)
+        QThread::msleep(static_cast<unsigned long>(pause));
 }
 
 } // namespace ComponentUtils

@@ -3,6 +3,8 @@
 #include <QJsonObject>
 #include <QString>
 
+class QRandomGenerator;
+
 // The configuration file "kalvio_config.json" and the process-wide configuration object.
 // Everything runs on the GUI thread.
 namespace ComponentUtils {
@@ -38,5 +40,13 @@ QString pythonComponentsDir();
 void setPythonInterpreter(const QString &path);
 void setPowershellInterpreter(const QString &path);
 void setPythonComponentsDir(const QString &path);
+
+// Blocks the calling (GUI) thread for `baseMs` plus a uniform offset within ±`jitterMs`
+// (see jitteredPauseMs); no events are processed meanwhile. Paces requests to outside services.
+void sleepJitter(int baseMs, int jitterMs);
+// The pause of sleepJitter: 0 when `baseMs` < 1; `baseMs` when `jitterMs` <= 0; otherwise
+// `baseMs` plus an offset drawn from `generator` (the process-wide one when null) uniformly in
+// [-jitterMs, +jitterMs], never below 0.
+int jitteredPauseMs(int baseMs, int jitterMs, QRandomGenerator *generator = nullptr);
 
 } // namespace ComponentUtils

@@ -1,4 +1,5 @@
 #include "common/filesizelimit.h"
+#include "common/scopedhome.h"
 #include "common/testfiles.h"
 #include "common/testregistry.h"
 
@@ -8,10 +9,12 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -28,11 +31,10 @@ class TestComponentUtils : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> home_;
-    QByteArray previousHome_;
+    std::unique_ptr<ScopedHome> home_;
 
-    QString configFolder() const { return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation); }
-    QString configFile() const { return QDir(configFolder()).filePath(QStringLiteral("kalvio_config.json")); }
+    QString configFolder() const { return ScopedHome::configFolder(); }
+    QString configFile() const { return ScopedHome::configFile(); }
 
     void writeConfig(const QByteArray &bytes)
     {
@@ -43,17 +45,14 @@ class TestComponentUtils : public QObject
 private slots:
     void init()
     {
-        home_ = std::make_unique<QTemporaryDir>();
+        home_ = std::make_unique<ScopedHome>();
         QVERIFY(home_->isValid());
-        previousHome_ = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(home_->path()));
         QVERIFY(configFolder().startsWith(home_->path()));
         ComponentUtils::setConfig(QJsonObject());
     }
 
     void cleanup()
     {
-        qputenv("HOME", previousHome_);
         home_.reset();
         ComponentUtils::setConfig(QJsonObject());
     }
@@ -162,6 +161,12 @@ private slots:
         QVERIFY(ComponentUtils::loadConfig());
         QCOMPARE(ComponentUtils::config(), cfg);
         QCOMPARE(ComponentUtils::apiKey(QStringLiteral("VirusTotal")), QStringLiteral("clé"));
+#ifdef Q_OS_UNIX
+        // The keys are in the clear: nobody but the owner may read the file.
+        const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
+                            | QFileDevice::WriteOther;
+        QCOMPARE(QFileInfo(configFile()).permissions() & others, QFileDevice::Permissions());
+#endif
     }
 
     // Saving over a file keeps what this system does not write itself.
@@ -235,6 +240,49 @@ private slots:
         // A folder that cannot exist (its parent is a file) cannot be opened.
         QCOMPARE(ComponentUtils::writeConfigFile(configFile() + QStringLiteral("/sous.json"), big),
                  ComponentUtils::ConfigWrite::CannotOpen);
+    }
+
+    // The pause of sleepJitter, drawn many times from a seeded generator: always within
+    // [max(0, base - jitter), base + jitter], and every value of that range turns up.
+    void jitteredPause_data()
+    {
+        QTest::addColumn<int>("base");
+        QTest::addColumn<int>("jitter");
+        QTest::addColumn<int>("low");
+        QTest::addColumn<int>("high");
+        QTest::newRow("no base, jitter") << 0 << 50 << 0 << 0;
+        QTest::newRow("negative base") << -5 << 0 << 0 << 0;
+        QTest::newRow("negative base, jitter") << -5 << 20 << 0 << 0;
+        QTest::newRow("no jitter") << 100 << 0 << 100 << 100;
+        QTest::newRow("negative jitter") << 100 << -7 << 100 << 100;
+        QTest::newRow("common pacing") << 150 << 3 << 147 << 153;
+        QTest::newRow("jitter beyond base") << 3 << 10 << 0 << 13;
+        QTest::newRow("near the int limit") << std::numeric_limits<int>::max() - 2 << 5
+                                            << std::numeric_limits<int>::max() - 7
+                                            << std::numeric_limits<int>::max();
+    }
+
+    void jitteredPause()
+    {
+        QFETCH(int, base);
+        QFETCH(int, jitter);
+        QFETCH(int, low);
+        QFETCH(int, high);
+        QRandomGenerator rng(20240611u);
+        QHash<int, int> seen;
+        for (int i = 0; i < 4000; ++i) {
+            const int pause = ComponentUtils::jitteredPauseMs(base, jitter, &rng);
+            QVERIFY2(pause >= low && pause <= high, qPrintable(QString::number(pause)));
+            ++seen[pause];
+        }
+        QCOMPARE(seen.size(), high - low + 1);
+        if (base == 3) // the eight offsets from -10 to -3 all give 0
+            QVERIFY(seen.value(0) > 3 * seen.value(13));
+        // The process-wide generator stays within the same bounds.
+        for (int i = 0; i < 200; ++i) {
+            const int pause = ComponentUtils::jitteredPauseMs(base, jitter);
+            QVERIFY(pause >= low && pause <= high);
+        }
     }
 };
 
