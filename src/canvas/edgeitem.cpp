@@ -1,0 +1,459 @@
+#include "edgeitem.h"
+
+#include "canvaslabel.h"
+#include "canvasmenu.h"
+#include "graphscene.h"
+#include "nodeitem.h"
+
+#include <QAction>
+#include <QGraphicsSceneContextMenuEvent>
+#include <QGraphicsSceneMouseEvent>
+#include <QGraphicsView>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPathStroker>
+#include <QPalette>
+#include <QStyleOptionGraphicsItem>
+#include <QtMath>
+
+#include <cmath>
+
+namespace {
+
+double g_curvatureFactor = 0.25;
+
+constexpr double kFar = 1e12;
+constexpr double kHeadLength = 12.0;
+
+QColor windowTextColor()
+{
+    return QGuiApplication::palette().color(QPalette::WindowText);
+}
+
+struct Frame
+{
+    QPointF p1, p2, mid, normal;
+};
+
+Frame frameOf(const QLineF &line)
+{
+    Frame f;
+    f.p1 = line.p1();
+    f.p2 = line.p2();
+    f.mid = (f.p1 + f.p2) / 2.0;
+    const QPointF d = f.p2 - f.p1;
+    double len = std::hypot(d.x(), d.y());
+    if (len < 1e-6)
+        len = 1.0;
+    f.normal = QPointF(-d.y(), d.x()) / len;
+    return f;
+}
+
+QPointF unit(const QPointF &v)
+{
+    const double len = std::hypot(v.x(), v.y());
+    if (len <= 1e-9)
+        return QPointF(1, 0);
+    return v / len;
+}
+
+double distanceToSegment(const QPointF &p, const QPointF &a, const QPointF &b)
+{
+    const QPointF ab = b - a;
+    const double len2 = QPointF::dotProduct(ab, ab);
+    if (std::sqrt(len2) < 1e-6)
+        return std::hypot(p.x() - a.x(), p.y() - a.y());
+    const double t = qBound(0.0, QPointF::dotProduct(p - a, ab) / len2, 1.0);
+    const QPointF c = a + t * ab;
+    return std::hypot(p.x() - c.x(), p.y() - c.y());
+}
+
+// Arrow head with its apex 2 units inside the end, 12 long, half-angle 30 degrees.
+QPolygonF headAt(const QPointF &end, const QPointF &t, bool atTarget)
+{
+    const double a = std::atan2(t.y(), t.x());
+    const double s = atTarget ? -1.0 : 1.0;
+    const QPointF apex = end + s * 2.0 * t;
+    const double w1 = a - M_PI / 6.0;
+    const double w2 = a + M_PI / 6.0;
+    return QPolygonF({apex, apex + s * kHeadLength * QPointF(std::cos(w1), std::sin(w1)),
+                      apex + s * kHeadLength * QPointF(std::cos(w2), std::sin(w2))});
+}
+
+} // namespace
+
+EdgeItem::EdgeItem(NodeItem *source, NodeItem *target, const Edge &edge, QGraphicsItem *parent)
+    : QGraphicsObject(parent), edge_(edge), source_(source), target_(target)
+{
+    label_ = new CanvasLabel(CanvasLabel::Anchor::Centre, this);
+    label_->setZValue(10000);
+    label_->setDefaultTextColor(windowTextColor());
+    label_->setPlainText(edge_.label);
+    label_->setVisible(labelWanted());
+
+    setAcceptedMouseButtons(Qt::LeftButton | Qt::RightButton);
+    setZValue(-1.0);
+    setFlag(ItemIsSelectable);
+    updatePath();
+}
+
+int EdgeItem::type() const
+{
+    return Type;
+}
+
+double EdgeItem::curvatureFactor()
+{
+    return g_curvatureFactor;
+}
+
+void EdgeItem::setCurvatureFactor(double factor)
+{
+    if (factor > 3.0)
+        g_curvatureFactor = 3.0;
+    else if (std::isnan(factor))
+        g_curvatureFactor = 0.2;
+    else
+        g_curvatureFactor = qMax(factor, 0.2);
+}
+
+bool EdgeItem::labelWanted() const
+{
+    return edge_.showLabel && !edge_.label.isEmpty();
+}
+
+void EdgeItem::setEdge(const Edge &e)
+{
+    if (label_) {
+        label_->setPlainText(e.label);
+        label_->setDefaultTextColor(windowTextColor());
+        label_->setVisible(e.showLabel && !e.label.isEmpty());
+    }
+    prepareGeometryChange();
+    edge_ = e;
+    pathDirty_ = true;
+    setToolTip(edge_.description);
+    updatePath();
+    update();
+}
+
+void EdgeItem::setParallel(int index, int count)
+{
+    prepareGeometryChange();
+    index_ = index;
+    count_ = count;
+    pathDirty_ = true;
+}
+
+bool EdgeItem::endsShown() const
+{
+    return source_ && target_ && isVisible() && source_->isVisible() && target_->isVisible();
+}
+
+void EdgeItem::updatePath()
+{
+    prepareGeometryChange();
+    if (!source_ || !target_ || !source_->isVisible() || !target_->isVisible())
+        return;
+    const QPointF p1 = mapFromItem(source_, QPointF(0, 0));
+    const QPointF p2 = mapFromItem(target_, QPointF(0, 0));
+    const QPointF d = p2 - p1;
+    const double dist = std::hypot(d.x(), d.y());
+    if (dist < 0.001) {
+        line_ = QLineF(p1, p1);
+    } else {
+        const QPointF u = d / dist;
+        const QRectF rs = mapFromItem(source_, source_->boundingRect()).boundingRect();
+        const QRectF rt = mapFromItem(target_, target_->boundingRect()).boundingRect();
+        const double radS = qMax(rs.width(), rs.height()) / 2.0;
+        const double radT = qMax(rt.width(), rt.height()) / 2.0;
+        line_ = QLineF(p1 + radS * u, p2 - radT * u);
+    }
+    pathDirty_ = true;
+}
+
+void EdgeItem::invalidatePath()
+{
+    prepareGeometryChange();
+    pathDirty_ = true;
+    updatePath();
+    update();
+}
+
+QColor EdgeItem::edgeColor() const
+{
+    if (edge_.color.isValid())
+        return edge_.color;
+    const QString text = edge_.attrMap.value(QStringLiteral("color")).toString().trimmed();
+    if (!text.isEmpty()) {
+        const QColor c = QColor::fromString(text);
+        if (c.isValid())
+            return c;
+    }
+    return QColor(Qt::red);
+}
+
+double EdgeItem::edgeWidth() const
+{
+    if (edge_.width > 0)
+        return qBound(0.5, edge_.width, 12.0);
+    bool ok = false;
+    const double w = edge_.attrMap.value(QStringLiteral("width")).toDouble(&ok);
+    if (ok && w > 0)
+        return qBound(0.5, w, 12.0);
+    return 1.8;
+}
+
+double EdgeItem::curveOffset() const
+{
+    if (index_ == 0)
+        return 0.0;
+    const double len = line_.length();
+    const double w = edgeWidth();
+    const int a = std::abs(index_);
+    const double sign = index_ < 0 ? -1.0 : 1.0;
+    const double m = a > 1 ? (a - 1) * 0.25 + 1.0 : 1.0;
+    return sign * a * (1.5 * w + qMax(0.45 * len, 50.0)) * ((count_ - 1) * 0.35 + 1.0) * m
+           * g_curvatureFactor;
+}
+
+QPointF EdgeItem::controlPoint() const
+{
+    const Frame f = frameOf(line_);
+    if (count_ < 2)
+        return f.mid;
+    return f.mid + curveOffset() * f.normal;
+}
+
+double EdgeItem::pixelSize() const
+{
+    const QGraphicsScene *s = scene();
+    if (!s || s->views().isEmpty())
+        return 1.0;
+    const double m11 = s->views().first()->transform().m11();
+    return m11 <= 1e-6 ? 1e6 : 1.0 / m11;
+}
+
+void EdgeItem::ensurePath() const
+{
+    if (!pathDirty_)
+        return;
+    const QPointF p1 = line_.p1();
+    const QPointF p2 = line_.p2();
+    path_ = QPainterPath();
+    shape_ = QPainterPath();
+    pathDirty_ = false;
+    if (p1 == p2) // fuzzy comparison
+        return;
+    path_.moveTo(p1);
+    if (count_ < 2)
+        path_.lineTo(p2);
+    else
+        path_.quadTo(controlPoint(), p2);
+
+    const double px = pixelSize();
+    const double base = count_ < 2 ? 7.0 : 3.5;
+    const double halo = edge_.hypothesis ? 18.0 * px : 0.0;
+    QPainterPathStroker stroker;
+    stroker.setWidth(qMax(halo, base * px + qMax(1.5, edgeWidth())));
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    stroker.setMiterLimit(2.0);
+    shape_ = stroker.createStroke(path_);
+}
+
+QPainterPath EdgeItem::path() const
+{
+    ensurePath();
+    return path_;
+}
+
+QRectF EdgeItem::boundingRect() const
+{
+    if (!endsShown())
+        return QRectF();
+    ensurePath();
+    if (shape_.isEmpty())
+        return QRectF();
+    // The arrow heads stand out of the picking stroke by up to half a head.
+    const double m = kHeadLength / 2.0 + qMax(2.5, edgeWidth());
+    return shape_.boundingRect().adjusted(-m, -m, m, m);
+}
+
+QPainterPath EdgeItem::shape() const
+{
+    ensurePath();
+    return shape_;
+}
+
+void EdgeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+{
+    if (!endsShown())
+        return;
+    ensurePath();
+    painter->setRenderHint(QPainter::Antialiasing);
+
+    const QColor colour = edgeColor();
+    double width = edgeWidth();
+    if (isSelected())
+        width = qMax(width, 2.5);
+    QPen pen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    if (edge_.direction == EdgeDirection::None)
+        pen.setDashPattern({6, 4});
+
+    const Frame f = frameOf(line_);
+    const bool curved = count_ >= 2;
+    const QPointF c = controlPoint();
+    QPainterPath route;
+    route.moveTo(f.p1);
+    if (curved)
+        route.quadTo(c, f.p2);
+    else
+        route.lineTo(f.p2);
+
+    if (edge_.hypothesis) {
+        const QGraphicsScene *s = scene();
+        const double haloWidth = (s && !s->views().isEmpty()) ? 18.0 * pixelSize() : 18.0;
+        painter->setPen(QPen(QColor(100, 180, 255, 90), haloWidth, Qt::SolidLine, Qt::RoundCap,
+                             Qt::RoundJoin));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPath(route);
+    }
+
+    painter->setPen(pen);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawPath(route);
+
+    const bool bent = curved && std::abs(curveOffset()) > 0.5;
+    const QPointF tEnd = unit(bent ? 2.0 * (f.p2 - c) : f.p2 - f.p1);
+    const QPointF tStart = unit(bent ? 2.0 * (c - f.p1) : f.p2 - f.p1);
+    painter->setBrush(colour);
+    auto drawHead = [&](const QPolygonF &head) {
+        QPainterPath p;
+        p.setFillRule(Qt::OddEvenFill);
+        p.addPolygon(head);
+        p.closeSubpath();
+        painter->drawPath(p);
+    };
+    switch (edge_.direction) {
+    case EdgeDirection::Directed:
+        drawHead(headAt(f.p2, tEnd, true));
+        break;
+    case EdgeDirection::DirectedInverse:
+        drawHead(headAt(f.p1, tStart, false));
+        break;
+    case EdgeDirection::Undirected:
+        drawHead(headAt(f.p2, tEnd, true));
+        drawHead(headAt(f.p1, tStart, false));
+        break;
+    case EdgeDirection::None:
+        break;
+    }
+
+    placeLabel(painter->worldTransform());
+}
+
+void EdgeItem::placeLabel(const QTransform &world)
+{
+    if (!label_)
+        return;
+    if (!labelWanted() || !endsShown()) {
+        label_->setVisible(false);
+        return;
+    }
+    label_->setVisible(true);
+    if (label_->defaultTextColor() != windowTextColor())
+        label_->setDefaultTextColor(windowTextColor());
+
+    const Frame f = frameOf(line_);
+    QPointF anchor = f.mid;
+    QPointF side = f.normal;
+    if (count_ >= 2) {
+        const QPointF c = controlPoint();
+        anchor = 0.25 * f.p1 + 0.5 * c + 0.25 * f.p2;
+        if (curveOffset() < 0)
+            side = -side;
+    }
+    const double lod = QStyleOptionGraphicsItem::levelOfDetailFromTransform(world);
+    const double gap = lod <= 1e-6 ? 8.0 : 8.0 / lod;
+
+    label_->setPlainText(edge_.label);
+    // The label's origin is its centre.
+    const QPointF pos = anchor + gap * side;
+    if (label_->pos() != pos)
+        label_->setPos(pos);
+    if (label_->rotation() != 0)
+        label_->setRotation(0);
+}
+
+double EdgeItem::distanceToPath(const QPointF &p) const
+{
+    ensurePath();
+    double best = kFar;
+    if (path_.isEmpty())
+        return best;
+    QPointF prev = path_.pointAtPercent(0.0);
+    for (int k = 1; k <= 64; ++k) {
+        const QPointF next = path_.pointAtPercent(k / 64.0);
+        best = qMin(best, distanceToSegment(p, prev, next));
+        prev = next;
+    }
+    return best;
+}
+
+void EdgeItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
+{
+    QGraphicsScene *s = scene();
+    if (event->button() != Qt::LeftButton || !s) {
+        QGraphicsObject::mousePressEvent(event);
+        return;
+    }
+    const double r = s->views().isEmpty() ? 6.0 : 6.0 * pixelSize();
+    const QPointF at = event->scenePos();
+    QPainterPath disc;
+    disc.addEllipse(at, r, r);
+    EdgeItem *winner = nullptr;
+    double best = kFar;
+    const QList<QGraphicsItem *> near =
+        s->items(disc, Qt::IntersectsItemShape, Qt::DescendingOrder);
+    for (QGraphicsItem *item : near) {
+        if (item->type() != Type)
+            continue;
+        auto *candidate = static_cast<EdgeItem *>(item);
+        const double d = candidate->distanceToPath(candidate->mapFromScene(at));
+        if (d < best) {
+            best = d;
+            winner = candidate;
+        }
+    }
+    if (!winner || best >= kFar) {
+        QGraphicsObject::mousePressEvent(event);
+        return;
+    }
+    if (!(event->modifiers() & Qt::ControlModifier))
+        s->clearSelection();
+    winner->setSelected(true);
+    event->accept();
+}
+
+void EdgeItem::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
+{
+    QMenu menu;
+    menu.addAction(tr("Ouvrir la fiche…"));
+    menu.addAction(tr("Lister les attributs…"));
+    QAction *remove = menu.addAction(tr("Supprimer…"));
+    QAction *chosen = CanvasMenu::exec(menu, event->screenPos());
+    if (!chosen) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (chosen == remove)
+        emit deleteRequested(edge_.id);
+}
+
+void EdgeItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
+{
+    QGraphicsObject::mouseDoubleClickEvent(event);
+}

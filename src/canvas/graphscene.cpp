@@ -1,0 +1,748 @@
+#include "graphscene.h"
+
+#include "edgeitem.h"
+#include "model/graph.h"
+#include "nodeitem.h"
+
+#if __has_include("canvas/mapitem.h")
+#include "canvas/mapitem.h"
+#define KALVIO_HAS_MAPITEM 1
+#endif
+
+#include <QFontMetricsF>
+#include <QGraphicsSceneContextMenuEvent>
+#include <QGraphicsSceneMouseEvent>
+#include <QPainter>
+#include <QPair>
+#include <QPixmap>
+#include <QTimeZone>
+#include <QTransform>
+
+#include <cmath>
+
+namespace {
+
+// Kinds of the items that this scene holds without rebuilding them.
+constexpr int kMapItemType = QGraphicsItem::UserType + 1001;
+
+const QColor kFallbackAxis(QStringLiteral("#6aa9ff"));
+
+QDateTime startOfDayLike(const QDate &date, const QDateTime &like)
+{
+    if (like.timeSpec() == Qt::TimeZone)
+        return date.startOfDay(like.timeZone());
+    return date.startOfDay(like.timeSpec(), like.offsetFromUtc());
+}
+
+// A relation that gets an item, with its place among the relations joining the same nodes.
+struct PendingEdge
+{
+    const Edge *edge;
+    NodeItem *src;
+    NodeItem *dst;
+    int index;
+    int count;
+};
+
+void numberParallelEdges(QVector<PendingEdge> &entries)
+{
+    // Relations grouped by the unordered pair of their end node ids, in list order. Each
+    // direction is numbered from 1, so opposite relations bend to opposite sides.
+    using Pair = QPair<QString, QString>;
+    QHash<Pair, QVector<int>> groups;
+    QVector<Pair> order;
+    groups.reserve(entries.size());
+    for (int i = 0; i < entries.size(); ++i) {
+        const QString &a = entries[i].src->id();
+        const QString &b = entries[i].dst->id();
+        const Pair key = a < b ? Pair(a, b) : Pair(b, a);
+        auto it = groups.find(key);
+        if (it == groups.end()) {
+            it = groups.insert(key, {});
+            order.append(key);
+        }
+        it->append(i);
+    }
+    for (const Pair &key : std::as_const(order)) {
+        const QVector<int> &members = groups[key];
+        int forward = 0;
+        int backward = 0;
+        for (int i : members) {
+            PendingEdge &e = entries[i];
+            const bool isForward = e.src->id() == key.first && e.dst->id() == key.second;
+            e.index = isForward ? ++forward : ++backward;
+            e.count = members.size();
+        }
+    }
+}
+
+} // namespace
+
+GraphScene::GraphScene(QObject *parent)
+    : QGraphicsScene(parent),
+      axisColor_(QColor::fromString(QStringLiteral("#55aaff"))),
+      linkColor_(QColor::fromString(QStringLiteral("#55aaff"))),
+      gridColor_(QColor::fromString(QStringLiteral("#246d6d"))),
+      centerCrossColor_(QColor::fromString(QStringLiteral("#246d6d")))
+{
+    setItemIndexMethod(QGraphicsScene::NoIndex);
+}
+
+void GraphScene::setGraph(Graph *graph)
+{
+    graph_ = graph;
+}
+
+// ---- Items ---------------------------------------------------------------------------------
+
+void GraphScene::rebuildItems()
+{
+    deleteItems();
+
+    if (!graph_)
+        return;
+
+    // Expanded groups show their members; their bridge relations stay hidden.
+    QSet<QString> expandedGroups;
+    QSet<QString> bridgeEdges;
+    for (const Node &n : std::as_const(graph_->nodes)) {
+        if (!n.isGroup || !n.expanded)
+            continue;
+        expandedGroups.insert(n.id);
+        for (const Attribute &a : n.attrs) {
+            if (a.key.trimmed().toLower() != QLatin1String("bridge_edges"))
+                continue;
+            const QStringList parts = a.value.split(QLatin1Char(','), Qt::SkipEmptyParts);
+            for (const QString &part : parts) {
+                const QString id = part.trimmed();
+                if (!id.isEmpty())
+                    bridgeEdges.insert(id);
+            }
+            break;
+        }
+    }
+
+    nodeItems_.reserve(graph_->nodes.size());
+    nodeOrder_.reserve(graph_->nodes.size());
+    for (const Node &n : std::as_const(graph_->nodes)) {
+        if (!n.parentGroup.isEmpty() && !expandedGroups.contains(n.parentGroup))
+            continue;
+        auto *item = new NodeItem(n, nullptr);
+        addItem(item);
+        item->setPos(n.pos);
+        item->setAnchored(n.anchored);
+        item->setFlag(QGraphicsItem::ItemIsMovable, !n.anchored);
+        nodeItems_.insert(n.id, item);
+        nodeOrder_.append(item);
+
+        connect(item, &NodeItem::positionCommitted, this, [this](const QString &id, const QPointF &pos) {
+            if (!graph_)
+                return;
+            // A position never creates a node.
+            const auto it = graph_->nodes.find(id);
+            if (it != graph_->nodes.end())
+                it->pos = pos;
+        });
+        auto writeBack = [this](NodeItem *it, const QPointF &pos) {
+            if (!graph_ || !it)
+                return;
+            const auto found = graph_->nodes.find(it->id());
+            if (found != graph_->nodes.end())
+                found->pos = pos;
+        };
+        connect(item, &NodeItem::positionChanged, this, writeBack);
+        connect(item, &NodeItem::anchoredPositionFixed, this, writeBack);
+    }
+
+    // Relations whose two ends have items, in the graph's order.
+    QVector<PendingEdge> pending;
+    pending.reserve(graph_->edges.size());
+    for (const Edge &e : std::as_const(graph_->edges)) {
+        if (bridgeEdges.contains(e.id))
+            continue;
+        NodeItem *src = nodeItems_.value(e.src);
+        NodeItem *dst = nodeItems_.value(e.dst);
+        if (src && dst)
+            pending.append({&e, src, dst, 0, 1});
+    }
+    numberParallelEdges(pending);
+
+    // Numbered before they enter the scene, so that each route is built once.
+    edgeItems_.reserve(pending.size());
+    edgeIndex_.reserve(pending.size());
+    for (const PendingEdge &p : std::as_const(pending)) {
+        auto *item = new EdgeItem(p.src, p.dst, *p.edge, nullptr);
+        item->setParallel(p.index, p.count);
+        item->setZValue(p.index * 0.001 - 1.0);
+        addItem(item);
+        edgeItems_.append(item);
+        if (!edgeIndex_.contains(p.edge->id))
+            edgeIndex_.insert(p.edge->id, item);
+        p.src->addEdge(item);
+        p.dst->addEdge(item);
+    }
+
+    applyTimeAndTypeFilter();
+}
+
+void GraphScene::deleteItems()
+{
+    // Items still waiting for the scene's deferred polish are looked up linearly on removal;
+    // polishing them first keeps deleting thousands of items linear. Removing the newest
+    // items first is the cheap end of the scene's item list as well.
+    if (!nodeOrder_.isEmpty() || !edgeItems_.isEmpty()) {
+        static const bool canPolish = metaObject()->indexOfMethod("_q_polishItems()") >= 0;
+        if (canPolish)
+            QMetaObject::invokeMethod(this, "_q_polishItems", Qt::DirectConnection);
+    }
+    for (auto it = edgeItems_.crbegin(); it != edgeItems_.crend(); ++it) {
+        EdgeItem *e = *it;
+        if (!e)
+            continue;
+        if (e->scene() == this)
+            removeItem(e);
+        delete e;
+    }
+    edgeItems_.clear();
+    edgeIndex_.clear();
+    for (auto it = nodeOrder_.crbegin(); it != nodeOrder_.crend(); ++it) {
+        NodeItem *n = *it;
+        if (!n)
+            continue;
+        if (n->scene() == this)
+            removeItem(n);
+        delete n;
+    }
+    nodeOrder_.clear();
+    nodeItems_.clear();
+}
+
+NodeItem *GraphScene::nodeItem(const QString &id) const
+{
+    return nodeItems_.value(id, nullptr);
+}
+
+EdgeItem *GraphScene::edgeItem(const QString &id) const
+{
+    EdgeItem *hit = edgeIndex_.value(id, nullptr);
+    if (hit && hit->edge().id == id)
+        return hit;
+    // An item whose relation was replaced in place no longer matches its key.
+    for (EdgeItem *e : edgeItems_) {
+        if (e && e->edge().id == id)
+            return e;
+    }
+    return nullptr;
+}
+
+QStringList GraphScene::nodeIds() const
+{
+    return nodeItems_.keys();
+}
+
+void GraphScene::clearItemTables()
+{
+    nodeItems_.clear();
+    nodeOrder_.clear();
+    edgeItems_.clear();
+    edgeIndex_.clear();
+}
+
+MapItem *GraphScene::addBackgroundImage(const QString &path, const QPointF &pos)
+{
+    const QPixmap pixmap(path);
+    if (pixmap.isNull())
+        return nullptr;
+#ifdef KALVIO_HAS_MAPITEM
+    auto *item = new MapItem(nullptr);
+    item->setPixmap(pixmap);
+    item->setImagePath(path);
+    addItem(item);
+    item->setPos(pos);
+    item->setZValue(-10000);
+    return item;
+#else
+    Q_UNUSED(pos);
+    return nullptr;
+#endif
+}
+
+SceneSelectionSummary summarizeSceneSelection(QGraphicsScene *scene)
+{
+    SceneSelectionSummary s;
+    if (!scene)
+        return s;
+    const QList<QGraphicsItem *> selected = scene->selectedItems();
+    for (const QGraphicsItem *item : selected) {
+        switch (item->type()) {
+        case NodeItem::Type: ++s.selectedNodes; break;
+        case EdgeItem::Type: ++s.selectedEdges; break;
+        case kMapItemType: ++s.selectedMaps; break;
+        default: break;
+        }
+    }
+    const QList<QGraphicsItem *> all = scene->items();
+    for (const QGraphicsItem *item : all) {
+        switch (item->type()) {
+        case NodeItem::Type: s.hasNodes = true; break;
+        case EdgeItem::Type: s.hasEdges = true; break;
+        case kMapItemType: s.hasMaps = true; break;
+        default: break;
+        }
+        if (s.hasNodes && s.hasEdges && s.hasMaps)
+            break;
+    }
+    return s;
+}
+
+// ---- Visibility ----------------------------------------------------------------------------
+
+void GraphScene::setNodeTypeVisible(const QString &type, bool visible)
+{
+    if (visible)
+        hiddenNodeTypes_.remove(type);
+    else
+        hiddenNodeTypes_.insert(type);
+    if (!batchUpdate_)
+        refreshVisibility();
+}
+
+void GraphScene::setEdgeTypeVisible(const QString &type, bool visible)
+{
+    if (visible)
+        hiddenEdgeTypes_.remove(type);
+    else
+        hiddenEdgeTypes_.insert(type);
+    if (!batchUpdate_)
+        refreshVisibility();
+}
+
+void GraphScene::refreshVisibility()
+{
+    if (graph_)
+        applyTimeAndTypeFilter();
+}
+
+bool GraphScene::passesTimeFilter(const ValidityRange &v) const
+{
+    switch (timeMode_) {
+    case Range:
+        if (!filterStart_.isValid())
+            return true;
+        if (filterEnd_.isValid() && (v.start || v.end))
+            return v.overlaps(filterStart_, filterEnd_);
+        return true;
+    case Instant:
+        if (!instant_.isValid())
+            return true;
+        if (v.start && v.start->isValid() && instant_ < *v.start)
+            return false;
+        if (v.end && v.end->isValid() && instant_ > *v.end)
+            return false;
+        return true;
+    default:
+        return true;
+    }
+}
+
+void GraphScene::applyTimeAndTypeFilter()
+{
+    if (!graph_)
+        return;
+    for (auto it = nodeItems_.cbegin(); it != nodeItems_.cend(); ++it) {
+        NodeItem *item = it.value();
+        if (!item)
+            continue;
+        const auto found = graph_->nodes.constFind(it.key());
+        // The graph's record may be newer than the item's copy.
+        const Node &n = found != graph_->nodes.constEnd() ? *found : item->node();
+        const bool shown = n.visible && !hiddenNodeTypes_.contains(n.type)
+                           && passesTimeFilter(n.validity);
+        item->setVisible(shown);
+    }
+    for (EdgeItem *item : std::as_const(edgeItems_)) {
+        if (!item)
+            continue;
+        const Edge &e = item->edge();
+        const bool own = e.visible && !hiddenEdgeTypes_.contains(e.type) && passesTimeFilter(e.validity);
+        const bool shown = own && item->sourceItem() && item->targetItem()
+                           && item->sourceItem()->isVisible() && item->targetItem()->isVisible();
+        item->setVisible(shown);
+    }
+}
+
+void GraphScene::setTimeRange(const QDateTime &start, const QDateTime &end)
+{
+    filterStart_ = start;
+    filterEnd_ = end;
+    if (start.isValid() && end.isValid()) {
+        if (timeMode_ == Off)
+            timeMode_ = Range;
+    } else {
+        timeMode_ = Off;
+    }
+    refreshVisibility();
+}
+
+void GraphScene::setInstant(const QDateTime &t)
+{
+    instant_ = t;
+    if (t.isValid())
+        timeMode_ = Instant;
+    refreshVisibility();
+}
+
+void GraphScene::setTimeMode(int mode)
+{
+    timeMode_ = mode;
+    refreshVisibility();
+}
+
+// ---- Timeline axis -------------------------------------------------------------------------
+
+void GraphScene::setTimelineLayout(const QDateTime &start, const QDateTime &end,
+                                   double pixelsPerDay, double axisY)
+{
+    timelineVisible_ = true;
+    axisStart_ = start;
+    axisEnd_ = end;
+    pixelsPerDay_ = pixelsPerDay;
+    axisY_ = axisY;
+    update();
+}
+
+void GraphScene::setTimelineVisible(bool on)
+{
+    timelineVisible_ = on;
+    update();
+}
+
+double GraphScene::xForDate(const QDateTime &d) const
+{
+    if (!axisStart_.isValid())
+        return axisOriginX_;
+    return axisOriginX_ + axisStart_.secsTo(d) / 86400.0 * pixelsPerDay_;
+}
+
+void GraphScene::setTimelineConnectorPen(double width, const QColor &color, int style)
+{
+    linkWidth_ = width > 0 ? width : 1.0;
+    if (color.isValid())
+        linkColor_ = color;
+    linkStyle_ = style == 0 ? int(Qt::SolidLine) : style;
+    update();
+}
+
+void GraphScene::setAxisColor(const QColor &c)
+{
+    axisColor_ = c;
+    update();
+}
+
+void GraphScene::setTimelineThickness(double t)
+{
+    timelineThickness_ = t;
+    update();
+}
+
+void GraphScene::setDayFontSize(int pt)
+{
+    dayFontSize_ = pt;
+    update();
+}
+
+bool GraphScene::axisShown() const
+{
+    return timelineVisible_ && axisStart_.isValid() && axisEnd_.isValid();
+}
+
+QRectF GraphScene::axisHitArea() const
+{
+    return axisRect_.adjusted(-10, -12, 10, 12);
+}
+
+double GraphScene::axisBandHeight(double thickness)
+{
+    return qBound(22.0, 10.0 * thickness, 36.0);
+}
+
+QVector<GraphScene::AxisTick> GraphScene::axisTicks(const QDateTime &start, const QDateTime &end)
+{
+    QVector<AxisTick> ticks;
+    if (!start.isValid() || !end.isValid())
+        return ticks;
+    const double days = start.secsTo(end) / 86400.0;
+    const QDate first = start.date();
+    const QDate last = end.date();
+    if (days > 720) {
+        for (QDate d(first.year(), 1, 1); d <= last; d = d.addYears(1))
+            ticks.append({d, QString::number(d.year())});
+    } else if (days > 180) {
+        for (QDate d(first.year(), first.month(), 1); d <= last; d = d.addMonths(1))
+            ticks.append({d, d.toString(QStringLiteral("MM-yyyy"))});
+    } else if (days > 28) {
+        // Sunday on or before the start.
+        for (QDate d = first.addDays(-(first.dayOfWeek() % 7)); d <= last; d = d.addDays(7))
+            ticks.append({d, d.toString(QStringLiteral("dd-MM"))});
+    } else {
+        for (QDate d = first; d <= last; d = d.addDays(1))
+            ticks.append({d, d.toString(QStringLiteral("dd-MM"))});
+    }
+    return ticks;
+}
+
+QVector<QLineF> GraphScene::gridLines(const QRectF &rect, int g)
+{
+    QVector<QLineF> lines;
+    if (g < 2)
+        return lines;
+    const qint64 left = qint64(std::floor(rect.left() / g)) * g;
+    const qint64 right = qint64(std::ceil(rect.right() / g)) * g;
+    const qint64 top = qint64(std::floor(rect.top() / g)) * g;
+    const qint64 bottom = qint64(std::ceil(rect.bottom() / g)) * g;
+    lines.reserve(int((right - left) / g + (bottom - top) / g + 2));
+    for (qint64 x = left; x <= right; x += g)
+        lines.append(QLineF(x, top, x, bottom));
+    for (qint64 y = top; y <= bottom; y += g)
+        lines.append(QLineF(left, y, right, y));
+    return lines;
+}
+
+// ---- Grid and centre cross -----------------------------------------------------------------
+
+void GraphScene::setGridVisible(bool on)
+{
+    gridVisible_ = on;
+    update();
+}
+
+void GraphScene::setGridSize(int size)
+{
+    gridSize_ = size;
+    update();
+}
+
+void GraphScene::setGridColor(const QColor &c)
+{
+    gridColor_ = c;
+    update();
+}
+
+void GraphScene::setGridWidth(double w)
+{
+    gridWidth_ = w;
+    update();
+}
+
+void GraphScene::setCenterCrossVisible(bool on)
+{
+    if (on == centerCrossVisible_)
+        return;
+    centerCrossVisible_ = on;
+    update();
+}
+
+void GraphScene::setCenterCrossWidth(double w)
+{
+    if (w <= 0)
+        w = 1.0;
+    if (qFuzzyCompare(w, centerCrossWidth_))
+        return;
+    centerCrossWidth_ = w;
+    update();
+}
+
+void GraphScene::setCenterCrossColor(const QColor &c)
+{
+    const QColor colour = c.isValid() ? c : QColor(255, 0, 0, 120);
+    if (colour == centerCrossColor_)
+        return;
+    centerCrossColor_ = colour;
+    update();
+}
+
+// ---- Drawing -------------------------------------------------------------------------------
+
+void GraphScene::drawBackground(QPainter *painter, const QRectF &rect)
+{
+    QGraphicsScene::drawBackground(painter, rect);
+
+    if (gridVisible_ && gridSize_ >= 2) {
+        painter->save();
+        QPen pen(gridColor_.isValid() ? gridColor_ : QColor(0, 0, 0, 40));
+        pen.setCosmetic(true);
+        pen.setWidthF(gridWidth_);
+        painter->setPen(pen);
+        painter->drawLines(gridLines(rect, gridSize_));
+        painter->restore();
+    }
+
+    if (centerCrossVisible_) {
+        painter->save();
+        QPen pen(centerCrossColor_);
+        pen.setCosmetic(true);
+        pen.setWidthF(centerCrossWidth_ > 0 ? centerCrossWidth_ : 1.0);
+        painter->setPen(pen);
+        painter->drawLine(QLineF(0, rect.top(), 0, rect.bottom()));
+        painter->drawLine(QLineF(rect.left(), 0, rect.right(), 0));
+        painter->restore();
+    }
+
+    if (axisShown()) {
+        painter->save();
+        drawTimelineAxis(painter);
+        painter->restore();
+    }
+}
+
+void GraphScene::drawTimelineAxis(QPainter *painter)
+{
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::TextAntialiasing);
+    const QColor base = axisColor_.isValid() ? axisColor_ : kFallbackAxis;
+    QColor line = base;
+    line.setAlpha(200);
+
+    const double x1 = xForDate(axisStart_);
+    const double x2 = xForDate(axisEnd_);
+    QPen axisPen(line, qMax(timelineThickness_, 0.5), Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+    axisPen.setCosmetic(true);
+    painter->setPen(axisPen);
+    painter->drawLine(QPointF(x1 - 0.5, axisY_), QPointF(x2, axisY_));
+
+    const double h = axisBandHeight(timelineThickness_);
+    axisRect_ = QRectF(x1, axisY_ - h / 2.0, x2 - x1, h);
+
+    painter->setBrush(line);
+    painter->drawPolygon(QPolygonF({QPointF(x2, axisY_), QPointF(x2 - 12, axisY_ - 8),
+                                    QPointF(x2 - 12, axisY_ + 8)}));
+
+    QFont font = painter->font();
+    font.setPointSize(qMax(dayFontSize_, 6));
+    font.setWeight(QFont::Bold);
+    const QVector<AxisTick> ticks = axisTicks(axisStart_, axisEnd_);
+    for (const AxisTick &t : ticks)
+        drawDateMarker(painter, t.date, t.label, line, font);
+}
+
+void GraphScene::drawDateMarker(QPainter *painter, const QDate &date, const QString &label,
+                                const QColor &lineColor, const QFont &font)
+{
+    const double x = axisStart_.isValid()
+                         ? axisOriginX_
+                               + axisStart_.secsTo(startOfDayLike(date, axisStart_)) / 86400.0
+                                     * pixelsPerDay_
+                         : axisOriginX_;
+    painter->save();
+    QPen dotPen(lineColor);
+    dotPen.setCosmetic(true);
+    painter->setPen(dotPen);
+    painter->setBrush(lineColor);
+    painter->drawEllipse(QPointF(x, axisY_), markerRadius_, markerRadius_);
+
+    painter->translate(x, axisY_ - 8);
+    painter->rotate(-45);
+    painter->setFont(font);
+    const QFontMetricsF fm(font);
+    const QRectF textRect = fm.boundingRect(label);
+    const double w = textRect.width();
+    const double h = textRect.height();
+    const double W = w + 2 * 8;
+    const double H = h + 2 * 4;
+    painter->setPen(QPen(QColor(255, 255, 255, 40), 1.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter->setBrush(QColor(30, 30, 30, 220));
+    painter->drawRoundedRect(QRectF(-W / 2.0, -H, W, H), 6, 6, Qt::AbsoluteSize);
+    painter->setPen(Qt::white);
+    painter->drawText(QRectF(-W / 2.0 + 8, -H + 4, w, h), Qt::AlignCenter, label);
+    painter->restore();
+}
+
+void GraphScene::drawForeground(QPainter *painter, const QRectF &rect)
+{
+    QGraphicsScene::drawForeground(painter, rect);
+    if (!axisShown() || !graph_)
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    QColor colour = linkColor_;
+    if (!colour.isValid())
+        colour = axisColor_.isValid() ? axisColor_ : kFallbackAxis;
+    const double width = linkWidth_ > 0 ? linkWidth_ : 1.0;
+    QPen pen(colour, width, linkStyle_ == 0 ? Qt::DashLine : Qt::PenStyle(linkStyle_),
+             Qt::SquareCap, Qt::BevelJoin);
+    pen.setCosmetic(width <= 1.0);
+    QColor dot = axisColor_.isValid() ? axisColor_ : kFallbackAxis;
+    dot.setAlpha(140);
+
+    for (const Node &n : std::as_const(graph_->nodes)) {
+        if (!n.validity.start || !n.validity.start->isValid())
+            continue;
+        const double ax = xForDate(*n.validity.start);
+        const QPointF p = n.pos;
+        if (std::abs(ax - p.x()) + std::abs(axisY_ - p.y()) < 5000) {
+            painter->setPen(pen);
+            painter->setBrush(Qt::NoBrush);
+            painter->drawLine(QPointF(ax, axisY_), p);
+        }
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(dot);
+        painter->drawEllipse(QPointF(ax, axisY_), 2.5, 2.5);
+    }
+    painter->restore();
+}
+
+// ---- Events --------------------------------------------------------------------------------
+
+void GraphScene::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
+{
+    if (!itemAt(event->scenePos(), QTransform())) {
+        emit backgroundContextMenuRequested(event->screenPos());
+        event->accept();
+        return;
+    }
+    QGraphicsScene::contextMenuEvent(event);
+}
+
+void GraphScene::mousePressEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (axisShown() && axisHitArea().contains(event->scenePos())) {
+        draggingAxis_ = true;
+        dragOffset_ = event->scenePos() - QPointF(axisOriginX_, axisY_);
+        event->accept();
+        return;
+    }
+    QGraphicsScene::mousePressEvent(event);
+    emit selectionChangedWithItems();
+}
+
+void GraphScene::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (draggingAxis_) {
+        axisY_ = event->scenePos().y() - dragOffset_.y();
+        axisOriginX_ = event->scenePos().x() - dragOffset_.x();
+        update();
+        event->accept();
+        return;
+    }
+    QGraphicsScene::mouseMoveEvent(event);
+}
+
+void GraphScene::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (draggingAxis_) {
+        draggingAxis_ = false;
+        event->accept();
+        return;
+    }
+    QGraphicsScene::mouseReleaseEvent(event);
+}
+
+void GraphScene::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (timelineVisible_ && axisHitArea().contains(event->scenePos())) {
+        emit timelineCustomizationRequested();
+        event->accept();
+        return;
+    }
+    QGraphicsScene::mouseDoubleClickEvent(event);
+}

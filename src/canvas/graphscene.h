@@ -1,0 +1,191 @@
+#pragma once
+
+#include <QColor>
+#include <QDate>
+#include <QDateTime>
+#include <QGraphicsScene>
+#include <QHash>
+#include <QLineF>
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+struct Graph;
+struct ValidityRange;
+class EdgeItem;
+class MapItem;
+class NodeItem;
+
+// Counts of the selected node, relation and image items, and which kinds the scene holds.
+struct SceneSelectionSummary
+{
+    int selectedNodes = 0;
+    int selectedEdges = 0;
+    int selectedMaps = 0;
+    bool hasNodes = false;
+    bool hasEdges = false;
+    bool hasMaps = false;
+};
+
+SceneSelectionSummary summarizeSceneSelection(QGraphicsScene *scene);
+
+// The drawing surface of one tab. The tab's graph is the single source of truth: every change
+// of it ends with rebuildItems, which throws the node and relation items away and builds them
+// again. Background images and drawn shapes also live here but are never rebuilt.
+class GraphScene : public QGraphicsScene
+{
+    Q_OBJECT
+
+public:
+    enum TimeFilterMode { Off = 0, Range = 1, Instant = 2 };
+
+    // One tick of the timeline axis: a calendar day and its label.
+    struct AxisTick
+    {
+        QDate date;
+        QString label;
+    };
+
+    explicit GraphScene(QObject *parent = nullptr);
+
+    void setGraph(Graph *graph);
+    Graph *graph() const { return graph_; }
+
+    void rebuildItems();
+    NodeItem *nodeItem(const QString &id) const;
+    EdgeItem *edgeItem(const QString &id) const;
+    QStringList nodeIds() const;
+    void clearItemTables();
+    const QList<EdgeItem *> &edgeItems() const { return edgeItems_; }
+    // Null when the image does not load.
+    MapItem *addBackgroundImage(const QString &path, const QPointF &pos);
+
+    // Type and time visibility.
+    void setNodeTypeVisible(const QString &type, bool visible);
+    void setEdgeTypeVisible(const QString &type, bool visible);
+    void setBatchUpdate(bool on) { batchUpdate_ = on; }
+    bool batchUpdate() const { return batchUpdate_; }
+    const QSet<QString> &hiddenNodeTypes() const { return hiddenNodeTypes_; }
+    const QSet<QString> &hiddenEdgeTypes() const { return hiddenEdgeTypes_; }
+    void refreshVisibility();
+    void applyTimeAndTypeFilter();
+    void setTimeRange(const QDateTime &start, const QDateTime &end);
+    void setInstant(const QDateTime &t);
+    void setTimeMode(int mode);
+    int timeMode() const { return timeMode_; }
+    QDateTime filterStart() const { return filterStart_; }
+    QDateTime filterEnd() const { return filterEnd_; }
+    QDateTime instant() const { return instant_; }
+    // Whether a validity passes the current time filter.
+    bool passesTimeFilter(const ValidityRange &validity) const;
+
+    // Timeline axis.
+    void setTimelineLayout(const QDateTime &start, const QDateTime &end, double pixelsPerDay,
+                           double axisY);
+    void setTimelineVisible(bool on);
+    bool timelineVisible() const { return timelineVisible_; }
+    double xForDate(const QDateTime &d) const;
+    void setTimelineConnectorPen(double width, const QColor &color, int style);
+    double pixelsPerDay() const { return pixelsPerDay_; }
+    double axisY() const { return axisY_; }
+    double axisOriginX() const { return axisOriginX_; }
+    QDateTime axisStart() const { return axisStart_; }
+    QDateTime axisEnd() const { return axisEnd_; }
+    QRectF axisRect() const { return axisRect_; }
+    bool draggingAxis() const { return draggingAxis_; }
+    // Styling written by the timeline editor; each setter repaints.
+    QColor axisColor() const { return axisColor_; }
+    void setAxisColor(const QColor &c);
+    double timelineThickness() const { return timelineThickness_; }
+    void setTimelineThickness(double t);
+    int dayFontSize() const { return dayFontSize_; }
+    void setDayFontSize(int pt);
+    double markerRadius() const { return markerRadius_; }
+    QColor linkColor() const { return linkColor_; }
+    int linkStyle() const { return linkStyle_; }
+    double linkWidth() const { return linkWidth_; }
+
+    // Ticks of an axis from start to end: years, months, weeks or days by span.
+    static QVector<AxisTick> axisTicks(const QDateTime &start, const QDateTime &end);
+    // Height of the axis band, the hit area of the axis before its margins.
+    static double axisBandHeight(double thickness);
+    // Lines of a grid of spacing g covering rect: the vertical ones first.
+    static QVector<QLineF> gridLines(const QRectF &rect, int g);
+
+    // Background grid and centre cross, written by the background menu; each setter repaints.
+    bool gridVisible() const { return gridVisible_; }
+    void setGridVisible(bool on);
+    int gridSize() const { return gridSize_; }
+    void setGridSize(int size);
+    QColor gridColor() const { return gridColor_; }
+    void setGridColor(const QColor &c);
+    double gridWidth() const { return gridWidth_; }
+    void setGridWidth(double w);
+    void setCenterCrossVisible(bool on);
+    bool isCenterCrossVisible() const { return centerCrossVisible_; }
+    void setCenterCrossWidth(double w);
+    double centerCrossWidth() const { return centerCrossWidth_; }
+    void setCenterCrossColor(const QColor &c);
+    QColor centerCrossColor() const { return centerCrossColor_; }
+
+signals:
+    void selectionChangedWithItems();
+    void backgroundContextMenuRequested(QPoint screenPos);
+    void timelineCustomizationRequested();
+
+protected:
+    void contextMenuEvent(QGraphicsSceneContextMenuEvent *event) override;
+    void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override;
+    void drawBackground(QPainter *painter, const QRectF &rect) override;
+    void drawForeground(QPainter *painter, const QRectF &rect) override;
+
+private:
+    void deleteItems();
+    bool axisShown() const;
+    QRectF axisHitArea() const;
+    void drawTimelineAxis(QPainter *painter);
+    void drawDateMarker(QPainter *painter, const QDate &date, const QString &label,
+                        const QColor &lineColor, const QFont &font);
+
+    Graph *graph_ = nullptr;
+    QHash<QString, NodeItem *> nodeItems_;
+    // The node items in creation order, for deleting the newest first.
+    QVector<NodeItem *> nodeOrder_;
+    QList<EdgeItem *> edgeItems_;
+    // First relation item of each relation id, so lookups are not linear scans.
+    QHash<QString, EdgeItem *> edgeIndex_;
+    QDateTime filterStart_, filterEnd_;
+    int timeMode_ = Range;
+    QDateTime instant_;
+    bool timelineVisible_ = false;
+    double pixelsPerDay_ = 40.0;
+    double axisY_ = 0.0;
+    QDateTime axisStart_, axisEnd_;
+    double axisOriginX_ = 0.0;
+    QRectF axisRect_;
+    bool draggingAxis_ = false;
+    QPointF dragOffset_;
+    double timelineThickness_ = 3.0;
+    int dayFontSize_ = 15;
+    double markerRadius_ = 4.0;
+    QSet<QString> hiddenNodeTypes_, hiddenEdgeTypes_;
+    bool batchUpdate_ = false;
+    QColor axisColor_;
+    QColor linkColor_;
+    int linkStyle_ = Qt::DashLine;
+    double linkWidth_ = 1.0;
+    bool gridVisible_ = false;
+    int gridSize_ = 30;
+    QColor gridColor_;
+    double gridWidth_ = 1.0;
+    bool centerCrossVisible_ = false;
+    double centerCrossWidth_ = 1.0;
+    QColor centerCrossColor_;
+};

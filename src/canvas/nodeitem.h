@@ -1,0 +1,103 @@
+#pragma once
+
+#include "model/node.h"
+
+#include <QGraphicsObject>
+#include <QImage>
+#include <QPainterPath>
+#include <QList>
+#include <QPixmap>
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+
+class CanvasLabel;
+class EdgeItem;
+class QPalette;
+
+// The drawn form of one node: its shape or image, its label, state overlays and media badges.
+// The item keeps its own copy of the node; the scene rebuilds items after every graph change.
+class NodeItem : public QGraphicsObject
+{
+    Q_OBJECT
+
+public:
+    enum { Type = QGraphicsItem::UserType + 1002 };
+
+    explicit NodeItem(const Node &node, QGraphicsItem *parent = nullptr);
+
+    int type() const override;
+    QRectF boundingRect() const override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
+               QWidget *widget = nullptr) override;
+
+    // Replaces the copy of the node (position included; the item itself does not move).
+    void setNode(const Node &n);
+    // Anchoring fixes the item in place and reports its position once.
+    void setAnchored(bool on);
+    double radius() const;
+    // Outline of a node of that shape at radius r, centred on the origin (odd-even fill).
+    static QPainterPath outline(NodeShape shape, double r);
+
+    const QString &id() const { return id_; }
+    const Node &node() const { return node_; }
+    quint64 pickOrder() const { return pickOrder_; }
+    bool isAnchored() const { return anchored_; }
+    // Relation items ending here, appended by the scene (not owned).
+    const QList<EdgeItem *> &edges() const { return edges_; }
+    void addEdge(EdgeItem *edge) { edges_.append(edge); }
+    CanvasLabel *labelItem() const { return label_; }
+    // The loaded image (null when the node has none or it did not load).
+    const QImage &image() const { return image_; }
+    // How many times the drawn image raster was built; the raster is rebuilt only when needed.
+    int imageCacheBuilds() const { return cacheBuilds_; }
+
+public slots:
+    void onAppPaletteChanged(const QPalette &p);
+
+signals:
+    void positionCommitted(QString id, QPointF pos);
+    void nodeEdited(Node n);
+    void deleteRequested(QString id);
+    void picked(QString id);
+    void createNodeRequested(Node n);
+    void positionChanged(NodeItem *item, QPointF pos);
+    void anchoredPositionFixed(NodeItem *item, QPointF pos);
+    void requestUngroup(QString groupId);
+    void requestOpenGroupInNewTab(QString groupId);
+    void requestExpandGroup(QString gid);
+    void requestCollapseGroup(QString gid);
+    void requestListGroupNodes(QString groupId);
+    void requestListGroupEdges(QString groupId);
+    void openInvestigationInNewTabRequested(QString dbPath, QString nodeId);
+    void addNodesToGroupRequested(QStringList nodeIds, QString groupId);
+
+protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
+
+private:
+    void applyAnchoring(bool on);
+    void loadImage();
+    void updateImageCache(QPainter *painter);
+    void updateLabelPosition();
+    void syncLabel();
+    void drawPlayBadge(QPainter *painter, const QPointF &centre, const QColor &colour) const;
+    void routeEdges();
+
+    QString id_;
+    Node node_;
+    double imageRadius_ = 30.0;
+    QList<EdgeItem *> edges_;
+    QImage image_;
+    QPixmap imageCache_;
+    double cacheRadius_ = -1.0;
+    double cacheDpr_ = -1.0;
+    quint64 pickOrder_ = 0;
+    CanvasLabel *label_ = nullptr;
+    double baseZ_ = 0.0;
+    bool anchored_ = false;
+    int cacheBuilds_ = 0;
+
+    // Last pick order handed out, shared by every node item of every tab.
+    static quint64 pickCounter;
+};
