@@ -1,8 +1,12 @@
 #include "componentutils.h"
 
+#include "canvas/edgeitem.h"
+#include "canvas/nodeitem.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGraphicsScene>
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QSaveFile>
@@ -125,6 +129,22 @@ void setSectionMember(const QString &section, const QString &key, const QString 
 void setKalvioPath(const QString &key, const QString &path)
 {
     setSectionMember(kKalvio, key, path.trimmed());
+}
+
+// Ids of the selected items of class Item; the class decides, not type().
+template<class Item, class IdOf>
+QStringList selectedIds(QGraphicsScene *scene, IdOf idOf)
+{
+    QStringList ids;
+    if (!scene)
+        return ids;
+    const QList<QGraphicsItem *> selected = scene->selectedItems();
+    ids.reserve(selected.size());
+    for (QGraphicsItem *item : selected) {
+        if (const auto *typed = dynamic_cast<const Item *>(item))
+            ids.append(idOf(*typed));
+    }
+    return ids;
 }
 
 QString appConfigFolder()
@@ -255,6 +275,16 @@ void setPowershellInterpreter(const QString &path)
 void setPythonComponentsDir(const QString &path)
 {
     setKalvioPath(QStringLiteral("python_components_dir"), path);
+}
+
+QStringList selectedNodeIds(QGraphicsScene *scene)
+{
+    return selectedIds<NodeItem>(scene, [](const NodeItem &item) { return item.node().id; });
+}
+
+QStringList selectedEdgeIds(QGraphicsScene *scene)
+{
+    return selectedIds<EdgeItem>(scene, [](const EdgeItem &item) { return item.edge().id; });
 }
 
 int jitteredPauseMs(int baseMs, int jitterMs, QRandomGenerator *generator)

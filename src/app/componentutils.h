@@ -2,7 +2,9 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
+class QGraphicsScene;
 class QRandomGenerator;
 
 // The configuration file "kalvio_config.json" and the process-wide configuration object.
@@ -40,6 +42,11 @@ QString pythonComponentsDir();
 void setPythonInterpreter(const QString &path);
 void setPowershellInterpreter(const QString &path);
 void setPythonComponentsDir(const QString &path);
+
+// Ids of the selected node items (relation items) of `scene`, in the scene's selection order,
+// as the item copies hold them; other selected items are skipped. Empty for a null scene.
+QStringList selectedNodeIds(QGraphicsScene *scene);
+QStringList selectedEdgeIds(QGraphicsScene *scene);
 
 // Blocks the calling (GUI) thread for `baseMs` plus a uniform offset within ±`jitterMs`
 // (see jitteredPauseMs); no events are processed meanwhile. Paces requests to outside services.
