@@ -173,6 +173,8 @@ private slots:
             "ai":{"provider":"openai_compatible","openai_compatible":{"base_url":"adresse",
                   "headers":[{"key":"X-A","value":"1"}]}},
             "kalvio":{"python_interpreter":"py"}})");
+        writeConfig("{}"); // an existing file readable by all, as a hand-made one might be
+        QVERIFY(QFile::setPermissions(configFile(), QFile::permissions(configFile()) | QFileDevice::ReadOther));
         ComponentUtils::setConfig(cfg);
         QVERIFY(ComponentUtils::saveConfig());
         const QByteArray bytes = readTestFile(configFile());
