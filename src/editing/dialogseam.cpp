@@ -12,6 +12,7 @@ struct Hooks
     DialogSeam::OpenFileHook openFile;
     DialogSeam::OpenFilesHook openFiles;
     DialogSeam::ColorHook color;
+    DialogSeam::DirectoryHook directory;
 };
 
 Hooks &hooks()
@@ -29,11 +30,12 @@ int DialogSeam::exec(QDialog *dialog)
     return dialog->exec();
 }
 
-QString DialogSeam::openFileName(QWidget *parent, const QString &caption, const QString &filter)
+QString DialogSeam::openFileName(QWidget *parent, const QString &caption, const QString &filter,
+                                 const QString &dir)
 {
     if (hooks().openFile)
         return hooks().openFile(parent, caption, filter);
-    return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
+    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
 }
 
 QStringList DialogSeam::openFileNames(QWidget *parent, const QString &caption,
@@ -42,6 +44,13 @@ QStringList DialogSeam::openFileNames(QWidget *parent, const QString &caption,
     if (hooks().openFiles)
         return hooks().openFiles(parent, caption, filter);
     return QFileDialog::getOpenFileNames(parent, caption, QString(), filter);
+}
+
+QString DialogSeam::existingDirectory(QWidget *parent, const QString &caption, const QString &dir)
+{
+    if (hooks().directory)
+        return hooks().directory(parent, caption, dir);
+    return QFileDialog::getExistingDirectory(parent, caption, dir, QFileDialog::ShowDirsOnly);
 }
 
 QColor DialogSeam::color(const QColor &initial, QWidget *parent, const QString &title)
@@ -55,5 +64,6 @@ void DialogSeam::setExecHook(ExecHook hook) { hooks().exec = std::move(hook); }
 void DialogSeam::setOpenFileHook(OpenFileHook hook) { hooks().openFile = std::move(hook); }
 void DialogSeam::setOpenFilesHook(OpenFilesHook hook) { hooks().openFiles = std::move(hook); }
 void DialogSeam::setColorHook(ColorHook hook) { hooks().color = std::move(hook); }
+void DialogSeam::setDirectoryHook(DirectoryHook hook) { hooks().directory = std::move(hook); }
 
 void DialogSeam::resetHooks() { hooks() = Hooks(); }
