@@ -1,11 +1,19 @@
 #include "componentutils.h"
 
+#include "canvas/edgeitem.h"
+#include "canvas/nodeitem.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGraphicsScene>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QThread>
+
+#include <limits>
 
 #include <vector>
 
@@ -123,6 +131,22 @@ void setKalvioPath(const QString &key, const QString &path)
     setSectionMember(kKalvio, key, path.trimmed());
 }
 
+// Ids of the selected items of class Item; the class decides, not type().
+template<class Item, class IdOf>
+QStringList selectedIds(QGraphicsScene *scene, IdOf idOf)
+{
+    QStringList ids;
+    if (!scene)
+        return ids;
+    const QList<QGraphicsItem *> selected = scene->selectedItems();
+    ids.reserve(selected.size());
+    for (QGraphicsItem *item : selected) {
+        if (const auto *typed = dynamic_cast<const Item *>(item))
+            ids.append(idOf(*typed));
+    }
+    return ids;
+}
+
 QString appConfigFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
@@ -193,6 +217,9 @@ ConfigWrite writeConfigFile(const QString &path, const QJsonObject &cfg, QJsonOb
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly))
         return ConfigWrite::CannotOpen;
+    // The file holds API keys in the clear: readable by its owner only.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                        | QFileDevice::WriteUser);
     // A failed flush (full disk) does not always make commit() fail: check it first.
     if (file.write(bytes) != bytes.size() || !file.flush()) {
         file.cancelWriting();
@@ -248,6 +275,37 @@ void setPowershellInterpreter(const QString &path)
 void setPythonComponentsDir(const QString &path)
 {
     setKalvioPath(QStringLiteral("python_components_dir"), path);
+}
+
+QStringList selectedNodeIds(QGraphicsScene *scene)
+{
+    return selectedIds<NodeItem>(scene, [](const NodeItem &item) { return item.node().id; });
+}
+
+QStringList selectedEdgeIds(QGraphicsScene *scene)
+{
+    return selectedIds<EdgeItem>(scene, [](const EdgeItem &item) { return item.edge().id; });
+}
+
+int jitteredPauseMs(int baseMs, int jitterMs, QRandomGenerator *generator)
+{
+    if (baseMs < 1)
+        return 0;
+    if (jitterMs <= 0)
+        return baseMs;
+    QRandomGenerator *rng = generator ? generator : QRandomGenerator::global();
+    // 2 * jitter + 1 values; fits in 32 unsigned bits for any positive int.
+    const quint32 span = 2u * quint32(jitterMs) + 1u;
+    const qint64 offset = qint64(rng->bounded(span)) - jitterMs;
+    const qint64 pause = qint64(baseMs) + offset; // 64 bits: no overflow near INT_MAX
+    return int(qBound(qint64(0), pause, qint64(std::numeric_limits<int>::max())));
+}
+
+void sleepJitter(int baseMs, int jitterMs)
+{
+    const int pause = jitteredPauseMs(baseMs, jitterMs);
+    if (pause > 0)
+        QThread::msleep(static_cast<unsigned long>(pause));
 }
 
 } // namespace ComponentUtils

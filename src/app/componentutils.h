@@ -2,6 +2,10 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
+
+class QGraphicsScene;
+class QRandomGenerator;
 
 // The configuration file "kalvio_config.json" and the process-wide configuration object.
 // Everything runs on the GUI thread.
@@ -38,5 +42,18 @@ QString pythonComponentsDir();
 void setPythonInterpreter(const QString &path);
 void setPowershellInterpreter(const QString &path);
 void setPythonComponentsDir(const QString &path);
+
+// Ids of the selected node items (relation items) of `scene`, in the scene's selection order,
+// as the item copies hold them; other selected items are skipped. Empty for a null scene.
+QStringList selectedNodeIds(QGraphicsScene *scene);
+QStringList selectedEdgeIds(QGraphicsScene *scene);
+
+// Blocks the calling (GUI) thread for `baseMs` plus a uniform offset within ±`jitterMs`
+// (see jitteredPauseMs); no events are processed meanwhile. Paces requests to outside services.
+void sleepJitter(int baseMs, int jitterMs);
+// The pause of sleepJitter: 0 when `baseMs` < 1; `baseMs` when `jitterMs` <= 0; otherwise
+// `baseMs` plus an offset drawn from `generator` (the process-wide one when null) uniformly in
+// [-jitterMs, +jitterMs], never below 0.
+int jitteredPauseMs(int baseMs, int jitterMs, QRandomGenerator *generator = nullptr);
 
 } // namespace ComponentUtils

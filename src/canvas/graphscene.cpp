@@ -4,10 +4,7 @@
 #include "model/graph.h"
 #include "nodeitem.h"
 
-#if __has_include("canvas/mapitem.h")
 #include "canvas/mapitem.h"
-#define KALVIO_HAS_MAPITEM 1
-#endif
 
 #include <QFontMetricsF>
 #include <QGraphicsSceneContextMenuEvent>
@@ -23,7 +20,6 @@
 namespace {
 
 // Kinds of the items that this scene holds without rebuilding them.
-constexpr int kMapItemType = QGraphicsItem::UserType + 1001;
 
 const QColor kFallbackAxis(QStringLiteral("#6aa9ff"));
 
@@ -269,7 +265,6 @@ MapItem *GraphScene::addBackgroundImage(const QString &path, const QPointF &pos)
     const QPixmap pixmap(path);
     if (pixmap.isNull())
         return nullptr;
-#ifdef KALVIO_HAS_MAPITEM
     auto *item = new MapItem(nullptr);
     item->setPixmap(pixmap);
     item->setImagePath(path);
@@ -277,10 +272,6 @@ MapItem *GraphScene::addBackgroundImage(const QString &path, const QPointF &pos)
     item->setPos(pos);
     item->setZValue(-10000);
     return item;
-#else
-    Q_UNUSED(pos);
-    return nullptr;
-#endif
 }
 
 SceneSelectionSummary summarizeSceneSelection(QGraphicsScene *scene)
@@ -293,7 +284,7 @@ SceneSelectionSummary summarizeSceneSelection(QGraphicsScene *scene)
         switch (item->type()) {
         case NodeItem::Type: ++s.selectedNodes; break;
         case EdgeItem::Type: ++s.selectedEdges; break;
-        case kMapItemType: ++s.selectedMaps; break;
+        case MapItem::Type: ++s.selectedMaps; break;
         default: break;
         }
     }
@@ -302,7 +293,7 @@ SceneSelectionSummary summarizeSceneSelection(QGraphicsScene *scene)
         switch (item->type()) {
         case NodeItem::Type: s.hasNodes = true; break;
         case EdgeItem::Type: s.hasEdges = true; break;
-        case kMapItemType: s.hasMaps = true; break;
+        case MapItem::Type: s.hasMaps = true; break;
         default: break;
         }
         if (s.hasNodes && s.hasEdges && s.hasMaps)

@@ -12,6 +12,7 @@ struct Hooks
     DialogSeam::OpenFileHook openFile;
     DialogSeam::OpenFilesHook openFiles;
     DialogSeam::ColorHook color;
+    DialogSeam::DirectoryHook directory;
 };
 
 Hooks &hooks()
@@ -45,6 +46,13 @@ QStringList DialogSeam::openFileNames(QWidget *parent, const QString &caption,
     return QFileDialog::getOpenFileNames(parent, caption, QString(), filter);
 }
 
+QString DialogSeam::existingDirectory(QWidget *parent, const QString &caption, const QString &dir)
+{
+    if (hooks().directory)
+        return hooks().directory(parent, caption, dir);
+    return QFileDialog::getExistingDirectory(parent, caption, dir, QFileDialog::ShowDirsOnly);
+}
+
 QColor DialogSeam::color(const QColor &initial, QWidget *parent, const QString &title,
                          QColorDialog::ColorDialogOptions options)
 {
@@ -57,5 +65,6 @@ void DialogSeam::setExecHook(ExecHook hook) { hooks().exec = std::move(hook); }
 void DialogSeam::setOpenFileHook(OpenFileHook hook) { hooks().openFile = std::move(hook); }
 void DialogSeam::setOpenFilesHook(OpenFilesHook hook) { hooks().openFiles = std::move(hook); }
 void DialogSeam::setColorHook(ColorHook hook) { hooks().color = std::move(hook); }
+void DialogSeam::setDirectoryHook(DirectoryHook hook) { hooks().directory = std::move(hook); }
 
 void DialogSeam::resetHooks() { hooks() = Hooks(); }

@@ -23,15 +23,19 @@ public:
         std::function<QStringList(QWidget *parent, const QString &caption, const QString &filter)>;
     using ColorHook =
         std::function<QColor(const QColor &initial, QWidget *parent, const QString &title)>;
+    using DirectoryHook =
+        std::function<QString(QWidget *parent, const QString &caption, const QString &dir)>;
 
     // Runs `dialog` modally (message boxes included) and returns what exec() returns.
     static int exec(QDialog *dialog);
-    // Single-file open dialog, starting in `dir` (none by default); empty when cancelled.
+    // Single-file open dialog starting at `dir` (none by default); empty when cancelled.
     static QString openFileName(QWidget *parent, const QString &caption, const QString &filter,
                                 const QString &dir = QString());
     // Multi-file open dialog, no start folder; empty when cancelled.
     static QStringList openFileNames(QWidget *parent, const QString &caption,
                                      const QString &filter);
+    // Folder chooser (folders only) starting at `dir`; empty when cancelled.
+    static QString existingDirectory(QWidget *parent, const QString &caption, const QString &dir);
     // Standard colour dialog (no options by default); invalid when cancelled.
     static QColor color(const QColor &initial, QWidget *parent, const QString &title,
                         QColorDialog::ColorDialogOptions options = {});
@@ -40,5 +44,6 @@ public:
     static void setOpenFileHook(OpenFileHook hook);
     static void setOpenFilesHook(OpenFilesHook hook);
     static void setColorHook(ColorHook hook);
+    static void setDirectoryHook(DirectoryHook hook);
     static void resetHooks();
 };

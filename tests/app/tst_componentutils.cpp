@@ -1,17 +1,24 @@
 #include "common/filesizelimit.h"
+#include "common/scopedhome.h"
 #include "common/testfiles.h"
 #include "common/testregistry.h"
 
 #include "app/componentutils.h"
+#include "canvas/edgeitem.h"
+#include "canvas/nodeitem.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -21,6 +28,22 @@ QJsonObject parse(const QByteArray &json)
     return QJsonDocument::fromJson(json).object();
 }
 
+Node nodeWithId(const QString &id)
+{
+    Node n;
+    n.id = id;
+    n.label = id;
+    return n;
+}
+
+// Claims the node kind through type() without being a node item.
+class FakeNodeKind : public QGraphicsRectItem
+{
+public:
+    FakeNodeKind() : QGraphicsRectItem(0, 0, 10, 10) { setFlag(ItemIsSelectable); }
+    int type() const override { return NodeItem::Type; }
+};
+
 } // namespace
 
 // The configuration folder follows the home folder in test mode: each test gets a home of its own.
@@ -28,11 +51,10 @@ class TestComponentUtils : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> home_;
-    QByteArray previousHome_;
+    std::unique_ptr<ScopedHome> home_;
 
-    QString configFolder() const { return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation); }
-    QString configFile() const { return QDir(configFolder()).filePath(QStringLiteral("kalvio_config.json")); }
+    QString configFolder() const { return ScopedHome::configFolder(); }
+    QString configFile() const { return ScopedHome::configFile(); }
 
     void writeConfig(const QByteArray &bytes)
     {
@@ -43,17 +65,14 @@ class TestComponentUtils : public QObject
 private slots:
     void init()
     {
-        home_ = std::make_unique<QTemporaryDir>();
+        home_ = std::make_unique<ScopedHome>();
         QVERIFY(home_->isValid());
-        previousHome_ = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(home_->path()));
         QVERIFY(configFolder().startsWith(home_->path()));
         ComponentUtils::setConfig(QJsonObject());
     }
 
     void cleanup()
     {
-        qputenv("HOME", previousHome_);
         home_.reset();
         ComponentUtils::setConfig(QJsonObject());
     }
@@ -154,6 +173,8 @@ private slots:
             "ai":{"provider":"openai_compatible","openai_compatible":{"base_url":"adresse",
                   "headers":[{"key":"X-A","value":"1"}]}},
             "kalvio":{"python_interpreter":"py"}})");
+        writeConfig("{}"); // an existing file readable by all, as a hand-made one might be
+        QVERIFY(QFile::setPermissions(configFile(), QFile::permissions(configFile()) | QFileDevice::ReadOther));
         ComponentUtils::setConfig(cfg);
         QVERIFY(ComponentUtils::saveConfig());
         const QByteArray bytes = readTestFile(configFile());
@@ -162,6 +183,12 @@ private slots:
         QVERIFY(ComponentUtils::loadConfig());
         QCOMPARE(ComponentUtils::config(), cfg);
         QCOMPARE(ComponentUtils::apiKey(QStringLiteral("VirusTotal")), QStringLiteral("clé"));
+#ifdef Q_OS_UNIX
+        // The keys are in the clear: nobody but the owner may read the file.
+        const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
+                            | QFileDevice::WriteOther;
+        QCOMPARE(QFileInfo(configFile()).permissions() & others, QFileDevice::Permissions());
+#endif
     }
 
     // Saving over a file keeps what this system does not write itself.
@@ -235,6 +262,107 @@ private slots:
         // A folder that cannot exist (its parent is a file) cannot be opened.
         QCOMPARE(ComponentUtils::writeConfigFile(configFile() + QStringLiteral("/sous.json"), big),
                  ComponentUtils::ConfigWrite::CannotOpen);
+    }
+
+    // The pause of sleepJitter, drawn many times from a seeded generator: always within
+    // [max(0, base - jitter), base + jitter], and every value of that range turns up.
+    void jitteredPause_data()
+    {
+        QTest::addColumn<int>("base");
+        QTest::addColumn<int>("jitter");
+        QTest::addColumn<int>("low");
+        QTest::addColumn<int>("high");
+        QTest::newRow("no base, jitter") << 0 << 50 << 0 << 0;
+        QTest::newRow("negative base") << -5 << 0 << 0 << 0;
+        QTest::newRow("negative base, jitter") << -5 << 20 << 0 << 0;
+        QTest::newRow("no jitter") << 100 << 0 << 100 << 100;
+        QTest::newRow("negative jitter") << 100 << -7 << 100 << 100;
+        QTest::newRow("common pacing") << 150 << 3 << 147 << 153;
+        QTest::newRow("jitter beyond base") << 3 << 10 << 0 << 13;
+        QTest::newRow("near the int limit") << std::numeric_limits<int>::max() - 2 << 5
+                                            << std::numeric_limits<int>::max() - 7
+                                            << std::numeric_limits<int>::max();
+    }
+
+    void jitteredPause()
+    {
+        QFETCH(int, base);
+        QFETCH(int, jitter);
+        QFETCH(int, low);
+        QFETCH(int, high);
+        QRandomGenerator rng(20240611u);
+        QHash<int, int> seen;
+        for (int i = 0; i < 4000; ++i) {
+            const int pause = ComponentUtils::jitteredPauseMs(base, jitter, &rng);
+            QVERIFY2(pause >= low && pause <= high, qPrintable(QString::number(pause)));
+            ++seen[pause];
+        }
+        QCOMPARE(seen.size(), high - low + 1);
+        if (base == 3) // the eight offsets from -10 to -3 all give 0
+            QVERIFY(seen.value(0) > 3 * seen.value(13));
+        // The process-wide generator stays within the same bounds.
+        for (int i = 0; i < 200; ++i) {
+            const int pause = ComponentUtils::jitteredPauseMs(base, jitter);
+            QVERIFY(pause >= low && pause <= high);
+        }
+    }
+
+    void selectedIds()
+    {
+        QCOMPARE(ComponentUtils::selectedNodeIds(nullptr), QStringList());
+        QCOMPARE(ComponentUtils::selectedEdgeIds(nullptr), QStringList());
+
+        QGraphicsScene scene;
+        auto *a = new NodeItem(nodeWithId(QStringLiteral("n-a")));
+        auto *b = new NodeItem(nodeWithId(QStringLiteral("n-b")));
+        auto *c = new NodeItem(nodeWithId(QStringLiteral("n-c")));
+        for (NodeItem *item : {a, b, c})
+            scene.addItem(item);
+        Edge ab;
+        ab.id = QStringLiteral("e-ab");
+        ab.src = a->id();
+        ab.dst = b->id();
+        Edge bc = ab;
+        bc.id = QStringLiteral("e-bc");
+        bc.src = QStringLiteral("n-b");
+        bc.dst = QStringLiteral("n-c");
+        auto *edgeAb = new EdgeItem(a, b, ab);
+        auto *edgeBc = new EdgeItem(b, c, bc);
+        scene.addItem(edgeAb);
+        scene.addItem(edgeBc);
+        auto *image = scene.addRect(0, 0, 20, 20); // stands for a background image
+        image->setFlag(QGraphicsItem::ItemIsSelectable);
+        auto *fake = new FakeNodeKind;
+        scene.addItem(fake);
+        QCOMPARE(ComponentUtils::selectedNodeIds(&scene), QStringList());
+
+        // One node, one relation, one image: one id in each list.
+        for (QGraphicsItem *item : std::initializer_list<QGraphicsItem *>{a, edgeAb, image})
+            item->setSelected(true);
+        QCOMPARE(ComponentUtils::selectedNodeIds(&scene), QStringList{QStringLiteral("n-a")});
+        QCOMPARE(ComponentUtils::selectedEdgeIds(&scene), QStringList{QStringLiteral("e-ab")});
+
+        // The ids of the item copies, in the order the scene reports; the class decides the kind.
+        Node renamed = c->node();
+        renamed.id = QStringLiteral("copie");
+        c->setNode(renamed);
+        for (QGraphicsItem *item : std::initializer_list<QGraphicsItem *>{c, edgeBc, fake})
+            item->setSelected(true);
+        QStringList nodes;
+        QStringList edges;
+        for (QGraphicsItem *item : scene.selectedItems()) {
+            if (item == a)
+                nodes << QStringLiteral("n-a");
+            else if (item == c)
+                nodes << QStringLiteral("copie");
+            else if (item == edgeAb)
+                edges << QStringLiteral("e-ab");
+            else if (item == edgeBc)
+                edges << QStringLiteral("e-bc");
+        }
+        QCOMPARE(nodes.size(), 2);
+        QCOMPARE(ComponentUtils::selectedNodeIds(&scene), nodes);
+        QCOMPARE(ComponentUtils::selectedEdgeIds(&scene), edges);
     }
 };
 

@@ -5,10 +5,7 @@
 #include "canvas/graphscene.h"
 #include "canvas/nodeitem.h"
 
-#if __has_include("canvas/mapitem.h")
 #include "canvas/mapitem.h"
-#define KALVIO_TEST_MAPITEM 1
-#endif
 
 #include <QFile>
 #include <QGraphicsRectItem>
@@ -284,7 +281,6 @@ private slots:
         QVERIFY(!scene.addBackgroundImage(text.fileName(), QPointF(5, 5)));
         QVERIFY(!scene.addBackgroundImage(dir.filePath(QStringLiteral("missing.png")), QPointF()));
         QCOMPARE(scene.items().size(), 0);
-#ifdef KALVIO_TEST_MAPITEM
         QImage img(30, 20, QImage::Format_RGB32);
         img.fill(Qt::darkGreen);
         const QString path = dir.filePath(QStringLiteral("map.png"));
@@ -295,7 +291,6 @@ private slots:
         QCOMPARE(item->pos(), QPointF(7, 9));
         QCOMPARE(item->zValue(), -10000.0);
         QCOMPARE(summarizeSceneSelection(&scene).hasMaps, true);
-#endif
     }
 };
 

@@ -26,6 +26,10 @@ struct DialogAnswers
     QStringList fileCaptions;
     QStringList fileFilters;
 
+    QString directoryAnswer;
+    QStringList directoryCaptions;
+    QStringList directoryStarts;
+
     QColor colorAnswer;
     QColor colorInitial;
     QString colorTitle;
@@ -46,6 +50,11 @@ struct DialogAnswers
             fileCaptions.append(caption);
             fileFilters.append(filter);
             return filesAnswer;
+        });
+        DialogSeam::setDirectoryHook([this](QWidget *, const QString &caption, const QString &dir) {
+            directoryCaptions.append(caption);
+            directoryStarts.append(dir);
+            return directoryAnswer;
         });
         DialogSeam::setColorHook([this](const QColor &initial, QWidget *, const QString &title) {
             ++colorCalls;

@@ -1,0 +1,155 @@
+#include "componentprogressdialog.h"
+
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace ComponentUtils {
+
+namespace {
+
+// Graphs held by live progress windows, with the number of windows holding each.
+QHash<const Graph *, int> &heldGraphs()
+{
+    static QHash<const Graph *, int> held;
+    return held;
+}
+
+void release(const Graph *graph)
+{
+    if (!graph)
+        return;
+    auto it = heldGraphs().find(graph);
+    if (it != heldGraphs().end() && --it.value() <= 0)
+        heldGraphs().erase(it);
+}
+
+// Repaints without delivering mouse or keyboard input, so no user command re-enters the run.
+void repaintOnly()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+} // namespace
+
+ComponentProgressDialog::ComponentProgressDialog(const QString &title, bool withLog,
+                                                 bool withCancel, QWidget *parent)
+    : QDialog(parent)
+{
+    setWindowTitle(title);
+    setModal(false);
+    setWindowModality(Qt::NonModal);
+    setWindowFlag(Qt::Dialog, true);
+
+    auto *layout = new QVBoxLayout(this);
+    auto *statusRow = new QHBoxLayout;
+
+    busyBar = new QProgressBar(this);
+    busyBar->setObjectName(QStringLiteral("busyBar"));
+    busyBar->setRange(0, 0);
+    busyBar->setTextVisible(false);
+    busyBar->setFixedWidth(120);
+
+    statusLabel = new QLabel(tr("Initialisation…"), this);
+    statusLabel->setObjectName(QStringLiteral("statusLabel"));
+    statusLabel->setTextFormat(Qt::PlainText);
+
+    statusRow->addWidget(busyBar, 0);
+    statusRow->addWidget(statusLabel, 1);
+    layout->addLayout(statusRow);
+
+    if (withLog) {
+        logView = new QTextEdit(this);
+        logView->setObjectName(QStringLiteral("logView"));
+        logView->setReadOnly(true);
+        logView->setMinimumHeight(140);
+        layout->addWidget(logView, 1);
+    }
+
+    if (withCancel) {
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
+        buttons->setObjectName(QStringLiteral("buttonBox"));
+        cancelButton = buttons->button(QDialogButtonBox::Cancel);
+        cancelButton->setObjectName(QStringLiteral("cancelButton"));
+        connect(cancelButton, &QPushButton::clicked, this, &ComponentProgressDialog::onCancel);
+        layout->addWidget(buttons, 0);
+    }
+
+    resize(560, withLog ? 340 : 160);
+}
+
+ComponentProgressDialog::~ComponentProgressDialog()
+{
+    release(heldGraph_);
+}
+
+void ComponentProgressDialog::setStatus(const QString &text)
+{
+    statusLabel->setText(text);
+    repaintOnly();
+}
+
+void ComponentProgressDialog::appendLog(const QString &line)
+{
+    if (!logView)
+        return;
+    // Lines come from outside services: always plain text, never interpreted as HTML.
+    QTextCursor cursor(logView->document());
+    cursor.movePosition(QTextCursor::End);
+    if (logHasLines_)
+        cursor.insertBlock();
+    cursor.insertText(line);
+    logHasLines_ = true;
+    logView->moveCursor(QTextCursor::End); // the pane follows the newest line
+    repaintOnly();
+}
+
+QString ComponentProgressDialog::progressText(int current, int total, const QString &phase,
+                                              const QString &detail)
+{
+    QString text = phase.isEmpty() ? tr("Traitement…") : phase;
+    if (total >= 1)
+        // One substitution pass: a "%" inside the phase must not take the numbers.
+        text = tr("%1 %2/%3").arg(text, QString::number(current), QString::number(total));
+    if (!detail.isEmpty())
+        text += tr(" — %1").arg(detail);
+    return text;
+}
+
+void ComponentProgressDialog::setProgress(int current, int total, const QString &phase,
+                                          const QString &detail)
+{
+    statusLabel->setText(progressText(current, total, phase, detail));
+    repaintOnly();
+}
+
+void ComponentProgressDialog::onCancel()
+{
+    cancelled = true;
+    statusLabel->setText(tr("Annulation demandée…"));
+    repaintOnly();
+}
+
+void ComponentProgressDialog::holdGraph(const Graph *graph)
+{
+    if (graph == heldGraph_)
+        return;
+    release(heldGraph_);
+    heldGraph_ = graph;
+    if (graph)
+        ++heldGraphs()[graph];
+}
+
+bool ComponentProgressDialog::isGraphHeld(const Graph *graph)
+{
+    return graph && heldGraphs().contains(graph);
+}
+
+} // namespace ComponentUtils

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTextEdit;
+struct Graph;
+
+namespace ComponentUtils {
+
+// Non-modal progress window of a component run. The run and the window share the GUI thread:
+// the window's own updates only repaint it (no user input is delivered), and a click on Cancel
+// only raises `cancelled`, which the run polls between items.
+class ComponentProgressDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    ComponentProgressDialog(const QString &title, bool withLog, bool withCancel,
+                            QWidget *parent = nullptr);
+    ~ComponentProgressDialog() override;
+
+    void setStatus(const QString &text);
+    // Nothing at all without a log pane.
+    void appendLog(const QString &line);
+    // Status line "phase current/total — detail" (see progressText).
+    void setProgress(int current, int total, const QString &phase, const QString &detail);
+
+    // The status line that setProgress shows.
+    static QString progressText(int current, int total, const QString &phase, const QString &detail);
+
+    // Marks the run as holding `graph` (null: holds none) until this window is destroyed, so
+    // the main window refuses to close the tab whose graph the run is still writing into.
+    void holdGraph(const Graph *graph);
+    const Graph *heldGraph() const { return heldGraph_; }
+    // True while some progress window holds `graph`.
+    static bool isGraphHeld(const Graph *graph);
+
+    QLabel *statusLabel = nullptr;
+    QTextEdit *logView = nullptr;
+    QPushButton *cancelButton = nullptr;
+    QProgressBar *busyBar = nullptr;
+    // Set by Cancel and never reset; the run decides when to stop.
+    bool cancelled = false;
+
+public slots:
+    void onCancel();
+
+private:
+    const Graph *heldGraph_ = nullptr;
+    bool logHasLines_ = false;
+};
+
+} // namespace ComponentUtils
