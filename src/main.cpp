@@ -1,11 +1,20 @@
+#include "app/componentutils.h"
+#include "app/mainwindow.h"
+#include "app/themes.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Kalvio"));
+    applyNeonTheme(&app);
+    // These two names choose the configuration folder: set before the configuration is read.
+    QApplication::setApplicationName(QStringLiteral("KALVIO"));
+    QApplication::setOrganizationName(QStringLiteral("KALVIO"));
+    // A missing or unreadable file leaves the configuration empty; start-up goes on.
+    ComponentUtils::loadConfig();
+
+    MainWindow window;
     window.resize(1200, 800);
     window.show();
     return app.exec();

@@ -1,0 +1,196 @@
+#pragma once
+
+#include "analysis/searchwidget.h"
+#include "app/tabcontext.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QPoint>
+#include <QPointF>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+struct Edge;
+class GraphScene;
+class GraphView;
+class QAction;
+class QMenu;
+class QTabWidget;
+class TimelineWidget;
+struct Node;
+
+// Project name shown as a tab title: the database's file name without its last suffix and
+// without a trailing ".kalvio" (any case). "C:/enquetes/Alpha/Alpha.kalvio.db" gives "Alpha".
+QString projectNameFromDbPath(const QString &dbPath);
+
+// The single top-level window: one graph per tab, the menus, the status bar, the timeline and
+// search bars. Every user command enters here. The sources are split by concern:
+// mainwindow.cpp (form, tabs, records), mainwindow_menus.cpp (menus, action states, themes,
+// configuration), mainwindow_wiring.cpp (scene items), mainwindow_layouts.cpp (automatic
+// layouts), mainwindow_view.cpp (selection and relation separation), mainwindow_analysis.cpp
+// (timeline and search bars).
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // --- Tabs and their records ---
+
+    // A new tab with its record, scene and view, made current; its tab index.
+    int createTab(const QString &title);
+    // Removes the tab at `index` with its record, scene, view and registered windows; no
+    // minimum. False (nothing removed) for an index that names no tab, or while a component
+    // run still writes into the tab's graph.
+    bool removeTabAt(int index);
+    // The record of the tab at `index` (the record whose view is that page), or null.
+    TabContext *tabAt(int index) const;
+    // Tab index of the record's view, or -1.
+    int tabIndexOf(const TabContext *tab) const;
+    const QList<TabContext *> &tabs() const { return tabs_; }
+    QTabWidget *tabWidget() const { return tabWidget_; }
+
+    TabContext *currentTab() const;
+    Graph *currentTabGraph() const;
+    GraphView *currentView() const;
+    GraphScene *currentScene() const;
+    int tabIndexForScene(GraphScene *scene) const;
+
+    // Keeps `dialog` (a non-modal window working on `tab`) from outliving the tab: closing the
+    // tab closes and deletes it.
+    void registerTabDialog(TabContext *tab, QWidget *dialog);
+
+    // --- Scene items (after every change of a tab's graph) ---
+
+    // Rebuilds the record's node and relation items (null: the current tab), wires them to
+    // the window, puts a lone node at the origin, lays out on a circle a graph whose nodes all
+    // sit at the origin, and refreshes the action states.
+    void connectSceneItems(TabContext *tab = nullptr);
+    // True when the record's graph holds a node and every node lies within 1e-12 of the origin.
+    static bool allNodesAtOrigin(const TabContext *tab);
+
+    // --- Layouts ---
+
+    // The node ids a layout works on: the selected node items' ids in selection order, or
+    // every node id in graph order when none (or every node) is selected.
+    QStringList layoutTargetIds(TabContext *tab) const;
+
+    // --- Bars ---
+
+    TimelineWidget *timelineWidget() const { return timeline_; }
+    SearchWidget *searchWidget() const { return search_; }
+    void connectTimeline();
+    void ensureTimelineConnected();
+
+    // --- Menus ---
+
+    // Adds an entry that sets the separation of parallel relations to `factor` (its data).
+    QAction *addMultiEdgeSepAction(QMenu *menu, const QString &text, double factor);
+    // Entries of commands that do not exist yet: created disabled and kept disabled by every
+    // refresh. The work that builds a command connects its entry and stops marking it.
+    bool isPendingEntry(const QObject *entry) const { return pendingEntries_.contains(entry); }
+
+public slots:
+    void addNewTab();
+    void closeTab(int index);
+    void renameTab(int index);
+    void fitView();
+    void onCurrentTabChanged(int index);
+    void onTabBarContextMenuRequested(const QPoint &pos);
+    void updateActionStates();
+
+    void openSearchResults(SearchWidget::Scope scope, SearchWidget::Field field,
+                           const QString &query);
+
+    void openKalvioConfiguration();
+    void selectDarkTheme();
+    void selectLightTheme();
+    void selectNeonTheme();
+
+    void layoutGrid();
+    void layoutZigzag();
+    void layoutCircle();
+    void layoutRandom();
+    void layoutRadial();
+    void layoutComponents();
+    void layoutForceDirected();
+    void layoutForceCompact();
+    void layoutForceSpaced();
+    void layoutClusterByType();
+    void forceLayout(double repC, double attC, double gravity, double kMul, int iterations);
+
+    void selectAllItems();
+    void selectOnlyNodes();
+    void setMultiEdgeSepFromAction();
+
+private:
+    void setupForm();
+    void buildMenus();
+
+    QAction *markPending(QAction *action);
+    QMenu *markPending(QMenu *menu);
+    // Enables an action or a whole submenu, unless its command does not exist yet.
+    void setEntryEnabled(QObject *entry, bool on);
+
+    // Receivers of the scene items' records (bound to the record whose item emitted).
+    void onNodePositionCommitted(TabContext *tab, const QString &id, const QPointF &pos);
+    void onNodeItemEdited(TabContext *tab, const Node &n);
+    void onEdgeItemEdited(TabContext *tab, const Edge &e);
+    void rebuildAndWire(TabContext *tab);
+    // The record still open and still showing `scene`, or null (for queued deliveries).
+    TabContext *liveTab(TabContext *tab, const GraphScene *scene) const;
+
+    using LayoutFunction = std::function<void(Graph &graph, const QStringList &ids)>;
+    // The frame of every layout command, on `tab`: targets, layout, rebuild, fit, status.
+    void runLayout(TabContext *tab, const LayoutFunction &layout, const QString &status, bool fit);
+
+    void timelineRangeChanged(const QDateTime &start, const QDateTime &end);
+    void timelineInstantChanged(const QDateTime &t);
+    void timelinePlaybackChanged(bool playing);
+
+    QTabWidget *tabWidget_ = nullptr;
+    TimelineWidget *timeline_ = nullptr;
+    SearchWidget *search_ = nullptr;
+    QList<TabContext *> tabs_;
+
+    QAction *saveAction_ = nullptr;
+    QAction *saveAsAction_ = nullptr;
+    QAction *edgeFromFirstAction_ = nullptr;
+    QAction *edgeFromLastAction_ = nullptr;
+    QAction *deleteNodesAction_ = nullptr;
+    QAction *deleteEdgesAction_ = nullptr;
+    QAction *deleteMapsAction_ = nullptr;
+    QAction *editNodeAction_ = nullptr;
+    QAction *editEdgeAction_ = nullptr;
+    QAction *editMapAction_ = nullptr;
+    QAction *selectAllAction_ = nullptr;
+    QAction *selectNodesAction_ = nullptr;
+    QMenu *reorganiseMenu_ = nullptr;
+    QAction *fitAction_ = nullptr;
+    QAction *reloadAction_ = nullptr;
+    QMenu *multiEdgeSepMenu_ = nullptr;
+    QAction *anonymiseAction_ = nullptr;
+    QMenu *statsMenu_ = nullptr;
+    QMenu *componentsMenu_ = nullptr;
+    QMenu *dataVizMenu_ = nullptr;
+    QMenu *dataQualityMenu_ = nullptr;
+    QAction *exposeApiAction_ = nullptr;
+    QAction *stopApiAction_ = nullptr;
+    QAction *chatAiAction_ = nullptr;
+    QMenu *scriptComponentsMenu_ = nullptr;
+    QAction *darkThemeAction_ = nullptr;
+    QAction *lightThemeAction_ = nullptr;
+    QAction *neonThemeAction_ = nullptr;
+
+    QSet<const QObject *> pendingEntries_;
+    // The timeline bar is connected once per window, by the first tab.
+    bool timelineConnected_ = false;
+    // Set while connectSceneItems applies its automatic circle layout, so that a graph whose
+    // nodes stay at the origin (all anchored) is not laid out again and again.
+    bool placingAutomatically_ = false;
+};

@@ -1,0 +1,289 @@
+#include "mainwindow.h"
+
+#include "app/configurationdialog.h"
+#include "app/themes.h"
+#include "canvas/graphscene.h"
+#include "editing/dialogseam.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+
+QAction *addEntry(QMenu *menu, const QString &text)
+{
+    return menu->addAction(text);
+}
+
+QAction *addEntry(QMenu *menu, const QString &text, const QKeySequence &shortcut,
+                  Qt::ShortcutContext context = Qt::WindowShortcut)
+{
+    QAction *action = menu->addAction(text);
+    action->setShortcut(shortcut);
+    action->setShortcutContext(context);
+    return action;
+}
+
+QAction *addEntry(QMenu *menu, const QString &text, QKeySequence::StandardKey key,
+                  Qt::ShortcutContext context = Qt::WindowShortcut)
+{
+    QAction *action = menu->addAction(text);
+    action->setShortcuts(key);
+    action->setShortcutContext(context);
+    return action;
+}
+
+QApplication *application()
+{
+    return qobject_cast<QApplication *>(QCoreApplication::instance());
+}
+
+} // namespace
+
+QAction *MainWindow::markPending(QAction *action)
+{
+    pendingEntries_.insert(action);
+    action->setEnabled(false);
+    return action;
+}
+
+QMenu *MainWindow::markPending(QMenu *menu)
+{
+    pendingEntries_.insert(menu);
+    menu->setEnabled(false);
+    return menu;
+}
+
+void MainWindow::setEntryEnabled(QObject *entry, bool on)
+{
+    if (!entry)
+        return;
+    on = on && !pendingEntries_.contains(entry);
+    if (auto *action = qobject_cast<QAction *>(entry))
+        action->setEnabled(on);
+    else if (auto *menu = qobject_cast<QMenu *>(entry))
+        menu->setEnabled(on);
+}
+
+QAction *MainWindow::addMultiEdgeSepAction(QMenu *menu, const QString &text, double factor)
+{
+    QAction *action = menu->addAction(text);
+    action->setData(factor);
+    connect(action, &QAction::triggered, this, &MainWindow::setMultiEdgeSepFromAction);
+    return action;
+}
+
+void MainWindow::buildMenus()
+{
+    QMenuBar *bar = menuBar();
+
+    // "&Fichier"
+    QMenu *file = bar->addMenu(tr("&Fichier"));
+    markPending(addEntry(file, tr("&Ouvrir…"), QKeySequence::Open));
+    saveAction_ = new QAction(tr("&Enregistrer"), this);
+    saveAction_->setShortcuts(QKeySequence::Save);
+    file->addAction(saveAction_);
+    markPending(saveAction_);
+    saveAsAction_ = new QAction(tr("Enregistrer &sous…"), this);
+    saveAsAction_->setShortcuts(QKeySequence::SaveAs);
+    file->addAction(saveAsAction_);
+    markPending(saveAsAction_);
+    file->addSeparator();
+    QMenu *import = file->addMenu(tr("Import"));
+    markPending(addEntry(import, tr("Importer &Nœuds CSV…")));
+    markPending(addEntry(import, tr("Importer &Relations CSV…")));
+    file->addSeparator();
+    QMenu *exportMenu = file->addMenu(tr("Export"));
+    markPending(addEntry(exportMenu, tr("Exporter Nœuds CSV…")));
+    markPending(addEntry(exportMenu, tr("Exporter Relations CSV…")));
+    file->addSeparator();
+    connect(addEntry(file, tr("Configuration")), &QAction::triggered, this,
+            &MainWindow::openKalvioConfiguration);
+    file->addSeparator();
+    connect(addEntry(file, tr("Nouvel onglet"), QKeySequence(QStringLiteral("Ctrl+T"))),
+            &QAction::triggered, this, &MainWindow::addNewTab);
+    connect(addEntry(file, tr("&Quitter"), QKeySequence::Quit), &QAction::triggered, this,
+            &QWidget::close);
+
+    // "&Edition"
+    QMenu *edit = bar->addMenu(tr("&Edition"));
+    markPending(addEntry(edit, tr("Créer un nœud…"), QKeySequence(Qt::CTRL | Qt::Key_N),
+                         Qt::ApplicationShortcut));
+    editNodeAction_ = markPending(addEntry(edit, tr("Éditer un nœud…"),
+                                           QKeySequence(QStringLiteral("Ctrl+E")),
+                                           Qt::ApplicationShortcut));
+    deleteNodesAction_ = markPending(addEntry(edit, tr("Supprimer les nœuds sélectionnés"),
+                                              QKeySequence(Qt::CTRL | Qt::Key_D),
+                                              Qt::ApplicationShortcut));
+    edit->addSeparator();
+    edgeFromFirstAction_ = markPending(addEntry(edit, tr("Créer relation(s) du premier cliqué → autres…"),
+                                                QKeySequence(QStringLiteral("Ctrl+Shift+F"))));
+    edgeFromLastAction_ = markPending(addEntry(edit, tr("Créer relation(s) du dernier cliqué → autres…"),
+                                               QKeySequence(QStringLiteral("Ctrl+Shift+T"))));
+    editEdgeAction_ = markPending(addEntry(edit, tr("Éditer une relation…"),
+                                           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E),
+                                           Qt::ApplicationShortcut));
+    deleteEdgesAction_ = markPending(addEntry(edit, tr("Supprimer les relations sélectionnées"),
+                                              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D),
+                                              Qt::ApplicationShortcut));
+    edit->addSeparator();
+    markPending(addEntry(edit, tr("Ajouter une image d’arrière-plan…"),
+                         QKeySequence(Qt::CTRL | Qt::Key_I), Qt::ApplicationShortcut));
+    editMapAction_ = markPending(addEntry(edit, tr("Éditer une image d'arrière-plan…")));
+    deleteMapsAction_ = markPending(addEntry(edit, tr("Supprimer les images d’arrière-plan sélectionnées")));
+
+    // "&Affichage"
+    QMenu *display = bar->addMenu(tr("&Affichage"));
+    selectAllAction_ = addEntry(display, tr("Sélectionner tout"), QKeySequence::SelectAll,
+                                Qt::WindowShortcut);
+    connect(selectAllAction_, &QAction::triggered, this, &MainWindow::selectAllItems);
+    selectNodesAction_ = addEntry(display, tr("Sélectionner les nœuds"));
+    connect(selectNodesAction_, &QAction::triggered, this, &MainWindow::selectOnlyNodes);
+    display->addSeparator();
+    reorganiseMenu_ = display->addMenu(tr("Réorganiser"));
+    const struct
+    {
+        const char *text;
+        void (MainWindow::*slot)();
+    } layouts[] = {
+        {QT_TR_NOOP("Grille"), &MainWindow::layoutGrid},
+        {QT_TR_NOOP("Zigzag"), &MainWindow::layoutZigzag},
+        {QT_TR_NOOP("Cercle"), &MainWindow::layoutCircle},
+        {QT_TR_NOOP("Aléatoire"), &MainWindow::layoutRandom},
+        {QT_TR_NOOP("Radial (par niveaux)"), &MainWindow::layoutRadial},
+        {QT_TR_NOOP("Composantes connectées"), &MainWindow::layoutComponents},
+        {QT_TR_NOOP("Force dirigée (rapide)"), &MainWindow::layoutForceDirected},
+        {QT_TR_NOOP("Force dirigée (compacte)"), &MainWindow::layoutForceCompact},
+        {QT_TR_NOOP("Force dirigée (aérée)"), &MainWindow::layoutForceSpaced},
+        {QT_TR_NOOP("Clusters par type (+relax)"), &MainWindow::layoutClusterByType},
+    };
+    for (const auto &layout : layouts)
+        connect(reorganiseMenu_->addAction(tr(layout.text)), &QAction::triggered, this, layout.slot);
+    display->addSeparator();
+    fitAction_ = addEntry(display, tr("Ajuster la vue (Fit)"));
+    connect(fitAction_, &QAction::triggered, this, &MainWindow::fitView);
+    multiEdgeSepMenu_ = display->addMenu(tr("Séparation multi-liens"));
+    addMultiEdgeSepAction(multiEdgeSepMenu_, tr("Très faible (×0.1)"), 0.1);
+    addMultiEdgeSepAction(multiEdgeSepMenu_, tr("Normal (×1.0)"), 1.0);
+    addMultiEdgeSepAction(multiEdgeSepMenu_, tr("Fort (×2)"), 2.0);
+    addMultiEdgeSepAction(multiEdgeSepMenu_, tr("Très fort (×3)"), 3.0);
+    display->addSeparator();
+    reloadAction_ = markPending(addEntry(display, tr("Recharger"), QKeySequence(Qt::Key_F5),
+                                         Qt::ApplicationShortcut));
+
+    // "&Outils"
+    QMenu *tools = bar->addMenu(tr("&Outils"));
+    markPending(addEntry(tools, tr("Filtres simples")));
+    dataVizMenu_ = tools->addMenu(tr("Visualisation des données"));
+    for (const char *text : {QT_TR_NOOP("Attributs numériques"), QT_TR_NOOP("Attributs des noeuds"),
+                             QT_TR_NOOP("Attributs des relations"), QT_TR_NOOP("Tags des médias"),
+                             QT_TR_NOOP("Type de noeuds"), QT_TR_NOOP("Type de relations")})
+        markPending(addEntry(dataVizMenu_, tr(text)));
+    componentsMenu_ = tools->addMenu(tr("Composants"));
+    QMenu *location = componentsMenu_->addMenu(tr("Localisation"));
+    markPending(addEntry(location, tr("OpenStreetMap")));
+    QMenu *ai = componentsMenu_->addMenu(tr("IA"));
+    chatAiAction_ = markPending(addEntry(ai, tr("Chat IA...")));
+    componentsMenu_->addSeparator();
+    // Filled from the components folder by the script components' own work.
+    scriptComponentsMenu_ = markPending(componentsMenu_->addMenu(tr("Composants Python/Powershell")));
+    tools->addSeparator();
+    anonymiseAction_ = markPending(addEntry(tools, tr("Anonymisation")));
+    statsMenu_ = tools->addMenu(tr("Statistiques"));
+    for (const char *text : {QT_TR_NOOP("Nœuds par type"), QT_TR_NOOP("Relations par type"),
+                             QT_TR_NOOP("Distribution des degrés"), QT_TR_NOOP("Médias par nœud"),
+                             QT_TR_NOOP("Top 10 nœuds par degré")})
+        markPending(addEntry(statsMenu_, tr(text)));
+    dataQualityMenu_ = tools->addMenu(tr("Qualité des données"));
+    markPending(addEntry(dataQualityMenu_, tr("Analyser…")));
+    tools->addSeparator();
+    exposeApiAction_ = markPending(addEntry(tools, tr("Exposer l’API…")));
+    stopApiAction_ = markPending(addEntry(tools, tr("Stopper l’API")));
+
+    // Window-level actions: their shortcuts work wherever the focus is in the window.
+    auto *paste = new QAction(tr("Coller"), this);
+    paste->setObjectName(QStringLiteral("pasteNodeAction"));
+    paste->setShortcuts(QKeySequence::Paste);
+    addAction(markPending(paste));
+    auto *copy = new QAction(tr("Copier"), this);
+    copy->setObjectName(QStringLiteral("copyNodeAction"));
+    copy->setShortcuts(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::ApplicationShortcut);
+    addAction(markPending(copy));
+
+    // "&Thème": neon is what start-up applied.
+    QMenu *theme = bar->addMenu(tr("&Thème"));
+    auto *themes = new QActionGroup(this);
+    themes->setExclusive(true);
+    darkThemeAction_ = theme->addAction(tr("Sombre"));
+    lightThemeAction_ = theme->addAction(tr("Clair"));
+    neonThemeAction_ = theme->addAction(tr("Saturé (néon)"));
+    for (QAction *action : {darkThemeAction_, lightThemeAction_, neonThemeAction_}) {
+        action->setCheckable(true);
+        themes->addAction(action);
+    }
+    neonThemeAction_->setChecked(true);
+    connect(darkThemeAction_, &QAction::triggered, this, &MainWindow::selectDarkTheme);
+    connect(lightThemeAction_, &QAction::triggered, this, &MainWindow::selectLightTheme);
+    connect(neonThemeAction_, &QAction::triggered, this, &MainWindow::selectNeonTheme);
+
+    // Created disabled; the scene's content decides from here on.
+    for (QObject *entry : std::initializer_list<QObject *>{
+             selectAllAction_, selectNodesAction_, reorganiseMenu_, fitAction_, multiEdgeSepMenu_,
+             statsMenu_, dataQualityMenu_})
+        setEntryEnabled(entry, false);
+
+    updateActionStates();
+}
+
+void MainWindow::updateActionStates()
+{
+    GraphScene *scene = currentScene();
+    const SceneSelectionSummary s = summarizeSceneSelection(scene);
+    const bool any = scene && (s.hasNodes || s.hasEdges || s.hasMaps);
+
+    setEntryEnabled(edgeFromFirstAction_, s.selectedNodes > 1);
+    setEntryEnabled(edgeFromLastAction_, s.selectedNodes > 1);
+    setEntryEnabled(deleteNodesAction_, s.selectedNodes > 0);
+    setEntryEnabled(deleteEdgesAction_, s.selectedEdges > 0);
+    setEntryEnabled(deleteMapsAction_, s.selectedMaps > 0);
+    setEntryEnabled(editNodeAction_, s.selectedNodes > 0);
+    setEntryEnabled(editEdgeAction_, s.selectedEdges > 0);
+    setEntryEnabled(editMapAction_, s.selectedMaps > 0);
+    setEntryEnabled(selectNodesAction_, s.hasNodes);
+    setEntryEnabled(reorganiseMenu_, s.hasNodes);
+    setEntryEnabled(multiEdgeSepMenu_, s.hasEdges);
+    for (QObject *entry : std::initializer_list<QObject *>{
+             selectAllAction_, fitAction_, anonymiseAction_, statsMenu_, dataQualityMenu_})
+        setEntryEnabled(entry, any);
+}
+
+// ---- Themes and configuration --------------------------------------------------------------
+
+void MainWindow::selectDarkTheme()
+{
+    applyFusionTheme(application(), true);
+    darkThemeAction_->setChecked(true);
+}
+
+void MainWindow::selectLightTheme()
+{
+    applyFusionTheme(application(), false);
+    lightThemeAction_->setChecked(true);
+}
+
+void MainWindow::selectNeonTheme()
+{
+    applyNeonTheme(application());
+    neonThemeAction_->setChecked(true);
+}
+
+void MainWindow::openKalvioConfiguration()
+{
+    ConfigurationDialog dialog(this);
+    DialogSeam::exec(&dialog);
+}

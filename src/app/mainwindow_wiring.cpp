@@ -1,0 +1,128 @@
+#include "mainwindow.h"
+
+#include "canvas/edgeitem.h"
+#include "canvas/graphlayouts.h"
+#include "canvas/graphscene.h"
+#include "canvas/nodeitem.h"
+
+#include <QPointer>
+#include <QScopedValueRollback>
+#include <QStatusBar>
+
+#include <cmath>
+
+bool MainWindow::allNodesAtOrigin(const TabContext *tab)
+{
+    if (!tab || tab->graph.nodes.isEmpty())
+        return false;
+    for (const Node &n : tab->graph.nodes) {
+        // A coordinate that is not a number counts as away from the origin.
+        if (!(std::abs(n.pos.x()) <= 1e-12) || !(std::abs(n.pos.y()) <= 1e-12))
+            return false;
+    }
+    return true;
+}
+
+void MainWindow::connectSceneItems(TabContext *tab)
+{
+    if (!tab)
+        tab = currentTab();
+    if (!tab || !tab->scene)
+        return;
+
+    // A lone node is placed before the rebuild, so its item is built once, at the origin.
+    if (tab->graph.nodes.size() == 1)
+        tab->graph.nodes.begin()->pos = QPointF(0, 0);
+    rebuildAndWire(tab);
+
+    // A graph that has never been laid out goes on a circle: the tab given here, wherever it
+    // stands among the tabs. Once per call, so nodes that cannot move (all anchored) do not
+    // bring the layout back without end.
+    if (tab->graph.nodes.size() > 1 && !placingAutomatically_ && allNodesAtOrigin(tab)) {
+        const QScopedValueRollback<bool> once(placingAutomatically_, true);
+        runLayout(tab, circleLayout, tr("Layout cercle appliqué"), false);
+    }
+
+    updateActionStates();
+}
+
+void MainWindow::rebuildAndWire(TabContext *tab)
+{
+    GraphScene *scene = tab->scene;
+    // One selection change for the whole selection instead of one per deleted item.
+    scene->clearSelection();
+    scene->rebuildItems();
+
+    for (auto it = tab->graph.nodes.cbegin(); it != tab->graph.nodes.cend(); ++it) {
+        NodeItem *item = scene->nodeItem(it.key());
+        if (!item)
+            continue;
+        // The items die with the tab before its record does, so the record can be captured.
+        connect(item, &NodeItem::positionCommitted, this,
+                [this, tab](const QString &id, const QPointF &pos) {
+                    onNodePositionCommitted(tab, id, pos);
+                });
+        connect(item, &NodeItem::nodeEdited, this,
+                [this, tab](const Node &n) { onNodeItemEdited(tab, n); });
+    }
+
+    // Queued: the receivers run after the item's own event handling, and may rebuild the
+    // items. By then the tab may be gone, so the record is checked again on delivery.
+    const QPointer<GraphScene> guard(scene);
+    for (auto it = tab->graph.edges.cbegin(); it != tab->graph.edges.cend(); ++it) {
+        EdgeItem *item = scene->edgeItem(it.key());
+        if (!item)
+            continue;
+        connect(
+            item, &EdgeItem::edgeEdited, this,
+            [this, tab, guard](const Edge &e) {
+                if (TabContext *live = liveTab(tab, guard))
+                    onEdgeItemEdited(live, e);
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+TabContext *MainWindow::liveTab(TabContext *tab, const GraphScene *scene) const
+{
+    if (!scene || !tabs_.contains(tab) || tab->scene != scene)
+        return nullptr;
+    return tab;
+}
+
+void MainWindow::onNodePositionCommitted(TabContext *tab, const QString &id, const QPointF &pos)
+{
+    const auto it = tab->graph.nodes.find(id);
+    if (it != tab->graph.nodes.end())
+        it->pos = pos;
+}
+
+void MainWindow::onNodeItemEdited(TabContext *tab, const Node &n)
+{
+    const auto it = tab->graph.nodes.find(n.id);
+    if (it == tab->graph.nodes.end()) {
+        tab->graph.nodes.insert(n.id, n);
+        return;
+    }
+    // What the node editor changes; position, visibility, group, hypothesis, investigation
+    // link and coordinates stay as stored.
+    Node &stored = *it;
+    stored.label = n.label;
+    stored.attrs = n.attrs;
+    stored.type = n.type;
+    stored.shape = n.shape;
+    stored.color = n.color;
+    stored.size = n.size;
+    stored.mediaPath = n.mediaPath;
+    stored.description = n.description;
+    stored.validity = n.validity;
+    stored.showLabel = n.showLabel;
+    stored.anchored = n.anchored;
+    stored.medias = n.medias;
+}
+
+void MainWindow::onEdgeItemEdited(TabContext *tab, const Edge &e)
+{
+    tab->graph.edges.insert(e.id, e);
+    statusBar()->showMessage(QStringLiteral("Relation %1 sauvegardée").arg(e.id), 2000);
+}

@@ -1,0 +1,361 @@
+#include "mainwindowfixtures.h"
+
+#include "common/testregistry.h"
+
+#include "app/componentprogressdialog.h"
+
+#include <QDialog>
+#include <QInputDialog>
+#include <QPointer>
+#include <QTabBar>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "analysis/searchwidget.h"
+#include "analysis/timelinewidget.h"
+
+class TestMainWindowTabs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void newWindow();
+    void barsOnRowsOfTheirOwn();
+    void newTabsAreNumberedFromTheOpenTabs();
+    void lastTabStaysOpen();
+    void tabOfARunningComponentStaysOpen();
+    void closingATabClosesItsWindows();
+    void removeTabFreesSceneAndView();
+    void renameTab_data();
+    void renameTab();
+    void tabBarMenu();
+    void recordsFollowMovedTabs();
+    void projectName_data();
+    void projectName();
+    void fitView();
+};
+
+void TestMainWindowTabs::newWindow()
+{
+    MainWindow w;
+    QCOMPARE(w.windowTitle(), QStringLiteral("Kalvio"));
+    QCOMPARE(w.tabWidget()->count(), 1);
+    QCOMPARE(w.tabWidget()->tabText(0), QStringLiteral("Graphe 1"));
+    QVERIFY(w.tabWidget()->tabsClosable());
+    QVERIFY(w.tabWidget()->isMovable());
+    QCOMPARE(w.centralWidget(), w.tabWidget());
+    auto *plus = qobject_cast<QToolButton *>(w.tabWidget()->cornerWidget(Qt::TopRightCorner));
+    QVERIFY(plus);
+    QCOMPARE(plus->text(), QStringLiteral("+"));
+    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Prêt"));
+
+    TabContext *tab = w.currentTab();
+    QVERIFY(tab);
+    QCOMPARE(w.tabs().size(), 1);
+    QCOMPARE(tab->view, w.tabWidget()->widget(0));
+    QCOMPARE(tab->scene, tab->view->scene());
+    QCOMPARE(tab->scene->graph(), &tab->graph);
+    QCOMPARE(tab->scene->parent(), &w);
+    QVERIFY(tab->dbPath.isEmpty());
+    QCOMPARE(w.currentScene(), tab->scene);
+    QCOMPARE(w.currentView(), tab->view);
+    QCOMPARE(w.currentTabGraph(), &tab->graph);
+    QCOMPARE(w.tabIndexForScene(tab->scene), 0);
+    QCOMPARE(w.tabIndexForScene(nullptr), -1);
+
+    // "Prêt" has no time-out.
+    QTest::qWait(50);
+    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Prêt"));
+}
+
+void TestMainWindowTabs::barsOnRowsOfTheirOwn()
+{
+    MainWindow w;
+    w.resize(1200, 800);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto *timeline = w.findChild<QToolBar *>(QStringLiteral("timelineToolBar"));
+    auto *search = w.findChild<QToolBar *>(QStringLiteral("searchToolBar"));
+    QVERIFY(timeline && search);
+    QCOMPARE(timeline->windowTitle(), QStringLiteral("Timeline"));
+    QCOMPARE(search->windowTitle(), QStringLiteral("Recherche"));
+    QCOMPARE(w.toolBarArea(timeline), Qt::TopToolBarArea);
+    QCOMPARE(w.toolBarArea(search), Qt::TopToolBarArea);
+    QVERIFY(w.toolBarBreak(search));
+    QCOMPARE(timeline->widgetForAction(timeline->actions().value(0)), w.timelineWidget());
+    QCOMPARE(search->widgetForAction(search->actions().value(0)), w.searchWidget());
+    // Two rows: the timeline under the menu bar, the search bar under it, the tabs below.
+    QVERIFY(timeline->geometry().top() >= w.menuBar()->geometry().bottom());
+    QVERIFY(search->geometry().top() >= timeline->geometry().bottom());
+    QVERIFY(w.tabWidget()->geometry().top() >= search->geometry().bottom());
+}
+
+void TestMainWindowTabs::newTabsAreNumberedFromTheOpenTabs()
+{
+    MainWindow w;
+    auto *plus = qobject_cast<QToolButton *>(w.tabWidget()->cornerWidget(Qt::TopRightCorner));
+    plus->click();
+    QCOMPARE(w.tabWidget()->count(), 2);
+    QCOMPARE(w.tabWidget()->tabText(1), QStringLiteral("Graphe 2"));
+    QCOMPARE(w.tabWidget()->currentIndex(), 1);
+    QCOMPARE(w.currentTab(), w.tabAt(1));
+
+    // Closing "Graphe 1" and adding again repeats "Graphe 2".
+    emit w.tabWidget()->tabCloseRequested(0);
+    QCOMPARE(w.tabWidget()->count(), 1);
+    plus->click();
+    QCOMPARE(w.tabWidget()->tabText(0), QStringLiteral("Graphe 2"));
+    QCOMPARE(w.tabWidget()->tabText(1), QStringLiteral("Graphe 2"));
+    QCOMPARE(w.tabs().size(), 2);
+
+    // "Nouvel onglet" does the same.
+    menuEntry(w, QStringLiteral("&Fichier>Nouvel onglet"))->trigger();
+    QCOMPARE(w.tabWidget()->tabText(2), QStringLiteral("Graphe 3"));
+    QCOMPARE(w.createTab(QStringLiteral("Groupe X")), 3);
+    QCOMPARE(w.tabWidget()->currentIndex(), 3);
+    QCOMPARE(w.tabs().size(), 4);
+}
+
+void TestMainWindowTabs::lastTabStaysOpen()
+{
+    BoxAnswers answers;
+    MainWindow w;
+    TabContext *only = w.currentTab();
+    emit w.tabWidget()->tabCloseRequested(0);
+    QCOMPARE(answers.execTitles, QStringList{QStringLiteral("Impossible")});
+    QCOMPARE(answers.boxTexts, QStringList{QStringLiteral("Au moins un onglet doit rester ouvert.")});
+    QCOMPARE(w.tabWidget()->count(), 1);
+    QCOMPARE(w.currentTab(), only);
+
+    // An index that names no tab does nothing at all.
+    w.closeTab(7);
+    QVERIFY(!w.removeTabAt(-1));
+    QVERIFY(!w.removeTabAt(1));
+    QCOMPARE(answers.execTitles.size(), 1);
+    QCOMPARE(w.tabWidget()->count(), 1);
+}
+
+void TestMainWindowTabs::tabOfARunningComponentStaysOpen()
+{
+    BoxAnswers answers;
+    MainWindow w;
+    w.addNewTab();
+    TabContext *busy = w.tabAt(0);
+    {
+        ComponentUtils::ComponentProgressDialog run(QStringLiteral("Composant"), false, true, &w);
+        run.holdGraph(&busy->graph);
+        emit w.tabWidget()->tabCloseRequested(0);
+        QCOMPARE(w.tabWidget()->count(), 2);
+        QCOMPARE(answers.boxTexts.size(), 1);
+        QVERIFY(answers.boxTexts.first().contains(QStringLiteral("composant")));
+        // Not even the commands that remove tabs without a minimum.
+        QVERIFY(!w.removeTabAt(0));
+        QCOMPARE(w.tabAt(0), busy);
+    }
+    emit w.tabWidget()->tabCloseRequested(0);
+    QCOMPARE(w.tabWidget()->count(), 1);
+    QVERIFY(!w.tabs().contains(busy));
+}
+
+void TestMainWindowTabs::closingATabClosesItsWindows()
+{
+    MainWindow w;
+    w.addNewTab();
+    TabContext *tab = w.tabAt(1);
+    QPointer<QDialog> list = new QDialog(&w);
+    list->setAttribute(Qt::WA_DeleteOnClose);
+    list->show();
+    QPointer<QWidget> plain = new QWidget(&w, Qt::Window);
+    plain->show();
+    QPointer<QWidget> other = new QWidget(&w, Qt::Window);
+    w.registerTabDialog(tab, list);
+    w.registerTabDialog(tab, plain);
+    w.registerTabDialog(w.tabAt(0), other);
+
+    // A window closed by the user meanwhile is simply gone from the list.
+    QPointer<QDialog> gone = new QDialog(&w);
+    w.registerTabDialog(tab, gone);
+    delete gone.data();
+
+    w.closeTab(1);
+    QVERIFY(list.isNull());
+    QVERIFY(plain.isNull());
+    QVERIFY(!other.isNull());
+    QCOMPARE(w.tabWidget()->count(), 1);
+}
+
+void TestMainWindowTabs::removeTabFreesSceneAndView()
+{
+    MainWindow w;
+    w.addNewTab();
+    TabContext *tab = w.tabAt(1);
+    addLinkedPair(tab->graph);
+    w.connectSceneItems(tab);
+    QPointer<GraphScene> scene = tab->scene;
+    QPointer<GraphView> view = tab->view;
+    QPointer<NodeItem> item = scene->nodeItem(QStringLiteral("A"));
+    QVERIFY(item);
+    item->setSelected(true);
+
+    QVERIFY(w.removeTabAt(1));
+    QVERIFY(scene.isNull());
+    QVERIFY(view.isNull());
+    QVERIFY(item.isNull());
+    QCOMPARE(w.tabs().size(), 1);
+    QCOMPARE(w.tabWidget()->count(), 1);
+    // No minimum here: the project commands empty the window this way.
+    QVERIFY(w.removeTabAt(0));
+    QCOMPARE(w.tabWidget()->count(), 0);
+    QVERIFY(!w.currentTab());
+    QVERIFY(!w.currentScene());
+    QVERIFY(!w.currentView());
+    QVERIFY(!w.currentTabGraph());
+    w.fitView();
+    w.connectSceneItems(nullptr);
+}
+
+void TestMainWindowTabs::renameTab_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("trimmed") << QStringLiteral("  Alpha  ") << true << QStringLiteral("Alpha");
+    QTest::newRow("blank keeps") << QStringLiteral("   ") << true << QStringLiteral("Graphe 1");
+    QTest::newRow("cancel keeps") << QStringLiteral("Beta") << false << QStringLiteral("Graphe 1");
+}
+
+void TestMainWindowTabs::renameTab()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, accept);
+    QFETCH(QString, title);
+
+    BoxAnswers answers;
+    QString shownLabel;
+    QString shownText;
+    answers.next = [&](QDialog *d) {
+        auto *input = qobject_cast<QInputDialog *>(d);
+        if (!input)
+            return int(QDialog::Rejected);
+        shownLabel = input->labelText();
+        shownText = input->textValue();
+        input->setTextValue(typed);
+        return int(accept ? QDialog::Accepted : QDialog::Rejected);
+    };
+    MainWindow w;
+    w.renameTab(0);
+    QCOMPARE(answers.execTitles, QStringList{QStringLiteral("Renommer l’onglet")});
+    QCOMPARE(shownLabel, QStringLiteral("Nom :"));
+    QCOMPARE(shownText, QStringLiteral("Graphe 1"));
+    QCOMPARE(w.tabWidget()->tabText(0), title);
+
+    w.renameTab(3);
+    QCOMPARE(answers.execTitles.size(), 1);
+}
+
+void TestMainWindowTabs::tabBarMenu()
+{
+    BoxAnswers answers;
+    answers.next = [](QDialog *d) {
+        if (auto *input = qobject_cast<QInputDialog *>(d))
+            input->setTextValue(QStringLiteral("Renommé"));
+        return int(QDialog::Accepted);
+    };
+    MainWindow w;
+    w.resize(1000, 600);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.addNewTab();
+    QTabBar *bar = w.tabWidget()->tabBar();
+    const QPoint second = bar->tabRect(1).center();
+    {
+        MenuPick pick(QStringLiteral("Renommer"));
+        emit bar->customContextMenuRequested(second);
+        QCOMPARE(pick.shown, (QStringList{QStringLiteral("Renommer"), QStringLiteral("Fermer")}));
+    }
+    QCOMPARE(w.tabWidget()->tabText(1), QStringLiteral("Renommé"));
+    {
+        MenuPick pick(QStringLiteral("Fermer"));
+        emit bar->customContextMenuRequested(second);
+    }
+    QCOMPARE(w.tabWidget()->count(), 1);
+    QCOMPARE(w.tabWidget()->tabText(0), QStringLiteral("Graphe 1"));
+    {
+        // Dismissed menu, then a point beside every tab: nothing.
+        MenuPick pick{QString()};
+        emit bar->customContextMenuRequested(bar->tabRect(0).center());
+        QCOMPARE(pick.shown.size(), 2);
+        pick.shown.clear();
+        emit bar->customContextMenuRequested(QPoint(-10, -10));
+        QVERIFY(pick.shown.isEmpty());
+    }
+    QCOMPARE(w.tabWidget()->count(), 1);
+}
+
+void TestMainWindowTabs::recordsFollowMovedTabs()
+{
+    MainWindow w;
+    w.addNewTab();
+    TabContext *first = w.tabAt(0);
+    TabContext *second = w.tabAt(1);
+    w.tabWidget()->tabBar()->moveTab(1, 0);
+    QCOMPARE(w.tabAt(0), second);
+    QCOMPARE(w.tabAt(1), first);
+    QCOMPARE(w.tabIndexOf(second), 0);
+    QCOMPARE(w.tabIndexForScene(first->scene), 1);
+    w.tabWidget()->setCurrentIndex(0);
+    QCOMPARE(w.currentTab(), second);
+    QCOMPARE(w.currentScene(), second->scene);
+
+    // Closing the tab in front removes its own record and scene.
+    QPointer<GraphScene> scene = second->scene;
+    w.closeTab(0);
+    QVERIFY(scene.isNull());
+    QCOMPARE(w.tabs(), QList<TabContext *>{first});
+    QCOMPARE(w.tabAt(0), first);
+}
+
+void TestMainWindowTabs::projectName_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("project") << QStringLiteral("C:/enquetes/Alpha/Alpha.kalvio.db") << QStringLiteral("Alpha");
+    QTest::newRow("plain db") << QStringLiteral("notes.db") << QStringLiteral("notes");
+    QTest::newRow("upper case") << QStringLiteral("x.KALVIO.db") << QStringLiteral("x");
+    QTest::newRow("dots inside") << QStringLiteral("/p/a.b.kalvio.db") << QStringLiteral("a.b");
+    QTest::newRow("only the suffix") << QStringLiteral("/p/.kalvio.db") << QString();
+}
+
+void TestMainWindowTabs::projectName()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, name);
+    QCOMPARE(projectNameFromDbPath(path), name);
+}
+
+void TestMainWindowTabs::fitView()
+{
+    MainWindow w;
+    w.resize(1000, 700);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    GraphView *view = w.currentView();
+    const QTransform before = view->transform();
+    w.fitView();
+    QCOMPARE(view->transform(), before);
+
+    TabContext *tab = w.currentTab();
+    fillGraph(tab->graph, {{QStringLiteral("solo"), QPointF(3000, -2000)}});
+    w.connectSceneItems(tab);
+    menuEntry(w, QStringLiteral("&Affichage>Ajuster la vue (Fit)"))->trigger();
+    const QRectF items = tab->scene->itemsBoundingRect();
+    const QRectF shown = view->mapToScene(view->viewport()->rect()).boundingRect();
+    // The items with a margin of 50 fill the view along one axis.
+    const QRectF wanted = items.adjusted(-50, -50, 50, 50);
+    QVERIFY(shown.contains(wanted.adjusted(1, 1, -1, -1)));
+    QVERIFY(qAbs(shown.width() - wanted.width()) < 6 || qAbs(shown.height() - wanted.height()) < 6);
+}
+
+KALVIO_TEST(TestMainWindowTabs)
+#include "tst_mainwindowtabs.moc"
