@@ -192,6 +192,12 @@ void MapItem::setSize(const QSizeF &size)
                                                               std::max(size.height(), minSize))));
 }
 
+void MapItem::restoreSize(const QSizeF &size)
+{
+    setRectKeepingCentreOrigin(
+        QRectF(rect_.topLeft(), QSizeF(std::max(size.width(), 0.0), std::max(size.height(), 0.0))));
+}
+
 void MapItem::setLabel(const QString &label)
 {
     label_ = label;

@@ -31,6 +31,9 @@ public:
 
     void setPixmap(const QPixmap &pixmap);
     void setSize(const QSizeF &size);
+    // The project loader gives a restored image its saved size as it was: a resize keeps the
+    // proportions, so one side may be below minSize.
+    void restoreSize(const QSizeF &size);
     void setLabel(const QString &label);
     void setDescription(const QString &description);
     void setGridVisible(bool on);

@@ -22,9 +22,9 @@ QString newApiKey();
 // false on failure and, when the caller passes one, writes a French or driver text into the
 // error text; traces go to the warning log as "[SQL] ...".
 //
-// The background images and shapes of a project (maps, shapes) are written by further
-// operations of this class next to the canvas, built on runInTransaction(), ensureProjectFolders()
-// and storeProjectFile().
+// The background images and shapes of a project (maps, shapes) are written by SceneProjectStore,
+// a subclass next to the canvas, built on runInTransaction(), ensureProjectFolders() and
+// storeProjectFile().
 class SqlProjectStore
 {
     Q_DECLARE_TR_FUNCTIONS(SqlProjectStore)

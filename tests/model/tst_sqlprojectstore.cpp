@@ -1,4 +1,5 @@
 #include "common/graphcompare.h"
+#include "common/projectstorefixture.h"
 #include "common/testregistry.h"
 
 #include "model/graph.h"
@@ -7,7 +8,6 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -50,17 +50,6 @@ Attribute attr(const QString &id, const QString &key, const QString &value)
     return Attribute{id, key, value};
 }
 
-// Every file below `dir`, relative to it, sorted.
-QStringList filesBelow(const QString &dir)
-{
-    QStringList files;
-    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(dir).relativeFilePath(it.next());
-    files.sort();
-    return files;
-}
-
 } // namespace
 
 // The project database: schema, whole-graph save and load, files of the project folder.
@@ -73,14 +62,7 @@ class TestSqlProjectStore : public QObject
     QString dbPath_;
     QString outside_;
 
-    std::unique_ptr<SqlProjectStore> openStore()
-    {
-        auto store = std::make_unique<SqlProjectStore>(dbPath_);
-        QString error;
-        if (!store->open(&error))
-            qWarning() << "open failed:" << error;
-        return store;
-    }
+    std::unique_ptr<SqlProjectStore> openStore() { return openProjectStore<SqlProjectStore>(dbPath_); }
 
     QStringList column(SqlProjectStore &store, const QString &sql)
     {
@@ -93,14 +75,7 @@ class TestSqlProjectStore : public QObject
         return values;
     }
 
-    bool exec(SqlProjectStore &store, const QString &sql)
-    {
-        QSqlQuery query(store.database());
-        const bool ok = query.exec(sql);
-        if (!ok)
-            qWarning() << sql << query.lastError().text();
-        return ok;
-    }
+    bool exec(SqlProjectStore &store, const QString &sql) { return execSql(store.database(), sql); }
 
     // A graph with every stored field set, two medias, an outside main image, a group with
     // offsets and both ways of giving relation attributes.

@@ -1,0 +1,420 @@
+#include "sceneprojectstore.h"
+
+#include "graphscene.h"
+#include "groupshapeitem.h"
+#include "mapitem.h"
+#include "model/projectpaths.h"
+#include "model/sqlvalues.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QPixmap>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+#include <algorithm>
+
+namespace {
+
+const char *const insertShapeSql =
+    "INSERT INTO shapes(uuid, kind, x, y, w, h, px, py, z, rotation, label, desc_html, fill, "
+    "pen_color, pen_width, locked) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+const char *const selectShapesSql =
+    "SELECT uuid, kind, x, y, w, h, px, py, z, rotation, label, desc_html, fill, pen_color, "
+    "pen_width, locked FROM shapes ORDER BY id ASC";
+const char *const insertMapSql =
+    "INSERT INTO maps(file,uuid,label,description,x,y,rotation,z,w,h,anchored,show_grid,grid_step,"
+    "grid_width,grid_color,anonymize) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+const char *const selectMapsSql =
+    "SELECT file,uuid,label,description,x,y,rotation,z,w,h,anchored,show_grid,grid_step,"
+    "grid_width,grid_color,anonymize FROM maps ORDER BY id ASC";
+
+// One stored shape or image, read completely before the scene is touched.
+struct ShapeRow
+{
+    QString id;
+    GroupShapeItem::Kind kind = GroupShapeItem::Rectangle;
+    QRectF rect;
+    QPointF pos;
+    double z = 0;
+    double rotation = 0;
+    QString label;
+    QString descriptionHtml;
+    QColor fill;
+    QColor penColor;
+    double penWidth = 0;
+    bool locked = false;
+};
+
+struct MapRow
+{
+    QString path;
+    QString id;
+    QString label;
+    QString description;
+    QPointF pos;
+    double rotation = 0;
+    double z = 0;
+    QSizeF size;
+    bool anchored = false;
+    bool gridVisible = false;
+    int gridStep = 0;
+    double gridWidth = 0;
+    QColor gridColor;
+    bool anonymize = false;
+};
+
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+QString newUuidText()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+double realOf(const QSqlQuery &query, int column)
+{
+    return query.value(column).toDouble();
+}
+
+bool flagOf(const QSqlQuery &query, int column)
+{
+    return query.value(column).toInt() != 0;
+}
+
+bool runSelect(QSqlQuery &query, const char *statement, QString *error)
+{
+    query.setForwardOnly(true);
+    if (query.exec(QString::fromLatin1(statement)))
+        return true;
+    setError(error, query.lastError().text());
+    return false;
+}
+
+bool readShapes(const QSqlDatabase &db, QList<ShapeRow> &rows, QString *error)
+{
+    QSqlQuery query(db);
+    if (!runSelect(query, selectShapesSql, error))
+        return false;
+    while (query.next()) {
+        ShapeRow row;
+        row.id = query.value(0).toString();
+        row.kind = query.value(1).toString().toLower() == QLatin1String("ellipse")
+            ? GroupShapeItem::Ellipse
+            : GroupShapeItem::Rectangle;
+        row.rect = QRectF(realOf(query, 2), realOf(query, 3), realOf(query, 4), realOf(query, 5));
+        row.pos = QPointF(realOf(query, 6), realOf(query, 7));
+        row.z = realOf(query, 8);
+        row.rotation = realOf(query, 9);
+        row.label = query.value(10).toString();
+        row.descriptionHtml = query.value(11).toString();
+        row.fill = colorFromText(query.value(12).toString());
+        row.penColor = colorFromText(query.value(13).toString());
+        row.penWidth = realOf(query, 14);
+        row.locked = flagOf(query, 15);
+        rows.append(row);
+    }
+    return true;
+}
+
+bool readMaps(const QSqlDatabase &db, const QString &projectDir, QList<MapRow> &rows, QString *error)
+{
+    QSqlQuery query(db);
+    if (!runSelect(query, selectMapsSql, error))
+        return false;
+    while (query.next()) {
+        MapRow row;
+        row.path = resolveProjectPath(query.value(0).toString(), projectDir);
+        row.id = query.value(1).toString();
+        row.label = query.value(2).toString();
+        row.description = query.value(3).toString();
+        row.pos = QPointF(realOf(query, 4), realOf(query, 5));
+        row.rotation = realOf(query, 6);
+        row.z = realOf(query, 7);
+        row.size = QSizeF(realOf(query, 8), realOf(query, 9));
+        row.anchored = flagOf(query, 10);
+        row.gridVisible = flagOf(query, 11);
+        row.gridStep = query.value(12).toInt();
+        row.gridWidth = realOf(query, 13);
+        row.gridColor = colorFromText(query.value(14).toString());
+        row.anonymize = flagOf(query, 15);
+        rows.append(row);
+    }
+    return true;
+}
+
+// Rows are stored topmost first; adding them bottom first keeps the stacking order of items
+// with equal z values (a later sibling is drawn above an earlier one).
+void addShapes(GraphScene *scene, const QList<ShapeRow> &rows)
+{
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
+        auto *item = new GroupShapeItem(it->kind, it->rect);
+        scene->addItem(item);
+        item->setId(it->id);
+        item->setPos(it->pos);
+        item->setZValue(it->z);
+        item->setRotation(it->rotation);
+        item->setLabel(it->label);
+        item->setDescriptionHtml(it->descriptionHtml);
+        item->setFillColor(it->fill);
+        item->setPenColor(it->penColor);
+        item->setPenWidth(it->penWidth);
+        item->setLocked(it->locked);
+    }
+}
+
+void addMaps(GraphScene *scene, const QList<MapRow> &rows)
+{
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
+        auto *item = new MapItem(nullptr);
+        item->setImagePath(it->path);
+        // A missing file still gives an item, which paints itself as missing.
+        const QPixmap pixmap(it->path);
+        if (!pixmap.isNull())
+            item->setPixmap(pixmap);
+        if (!it->id.isEmpty())
+            item->setId(it->id);
+        item->setLabel(it->label);
+        item->setDescription(it->description);
+        item->setPos(it->pos);
+        item->setRotation(it->rotation);
+        item->setZValue(it->z);
+        item->restoreSize(it->size);
+        item->setAnchored(it->anchored);
+        item->setGridVisible(it->gridVisible);
+        item->setGridStep(it->gridStep);
+        item->setGridLineWidth(it->gridWidth);
+        if (it->gridColor.isValid())
+            item->setGridColor(it->gridColor);
+        item->setAnonymize(it->anonymize);
+        scene->addItem(item);
+    }
+}
+
+// The scene's top-level items, topmost first. items() with an order is not enough: without an
+// index (the graph scene has none) it returns the items in the order they were added, which
+// is the stacking order of items with equal z values.
+QList<QGraphicsItem *> topLevelTopmostFirst(QGraphicsScene *scene)
+{
+    QList<QGraphicsItem *> items;
+    const QList<QGraphicsItem *> all = scene->items(Qt::AscendingOrder);
+    for (QGraphicsItem *item : all) {
+        if (!item->parentItem())
+            items.append(item);
+    }
+    std::stable_sort(items.begin(), items.end(), [](const QGraphicsItem *a, const QGraphicsItem *b) {
+        return a->zValue() < b->zValue();
+    });
+    std::reverse(items.begin(), items.end());
+    return items;
+}
+
+// Deletes every item of the scene, topmost first. The scene's node and relation tables are
+// emptied before, so no lookup and no later rebuild ever meets a deleted item. Children go
+// with their parents.
+void deleteAllItems(GraphScene *scene)
+{
+    scene->clearItemTables();
+    const QList<QGraphicsItem *> topLevel = topLevelTopmostFirst(scene);
+    for (QGraphicsItem *item : topLevel) {
+        scene->removeItem(item);
+        delete item;
+    }
+}
+
+} // namespace
+
+bool SceneProjectStore::saveAll(const Graph &graph, GraphScene *scene, const QString &projectDir,
+                                QString *error)
+{
+    if (!saveGraph(graph, projectDir, error)) {
+        if (error && error->isEmpty())
+            *error = QStringLiteral("saveGraph() a échoué (voir logs).");
+        return false;
+    }
+    const bool saved = runInTransaction([&] {
+        if (!clearSceneTables(error)) {
+            qWarning() << "[SQL] clearSceneTables failed";
+            return false;
+        }
+        if (!saveShapes(scene, error)) {
+            qWarning() << "[SQL] saveShapes failed";
+            return false;
+        }
+        if (!saveMaps(scene, projectDir, error)) {
+            qWarning() << "[SQL] saveMaps failed";
+            return false;
+        }
+        return true;
+    });
+    // A failed BEGIN or COMMIT leaves no text of its own.
+    if (!saved && error && error->isEmpty())
+        *error = tr("Les images et les formes n'ont pas pu être enregistrées (voir logs).");
+    return saved;
+}
+
+bool SceneProjectStore::clearSceneTables(QString *error)
+{
+    QSqlQuery query(database());
+    for (const char *statement : {"DELETE FROM shapes", "DELETE FROM maps"}) {
+        if (!query.exec(QString::fromLatin1(statement))) {
+            setError(error, query.lastError().text());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SceneProjectStore::saveShapes(GraphScene *scene, QString *error)
+{
+    if (!scene)
+        return true;
+    QSqlQuery insert(database());
+    if (!insert.exec(QStringLiteral("DELETE FROM shapes"))
+        || !insert.prepare(QString::fromLatin1(insertShapeSql))) {
+        setError(error, insert.lastError().text());
+        return false;
+    }
+    const QList<QGraphicsItem *> items = topLevelTopmostFirst(scene);
+    for (QGraphicsItem *graphicsItem : items) {
+        auto *item = qgraphicsitem_cast<GroupShapeItem *>(graphicsItem);
+        if (!item)
+            continue;
+        QString id = item->id().trimmed();
+        if (id.isEmpty()) {
+            id = newUuidText();
+            item->setId(id);
+        }
+        const QRectF rect = item->rect();
+        insert.bindValue(0, id);
+        insert.bindValue(1, item->kind() == GroupShapeItem::Ellipse ? QStringLiteral("ellipse")
+                                                                    : QStringLiteral("rect"));
+        insert.bindValue(2, rect.x());
+        insert.bindValue(3, rect.y());
+        insert.bindValue(4, rect.width());
+        insert.bindValue(5, rect.height());
+        insert.bindValue(6, item->pos().x());
+        insert.bindValue(7, item->pos().y());
+        insert.bindValue(8, item->zValue());
+        insert.bindValue(9, item->rotation());
+        insert.bindValue(10, item->label());
+        insert.bindValue(11, item->descriptionHtml());
+        insert.bindValue(12, colorToHexArgb(item->fillColor()));
+        insert.bindValue(13, colorToHexArgb(item->penColor()));
+        insert.bindValue(14, item->penWidth());
+        insert.bindValue(15, int(item->isLocked()));
+        if (!insert.exec()) {
+            qWarning().noquote() << "[SQL][shapes] insert failed for uuid=" << id
+                                 << " err=" << insert.lastError().text();
+            setError(error, insert.lastError().text());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SceneProjectStore::saveMaps(GraphScene *scene, const QString &projectDir, QString *error)
+{
+    if (!scene)
+        return true;
+    if (!ensureProjectFolders(projectDir, error))
+        return false;
+    const QString mapsDir = QDir(projectDir).filePath(QStringLiteral("maps"));
+    // A "maps" that leads elsewhere (a link) would make the image folders below land outside.
+    if (!isInsideDir(mapsDir, projectDir)) {
+        setError(error, tr("Destination hors du dossier du projet: %1").arg(mapsDir));
+        return false;
+    }
+    QSqlQuery insert(database());
+    if (!insert.prepare(QString::fromLatin1(insertMapSql))) {
+        setError(error, insert.lastError().text());
+        return false;
+    }
+    QString stored;
+    const QList<QGraphicsItem *> items = topLevelTopmostFirst(scene);
+    for (QGraphicsItem *graphicsItem : items) {
+        if (graphicsItem->type() != MapItem::Type)
+            continue;
+        auto *item = static_cast<MapItem *>(graphicsItem);
+        // A blank id gets one for this row only.
+        const QString id = item->id().trimmed().isEmpty() ? newUuidText() : item->id();
+        // Ids come from project files: one that is no plain file name gets a folder name that
+        // stays inside "maps".
+        const QString imageDir = mapsDir + QLatin1Char('/') + nodeFolderName(id);
+        if (!QDir().mkpath(imageDir)) {
+            setError(error, tr("Impossible de créer: %1").arg(imageDir));
+            return false;
+        }
+        if (!storeProjectFile(item->imagePath().trimmed(), imageDir, projectDir, &stored, error,
+                              QString(), QStringLiteral("image.png")))
+            return false;
+        const QRectF rect = item->rect();
+        insert.bindValue(0, stored);
+        insert.bindValue(1, id);
+        insert.bindValue(2, item->label());
+        insert.bindValue(3, item->description());
+        insert.bindValue(4, item->pos().x());
+        insert.bindValue(5, item->pos().y());
+        insert.bindValue(6, item->rotation());
+        insert.bindValue(7, item->zValue());
+        insert.bindValue(8, rect.width());
+        insert.bindValue(9, rect.height());
+        insert.bindValue(10, int(item->anchored()));
+        insert.bindValue(11, int(item->gridVisible()));
+        insert.bindValue(12, item->gridStep());
+        insert.bindValue(13, item->gridLineWidth());
+        insert.bindValue(14, colorToHexArgb(item->gridColor()));
+        insert.bindValue(15, int(item->anonymize()));
+        if (!insert.exec()) {
+            setError(error, insert.lastError().text());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SceneProjectStore::loadShapes(GraphScene *scene, QString *error)
+{
+    if (!scene)
+        return true;
+    QList<ShapeRow> rows;
+    if (!readShapes(database(), rows, error))
+        return false;
+    addShapes(scene, rows);
+    return true;
+}
+
+bool SceneProjectStore::loadMaps(GraphScene *scene, const QString &projectDir, QString *error)
+{
+    if (!scene)
+        return true;
+    QList<MapRow> rows;
+    if (!readMaps(database(), projectDir, rows, error))
+        return false;
+    addMaps(scene, rows);
+    return true;
+}
+
+bool SceneProjectStore::loadAll(Graph &graph, GraphScene *scene, const QString &projectDir,
+                                QString *error)
+{
+    Graph loaded;
+    if (!loadGraph(loaded, projectDir, error))
+        return false;
+    QList<ShapeRow> shapes;
+    QList<MapRow> maps;
+    if (scene && (!readShapes(database(), shapes, error) || !readMaps(database(), projectDir, maps, error)))
+        return false;
+    // Everything is read: from here on nothing can fail.
+    if (scene) {
+        deleteAllItems(scene);
+        addShapes(scene, shapes);
+        addMaps(scene, maps);
+    }
+    graph = std::move(loaded);
+    return true;
+}

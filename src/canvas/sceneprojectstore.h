@@ -1,0 +1,34 @@
+#pragma once
+
+#include "model/sqlprojectstore.h"
+
+class GraphScene;
+
+// The whole-project operations of the main window: the graph plus what only lives on the tab's
+// scene, its background images (table "maps", files in "maps/<id>/") and drawn shapes (table
+// "shapes"). Kept next to the canvas so that the model library stays free of widgets.
+class SceneProjectStore : public SqlProjectStore
+{
+public:
+    using SqlProjectStore::SqlProjectStore;
+
+    // Saves the graph (its own transaction), then the images and shapes in a second one; when
+    // the second fails the new graph stays saved with the previous images and shapes.
+    bool saveAll(const Graph &graph, GraphScene *scene, const QString &projectDir,
+                 QString *error = nullptr);
+    // Reads the graph, the shapes and the images first; only when all of it was read are the
+    // scene's items replaced (node and relation items deleted, shapes and images created) and
+    // `graph` replaced. On failure neither `graph` nor the scene changes. No node or relation
+    // item is created and no item signal is connected: that is the caller's rebuild.
+    bool loadAll(Graph &graph, GraphScene *scene, const QString &projectDir,
+                 QString *error = nullptr);
+
+    bool clearSceneTables(QString *error = nullptr);
+    // Blank shape ids get a new id, kept by the item.
+    bool saveShapes(GraphScene *scene, QString *error = nullptr);
+    // Copies each image into "maps/<id>/" of the project folder.
+    bool saveMaps(GraphScene *scene, const QString &projectDir, QString *error = nullptr);
+    // Add the stored shapes or images to the scene, after reading every row.
+    bool loadShapes(GraphScene *scene, QString *error = nullptr);
+    bool loadMaps(GraphScene *scene, const QString &projectDir, QString *error = nullptr);
+};

@@ -1,0 +1,42 @@
+#include "projectstorefixture.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+bool execSql(const QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery query(db);
+    const bool ok = query.exec(sql);
+    if (!ok)
+        qWarning() << sql << query.lastError().text();
+    return ok;
+}
+
+QStringList queryRows(const QSqlDatabase &db, const QString &sql)
+{
+    QStringList values;
+    QSqlQuery query(db);
+    if (!query.exec(sql))
+        return {QStringLiteral("<error: %1>").arg(query.lastError().text())};
+    const int columns = query.record().count();
+    while (query.next()) {
+        QStringList row;
+        for (int i = 0; i < columns; ++i)
+            row << (query.value(i).isNull() ? QStringLiteral("NULL") : query.value(i).toString());
+        values << row.join(QLatin1Char('|'));
+    }
+    return values;
+}
+
+QStringList filesBelow(const QString &dir)
+{
+    QStringList files;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(dir).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}

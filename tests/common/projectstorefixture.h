@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDebug>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+// Helpers of the project store tests.
+
+// A store on `dbPath`, opened (a failure is logged; the test's own checks then fail).
+template<typename Store>
+std::unique_ptr<Store> openProjectStore(const QString &dbPath)
+{
+    auto store = std::make_unique<Store>(dbPath);
+    QString error;
+    if (!store->open(&error))
+        qWarning() << "open failed:" << error;
+    return store;
+}
+
+// Runs one statement on the connection; a failure is logged.
+bool execSql(const QSqlDatabase &db, const QString &sql);
+
+// Every row of a query, its columns joined with "|" and NULL written "NULL"; one line
+// "<error: driver text>" when the query fails.
+QStringList queryRows(const QSqlDatabase &db, const QString &sql);
+
+// Every file below `dir`, relative to it, sorted.
+QStringList filesBelow(const QString &dir);
