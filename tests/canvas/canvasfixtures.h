@@ -105,6 +105,34 @@ inline void clickScene(QGraphicsScene &scene, const QPointF &scenePos,
     sendSceneMouse(scene, QEvent::GraphicsSceneMouseRelease, scenePos, Qt::LeftButton, modifiers);
 }
 
+// A left-button drag from one scene position to another: press, one move, release.
+inline void dragScene(QGraphicsScene &scene, const QPointF &from, const QPointF &to)
+{
+    sendSceneMouse(scene, QEvent::GraphicsSceneMousePress, from);
+    QGraphicsSceneMouseEvent move(QEvent::GraphicsSceneMouseMove);
+    move.setScenePos(to);
+    move.setLastScenePos(from);
+    move.setButtonDownScenePos(Qt::LeftButton, from);
+    move.setButtons(Qt::LeftButton);
+    QApplication::sendEvent(&scene, &move);
+    QGraphicsSceneMouseEvent release(QEvent::GraphicsSceneMouseRelease);
+    release.setScenePos(to);
+    release.setLastScenePos(to);
+    release.setButtonDownScenePos(Qt::LeftButton, from);
+    release.setButton(Qt::LeftButton);
+    QApplication::sendEvent(&scene, &release);
+}
+
+// A left double click at a scene position, after the click that precedes it.
+inline void doubleClickScene(QGraphicsScene &scene, const QPointF &scenePos,
+                             Qt::MouseButton button = Qt::LeftButton)
+{
+    sendSceneMouse(scene, QEvent::GraphicsSceneMousePress, scenePos, button);
+    sendSceneMouse(scene, QEvent::GraphicsSceneMouseRelease, scenePos, button);
+    sendSceneMouse(scene, QEvent::GraphicsSceneMouseDoubleClick, scenePos, button);
+    sendSceneMouse(scene, QEvent::GraphicsSceneMouseRelease, scenePos, button);
+}
+
 inline bool sendSceneContextMenu(QGraphicsScene &scene, const QPointF &scenePos,
                                  const QPoint &screenPos)
 {
