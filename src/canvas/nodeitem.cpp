@@ -1,15 +1,28 @@
 #include "nodeitem.h"
 
 #include "canvaslabel.h"
+#include "canvasmenu.h"
 #include "edgeitem.h"
+#include "editing/dialogseam.h"
+#include "editing/mediaeditdialog.h"
+#include "editing/mediaopener.h"
+#include "editing/mediaviewdialog.h"
+#include "editing/nodeeditdialog.h"
+#include "editing/selectgroupdialog.h"
 #include "graphscene.h"
 #include "model/graph.h"
+#include "model/nodeclipboard.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCache>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QGraphicsSceneContextMenuEvent>
+#include <QGraphicsSceneMouseEvent>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPaintDevice>
 #include <QPalette>
@@ -17,6 +30,17 @@
 #include <QtMath>
 
 quint64 NodeItem::pickCounter = 0;
+
+static NodeItem::AttributesRunner &attributesRunner()
+{
+    static NodeItem::AttributesRunner runner;
+    return runner;
+}
+
+void NodeItem::setAttributesRunner(AttributesRunner runner)
+{
+    attributesRunner() = std::move(runner);
+}
 
 namespace {
 
@@ -81,6 +105,27 @@ QColor windowTextColor()
 {
     return QGuiApplication::palette().color(QPalette::WindowText);
 }
+
+bool isEmbedded(const QString &file)
+{
+    return file.startsWith(QLatin1String(":/")) || file.startsWith(QLatin1String("qrc:/"));
+}
+
+void showMessage(QMessageBox::Icon icon, const QString &title, const QString &text)
+{
+    QMessageBox box(icon, title, text, QMessageBox::Ok);
+    DialogSeam::exec(&box);
+}
+
+// The four entries of one media in the "Médias" submenu.
+struct MediaEntries
+{
+    int index = -1;
+    QAction *open = nullptr;
+    QAction *folder = nullptr;
+    QAction *view = nullptr;
+    QAction *edit = nullptr;
+};
 
 } // namespace
 
@@ -486,4 +531,267 @@ QVariant NodeItem::itemChange(GraphicsItemChange change, const QVariant &value)
             emit positionCommitted(id_, p);
     }
     return QGraphicsObject::itemChange(change, value);
+}
+
+void NodeItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        pickOrder_ = ++pickCounter;
+        emit picked(id_);
+    }
+    QGraphicsObject::mousePressEvent(event);
+}
+
+void NodeItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
+{
+    routeEdges();
+    if (QGraphicsScene *s = scene())
+        s->update();
+    QGraphicsObject::mouseReleaseEvent(event);
+}
+
+void NodeItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QGraphicsObject::mouseDoubleClickEvent(event);
+        return;
+    }
+    event->accept();
+    editNode();
+}
+
+Graph *NodeItem::sceneGraph() const
+{
+    auto *gs = qobject_cast<GraphScene *>(scene());
+    return gs ? gs->graph() : nullptr;
+}
+
+void NodeItem::editNode()
+{
+    NodeEditDialog dialog(node_, nullptr);
+    if (auto *gs = qobject_cast<GraphScene *>(scene()))
+        dialog.setGraph(gs->graph());
+    if (DialogSeam::exec(&dialog) != QDialog::Accepted)
+        return;
+
+    const Node n = dialog.node;
+    setNode(n);
+    if (Graph *graph = sceneGraph())
+        graph->nodes.insert(n.id, n);
+    // The receiver may rebuild the scene: nothing of this item is used after the emission.
+    emit nodeEdited(n);
+}
+
+void NodeItem::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
+{
+    QMenu menu;
+    QAction *openSheet = menu.addAction(tr("Ouvrir la fiche…"));
+    QAction *listAttrs = menu.addAction(tr("Lister les attributs…"));
+    listAttrs->setEnabled(bool(attributesRunner()));
+    QAction *addGroup = menu.addAction(tr("Ajouter au groupe…"));
+
+    QMenu *medias = menu.addMenu(tr("Médias"));
+    medias->setEnabled(!node_.medias.isEmpty());
+    QList<MediaEntries> mediaEntries;
+    for (int i = 0; i < node_.medias.size(); ++i) {
+        const Media &m = node_.medias.at(i);
+        QString title = m.name.trimmed();
+        if (title.isEmpty())
+            title = QFileInfo(m.file).fileName();
+        QMenu *sub = medias->addMenu(title);
+        MediaEntries e;
+        e.index = i;
+        e.open = sub->addAction(tr("Ouvrir le média"));
+        e.open->setToolTip(m.file);
+        e.folder = sub->addAction(tr("Ouvrir le dossier"));
+        e.view = sub->addAction(tr("Afficher la fiche"));
+        e.view->setToolTip(tr("Afficher la description du média"));
+        e.edit = sub->addAction(tr("Éditer la fiche"));
+        e.edit->setToolTip(tr("Modifier nom, chemin, description, tags"));
+        mediaEntries.append(e);
+    }
+
+    QAction *anchor = menu.addAction(tr("Ancrer le nœud"));
+    anchor->setCheckable(true);
+    anchor->setChecked(anchored_);
+    QAction *remove = menu.addAction(tr("Supprimer…"));
+    QAction *copy = menu.addAction(tr("Copier…"));
+
+    QAction *listNodes = nullptr, *listEdges = nullptr, *expand = nullptr, *collapse = nullptr,
+            *ungroup = nullptr, *openGroup = nullptr;
+    if (node_.isGroup) {
+        menu.addSeparator();
+        listNodes = menu.addAction(tr("Lister les nœuds du groupe"));
+        listEdges = menu.addAction(tr("Lister les relations du groupe"));
+        menu.addSeparator();
+        expand = menu.addAction(tr("Étendre le groupe"));
+        expand->setEnabled(!node_.expanded);
+        collapse = menu.addAction(tr("Réduire le groupe"));
+        collapse->setEnabled(node_.expanded);
+        ungroup = menu.addAction(tr("Dégrouper"));
+        openGroup = menu.addAction(tr("Ouvrir le groupe dans un nouvel onglet"));
+    }
+    QAction *openInvestigation = nullptr;
+    if (node_.isInvestigationLink && !node_.investigationPath.isEmpty()) {
+        menu.addSeparator();
+        openInvestigation = menu.addAction(tr("Ouvrir l'investigation dans un nouvel onglet"));
+    }
+
+    // The menu was shown: closing it without a choice must not pass the click to items below.
+    event->accept();
+    QAction *chosen = CanvasMenu::exec(menu, event->screenPos());
+    if (!chosen)
+        return;
+
+    // Several receivers rebuild the tab's items and so delete this item: every branch ends
+    // with its emission.
+    const QString id = id_;
+    if (chosen == openSheet) {
+        editNode();
+    } else if (chosen == listAttrs) {
+        listAttributes();
+    } else if (chosen == addGroup) {
+        addToGroup();
+    } else if (chosen == anchor) {
+        // Choosing the entry always flips it (a test's answer does not tick it).
+        setAnchoredFromMenu(!anchored_);
+    } else if (chosen == remove) {
+        emit deleteRequested(id);
+    } else if (chosen == copy) {
+        copyNodeToClipboardData(node_);
+    } else if (chosen == listNodes) {
+        emit requestListGroupNodes(id);
+    } else if (chosen == listEdges) {
+        emit requestListGroupEdges(id);
+    } else if (chosen == expand) {
+        emit requestExpandGroup(id);
+    } else if (chosen == collapse) {
+        emit requestCollapseGroup(id);
+    } else if (chosen == ungroup) {
+        emit requestUngroup(id);
+    } else if (chosen == openGroup) {
+        emit requestOpenGroupInNewTab(id);
+    } else if (chosen == openInvestigation) {
+        emit openInvestigationInNewTabRequested(node_.investigationPath, id);
+    } else {
+        for (const MediaEntries &e : std::as_const(mediaEntries)) {
+            const Media media = node_.medias.at(e.index);
+            if (chosen == e.open) {
+                openMedia(media.file);
+            } else if (chosen == e.folder) {
+                openMediaFolder(media.file);
+            } else if (chosen == e.view) {
+                MediaViewDialog dialog(media, nullptr);
+                DialogSeam::exec(&dialog);
+            } else if (chosen == e.edit) {
+                editMedia(e.index);
+            } else {
+                continue;
+            }
+            break;
+        }
+    }
+}
+
+void NodeItem::listAttributes()
+{
+    const AttributesRunner &run = attributesRunner();
+    if (!run)
+        return;
+    Graph *graph = sceneGraph();
+    Node n = node_;
+    if (graph) {
+        const auto it = graph->nodes.constFind(node_.id);
+        if (it != graph->nodes.constEnd())
+            n = *it;
+    }
+    const AttributesOutcome outcome = run(n, graph);
+    // Nodes the dialog created before a cancel stay in the graph, drawn at the next rebuild.
+    if (!outcome.accepted)
+        return;
+
+    const Node m = outcome.node;
+    setNode(m);
+    if (graph)
+        graph->nodes.insert(m.id, m);
+    const bool rebuild = outcome.graphChanged && qobject_cast<GraphScene *>(scene());
+    const QPointer<NodeItem> self(this);
+    emit nodeEdited(m);
+    // A receiver of nodeEdited that rebuilt the items already drew the new nodes.
+    if (rebuild && self)
+        emit itemsRebuildRequested();
+}
+
+void NodeItem::addToGroup()
+{
+    auto *gs = qobject_cast<GraphScene *>(scene());
+    if (!gs || !gs->graph())
+        return;
+
+    QStringList ids;
+    if (isSelected()) {
+        const QList<QGraphicsItem *> selected = gs->selectedItems();
+        for (QGraphicsItem *item : selected) {
+            if (item->type() != Type)
+                continue;
+            const QString &itemId = static_cast<NodeItem *>(item)->id_;
+            if (!itemId.trimmed().isEmpty())
+                ids.append(itemId);
+        }
+    }
+    if (ids.isEmpty())
+        ids.append(id_);
+
+    SelectGroupDialog dialog(gs->graph(), nullptr);
+    if (DialogSeam::exec(&dialog) != QDialog::Accepted)
+        return;
+    const QString groupId = dialog.selectedGroupId();
+    if (!groupId.isEmpty())
+        emit addNodesToGroupRequested(ids, groupId);
+}
+
+void NodeItem::setAnchoredFromMenu(bool checked)
+{
+    if (checked != anchored_)
+        applyAnchoring(checked);
+    node_.anchored = checked;
+    node_.pos = pos();
+    emit nodeEdited(node_);
+}
+
+void NodeItem::editMedia(int index)
+{
+    MediaEditDialog dialog(node_.medias.at(index), nullptr);
+    if (DialogSeam::exec(&dialog) != QDialog::Accepted)
+        return;
+    node_.medias[index] = dialog.media;
+    update();
+    emit nodeEdited(node_);
+}
+
+void NodeItem::openMedia(const QString &file)
+{
+    if (isEmbedded(file)) {
+        showMessage(QMessageBox::Information, tr("Ressource intégrée"),
+                    tr("Ce média est embarqué (qrc)."));
+        return;
+    }
+    // Programs and scripts are asked about first; the outcome is not reported further.
+    openUrlWithConfirmation(QUrl::fromUserInput(file), nullptr);
+}
+
+void NodeItem::openMediaFolder(const QString &file)
+{
+    if (isEmbedded(file)) {
+        showMessage(QMessageBox::Information, tr("Ressource intégrée"),
+                    tr("Impossible d’ouvrir le dossier d’une ressource embarquée (qrc)."));
+        return;
+    }
+    const QFileInfo info(file);
+    if (info.exists()) {
+        DialogSeam::openUrl(QUrl::fromLocalFile(info.absolutePath()));
+        return;
+    }
+    showMessage(QMessageBox::Warning, tr("Fichier introuvable"),
+                tr("Impossible d’ouvrir le dossier : ce fichier n’existe pas."));
 }

@@ -12,9 +12,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class CanvasLabel;
 class EdgeItem;
 class QPalette;
+struct Graph;
 
 // The drawn form of one node: its shape or image, its label, state overlays and media badges.
 // The item keeps its own copy of the node; the scene rebuilds items after every graph change.
@@ -53,6 +56,18 @@ public:
     // How many times the drawn image raster was built; the raster is rebuilt only when needed.
     int imageCacheBuilds() const { return cacheBuilds_; }
 
+    // What the node's attribute dialog hands back to the item that opened it.
+    struct AttributesOutcome
+    {
+        bool accepted = false;
+        Node node;                 // the dialog's node, read only when accepted
+        bool graphChanged = false; // the dialog wrote nodes or relations into the graph
+    };
+    // Runs the attribute dialog modally on a node and the tab's graph (may be null). The entry
+    // "Lister les attributs…" stays greyed out until the attribute dialog installs its runner.
+    using AttributesRunner = std::function<AttributesOutcome(const Node &node, Graph *graph)>;
+    static void setAttributesRunner(AttributesRunner runner);
+
 public slots:
     void onAppPaletteChanged(const QPalette &p);
 
@@ -72,9 +87,16 @@ signals:
     void requestListGroupEdges(QString groupId);
     void openInvestigationInNewTabRequested(QString dbPath, QString nodeId);
     void addNodesToGroupRequested(QStringList nodeIds, QString groupId);
+    // The attribute dialog wrote new nodes or relations into the graph: the tab's items must be
+    // rebuilt and wired again. The rebuild deletes this item.
+    void itemsRebuildRequested();
 
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
+    void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
+    void contextMenuEvent(QGraphicsSceneContextMenuEvent *event) override;
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override;
 
 private:
     void applyAnchoring(bool on);
@@ -84,6 +106,14 @@ private:
     void syncLabel();
     void drawPlayBadge(QPainter *painter, const QPointF &centre, const QColor &colour) const;
     void routeEdges();
+    Graph *sceneGraph() const;
+    void editNode();
+    void listAttributes();
+    void addToGroup();
+    void setAnchoredFromMenu(bool checked);
+    void editMedia(int index);
+    static void openMedia(const QString &file);
+    static void openMediaFolder(const QString &file);
 
     QString id_;
     Node node_;

@@ -1,8 +1,10 @@
 #include "dialogseam.h"
 
 #include <QColorDialog>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
+#include <QUrl>
 
 namespace {
 
@@ -13,6 +15,7 @@ struct Hooks
     DialogSeam::OpenFilesHook openFiles;
     DialogSeam::ColorHook color;
     DialogSeam::DirectoryHook directory;
+    DialogSeam::OpenUrlHook openUrl;
 };
 
 Hooks &hooks()
@@ -62,9 +65,17 @@ QColor DialogSeam::color(const QColor &initial, QWidget *parent, const QString &
 }
 
 void DialogSeam::setExecHook(ExecHook hook) { hooks().exec = std::move(hook); }
+bool DialogSeam::openUrl(const QUrl &url)
+{
+    if (hooks().openUrl)
+        return hooks().openUrl(url);
+    return QDesktopServices::openUrl(url);
+}
+
 void DialogSeam::setOpenFileHook(OpenFileHook hook) { hooks().openFile = std::move(hook); }
 void DialogSeam::setOpenFilesHook(OpenFilesHook hook) { hooks().openFiles = std::move(hook); }
 void DialogSeam::setColorHook(ColorHook hook) { hooks().color = std::move(hook); }
 void DialogSeam::setDirectoryHook(DirectoryHook hook) { hooks().directory = std::move(hook); }
+void DialogSeam::setOpenUrlHook(OpenUrlHook hook) { hooks().openUrl = std::move(hook); }
 
 void DialogSeam::resetHooks() { hooks() = Hooks(); }

@@ -8,10 +8,12 @@
 #include <functional>
 
 class QDialog;
+class QUrl;
 class QWidget;
 
 // Every modal step of the editing dialogs (message boxes, sub-dialogs, file and colour
-// choosers) goes through here, so a test can answer it instead of a person.
+// choosers) and every file handed to the desktop goes through here, so a test can answer it
+// instead of a person.
 // Without a hook the real dialog runs.
 class DialogSeam
 {
@@ -25,6 +27,7 @@ public:
         std::function<QColor(const QColor &initial, QWidget *parent, const QString &title)>;
     using DirectoryHook =
         std::function<QString(QWidget *parent, const QString &caption, const QString &dir)>;
+    using OpenUrlHook = std::function<bool(const QUrl &url)>;
 
     // Runs `dialog` modally (message boxes included) and returns what exec() returns.
     static int exec(QDialog *dialog);
@@ -39,11 +42,14 @@ public:
     // Standard colour dialog (no options by default); invalid when cancelled.
     static QColor color(const QColor &initial, QWidget *parent, const QString &title,
                         QColorDialog::ColorDialogOptions options = {});
+    // Hands a file or link to the desktop's default application; false when that failed.
+    static bool openUrl(const QUrl &url);
 
     static void setExecHook(ExecHook hook);
     static void setOpenFileHook(OpenFileHook hook);
     static void setOpenFilesHook(OpenFilesHook hook);
     static void setColorHook(ColorHook hook);
     static void setDirectoryHook(DirectoryHook hook);
+    static void setOpenUrlHook(OpenUrlHook hook);
     static void resetHooks();
 };

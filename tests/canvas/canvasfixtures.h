@@ -105,6 +105,16 @@ inline void clickScene(QGraphicsScene &scene, const QPointF &scenePos,
     sendSceneMouse(scene, QEvent::GraphicsSceneMouseRelease, scenePos, Qt::LeftButton, modifiers);
 }
 
+// A left double click at a scene position, after the click that precedes it.
+inline void doubleClickScene(QGraphicsScene &scene, const QPointF &scenePos,
+                             Qt::MouseButton button = Qt::LeftButton)
+{
+    sendSceneMouse(scene, QEvent::GraphicsSceneMousePress, scenePos, button);
+    sendSceneMouse(scene, QEvent::GraphicsSceneMouseRelease, scenePos, button);
+    sendSceneMouse(scene, QEvent::GraphicsSceneMouseDoubleClick, scenePos, button);
+    sendSceneMouse(scene, QEvent::GraphicsSceneMouseRelease, scenePos, button);
+}
+
 inline bool sendSceneContextMenu(QGraphicsScene &scene, const QPointF &scenePos,
                                  const QPoint &screenPos)
 {
@@ -134,11 +144,26 @@ inline void releaseScene(QGraphicsScene &scene, const QPointF &scenePos)
     sendSceneMouse(scene, QEvent::GraphicsSceneMouseRelease, scenePos);
 }
 
-// A left-button drag from `from` to `to` in `steps` equal moves, then the release.
+// A left-button drag from `from` to `to` in `steps` equal moves, then the release; the moves
+// carry the press position and the previous position as Qt's own events do.
 inline void dragScene(QGraphicsScene &scene, const QPointF &from, const QPointF &to, int steps = 4)
 {
     pressScene(scene, from);
-    for (int i = 1; i <= steps; ++i)
-        moveScene(scene, from + (to - from) * (double(i) / steps));
-    releaseScene(scene, to);
+    QPointF last = from;
+    for (int i = 1; i <= steps; ++i) {
+        const QPointF at = from + (to - from) * (double(i) / steps);
+        QGraphicsSceneMouseEvent move(QEvent::GraphicsSceneMouseMove);
+        move.setScenePos(at);
+        move.setLastScenePos(last);
+        move.setButtonDownScenePos(Qt::LeftButton, from);
+        move.setButtons(Qt::LeftButton);
+        QApplication::sendEvent(&scene, &move);
+        last = at;
+    }
+    QGraphicsSceneMouseEvent release(QEvent::GraphicsSceneMouseRelease);
+    release.setScenePos(to);
+    release.setLastScenePos(last);
+    release.setButtonDownScenePos(Qt::LeftButton, from);
+    release.setButton(Qt::LeftButton);
+    QApplication::sendEvent(&scene, &release);
 }

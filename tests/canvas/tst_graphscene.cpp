@@ -1,5 +1,6 @@
 #include "common/testregistry.h"
 #include "canvas/canvasfixtures.h"
+#include "common/menuanswers.h"
 
 #include "canvas/edgeitem.h"
 #include "canvas/graphscene.h"
@@ -262,7 +263,11 @@ private slots:
         QVERIFY(sendSceneContextMenu(scene, QPointF(500, 500), QPoint(321, 123)));
         QCOMPARE(menu.count(), 1);
         QCOMPARE(menu.at(0).at(0).toPoint(), QPoint(321, 123));
-        sendSceneContextMenu(scene, QPointF(0, 0), QPoint(1, 1)); // over the node: its own menu
+        {
+            MenuAnswers nodeMenu; // closed without a choice
+            sendSceneContextMenu(scene, QPointF(0, 0), QPoint(1, 1)); // over the node: its own menu
+            QCOMPARE(nodeMenu.shown, 1);
+        }
         QCOMPARE(menu.count(), 1);
 
         sendSceneMouse(scene, QEvent::GraphicsSceneMousePress, QPointF(0, 0));

@@ -10,6 +10,7 @@
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QStringList>
+#include <QUrl>
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +35,10 @@ struct DialogAnswers
     QColor colorInitial;
     QString colorTitle;
     int colorCalls = 0;
+
+    // Files and links handed to the desktop; nothing is really opened during a test.
+    QList<QUrl> openedUrls;
+    bool openUrlResult = true;
 
     DialogAnswers()
     {
@@ -61,6 +66,10 @@ struct DialogAnswers
             colorInitial = initial;
             colorTitle = title;
             return colorAnswer;
+        });
+        DialogSeam::setOpenUrlHook([this](const QUrl &url) {
+            openedUrls.append(url);
+            return openUrlResult;
         });
     }
     ~DialogAnswers() { DialogSeam::resetHooks(); }
