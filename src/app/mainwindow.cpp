@@ -2,6 +2,7 @@
 
 #include "analysis/timelinewidget.h"
 #include "app/componentprogressdialog.h"
+#include "app/draweventfilter.h"
 #include "canvas/canvasmenu.h"
 #include "canvas/graphscene.h"
 #include "canvas/graphview.h"
@@ -126,6 +127,7 @@ int MainWindow::createTab(const QString &title)
     view->setScene(scene);
     tab->scene = scene;
     tab->view = view;
+    DrawEventFilter::forView(view, scene);
 
     connect(scene, &QGraphicsScene::selectionChanged, this, &MainWindow::updateActionStates);
 

@@ -13,9 +13,12 @@
 
 #include <functional>
 
+#include "canvas/forcelayouts.h"
+
 struct Edge;
 class GraphScene;
 class GraphView;
+class GroupShapeItem;
 class QAction;
 class QMenu;
 class QTabWidget;
@@ -193,4 +196,24 @@ private:
     // Set while connectSceneItems applies its automatic circle layout, so that a graph whose
     // nodes stay at the origin (all anchored) is not laid out again and again.
     bool placingAutomatically_ = false;
+
+    // --- Drawn shapes and layout progress ---
+public:
+    // A force layout that runs longer than this shows its progress window with Cancel.
+    int layoutProgressDelay() const { return layoutProgressDelayMs_; }
+    void setLayoutProgressDelay(int ms) { layoutProgressDelayMs_ = ms; }
+
+public slots:
+    // Edits a drawn shape's values in GroupShapeEditDialog and writes them back to it.
+    void onShapeEditRequested(GroupShapeItem *shape);
+
+private:
+    using ForceLayoutFunction =
+        std::function<bool(Graph &graph, const QStringList &ids, const LayoutProgress &progress)>;
+    // The layout frame for the force layouts: a progress window with Cancel after
+    // layoutProgressDelay(); a cancelled run leaves the positions and the items as they were.
+    void runForceLayout(TabContext *tab, const ForceLayoutFunction &layout, const QString &status,
+                        bool fit);
+
+    int layoutProgressDelayMs_ = 1000;
 };

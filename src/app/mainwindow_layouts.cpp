@@ -1,12 +1,17 @@
 #include "mainwindow.h"
 
+#include "app/componentprogressdialog.h"
 #include "canvas/forcelayouts.h"
 #include "canvas/graphlayouts.h"
 #include "canvas/graphscene.h"
 #include "canvas/nodeitem.h"
 #include "canvas/structurelayouts.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QStatusBar>
+
+#include <memory>
 
 QStringList MainWindow::layoutTargetIds(TabContext *tab) const
 {
@@ -71,28 +76,71 @@ void MainWindow::layoutComponents()
     runLayout(currentTab(), componentsLayout, tr("Layout par composantes appliqué"), true);
 }
 
+void MainWindow::runForceLayout(TabContext *tab, const ForceLayoutFunction &layout,
+                                const QString &status, bool fit)
+{
+    if (!tab)
+        return;
+    const QStringList ids = layoutTargetIds(tab);
+
+    // The layout runs on the GUI thread; once it has lasted the delay, a progress window
+    // keeps the window painted and offers Cancel. It is application-modal: the events let
+    // through for the Cancel click must not start another command on the graph being laid out.
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_ptr<ComponentUtils::ComponentProgressDialog> dialog;
+    const LayoutProgress progress = [&](int done, int total) {
+        if (!dialog) {
+            if (clock.elapsed() < layoutProgressDelayMs_)
+                return true;
+            dialog = std::make_unique<ComponentUtils::ComponentProgressDialog>(
+                tr("Réorganisation"), false, true, this);
+            dialog->setObjectName(QStringLiteral("layoutProgressDialog"));
+            dialog->setWindowModality(Qt::ApplicationModal);
+            dialog->holdGraph(&tab->graph);
+            // Closing the window (Escape, title bar) stops the run as Cancel does.
+            connect(dialog.get(), &QDialog::rejected, dialog.get(),
+                    &ComponentUtils::ComponentProgressDialog::onCancel);
+            dialog->show();
+        }
+        dialog->setProgress(done, total, tr("Calcul du layout…"), QString());
+        // The Cancel click is user input: only a full pass delivers it.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return !dialog->cancelled;
+    };
+
+    const bool completed = layout(tab->graph, ids, progress);
+    if (dialog)
+        dialog->accept();
+    dialog.reset();
+
+    if (!completed) {
+        statusBar()->showMessage(tr("Layout annulé"), 2000);
+        return;
+    }
+    connectSceneItems(tab);
+    if (fit)
+        fitView();
+    if (!status.isEmpty())
+        statusBar()->showMessage(status, 2000);
+}
+
 void MainWindow::layoutForceDirected()
 {
-    runLayout(
-        currentTab(),
-        [](Graph &graph, const QStringList &ids) { forceDirectedLayoutDefault(graph, ids); },
-        tr("Layout force-directed appliqué"), true);
+    runForceLayout(currentTab(), forceDirectedLayoutDefault, tr("Layout force-directed appliqué"),
+                   true);
 }
 
 void MainWindow::layoutForceCompact()
 {
-    runLayout(
-        currentTab(),
-        [](Graph &graph, const QStringList &ids) { forceDirectedLayoutCompact(graph, ids); },
-        tr("Layout force (compact) appliqué"), false);
+    runForceLayout(currentTab(), forceDirectedLayoutCompact, tr("Layout force (compact) appliqué"),
+                   false);
 }
 
 void MainWindow::layoutForceSpaced()
 {
-    runLayout(
-        currentTab(),
-        [](Graph &graph, const QStringList &ids) { forceDirectedLayoutSpaced(graph, ids); },
-        tr("Layout force (spacé) appliqué"), false);
+    runForceLayout(currentTab(), forceDirectedLayoutSpaced, tr("Layout force (spacé) appliqué"),
+                   false);
 }
 
 void MainWindow::layoutClusterByType()
@@ -102,10 +150,11 @@ void MainWindow::layoutClusterByType()
 
 void MainWindow::forceLayout(double repC, double attC, double gravity, double kMul, int iterations)
 {
-    runLayout(
+    runForceLayout(
         currentTab(),
-        [=](Graph &graph, const QStringList &ids) {
-            forceDirectedLayout(graph, repC, attC, gravity, kMul, iterations, ids);
+        [=](Graph &graph, const QStringList &ids, const LayoutProgress &progress) {
+            return forceDirectedLayout(graph, repC, attC, gravity, kMul, iterations, ids,
+                                       progress);
         },
         QString(), true);
 }

@@ -26,14 +26,6 @@ void spreadGraph(Graph &g)
     addEdge(g, makeEdge(QStringLiteral("e2"), QStringLiteral("n2"), QStringLiteral("n3")));
 }
 
-QHash<QString, QPointF> positions(const Graph &g)
-{
-    QHash<QString, QPointF> out;
-    for (const Node &n : g.nodes)
-        out.insert(n.id, n.pos);
-    return out;
-}
-
 } // namespace
 
 class TestMainWindowLayouts : public QObject
@@ -113,18 +105,18 @@ void TestMainWindowLayouts::commands()
     TabContext *behind = w.currentTab();
     spreadGraph(behind->graph);
     w.connectSceneItems(behind);
-    const auto behindBefore = positions(behind->graph);
+    const auto behindBefore = nodePositions(behind->graph);
     w.addNewTab();
     TabContext *tab = w.currentTab();
     spreadGraph(tab->graph);
     w.connectSceneItems(tab);
-    const auto before = positions(tab->graph);
+    const auto before = nodePositions(tab->graph);
     const QPointF centroid = nodesCentroid(tab->graph, {});
     tab->view->resetTransform();
 
     menuEntry(w, QStringLiteral("&Affichage>Réorganiser>") + entry)->trigger();
     QCOMPARE(w.statusBar()->currentMessage(), status);
-    QVERIFY(positions(tab->graph) != before);
+    QVERIFY(nodePositions(tab->graph) != before);
     // The set keeps its place; the items show the new positions.
     const QPointF after = nodesCentroid(tab->graph, {});
     QVERIFY(qAbs(after.x() - centroid.x()) < 1e-6 && qAbs(after.y() - centroid.y()) < 1e-6);
@@ -132,7 +124,7 @@ void TestMainWindowLayouts::commands()
         QCOMPARE(tab->scene->nodeItem(n.id)->pos(), n.pos);
     QCOMPARE(tab->view->transform().isIdentity(), !fits);
     // Only the tab in front.
-    QCOMPARE(positions(behind->graph), behindBefore);
+    QCOMPARE(nodePositions(behind->graph), behindBefore);
 }
 
 void TestMainWindowLayouts::selectedNodesOnly()
@@ -141,12 +133,12 @@ void TestMainWindowLayouts::selectedNodesOnly()
     TabContext *tab = w.currentTab();
     spreadGraph(tab->graph);
     w.connectSceneItems(tab);
-    const auto before = positions(tab->graph);
+    const auto before = nodePositions(tab->graph);
     tab->scene->nodeItem(QStringLiteral("n1"))->setSelected(true);
     tab->scene->nodeItem(QStringLiteral("n3"))->setSelected(true);
     tab->scene->nodeItem(QStringLiteral("n5"))->setSelected(true);
     w.layoutGrid();
-    const auto after = positions(tab->graph);
+    const auto after = nodePositions(tab->graph);
     for (const QString &id : {QStringLiteral("n2"), QStringLiteral("n4")})
         QCOMPARE(after.value(id), before.value(id));
     for (const QString &id : {QStringLiteral("n1"), QStringLiteral("n3"), QStringLiteral("n5")})
@@ -192,10 +184,10 @@ void TestMainWindowLayouts::forceLayoutSlot()
     spreadGraph(tab->graph);
     w.connectSceneItems(tab);
     tab->view->resetTransform();
-    const auto before = positions(tab->graph);
+    const auto before = nodePositions(tab->graph);
     w.statusBar()->clearMessage();
     w.forceLayout(0.75, 0.02, 0.005, 1.0, 0); // no iteration asked: one runs
-    QVERIFY(positions(tab->graph) != before);
+    QVERIFY(nodePositions(tab->graph) != before);
     QVERIFY(w.statusBar()->currentMessage().isEmpty());
     QVERIFY(!tab->view->transform().isIdentity());
 }

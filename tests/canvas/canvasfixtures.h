@@ -10,7 +10,10 @@
 #include <QGraphicsScene>
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneMouseEvent>
+#include <QGraphicsView>
+#include <QHash>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointF>
 
@@ -45,6 +48,15 @@ inline void addNode(Graph &g, const Node &n)
 inline void addEdge(Graph &g, const Edge &e)
 {
     g.edges.insert(e.id, e);
+}
+
+// Every node's position by id.
+inline QHash<QString, QPointF> nodePositions(const Graph &g)
+{
+    QHash<QString, QPointF> out;
+    for (const Node &n : g.nodes)
+        out.insert(n.id, n.pos);
+    return out;
 }
 
 // Nodes A at the origin and B at (distance, 0), joined by the relation e from A to B.
@@ -94,6 +106,16 @@ inline bool sendSceneMouse(QGraphicsScene &scene, QEvent::Type type, const QPoin
     ev.setModifiers(modifiers);
     ev.setAccepted(false);
     QApplication::sendEvent(&scene, &ev);
+    return ev.isAccepted();
+}
+
+// Sends a mouse event to a view's viewport at a viewport position (through its event filters).
+inline bool sendViewMouse(QGraphicsView &view, QEvent::Type type, const QPoint &pos,
+                          Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QMouseEvent ev(type, QPointF(pos), view.viewport()->mapToGlobal(QPointF(pos)), button, buttons,
+                   Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &ev);
     return ev.isAccepted();
 }
 

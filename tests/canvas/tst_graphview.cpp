@@ -26,14 +26,6 @@ bool sendWheel(GraphView &view, const QPoint &angle, const QPoint &pixels = QPoi
     return ev.isAccepted();
 }
 
-void sendMouse(GraphView &view, QEvent::Type type, const QPoint &pos, Qt::MouseButton button,
-               Qt::MouseButtons buttons)
-{
-    QMouseEvent ev(type, QPointF(pos), view.viewport()->mapToGlobal(QPointF(pos)), button, buttons,
-                   Qt::NoModifier);
-    QApplication::sendEvent(view.viewport(), &ev);
-}
-
 // Sends a drag entry then a drop of `mime`; whether each was accepted.
 QPair<bool, bool> dragAndDrop(GraphView &view, QMimeData *mime)
 {
@@ -110,24 +102,24 @@ private slots:
         view.resize(400, 300);
         const QPointF grabbed = view.mapToScene(QPoint(100, 100));
 
-        sendMouse(view, QEvent::MouseButtonPress, QPoint(100, 100), Qt::MiddleButton, Qt::MiddleButton);
+        sendViewMouse(view, QEvent::MouseButtonPress, QPoint(100, 100), Qt::MiddleButton, Qt::MiddleButton);
         QVERIFY(view.isPanning());
         QCOMPARE(view.viewport()->cursor().shape(), Qt::ClosedHandCursor);
-        sendMouse(view, QEvent::MouseMove, QPoint(150, 120), Qt::NoButton, Qt::MiddleButton);
-        sendMouse(view, QEvent::MouseMove, QPoint(180, 160), Qt::NoButton, Qt::MiddleButton);
+        sendViewMouse(view, QEvent::MouseMove, QPoint(150, 120), Qt::NoButton, Qt::MiddleButton);
+        sendViewMouse(view, QEvent::MouseMove, QPoint(180, 160), Qt::NoButton, Qt::MiddleButton);
         // The scene point under the press follows the cursor.
         QCOMPARE(view.mapToScene(QPoint(180, 160)), grabbed);
-        sendMouse(view, QEvent::MouseButtonRelease, QPoint(180, 160), Qt::MiddleButton, Qt::NoButton);
+        sendViewMouse(view, QEvent::MouseButtonRelease, QPoint(180, 160), Qt::MiddleButton, Qt::NoButton);
         QVERIFY(!view.isPanning());
         QCOMPARE(view.viewport()->cursor().shape(), Qt::ArrowCursor);
         QCOMPARE(view.transform().m11(), 1.0); // panning never zooms
 
         // A left drag on the background draws a selection rectangle instead.
-        sendMouse(view, QEvent::MouseButtonPress, QPoint(20, 20), Qt::LeftButton, Qt::LeftButton);
+        sendViewMouse(view, QEvent::MouseButtonPress, QPoint(20, 20), Qt::LeftButton, Qt::LeftButton);
         QVERIFY(!view.isPanning());
-        sendMouse(view, QEvent::MouseMove, QPoint(120, 90), Qt::NoButton, Qt::LeftButton);
+        sendViewMouse(view, QEvent::MouseMove, QPoint(120, 90), Qt::NoButton, Qt::LeftButton);
         QCOMPARE(view.rubberBandRect(), QRect(QPoint(20, 20), QPoint(120, 90)));
-        sendMouse(view, QEvent::MouseButtonRelease, QPoint(120, 90), Qt::LeftButton, Qt::NoButton);
+        sendViewMouse(view, QEvent::MouseButtonRelease, QPoint(120, 90), Qt::LeftButton, Qt::NoButton);
     }
 
     void droppedFiles()
