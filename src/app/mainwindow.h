@@ -20,6 +20,7 @@ class GraphScene;
 class GraphView;
 class GroupShapeItem;
 class QAction;
+class QDialog;
 class QMenu;
 class QTabWidget;
 class TimelineWidget;
@@ -94,6 +95,21 @@ public:
 
     // Adds an entry that sets the separation of parallel relations to `factor` (its data).
     QAction *addMultiEdgeSepAction(QMenu *menu, const QString &text, double factor);
+
+    // --- Editing commands ---
+
+    // Stores a copy of `n` in the record's graph (under a new id when `n`'s is taken, with new
+    // attribute row ids) and selects its item alone.
+    void cloneNode(TabContext *tab, const Node &n);
+    // Deletes every background image and drawn shape of the scene at once.
+    void removeMapAndShapeItems(GraphScene *scene);
+    // Centre of the record's visible area in scene coordinates; (0, 0) without a view.
+    static QPointF visibleCentre(const TabContext *tab);
+    // Non-modal check lists of the record's node (relation) types, applied in one batch to its
+    // scene; they close with the tab. Null without a record (null: the current tab).
+    QDialog *openNodeTypesDialog(TabContext *tab = nullptr);
+    QDialog *openEdgeTypesDialog(TabContext *tab = nullptr);
+
     // Entries of commands that do not exist yet: created disabled and kept disabled by every
     // refresh. The work that builds a command connects its entry and stops marking it.
     bool isPendingEntry(const QObject *entry) const { return pendingEntries_.contains(entry); }
@@ -131,6 +147,25 @@ public slots:
     void selectOnlyNodes();
     void setMultiEdgeSepFromAction();
 
+    // Editing commands (nodes, relations, background images)
+    void createNodeFromMenu();
+    void editSelectedNode();
+    void deleteSelectedNodes();
+    void onDeleteNodeRequested(const QString &id);
+    void deleteNodesByIds(const QStringList &ids);
+    void copyNodeToClipboard();
+    void pasteNodeFromClipboard();
+    void createEdgeFromSelection();
+    void createEdgeToSelection();
+    void editSelectedEdge();
+    void onEdgeEdited(const Edge &e);
+    void deleteSelectedEdges();
+    void onDeleteEdgeRequested(const QString &id);
+    void deleteEdgesByIds(const QStringList &ids);
+    void importBackgroundImageAtViewCenter();
+    void editSelectedMap();
+    void deleteSelectedMaps();
+
 private:
     void setupForm();
     void buildMenus();
@@ -139,6 +174,11 @@ private:
     QMenu *markPending(QMenu *menu);
     // Enables an action or a whole submenu, unless its command does not exist yet.
     void setEntryEnabled(QObject *entry, bool on);
+
+    // Editing commands: a Yes/No question (warning or question box); true on Yes.
+    bool askYesNo(bool warning, const QString &title, const QString &text, bool defaultNo);
+    // Relation creation from the selected node items, the source pressed first or last.
+    void createEdgesFromPicked(bool sourcePressedLast);
 
     // Receivers of the scene items' records (bound to the record whose item emitted).
     void onNodePositionCommitted(TabContext *tab, const QString &id, const QPointF &pos);

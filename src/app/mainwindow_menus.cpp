@@ -111,30 +111,40 @@ void MainWindow::buildMenus()
 
     // "&Edition"
     QMenu *edit = bar->addMenu(tr("&Edition"));
-    markPending(addEntry(edit, tr("Créer un nœud…"), QKeySequence(Qt::CTRL | Qt::Key_N),
-                         Qt::ApplicationShortcut));
-    editNodeAction_ = markPending(addEntry(edit, tr("Éditer un nœud…"),
-                                           QKeySequence(QStringLiteral("Ctrl+E")),
-                                           Qt::ApplicationShortcut));
-    deleteNodesAction_ = markPending(addEntry(edit, tr("Supprimer les nœuds sélectionnés"),
-                                              QKeySequence(Qt::CTRL | Qt::Key_D),
-                                              Qt::ApplicationShortcut));
+    connect(addEntry(edit, tr("Créer un nœud…"), QKeySequence(Qt::CTRL | Qt::Key_N),
+                     Qt::ApplicationShortcut),
+            &QAction::triggered, this, &MainWindow::createNodeFromMenu);
+    editNodeAction_ = addEntry(edit, tr("Éditer un nœud…"),
+                               QKeySequence(QStringLiteral("Ctrl+E")),
+                               Qt::ApplicationShortcut);
+    connect(editNodeAction_, &QAction::triggered, this, &MainWindow::editSelectedNode);
+    deleteNodesAction_ = addEntry(edit, tr("Supprimer les nœuds sélectionnés"),
+                                  QKeySequence(Qt::CTRL | Qt::Key_D),
+                                  Qt::ApplicationShortcut);
+    connect(deleteNodesAction_, &QAction::triggered, this, &MainWindow::deleteSelectedNodes);
     edit->addSeparator();
-    edgeFromFirstAction_ = markPending(addEntry(edit, tr("Créer relation(s) du premier cliqué → autres…"),
-                                                QKeySequence(QStringLiteral("Ctrl+Shift+F"))));
-    edgeFromLastAction_ = markPending(addEntry(edit, tr("Créer relation(s) du dernier cliqué → autres…"),
-                                               QKeySequence(QStringLiteral("Ctrl+Shift+T"))));
-    editEdgeAction_ = markPending(addEntry(edit, tr("Éditer une relation…"),
-                                           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E),
-                                           Qt::ApplicationShortcut));
-    deleteEdgesAction_ = markPending(addEntry(edit, tr("Supprimer les relations sélectionnées"),
-                                              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D),
-                                              Qt::ApplicationShortcut));
+    edgeFromFirstAction_ = addEntry(edit, tr("Créer relation(s) du premier cliqué → autres…"),
+                                    QKeySequence(QStringLiteral("Ctrl+Shift+F")));
+    connect(edgeFromFirstAction_, &QAction::triggered, this, &MainWindow::createEdgeFromSelection);
+    edgeFromLastAction_ = addEntry(edit, tr("Créer relation(s) du dernier cliqué → autres…"),
+                                   QKeySequence(QStringLiteral("Ctrl+Shift+T")));
+    connect(edgeFromLastAction_, &QAction::triggered, this, &MainWindow::createEdgeToSelection);
+    editEdgeAction_ = addEntry(edit, tr("Éditer une relation…"),
+                               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E),
+                               Qt::ApplicationShortcut);
+    connect(editEdgeAction_, &QAction::triggered, this, &MainWindow::editSelectedEdge);
+    deleteEdgesAction_ = addEntry(edit, tr("Supprimer les relations sélectionnées"),
+                                  QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D),
+                                  Qt::ApplicationShortcut);
+    connect(deleteEdgesAction_, &QAction::triggered, this, &MainWindow::deleteSelectedEdges);
     edit->addSeparator();
-    markPending(addEntry(edit, tr("Ajouter une image d’arrière-plan…"),
-                         QKeySequence(Qt::CTRL | Qt::Key_I), Qt::ApplicationShortcut));
-    editMapAction_ = markPending(addEntry(edit, tr("Éditer une image d'arrière-plan…")));
-    deleteMapsAction_ = markPending(addEntry(edit, tr("Supprimer les images d’arrière-plan sélectionnées")));
+    connect(addEntry(edit, tr("Ajouter une image d’arrière-plan…"),
+                     QKeySequence(Qt::CTRL | Qt::Key_I), Qt::ApplicationShortcut),
+            &QAction::triggered, this, &MainWindow::importBackgroundImageAtViewCenter);
+    editMapAction_ = addEntry(edit, tr("Éditer une image d'arrière-plan…"));
+    connect(editMapAction_, &QAction::triggered, this, &MainWindow::editSelectedMap);
+    deleteMapsAction_ = addEntry(edit, tr("Supprimer les images d’arrière-plan sélectionnées"));
+    connect(deleteMapsAction_, &QAction::triggered, this, &MainWindow::deleteSelectedMaps);
 
     // "&Affichage"
     QMenu *display = bar->addMenu(tr("&Affichage"));
@@ -208,12 +218,14 @@ void MainWindow::buildMenus()
     auto *paste = new QAction(tr("Coller"), this);
     paste->setObjectName(QStringLiteral("pasteNodeAction"));
     paste->setShortcuts(QKeySequence::Paste);
-    addAction(markPending(paste));
+    connect(paste, &QAction::triggered, this, &MainWindow::pasteNodeFromClipboard);
+    addAction(paste);
     auto *copy = new QAction(tr("Copier"), this);
     copy->setObjectName(QStringLiteral("copyNodeAction"));
     copy->setShortcuts(QKeySequence::Copy);
     copy->setShortcutContext(Qt::ApplicationShortcut);
-    addAction(markPending(copy));
+    connect(copy, &QAction::triggered, this, &MainWindow::copyNodeToClipboard);
+    addAction(copy);
 
     // "&Thème": neon is what start-up applied.
     QMenu *theme = bar->addMenu(tr("&Thème"));

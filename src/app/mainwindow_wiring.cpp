@@ -64,6 +64,10 @@ void MainWindow::rebuildAndWire(TabContext *tab)
                 });
         connect(item, &NodeItem::nodeEdited, this,
                 [this, tab](const Node &n) { onNodeItemEdited(tab, n); });
+        // Editing commands: deletion acts on the current tab, a clone on the emitting one.
+        connect(item, &NodeItem::deleteRequested, this, &MainWindow::onDeleteNodeRequested);
+        connect(item, &NodeItem::createNodeRequested, this,
+                [this, tab](const Node &n) { cloneNode(tab, n); });
     }
 
     // Queued: the receivers run after the item's own event handling, and may rebuild the
@@ -78,6 +82,14 @@ void MainWindow::rebuildAndWire(TabContext *tab)
             [this, tab, guard](const Edge &e) {
                 if (TabContext *live = liveTab(tab, guard))
                     onEdgeItemEdited(live, e);
+            },
+            Qt::QueuedConnection);
+        // Editing commands: the deletion is asked for on the current tab.
+        connect(
+            item, &EdgeItem::deleteRequested, this,
+            [this, tab, guard](const QString &id) {
+                if (liveTab(tab, guard))
+                    onDeleteEdgeRequested(id);
             },
             Qt::QueuedConnection);
     }

@@ -205,16 +205,16 @@ void TestMainWindowMenus::entries_data()
     row("&Fichier>Nouvel onglet", QStringLiteral("Ctrl+T"), window, QString());
     row("&Fichier>&Quitter", standard(QKeySequence::Quit), window, QString());
 
-    row("&Edition>Créer un nœud…", QStringLiteral("Ctrl+N"), app, kPending);
-    row("&Edition>Éditer un nœud…", QStringLiteral("Ctrl+E"), app, kPending);
-    row("&Edition>Supprimer les nœuds sélectionnés", QStringLiteral("Ctrl+D"), app, kPending);
-    row("&Edition>Créer relation(s) du premier cliqué → autres…", QStringLiteral("Ctrl+Shift+F"), window, kPending);
-    row("&Edition>Créer relation(s) du dernier cliqué → autres…", QStringLiteral("Ctrl+Shift+T"), window, kPending);
-    row("&Edition>Éditer une relation…", QStringLiteral("Ctrl+Shift+E"), app, kPending);
-    row("&Edition>Supprimer les relations sélectionnées", QStringLiteral("Ctrl+Shift+D"), app, kPending);
-    row("&Edition>Ajouter une image d’arrière-plan…", QStringLiteral("Ctrl+I"), app, kPending);
-    row("&Edition>Éditer une image d'arrière-plan…", QString(), window, kPending);
-    row("&Edition>Supprimer les images d’arrière-plan sélectionnées", QString(), window, kPending);
+    row("&Edition>Créer un nœud…", QStringLiteral("Ctrl+N"), app, QString());
+    row("&Edition>Éditer un nœud…", QStringLiteral("Ctrl+E"), app, off);
+    row("&Edition>Supprimer les nœuds sélectionnés", QStringLiteral("Ctrl+D"), app, off);
+    row("&Edition>Créer relation(s) du premier cliqué → autres…", QStringLiteral("Ctrl+Shift+F"), window, off);
+    row("&Edition>Créer relation(s) du dernier cliqué → autres…", QStringLiteral("Ctrl+Shift+T"), window, off);
+    row("&Edition>Éditer une relation…", QStringLiteral("Ctrl+Shift+E"), app, off);
+    row("&Edition>Supprimer les relations sélectionnées", QStringLiteral("Ctrl+Shift+D"), app, off);
+    row("&Edition>Ajouter une image d’arrière-plan…", QStringLiteral("Ctrl+I"), app, QString());
+    row("&Edition>Éditer une image d'arrière-plan…", QString(), window, off);
+    row("&Edition>Supprimer les images d’arrière-plan sélectionnées", QString(), window, off);
 
     row("&Affichage>Sélectionner tout", standard(QKeySequence::SelectAll), window, off);
     row("&Affichage>Sélectionner les nœuds", QString(), window, off);
@@ -293,7 +293,7 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
             }
         }
     }
-    QCOMPARE(pending, 36);
+    QCOMPARE(pending, 26);
     available.sort();
     QStringList expected{QStringLiteral("Configuration"), QStringLiteral("Nouvel onglet"),
                          QStringLiteral("&Quitter"), QStringLiteral("Sélectionner tout"),
@@ -305,7 +305,15 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
                          QStringLiteral("Clusters par type (+relax)"), QStringLiteral("Très faible (×0.1)"),
                          QStringLiteral("Normal (×1.0)"), QStringLiteral("Fort (×2)"),
                          QStringLiteral("Très fort (×3)"), QStringLiteral("Sombre"), QStringLiteral("Clair"),
-                         QStringLiteral("Saturé (néon)")};
+                         QStringLiteral("Saturé (néon)"), QStringLiteral("Créer un nœud…"),
+                         QStringLiteral("Éditer un nœud…"), QStringLiteral("Supprimer les nœuds sélectionnés"),
+                         QStringLiteral("Créer relation(s) du premier cliqué → autres…"),
+                         QStringLiteral("Créer relation(s) du dernier cliqué → autres…"),
+                         QStringLiteral("Éditer une relation…"),
+                         QStringLiteral("Supprimer les relations sélectionnées"),
+                         QStringLiteral("Ajouter une image d’arrière-plan…"),
+                         QStringLiteral("Éditer une image d'arrière-plan…"),
+                         QStringLiteral("Supprimer les images d’arrière-plan sélectionnées")};
     expected.sort();
     QCOMPARE(available, expected);
 }
@@ -323,8 +331,8 @@ void TestMainWindowMenus::windowLevelActions()
     QCOMPARE(own.at(1)->shortcutContext(), Qt::ApplicationShortcut);
     for (QAction *a : own) {
         QCOMPARE(a->parent(), &w);
-        QVERIFY(w.isPendingEntry(a));
-        QVERIFY(!a->isEnabled());
+        QVERIFY(!w.isPendingEntry(a));
+        QVERIFY(a->isEnabled());
     }
 }
 
@@ -384,9 +392,7 @@ void TestMainWindowMenus::actionStates()
         QVERIFY2(menuEntry(w, entries.at(i))->isEnabled() == on.at(i), qPrintable(entries.at(i)));
 
     // Entries whose command is not built yet stay off whatever the selection.
-    for (const char *path : {"&Edition>Éditer un nœud…", "&Edition>Supprimer les nœuds sélectionnés",
-                             "&Edition>Éditer une relation…", "&Outils>Anonymisation",
-                             "&Edition>Éditer une image d'arrière-plan…"})
+    for (const char *path : {"&Outils>Anonymisation"})
         QVERIFY(!menuEntry(w, QString::fromUtf8(path))->isEnabled());
 }
 

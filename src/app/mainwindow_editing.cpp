@@ -1,0 +1,516 @@
+#include "mainwindow.h"
+
+#include "canvas/edgeitem.h"
+#include "canvas/graphscene.h"
+#include "canvas/graphview.h"
+#include "canvas/nodeitem.h"
+#include "editing/dialogseam.h"
+#include "editing/edgeeditdialog.h"
+#include "editing/edgetypesdialog.h"
+#include "editing/nodeeditdialog.h"
+#include "editing/nodetypesdialog.h"
+#include "model/nodeclipboard.h"
+#include "model/recordids.h"
+
+#include <QMessageBox>
+#include <QSet>
+#include <QStatusBar>
+
+#include <algorithm>
+
+namespace {
+
+// The first node item (or relation item) among the scene's selected items, in the order the
+// scene reports them; other kinds are passed over.
+template<class Item>
+Item *firstSelected(GraphScene *scene)
+{
+    const QList<QGraphicsItem *> selected = scene->selectedItems();
+    for (QGraphicsItem *item : selected) {
+        if (item->type() == Item::Type)
+            return static_cast<Item *>(item);
+    }
+    return nullptr;
+}
+
+template<class Item>
+QList<Item *> selectedOfKind(GraphScene *scene)
+{
+    QList<Item *> found;
+    const QList<QGraphicsItem *> selected = scene->selectedItems();
+    for (QGraphicsItem *item : selected) {
+        if (item->type() == Item::Type)
+            found.append(static_cast<Item *>(item));
+    }
+    return found;
+}
+
+// Selects the node's item alone, when it has one. Looked up by id: the rebuild before this
+// replaced every item.
+void selectNodeAlone(GraphScene *scene, const QString &id)
+{
+    if (!scene)
+        return;
+    if (NodeItem *item = scene->nodeItem(id)) {
+        scene->clearSelection();
+        item->setSelected(true);
+    }
+}
+
+int countTouchingEdges(const Graph &graph, const QSet<QString> &nodeIds)
+{
+    int count = 0;
+    for (const Edge &e : graph.edges) {
+        if (nodeIds.contains(e.src) || nodeIds.contains(e.dst))
+            ++count;
+    }
+    return count;
+}
+
+// Removes the nodes and every relation that touches one of them. A deleted group's members
+// are let go rather than left naming a group that no longer exists, which would hide them from
+// the canvas for good: a member of an expanded group stays where it is shown, a member of a
+// collapsed one comes out at its place in the group, as when the group is dissolved.
+void removeNodesAndTheirEdges(Graph &graph, const QSet<QString> &nodeIds)
+{
+    for (auto it = graph.edges.begin(); it != graph.edges.end();) {
+        if (nodeIds.contains(it->src) || nodeIds.contains(it->dst))
+            it = graph.edges.erase(it);
+        else
+            ++it;
+    }
+    QList<Node> deletedGroups;
+    for (const QString &id : nodeIds) {
+        const auto it = graph.nodes.constFind(id);
+        if (it == graph.nodes.cend())
+            continue;
+        if (it->isGroup)
+            deletedGroups.append(*it);
+        graph.nodes.erase(it);
+    }
+    for (const Node &group : std::as_const(deletedGroups)) {
+        for (Node &member : graph.nodes) {
+            if (member.parentGroup != group.id)
+                continue;
+            if (!group.expanded)
+                member.pos = group.pos + member.groupOffset;
+            member.parentGroup.clear();
+            member.groupOffset = QPointF(0, 0);
+        }
+    }
+}
+
+// The ends a relation editor offers: the ids, and for each the trimmed label of its item in
+// the scene, or the id itself when it has no item or a blank label.
+QStringList endLabels(GraphScene *scene, const QStringList &ids)
+{
+    QStringList labels;
+    labels.reserve(ids.size());
+    for (const QString &id : ids) {
+        const NodeItem *item = scene ? scene->nodeItem(id) : nullptr;
+        const QString label = item ? item->node().label.trimmed() : QString();
+        labels.append(label.isEmpty() ? id : label);
+    }
+    return labels;
+}
+
+} // namespace
+
+QPointF MainWindow::visibleCentre(const TabContext *tab)
+{
+    if (!tab || !tab->view)
+        return QPointF(0, 0);
+    const QWidget *viewport = tab->view->viewport();
+    const QPolygonF area = tab->view->mapToScene(QRect(0, 0, viewport->width(), viewport->height()));
+    return area.boundingRect().center();
+}
+
+bool MainWindow::askYesNo(bool warning, const QString &title, const QString &text, bool defaultNo)
+{
+    QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::Question, title, text,
+                    QMessageBox::Yes | QMessageBox::No, this);
+    if (defaultNo)
+        box.setDefaultButton(QMessageBox::No);
+    return DialogSeam::exec(&box) == QMessageBox::Yes;
+}
+
+// ---- Nodes ---------------------------------------------------------------------------------
+
+void MainWindow::createNodeFromMenu()
+{
+    TabContext *tab = currentTab();
+    if (!tab)
+        return;
+    Node n;
+    n.id = newRecordId();
+    n.label = tr("Nouveau");
+    n.pos = visibleCentre(tab);
+
+    NodeEditDialog dialog(n, this);
+    dialog.setGraph(&tab->graph);
+    if (DialogSeam::exec(&dialog) != QDialog::Accepted)
+        return;
+    Node created = dialog.node;
+    if (created.id.isEmpty() || tab->graph.nodes.contains(created.id))
+        created.id = freeNodeId(tab->graph);
+    tab->graph.nodes.insert(created.id, created);
+
+    connectSceneItems(tab);
+    selectNodeAlone(tab->scene, created.id);
+    statusBar()->showMessage(tr("Nœud %1 créé").arg(created.id), 2000);
+}
+
+void MainWindow::editSelectedNode()
+{
+    TabContext *tab = currentTab();
+    GraphScene *scene = currentScene();
+    if (!tab || !scene)
+        return;
+    const NodeItem *item = firstSelected<NodeItem>(scene);
+    if (!item)
+        return;
+    const QString id = item->id();
+
+    NodeEditDialog dialog(item->node(), this);
+    if (DialogSeam::exec(&dialog) != QDialog::Accepted)
+        return;
+    // This command never moves a node nor changes its anchoring: both stay as stored.
+    const Node stored = tab->graph.nodes.value(id);
+    Node edited = dialog.node;
+    edited.id = id;
+    edited.pos = stored.pos;
+    edited.anchored = stored.anchored;
+    tab->graph.nodes.insert(id, edited);
+
+    connectSceneItems(tab);
+    selectNodeAlone(tab->scene, id);
+    statusBar()->showMessage(tr("Nœud modifié"), 1500);
+}
+
+void MainWindow::deleteSelectedNodes()
+{
+    TabContext *tab = currentTab();
+    GraphScene *scene = currentScene();
+    if (!tab || !scene)
+        return;
+    QSet<QString> ids;
+    for (auto it = tab->graph.nodes.cbegin(); it != tab->graph.nodes.cend(); ++it) {
+        const NodeItem *item = scene->nodeItem(it.key());
+        if (item && item->isSelected())
+            ids.insert(it.key());
+    }
+    if (ids.isEmpty())
+        return;
+
+    const int edges = countTouchingEdges(tab->graph, ids);
+    const QString text =
+        edges > 0 ? tr("Supprimer %1 nœud(s) sélectionné(s) et leurs %2 relation(s) liée(s) ?")
+                        .arg(ids.size())
+                        .arg(edges)
+                  : tr("Supprimer %1 nœud(s) sélectionné(s) (aucune relation liée). Continuer ?")
+                        .arg(ids.size());
+    if (!askYesNo(true, tr("Supprimer nœuds"), text, true))
+        return;
+
+    scene->clearSelection();
+    removeNodesAndTheirEdges(tab->graph, ids);
+    connectSceneItems(tab);
+    statusBar()->showMessage(tr("Suppression effectuée"), 2000);
+}
+
+void MainWindow::onDeleteNodeRequested(const QString &id)
+{
+    TabContext *tab = currentTab();
+    if (!tab || !tab->graph.nodes.contains(id))
+        return;
+    const QSet<QString> ids{id};
+    const int edges = countTouchingEdges(tab->graph, ids);
+    QString name = tab->graph.nodes.value(id).label.trimmed();
+    if (name.isEmpty())
+        name = id;
+
+    const QString text =
+        edges > 0 ? tr("Supprimer le nœud « %1 » et ses %2 relation(s) liée(s) ?").arg(name).arg(edges)
+                  : tr("Supprimer le nœud « %1 » (aucune relation liée). Continuer ?").arg(name);
+    if (!askYesNo(true, tr("Supprimer le nœud"), text, true))
+        return;
+
+    if (GraphScene *scene = currentScene())
+        scene->clearSelection();
+    removeNodesAndTheirEdges(tab->graph, ids);
+    connectSceneItems(tab);
+    statusBar()->showMessage(tr("Nœud %1 supprimé").arg(name), 2000);
+}
+
+void MainWindow::deleteNodesByIds(const QStringList &ids)
+{
+    TabContext *tab = currentTab();
+    if (!tab)
+        return;
+    removeNodesAndTheirEdges(tab->graph, QSet<QString>(ids.cbegin(), ids.cend()));
+    connectSceneItems(tab);
+    // Every id of the request counts, removed or not.
+    statusBar()->showMessage(tr("Nœuds supprimés: %1").arg(ids.size()), 2000);
+}
+
+void MainWindow::cloneNode(TabContext *tab, const Node &n)
+{
+    if (!tab || !tabs_.contains(tab))
+        return;
+    Node copy = n;
+    if (copy.id.isEmpty() || tab->graph.nodes.contains(copy.id))
+        copy.id = freeNodeId(tab->graph);
+    // Attribute row ids are keys of the project database: a copy needs its own.
+    for (Attribute &attr : copy.attrs)
+        attr.id = newRecordId();
+    tab->graph.nodes.insert(copy.id, copy);
+
+    connectSceneItems(tab);
+    selectNodeAlone(tab->scene, copy.id);
+    statusBar()->showMessage(tr("Nœud cloné: %1").arg(copy.id), 2000);
+}
+
+void MainWindow::copyNodeToClipboard()
+{
+    GraphScene *scene = currentScene();
+    if (!scene)
+        return;
+    const NodeItem *item = firstSelected<NodeItem>(scene);
+    if (!item)
+        return;
+    copyNodeToClipboardData(item->node());
+    statusBar()->showMessage(tr("Nœud copié: %1").arg(item->node().id), 1500);
+}
+
+void MainWindow::pasteNodeFromClipboard()
+{
+    TabContext *tab = currentTab();
+    if (!tab || !tab->view || !tab->scene)
+        return;
+    Node n;
+    if (!readNodeFromClipboard(&n))
+        return;
+    // A new node id and new attribute row ids every time: the clipboard's belong to the
+    // node it was copied from.
+    prepareNodeForPaste(&n, tab->graph, visibleCentre(tab));
+    tab->graph.nodes.insert(n.id, n);
+    connectSceneItems(tab);
+}
+
+// ---- Relations -----------------------------------------------------------------------------
+
+void MainWindow::createEdgeFromSelection()
+{
+    createEdgesFromPicked(false);
+}
+
+void MainWindow::createEdgeToSelection()
+{
+    createEdgesFromPicked(true);
+}
+
+void MainWindow::createEdgesFromPicked(bool sourcePressedLast)
+{
+    GraphScene *scene = currentScene();
+    TabContext *tab = currentTab();
+    if (!scene || (!sourcePressedLast && !tab))
+        return;
+
+    // Ties (items not pressed since the last rebuild) keep the selection's order.
+    QList<NodeItem *> picked = selectedOfKind<NodeItem>(scene);
+    std::stable_sort(picked.begin(), picked.end(), [](const NodeItem *a, const NodeItem *b) {
+        return a->pickOrder() < b->pickOrder();
+    });
+    if (picked.size() < 2) {
+        QMessageBox box(QMessageBox::Information, tr("Sélection requise"),
+                        sourcePressedLast
+                            ? tr("Sélectionne au moins deux nœuds (Ctrl+clic). Le dernier cliqué sera la source.")
+                            : tr("Sélectionne au moins deux nœuds (Ctrl+clic). Le premier cliqué sera la source."),
+                        QMessageBox::Ok, this);
+        DialogSeam::exec(&box);
+        return;
+    }
+
+    const NodeItem *source = sourcePressedLast ? picked.takeLast() : picked.takeFirst();
+    QStringList others;
+    for (const NodeItem *item : std::as_const(picked))
+        others.append(item->id());
+
+    Edge templ;
+    templ.id = newRecordId();
+    templ.src = source->id();
+    templ.dst = others.first();
+    templ.label = QStringLiteral("relation");
+    templ.direction = EdgeDirection::Directed;
+    templ.color = QColor(QStringLiteral("#ff0000"));
+    templ.width = 1.0;
+
+    if (!tab)
+        return;
+    QStringList offered;
+    if (sourcePressedLast) {
+        offered = tab->graph.nodes.keys();
+        std::sort(offered.begin(), offered.end(), [](const QString &a, const QString &b) {
+            return QString::localeAwareCompare(a, b) < 0;
+        });
+    } else {
+        offered = scene->nodeIds();
+    }
+
+    EdgeEditDialog dialog(templ, offered, endLabels(scene, offered), this);
+    dialog.setGraph(&tab->graph);
+    if (DialogSeam::exec(&dialog) != QDialog::Accepted)
+        return;
+    const Edge edited = dialog.edge;
+    if (!tab->graph.nodes.contains(edited.src)) {
+        QMessageBox box(QMessageBox::Warning, tr("Source invalide"),
+                        tr("Le nœud source « %1 » n'existe pas.").arg(edited.src), QMessageBox::Ok,
+                        this);
+        DialogSeam::exec(&box);
+        return;
+    }
+
+    int created = 0;
+    int ignored = 0;
+    for (const QString &target : std::as_const(others)) {
+        if (!tab->graph.nodes.contains(target) || target == edited.src) {
+            ++ignored;
+            continue;
+        }
+        Edge e = edited;
+        e.id = freeEdgeId(tab->graph);
+        e.dst = target;
+        tab->graph.edges.insert(e.id, e);
+        ++created;
+    }
+
+    connectSceneItems(tab);
+    statusBar()->showMessage(tr("%1 relation(s) créée(s), %2 ignorée(s).").arg(created).arg(ignored),
+                             3000);
+}
+
+void MainWindow::editSelectedEdge()
+{
+    GraphScene *scene = currentScene();
+    if (!scene)
+        return;
+    EdgeItem *item = firstSelected<EdgeItem>(scene);
+    if (!item)
+        return;
+    const QStringList offered = scene->nodeIds();
+    EdgeEditDialog dialog(item->edge(), offered, endLabels(scene, offered), this);
+    dialog.setGraph(currentTabGraph());
+    if (DialogSeam::exec(&dialog) != QDialog::Accepted)
+        return;
+    // The item shows the edit now; its queued signal stores it once the event loop runs.
+    item->setEdge(dialog.edge);
+    emit item->edgeEdited(dialog.edge);
+    statusBar()->showMessage(tr("Relation modifiée"), 1500);
+}
+
+void MainWindow::onEdgeEdited(const Edge &e)
+{
+    TabContext *tab = currentTab();
+    if (!tab)
+        return;
+    const bool srcExists = tab->graph.nodes.contains(e.src);
+    const bool dstExists = tab->graph.nodes.contains(e.dst);
+    if (!srcExists || !dstExists) {
+        const QString yes = QStringLiteral("oui");
+        const QString no = QStringLiteral("non");
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("IDs de nœuds invalides"),
+                        QStringLiteral("Les nœuds src/dst doivent exister.\nsrc='%1' (existe=%2)\ndst='%3' (existe=%4)")
+                            .arg(e.src, srcExists ? yes : no, e.dst, dstExists ? yes : no),
+                        QMessageBox::Ok, this);
+        DialogSeam::exec(&box);
+        return;
+    }
+    const auto it = tab->graph.edges.find(e.id);
+    if (it == tab->graph.edges.end())
+        return;
+    const bool sameEnds = it->src == e.src && it->dst == e.dst;
+    *it = e;
+    if (sameEnds) {
+        if (GraphScene *scene = currentScene()) {
+            if (EdgeItem *item = scene->edgeItem(e.id)) {
+                item->updatePath();
+                item->update();
+            }
+        }
+    } else {
+        connectSceneItems(tab);
+    }
+    statusBar()->showMessage(QStringLiteral("Relation %1 mise à jour").arg(e.id), 2000);
+}
+
+void MainWindow::deleteSelectedEdges()
+{
+    TabContext *tab = currentTab();
+    GraphScene *scene = currentScene();
+    if (!tab || !scene)
+        return;
+    QStringList ids;
+    for (const EdgeItem *item : selectedOfKind<EdgeItem>(scene))
+        ids.append(item->edge().id);
+    if (ids.isEmpty())
+        return;
+    if (!askYesNo(false, tr("Supprimer"),
+                  tr("Supprimer %1 relation(s) sélectionnée(s) ?").arg(ids.size()), false))
+        return;
+    for (const QString &id : std::as_const(ids))
+        tab->graph.edges.remove(id);
+    connectSceneItems(tab);
+}
+
+void MainWindow::onDeleteEdgeRequested(const QString &id)
+{
+    TabContext *tab = currentTab();
+    if (!tab || !tab->graph.edges.contains(id))
+        return;
+    if (!askYesNo(true, tr("Supprimer la relation"), tr("Supprimer la relation « %1 » ?").arg(id), true))
+        return;
+    tab->graph.edges.remove(id);
+    connectSceneItems(tab);
+    statusBar()->showMessage(tr("Relation %1 supprimée").arg(id), 2000);
+}
+
+void MainWindow::deleteEdgesByIds(const QStringList &ids)
+{
+    TabContext *tab = currentTab();
+    if (!tab)
+        return;
+    for (const QString &id : ids)
+        tab->graph.edges.remove(id);
+    connectSceneItems(tab);
+    // Every id of the request counts, removed or not.
+    statusBar()->showMessage(tr("Relations supprimées: %1").arg(ids.size()), 2000);
+}
+
+// ---- Type visibility -----------------------------------------------------------------------
+
+namespace {
+
+template<class Dialog>
+QDialog *openTypesDialog(MainWindow *window, TabContext *tab)
+{
+    if (!tab || !tab->scene)
+        return nullptr;
+    auto *dialog = new Dialog(&tab->graph, tab->scene, window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // It reads the tab's graph and reaches its scene: it must not outlive the tab.
+    window->registerTabDialog(tab, dialog);
+    dialog->show();
+    return dialog;
+}
+
+} // namespace
+
+QDialog *MainWindow::openNodeTypesDialog(TabContext *tab)
+{
+    return openTypesDialog<NodeTypesDialog>(this, tab ? tab : currentTab());
+}
+
+QDialog *MainWindow::openEdgeTypesDialog(TabContext *tab)
+{
+    return openTypesDialog<EdgeTypesDialog>(this, tab ? tab : currentTab());
+}
