@@ -130,6 +130,7 @@ int MainWindow::createTab(const QString &title)
     DrawEventFilter::forView(view, scene);
 
     connect(scene, &QGraphicsScene::selectionChanged, this, &MainWindow::updateActionStates);
+    connectTabCommands(tab);
 
     // Adding the first page makes it current before its record exists; connectSceneItems
     // below brings the actions up to date.

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <functional>
 
@@ -83,6 +84,16 @@ public:
     // The node ids a layout works on: the selected node items' ids in selection order, or
     // every node id in graph order when none (or every node) is selected.
     QStringList layoutTargetIds(TabContext *tab) const;
+
+    // The ten layout commands in menu order, with their entry texts in the menu bar and in the
+    // scene background's menu (untranslated).
+    struct LayoutCommand
+    {
+        const char *menuText;
+        const char *backgroundText;
+        void (MainWindow::*slot)();
+    };
+    static const QVector<LayoutCommand> &layoutCommands();
 
     // --- Bars ---
 
@@ -166,12 +177,91 @@ public slots:
     void editSelectedMap();
     void deleteSelectedMaps();
 
+    // --- Project commands ---
+public slots:
+    void openProject();
+    void saveProject();
+    void saveProjectAs();
+    void reloadCurrentTab();
+    void newProject();
+    void onOpenInvestigationInNewTab(const QString &dbPath, const QString &fromNodeId);
+
+public:
+    // Loads the project at `path` (a database file, or a folder or name to find it by) into
+    // the record; the tab is replaced only when the whole project was read.
+    bool openInvestigationIntoTab(TabContext *tab, const QString &path);
+    // No node, no relation and no scene item.
+    static bool isTabEmpty(const TabContext *tab);
+
+private:
+    bool loadProjectIntoTab(TabContext *tab, const QString &dbPath, const QString &projectName);
+    // The load shared by every command: store, whole project into a fresh graph, then the swap.
+    bool loadDatabaseIntoTab(TabContext *tab, const QString &dbPath, const QString &projectDir,
+                             const QString &title);
+    bool saveTabInto(TabContext *tab, const QString &dbPath, const QString &projectDir);
+    // The per-tab connections of the commands below (background menu, axis, dropped files).
+    void connectTabCommands(TabContext *tab);
+
+    // --- CSV and STIX commands, dropped files ---
+private slots:
+    void importNodes();
+    void importEdges();
+    void exportNodesCSV();
+    void exportEdgesCSV();
+    void importStix();
+    void exportStix();
+    void onViewFileDropped(const QString &filePath);
+
+private:
+    using Importer = std::function<bool(const QString &path, Graph *graph, QString *error)>;
+    // Runs `import` on `path` into the record's graph and rebuilds; false (and the error box)
+    // on failure. `nodesAdded` and `edgesAdded` receive the counts added.
+    bool importIntoTab(TabContext *tab, const QString &path, const Importer &import,
+                       int *nodesAdded, int *edgesAdded);
+
+    // --- Background menu ---
+public slots:
+    void showBackgroundMenuForScene(GraphScene *scene, const QPoint &screenPos);
+    void onSceneBackgroundMenu(const QPoint &screenPos);
+
+private:
+    // The node editor on a new node "Nouveau" at `scenePos`; added to the record's graph when
+    // accepted (also the menu bar's node creation, at the centre of the view).
+    void createNodeAt(TabContext *tab, const QPointF &scenePos);
+    void groupSelection(TabContext *tab);
+    void addSelectionToGroup(TabContext *tab, const QStringList &ids);
+    void importBackgroundImageAt(TabContext *tab, const QPointF &scenePos);
+    void editBackgroundGrid(GraphScene *scene);
+    void editCenterCross(GraphScene *scene);
+    void pasteNodeAt(TabContext *tab, const QPointF &scenePos);
+    // Arms the record's drawing filter for a rectangle (1) or an ellipse (2).
+    void startDrawing(TabContext *tab, int mode);
+    // Selects the node item of `id` alone on the record's scene.
+    void selectNodeItem(TabContext *tab, const QString &id);
+
+    QAction *drawRectAction_ = nullptr;
+    QAction *drawEllipseAction_ = nullptr;
+
+    // --- Timeline commands ---
+public slots:
+    void showTimeline();
+    void hideTimeline();
+    void layoutTimeline();
+    void editTimeline();
+    void clearTimeFilter();
+
+private:
+    // The work of layoutTimeline; true when the axis was laid out and shown.
+    bool placeTimeline();
+
 private:
     void setupForm();
     void buildMenus();
 
     QAction *markPending(QAction *action);
     QMenu *markPending(QMenu *menu);
+    // Drops the entries of a context menu (submenus included) from the pending entries.
+    void forgetPendingEntries(QMenu *menu);
     // Enables an action or a whole submenu, unless its command does not exist yet.
     void setEntryEnabled(QObject *entry, bool on);
 

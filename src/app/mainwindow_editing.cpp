@@ -138,26 +138,8 @@ bool MainWindow::askYesNo(bool warning, const QString &title, const QString &tex
 
 void MainWindow::createNodeFromMenu()
 {
-    TabContext *tab = currentTab();
-    if (!tab)
-        return;
-    Node n;
-    n.id = newRecordId();
-    n.label = tr("Nouveau");
-    n.pos = visibleCentre(tab);
-
-    NodeEditDialog dialog(n, this);
-    dialog.setGraph(&tab->graph);
-    if (DialogSeam::exec(&dialog) != QDialog::Accepted)
-        return;
-    Node created = dialog.node;
-    if (created.id.isEmpty() || tab->graph.nodes.contains(created.id))
-        created.id = freeNodeId(tab->graph);
-    tab->graph.nodes.insert(created.id, created);
-
-    connectSceneItems(tab);
-    selectNodeAlone(tab->scene, created.id);
-    statusBar()->showMessage(tr("Nœud %1 créé").arg(created.id), 2000);
+    if (TabContext *tab = currentTab())
+        createNodeAt(tab, visibleCentre(tab));
 }
 
 void MainWindow::editSelectedNode()

@@ -13,6 +13,27 @@
 
 #include <memory>
 
+const QVector<MainWindow::LayoutCommand> &MainWindow::layoutCommands()
+{
+    static const QVector<LayoutCommand> commands{
+        {QT_TR_NOOP("Grille"), QT_TR_NOOP("Grille"), &MainWindow::layoutGrid},
+        {QT_TR_NOOP("Zigzag"), QT_TR_NOOP("Zigzag"), &MainWindow::layoutZigzag},
+        {QT_TR_NOOP("Cercle"), QT_TR_NOOP("Cercle"), &MainWindow::layoutCircle},
+        {QT_TR_NOOP("Aléatoire"), QT_TR_NOOP("Aléatoire"), &MainWindow::layoutRandom},
+        {QT_TR_NOOP("Radial (par niveaux)"), QT_TR_NOOP("Radial (par niveaux)"), &MainWindow::layoutRadial},
+        {QT_TR_NOOP("Composantes connectées"), QT_TR_NOOP("Composantes connectées"),
+         &MainWindow::layoutComponents},
+        {QT_TR_NOOP("Force dirigée (rapide)"), QT_TR_NOOP("Force-directed (rapide)"),
+         &MainWindow::layoutForceDirected},
+        {QT_TR_NOOP("Force dirigée (compacte)"), QT_TR_NOOP("Force dirigée (compacte)"),
+         &MainWindow::layoutForceCompact},
+        {QT_TR_NOOP("Force dirigée (aérée)"), QT_TR_NOOP("Force dirigée (aérée)"), &MainWindow::layoutForceSpaced},
+        {QT_TR_NOOP("Clusters par type (+relax)"), QT_TR_NOOP("Clusters par type (+relax)"),
+         &MainWindow::layoutClusterByType},
+    };
+    return commands;
+}
+
 QStringList MainWindow::layoutTargetIds(TabContext *tab) const
 {
     if (!tab)

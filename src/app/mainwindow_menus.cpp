@@ -58,6 +58,19 @@ QMenu *MainWindow::markPending(QMenu *menu)
     return menu;
 }
 
+void MainWindow::forgetPendingEntries(QMenu *menu)
+{
+    // A context menu is built at each request: once it is gone, the address of one of its
+    // entries may come back as another object.
+    pendingEntries_.remove(menu);
+    const QList<QAction *> actions = menu->actions();
+    for (QAction *action : actions) {
+        pendingEntries_.remove(action);
+        if (QMenu *sub = action->menu())
+            forgetPendingEntries(sub);
+    }
+}
+
 void MainWindow::setEntryEnabled(QObject *entry, bool on)
 {
     if (!entry)
@@ -83,23 +96,29 @@ void MainWindow::buildMenus()
 
     // "&Fichier"
     QMenu *file = bar->addMenu(tr("&Fichier"));
-    markPending(addEntry(file, tr("&Ouvrir…"), QKeySequence::Open));
+    connect(addEntry(file, tr("&Ouvrir…"), QKeySequence::Open), &QAction::triggered, this,
+            &MainWindow::openProject);
     saveAction_ = new QAction(tr("&Enregistrer"), this);
     saveAction_->setShortcuts(QKeySequence::Save);
     file->addAction(saveAction_);
-    markPending(saveAction_);
+    saveAction_->setEnabled(false);
+    connect(saveAction_, &QAction::triggered, this, &MainWindow::saveProject);
     saveAsAction_ = new QAction(tr("Enregistrer &sous…"), this);
     saveAsAction_->setShortcuts(QKeySequence::SaveAs);
     file->addAction(saveAsAction_);
-    markPending(saveAsAction_);
+    connect(saveAsAction_, &QAction::triggered, this, &MainWindow::saveProjectAs);
     file->addSeparator();
     QMenu *import = file->addMenu(tr("Import"));
-    markPending(addEntry(import, tr("Importer &Nœuds CSV…")));
-    markPending(addEntry(import, tr("Importer &Relations CSV…")));
+    connect(addEntry(import, tr("Importer &Nœuds CSV…")), &QAction::triggered, this,
+            &MainWindow::importNodes);
+    connect(addEntry(import, tr("Importer &Relations CSV…")), &QAction::triggered, this,
+            &MainWindow::importEdges);
     file->addSeparator();
     QMenu *exportMenu = file->addMenu(tr("Export"));
-    markPending(addEntry(exportMenu, tr("Exporter Nœuds CSV…")));
-    markPending(addEntry(exportMenu, tr("Exporter Relations CSV…")));
+    connect(addEntry(exportMenu, tr("Exporter Nœuds CSV…")), &QAction::triggered, this,
+            &MainWindow::exportNodesCSV);
+    connect(addEntry(exportMenu, tr("Exporter Relations CSV…")), &QAction::triggered, this,
+            &MainWindow::exportEdgesCSV);
     file->addSeparator();
     connect(addEntry(file, tr("Configuration")), &QAction::triggered, this,
             &MainWindow::openKalvioConfiguration);
@@ -155,24 +174,8 @@ void MainWindow::buildMenus()
     connect(selectNodesAction_, &QAction::triggered, this, &MainWindow::selectOnlyNodes);
     display->addSeparator();
     reorganiseMenu_ = display->addMenu(tr("Réorganiser"));
-    const struct
-    {
-        const char *text;
-        void (MainWindow::*slot)();
-    } layouts[] = {
-        {QT_TR_NOOP("Grille"), &MainWindow::layoutGrid},
-        {QT_TR_NOOP("Zigzag"), &MainWindow::layoutZigzag},
-        {QT_TR_NOOP("Cercle"), &MainWindow::layoutCircle},
-        {QT_TR_NOOP("Aléatoire"), &MainWindow::layoutRandom},
-        {QT_TR_NOOP("Radial (par niveaux)"), &MainWindow::layoutRadial},
-        {QT_TR_NOOP("Composantes connectées"), &MainWindow::layoutComponents},
-        {QT_TR_NOOP("Force dirigée (rapide)"), &MainWindow::layoutForceDirected},
-        {QT_TR_NOOP("Force dirigée (compacte)"), &MainWindow::layoutForceCompact},
-        {QT_TR_NOOP("Force dirigée (aérée)"), &MainWindow::layoutForceSpaced},
-        {QT_TR_NOOP("Clusters par type (+relax)"), &MainWindow::layoutClusterByType},
-    };
-    for (const auto &layout : layouts)
-        connect(reorganiseMenu_->addAction(tr(layout.text)), &QAction::triggered, this, layout.slot);
+    for (const LayoutCommand &layout : layoutCommands())
+        connect(reorganiseMenu_->addAction(tr(layout.menuText)), &QAction::triggered, this, layout.slot);
     display->addSeparator();
     fitAction_ = addEntry(display, tr("Ajuster la vue (Fit)"));
     connect(fitAction_, &QAction::triggered, this, &MainWindow::fitView);
@@ -182,8 +185,10 @@ void MainWindow::buildMenus()
     addMultiEdgeSepAction(multiEdgeSepMenu_, tr("Fort (×2)"), 2.0);
     addMultiEdgeSepAction(multiEdgeSepMenu_, tr("Très fort (×3)"), 3.0);
     display->addSeparator();
-    reloadAction_ = markPending(addEntry(display, tr("Recharger"), QKeySequence(Qt::Key_F5),
-                                         Qt::ApplicationShortcut));
+    reloadAction_ = addEntry(display, tr("Recharger"), QKeySequence(Qt::Key_F5),
+                             Qt::ApplicationShortcut);
+    reloadAction_->setEnabled(false);
+    connect(reloadAction_, &QAction::triggered, this, &MainWindow::reloadCurrentTab);
 
     // "&Outils"
     QMenu *tools = bar->addMenu(tr("&Outils"));

@@ -68,6 +68,11 @@ void MainWindow::rebuildAndWire(TabContext *tab)
         connect(item, &NodeItem::deleteRequested, this, &MainWindow::onDeleteNodeRequested);
         connect(item, &NodeItem::createNodeRequested, this,
                 [this, tab](const Node &n) { cloneNode(tab, n); });
+        // Project commands.
+        connect(item, &NodeItem::openInvestigationInNewTabRequested, this,
+                &MainWindow::onOpenInvestigationInNewTab);
+        // The node's attribute dialog wrote into this record's graph: draw it anew.
+        connect(item, &NodeItem::itemsRebuildRequested, this, [this, tab] { connectSceneItems(tab); });
     }
 
     // Queued: the receivers run after the item's own event handling, and may rebuild the

@@ -12,6 +12,7 @@ struct Hooks
 {
     DialogSeam::ExecHook exec;
     DialogSeam::OpenFileHook openFile;
+    DialogSeam::SaveFileHook saveFile;
     DialogSeam::OpenFilesHook openFiles;
     DialogSeam::ColorHook color;
     DialogSeam::DirectoryHook directory;
@@ -39,6 +40,14 @@ QString DialogSeam::openFileName(QWidget *parent, const QString &caption, const 
     if (hooks().openFile)
         return hooks().openFile(parent, caption, filter);
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+}
+
+QString DialogSeam::saveFileName(QWidget *parent, const QString &caption, const QString &proposed,
+                                 const QString &filter)
+{
+    if (hooks().saveFile)
+        return hooks().saveFile(parent, caption, proposed, filter);
+    return QFileDialog::getSaveFileName(parent, caption, proposed, filter);
 }
 
 QStringList DialogSeam::openFileNames(QWidget *parent, const QString &caption,
@@ -73,6 +82,7 @@ bool DialogSeam::openUrl(const QUrl &url)
 }
 
 void DialogSeam::setOpenFileHook(OpenFileHook hook) { hooks().openFile = std::move(hook); }
+void DialogSeam::setSaveFileHook(SaveFileHook hook) { hooks().saveFile = std::move(hook); }
 void DialogSeam::setOpenFilesHook(OpenFilesHook hook) { hooks().openFiles = std::move(hook); }
 void DialogSeam::setColorHook(ColorHook hook) { hooks().color = std::move(hook); }
 void DialogSeam::setDirectoryHook(DirectoryHook hook) { hooks().directory = std::move(hook); }

@@ -21,6 +21,8 @@ public:
     using ExecHook = std::function<int(QDialog *dialog)>;
     using OpenFileHook =
         std::function<QString(QWidget *parent, const QString &caption, const QString &filter)>;
+    using SaveFileHook = std::function<QString(QWidget *parent, const QString &caption,
+                                               const QString &proposed, const QString &filter)>;
     using OpenFilesHook =
         std::function<QStringList(QWidget *parent, const QString &caption, const QString &filter)>;
     using ColorHook =
@@ -34,6 +36,9 @@ public:
     // Single-file open dialog starting at `dir` (none by default); empty when cancelled.
     static QString openFileName(QWidget *parent, const QString &caption, const QString &filter,
                                 const QString &dir = QString());
+    // Save-file dialog proposing `proposed` (a file name or path); empty when cancelled.
+    static QString saveFileName(QWidget *parent, const QString &caption, const QString &proposed,
+                                const QString &filter);
     // Multi-file open dialog, no start folder; empty when cancelled.
     static QStringList openFileNames(QWidget *parent, const QString &caption,
                                      const QString &filter);
@@ -47,6 +52,7 @@ public:
 
     static void setExecHook(ExecHook hook);
     static void setOpenFileHook(OpenFileHook hook);
+    static void setSaveFileHook(SaveFileHook hook);
     static void setOpenFilesHook(OpenFilesHook hook);
     static void setColorHook(ColorHook hook);
     static void setDirectoryHook(DirectoryHook hook);

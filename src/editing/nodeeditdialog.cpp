@@ -429,36 +429,22 @@ void NodeEditDialog::setMediaRow(int row, const Media &media)
 
 bool NodeEditDialog::mediaNameTaken(const QString &name, int exceptIndex) const
 {
-    for (int i = 0; i < medias.size(); ++i) {
-        if (i != exceptIndex && medias.at(i).name == name)
-            return true;
-    }
-    return false;
+    return ::mediaNameTaken(medias, name, exceptIndex);
 }
 
 QString NodeEditDialog::freeMediaName(const QString &wanted, int exceptIndex) const
 {
-    if (!mediaNameTaken(wanted, exceptIndex))
-        return wanted;
-    const QString stem = wanted.trimmed().isEmpty() ? tr("média") : wanted;
-    for (int k = 2;; ++k) {
-        const QString candidate = QStringLiteral("%1 (%2)").arg(stem).arg(k);
-        if (!mediaNameTaken(candidate, exceptIndex))
-            return candidate;
-    }
+    return ::freeMediaName(medias, wanted, exceptIndex);
 }
 
 void NodeEditDialog::onAddMedia()
 {
     const QStringList files = DialogSeam::openFileNames(this, tr("Ajouter média"), QString());
     for (const QString &file : files) {
-        const QFileInfo info(file);
         Media m;
         m.file = file;
         // "report.pdf" then "report.docx": the second keeps its suffix to stay distinct.
-        m.name = mediaNameTaken(info.completeBaseName(), -1)
-                     ? freeMediaName(info.fileName(), -1)
-                     : info.completeBaseName();
+        m.name = newMediaName(medias, file);
         medias.append(m);
         setMediaRow(medias.size() - 1, m);
     }

@@ -194,13 +194,13 @@ void TestMainWindowMenus::entries_data()
     auto row = [&](const char *path, const QString &shortcut, int context, const QString &state) {
         QTest::newRow(path) << QString::fromUtf8(path) << shortcut << context << state;
     };
-    row("&Fichier>&Ouvrir…", standard(QKeySequence::Open), window, kPending);
-    row("&Fichier>&Enregistrer", standard(QKeySequence::Save), window, kPending);
-    row("&Fichier>Enregistrer &sous…", standard(QKeySequence::SaveAs), window, kPending);
-    row("&Fichier>Import>Importer &Nœuds CSV…", QString(), window, kPending);
-    row("&Fichier>Import>Importer &Relations CSV…", QString(), window, kPending);
-    row("&Fichier>Export>Exporter Nœuds CSV…", QString(), window, kPending);
-    row("&Fichier>Export>Exporter Relations CSV…", QString(), window, kPending);
+    row("&Fichier>&Ouvrir…", standard(QKeySequence::Open), window, QString());
+    row("&Fichier>&Enregistrer", standard(QKeySequence::Save), window, off);
+    row("&Fichier>Enregistrer &sous…", standard(QKeySequence::SaveAs), window, QString());
+    row("&Fichier>Import>Importer &Nœuds CSV…", QString(), window, QString());
+    row("&Fichier>Import>Importer &Relations CSV…", QString(), window, QString());
+    row("&Fichier>Export>Exporter Nœuds CSV…", QString(), window, QString());
+    row("&Fichier>Export>Exporter Relations CSV…", QString(), window, QString());
     row("&Fichier>Configuration", QString(), window, QString());
     row("&Fichier>Nouvel onglet", QStringLiteral("Ctrl+T"), window, QString());
     row("&Fichier>&Quitter", standard(QKeySequence::Quit), window, QString());
@@ -224,7 +224,7 @@ void TestMainWindowMenus::entries_data()
     row("&Affichage>Ajuster la vue (Fit)", QString(), window, off);
     row("&Affichage>Séparation multi-liens", QString(), window, off);
     row("&Affichage>Séparation multi-liens>Très fort (×3)", QString(), window, QString());
-    row("&Affichage>Recharger", QStringLiteral("F5"), app, kPending);
+    row("&Affichage>Recharger", QStringLiteral("F5"), app, off);
 
     row("&Outils>Filtres simples", QString(), window, kPending);
     for (const char *chart : {"Attributs numériques", "Attributs des noeuds", "Attributs des relations",
@@ -293,9 +293,13 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
             }
         }
     }
-    QCOMPARE(pending, 26);
+    QCOMPARE(pending, 18);
     available.sort();
-    QStringList expected{QStringLiteral("Configuration"), QStringLiteral("Nouvel onglet"),
+    QStringList expected{QStringLiteral("&Ouvrir…"), QStringLiteral("&Enregistrer"),
+                         QStringLiteral("Enregistrer &sous…"), QStringLiteral("Importer &Nœuds CSV…"),
+                         QStringLiteral("Importer &Relations CSV…"), QStringLiteral("Exporter Nœuds CSV…"),
+                         QStringLiteral("Exporter Relations CSV…"), QStringLiteral("Recharger"),
+                         QStringLiteral("Configuration"), QStringLiteral("Nouvel onglet"),
                          QStringLiteral("&Quitter"), QStringLiteral("Sélectionner tout"),
                          QStringLiteral("Sélectionner les nœuds"), QStringLiteral("Ajuster la vue (Fit)"),
                          QStringLiteral("Grille"), QStringLiteral("Zigzag"), QStringLiteral("Cercle"),

@@ -27,6 +27,12 @@ struct DialogAnswers
     QStringList fileCaptions;
     QStringList fileFilters;
 
+    // Save-file choosers: the answer, and what each one was asked.
+    QString saveFileAnswer;
+    QStringList saveCaptions;
+    QStringList saveProposed;
+    QStringList saveFilters;
+
     QString directoryAnswer;
     QStringList directoryCaptions;
     QStringList directoryStarts;
@@ -50,6 +56,13 @@ struct DialogAnswers
             fileCaptions.append(caption);
             fileFilters.append(filter);
             return fileAnswer;
+        });
+        DialogSeam::setSaveFileHook([this](QWidget *, const QString &caption,
+                                           const QString &proposed, const QString &filter) {
+            saveCaptions.append(caption);
+            saveProposed.append(proposed);
+            saveFilters.append(filter);
+            return saveFileAnswer;
         });
         DialogSeam::setOpenFilesHook([this](QWidget *, const QString &caption, const QString &filter) {
             fileCaptions.append(caption);

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 struct MenuAnswers
 {
     struct Entry
@@ -31,6 +33,10 @@ struct MenuAnswers
     int shown = 0;
     // A chosen entry was missing or greyed out: a person could not have picked it.
     bool choiceUnavailable = false;
+    // Trigger the chosen entry before returning it, as a real menu does.
+    bool triggerChosen = false;
+    // Called with each menu while it is shown, after it was recorded.
+    std::function<void(QMenu &menu)> onShown;
 
     MenuAnswers()
     {
@@ -42,12 +48,16 @@ struct MenuAnswers
             for (QAction *a : menu.actions())
                 topLevel.append(a->isSeparator() ? QStringLiteral("-") : a->text());
             QAction *chosen = walk(menu, QString());
+            if (onShown)
+                onShown(menu);
             if (choice.isEmpty())
                 return nullptr;
             if (!chosen || !reachable(chosen)) {
                 choiceUnavailable = true;
                 return nullptr;
             }
+            if (triggerChosen)
+                chosen->trigger();
             return chosen;
         });
     }

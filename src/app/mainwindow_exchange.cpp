@@ -1,0 +1,203 @@
+#include "mainwindow.h"
+
+#include "app/filedropdialog.h"
+#include "app/messagebox.h"
+#include "canvas/graphview.h"
+#include "editing/dialogseam.h"
+#include "editing/editorhelpers.h"
+#include "model/csvexchange.h"
+#include "model/stixexport.h"
+#include "model/stiximport.h"
+
+#include <QFileInfo>
+#include <QStatusBar>
+
+// CSV and STIX files in and out of the current tab's graph, and files dropped on a view.
+// Nothing here writes to the project database.
+
+namespace {
+
+QString csvFilter()
+{
+    return MainWindow::tr("CSV (*.csv)");
+}
+
+QString stixFilter()
+{
+    return MainWindow::tr("Fichiers STIX JSON (*.json);;Tous les fichiers (*.*)");
+}
+
+} // namespace
+
+bool MainWindow::importIntoTab(TabContext *tab, const QString &path, const Importer &import,
+                               int *nodesAdded, int *edgesAdded)
+{
+    const int nodesBefore = tab->graph.nodes.size();
+    const int edgesBefore = tab->graph.edges.size();
+    QString error;
+    if (!import(path, &tab->graph, &error)) {
+        showMessageBox(this, QMessageBox::Critical, tr("Erreur"), error);
+        return false;
+    }
+    connectSceneItems(tab);
+    *nodesAdded = tab->graph.nodes.size() - nodesBefore;
+    *edgesAdded = tab->graph.edges.size() - edgesBefore;
+    return true;
+}
+
+void MainWindow::importNodes()
+{
+    const QString path = DialogSeam::openFileName(this, tr("Importer nodes.csv"), csvFilter());
+    TabContext *tab = currentTab();
+    int nodes = 0, edges = 0;
+    if (path.isEmpty() || !tab || !importIntoTab(tab, path, importNodesCsv, &nodes, &edges))
+        return;
+    statusBar()->showMessage(
+        tr("Nœuds importés: %1 (total %2)").arg(nodes).arg(tab->graph.nodes.size()), 4000);
+}
+
+void MainWindow::importEdges()
+{
+    const QString path = DialogSeam::openFileName(this, tr("Importer edges.csv"), csvFilter());
+    TabContext *tab = currentTab();
+    int nodes = 0, edges = 0;
+    if (path.isEmpty() || !tab || !importIntoTab(tab, path, importEdgesCsv, &nodes, &edges))
+        return;
+    statusBar()->showMessage(
+        tr("Relations importées: %1 (total %2)").arg(edges).arg(tab->graph.edges.size()), 4000);
+}
+
+void MainWindow::importStix()
+{
+    const QString path = DialogSeam::openFileName(this, tr("Importer STIX 2.1"), stixFilter());
+    TabContext *tab = currentTab();
+    int nodes = 0, edges = 0;
+    // The importer's own success message is not shown: the counts say more.
+    if (path.isEmpty() || !tab || !importIntoTab(tab, path, ::importStix, &nodes, &edges))
+        return;
+    statusBar()->showMessage(
+        tr("Import STIX : %1 nœuds, %2 relations ajoutés (total %3 nœuds, %4 relations)")
+            .arg(nodes)
+            .arg(edges)
+            .arg(tab->graph.nodes.size())
+            .arg(tab->graph.edges.size()),
+        6000);
+}
+
+void MainWindow::exportNodesCSV()
+{
+    TabContext *tab = currentTab();
+    if (!tab)
+        return;
+    const QString path = DialogSeam::saveFileName(this, tr("Exporter Nœuds CSV"),
+                                                  QStringLiteral("nodes.csv"), csvFilter());
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (exportNodesCsv(path, tab->graph, &error))
+        statusBar()->showMessage(tr("Nœuds exportés vers %1").arg(path), 3000);
+    else
+        showMessageBox(this, QMessageBox::Critical, tr("Erreur d’export"), error);
+}
+
+void MainWindow::exportEdgesCSV()
+{
+    TabContext *tab = currentTab();
+    if (!tab)
+        return;
+    const QString path = DialogSeam::saveFileName(this, tr("Exporter Relations CSV"),
+                                                  QStringLiteral("edges.csv"), csvFilter());
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (exportEdgesCsv(path, tab->graph, &error))
+        statusBar()->showMessage(tr("Relations exportées vers %1").arg(path), 3000);
+    else
+        showMessageBox(this, QMessageBox::Critical, tr("Erreur d’export"), error);
+}
+
+void MainWindow::exportStix()
+{
+    TabContext *tab = currentTab();
+    if (!tab)
+        return;
+    const QString path =
+        DialogSeam::saveFileName(this, tr("Exporter en STIX 2.1"), QString(), stixFilter());
+    if (path.isEmpty())
+        return;
+    QString message;
+    if (::exportStix(path, tab->graph, &message))
+        statusBar()->showMessage(message.isEmpty() ? tr("Export STIX réussi.") : message, 3000);
+    else
+        showMessageBox(this, QMessageBox::Critical, tr("Erreur export STIX"),
+                       message.isEmpty() ? tr("Échec de l'export STIX.") : message);
+}
+
+void MainWindow::onViewFileDropped(const QString &filePath)
+{
+    auto *view = qobject_cast<GraphView *>(sender());
+    TabContext *tab = nullptr;
+    for (TabContext *t : std::as_const(tabs_)) {
+        if (view && t->view == view)
+            tab = t;
+    }
+    const QFileInfo info(filePath);
+    if (!tab || !info.isFile())
+        return;
+
+    FileDropDialog dialog(filePath, &tab->graph, tab->scene, this);
+    if (DialogSeam::exec(&dialog) != QDialog::Accepted || !tabs_.contains(tab))
+        return;
+
+    int nodes = 0, edges = 0;
+    switch (dialog.kind()) {
+    case FileDropDialog::NodesCsv:
+        if (importIntoTab(tab, filePath, importNodesCsv, &nodes, &edges))
+            statusBar()->showMessage(tr("Nœuds importés depuis %1 : %2 (total %3)")
+                                         .arg(info.fileName())
+                                         .arg(nodes)
+                                         .arg(tab->graph.nodes.size()),
+                                     4000);
+        break;
+    case FileDropDialog::EdgesCsv:
+        if (importIntoTab(tab, filePath, importEdgesCsv, &nodes, &edges))
+            statusBar()->showMessage(tr("Relations importées depuis %1 : %2 (total %3)")
+                                         .arg(info.fileName())
+                                         .arg(edges)
+                                         .arg(tab->graph.edges.size()),
+                                     4000);
+        break;
+    case FileDropDialog::MediaFile: {
+        const QStringList ids = dialog.checkedNodeIds();
+        if (ids.isEmpty()) {
+            statusBar()->showMessage(tr("Aucun nœud sélectionné pour le média."), 3000);
+            return;
+        }
+        Media media;
+        media.file = info.absoluteFilePath();
+        media.description = dialog.mediaDescription();
+        media.tags = dialog.mediaTags();
+        const QDateTime date = dialog.mediaDate();
+        if (date.isValid())
+            media.date = date;
+        media.author = dialog.mediaAuthor();
+        int attached = 0;
+        for (const QString &id : ids) {
+            const auto it = tab->graph.nodes.find(id);
+            if (it == tab->graph.nodes.end())
+                continue;
+            // A node's media names stay distinct: the project database keys medias by them.
+            Media copy = media;
+            copy.name = freeMediaName(it->medias, info.completeBaseName());
+            it->medias.append(copy);
+            ++attached;
+        }
+        connectSceneItems(tab);
+        statusBar()->showMessage(
+            tr("Média « %1 » attaché à %2 nœud(s).").arg(info.fileName()).arg(attached), 4000);
+        break;
+    }
+    default:
+        break;
+    }
+}

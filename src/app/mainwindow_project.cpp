@@ -1,0 +1,282 @@
+#include "mainwindow.h"
+
+#include "app/draweventfilter.h"
+#include "app/messagebox.h"
+#include "canvas/graphscene.h"
+#include "canvas/graphview.h"
+#include "canvas/sceneprojectstore.h"
+#include "editing/dialogseam.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+
+// Project commands: a tab bound to a project folder and its database. Nothing asks before
+// in-memory changes are replaced, and nothing is saved without a command.
+
+namespace {
+
+const char *const kSubfolders[] = {"nodes", "maps", "shapes"};
+
+// The folders a save keeps up to date; a failure here is not fatal (the store makes the
+// folders it writes into).
+void makeSubfolders(const QString &projectDir)
+{
+    for (const char *name : kSubfolders)
+        QDir(projectDir).mkpath(QString::fromLatin1(name));
+}
+
+} // namespace
+
+void MainWindow::connectTabCommands(TabContext *tab)
+{
+    GraphScene *scene = tab->scene;
+    connect(scene, &GraphScene::backgroundContextMenuRequested, this,
+            [this, scene](const QPoint &screenPos) { showBackgroundMenuForScene(scene, screenPos); });
+    connect(scene, &GraphScene::timelineCustomizationRequested, this, &MainWindow::editTimeline);
+    connect(tab->view, &GraphView::fileDropped, this, &MainWindow::onViewFileDropped);
+}
+
+bool MainWindow::isTabEmpty(const TabContext *tab)
+{
+    if (!tab)
+        return true;
+    if (!tab->graph.nodes.isEmpty() || !tab->graph.edges.isEmpty())
+        return false;
+    if (!tab->scene)
+        return true;
+    // A background image or a drawn shape alone makes a tab worth keeping.
+    return tab->scene->items().isEmpty();
+}
+
+void MainWindow::openProject()
+{
+    const QString path = DialogSeam::openFileName(
+        this, tr("Ouvrir un projet"), tr("Base KALVIO (*.kalvio.db);;SQLite (*.db);;Toutes (*)"));
+    if (path.isEmpty())
+        return;
+    TabContext *tab = currentTab();
+    if (!tab)
+        return;
+    const QString name = projectNameFromDbPath(path);
+
+    if (!isTabEmpty(tab)) {
+        QMessageBox box(QMessageBox::Question, tr("Ouvrir le projet"),
+                        tr("Ouvrir « %1 » dans l’onglet courant ou dans un nouvel onglet ?").arg(name),
+                        QMessageBox::NoButton, this);
+        QPushButton *here = box.addButton(tr("Ouvrir ici"), QMessageBox::AcceptRole);
+        QPushButton *newTab = box.addButton(tr("Nouvel onglet"), QMessageBox::ActionRole);
+        box.addButton(QMessageBox::Cancel);
+        DialogSeam::exec(&box);
+        if (box.clickedButton() == newTab) {
+            TabContext *created = tabAt(createTab(name));
+            if (!created)
+                return;
+            if (loadProjectIntoTab(created, path, name))
+                tabWidget_->setCurrentWidget(created->view);
+            else
+                removeTabAt(tabIndexOf(created));
+            return;
+        }
+        if (box.clickedButton() != here)
+            return;
+        // The box ran an event loop: the tab may be gone.
+        if (!tabs_.contains(tab))
+            return;
+    }
+    loadProjectIntoTab(tab, path, name);
+    tabWidget_->setCurrentWidget(tab->view);
+}
+
+bool MainWindow::loadProjectIntoTab(TabContext *tab, const QString &dbPath,
+                                    const QString &projectName)
+{
+    return loadDatabaseIntoTab(tab, dbPath, QFileInfo(dbPath).absolutePath(), projectName);
+}
+
+bool MainWindow::loadDatabaseIntoTab(TabContext *tab, const QString &dbPath,
+                                     const QString &projectDir, const QString &title)
+{
+    if (!tab || !tab->scene)
+        return false;
+    // SQLite would make an empty database of a missing file.
+    if (!QFileInfo(dbPath).isFile()) {
+        showMessageBox(this, QMessageBox::Critical, tr("Erreur BDD"),
+                       tr("Base introuvable:\n%1").arg(dbPath));
+        return false;
+    }
+    // Opening creates the tables that are missing.
+    SceneProjectStore store(dbPath);
+    QString error;
+    if (!store.open(&error)) {
+        showMessageBox(this, QMessageBox::Critical, tr("Erreur BDD"), error);
+        return false;
+    }
+    // A drawing in progress has its preview on the scene, which the load may empty.
+    DrawEventFilter::removeFromView(tab->view);
+    // The whole project is read into a fresh graph; the store replaces the scene's items only
+    // once everything was read, so a failed load leaves the tab as it was.
+    Graph loaded;
+    if (!store.loadAll(loaded, tab->scene, projectDir, &error)) {
+        showMessageBox(this, QMessageBox::Critical, tr("Erreur ouverture projet"), error);
+        return false;
+    }
+    tab->scene->setTimelineVisible(false);
+    tab->graph = std::move(loaded);
+    tab->dbPath = dbPath;
+    connectSceneItems(tab);
+    saveAction_->setEnabled(true);
+    setEntryEnabled(reloadAction_, true);
+    tabWidget_->setTabText(tabIndexOf(tab), title);
+    statusBar()->showMessage(tr("Projet chargé: %1").arg(dbPath), 3000);
+    return true;
+}
+
+bool MainWindow::saveTabInto(TabContext *tab, const QString &dbPath, const QString &projectDir)
+{
+    SceneProjectStore store(dbPath);
+    QString error;
+    if (!store.open(&error)) {
+        showMessageBox(this, QMessageBox::Warning, tr("Sauvegarde"),
+                       tr("Base indisponible: %1").arg(error));
+        return false;
+    }
+    if (!store.saveAll(tab->graph, tab->scene, projectDir, &error)) {
+        showMessageBox(this, QMessageBox::Warning, tr("Sauvegarde"), tr("Échec: %1").arg(error));
+        return false;
+    }
+    saveAction_->setEnabled(true);
+    setEntryEnabled(reloadAction_, true);
+    return true;
+}
+
+void MainWindow::saveProjectAs()
+{
+    TabContext *tab = currentTab();
+    if (!tab)
+        return;
+    const QString path =
+        DialogSeam::saveFileName(this, tr("Enregistrer projet sous"), QStringLiteral("MyCase.kalvio.db"),
+                                 tr("Base KALVIO (*.kalvio.db);;SQLite (*.db)"));
+    if (path.isEmpty() || !tabs_.contains(tab))
+        return;
+
+    const QString name = projectNameFromDbPath(path);
+    const QString parent = QFileInfo(path).absolutePath();
+    // A project lives in a folder named like it: "Docs/Case1.db" becomes "Docs/Case1/".
+    const QString projectDir =
+        QFileInfo(parent).fileName() == name ? parent : QDir(parent).filePath(name);
+    if (!QFileInfo(projectDir).isDir() && !QDir(parent).mkpath(name)) {
+        showMessageBox(this, QMessageBox::Warning, tr("Sauvegarde"),
+                       tr("Impossible de créer le dossier du projet: %1")
+                           .arg(QFileInfo(projectDir).absoluteFilePath()));
+        return;
+    }
+    const QString dbPath = QDir(projectDir).filePath(name + QStringLiteral(".kalvio.db"));
+    makeSubfolders(projectDir);
+    if (!saveTabInto(tab, dbPath, projectDir))
+        return;
+
+    tab->dbPath = dbPath;
+    tabWidget_->setTabText(tabIndexOf(tab), name);
+    connectSceneItems(tab);
+    statusBar()->showMessage(tr("Enregistré: %1").arg(dbPath), 3000);
+}
+
+void MainWindow::saveProject()
+{
+    TabContext *tab = currentTab();
+    if (!tab)
+        return;
+    if (tab->dbPath.isEmpty()) {
+        saveProjectAs();
+        return;
+    }
+    const QString name = projectNameFromDbPath(tab->dbPath);
+    const QString folder = QFileInfo(tab->dbPath).absolutePath();
+    if (QFileInfo(folder).fileName() != name) {
+        showMessageBox(this, QMessageBox::Warning, tr("Sauvegarde"),
+                       tr("Le fichier n'est pas dans le dossier projet « %1 ».\n"
+                          "Faire « Enregistrer sous… » pour remettre la structure au propre.")
+                           .arg(name));
+        return;
+    }
+    makeSubfolders(folder);
+    if (!saveTabInto(tab, tab->dbPath, folder))
+        return;
+    connectSceneItems(tab);
+    statusBar()->showMessage(tr("Enregistré: %1").arg(tab->dbPath), 3000);
+}
+
+void MainWindow::reloadCurrentTab()
+{
+    TabContext *tab = currentTab();
+    if (!tab)
+        return;
+    if (tab->dbPath.isEmpty()) {
+        statusBar()->showMessage(tr("Aucun projet chargé dans cet onglet"), 2000);
+        return;
+    }
+    if (!QFileInfo(tab->dbPath).isFile()) {
+        showMessageBox(this, QMessageBox::Warning, tr("Recharger"),
+                       tr("Base introuvable :\n%1").arg(tab->dbPath));
+        return;
+    }
+    openInvestigationIntoTab(tab, tab->dbPath);
+}
+
+bool MainWindow::openInvestigationIntoTab(TabContext *tab, const QString &path)
+{
+    if (!tab)
+        return false;
+    const QFileInfo info(path);
+    QString dbPath;
+    QString projectDir;
+    if (info.isFile()) {
+        dbPath = info.absoluteFilePath();
+        projectDir = info.absolutePath();
+    } else {
+        // A project folder, or a database that is not there: look for the project by name.
+        const QString name = projectNameFromDbPath(path);
+        const QString parent = info.absolutePath();
+        const QDir parentDir(parent);
+        projectDir = QFileInfo(parent).fileName() == name
+                             || parentDir.exists(QStringLiteral("nodes"))
+                             || parentDir.exists(QStringLiteral("maps"))
+                         ? parent
+                         : parentDir.filePath(name);
+        const QDir dir(projectDir);
+        dbPath = dir.filePath(name + QStringLiteral(".kalvio.db"));
+        if (!QFileInfo(dbPath).isFile())
+            dbPath = dir.filePath(name + QStringLiteral(".db"));
+    }
+    return loadDatabaseIntoTab(tab, dbPath, projectDir, projectNameFromDbPath(dbPath));
+}
+
+void MainWindow::onOpenInvestigationInNewTab(const QString &dbPath, const QString &fromNodeId)
+{
+    Q_UNUSED(fromNodeId);
+    const QString title = projectNameFromDbPath(dbPath);
+    TabContext *tab = tabAt(createTab(title));
+    if (!tab)
+        return;
+    if (openInvestigationIntoTab(tab, dbPath))
+        statusBar()->showMessage(tr("Investigation ouverte dans un nouvel onglet: %1").arg(title),
+                                 3000);
+    else
+        removeTabAt(tabIndexOf(tab));
+}
+
+void MainWindow::newProject()
+{
+    // From the last tab to the first: a tab that a component run still holds stays.
+    for (int i = tabWidget_->count() - 1; i >= 0; --i)
+        removeTabAt(i);
+    addNewTab();
+    saveAction_->setEnabled(false);
+    statusBar()->showMessage(QStringLiteral("Nouveau workspace"), 3000);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+// Helpers of the project, exchange and dropped-file tests of the main window: message boxes
+// recorded with their titles, the choice box answered by a button's text, small files.
+
+#include "mainwindowfixtures.h"
+
+#include <QAbstractButton>
+#include <QImage>
+#include <QMessageBox>
+#include <QString>
+
+// Records every message box (title and text) and answers it: the button whose text is
+// `choice` when the box has one, else OK. Other dialogs go to `next` (rejected without it).
+struct ProjectAnswers : DialogAnswers
+{
+    QStringList boxTitles;
+    QStringList boxTexts;
+    QString choice;
+    std::function<int(QDialog *)> next;
+
+    ProjectAnswers()
+    {
+        onExec = [this](QDialog *d) {
+            auto *box = qobject_cast<QMessageBox *>(d);
+            if (!box)
+                return next ? next(d) : int(QDialog::Rejected);
+            boxTitles.append(box->windowTitle());
+            boxTexts.append(box->text());
+            for (QAbstractButton *b : box->buttons()) {
+                if (!choice.isEmpty() && b->text() == choice) {
+                    b->click();
+                    return box->result();
+                }
+            }
+            if (QAbstractButton *cancel = box->button(QMessageBox::Cancel)) {
+                cancel->click();
+                return box->result();
+            }
+            return int(QMessageBox::Ok);
+        };
+    }
+};
+
+// A small PNG picture at `path`.
+inline bool writePng(const QString &path, const QColor &colour = Qt::red)
+{
+    QImage image(16, 12, QImage::Format_ARGB32);
+    image.fill(colour);
+    return image.save(path, "PNG");
+}
+
+// Items of a scene of one kind (MapItem::Type, GroupShapeItem::Type, ...).
+inline int countItems(QGraphicsScene *scene, int type)
+{
+    int n = 0;
+    for (QGraphicsItem *item : scene->items()) {
+        if (item->type() == type)
+            ++n;
+    }
+    return n;
+}

@@ -1,0 +1,242 @@
+#include "projectfixtures.h"
+
+#include "common/testfiles.h"
+#include "common/testregistry.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QByteArray kNodesCsv = "id,label,type\nn1,Alpha,IP\nn2,Beta,FQDN\n";
+const QByteArray kEdgesCsv = "id,src,dst,label\nr1,n1,n2,résout\n";
+
+// Runs a slot of the window by name (the STIX commands are reached by no menu).
+void run(MainWindow &w, const char *slot)
+{
+    QVERIFY(QMetaObject::invokeMethod(&w, slot));
+}
+
+} // namespace
+
+class TestExchangeCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void csvImports_data();
+    void csvImports();
+    void importKeepsPositionsAndStacksNewNodes();
+    void importFailures_data();
+    void importFailures();
+    void cancelledChoosersChangeNothing();
+    void csvExports();
+    void exportFailures();
+    void stixRoundTrip();
+};
+
+void TestExchangeCommands::csvImports_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::newRow("nodes") << "&Fichier>Import>Importer &Nœuds CSV…" << kNodesCsv
+                           << "Importer nodes.csv" << "Nœuds importés: 2 (total 2)"
+                           << "Nœuds importés: 0 (total 2)";
+    QTest::newRow("relations") << "&Fichier>Import>Importer &Relations CSV…" << kEdgesCsv
+                               << "Importer edges.csv" << "Relations importées: 1 (total 1)"
+                               << "Relations importées: 0 (total 1)";
+}
+
+void TestExchangeCommands::csvImports()
+{
+    QFETCH(QString, entry);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, caption);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("in.csv"));
+    QVERIFY(writeTestFile(path, content));
+
+    MainWindow w;
+    ProjectAnswers answers;
+    answers.fileAnswer = path;
+    menuEntry(w, entry)->trigger();
+    QCOMPARE(answers.fileCaptions, QStringList{caption});
+    QCOMPARE(answers.fileFilters, QStringList{QStringLiteral("CSV (*.csv)")});
+    QCOMPARE(w.statusBar()->currentMessage(), first);
+    // The same ids a second time add nothing, and that is no failure.
+    menuEntry(w, entry)->trigger();
+    QCOMPARE(w.statusBar()->currentMessage(), second);
+    QVERIFY(answers.boxTexts.isEmpty());
+    // Items follow the graph; relations without their nodes are not drawn.
+    TabContext *tab = w.currentTab();
+    QCOMPARE(tab->scene->nodeIds().size(), tab->graph.nodes.size());
+    QVERIFY(tab->scene->edgeItems().isEmpty());
+}
+
+void TestExchangeCommands::importKeepsPositionsAndStacksNewNodes()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("nodes.csv"));
+    QVERIFY(writeTestFile(path, kNodesCsv));
+    MainWindow w;
+    TabContext *tab = w.currentTab();
+    fillGraph(tab->graph, {{QStringLiteral("a"), QPointF(50, 50)}, {QStringLiteral("b"), QPointF(-50, 80)}});
+    w.connectSceneItems(tab);
+    ProjectAnswers answers;
+    answers.fileAnswer = path;
+    menuEntry(w, QStringLiteral("&Fichier>Import>Importer &Nœuds CSV…"))->trigger();
+    QCOMPARE(tab->graph.nodes.value(QStringLiteral("a")).pos, QPointF(50, 50));
+    QCOMPARE(tab->graph.nodes.value(QStringLiteral("n1")).pos, QPointF(0, 0));
+    QCOMPARE(tab->scene->nodeItem(QStringLiteral("n2"))->pos(), QPointF(0, 0));
+
+    // Into an empty tab every node sits at the origin: the import ends on a circle.
+    MainWindow empty;
+    menuEntry(empty, QStringLiteral("&Fichier>Import>Importer &Nœuds CSV…"))->trigger();
+    const TabContext *fresh = empty.currentTab();
+    QVERIFY(!MainWindow::allNodesAtOrigin(fresh));
+    QCOMPARE(empty.statusBar()->currentMessage(), QStringLiteral("Nœuds importés: 2 (total 2)"));
+}
+
+void TestExchangeCommands::importFailures_data()
+{
+    QTest::addColumn<QString>("slot");
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("nodes, missing file") << "importNodes" << false << QByteArray()
+                                         << "Impossible d'ouvrir nodes CSV: %1";
+    QTest::newRow("relations, empty file") << "importEdges" << true << QByteArray() << "Fichier vide";
+    QTest::newRow("stix, not JSON") << "importStix" << true << QByteArray("{ pas du json") << "";
+}
+
+void TestExchangeCommands::importFailures()
+{
+    QFETCH(QString, slot);
+    QFETCH(bool, exists);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bad.csv"));
+    if (exists)
+        QVERIFY(writeTestFile(path, content));
+
+    MainWindow w;
+    TabContext *tab = w.currentTab();
+    addLinkedPair(tab->graph);
+    w.connectSceneItems(tab);
+    w.statusBar()->clearMessage();
+    ProjectAnswers answers;
+    answers.fileAnswer = path;
+    run(w, slot.toLatin1().constData());
+    QCOMPARE(answers.boxTitles, QStringList{QStringLiteral("Erreur")});
+    if (!text.isEmpty())
+        QCOMPARE(answers.boxTexts.value(0), QString(text).replace(QStringLiteral("%1"), path));
+    else
+        QVERIFY(!answers.boxTexts.value(0).isEmpty());
+    QCOMPARE(tab->graph.nodes.size(), 2);
+    QCOMPARE(tab->graph.edges.size(), 1);
+    QVERIFY(w.statusBar()->currentMessage().isEmpty());
+}
+
+void TestExchangeCommands::cancelledChoosersChangeNothing()
+{
+    MainWindow w;
+    TabContext *tab = w.currentTab();
+    addLinkedPair(tab->graph);
+    w.connectSceneItems(tab);
+    w.statusBar()->clearMessage();
+    ProjectAnswers answers; // every chooser is cancelled
+    for (const char *slot : {"importNodes", "importEdges", "importStix", "exportNodesCSV",
+                             "exportEdgesCSV", "exportStix"})
+        run(w, slot);
+    QCOMPARE(answers.fileCaptions.size() + answers.saveCaptions.size(), 6);
+    QVERIFY(answers.boxTexts.isEmpty());
+    QVERIFY(w.statusBar()->currentMessage().isEmpty());
+    QCOMPARE(tab->graph.nodes.size(), 2);
+}
+
+void TestExchangeCommands::csvExports()
+{
+    QTemporaryDir dir;
+    MainWindow w;
+    TabContext *tab = w.currentTab();
+    addLinkedPair(tab->graph);
+    ProjectAnswers answers;
+
+    answers.saveFileAnswer = dir.filePath(QStringLiteral("n.csv"));
+    menuEntry(w, QStringLiteral("&Fichier>Export>Exporter Nœuds CSV…"))->trigger();
+    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Nœuds exportés vers %1").arg(answers.saveFileAnswer));
+    QVERIFY(readTestFile(answers.saveFileAnswer).contains("A"));
+
+    answers.saveFileAnswer = dir.filePath(QStringLiteral("e.csv"));
+    menuEntry(w, QStringLiteral("&Fichier>Export>Exporter Relations CSV…"))->trigger();
+    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Relations exportées vers %1").arg(answers.saveFileAnswer));
+
+    QCOMPARE(answers.saveCaptions, (QStringList{QStringLiteral("Exporter Nœuds CSV"), QStringLiteral("Exporter Relations CSV")}));
+    QCOMPARE(answers.saveProposed, (QStringList{QStringLiteral("nodes.csv"), QStringLiteral("edges.csv")}));
+    QVERIFY(answers.boxTexts.isEmpty());
+
+    // What was written comes back through the imports.
+    MainWindow other;
+    answers.fileAnswer = dir.filePath(QStringLiteral("n.csv"));
+    menuEntry(other, QStringLiteral("&Fichier>Import>Importer &Nœuds CSV…"))->trigger();
+    answers.fileAnswer = dir.filePath(QStringLiteral("e.csv"));
+    menuEntry(other, QStringLiteral("&Fichier>Import>Importer &Relations CSV…"))->trigger();
+    QCOMPARE(other.currentTab()->graph.nodes.size(), 2);
+    QCOMPARE(other.currentTab()->graph.edges.size(), 1);
+    QCOMPARE(other.currentTab()->scene->edgeItems().size(), 1);
+}
+
+void TestExchangeCommands::exportFailures()
+{
+    QTemporaryDir dir;
+    MainWindow w;
+    addLinkedPair(w.currentTab()->graph);
+    w.statusBar()->clearMessage();
+    ProjectAnswers answers;
+    answers.saveFileAnswer = dir.filePath(QStringLiteral("missing/folder/out.json"));
+    for (const char *slot : {"exportNodesCSV", "exportEdgesCSV", "exportStix"})
+        run(w, slot);
+    QCOMPARE(answers.boxTitles, (QStringList{QStringLiteral("Erreur d’export"), QStringLiteral("Erreur d’export"),
+                                             QStringLiteral("Erreur export STIX")}));
+    for (const QString &text : std::as_const(answers.boxTexts))
+        QVERIFY(!text.isEmpty());
+    QVERIFY(w.statusBar()->currentMessage().isEmpty());
+}
+
+void TestExchangeCommands::stixRoundTrip()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bundle.json"));
+    MainWindow w;
+    addLinkedPair(w.currentTab()->graph);
+    ProjectAnswers answers;
+    answers.saveFileAnswer = path;
+    run(w, "exportStix");
+    QCOMPARE(answers.saveCaptions, QStringList{QStringLiteral("Exporter en STIX 2.1")});
+    QCOMPARE(answers.saveProposed, QStringList{QString()});
+    QCOMPARE(answers.saveFilters,
+             QStringList{QStringLiteral("Fichiers STIX JSON (*.json);;Tous les fichiers (*.*)")});
+    // The exporter's own message is shown.
+    QVERIFY(w.statusBar()->currentMessage().startsWith(QStringLiteral("Export STIX terminé : ")));
+
+    MainWindow other;
+    TabContext *tab = other.currentTab();
+    addNode(tab->graph, makeNode(QStringLiteral("existing"), QPointF(10, 10)));
+    answers.fileAnswer = path;
+    run(other, "importStix");
+    QCOMPARE(answers.fileCaptions, QStringList{QStringLiteral("Importer STIX 2.1")});
+    QCOMPARE(other.statusBar()->currentMessage(),
+             QStringLiteral("Import STIX : 2 nœuds, 1 relations ajoutés (total 3 nœuds, 1 relations)"));
+    QCOMPARE(tab->scene->nodeIds().size(), 3);
+    QVERIFY(answers.boxTexts.isEmpty());
+}
+
+KALVIO_TEST(TestExchangeCommands)
+#include "tst_exchangecommands.moc"

@@ -1,0 +1,514 @@
+#include "projectfixtures.h"
+
+#include "common/graphcompare.h"
+#include "common/testfiles.h"
+#include "common/testregistry.h"
+
+#include "app/draweventfilter.h"
+#include "canvas/groupshapeitem.h"
+#include "canvas/mapitem.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Two nodes and a relation, with positions away from the origin so nothing is laid out anew.
+Graph caseGraph()
+{
+    Graph g;
+    Node a = makeNode(QStringLiteral("A"), QPointF(-120, 40));
+    a.type = QStringLiteral("IP");
+    a.label = QStringLiteral("10.0.0.1");
+    addNode(g, a);
+    addNode(g, makeNode(QStringLiteral("B"), QPointF(200, -30)));
+    Edge e = makeEdge(QStringLiteral("e"), QStringLiteral("A"), QStringLiteral("B"));
+    e.label = QStringLiteral("résout");
+    addEdge(g, e);
+    return g;
+}
+
+QString tabTitle(MainWindow &w, TabContext *tab)
+{
+    return w.tabWidget()->tabText(w.tabIndexOf(tab));
+}
+
+QAction *saveAction(MainWindow &w)
+{
+    return menuEntry(w, QStringLiteral("&Fichier>&Enregistrer"));
+}
+
+QAction *reloadAction(MainWindow &w)
+{
+    return menuEntry(w, QStringLiteral("&Affichage>Recharger"));
+}
+
+// Saves the current tab of `w` as `path` through the command.
+void saveAs(MainWindow &w, const QString &path)
+{
+    ProjectAnswers answers;
+    answers.saveFileAnswer = path;
+    w.saveProjectAs();
+}
+
+// The case graph saved through the command as `typed`; the database written.
+QString savedProject(const QString &typed)
+{
+    MainWindow source;
+    source.currentTab()->graph = caseGraph();
+    saveAs(source, typed);
+    return source.currentTab()->dbPath;
+}
+
+// A copy of `dbPath` that fails to load: its shapes table lacks every column the loader reads.
+void breakShapesTable(const QString &dbPath)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("breaker"));
+        db.setDatabaseName(dbPath);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("DROP TABLE shapes")));
+        QVERIFY(q.exec(QStringLiteral("CREATE TABLE shapes (junk TEXT)")));
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO shapes VALUES ('x')")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("breaker"));
+}
+
+} // namespace
+
+class TestProjectCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void saveAsThenOpenRoundTrip();
+    void saveAsFolderRule_data();
+    void saveAsFolderRule();
+    void saveWithoutProjectAsksForAFile();
+    void saveOutsideItsProjectFolderWritesNothing();
+    void reloadDiscardsChanges();
+    void reloadWithoutOrWithVanishedDatabase();
+    void failedLoadLeavesTheTabAsItWas_data();
+    void failedLoadLeavesTheTabAsItWas();
+    void failedLoadIntoANewTabRemovesIt();
+    void openChoiceBox();
+    void investigationFromANodeItem();
+    void investigationFolderRule();
+    void attributeDialogChangesAreDrawn();
+    void newWorkspace();
+};
+
+void TestProjectCommands::saveAsThenOpenRoundTrip()
+{
+    QTemporaryDir dir;
+    const QString image = dir.filePath(QStringLiteral("plan.png"));
+    QVERIFY(writePng(image));
+
+    MainWindow w;
+    TabContext *tab = w.currentTab();
+    tab->graph = caseGraph();
+    w.connectSceneItems(tab);
+    QVERIFY(tab->scene->addBackgroundImage(image, QPointF(10, 20)));
+    auto *shape = new GroupShapeItem(GroupShapeItem::Ellipse, QRectF(0, 0, 80, 40));
+    tab->scene->addItem(shape);
+    shape->setLabel(QStringLiteral("Zone"));
+    QVERIFY(!saveAction(w)->isEnabled());
+
+    QDir(dir.path()).mkpath(QStringLiteral("Docs"));
+    {
+        ProjectAnswers answers;
+        answers.saveFileAnswer = dir.filePath(QStringLiteral("Docs/Case1.db"));
+        w.saveProjectAs();
+        QCOMPARE(answers.saveCaptions, QStringList{QStringLiteral("Enregistrer projet sous")});
+        QCOMPARE(answers.saveProposed, QStringList{QStringLiteral("MyCase.kalvio.db")});
+        QCOMPARE(answers.saveFilters,
+                 QStringList{QStringLiteral("Base KALVIO (*.kalvio.db);;SQLite (*.db)")});
+        QVERIFY(answers.boxTexts.isEmpty());
+    }
+    const QString project = dir.filePath(QStringLiteral("Docs/Case1"));
+    const QString db = project + QStringLiteral("/Case1.kalvio.db");
+    QVERIFY(QFileInfo(db).isFile());
+    for (const char *sub : {"nodes", "maps", "shapes"})
+        QVERIFY2(QFileInfo(project + QLatin1Char('/') + QLatin1String(sub)).isDir(), sub);
+    QCOMPARE(tab->dbPath, db);
+    QCOMPARE(tabTitle(w, tab), QStringLiteral("Case1"));
+    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Enregistré: %1").arg(db));
+    QVERIFY(saveAction(w)->isEnabled());
+    QVERIFY(reloadAction(w)->isEnabled());
+    // Still wired after the save: an edit on an item reaches the graph.
+    Node edited = tab->scene->nodeItem(QStringLiteral("B"))->node();
+    edited.label = QStringLiteral("Bravo");
+    emit tab->scene->nodeItem(QStringLiteral("B"))->nodeEdited(edited);
+    QCOMPARE(tab->graph.nodes.value(QStringLiteral("B")).label, QStringLiteral("Bravo"));
+
+    // "&Enregistrer" writes into the same database.
+    w.saveProject();
+    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Enregistré: %1").arg(db));
+
+    // Another window opens it into its empty tab without asking.
+    MainWindow other;
+    ProjectAnswers answers;
+    answers.fileAnswer = db;
+    other.openProject();
+    QCOMPARE(answers.fileCaptions, QStringList{QStringLiteral("Ouvrir un projet")});
+    QCOMPARE(answers.fileFilters,
+             QStringList{QStringLiteral("Base KALVIO (*.kalvio.db);;SQLite (*.db);;Toutes (*)")});
+    QVERIFY(answers.boxTexts.isEmpty());
+    QCOMPARE(other.tabs().size(), 1);
+    TabContext *loaded = other.currentTab();
+    const QString diff = kalviotest::graphDifference(tab->graph, loaded->graph);
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    QCOMPARE(loaded->dbPath, db);
+    QCOMPARE(tabTitle(other, loaded), QStringLiteral("Case1"));
+    QCOMPARE(other.statusBar()->currentMessage(), QStringLiteral("Projet chargé: %1").arg(db));
+    QCOMPARE(countItems(loaded->scene, MapItem::Type), 1);
+    QCOMPARE(countItems(loaded->scene, GroupShapeItem::Type), 1);
+    QCOMPARE(loaded->scene->nodeIds().size(), 2);
+    QCOMPARE(loaded->scene->edgeItems().size(), 1);
+    QVERIFY(saveAction(other)->isEnabled());
+    QVERIFY(reloadAction(other)->isEnabled());
+}
+
+void TestProjectCommands::saveAsFolderRule_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("database");
+    QTest::newRow("nested") << "Docs" << "Docs/Case1.db" << "Docs/Case1/Case1.kalvio.db";
+    QTest::newRow("already the project folder")
+        << "Case1" << "Case1/Case1.kalvio.db" << "Case1/Case1.kalvio.db";
+    QTest::newRow("case differs") << "case1" << "case1/Case1.kalvio.db" << "case1/Case1/Case1.kalvio.db";
+    QTest::newRow("dotted name") << "Docs" << "Docs/case.final.db" << "Docs/case.final/case.final.kalvio.db";
+}
+
+void TestProjectCommands::saveAsFolderRule()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, typed);
+    QFETCH(QString, database);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(folder));
+    MainWindow w;
+    w.currentTab()->graph = caseGraph();
+    saveAs(w, dir.filePath(typed));
+    QCOMPARE(w.currentTab()->dbPath, dir.filePath(database));
+    QVERIFY(QFileInfo(dir.filePath(database)).isFile());
+}
+
+void TestProjectCommands::saveWithoutProjectAsksForAFile()
+{
+    MainWindow w;
+    w.currentTab()->graph = caseGraph();
+    ProjectAnswers answers; // the file chooser is cancelled
+    w.saveProject();
+    QCOMPARE(answers.saveCaptions, QStringList{QStringLiteral("Enregistrer projet sous")});
+    QVERIFY(w.currentTab()->dbPath.isEmpty());
+    QVERIFY(answers.boxTexts.isEmpty());
+}
+
+void TestProjectCommands::saveOutsideItsProjectFolderWritesNothing()
+{
+    QTemporaryDir dir;
+    MainWindow w;
+    w.currentTab()->graph = caseGraph();
+    saveAs(w, dir.filePath(QStringLiteral("Case1.db")));
+    // The database moved to a folder that is not named like the project.
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("Downloads")));
+    const QString moved = dir.filePath(QStringLiteral("Downloads/Case1.kalvio.db"));
+    QVERIFY(QFile::copy(w.currentTab()->dbPath, moved));
+    const QByteArray before = readTestFile(moved);
+
+    MainWindow other;
+    {
+        ProjectAnswers answers;
+        answers.fileAnswer = moved;
+        other.openProject();
+    }
+    other.currentTab()->graph.nodes.remove(QStringLiteral("A"));
+    ProjectAnswers answers;
+    other.saveProject();
+    QCOMPARE(answers.boxTitles, QStringList{QStringLiteral("Sauvegarde")});
+    QCOMPARE(answers.boxTexts,
+             QStringList{QStringLiteral("Le fichier n'est pas dans le dossier projet « Case1 ».\n"
+                                        "Faire « Enregistrer sous… » pour remettre la structure au propre.")});
+    QCOMPARE(readTestFile(moved), before);
+    QVERIFY(!QFileInfo(dir.filePath(QStringLiteral("Downloads/nodes"))).exists());
+}
+
+void TestProjectCommands::reloadDiscardsChanges()
+{
+    QTemporaryDir dir;
+    MainWindow w;
+    TabContext *tab = w.currentTab();
+    tab->graph = caseGraph();
+    saveAs(w, dir.filePath(QStringLiteral("Case1.db")));
+    const Graph saved = tab->graph;
+
+    tab->graph.nodes.remove(QStringLiteral("B"));
+    addNode(tab->graph, makeNode(QStringLiteral("C"), QPointF(5, 5)));
+    w.connectSceneItems(tab);
+    tab->scene->setTimelineLayout(QDateTime::currentDateTimeUtc(), QDateTime::currentDateTimeUtc(), 40, -80);
+    DrawEventFilter::forView(tab->view, tab->scene)->setMode(DrawEventFilter::RectangleMode);
+
+    ProjectAnswers answers;
+    w.reloadCurrentTab();
+    // The drawing mode ended with the load; drawing works again afterwards.
+    QCOMPARE(tab->view->dragMode(), QGraphicsView::RubberBandDrag);
+    QCOMPARE(DrawEventFilter::forView(tab->view, tab->scene)->mode(), int(DrawEventFilter::Off));
+    QVERIFY(answers.boxTexts.isEmpty());
+    const QString diff = kalviotest::graphDifference(saved, tab->graph);
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    QCOMPARE(tab->scene->nodeIds().size(), 2);
+    QVERIFY(!tab->scene->nodeItem(QStringLiteral("C")));
+    QVERIFY(!tab->scene->timelineVisible());
+    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Projet chargé: %1").arg(tab->dbPath));
+}
+
+void TestProjectCommands::reloadWithoutOrWithVanishedDatabase()
+{
+    QTemporaryDir dir;
+    MainWindow w;
+    TabContext *tab = w.currentTab();
+    tab->graph = caseGraph();
+    {
+        ProjectAnswers answers;
+        w.reloadCurrentTab();
+        QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Aucun projet chargé dans cet onglet"));
+        QVERIFY(answers.boxTexts.isEmpty());
+    }
+    saveAs(w, dir.filePath(QStringLiteral("Case1.db")));
+    QVERIFY(QFile::remove(tab->dbPath));
+    tab->graph.nodes.remove(QStringLiteral("A"));
+    ProjectAnswers answers;
+    w.reloadCurrentTab();
+    QCOMPARE(answers.boxTitles, QStringList{QStringLiteral("Recharger")});
+    QCOMPARE(answers.boxTexts, QStringList{QStringLiteral("Base introuvable :\n%1").arg(tab->dbPath)});
+    QCOMPARE(tab->graph.nodes.size(), 1);
+    // SQLite did not make a new empty database of the missing file.
+    QVERIFY(!QFileInfo::exists(tab->dbPath));
+}
+
+void TestProjectCommands::failedLoadLeavesTheTabAsItWas_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("not a database") << "text" << "Erreur BDD";
+    QTest::newRow("unreadable project") << "broken" << "Erreur ouverture projet";
+}
+
+void TestProjectCommands::failedLoadLeavesTheTabAsItWas()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, title);
+    QTemporaryDir dir;
+    QString bad;
+    if (kind == QLatin1String("text")) {
+        bad = dir.filePath(QStringLiteral("notes.kalvio.db"));
+        QVERIFY(writeTestFile(bad, QByteArray("ceci n'est pas une base\n").repeated(200)));
+    } else {
+        bad = savedProject(dir.filePath(QStringLiteral("Other.db")));
+        breakShapesTable(bad);
+    }
+
+    // The tab holds a saved project, a background image and an axis.
+    MainWindow w;
+    TabContext *tab = w.currentTab();
+    tab->graph = caseGraph();
+    saveAs(w, dir.filePath(QStringLiteral("Mine.db")));
+    const QString image = dir.filePath(QStringLiteral("plan.png"));
+    QVERIFY(writePng(image));
+    QVERIFY(tab->scene->addBackgroundImage(image, QPointF()));
+    tab->scene->setTimelineLayout(QDateTime::currentDateTimeUtc(), QDateTime::currentDateTimeUtc(), 40, -80);
+    const QString dbBefore = tab->dbPath;
+    const Graph graphBefore = tab->graph;
+
+    ProjectAnswers answers;
+    answers.fileAnswer = bad;
+    answers.choice = QStringLiteral("Ouvrir ici");
+    w.openProject();
+    QCOMPARE(answers.boxTitles, (QStringList{QStringLiteral("Ouvrir le projet"), title}));
+    QVERIFY(!answers.boxTexts.last().isEmpty());
+
+    QCOMPARE(w.tabs().size(), 1);
+    const QString diff = kalviotest::graphDifference(graphBefore, tab->graph);
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    QCOMPARE(tab->scene->nodeIds().size(), 2);
+    QCOMPARE(tab->scene->edgeItems().size(), 1);
+    QCOMPARE(countItems(tab->scene, MapItem::Type), 1);
+    QVERIFY(tab->scene->timelineVisible());
+    QCOMPARE(tab->dbPath, dbBefore);
+    QCOMPARE(tabTitle(w, tab), QStringLiteral("Mine"));
+    QVERIFY(reloadAction(w)->isEnabled());
+
+    // Reloading from a database that has become unreadable keeps the tab as well.
+    tab->graph.nodes.remove(QStringLiteral("B"));
+    w.connectSceneItems(tab);
+    QVERIFY(QFile::remove(dbBefore));
+    QVERIFY(QFile::copy(bad, dbBefore));
+    answers.boxTitles.clear();
+    w.reloadCurrentTab();
+    QCOMPARE(answers.boxTitles, QStringList{title});
+    QCOMPARE(tab->graph.nodes.keys(), QStringList{QStringLiteral("A")});
+    QCOMPARE(countItems(tab->scene, MapItem::Type), 1);
+    QCOMPARE(tab->dbPath, dbBefore);
+}
+
+void TestProjectCommands::failedLoadIntoANewTabRemovesIt()
+{
+    QTemporaryDir dir;
+    const QString bad = dir.filePath(QStringLiteral("junk.db"));
+    QVERIFY(writeTestFile(bad, QByteArray(4096, 'x')));
+    MainWindow w;
+    TabContext *tab = w.currentTab();
+    tab->graph = caseGraph();
+    ProjectAnswers answers;
+    answers.fileAnswer = bad;
+    answers.choice = QStringLiteral("Nouvel onglet");
+    w.openProject();
+    QCOMPARE(answers.boxTitles, (QStringList{QStringLiteral("Ouvrir le projet"), QStringLiteral("Erreur BDD")}));
+    QCOMPARE(w.tabs().size(), 1);
+    QCOMPARE(w.currentTab(), tab);
+}
+
+void TestProjectCommands::openChoiceBox()
+{
+    QTemporaryDir dir;
+    const QString db = savedProject(dir.filePath(QStringLiteral("Case1.db")));
+
+    // A tab holding only a background image is not empty: the box asks.
+    MainWindow w;
+    TabContext *first = w.currentTab();
+    const QString image = dir.filePath(QStringLiteral("plan.png"));
+    QVERIFY(writePng(image));
+    QVERIFY(first->scene->addBackgroundImage(image, QPointF()));
+    {
+        ProjectAnswers answers; // Cancel
+        answers.fileAnswer = db;
+        w.openProject();
+        QCOMPARE(answers.boxTitles, QStringList{QStringLiteral("Ouvrir le projet")});
+        QCOMPARE(answers.boxTexts,
+                 QStringList{QStringLiteral("Ouvrir « Case1 » dans l’onglet courant ou dans un nouvel onglet ?")});
+        QCOMPARE(w.tabs().size(), 1);
+        QVERIFY(first->graph.nodes.isEmpty());
+        QVERIFY(first->dbPath.isEmpty());
+    }
+    {
+        ProjectAnswers answers;
+        answers.fileAnswer = db;
+        answers.choice = QStringLiteral("Nouvel onglet");
+        w.openProject();
+    }
+    QCOMPARE(w.tabs().size(), 2);
+    TabContext *opened = w.currentTab();
+    QVERIFY(opened != first);
+    QCOMPARE(tabTitle(w, opened), QStringLiteral("Case1"));
+    QCOMPARE(opened->graph.nodes.size(), 2);
+    QCOMPARE(countItems(first->scene, MapItem::Type), 1);
+    {
+        ProjectAnswers answers;
+        answers.fileAnswer = db;
+        answers.choice = QStringLiteral("Ouvrir ici");
+        w.tabWidget()->setCurrentIndex(w.tabIndexOf(first));
+        w.openProject();
+    }
+    QCOMPARE(w.tabs().size(), 2);
+    QCOMPARE(first->graph.nodes.size(), 2);
+    QCOMPARE(countItems(first->scene, MapItem::Type), 0); // replaced by the project's (none)
+    QCOMPARE(first->dbPath, db);
+}
+
+void TestProjectCommands::investigationFromANodeItem()
+{
+    QTemporaryDir dir;
+    const QString db = savedProject(dir.filePath(QStringLiteral("Linked.db")));
+
+    MainWindow w;
+    TabContext *tab = w.currentTab();
+    Node link = makeNode(QStringLiteral("L"), QPointF(30, 30));
+    link.isInvestigationLink = true;
+    link.investigationPath = db;
+    addNode(tab->graph, link);
+    addNode(tab->graph, makeNode(QStringLiteral("M"), QPointF(-30, 30)));
+    w.connectSceneItems(tab);
+
+    ProjectAnswers answers;
+    emit tab->scene->nodeItem(QStringLiteral("L"))->openInvestigationInNewTabRequested(db, QStringLiteral("L"));
+    QVERIFY(answers.boxTexts.isEmpty());
+    QCOMPARE(w.tabs().size(), 2);
+    TabContext *opened = w.currentTab();
+    QCOMPARE(tabTitle(w, opened), QStringLiteral("Linked"));
+    QCOMPARE(opened->graph.nodes.size(), 2);
+    QCOMPARE(opened->dbPath, db);
+    QCOMPARE(w.statusBar()->currentMessage(),
+             QStringLiteral("Investigation ouverte dans un nouvel onglet: Linked"));
+
+    // A link to nothing: the box names the database looked for and the new tab goes again.
+    const QString missing = dir.filePath(QStringLiteral("Gone"));
+    emit tab->scene->nodeItem(QStringLiteral("M"))->openInvestigationInNewTabRequested(missing, QString());
+    QCOMPARE(answers.boxTitles, QStringList{QStringLiteral("Erreur BDD")});
+    QCOMPARE(answers.boxTexts,
+             QStringList{QStringLiteral("Base introuvable:\n%1").arg(dir.filePath(QStringLiteral("Gone/Gone.db")))});
+    QCOMPARE(w.tabs().size(), 2);
+}
+
+void TestProjectCommands::investigationFolderRule()
+{
+    QTemporaryDir dir;
+    const QString kalvioDb = savedProject(dir.filePath(QStringLiteral("Case1.db")));
+
+    MainWindow w;
+    // Given as its folder, the project is found inside it.
+    QVERIFY(w.openInvestigationIntoTab(w.currentTab(), dir.filePath(QStringLiteral("Case1"))));
+    QCOMPARE(w.currentTab()->dbPath, kalvioDb);
+    // Without the ".kalvio.db" file the plain ".db" one is taken.
+    const QString plain = dir.filePath(QStringLiteral("Case1/Case1.db"));
+    QVERIFY(QFile::rename(kalvioDb, plain));
+    QVERIFY(w.openInvestigationIntoTab(w.currentTab(), dir.filePath(QStringLiteral("Case1"))));
+    QCOMPARE(w.currentTab()->dbPath, plain);
+    QVERIFY(!w.openInvestigationIntoTab(nullptr, plain));
+}
+
+void TestProjectCommands::attributeDialogChangesAreDrawn()
+{
+    // The node item asks for a rebuild once its attribute dialog wrote into the graph; the
+    // record is the item's own, even with another tab in front.
+    MainWindow w;
+    TabContext *tab = w.currentTab();
+    tab->graph = caseGraph();
+    w.connectSceneItems(tab);
+    w.addNewTab();
+    addNode(tab->graph, makeNode(QStringLiteral("new"), QPointF(70, 70)));
+    QPointer<NodeItem> sender = tab->scene->nodeItem(QStringLiteral("A"));
+    emit sender->itemsRebuildRequested();
+    QVERIFY(sender.isNull());
+    QVERIFY(tab->scene->nodeItem(QStringLiteral("new")));
+    QVERIFY(w.currentTab()->graph.nodes.isEmpty());
+}
+
+void TestProjectCommands::newWorkspace()
+{
+    QTemporaryDir dir;
+    MainWindow w;
+    w.currentTab()->graph = caseGraph();
+    saveAs(w, dir.filePath(QStringLiteral("Case1.db")));
+    w.addNewTab();
+    w.addNewTab();
+    QCOMPARE(w.tabs().size(), 3);
+    w.newProject();
+    QCOMPARE(w.tabs().size(), 1);
+    QCOMPARE(w.tabWidget()->tabText(0), QStringLiteral("Graphe 1"));
+    QVERIFY(w.currentTab()->graph.nodes.isEmpty());
+    QVERIFY(!saveAction(w)->isEnabled());
+    QVERIFY(!reloadAction(w)->isEnabled());
+    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Nouveau workspace"));
+}
+
+KALVIO_TEST(TestProjectCommands)
+#include "tst_projectcommands.moc"
