@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 // Each bench case registers itself by name; kalvio_bench runs the named cases (all when none).
 namespace kalviobench {
@@ -12,6 +13,9 @@ int registerCase(const char *name, const char *usage, Case run);
 
 // Milliseconds taken by f.
 double timeMs(const std::function<void()> &f);
+
+// The middle value of a non-empty series of timings.
+double median(std::vector<double> v);
 
 } // namespace kalviobench
 

@@ -75,12 +75,6 @@ void fillBaseline(QGraphicsScene &scene, const Graph &g)
     }
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 static void benchScene(const QStringList &args)
@@ -121,13 +115,13 @@ static void benchScene(const QStringList &args)
             scene2.itemsBoundingRect();
         }));
     }
-    const double b = median(base), b2 = median(baseRefill);
-    const double f = median(first), a = median(again);
+    const double b = kalviobench::median(base), b2 = kalviobench::median(baseRefill);
+    const double f = kalviobench::median(first), a = kalviobench::median(again);
     std::printf("graph: %d nodes, %d relations, median of %d rounds\n", nodes, edges, rounds);
     std::printf("baseline (plain items)      %9.1f ms   refill %9.1f ms\n", b, b2);
     std::printf("rebuildItems (empty scene)  %9.1f ms   ratio %.2f\n", f, f / b);
     std::printf("rebuildItems (replacing)    %9.1f ms   ratio %.2f\n", a, a / b2);
-    const double bs = median(baseSettled), s = median(settled);
+    const double bs = kalviobench::median(baseSettled), s = kalviobench::median(settled);
     std::printf("with deferred scene work:  baseline %9.1f ms   rebuildItems %9.1f ms   ratio %.2f\n",
                 bs, s, s / bs);
     std::fflush(stdout);

@@ -6,6 +6,7 @@
 #include <QTextStream>
 #include <QVector>
 
+#include <algorithm>
 #include <cstdio>
 #include <tuple>
 #include <utility>
@@ -30,6 +31,12 @@ double timeMs(const std::function<void()> &f)
     t.start();
     f();
     return t.nsecsElapsed() / 1e6;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 } // namespace kalviobench

@@ -7,6 +7,7 @@
 #include "canvas/graphscene.h"
 #include "canvas/graphview.h"
 #include "editing/dialogseam.h"
+#include "editing/nodeattributesdialog.h"
 
 #include <QFileInfo>
 #include <QInputDialog>
@@ -77,6 +78,8 @@ MainWindow::MainWindow(QWidget *parent)
     connect(search_, &SearchWidget::searchRequested, this, &MainWindow::openSearchResults);
 
     buildMenus();
+    // A node item's "Lister les attributs…" opens the node attributes dialog.
+    NodeAttributesDialog::installForNodeItems();
     addNewTab();
     statusBar()->showMessage(tr("Prêt"));
 }

@@ -346,4 +346,39 @@ private:
                         bool fit);
 
     int layoutProgressDelayMs_ = 1000;
+
+    // --- Lists of nodes, relations and medias ---
+public:
+    // Non-modal lists of the record (null: the current tab), shown at once. A list acts on
+    // its own tab whichever tab is current, has the tab's items rebuilt and wired after it
+    // changed the graph, and closes with the tab. Null without a record.
+    QDialog *openNodesList(TabContext *tab = nullptr);
+    QDialog *openEdgesList(TabContext *tab = nullptr);
+    QDialog *openMediasList(TabContext *tab = nullptr);
+    // The deletions a list asks for, on the list's own tab.
+    void deleteNodesByIdsInTab(TabContext *tab, const QStringList &ids);
+    void deleteEdgesByIdsInTab(TabContext *tab, const QStringList &ids);
+
+private:
+    void showTabList(TabContext *tab, QDialog *list);
+
+    // --- Group commands ---
+public:
+    // Adds the nodes `ids` to the group `groupId` of the record's graph (the shared group
+    // routine: bridges made once, none to the group itself); rebuilds nothing.
+    void addNodesToGroup(TabContext *tab, const QStringList &ids, const QString &groupId);
+
+public slots:
+    // The node items' group requests, on the current tab.
+    void onAddNodesToGroupRequested(const QStringList &nodeIds, const QString &groupId);
+    void onRequestExpandGroup(const QString &gid);
+    void onRequestCollapseGroup(const QString &gid);
+    void onRequestUngroup(const QString &groupId);
+    void onRequestOpenGroupTab(const QString &groupId);
+    void onRequestListGroupNodes(const QString &groupId);
+    void onRequestListGroupEdges(const QString &groupId);
+
+private:
+    // The current record when its graph holds `groupId` as a group node, else null.
+    TabContext *tabWithGroup(const QString &groupId) const;
 };

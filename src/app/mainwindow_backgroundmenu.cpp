@@ -148,17 +148,15 @@ void MainWindow::showBackgroundMenuForScene(GraphScene *scene, const QPoint &scr
         setEntryEnabled(action, enabled);
         return action;
     };
-    // Commands of other work that is not in the program yet: shown, disabled.
-    auto pending = [&menu, this](const QString &text) { return markPending(menu.addAction(text)); };
 
     QAction *addNode = entry(tr("Ajouter un nœud ici…"), true);
     menu.addSeparator();
     QAction *group = entry(tr("Grouper la sélection"), nodes.size() > 1);
     QAction *addToGroup = entry(tr("Ajouter la sélection à un groupe…"), !nodes.isEmpty());
     menu.addSeparator();
-    setEntryEnabled(pending(tr("Lister les nœuds…")), s.hasNodes);
-    setEntryEnabled(pending(tr("Lister les relations…")), s.hasEdges);
-    setEntryEnabled(pending(tr("Lister les médias…")), hasMedia);
+    QAction *listNodes = entry(tr("Lister les nœuds…"), s.hasNodes);
+    QAction *listEdges = entry(tr("Lister les relations…"), s.hasEdges);
+    QAction *listMedias = entry(tr("Lister les médias…"), hasMedia);
     menu.addSeparator();
     QAction *nodeTypes = entry(tr("Filtrer par types de nœuds"), s.hasNodes);
     QAction *edgeTypes = entry(tr("Filtrer par types de relations"), s.hasEdges);
@@ -234,6 +232,12 @@ void MainWindow::showBackgroundMenuForScene(GraphScene *scene, const QPoint &scr
         editCenterCross(tab->scene);
     else if (chosen == paste)
         pasteNodeAt(tab, point);
+    else if (chosen == listNodes)
+        openNodesList(tab);
+    else if (chosen == listEdges)
+        openEdgesList(tab);
+    else if (chosen == listMedias)
+        openMediasList(tab);
     else if (chosen == nodeTypes)
         openNodeTypesDialog(tab);
     else if (chosen == edgeTypes)
@@ -316,7 +320,7 @@ void MainWindow::addSelectionToGroup(TabContext *tab, const QStringList &ids)
     const QString groupId = dialog.selectedGroupId();
     if (groupId.isEmpty())
         return;
-    addNodesToGroup(tab->graph, ids, groupId);
+    addNodesToGroup(tab, ids, groupId);
     connectSceneItems(tab);
     selectNodeItem(tab, groupId);
     statusBar()->showMessage(tr("%1 nœud(s) ajouté(s) au groupe").arg(ids.size()), 2500);

@@ -100,20 +100,6 @@ void removeNodesAndTheirEdges(Graph &graph, const QSet<QString> &nodeIds)
     }
 }
 
-// The ends a relation editor offers: the ids, and for each the trimmed label of its item in
-// the scene, or the id itself when it has no item or a blank label.
-QStringList endLabels(GraphScene *scene, const QStringList &ids)
-{
-    QStringList labels;
-    labels.reserve(ids.size());
-    for (const QString &id : ids) {
-        const NodeItem *item = scene ? scene->nodeItem(id) : nullptr;
-        const QString label = item ? item->node().label.trimmed() : QString();
-        labels.append(label.isEmpty() ? id : label);
-    }
-    return labels;
-}
-
 } // namespace
 
 QPointF MainWindow::visibleCentre(const TabContext *tab)
@@ -226,8 +212,12 @@ void MainWindow::onDeleteNodeRequested(const QString &id)
 
 void MainWindow::deleteNodesByIds(const QStringList &ids)
 {
-    TabContext *tab = currentTab();
-    if (!tab)
+    deleteNodesByIdsInTab(currentTab(), ids);
+}
+
+void MainWindow::deleteNodesByIdsInTab(TabContext *tab, const QStringList &ids)
+{
+    if (!tab || !tabs_.contains(tab))
         return;
     removeNodesAndTheirEdges(tab->graph, QSet<QString>(ids.cbegin(), ids.cend()));
     connectSceneItems(tab);
@@ -339,7 +329,7 @@ void MainWindow::createEdgesFromPicked(bool sourcePressedLast)
         offered = scene->nodeIds();
     }
 
-    EdgeEditDialog dialog(templ, offered, endLabels(scene, offered), this);
+    EdgeEditDialog dialog(templ, offered, endChoiceLabels(scene, offered), this);
     dialog.setGraph(&tab->graph);
     if (DialogSeam::exec(&dialog) != QDialog::Accepted)
         return;
@@ -380,7 +370,7 @@ void MainWindow::editSelectedEdge()
     if (!item)
         return;
     const QStringList offered = scene->nodeIds();
-    EdgeEditDialog dialog(item->edge(), offered, endLabels(scene, offered), this);
+    EdgeEditDialog dialog(item->edge(), offered, endChoiceLabels(scene, offered), this);
     dialog.setGraph(currentTabGraph());
     if (DialogSeam::exec(&dialog) != QDialog::Accepted)
         return;
@@ -458,8 +448,12 @@ void MainWindow::onDeleteEdgeRequested(const QString &id)
 
 void MainWindow::deleteEdgesByIds(const QStringList &ids)
 {
-    TabContext *tab = currentTab();
-    if (!tab)
+    deleteEdgesByIdsInTab(currentTab(), ids);
+}
+
+void MainWindow::deleteEdgesByIdsInTab(TabContext *tab, const QStringList &ids)
+{
+    if (!tab || !tabs_.contains(tab))
         return;
     for (const QString &id : ids)
         tab->graph.edges.remove(id);

@@ -73,6 +73,15 @@ void MainWindow::rebuildAndWire(TabContext *tab)
                 &MainWindow::onOpenInvestigationInNewTab);
         // The node's attribute dialog wrote into this record's graph: draw it anew.
         connect(item, &NodeItem::itemsRebuildRequested, this, [this, tab] { connectSceneItems(tab); });
+        // Group commands.
+        connect(item, &NodeItem::requestUngroup, this, &MainWindow::onRequestUngroup);
+        connect(item, &NodeItem::requestOpenGroupInNewTab, this, &MainWindow::onRequestOpenGroupTab);
+        connect(item, &NodeItem::requestExpandGroup, this, &MainWindow::onRequestExpandGroup);
+        connect(item, &NodeItem::requestCollapseGroup, this, &MainWindow::onRequestCollapseGroup);
+        connect(item, &NodeItem::addNodesToGroupRequested, this,
+                &MainWindow::onAddNodesToGroupRequested);
+        connect(item, &NodeItem::requestListGroupNodes, this, &MainWindow::onRequestListGroupNodes);
+        connect(item, &NodeItem::requestListGroupEdges, this, &MainWindow::onRequestListGroupEdges);
     }
 
     // Queued: the receivers run after the item's own event handling, and may rebuild the

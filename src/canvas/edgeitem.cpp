@@ -492,17 +492,8 @@ void EdgeItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
         return;
     }
     auto *gs = qobject_cast<GraphScene *>(scene());
-    QStringList ids;
-    QStringList texts;
-    if (gs) {
-        ids = gs->nodeIds();
-        texts.reserve(ids.size());
-        for (const QString &id : std::as_const(ids)) {
-            const NodeItem *item = gs->nodeItem(id);
-            const QString label = item ? item->node().label.trimmed() : QString();
-            texts.append(label.isEmpty() ? id : label);
-        }
-    }
+    const QStringList ids = gs ? gs->nodeIds() : QStringList();
+    const QStringList texts = endChoiceLabels(gs, ids);
     EdgeEditDialog dialog(edge_, ids, texts, nullptr);
     if (gs)
         dialog.setGraph(gs->graph());

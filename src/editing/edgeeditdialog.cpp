@@ -4,6 +4,9 @@
 #include "dialogseam.h"
 #include "editorhelpers.h"
 
+#include "canvas/graphscene.h"
+#include "canvas/nodeitem.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -376,4 +379,16 @@ void EdgeEditDialog::onChooseColor()
     const QColor chosen = DialogSeam::color(start, this, QStringLiteral("Choisir une couleur"));
     if (chosen.isValid())
         setSwatchColor(chosen);
+}
+
+QStringList endChoiceLabels(const GraphScene *scene, const QStringList &ids)
+{
+    QStringList labels;
+    labels.reserve(ids.size());
+    for (const QString &id : ids) {
+        const NodeItem *item = scene ? scene->nodeItem(id) : nullptr;
+        const QString label = item ? item->node().label.trimmed() : QString();
+        labels.append(label.isEmpty() ? id : label);
+    }
+    return labels;
 }

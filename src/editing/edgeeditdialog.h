@@ -9,6 +9,7 @@
 #include <QVariant>
 
 class AttributeTableWidget;
+class GraphScene;
 class QCheckBox;
 class QComboBox;
 class QDateTimeEdit;
@@ -69,3 +70,7 @@ private:
     // Attribute-map entries that have no row; carried through unchanged.
     QMap<QString, QVariant> unlistedMapEntries;
 };
+
+// The texts the relation editor shows for the offered end nodes `ids`: each node item's label,
+// trimmed, or the id when the label is empty or the scene has no item for it.
+QStringList endChoiceLabels(const GraphScene *scene, const QStringList &ids);

@@ -166,10 +166,8 @@ void TestBackgroundMenu::entriesOnAnEmptyScene()
     QVERIFY(menu.on(QStringLiteral("Dessiner une forme/Rectangle")));
     QVERIFY(menu.on(QStringLiteral("Dessiner une forme/Ellipse")));
 
-    // The entries whose commands are not in the program yet wait disabled.
-    QCOMPARE(menu.pending,
-             (QStringList{QStringLiteral("Lister les nœuds…"), QStringLiteral("Lister les relations…"),
-                          QStringLiteral("Lister les médias…")}));
+    // Every entry has its command.
+    QVERIFY(menu.pending.isEmpty());
 
     // A node on the clipboard enables pasting.
     copyNodeToClipboardData(makeNode(QStringLiteral("x")));
@@ -211,8 +209,10 @@ void TestBackgroundMenu::statesFollowTheSelection()
     // A scene with nodes and relations enables the entries about its content.
     for (const char *entry : {"Réorganiser", "Réorganiser/Grille", "Timeline", "Timeline/Editer",
                               "Ajuster la vue (Fit)", "Séparation multi-liens", "Séparation multi-liens/×3",
-                              "Filtrer par types de nœuds", "Filtrer par types de relations"})
+                              "Filtrer par types de nœuds", "Filtrer par types de relations",
+                              "Lister les nœuds…", "Lister les relations…"})
         QVERIFY2(menu.on(QString::fromUtf8(entry)), entry);
+    QVERIFY(!menu.on(QStringLiteral("Lister les médias…")));
     // Entries of commands not built yet stay off whatever the selection.
     for (const QString &entry : std::as_const(menu.pending))
         QVERIFY2(!menu.on(entry), qPrintable(entry));

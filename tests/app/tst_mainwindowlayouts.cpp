@@ -240,19 +240,17 @@ void TestMainWindowLayouts::searchBarReachesTheWindow()
     QVERIFY(query && button);
     query->setText(QStringLiteral("  8.8.8.8 "));
     button->click();
-    const QString message = w.statusBar()->currentMessage();
-    QVERIFY2(message.contains(QStringLiteral("« 8.8.8.8 »")), qPrintable(message));
-    QVERIFY(message.contains(QStringLiteral("nœuds")));
-
-    emit search->searchRequested(SearchWidget::ScopeRelations, SearchWidget::FieldAttributes,
-                                 QStringLiteral("dns"));
-    QVERIFY(w.statusBar()->currentMessage().contains(QStringLiteral("relations")));
+    // The request opens the current tab's list, filtered by the trimmed text.
+    const QList<QDialog *> lists = w.findChildren<QDialog *>();
+    QCOMPARE(lists.size(), 1);
+    QCOMPARE(lists.first()->windowTitle(), QStringLiteral("Liste des nœuds"));
+    QCOMPARE(lists.first()->findChild<QLineEdit *>(QStringLiteral("searchEdit"))->text(),
+             QStringLiteral("8.8.8.8"));
 
     // Without a tab the request is dropped.
     w.removeTabAt(0);
-    w.statusBar()->clearMessage();
     button->click();
-    QVERIFY(w.statusBar()->currentMessage().isEmpty());
+    QTRY_VERIFY(w.findChildren<QDialog *>().isEmpty());
 }
 
 KALVIO_TEST(TestMainWindowLayouts)

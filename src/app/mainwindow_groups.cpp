@@ -1,0 +1,155 @@
+#include "mainwindow.h"
+
+#include "canvas/graphscene.h"
+#include "canvas/graphview.h"
+#include "canvas/nodeitem.h"
+#include "editing/dialogseam.h"
+#include "editing/edgeslistdialog.h"
+#include "editing/groupoperations.h"
+#include "editing/nodeslistdialog.h"
+
+#include <QMessageBox>
+#include <QSet>
+#include <QStatusBar>
+#include <QTabWidget>
+
+namespace {
+
+// A group as its titles name it: its label as stored, or its id when the label is empty.
+QString groupName(const Node &group)
+{
+    return group.label.isEmpty() ? group.id : group.label;
+}
+
+} // namespace
+
+TabContext *MainWindow::tabWithGroup(const QString &groupId) const
+{
+    TabContext *tab = currentTab();
+    if (!tab)
+        return nullptr;
+    const auto it = tab->graph.nodes.constFind(groupId);
+    return it != tab->graph.nodes.cend() && it->isGroup ? tab : nullptr;
+}
+
+void MainWindow::addNodesToGroup(TabContext *tab, const QStringList &ids, const QString &groupId)
+{
+    if (!tab || !tabs_.contains(tab))
+        return;
+    ::addNodesToGroup(tab->graph, ids, groupId);
+}
+
+void MainWindow::onAddNodesToGroupRequested(const QStringList &nodeIds, const QString &groupId)
+{
+    TabContext *tab = currentTab();
+    if (!tab)
+        return;
+    addNodesToGroup(tab, nodeIds, groupId);
+    connectSceneItems(tab);
+    if (GraphScene *scene = currentScene()) {
+        if (NodeItem *item = scene->nodeItem(groupId)) {
+            scene->clearSelection();
+            item->setSelected(true);
+        }
+    }
+    // Every id of the request counts, added or not.
+    statusBar()->showMessage(tr("%1 nœud(s) ajouté(s) au groupe").arg(nodeIds.size()), 2000);
+}
+
+void MainWindow::onRequestExpandGroup(const QString &gid)
+{
+    TabContext *tab = tabWithGroup(gid);
+    if (!tab || tab->graph.nodes.value(gid).expanded)
+        return;
+    Node &group = tab->graph.nodes[gid];
+    group.expanded = true;
+    const QPointF origin = group.pos;
+    const QStringList members = group.groupMembers;
+    for (const QString &id : members) {
+        const auto it = tab->graph.nodes.find(id);
+        if (it != tab->graph.nodes.end())
+            it->pos = origin + it->groupOffset;
+    }
+    connectSceneItems(tab);
+}
+
+void MainWindow::onRequestCollapseGroup(const QString &gid)
+{
+    TabContext *tab = tabWithGroup(gid);
+    if (!tab || !tab->graph.nodes.value(gid).expanded)
+        return;
+    // The members keep their positions and offsets: the next expansion puts them back at
+    // their offsets from the group.
+    tab->graph.nodes[gid].expanded = false;
+    connectSceneItems(tab);
+}
+
+void MainWindow::onRequestUngroup(const QString &groupId)
+{
+    TabContext *tab = tabWithGroup(groupId);
+    if (!tab)
+        return;
+    QMessageBox box(QMessageBox::Question, tr("Confirmation de dégrouper"),
+                    tr("Vous vous apprêtez à supprimer toutes les relations associées à ce groupe "
+                       "ainsi que les médias et attributs.\n\nCette action est irreversible.\n\n"
+                       "Confirmez-vous ce choix ?"),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    // The box ran an event loop: the tab may have closed meanwhile.
+    if (DialogSeam::exec(&box) != QMessageBox::Yes || !tabs_.contains(tab))
+        return;
+    if (!dissolveGroup(tab->graph, groupId))
+        return;
+    connectSceneItems(tab);
+    statusBar()->showMessage(tr("Groupe dégrouppé"), 2000);
+}
+
+void MainWindow::onRequestOpenGroupTab(const QString &groupId)
+{
+    TabContext *source = tabWithGroup(groupId);
+    if (!source)
+        return;
+    const Node group = source->graph.nodes.value(groupId);
+    const QSet<QString> members(group.groupMembers.cbegin(), group.groupMembers.cend());
+
+    TabContext *target = tabAt(createTab(tr("Groupe %1").arg(groupName(group))));
+    if (!target)
+        return;
+    for (auto it = source->graph.nodes.cbegin(); it != source->graph.nodes.cend(); ++it) {
+        if (!members.contains(it.key()))
+            continue;
+        Node copy = *it;
+        copy.parentGroup.clear();
+        copy.groupOffset = QPointF(0, 0);
+        target->graph.nodes.insert(it.key(), copy);
+    }
+    for (auto it = source->graph.edges.cbegin(); it != source->graph.edges.cend(); ++it) {
+        if (members.contains(it->src) && members.contains(it->dst))
+            target->graph.edges.insert(it.key(), *it);
+    }
+    connectSceneItems(target);
+    tabWidget_->setCurrentWidget(target->view);
+}
+
+void MainWindow::onRequestListGroupNodes(const QString &groupId)
+{
+    TabContext *tab = tabWithGroup(groupId);
+    if (!tab)
+        return;
+    const Node group = tab->graph.nodes.value(groupId);
+    if (auto *list = qobject_cast<NodesListDialog *>(openNodesList(tab))) {
+        list->setWindowTitle(tr("Nœuds du groupe %1").arg(groupName(group)));
+        list->setRestrictIds(group.groupMembers);
+    }
+}
+
+void MainWindow::onRequestListGroupEdges(const QString &groupId)
+{
+    TabContext *tab = tabWithGroup(groupId);
+    if (!tab)
+        return;
+    const Node group = tab->graph.nodes.value(groupId);
+    if (auto *list = qobject_cast<EdgesListDialog *>(openEdgesList(tab))) {
+        list->setWindowTitle(tr("Relations du groupe %1").arg(groupName(group)));
+        list->setRestrictIds(group.groupMembers);
+    }
+}

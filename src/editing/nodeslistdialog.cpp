@@ -1,0 +1,140 @@
+#include "nodeslistdialog.h"
+
+#include "canvas/graphscene.h"
+#include "canvas/nodeitem.h"
+#include "editing/dialogseam.h"
+#include "editing/nodeeditdialog.h"
+#include "editing/viewhelpers.h"
+#include "model/recordids.h"
+
+#include <QStringMatcher>
+#include <QTableWidget>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kLabelColumn = 2;
+
+} // namespace
+
+NodesListDialog::NodesListDialog(Graph *graph, GraphScene *scene, QWidget *parent)
+    : GraphListDialog(graph, scene, {QString(), QStringLiteral("ID"), QStringLiteral("Label")},
+                      parent)
+{
+    setWindowTitle(tr("Liste des nœuds"));
+    resize(720, 520);
+    recollect();
+}
+
+void NodesListDialog::collectIds()
+{
+    if (restrictIds.isEmpty()) {
+        allIds = graph->nodes.keys();
+        return;
+    }
+    for (const QString &id : std::as_const(restrictIds)) {
+        if (graph->nodes.contains(id))
+            allIds.append(id);
+    }
+}
+
+bool NodesListDialog::matches(const QString &id, const QStringMatcher &q, int column) const
+{
+    static const Node missing;
+    const auto it = graph->nodes.constFind(id);
+    const Node &n = it != graph->nodes.constEnd() ? *it : missing;
+    switch (searchField) {
+    case 1:
+        return std::any_of(n.attrs.cbegin(), n.attrs.cend(), [&q](const Attribute &a) {
+            return textHas(a.key, q) || textHas(a.value, q);
+        });
+    case 2:
+        return textHas(n.description, q);
+    default:
+        return textHas(column == 1 ? id : n.label, q);
+    }
+}
+
+void NodesListDialog::fillRow(int row, int index)
+{
+    const QString &id = filteredIds.at(index);
+    QString label;
+    if (graph) {
+        const auto it = graph->nodes.constFind(id);
+        if (it != graph->nodes.constEnd())
+            label = it->label;
+    }
+    table->setItem(row, 0, newCheckItem(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled));
+    table->setItem(row, kIdColumn, new QTableWidgetItem(id));
+    table->setItem(row, kLabelColumn, new QTableWidgetItem(label));
+}
+
+void NodesListDialog::setRestrictIds(const QStringList &ids)
+{
+    restrictIds = ids;
+    recollect();
+}
+
+void NodesListDialog::focusNode(const QString &id, bool select)
+{
+    NodeItem *item = standInItem(scene, graph, id);
+    if (!item)
+        return;
+    item->setSelected(select);
+    focusViewOnItem(scene, item);
+    flashItem(item);
+}
+
+void NodesListDialog::editRow(int row)
+{
+    QTableWidgetItem *idCell = table->item(row, kIdColumn);
+    QTableWidgetItem *labelCell = table->item(row, kLabelColumn);
+    const QString oldId = idCell->text().trimmed();
+    const auto found = graph->nodes.constFind(oldId);
+    if (found == graph->nodes.constEnd())
+        return;
+
+    NodeEditDialog editor(*found, this);
+    if (DialogSeam::exec(&editor) != QDialog::Accepted)
+        return;
+
+    Node edited = editor.node;
+    QString newId = edited.id.trimmed();
+    if (newId.isEmpty())
+        newId = oldId;
+    if (newId != oldId && graph->nodes.contains(newId))
+        newId = newRecordId();
+    edited.id = newId;
+    if (newId != oldId)
+        graph->nodes.remove(oldId);
+    graph->nodes.insert(newId, edited);
+
+    if (scene) {
+        NodeItem *item = newId == oldId ? scene->nodeItem(newId) : nullptr;
+        if (item) {
+            // The item stays, and with it its connections to the window.
+            item->setNode(edited);
+            item->update();
+        } else {
+            rebuildItems();
+        }
+        if (scene)
+            scene->update();
+    }
+
+    if (newId != oldId) {
+        // The renamed node stays listed under its new id rather than as a dead row.
+        std::replace(allIds.begin(), allIds.end(), oldId, newId);
+        std::replace(filteredIds.begin(), filteredIds.end(), oldId, newId);
+    }
+    // Both cells were taken first: a sorted table may move the row when one of them changes.
+    idCell->setText(newId);
+    if (labelCell)
+        labelCell->setText(edited.label);
+
+    if (NodeItem *item = scene ? scene->nodeItem(newId) : nullptr) {
+        scene->clearSelection();
+        item->setSelected(true);
+    }
+}
