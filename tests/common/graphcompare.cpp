@@ -17,6 +17,14 @@ QString show(const std::optional<QDateTime> &v)
     return v ? v->toString(Qt::ISODateWithMs) : QStringLiteral("<unset>");
 }
 
+template<typename T>
+bool same(const T &expected, const T &actual) { return expected == actual; }
+// Dates must agree in their time spec or offset as well, not only name the same moment.
+bool same(const std::optional<QDateTime> &expected, const std::optional<QDateTime> &actual)
+{
+    return show(expected) == show(actual);
+}
+
 // Text equality that, like QString's operator==, takes null and empty as equal.
 class Differ
 {
@@ -26,7 +34,7 @@ public:
     template<typename T>
     void field(const char *name, const T &expected, const T &actual)
     {
-        if (first_.isEmpty() && !(expected == actual))
+        if (first_.isEmpty() && !same(expected, actual))
             first_ = QStringLiteral("%1.%2: expected %3, got %4")
                          .arg(where_, QLatin1String(name), show(expected), show(actual));
     }
@@ -60,7 +68,25 @@ void compareValidity(Differ &d, const ValidityRange &e, const ValidityRange &a)
     d.field("validity.end", e.end, a.end);
 }
 
+QString compareMedia(const QString &where, const Media &e, const Media &a)
+{
+    Differ m(where);
+    m.field("name", e.name, a.name);
+    m.field("file", e.file, a.file);
+    m.field("description", e.description, a.description);
+    m.field("tags", e.tags, a.tags);
+    m.field("date", e.date, a.date);
+    m.field("author", e.author, a.author);
+    m.field("sha256", e.sha256, a.sha256);
+    return m.result();
+}
+
 } // namespace
+
+QString mediaDifference(const Media &expected, const Media &actual)
+{
+    return compareMedia(QStringLiteral("media %1").arg(expected.name), expected, actual);
+}
 
 QString nodeDifference(const Node &e, const Node &a)
 {
@@ -81,19 +107,8 @@ QString nodeDifference(const Node &e, const Node &a)
     d.field("anchored", e.anchored, a.anchored);
     d.field("visible", e.visible, a.visible);
     d.field("medias.size", double(e.medias.size()), double(a.medias.size()));
-    for (qsizetype i = 0; i < qMin(e.medias.size(), a.medias.size()); ++i) {
-        const Media &em = e.medias.at(i);
-        const Media &am = a.medias.at(i);
-        Differ m(QStringLiteral("%1.medias[%2]").arg(where).arg(i));
-        m.field("name", em.name, am.name);
-        m.field("file", em.file, am.file);
-        m.field("description", em.description, am.description);
-        m.field("tags", em.tags, am.tags);
-        m.field("date", em.date, am.date);
-        m.field("author", em.author, am.author);
-        m.field("sha256", em.sha256, am.sha256);
-        d.nested(m.result());
-    }
+    for (qsizetype i = 0; i < qMin(e.medias.size(), a.medias.size()); ++i)
+        d.nested(compareMedia(QStringLiteral("%1.medias[%2]").arg(where).arg(i), e.medias.at(i), a.medias.at(i)));
     d.field("isGroup", e.isGroup, a.isGroup);
     d.field("groupMembers", e.groupMembers, a.groupMembers);
     d.field("parentGroup", e.parentGroup, a.parentGroup);

@@ -8,6 +8,7 @@
 // an empty text when the records are equal. Use with QVERIFY2(d.isEmpty(), qPrintable(d)).
 namespace kalviotest {
 
+QString mediaDifference(const Media &expected, const Media &actual);
 QString nodeDifference(const Node &expected, const Node &actual);
 QString edgeDifference(const Edge &expected, const Edge &actual);
 QString graphDifference(const Graph &expected, const Graph &actual);

@@ -1,5 +1,5 @@
 #include "common/dialoganswers.h"
-#include "common/recorddiff.h"
+#include "common/graphcompare.h"
 #include "common/testregistry.h"
 
 #include "editing/edgeeditdialog.h"
@@ -182,7 +182,7 @@ private slots:
         EdgeEditDialog dlg(input, ids, labels, nullptr);
         pressButton(&dlg, QDialogButtonBox::Ok);
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
-        const QString diff = edgeDiff(dlg.edge, expected);
+        const QString diff = kalviotest::edgeDifference(expected, dlg.edge);
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
     }
 
@@ -271,7 +271,7 @@ private slots:
         namedChild<QPushButton>(&dlg, "addAttrButton")->click();
         pressButton(&dlg, QDialogButtonBox::Cancel);
         QCOMPARE(dlg.result(), int(QDialog::Rejected));
-        const QString diff = edgeDiff(dlg.edge, e);
+        const QString diff = kalviotest::edgeDifference(e, dlg.edge);
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
     }
 

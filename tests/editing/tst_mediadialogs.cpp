@@ -1,5 +1,5 @@
 #include "common/dialoganswers.h"
-#include "common/recorddiff.h"
+#include "common/graphcompare.h"
 #include "common/testregistry.h"
 
 #include "editing/mediaeditdialog.h"
@@ -94,7 +94,7 @@ private slots:
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Éditer le média"));
         pressButton(&dlg, QDialogButtonBox::Ok);
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
-        const QString diff = mediaDiff(dlg.media, expected);
+        const QString diff = kalviotest::mediaDifference(expected, dlg.media);
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
     }
 
@@ -192,7 +192,7 @@ private slots:
         namedChild<QCheckBox>(&dlg, "dateCheck")->setChecked(false);
         pressButton(&dlg, QDialogButtonBox::Cancel);
         QCOMPARE(dlg.result(), int(QDialog::Rejected));
-        QVERIFY(mediaDiff(dlg.media, m).isEmpty());
+        QVERIFY(kalviotest::mediaDifference(m, dlg.media).isEmpty());
     }
 
     void viewTitle_data()

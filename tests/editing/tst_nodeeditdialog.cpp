@@ -1,5 +1,5 @@
 #include "common/dialoganswers.h"
-#include "common/recorddiff.h"
+#include "common/graphcompare.h"
 #include "common/testregistry.h"
 
 #include "editing/mediaeditdialog.h"
@@ -189,7 +189,7 @@ private slots:
         NodeEditDialog dlg(input, nullptr);
         pressButton(&dlg, QDialogButtonBox::Ok);
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
-        const QString diff = nodeDiff(dlg.node, expected);
+        const QString diff = kalviotest::nodeDifference(expected, dlg.node);
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
     }
 
@@ -508,7 +508,7 @@ private slots:
         // Cancel: the node still holds what came in.
         pressButton(&dlg, QDialogButtonBox::Cancel);
         QCOMPARE(dlg.result(), int(QDialog::Rejected));
-        QVERIFY(nodeDiff(dlg.node, n).isEmpty());
+        QVERIFY(kalviotest::nodeDifference(n, dlg.node).isEmpty());
     }
 
     void choosers()
