@@ -1,6 +1,6 @@
 #include "timelineeditdialog.h"
 
-#include "colorpicker.h"
+#include "editing/dialogseam.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -119,7 +119,7 @@ void TimelineEditDialog::setSwatchColor(QLabel *swatch, const QColor &color)
 
 void TimelineEditDialog::pickLinkColor()
 {
-    const QColor chosen = ColorPicker::getColor(linkColor, this, tr("Couleur des liens"));
+    const QColor chosen = DialogSeam::color(linkColor, this, tr("Couleur des liens"));
     if (!chosen.isValid())
         return;
     linkColor = chosen;
@@ -128,7 +128,7 @@ void TimelineEditDialog::pickLinkColor()
 
 void TimelineEditDialog::pickAxisColor()
 {
-    const QColor chosen = ColorPicker::getColor(axisColor, this, tr("Couleur de l'axe"));
+    const QColor chosen = DialogSeam::color(axisColor, this, tr("Couleur de l'axe"));
     if (!chosen.isValid())
         return;
     axisColor = chosen;

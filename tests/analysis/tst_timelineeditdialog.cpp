@@ -1,7 +1,7 @@
 #include "common/testregistry.h"
 
-#include "analysis/colorpicker.h"
 #include "analysis/timelineeditdialog.h"
+#include "common/dialoganswers.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -18,21 +18,6 @@ QString swatchStyle(const QString &name)
 {
     return QStringLiteral("background:%1; border:1px solid rgba(0,0,0,0.35);").arg(name);
 }
-
-// Answers the colour chooser for one test and records what it was asked.
-struct PickerAnswer
-{
-    QColor answer;
-    QList<QPair<QColor, QString>> asked;
-    PickerAnswer(const QColor &a) : answer(a)
-    {
-        ColorPicker::setAnswerer([this](const QColor &initial, QWidget *, const QString &title) {
-            asked.append({initial, title});
-            return answer;
-        });
-    }
-    ~PickerAnswer() { ColorPicker::setAnswerer({}); }
-};
 
 } // namespace
 
@@ -151,17 +136,18 @@ private slots:
         const QColor otherStart = link ? axisStart : linkStart;
 
         {
-            PickerAnswer cancel{QColor()};
+            DialogAnswers cancel;
             button->click();
-            QCOMPARE(cancel.asked.size(), 1);
-            QCOMPARE(cancel.asked.first().first, link ? linkStart : axisStart);
-            QCOMPARE(cancel.asked.first().second, title);
+            QCOMPARE(cancel.colorCalls, 1);
+            QCOMPARE(cancel.colorInitial, link ? linkStart : axisStart);
+            QCOMPARE(cancel.colorTitle, title);
         }
         QCOMPARE(picked, link ? linkStart : axisStart);
         QCOMPARE(swatch->styleSheet(), swatchStyle((link ? linkStart : axisStart).name()));
 
         {
-            PickerAnswer choose{QColor("#a0b1c2")};
+            DialogAnswers choose;
+            choose.colorAnswer = QColor("#a0b1c2");
             button->click();
         }
         QCOMPARE(picked, QColor("#a0b1c2"));
@@ -173,7 +159,8 @@ private slots:
     void pickingReplacesAnInvalidColour()
     {
         TimelineEditDialog d(10, 1, QColor(), false, QColor(), 2, 9, nullptr);
-        PickerAnswer choose{QColor("#00ff00")};
+        DialogAnswers choose;
+        choose.colorAnswer = QColor("#00ff00");
         d.axisColorButton->click();
         QCOMPARE(d.axisColor, QColor("#00ff00"));
         QVERIFY(!d.linkColor.isValid());
