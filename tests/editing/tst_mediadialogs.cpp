@@ -1,12 +1,12 @@
 #include "common/dialoganswers.h"
 #include "common/graphcompare.h"
+#include "common/testfiles.h"
 #include "common/testregistry.h"
 
 #include "editing/mediaeditdialog.h"
 #include "editing/mediaviewdialog.h"
 
 #include <QCheckBox>
-#include <QCryptographicHash>
 #include <QDateTimeEdit>
 #include <QFile>
 #include <QLabel>
@@ -16,24 +16,6 @@
 #include <QTextEdit>
 
 Q_DECLARE_METATYPE(Media)
-
-namespace {
-
-QString sha256Of(const QByteArray &data)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
-}
-
-QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &data)
-{
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
-        return QString();
-    return path;
-}
-
-} // namespace
 
 class TestMediaDialogs : public QObject
 {
@@ -50,8 +32,8 @@ private slots:
     {
         QTest::addColumn<Media>("input");
         QTest::addColumn<Media>("expected");
-        const QString file = writeFile(dir, QStringLiteral("rapport.txt"), content);
-        QVERIFY(!file.isEmpty());
+        const QString file = dir.filePath(QStringLiteral("rapport.txt"));
+        QVERIFY(writeTestFile(file, content));
 
         Media m;
         m.name = QStringLiteral(" Rapport ");
@@ -66,7 +48,7 @@ private slots:
         Media noSha = m;
         noSha.sha256.clear();
         Media computed = noSha;
-        computed.sha256 = sha256Of(content);
+        computed.sha256 = sha256Hex(content);
         QTest::newRow("checksum computed at opening") << noSha << computed;
 
         Media missing = noSha;
@@ -123,7 +105,8 @@ private slots:
 
     void editedFieldsAreStored()
     {
-        const QString other = writeFile(dir, QStringLiteral("autre.bin"), QByteArrayLiteral("xyz"));
+        const QString other = dir.filePath(QStringLiteral("autre.bin"));
+        QVERIFY(writeTestFile(other, QByteArrayLiteral("xyz")));
         Media m;
         m.sha256 = QStringLiteral("ancien");
         MediaEditDialog dlg(m, nullptr);
@@ -135,20 +118,21 @@ private slots:
         QVERIFY(sha->isReadOnly());
         QCOMPARE(sha->text(), QStringLiteral("ancien"));
         namedChild<QLineEdit>(&dlg, "fileEdit")->setText(other);
-        QCOMPARE(sha->text(), sha256Of("xyz"));
+        QCOMPARE(sha->text(), sha256Hex("xyz"));
         pressButton(&dlg, QDialogButtonBox::Ok);
         QCOMPARE(dlg.media.name, QStringLiteral("Nom"));
         QCOMPARE(dlg.media.file, other);
         QCOMPARE(dlg.media.description, QStringLiteral("desc"));
         QCOMPARE(dlg.media.tags, QStringLiteral("#x"));
         QCOMPARE(dlg.media.author, QStringLiteral("Auteur"));
-        QCOMPARE(dlg.media.sha256, sha256Of("xyz"));
+        QCOMPARE(dlg.media.sha256, sha256Hex("xyz"));
     }
 
     void browseButton()
     {
         DialogAnswers answers;
-        const QString file = writeFile(dir, QStringLiteral("choisi.bin"), QByteArrayLiteral("abc"));
+        const QString file = dir.filePath(QStringLiteral("choisi.bin"));
+        QVERIFY(writeTestFile(file, QByteArrayLiteral("abc")));
         Media m;
         m.file = QStringLiteral("avant");
         MediaEditDialog dlg(m, nullptr);
@@ -160,7 +144,7 @@ private slots:
         answers.fileAnswer = file;
         browse->click();
         QCOMPARE(namedChild<QLineEdit>(&dlg, "fileEdit")->text(), file);
-        QCOMPARE(namedChild<QLineEdit>(&dlg, "sha256Edit")->text(), sha256Of("abc"));
+        QCOMPARE(namedChild<QLineEdit>(&dlg, "sha256Edit")->text(), sha256Hex("abc"));
     }
 
     // A file that opens but cannot be read to its end has no checksum, not that of a part.

@@ -1,3 +1,4 @@
+#include "common/testfiles.h"
 #include "common/testregistry.h"
 #include "editing/listfixtures.h"
 
@@ -5,7 +6,6 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,12 +23,6 @@ Media media(const QString &name, const QString &file, const QString &tags = QStr
     m.tags = tags;
     m.description = QStringLiteral("desc ") + name;
     return m;
-}
-
-bool writeFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write("x") == 1;
 }
 
 // Records the message boxes and answers "No" to every question (the confirmation of a
@@ -192,7 +186,7 @@ private slots:
         const bool embedded = file.startsWith(QLatin1Char(':')) || file.startsWith(QLatin1String("qrc"));
         const QString path = embedded ? file : dir.filePath(file);
         if (create)
-            QVERIFY(writeFile(path));
+            QVERIFY(writeTestFile(path, "x"));
 
         SceneTab tab;
         Node n = makeNode(QStringLiteral("A"));

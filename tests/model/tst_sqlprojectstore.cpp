@@ -1,12 +1,12 @@
 #include "common/graphcompare.h"
 #include "common/projectstorefixture.h"
+#include "common/testfiles.h"
 #include "common/testregistry.h"
 
 #include "model/graph.h"
 #include "model/projectpaths.h"
 #include "model/sqlprojectstore.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QSqlError>
@@ -21,24 +21,6 @@
 #include <memory>
 
 namespace {
-
-QString sha256Hex(const QByteArray &data)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
-}
-
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QDateTime utc(int y, int mo, int d, int h = 0, int mi = 0)
 {
@@ -81,9 +63,9 @@ class TestSqlProjectStore : public QObject
     // offsets and both ways of giving relation attributes.
     Graph fullGraph()
     {
-        writeFile(outside_ + "/img/logo.png", "PNG-DATA");
-        writeFile(outside_ + "/docs/report.pdf", "PDF-1");
-        writeFile(outside_ + "/docs/notes.txt", "notes");
+        writeTestFile(outside_ + "/img/logo.png", "PNG-DATA");
+        writeTestFile(outside_ + "/docs/report.pdf", "PDF-1");
+        writeTestFile(outside_ + "/docs/notes.txt", "notes");
 
         Graph g;
         Node a;
@@ -369,7 +351,7 @@ private slots:
             QVERIFY2(error.startsWith(QLatin1String("SQLite open failed: ")), qPrintable(error));
             QVERIFY(!store.open());
         }
-        QVERIFY(writeFile(dbPath_, QByteArray(4096, 'x')));
+        QVERIFY(writeTestFile(dbPath_, QByteArray(4096, 'x')));
         SqlProjectStore store(dbPath_);
         QString error;
         QVERIFY(!store.open(&error));
@@ -404,12 +386,12 @@ private slots:
 
         QString error;
         const QString file = tmp_->filePath(QStringLiteral("fichier"));
-        QVERIFY(writeFile(file, "x"));
+        QVERIFY(writeTestFile(file, "x"));
         QVERIFY(!store.ensureProjectFolders(file + "/sous", &error));
         QCOMPARE(error, QStringLiteral("Impossible de créer le dossier principal: %1").arg(file + "/sous"));
 
         const QString blocked = tmp_->filePath(QStringLiteral("bloque"));
-        QVERIFY(writeFile(blocked + "/maps", "x"));
+        QVERIFY(writeTestFile(blocked + "/maps", "x"));
         QVERIFY(!store.ensureProjectFolders(blocked, &error));
         QCOMPARE(error, QStringLiteral("Impossible de créer: %1").arg(QDir(blocked).filePath("maps")));
     }
@@ -419,15 +401,15 @@ private slots:
         SqlProjectStore store(dbPath_);
         const QString source = outside_ + "/a.txt";
         const QString target = project_ + "/a.txt";
-        QVERIFY(writeFile(source, "nouveau"));
-        QVERIFY(writeFile(target, "ancien"));
+        QVERIFY(writeTestFile(source, "nouveau"));
+        QVERIFY(writeTestFile(target, "ancien"));
         QVERIFY(store.copyIntoProject(source, target));
-        QCOMPARE(readFile(target), QByteArray("nouveau"));
+        QCOMPARE(readTestFile(target), QByteArray("nouveau"));
 
         QVERIFY(store.copyIntoProject(target, target));
-        QCOMPARE(readFile(target), QByteArray("nouveau"));
+        QCOMPARE(readTestFile(target), QByteArray("nouveau"));
         QVERIFY(store.copyIntoProject(project_ + "/./a.txt", target));
-        QCOMPARE(readFile(target), QByteArray("nouveau"));
+        QCOMPARE(readTestFile(target), QByteArray("nouveau"));
 
         QString error;
         QVERIFY(!store.copyIntoProject(outside_ + "/absent.txt", target, &error));
@@ -656,7 +638,7 @@ private slots:
 
     void mainImageRule()
     {
-        writeFile(outside_ + "/photo.jpg", "v1");
+        writeTestFile(outside_ + "/photo.jpg", "v1");
         Graph g;
         Node n;
         n.id = QStringLiteral("n1");
@@ -680,14 +662,14 @@ private slots:
             return column(*store, QStringLiteral("SELECT media_path FROM nodes WHERE id='%1'").arg(id)).value(0);
         };
         QCOMPARE(stored("n1"), QStringLiteral("nodes/n1/photo.jpg"));
-        QCOMPARE(readFile(project_ + "/nodes/n1/photo.jpg"), QByteArray("v1"));
+        QCOMPARE(readTestFile(project_ + "/nodes/n1/photo.jpg"), QByteArray("v1"));
         QCOMPARE(stored("n3"), QStringLiteral(":/icons/ip.svg"));
         QCOMPARE(stored("n4"), QStringLiteral("ailleurs/absent.png"));
 
         // The same records again: the outside file is copied again onto the same target.
-        writeFile(outside_ + "/photo.jpg", "v2");
+        writeTestFile(outside_ + "/photo.jpg", "v2");
         QVERIFY(store->saveGraph(g, project_));
-        QCOMPARE(readFile(project_ + "/nodes/n1/photo.jpg"), QByteArray("v2"));
+        QCOMPARE(readTestFile(project_ + "/nodes/n1/photo.jpg"), QByteArray("v2"));
 
         // After a reload the path names the copy, which stays as it is; an image in another
         // node's folder is copied into this node's folder.
@@ -697,9 +679,9 @@ private slots:
         QCOMPARE(loaded.nodes.value("n1").mediaPath, project_ + "/nodes/n1/photo.jpg");
         loaded.nodes[QStringLiteral("n2")].mediaPath = QStringLiteral("nodes/n1/photo.jpg");
         QVERIFY(store->saveGraph(loaded, project_, &error));
-        QCOMPARE(readFile(project_ + "/nodes/n1/photo.jpg"), QByteArray("v2"));
+        QCOMPARE(readTestFile(project_ + "/nodes/n1/photo.jpg"), QByteArray("v2"));
         QCOMPARE(stored("n2"), QStringLiteral("nodes/n2/photo.jpg"));
-        QCOMPARE(readFile(project_ + "/nodes/n2/photo.jpg"), QByteArray("v2"));
+        QCOMPARE(readTestFile(project_ + "/nodes/n2/photo.jpg"), QByteArray("v2"));
     }
 
     void attributeRowIds()
@@ -811,7 +793,7 @@ private slots:
         previous.nodes.insert(old.id, old);
         QVERIFY(store->saveGraph(previous, project_));
 
-        writeFile(outside_ + "/img.png", "img");
+        writeTestFile(outside_ + "/img.png", "img");
         Graph g;
         Node n;
         n.id = QStringLiteral("n1");
@@ -833,7 +815,7 @@ private slots:
             const QString path = QString(what).replace('@', project_);
             if (setup.startsWith("file:")) {
                 QDir(path).removeRecursively();
-                return writeFile(path, "x");
+                return writeTestFile(path, "x");
             }
             if (setup.startsWith("dir:"))
                 return QDir().mkpath(path);
@@ -944,9 +926,9 @@ private slots:
     // Files of one node that share a name from different folders must not replace each other.
     void mediasWithTheSameFileName()
     {
-        writeFile(outside_ + "/a/report.pdf", "A");
-        writeFile(outside_ + "/b/report.pdf", "B");
-        writeFile(outside_ + "/c/Report.PDF", "C");
+        writeTestFile(outside_ + "/a/report.pdf", "A");
+        writeTestFile(outside_ + "/b/report.pdf", "B");
+        writeTestFile(outside_ + "/c/Report.PDF", "C");
         Graph g;
         Node n;
         n.id = QStringLiteral("n");
@@ -983,20 +965,20 @@ private slots:
         QVERIFY(store->loadGraph(loaded, project_, &error));
         QList<Media> &medias = loaded.nodes[QStringLiteral("n")].medias;
         std::reverse(medias.begin(), medias.end());
-        writeFile(outside_ + "/d/report.pdf", "D");
+        writeTestFile(outside_ + "/d/report.pdf", "D");
         medias.prepend(media("d", outside_ + "/d/report.pdf"));
         QVERIFY2(store->saveGraph(loaded, project_, &error), qPrintable(error));
         QCOMPARE(column(*store, files), QStringList(expected) << "d=nodes/n/medias/report (4).pdf=" + sha256Hex("D"));
-        QCOMPARE(readFile(project_ + "/nodes/n/medias/report.pdf"), QByteArray("A"));
-        QCOMPARE(readFile(project_ + "/nodes/n/medias/report (2).pdf"), QByteArray("B"));
+        QCOMPARE(readTestFile(project_ + "/nodes/n/medias/report.pdf"), QByteArray("A"));
+        QCOMPARE(readTestFile(project_ + "/nodes/n/medias/report (2).pdf"), QByteArray("B"));
         QCOMPARE(QDir(project_ + "/nodes/n/medias").entryList(QDir::Files).size(), 4);
     }
 
     // Node ids come from outside; as folder names they must stay inside "nodes".
     void unsafeNodeIdsStayInsideTheProject()
     {
-        writeFile(outside_ + "/img.png", "img");
-        writeFile(outside_ + "/doc.txt", "doc");
+        writeTestFile(outside_ + "/img.png", "img");
+        writeTestFile(outside_ + "/doc.txt", "doc");
         const QStringList ids = {"../../evasion", "..", ".", "a/b", "/absolu", "C:\\x", "", "con",
                                  "3f2504e0-4f89-41d3-9a0c-0305e82c3301"};
         Graph g;
@@ -1029,17 +1011,17 @@ private slots:
         QCOMPARE(loaded.nodes.size(), ids.size());
         for (const Node &n : loaded.nodes) {
             QVERIFY2(isInsideDir(n.mediaPath, project_ + "/nodes"), qPrintable(n.mediaPath));
-            QCOMPARE(readFile(n.mediaPath), QByteArray("img"));
-            QCOMPARE(readFile(n.medias.value(0).file), QByteArray("doc"));
+            QCOMPARE(readTestFile(n.mediaPath), QByteArray("img"));
+            QCOMPARE(readTestFile(n.medias.value(0).file), QByteArray("doc"));
         }
     }
 
     // A node folder that is a link to somewhere else is never written through.
     void linkedNodeFolderIsRefused()
     {
-        writeFile(outside_ + "/img.png", "img");
+        writeTestFile(outside_ + "/img.png", "img");
         const QString victim = tmp_->filePath(QStringLiteral("victime"));
-        QVERIFY(writeFile(victim + "/img.png", "precious"));
+        QVERIFY(writeTestFile(victim + "/img.png", "precious"));
         QVERIFY(QDir().mkpath(project_ + "/nodes"));
         QVERIFY(QFile::link(victim, project_ + "/nodes/n1"));
         Graph g;
@@ -1051,7 +1033,7 @@ private slots:
         QString error;
         QVERIFY(!store->saveGraph(g, project_, &error));
         QCOMPARE(error, QStringLiteral("Destination hors du dossier du projet: %1").arg(project_ + "/nodes/n1/img.png"));
-        QCOMPARE(readFile(victim + "/img.png"), QByteArray("precious"));
+        QCOMPARE(readTestFile(victim + "/img.png"), QByteArray("precious"));
     }
 };
 
