@@ -1,6 +1,7 @@
 #include "benchregistry.h"
 
 #include "model/graph.h"
+#include "model/recordids.h"
 #include "model/sqlprojectstore.h"
 #include "model/sqlvalues.h"
 
@@ -10,7 +11,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QUuid>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,16 +19,11 @@
 // bare prepared statements in one transaction (same driver, same schema, same pragmas).
 namespace {
 
-QString uuid()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-
 QList<Attribute> threeAttributes(int i)
 {
-    return {Attribute{uuid(), QStringLiteral("ip"), QStringLiteral("10.%1.%2.%3").arg(i >> 16).arg((i >> 8) & 255).arg(i & 255)},
-            Attribute{uuid(), QStringLiteral("source"), QStringLiteral("bench")},
-            Attribute{uuid(), QStringLiteral("score"), QString::number(i % 100)}};
+    return {Attribute{newRecordId(), QStringLiteral("ip"), QStringLiteral("10.%1.%2.%3").arg(i >> 16).arg((i >> 8) & 255).arg(i & 255)},
+            Attribute{newRecordId(), QStringLiteral("source"), QStringLiteral("bench")},
+            Attribute{newRecordId(), QStringLiteral("score"), QString::number(i % 100)}};
 }
 
 Graph syntheticGraph(int nodeCount)
@@ -42,7 +37,7 @@ Graph syntheticGraph(int nodeCount)
     ids.reserve(nodeCount);
     for (int i = 0; i < nodeCount; ++i) {
         Node n;
-        n.id = uuid();
+        n.id = newRecordId();
         n.label = QStringLiteral("nœud %1").arg(i);
         n.type = types.at(i % types.size());
         n.shape = NodeShape(i % 6);
@@ -64,7 +59,7 @@ Graph syntheticGraph(int nodeCount)
     g.edges.reserve(2 * nodeCount);
     for (int i = 0; i < 2 * nodeCount; ++i) {
         Edge e;
-        e.id = uuid();
+        e.id = newRecordId();
         e.src = ids.at(rng.bounded(nodeCount));
         e.dst = ids.at(rng.bounded(nodeCount));
         e.label = QStringLiteral("lien %1").arg(i);

@@ -1,6 +1,7 @@
 #include "groupshapeitem.h"
 
 #include "canvasmenu.h"
+#include "model/recordids.h"
 
 #include <QCursor>
 #include <QFontMetrics>
@@ -12,7 +13,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QTextDocument>
-#include <QUuid>
 
 namespace {
 
@@ -31,7 +31,7 @@ QPen thinPen(const QColor &color)
 
 GroupShapeItem::GroupShapeItem(Kind kind, const QRectF &rect, QGraphicsItem *parent)
     : QGraphicsObject(parent),
-      id_(QUuid::createUuid().toString(QUuid::WithoutBraces)),
+      id_(newRecordId()),
       fillColor_(QStringLiteral("#0AAA00FF")),
       pen_(QColor(QStringLiteral("#2F4F4F")), 2.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin),
       rect_(rect.normalized()),

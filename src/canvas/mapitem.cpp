@@ -3,13 +3,13 @@
 #include "canvasmenu.h"
 #include "editing/dialogseam.h"
 #include "mapeditdialog.h"
+#include "model/recordids.h"
 
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QMenu>
 #include <QPainter>
-#include <QUuid>
 #include <QtMath>
 
 #include <algorithm>
@@ -42,7 +42,7 @@ MapItem::MapItem(QGraphicsItem *parent) : QGraphicsObject(parent)
     setAcceptHoverEvents(true);
     setAcceptedMouseButtons(Qt::AllButtons);
     setZValue(-10000);
-    id_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    id_ = newRecordId();
     label_ = QStringLiteral("Image %1").arg(id_.left(8));
     setToolTip(description_);
     rotateCursor_ = loadRotateCursor();

@@ -4,6 +4,7 @@
 #include "groupshapeitem.h"
 #include "mapitem.h"
 #include "model/projectpaths.h"
+#include "model/recordids.h"
 #include "model/sqlvalues.h"
 
 #include <QDebug>
@@ -11,7 +12,6 @@
 #include <QPixmap>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUuid>
 
 #include <algorithm>
 
@@ -69,11 +69,6 @@ void setError(QString *error, const QString &text)
 {
     if (error)
         *error = text;
-}
-
-QString newUuidText()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
 double realOf(const QSqlQuery &query, int column)
@@ -286,7 +281,7 @@ bool SceneProjectStore::saveShapes(GraphScene *scene, QString *error)
             continue;
         QString id = item->id().trimmed();
         if (id.isEmpty()) {
-            id = newUuidText();
+            id = newRecordId();
             item->setId(id);
         }
         const QRectF rect = item->rect();
@@ -341,7 +336,7 @@ bool SceneProjectStore::saveMaps(GraphScene *scene, const QString &projectDir, Q
             continue;
         auto *item = static_cast<MapItem *>(graphicsItem);
         // A blank id gets one for this row only.
-        const QString id = item->id().trimmed().isEmpty() ? newUuidText() : item->id();
+        const QString id = item->id().trimmed().isEmpty() ? newRecordId() : item->id();
         // Ids come from project files: one that is no plain file name gets a folder name that
         // stays inside "maps".
         const QString imageDir = mapsDir + QLatin1Char('/') + nodeFolderName(id);

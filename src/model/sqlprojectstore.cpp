@@ -1,6 +1,7 @@
 #include "sqlprojectstore.h"
 
 #include "projectpaths.h"
+#include "recordids.h"
 #include "sqlvalues.h"
 
 #include <QCryptographicHash>
@@ -12,7 +13,6 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUuid>
 #include <QVarLengthArray>
 
 namespace {
@@ -59,11 +59,6 @@ const char *const insertNodeSql =
 const char *const insertEdgeSql =
     "INSERT INTO edges(id,src,dst,label,show_label,hypothesis,type,direction,description,"
     "valid_start,valid_end,color,width,visible) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
-
-QString newUuidText()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
 
 bool isBlank(const QString &text)
 {
@@ -137,9 +132,9 @@ public:
 
     QString take(const Attribute &attr)
     {
-        QString id = isBlank(attr.id) ? newUuidText() : attr.id;
+        QString id = isBlank(attr.id) ? newRecordId() : attr.id;
         if (used_.contains(id))
-            id = newUuidText();
+            id = newRecordId();
         used_.insert(id);
         return id;
     }
@@ -228,7 +223,7 @@ std::optional<double> optionalRealOf(const QSqlQuery &query, int column)
 
 QString newApiKey()
 {
-    const QString seed = newUuidText() + QString::number(QRandomGenerator::system()->generate64());
+    const QString seed = newRecordId() + QString::number(QRandomGenerator::system()->generate64());
     return QString::fromLatin1(
         QCryptographicHash::hash(seed.toUtf8(), QCryptographicHash::Sha256).toHex());
 }

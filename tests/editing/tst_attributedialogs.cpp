@@ -5,6 +5,7 @@
 #include "editing/edgeattributesdialog.h"
 #include "editing/keycombodelegate.h"
 #include "editing/nodeattributesdialog.h"
+#include "model/recordids.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,7 +19,7 @@ enum { Key = 1, Value = 2 };
 
 Attribute attr(const QString &key, const QString &value, const QString &id = QString())
 {
-    return {id.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : id, key, value};
+    return {id.isEmpty() ? newRecordId() : id, key, value};
 }
 
 Node nodeWithAttrs(int count)
