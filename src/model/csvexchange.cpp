@@ -2,6 +2,7 @@
 
 #include "graph.h"
 #include "recordids.h"
+#include "sqlvalues.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -297,17 +298,6 @@ QColor parseCsvColor(const QString &text)
     return QColor::fromString(t);
 }
 
-QString colorToCsvHex(const QColor &color)
-{
-    if (!color.isValid())
-        return QString();
-    return QStringLiteral("#%1%2%3")
-        .arg(color.red(), 2, 16, QLatin1Char('0'))
-        .arg(color.green(), 2, 16, QLatin1Char('0'))
-        .arg(color.blue(), 2, 16, QLatin1Char('0'))
-        .toLower();
-}
-
 bool exportNodesCsv(const QString &path, const Graph &graph, QString *error)
 {
     QStringList keys;
@@ -337,7 +327,7 @@ bool exportNodesCsv(const QString &path, const Graph &graph, QString *error)
                         node.label,
                         node.type,
                         shapeName(node.shape),
-                        colorToCsvHex(node.color),
+                        colorToHexRgb(node.color),
                         numberCell(node.size),
                         node.mediaPath,
                         dateCell(node.validity.start),
@@ -385,7 +375,7 @@ bool exportEdgesCsv(const QString &path, const Graph &graph, QString *error)
                         edge.dst,
                         edge.label,
                         directionWord(edge.direction),
-                        colorToCsvHex(edge.color),
+                        colorToHexRgb(edge.color),
                         edge.width > 0 ? numberCell(edge.width) : QString(),
                         dateCell(edge.validity.start),
                         dateCell(edge.validity.end),

@@ -33,4 +33,3 @@ int nodeColumnIndex(const CsvColumns &columns, const QString &name);
 int edgeColumnIndex(const CsvColumns &columns, const QString &name);
 QDateTime parseCsvDate(const QString &text);
 QColor parseCsvColor(const QString &text);
-QString colorToCsvHex(const QColor &color);

@@ -2,6 +2,7 @@
 
 #include "graph.h"
 #include "recordids.h"
+#include "sqlvalues.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -60,16 +61,16 @@ QJsonObject nodeToJson(const Node &node)
     obj.insert(QLatin1String("label"), node.label);
     obj.insert(QLatin1String("type"), node.type);
     obj.insert(QLatin1String("shape"), shapeName(node.shape));
-    obj.insert(QLatin1String("color"), node.color.isValid() ? node.color.name(QColor::HexRgb) : QString());
+    obj.insert(QLatin1String("color"), colorToHexRgb(node.color));
     obj.insert(QLatin1String("size"), node.size);
     obj.insert(QLatin1String("description"), node.description);
     obj.insert(QLatin1String("showLabel"), node.showLabel);
     obj.insert(QLatin1String("anchored"), node.anchored);
     obj.insert(QLatin1String("mediaPath"), node.mediaPath);
     if (node.validity.start)
-        obj.insert(QLatin1String("validStart"), node.validity.start->toString(Qt::ISODate));
+        obj.insert(QLatin1String("validStart"), dateToIsoText(node.validity.start));
     if (node.validity.end)
-        obj.insert(QLatin1String("validEnd"), node.validity.end->toString(Qt::ISODate));
+        obj.insert(QLatin1String("validEnd"), dateToIsoText(node.validity.end));
     QJsonArray attrs;
     for (const Attribute &attr : node.attrs) {
         attrs.append(QJsonObject{{QLatin1String("id"), attr.id},

@@ -4,6 +4,7 @@
 
 #include "model/csvexchange.h"
 #include "model/graph.h"
+#include "model/sqlvalues.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -420,9 +421,9 @@ private slots:
 
     void colorText()
     {
-        QCOMPARE(colorToCsvHex(QColor(0xAB, 0x0C, 0xEF)), QStringLiteral("#ab0cef"));
-        QCOMPARE(colorToCsvHex(QColor(0x12, 0x34, 0x56, 0x80)), QStringLiteral("#123456"));
-        QCOMPARE(colorToCsvHex(QColor()), QString());
+        QCOMPARE(colorToHexRgb(QColor(0xAB, 0x0C, 0xEF)), QStringLiteral("#ab0cef"));
+        QCOMPARE(colorToHexRgb(QColor(0x12, 0x34, 0x56, 0x80)), QStringLiteral("#123456"));
+        QCOMPARE(colorToHexRgb(QColor()), QString());
         QCOMPARE(parseCsvColor(QStringLiteral(" #80112233 ")).alpha(), 0x80);
         QVERIFY(!parseCsvColor(QString()).isValid());
     }
