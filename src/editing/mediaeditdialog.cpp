@@ -1,43 +1,16 @@
 #include "mediaeditdialog.h"
 
 #include "dialogseam.h"
+#include "model/filedigest.h"
 
 #include <QCheckBox>
-#include <QCryptographicHash>
 #include <QDateTimeEdit>
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
-
-namespace {
-
-// The SHA-256 of a whole file as lower-case hexadecimal; empty when the file cannot be opened
-// or a read fails part-way, so that a digest never stands for part of a file.
-QString fileSha256(const QString &path)
-{
-    QFile file(path);
-    if (path.isEmpty() || !file.exists() || !file.open(QIODevice::ReadOnly))
-        return QString();
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    char buffer[64 * 1024];
-    for (;;) {
-        const qint64 n = file.read(buffer, sizeof buffer);
-        if (n < 0)
-            return QString();
-        if (n == 0)
-            break;
-        hash.addData(QByteArrayView(buffer, n));
-    }
-    if (file.error() != QFileDevice::NoError)
-        return QString();
-    return QString::fromLatin1(hash.result().toHex());
-}
-
-} // namespace
 
 MediaEditDialog::MediaEditDialog(const Media &m, QWidget *parent)
     : QDialog(parent)

@@ -1,5 +1,6 @@
 #include "sqlprojectstore.h"
 
+#include "filedigest.h"
 #include "projectpaths.h"
 #include "recordids.h"
 #include "sqlvalues.h"
@@ -188,17 +189,6 @@ bool writeAttributeRows(QSqlQuery &insert, AttributeRowIds &ids, const QString &
             return false;
     }
     return true;
-}
-
-QString sha256OfFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
-        return QString();
-    return QString::fromLatin1(hash.result().toHex());
 }
 
 QString textOf(const QSqlQuery &query, int column)
@@ -585,7 +575,7 @@ bool SqlProjectStore::writeMedias(const Graph &graph, const QString &projectDir,
                                   targetNames.at(i)))
                 return false;
             const QString checksum =
-                stored.isEmpty() ? QString() : sha256OfFile(resolveProjectPath(stored, projectDir));
+                stored.isEmpty() ? QString() : fileSha256(resolveProjectPath(stored, projectDir));
             insert.bindValue(0, node.id);
             insert.bindValue(1, media.name);
             insert.bindValue(2, stored);
