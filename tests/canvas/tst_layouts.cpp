@@ -1,3 +1,4 @@
+#include "canvas/canvasfixtures.h"
 #include "common/testregistry.h"
 
 #include "canvas/forcelayouts.h"
@@ -114,14 +115,6 @@ Graph randomGraph(int n, int perNode, unsigned seed)
     }
     addRelations(graph, relations);
     return graph;
-}
-
-QHash<QString, QPointF> positions(const Graph &graph)
-{
-    QHash<QString, QPointF> result;
-    for (const Node &node : graph.nodes)
-        result.insert(node.id, node.pos);
-    return result;
 }
 
 bool near(const QPointF &a, const QPointF &b, double tolerance = 1e-6)
@@ -473,9 +466,9 @@ private slots:
         Graph single = randomGraph(5, 1, 14);
         const Graph singleBefore = single;
         run(single, {"n0002"});
-        QCOMPARE(positions(single), positions(singleBefore));
+        QCOMPARE(nodePositions(single), nodePositions(singleBefore));
         run(single, {"nobody"});
-        QCOMPARE(positions(single), positions(singleBefore));
+        QCOMPARE(nodePositions(single), nodePositions(singleBefore));
         Graph empty;
         run(empty, {});
         QVERIFY(empty.nodes.isEmpty());
@@ -493,7 +486,7 @@ private slots:
             backward.edges.insert(edge.id, edge);
         run(forward, {});
         run(backward, {});
-        QCOMPARE(positions(forward), positions(backward));
+        QCOMPARE(nodePositions(forward), nodePositions(backward));
     }
 
     void forceIterations_data()
@@ -538,7 +531,7 @@ private slots:
         });
         QVERIFY(!finished);
         QCOMPARE(calls, (QList<int>{1, 2, 3}));
-        QCOMPARE(positions(graph), positions(before));
+        QCOMPARE(nodePositions(graph), nodePositions(before));
 
         // Left to run, the same call reports every iteration and finishes.
         int last = 0;
@@ -552,7 +545,7 @@ private slots:
         }));
         QVERIFY(inOrder);
         QCOMPARE(last, total);
-        QVERIFY(positions(graph) != positions(before));
+        QVERIFY(nodePositions(graph) != nodePositions(before));
     }
 
     void forceDrawsRelatedNodesTogether_data() { presetRows(); }
@@ -622,13 +615,13 @@ private slots:
                 return true;
             });
             QCOMPARE(total, 1);
-            QCOMPARE(positions(g), positions(once));
+            QCOMPARE(nodePositions(g), nodePositions(once));
         }
         Graph zero = randomGraph(8, 2, 51);
         Graph tiny = zero;
         forceDirectedLayout(zero, 1, 0.05, 0.01, 0.0, 20, {});
         forceDirectedLayout(tiny, 1, 0.05, 0.01, 0.000001, 20, {});
-        QCOMPARE(positions(zero), positions(tiny));
+        QCOMPARE(nodePositions(zero), nodePositions(tiny));
 
         // Every node in one place: no force anywhere, nothing moves, nothing turns into NaN.
         Graph stacked = randomGraph(6, 2, 52);
