@@ -8,6 +8,7 @@
 #include "canvas/graphview.h"
 #include "canvas/mapitem.h"
 #include "canvas/nodeitem.h"
+#include "canvas/selecteditems.h"
 #include "editing/dialogseam.h"
 #include "editing/editorhelpers.h"
 #include "editing/groupoperations.h"
@@ -38,24 +39,6 @@
 // that act on the current tab act on it.
 
 namespace {
-
-QList<NodeItem *> selectedNodeItems(QGraphicsScene *scene)
-{
-    QList<NodeItem *> nodes;
-    const QList<QGraphicsItem *> selected = scene->selectedItems();
-    for (QGraphicsItem *item : selected) {
-        if (item->type() == NodeItem::Type)
-            nodes.append(static_cast<NodeItem *>(item));
-    }
-    return nodes;
-}
-
-int selectedEdgeCount(QGraphicsScene *scene)
-{
-    const QList<QGraphicsItem *> selected = scene->selectedItems();
-    return int(std::count_if(selected.cbegin(), selected.cend(),
-                             [](QGraphicsItem *item) { return item->type() == EdgeItem::Type; }));
-}
 
 bool graphHasMedia(const Graph &graph)
 {
@@ -133,11 +116,11 @@ void MainWindow::showBackgroundMenuForScene(GraphScene *scene, const QPoint &scr
     tabWidget_->setCurrentWidget(tab->view);
 
     const bool hasMedia = graphHasMedia(tab->graph);
-    const QList<NodeItem *> nodes = selectedNodeItems(scene);
+    const QList<NodeItem *> nodes = selectedItemsOfKind<NodeItem>(scene);
     QStringList nodeIds;
     for (NodeItem *item : nodes)
         nodeIds.append(item->id());
-    const int edgeCount = selectedEdgeCount(scene);
+    const int edgeCount = int(selectedItemsOfKind<EdgeItem>(scene).size());
     const SceneSelectionSummary s = summarizeSceneSelection(scene);
     const QPointF point = tab->view->mapToScene(tab->view->mapFromGlobal(screenPos));
 
@@ -278,7 +261,7 @@ void MainWindow::createNodeAt(TabContext *tab, const QPointF &scenePos)
 void MainWindow::groupSelection(TabContext *tab)
 {
     GraphScene *scene = tab->scene;
-    QList<NodeItem *> items = selectedNodeItems(scene);
+    QList<NodeItem *> items = selectedItemsOfKind<NodeItem>(scene);
     items.erase(std::remove_if(items.begin(), items.end(),
                                [](NodeItem *item) { return item->id().trimmed().isEmpty(); }),
                 items.end());

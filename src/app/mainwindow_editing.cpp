@@ -4,6 +4,7 @@
 #include "canvas/graphscene.h"
 #include "canvas/graphview.h"
 #include "canvas/nodeitem.h"
+#include "canvas/selecteditems.h"
 #include "editing/dialogseam.h"
 #include "editing/edgeeditdialog.h"
 #include "editing/edgetypesdialog.h"
@@ -19,31 +20,6 @@
 #include <algorithm>
 
 namespace {
-
-// The first node item (or relation item) among the scene's selected items, in the order the
-// scene reports them; other kinds are passed over.
-template<class Item>
-Item *firstSelected(GraphScene *scene)
-{
-    const QList<QGraphicsItem *> selected = scene->selectedItems();
-    for (QGraphicsItem *item : selected) {
-        if (item->type() == Item::Type)
-            return static_cast<Item *>(item);
-    }
-    return nullptr;
-}
-
-template<class Item>
-QList<Item *> selectedOfKind(GraphScene *scene)
-{
-    QList<Item *> found;
-    const QList<QGraphicsItem *> selected = scene->selectedItems();
-    for (QGraphicsItem *item : selected) {
-        if (item->type() == Item::Type)
-            found.append(static_cast<Item *>(item));
-    }
-    return found;
-}
 
 // Selects the node's item alone, when it has one. Looked up by id: the rebuild before this
 // replaced every item.
@@ -134,7 +110,7 @@ void MainWindow::editSelectedNode()
     GraphScene *scene = currentScene();
     if (!tab || !scene)
         return;
-    const NodeItem *item = firstSelected<NodeItem>(scene);
+    const NodeItem *item = firstSelectedOfKind<NodeItem>(scene);
     if (!item)
         return;
     const QString id = item->id();
@@ -247,7 +223,7 @@ void MainWindow::copyNodeToClipboard()
     GraphScene *scene = currentScene();
     if (!scene)
         return;
-    const NodeItem *item = firstSelected<NodeItem>(scene);
+    const NodeItem *item = firstSelectedOfKind<NodeItem>(scene);
     if (!item)
         return;
     copyNodeToClipboardData(item->node());
@@ -289,7 +265,7 @@ void MainWindow::createEdgesFromPicked(bool sourcePressedLast)
         return;
 
     // Ties (items not pressed since the last rebuild) keep the selection's order.
-    QList<NodeItem *> picked = selectedOfKind<NodeItem>(scene);
+    QList<NodeItem *> picked = selectedItemsOfKind<NodeItem>(scene);
     std::stable_sort(picked.begin(), picked.end(), [](const NodeItem *a, const NodeItem *b) {
         return a->pickOrder() < b->pickOrder();
     });
@@ -366,7 +342,7 @@ void MainWindow::editSelectedEdge()
     GraphScene *scene = currentScene();
     if (!scene)
         return;
-    EdgeItem *item = firstSelected<EdgeItem>(scene);
+    EdgeItem *item = firstSelectedOfKind<EdgeItem>(scene);
     if (!item)
         return;
     const QStringList offered = scene->nodeIds();
@@ -422,7 +398,7 @@ void MainWindow::deleteSelectedEdges()
     if (!tab || !scene)
         return;
     QStringList ids;
-    for (const EdgeItem *item : selectedOfKind<EdgeItem>(scene))
+    for (const EdgeItem *item : selectedItemsOfKind<EdgeItem>(scene))
         ids.append(item->edge().id);
     if (ids.isEmpty())
         return;

@@ -4,6 +4,7 @@
 #include "canvas/groupshapeitem.h"
 #include "canvas/mapeditdialog.h"
 #include "canvas/mapitem.h"
+#include "canvas/selecteditems.h"
 #include "editing/dialogseam.h"
 
 #include <QPointer>
@@ -34,14 +35,7 @@ void MainWindow::editSelectedMap()
     GraphScene *scene = currentScene();
     if (!scene)
         return;
-    MapItem *image = nullptr;
-    const QList<QGraphicsItem *> selected = scene->selectedItems();
-    for (QGraphicsItem *item : selected) {
-        if (item->type() == MapItem::Type) {
-            image = static_cast<MapItem *>(item);
-            break;
-        }
-    }
+    MapItem *image = firstSelectedOfKind<MapItem>(scene);
     if (!image)
         return;
     const QPointer<GraphScene> guard(scene);
@@ -59,11 +53,8 @@ void MainWindow::deleteSelectedMaps()
     if (!scene)
         return;
     QList<QPointer<MapItem>> images;
-    const QList<QGraphicsItem *> selected = scene->selectedItems();
-    for (QGraphicsItem *item : selected) {
-        if (item->type() == MapItem::Type)
-            images.append(static_cast<MapItem *>(item));
-    }
+    for (MapItem *image : selectedItemsOfKind<MapItem>(scene))
+        images.append(image);
     if (images.isEmpty())
         return;
     const QPointer<GraphScene> guard(scene);

@@ -5,6 +5,7 @@
 #include "canvas/graphlayouts.h"
 #include "canvas/graphscene.h"
 #include "canvas/nodeitem.h"
+#include "canvas/selecteditems.h"
 #include "canvas/structurelayouts.h"
 
 #include <QCoreApplication>
@@ -40,11 +41,8 @@ QStringList MainWindow::layoutTargetIds(TabContext *tab) const
         return {};
     QStringList picked;
     if (tab->scene) {
-        const QList<QGraphicsItem *> selected = tab->scene->selectedItems();
-        for (QGraphicsItem *item : selected) {
-            if (item->type() == NodeItem::Type)
-                picked.append(static_cast<NodeItem *>(item)->id());
-        }
+        for (const NodeItem *item : selectedItemsOfKind<NodeItem>(tab->scene))
+            picked.append(item->id());
     }
     if (picked.isEmpty() || picked.size() == tab->graph.nodes.size())
         return graphNodeIds(tab->graph);

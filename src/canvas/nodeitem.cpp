@@ -12,6 +12,7 @@
 #include "graphscene.h"
 #include "model/graph.h"
 #include "model/nodeclipboard.h"
+#include "selecteditems.h"
 
 #include <QAction>
 #include <QApplication>
@@ -730,13 +731,9 @@ void NodeItem::addToGroup()
 
     QStringList ids;
     if (isSelected()) {
-        const QList<QGraphicsItem *> selected = gs->selectedItems();
-        for (QGraphicsItem *item : selected) {
-            if (item->type() != Type)
-                continue;
-            const QString &itemId = static_cast<NodeItem *>(item)->id_;
-            if (!itemId.trimmed().isEmpty())
-                ids.append(itemId);
+        for (const NodeItem *item : selectedItemsOfKind<NodeItem>(gs)) {
+            if (!item->id_.trimmed().isEmpty())
+                ids.append(item->id_);
         }
     }
     if (ids.isEmpty())
