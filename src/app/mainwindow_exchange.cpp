@@ -27,6 +27,23 @@ QString stixFilter()
     return MainWindow::tr("Fichiers STIX JSON (*.json);;Tous les fichiers (*.*)");
 }
 
+using CsvWriter = bool (*)(const QString &path, const Graph &graph, QString *error);
+
+// Writes the graph with `write` to the CSV file the user names; the status bar or an error
+// box tells how it went.
+void exportCsvFile(MainWindow *window, const Graph &graph, const QString &caption,
+                   const QString &proposed, CsvWriter write, const QString &doneText)
+{
+    const QString path = DialogSeam::saveFileName(window, caption, proposed, csvFilter());
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (write(path, graph, &error))
+        window->statusBar()->showMessage(doneText.arg(path), 3000);
+    else
+        showMessageBox(window, QMessageBox::Critical, MainWindow::tr("Erreur d’export"), error);
+}
+
 } // namespace
 
 bool MainWindow::importIntoTab(TabContext *tab, const QString &path, const Importer &import,
@@ -86,34 +103,16 @@ void MainWindow::importStix()
 
 void MainWindow::exportNodesCSV()
 {
-    TabContext *tab = currentTab();
-    if (!tab)
-        return;
-    const QString path = DialogSeam::saveFileName(this, tr("Exporter Nœuds CSV"),
-                                                  QStringLiteral("nodes.csv"), csvFilter());
-    if (path.isEmpty())
-        return;
-    QString error;
-    if (exportNodesCsv(path, tab->graph, &error))
-        statusBar()->showMessage(tr("Nœuds exportés vers %1").arg(path), 3000);
-    else
-        showMessageBox(this, QMessageBox::Critical, tr("Erreur d’export"), error);
+    if (TabContext *tab = currentTab())
+        exportCsvFile(this, tab->graph, tr("Exporter Nœuds CSV"), QStringLiteral("nodes.csv"),
+                      exportNodesCsv, tr("Nœuds exportés vers %1"));
 }
 
 void MainWindow::exportEdgesCSV()
 {
-    TabContext *tab = currentTab();
-    if (!tab)
-        return;
-    const QString path = DialogSeam::saveFileName(this, tr("Exporter Relations CSV"),
-                                                  QStringLiteral("edges.csv"), csvFilter());
-    if (path.isEmpty())
-        return;
-    QString error;
-    if (exportEdgesCsv(path, tab->graph, &error))
-        statusBar()->showMessage(tr("Relations exportées vers %1").arg(path), 3000);
-    else
-        showMessageBox(this, QMessageBox::Critical, tr("Erreur d’export"), error);
+    if (TabContext *tab = currentTab())
+        exportCsvFile(this, tab->graph, tr("Exporter Relations CSV"), QStringLiteral("edges.csv"),
+                      exportEdgesCsv, tr("Relations exportées vers %1"));
 }
 
 void MainWindow::exportStix()
