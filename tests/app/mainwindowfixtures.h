@@ -7,7 +7,6 @@
 #include "common/dialoganswers.h"
 
 #include "app/mainwindow.h"
-#include "canvas/canvasmenu.h"
 #include "canvas/graphscene.h"
 #include "canvas/graphview.h"
 #include "canvas/nodeitem.h"
@@ -72,28 +71,6 @@ struct BoxAnswers : DialogAnswers
             return next ? next(d) : int(QDialog::Rejected);
         };
     }
-};
-
-// Picks a context-menu entry by its text while alive; the menus shown are recorded.
-struct MenuPick
-{
-    QString choice;
-    QStringList shown;
-    explicit MenuPick(const QString &text)
-        : choice(text)
-    {
-        CanvasMenu::setAnswerer([this](QMenu &menu, const QPoint &) -> QAction * {
-            shown = menuTexts(&menu);
-            for (QAction *a : menu.actions()) {
-                if (a->text() == choice)
-                    return a;
-            }
-            return nullptr;
-        });
-    }
-    ~MenuPick() { CanvasMenu::setAnswerer({}); }
-    MenuPick(const MenuPick &) = delete;
-    MenuPick &operator=(const MenuPick &) = delete;
 };
 
 // A graph with the given nodes (id, position) and no relation.

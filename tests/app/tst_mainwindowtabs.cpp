@@ -1,5 +1,6 @@
 #include "mainwindowfixtures.h"
 
+#include "common/menuanswers.h"
 #include "common/testregistry.h"
 
 #include "app/componentprogressdialog.h"
@@ -270,25 +271,26 @@ void TestMainWindowTabs::tabBarMenu()
     QTabBar *bar = w.tabWidget()->tabBar();
     const QPoint second = bar->tabRect(1).center();
     {
-        MenuPick pick(QStringLiteral("Renommer"));
+        MenuAnswers pick;
+        pick.choice = QStringLiteral("Renommer");
         emit bar->customContextMenuRequested(second);
-        QCOMPARE(pick.shown, (QStringList{QStringLiteral("Renommer"), QStringLiteral("Fermer")}));
+        QCOMPARE(pick.topLevel, (QStringList{QStringLiteral("Renommer"), QStringLiteral("Fermer")}));
     }
     QCOMPARE(w.tabWidget()->tabText(1), QStringLiteral("Renommé"));
     {
-        MenuPick pick(QStringLiteral("Fermer"));
+        MenuAnswers pick;
+        pick.choice = QStringLiteral("Fermer");
         emit bar->customContextMenuRequested(second);
     }
     QCOMPARE(w.tabWidget()->count(), 1);
     QCOMPARE(w.tabWidget()->tabText(0), QStringLiteral("Graphe 1"));
     {
         // Dismissed menu, then a point beside every tab: nothing.
-        MenuPick pick{QString()};
+        MenuAnswers pick;
         emit bar->customContextMenuRequested(bar->tabRect(0).center());
-        QCOMPARE(pick.shown.size(), 2);
-        pick.shown.clear();
+        QCOMPARE(pick.topLevel.size(), 2);
         emit bar->customContextMenuRequested(QPoint(-10, -10));
-        QVERIFY(pick.shown.isEmpty());
+        QCOMPARE(pick.shown, 1);
     }
     QCOMPARE(w.tabWidget()->count(), 1);
 }

@@ -1,17 +1,15 @@
 #include "common/testregistry.h"
 #include "common/dialoganswers.h"
+#include "common/menuanswers.h"
 #include "canvas/canvasfixtures.h"
 
 #include "canvas/canvaslabel.h"
-#include "canvas/canvasmenu.h"
 #include "canvas/edgeitem.h"
 #include "canvas/graphscene.h"
 #include "canvas/nodeitem.h"
 
-#include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -48,11 +46,6 @@ struct FactorGuard
     ~FactorGuard() { EdgeItem::setCurvatureFactor(0.25); }
 };
 
-// Real popups come back when the test ends, even after a failure.
-struct MenuAnswerGuard
-{
-    ~MenuAnswerGuard() { CanvasMenu::setAnswerer({}); }
-};
 
 } // namespace
 
@@ -330,31 +323,19 @@ private slots:
         Pair p(300, {makeEdge(QStringLiteral("e1"), QStringLiteral("A"), QStringLiteral("B"))});
         QSignalSpy deleted(p.edge("e1"), &EdgeItem::deleteRequested);
         QSignalSpy background(&p.scene, &GraphScene::backgroundContextMenuRequested);
-        QStringList offered;
-        QString choice;
-        MenuAnswerGuard guard;
-        CanvasMenu::setAnswerer([&](QMenu &menu, const QPoint &) -> QAction * {
-            offered.clear();
-            QAction *chosen = nullptr;
-            for (QAction *a : menu.actions()) {
-                offered << a->text();
-                if (a->text() == choice)
-                    chosen = a;
-            }
-            return chosen;
-        });
+        MenuAnswers menu;
         const QStringList entries = {QStringLiteral("Ouvrir la fiche…"),
                                      QStringLiteral("Lister les attributs…"),
                                      QStringLiteral("Supprimer…")};
         for (const QString &entry : entries.mid(0, 2)) {
-            choice = entry;
+            menu.choice = entry;
             QVERIFY(sendSceneContextMenu(p.scene, QPointF(150, 0), QPoint(10, 10)));
-            QCOMPARE(offered, entries);
+            QCOMPARE(menu.topLevel, entries);
         }
         QCOMPARE(deleted.count(), 0);
-        choice.clear(); // dismissed: the event is left unaccepted
+        menu.choice.clear(); // dismissed: the event is left unaccepted
         QVERIFY(!sendSceneContextMenu(p.scene, QPointF(150, 0), QPoint(10, 10)));
-        choice = QStringLiteral("Supprimer…");
+        menu.choice = QStringLiteral("Supprimer…");
         QVERIFY(sendSceneContextMenu(p.scene, QPointF(150, 0), QPoint(10, 10)));
         QCOMPARE(deleted.count(), 1);
         QCOMPARE(deleted.at(0).at(0).toString(), QStringLiteral("e1"));

@@ -1,14 +1,13 @@
 #include "canvasfixtures.h"
+#include "common/menuanswers.h"
 #include "common/testregistry.h"
 
-#include "canvas/canvasmenu.h"
 #include "canvas/groupshapeitem.h"
 
 #include <QFontMetrics>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QImage>
-#include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QSignalSpy>
@@ -18,31 +17,6 @@
 #include <QUuid>
 
 namespace {
-
-// Answers the shape's context menu with the entry of the given text and records the menu.
-struct MenuChoice
-{
-    QString text;
-    QStringList seen;
-    bool lockChecked = false;
-    QKeySequence deleteShortcut;
-    void install()
-    {
-        CanvasMenu::setAnswerer([this](QMenu &menu, const QPoint &) -> QAction * {
-            QAction *pick = nullptr;
-            for (QAction *a : menu.actions()) {
-                seen << a->text();
-                if (a->text() == QStringLiteral("Ancrer (verrouiller)"))
-                    lockChecked = a->isCheckable() && a->isChecked();
-                if (a->text() == QStringLiteral("Supprimer"))
-                    deleteShortcut = a->shortcut();
-                if (a->text() == text)
-                    pick = a;
-            }
-            return pick;
-        });
-    }
-};
 
 QImage renderItem(QGraphicsItem &item, const QRectF &area)
 {
@@ -62,11 +36,6 @@ class TestGroupShapeItem : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanup()
-    {
-        CanvasMenu::setAnswerer({});
-    }
-
     void defaults()
     {
         GroupShapeItem shape(GroupShapeItem::Ellipse, QRectF(0, 0, 120, 80));
@@ -415,22 +384,25 @@ private slots:
         QGraphicsScene scene;
         auto *shape = new GroupShapeItem(GroupShapeItem::Rectangle, QRectF(0, 0, 100, 100));
         scene.addItem(shape);
-        MenuChoice choice{QStringLiteral("Ancrer (verrouiller)")};
-        choice.install();
+        MenuAnswers choice;
+        choice.choice = QStringLiteral("Ancrer (verrouiller)");
+        const auto lockChecked = [&choice] {
+            const MenuAnswers::Entry *lock = choice.entry(QStringLiteral("Ancrer (verrouiller)"));
+            return lock && lock->checkable && lock->checked;
+        };
         sendSceneContextMenu(scene, QPointF(50, 50), QPointF(50, 50).toPoint());
-        QCOMPARE(choice.seen, QStringList({QStringLiteral("Ancrer (verrouiller)"), QStringLiteral("Supprimer")}));
-        QVERIFY(!choice.lockChecked);
-        QCOMPARE(choice.deleteShortcut, QKeySequence(QKeySequence::Delete));
+        QCOMPARE(choice.topLevel, QStringList({QStringLiteral("Ancrer (verrouiller)"), QStringLiteral("Supprimer")}));
+        QVERIFY(!lockChecked());
+        QCOMPARE(choice.entry(QStringLiteral("Supprimer"))->shortcut, QKeySequence(QKeySequence::Delete));
         QVERIFY(shape->isLocked());
         QCOMPARE(shape->pen().style(), Qt::DotLine);
 
-        choice.seen.clear();
         sendSceneContextMenu(scene, QPointF(50, 50), QPointF(50, 50).toPoint());
-        QVERIFY(choice.lockChecked);
+        QVERIFY(lockChecked());
         QVERIFY(!shape->isLocked());
 
         // No choice: nothing changes.
-        choice.text.clear();
+        choice.choice.clear();
         sendSceneContextMenu(scene, QPointF(50, 50), QPointF(50, 50).toPoint());
         QVERIFY(!shape->isLocked());
         QCOMPARE(scene.items().size(), 2); // the shape and its description
@@ -448,8 +420,8 @@ private slots:
             inSceneAtSignal = self->scene() == &scene;
         });
         const QString id = shape->id();
-        MenuChoice choice{QStringLiteral("Supprimer")};
-        choice.install();
+        MenuAnswers choice;
+        choice.choice = QStringLiteral("Supprimer");
         sendSceneContextMenu(scene, QPointF(50, 50), QPointF(50, 50).toPoint());
         QCOMPARE(deletedId, id);
         QVERIFY(inSceneAtSignal);

@@ -1,15 +1,14 @@
 #include "canvasfixtures.h"
 #include "common/dialoganswers.h"
+#include "common/menuanswers.h"
 #include "common/testregistry.h"
 
-#include "canvas/canvasmenu.h"
 #include "canvas/mapeditdialog.h"
 #include "canvas/mapitem.h"
 
 #include <QGraphicsScene>
 #include <QImage>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QStyleOptionGraphicsItem>
@@ -47,30 +46,6 @@ int countOther(const QImage &image, const QRect &area, const QColor &c)
     return n;
 }
 
-// Records the menu's entries and picks the one of the given text.
-struct MenuChoice
-{
-    QString text;
-    QStringList entries;
-    QStringList disabled;
-    void install()
-    {
-        CanvasMenu::setAnswerer([this](QMenu &menu, const QPoint &) -> QAction * {
-            entries.clear();
-            disabled.clear();
-            QAction *pick = nullptr;
-            for (QAction *a : menu.actions()) {
-                entries << (a->isSeparator() ? QStringLiteral("-") : a->text());
-                if (!a->isEnabled())
-                    disabled << a->text();
-                if (!a->isSeparator() && a->text() == text)
-                    pick = a;
-            }
-            return pick;
-        });
-    }
-};
-
 } // namespace
 
 class TestMapItem : public QObject
@@ -78,11 +53,6 @@ class TestMapItem : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanup()
-    {
-        CanvasMenu::setAnswerer({});
-    }
-
     void defaults()
     {
         MapItem item;
@@ -379,41 +349,49 @@ private slots:
         QPointer<MapItem> item = new MapItem;
         scene.addItem(item);
         item->setPixmap(solid(400, 200, Qt::red));
-        MenuChoice choice{QStringLiteral("Afficher la grille")};
-        choice.install();
+        MenuAnswers choice;
+        choice.choice = QStringLiteral("Afficher la grille");
+        const auto disabled = [&choice] {
+            QStringList texts;
+            for (const MenuAnswers::Entry &e : std::as_const(choice.entries)) {
+                if (!e.enabled)
+                    texts << e.path;
+            }
+            return texts;
+        };
         sendSceneContextMenu(scene, QPointF(100, 100), QPointF(100, 100).toPoint());
-        QCOMPARE(choice.entries,
+        QCOMPARE(choice.topLevel,
                  QStringList({QStringLiteral("Afficher la grille"), QStringLiteral("Ancrer (immobile)"),
                               QStringLiteral("-"), QStringLiteral("Tourner de -90°"),
                               QStringLiteral("Tourner de +90°"), QStringLiteral("Réinitialiser la rotation"),
                               QStringLiteral("-"), QStringLiteral("Supprimer l'image")}));
-        QVERIFY(choice.disabled.isEmpty());
+        QVERIFY(disabled().isEmpty());
         QVERIFY(item->gridVisible());
 
-        choice.text = QStringLiteral("Tourner de +90°");
+        choice.choice = QStringLiteral("Tourner de +90°");
         sendSceneContextMenu(scene, QPointF(100, 100), QPointF(100, 100).toPoint());
-        QCOMPARE(choice.entries.first(), QStringLiteral("Masquer la grille"));
+        QCOMPARE(choice.topLevel.first(), QStringLiteral("Masquer la grille"));
         QCOMPARE(item->rotation(), 90.0);
-        choice.text = QStringLiteral("Tourner de -90°");
+        choice.choice = QStringLiteral("Tourner de -90°");
         sendSceneContextMenu(scene, QPointF(200, 100), QPointF(200, 100).toPoint());
         sendSceneContextMenu(scene, QPointF(200, 100), QPointF(200, 100).toPoint());
         QCOMPARE(item->rotation(), -90.0);
-        choice.text = QStringLiteral("Réinitialiser la rotation");
+        choice.choice = QStringLiteral("Réinitialiser la rotation");
         sendSceneContextMenu(scene, QPointF(200, 100), QPointF(200, 100).toPoint());
         QCOMPARE(item->rotation(), 0.0);
 
         // Anchored: the menu still opens, rotations are disabled, and it can free the image.
-        choice.text = QStringLiteral("Ancrer (immobile)");
+        choice.choice = QStringLiteral("Ancrer (immobile)");
         sendSceneContextMenu(scene, QPointF(100, 100), QPointF(100, 100).toPoint());
         QVERIFY(item->anchored());
-        choice.text = QStringLiteral("Enlever l'ancrage");
+        choice.choice = QStringLiteral("Enlever l'ancrage");
         sendSceneContextMenu(scene, QPointF(100, 100), QPointF(100, 100).toPoint());
-        QCOMPARE(choice.disabled, QStringList({QStringLiteral("Tourner de -90°"),
+        QCOMPARE(disabled(), QStringList({QStringLiteral("Tourner de -90°"),
                                                QStringLiteral("Tourner de +90°"),
                                                QStringLiteral("Réinitialiser la rotation")}));
         QVERIFY(!item->anchored());
 
-        choice.text = QStringLiteral("Supprimer l'image");
+        choice.choice = QStringLiteral("Supprimer l'image");
         sendSceneContextMenu(scene, QPointF(100, 100), QPointF(100, 100).toPoint());
         QVERIFY(!item.isNull()); // deferred
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -7,6 +7,7 @@
 #include "canvas/canvasmenu.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QList>
 #include <QMenu>
 #include <QString>
@@ -23,6 +24,7 @@ struct MenuAnswers
         bool checkable = false;
         bool checked = false;
         QString toolTip;
+        QKeySequence shortcut;
     };
 
     // Path of the entry to choose, e.g. "Médias/photo/Ouvrir le média"; empty closes the menu.
@@ -89,6 +91,7 @@ private:
             e.checkable = a->isCheckable();
             e.checked = a->isChecked();
             e.toolTip = a->toolTip() == a->text() ? QString() : a->toolTip();
+            e.shortcut = a->shortcut();
             entries.append(e);
             if (QMenu *sub = a->menu()) {
                 if (QAction *inSub = walk(*sub, e.path + QLatin1Char('/')))
