@@ -274,9 +274,8 @@ private slots:
     {
         Graph g;
         const QStringList types{"b", "défaut", "IP", "ip", " a ", "", "b"};
-        int i = 0;
-        for (const QString &t : types) {
-            Node n = nodeWith(QStringLiteral("x%1").arg(i++), QStringLiteral("l%1").arg(i), t);
+        for (int i = 0; i < types.size(); ++i) {
+            const Node n = nodeWith(QStringLiteral("x%1").arg(i), QStringLiteral("l%1").arg(i), types.at(i));
             g.nodes.insert(n.id, n);
         }
         g.nodes[QStringLiteral("x0")].attrs = {{"", " Zone ", "1"}, {"", "asn", "2"}, {"", "  ", "3"}};
