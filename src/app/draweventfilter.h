@@ -29,7 +29,6 @@ public:
 
     void setMode(int mode);
     int mode() const { return mode_; }
-    bool isDragging() const { return preview_ != nullptr; }
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 

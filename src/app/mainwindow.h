@@ -2,6 +2,7 @@
 
 #include "analysis/searchwidget.h"
 #include "app/tabcontext.h"
+#include "canvas/forcelayouts.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -13,8 +14,6 @@
 #include <QVector>
 
 #include <functional>
-
-#include "canvas/forcelayouts.h"
 
 struct Edge;
 class GraphScene;
@@ -34,9 +33,14 @@ QString projectNameFromDbPath(const QString &dbPath);
 // The single top-level window: one graph per tab, the menus, the status bar, the timeline and
 // search bars. Every user command enters here. The sources are split by concern:
 // mainwindow.cpp (form, tabs, records), mainwindow_menus.cpp (menus, action states, themes,
-// configuration), mainwindow_wiring.cpp (scene items), mainwindow_layouts.cpp (automatic
-// layouts), mainwindow_view.cpp (selection and relation separation), mainwindow_analysis.cpp
-// (timeline and search bars).
+// configuration), mainwindow_wiring.cpp (scene items), mainwindow_editing.cpp (node, relation
+// and type visibility commands), mainwindow_images.cpp (background images),
+// mainwindow_shapes.cpp (drawn shapes), mainwindow_backgroundmenu.cpp (the scene background's
+// menu, grid and centre cross), mainwindow_layouts.cpp (automatic layouts),
+// mainwindow_view.cpp (selection and relation separation), mainwindow_analysis.cpp (timeline
+// bar), mainwindow_timeline.cpp (timeline axis), mainwindow_lists.cpp (node, relation and
+// media lists, search results), mainwindow_groups.cpp (groups), mainwindow_project.cpp
+// (projects) and mainwindow_exchange.cpp (CSV, STIX and dropped files).
 class MainWindow : public QMainWindow
 {
     Q_OBJECT

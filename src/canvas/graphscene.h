@@ -107,7 +107,6 @@ public:
     void setTimelineThickness(double t);
     int dayFontSize() const { return dayFontSize_; }
     void setDayFontSize(int pt);
-    double markerRadius() const { return markerRadius_; }
     QColor linkColor() const { return linkColor_; }
     int linkStyle() const { return linkStyle_; }
     double linkWidth() const { return linkWidth_; }

@@ -18,10 +18,6 @@ class AttributeListDialog : public PagedListDialog
 {
     Q_OBJECT
 
-public:
-    // Indexes into the attribute list that pass the search, in list order.
-    const QList<int> &matchingIndexes() const { return rows; }
-
 public slots:
     void onAdd();
     void onRemoveSelected();

@@ -33,7 +33,6 @@ public:
     MediasListDialog(Graph *graph, GraphScene *scene, QWidget *parent = nullptr);
 
     const QList<MediaRow> &listedRows() const { return allRows; }
-    const QList<MediaRow> &matchingRows() const { return filteredRows; }
 
 public slots:
     void onFilterColumnChanged(int);

@@ -72,7 +72,6 @@ public:
     QList<ApiKey> listApiKeys(QString *error = nullptr);
 
     QSqlDatabase database() const { return db_; }
-    QString databasePath() const { return dbPath_; }
     QString connectionName() const { return connectionName_; }
 
 private:
