@@ -19,7 +19,7 @@ class QPushButton;
 class QScrollArea;
 class QWidget;
 
-// Small pieces shared by the node and relation editors.
+// Small helpers shared by the node and relation editors.
 
 // The type stored for a node or relation whose type was left empty.
 QString defaultTypeWord();

@@ -50,14 +50,14 @@ const std::map<QString, Preset> &presets()
     return all;
 }
 
-// Node specs are "id" or "id:type" (the type kept as written, spaces included).
-void addNode(Graph &graph, const QString &spec, const QPointF &pos, bool anchored = false)
+// Node entries are "id" or "id:type" (the type kept as written, spaces included).
+void addNode(Graph &graph, const QString &entry, const QPointF &pos, bool anchored = false)
 {
     Node node;
-    const int colon = spec.indexOf(QLatin1Char(':'));
-    node.id = colon < 0 ? spec : spec.left(colon);
+    const int colon = entry.indexOf(QLatin1Char(':'));
+    node.id = colon < 0 ? entry : entry.left(colon);
     if (colon >= 0)
-        node.type = spec.mid(colon + 1);
+        node.type = entry.mid(colon + 1);
     node.pos = pos;
     node.anchored = anchored;
     graph.nodes.insert(node.id, node);
@@ -82,13 +82,13 @@ QPointF startPos(int i)
     return QPointF(37.0 * i - 50.0, 11.0 * i * i + 3.0);
 }
 
-Graph makeGraph(const QStringList &specs, const QStringList &relations,
+Graph makeGraph(const QStringList &entries, const QStringList &relations,
                 const QStringList &anchored = {})
 {
     Graph graph;
-    for (int i = 0; i < specs.size(); ++i) {
-        const QString id = specs.at(i).section(QLatin1Char(':'), 0, 0);
-        addNode(graph, specs.at(i), startPos(i), anchored.contains(id));
+    for (int i = 0; i < entries.size(); ++i) {
+        const QString id = entries.at(i).section(QLatin1Char(':'), 0, 0);
+        addNode(graph, entries.at(i), startPos(i), anchored.contains(id));
     }
     addRelations(graph, relations);
     return graph;
@@ -398,8 +398,8 @@ private slots:
 
         // The laid-out set: the targets, or every node.
         QStringList ids;
-        for (const QString &spec : nodes) {
-            const QString id = spec.section(QLatin1Char(':'), 0, 0);
+        for (const QString &entry : nodes) {
+            const QString id = entry.section(QLatin1Char(':'), 0, 0);
             if (targets.isEmpty() || targets.contains(id))
                 ids << id;
         }

@@ -19,7 +19,7 @@ QString show(const std::optional<QDateTime> &v)
 
 template<typename T>
 bool same(const T &expected, const T &actual) { return expected == actual; }
-// Dates must agree in their time spec or offset as well, not only name the same moment.
+// Dates must agree in their zone or offset as well, not only name the same moment.
 bool same(const std::optional<QDateTime> &expected, const std::optional<QDateTime> &actual)
 {
     return show(expected) == show(actual);
