@@ -2,6 +2,8 @@
 
 #include "model/recordids.h"
 
+#include <QHash>
+#include <QPair>
 #include <QSet>
 
 #include <algorithm>
@@ -75,6 +77,12 @@ QList<Edge> missingBridges(const Graph &graph, const QString &groupId, const QSe
 {
     QStringList relationIds = graph.edges.keys();
     std::sort(relationIds.begin(), relationIds.end());
+    // A bridge can only stand for one with the same ends: the bridges, existing and new, are
+    // kept by their ends so that each candidate meets only those.
+    using Ends = QPair<QString, QString>;
+    QHash<Ends, QList<Edge>> byEnds;
+    for (const Edge &b : existing)
+        byEnds[Ends(b.src, b.dst)].append(b);
     QList<Edge> made;
     for (const QString &rid : std::as_const(relationIds)) {
         const Edge &e = graph.edges[rid];
@@ -90,9 +98,10 @@ QList<Edge> missingBridges(const Graph &graph, const QString &groupId, const QSe
         else
             bridge.dst = groupId;
         const auto stands = [&bridge](const Edge &b) { return sameRelationApartFromId(b, bridge); };
-        if (std::any_of(existing.cbegin(), existing.cend(), stands)
-            || std::any_of(made.cbegin(), made.cend(), stands))
+        QList<Edge> &sameEnds = byEnds[Ends(bridge.src, bridge.dst)];
+        if (std::any_of(sameEnds.cbegin(), sameEnds.cend(), stands))
             continue;
+        sameEnds.append(bridge);
         made.append(bridge);
     }
     return made;

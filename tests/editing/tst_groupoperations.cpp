@@ -71,6 +71,7 @@ private slots:
     void makeGroupNodeLeavesTheGraphAlone();
     void insertRecordsEachBridgeOnce();
     void addingMoreMembersAddsNoSecondBridge();
+    void membersRelationsAlikeShareOneBridge();
     void nodesLeaveTheirFormerGroup();
     void idsThatAreNotNodesArePassedOver();
     void dissolve();
@@ -134,6 +135,22 @@ void TestGroupOperations::addingMoreMembersAddsNoSecondBridge()
     g.edges.insert(parallel.id, parallel);
     QCOMPARE(addBridgeRelations(g, group.id).size(), 1);
     QCOMPARE(addBridgeRelations(g, group.id).size(), 0);
+}
+
+void TestGroupOperations::membersRelationsAlikeShareOneBridge()
+{
+    Graph g = sample();
+    // C → X is A → X apart from its id; C → X labelled otherwise is not.
+    g.edges.insert(QStringLiteral("cx"), edge(QStringLiteral("cx"), QStringLiteral("C"), QStringLiteral("X")));
+    Edge other = edge(QStringLiteral("cx2"), QStringLiteral("C"), QStringLiteral("X"));
+    other.label = QStringLiteral("autre");
+    g.edges.insert(other.id, other);
+    const Node group = makeGroupNode(g, {{QStringLiteral("A"), QPointF(0, 0)}, {QStringLiteral("C"), QPointF(50, 90)}});
+    insertGroupNode(g, group);
+    QCOMPARE(bridgeEnds(g, group.id),
+             (QStringList{QStringLiteral("G>B"), QStringLiteral("G>X"), QStringLiteral("G>X")}));
+    QCOMPARE(recordedBridges(g, group.id).size(), 3);
+    QVERIFY(addBridgeRelations(g, group.id).isEmpty());
 }
 
 void TestGroupOperations::nodesLeaveTheirFormerGroup()
