@@ -13,6 +13,7 @@
 #include "model/nodeclipboard.h"
 #include "model/recordids.h"
 
+#include <QHash>
 #include <QMessageBox>
 #include <QSet>
 #include <QStatusBar>
@@ -55,24 +56,26 @@ void removeNodesAndTheirEdges(Graph &graph, const QSet<QString> &nodeIds)
         else
             ++it;
     }
-    QList<Node> deletedGroups;
+    QHash<QString, Node> deletedGroups;
     for (const QString &id : nodeIds) {
         const auto it = graph.nodes.constFind(id);
         if (it == graph.nodes.cend())
             continue;
         if (it->isGroup)
-            deletedGroups.append(*it);
+            deletedGroups.insert(it->id, *it);
         graph.nodes.erase(it);
     }
-    for (const Node &group : std::as_const(deletedGroups)) {
-        for (Node &member : graph.nodes) {
-            if (member.parentGroup != group.id)
-                continue;
-            if (!group.expanded)
-                member.pos = group.pos + member.groupOffset;
-            member.parentGroup.clear();
-            member.groupOffset = QPointF(0, 0);
-        }
+    if (deletedGroups.isEmpty())
+        return;
+    // One pass over the nodes, whatever the number of deleted groups.
+    for (Node &member : graph.nodes) {
+        const auto git = deletedGroups.constFind(member.parentGroup);
+        if (git == deletedGroups.cend())
+            continue;
+        if (!git->expanded)
+            member.pos = git->pos + member.groupOffset;
+        member.parentGroup.clear();
+        member.groupOffset = QPointF(0, 0);
     }
 }
 
