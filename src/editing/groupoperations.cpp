@@ -172,6 +172,8 @@ QStringList addNodesToGroup(Graph &graph, const QStringList &ids, const QString 
     }
     const QPointF groupPos = graph.nodes[groupId].pos;
     QStringList added;
+    // The nodes leaving each former group, taken out of its member list once at the end.
+    QHash<QString, QSet<QString>> leaving;
     for (const QString &id : ids) {
         if (id == groupId)
             continue;
@@ -179,15 +181,19 @@ QStringList addNodesToGroup(Graph &graph, const QStringList &ids, const QString 
         if (it == graph.nodes.end())
             continue;
         const QString former = it->parentGroup;
-        if (!former.isEmpty() && former != groupId) {
-            const auto fit = graph.nodes.find(former);
-            if (fit != graph.nodes.end() && fit->isGroup)
-                fit->groupMembers.removeAll(id);
-        }
+        if (!former.isEmpty() && former != groupId)
+            leaving[former].insert(id);
         Node &node = graph.nodes[id];
         node.parentGroup = groupId;
         node.groupOffset = node.pos - groupPos;
         added.append(id);
+    }
+    for (auto lit = leaving.cbegin(); lit != leaving.cend(); ++lit) {
+        const auto fit = graph.nodes.find(lit.key());
+        if (fit == graph.nodes.end() || !fit->isGroup)
+            continue;
+        const QSet<QString> &gone = lit.value();
+        fit->groupMembers.removeIf([&gone](const QString &m) { return gone.contains(m); });
     }
     Node &group = graph.nodes[groupId];
     group.groupMembers.append(added);
