@@ -1,9 +1,11 @@
 #pragma once
 
 #include "analysis/searchwidget.h"
+#include "app/scriptcomponentinfo.h"
 #include "app/tabcontext.h"
 #include "canvas/forcelayouts.h"
 
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QPoint>
@@ -40,7 +42,8 @@ QString projectNameFromDbPath(const QString &dbPath);
 // mainwindow_view.cpp (selection and relation separation), mainwindow_analysis.cpp (timeline
 // bar), mainwindow_timeline.cpp (timeline axis), mainwindow_lists.cpp (node, relation and
 // media lists, search results), mainwindow_groups.cpp (groups), mainwindow_project.cpp
-// (projects) and mainwindow_exchange.cpp (CSV, STIX and dropped files).
+// (projects), mainwindow_exchange.cpp (CSV, STIX and dropped files) and
+// mainwindow_scripts.cpp (script components).
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -202,7 +205,11 @@ private:
     // The load shared by every command: store, whole project into a fresh graph, then the swap.
     bool loadDatabaseIntoTab(TabContext *tab, const QString &dbPath, const QString &projectDir,
                              const QString &title);
+    // False, with the status text, while a script component runs on `dbPath`.
     bool saveTabInto(TabContext *tab, const QString &dbPath, const QString &projectDir);
+    // Saves the tab into the database it is bound to, as "&Enregistrer" does, without the
+    // rebuild; false (after its message) when refused or failed.
+    bool saveTabInItsProject(TabContext *tab);
     // The per-tab connections of the commands below (background menu, axis, dropped files).
     void connectTabCommands(TabContext *tab);
 
@@ -385,4 +392,27 @@ public slots:
 private:
     // The current record when its graph holds `groupId` as a group node, else null.
     TabContext *tabWithGroup(const QString &groupId) const;
+
+    // --- Script components ---
+public:
+    // Refills the script components menu, the descriptors and the entry index from the
+    // components folder.
+    void rebuildScriptComponentsMenu();
+    // The listed components, in menu order.
+    const QList<ScriptComponentInfo> &scriptComponents() const { return scriptComponents_; }
+    // True while a script component runs on the database `dbPath` (which is then neither
+    // saved nor reloaded).
+    bool scriptRunsOn(const QString &dbPath) const;
+
+public slots:
+    // Runs the component of the sending menu entry on the current tab's project, saved first.
+    void runScriptComponent();
+
+private:
+    struct ScriptRunStart;
+    // The end of a run: the tab still on the script's database is reloaded from it.
+    void finishScriptRun(const ScriptRunStart &run);
+
+    QList<ScriptComponentInfo> scriptComponents_;
+    QHash<QAction *, int> scriptActionIndex_;
 };

@@ -138,6 +138,13 @@ bool MainWindow::loadDatabaseIntoTab(TabContext *tab, const QString &dbPath,
 
 bool MainWindow::saveTabInto(TabContext *tab, const QString &dbPath, const QString &projectDir)
 {
+    // The script would lose what it writes, or read a half-written project.
+    if (scriptRunsOn(dbPath)) {
+        statusBar()->showMessage(tr("Un composant script travaille sur cette base : "
+                                    "enregistrement refusé jusqu’à la fin de son exécution."),
+                                 5000);
+        return false;
+    }
     SceneProjectStore store(dbPath);
     QString error;
     if (!store.open(&error)) {
@@ -196,6 +203,14 @@ void MainWindow::saveProject()
         saveProjectAs();
         return;
     }
+    if (!saveTabInItsProject(tab))
+        return;
+    connectSceneItems(tab);
+    statusBar()->showMessage(tr("Enregistré: %1").arg(tab->dbPath), 3000);
+}
+
+bool MainWindow::saveTabInItsProject(TabContext *tab)
+{
     const QString name = projectNameFromDbPath(tab->dbPath);
     const QString folder = QFileInfo(tab->dbPath).absolutePath();
     if (QFileInfo(folder).fileName() != name) {
@@ -203,13 +218,10 @@ void MainWindow::saveProject()
                        tr("Le fichier n'est pas dans le dossier projet « %1 ».\n"
                           "Faire « Enregistrer sous… » pour remettre la structure au propre.")
                            .arg(name));
-        return;
+        return false;
     }
     makeSubfolders(folder);
-    if (!saveTabInto(tab, tab->dbPath, folder))
-        return;
-    connectSceneItems(tab);
-    statusBar()->showMessage(tr("Enregistré: %1").arg(tab->dbPath), 3000);
+    return saveTabInto(tab, tab->dbPath, folder);
 }
 
 void MainWindow::reloadCurrentTab()
@@ -219,6 +231,12 @@ void MainWindow::reloadCurrentTab()
         return;
     if (tab->dbPath.isEmpty()) {
         statusBar()->showMessage(tr("Aucun projet chargé dans cet onglet"), 2000);
+        return;
+    }
+    if (scriptRunsOn(tab->dbPath)) {
+        statusBar()->showMessage(tr("Un composant script travaille sur cette base : "
+                                    "rechargement refusé jusqu’à la fin de son exécution."),
+                                 5000);
         return;
     }
     if (!QFileInfo(tab->dbPath).isFile()) {

@@ -413,3 +413,29 @@ bool SceneProjectStore::loadAll(Graph &graph, GraphScene *scene, const QString &
     graph = std::move(loaded);
     return true;
 }
+
+QVariantList SceneProjectStore::imagesAndShapesState(GraphScene *scene)
+{
+    QVariantList state;
+    if (!scene)
+        return state;
+    const QList<QGraphicsItem *> items = topLevelTopmostFirst(scene);
+    for (QGraphicsItem *graphicsItem : items) {
+        if (auto *shape = qgraphicsitem_cast<GroupShapeItem *>(graphicsItem)) {
+            state.append(QVariantList{int(GroupShapeItem::Type), shape->id(), int(shape->kind()),
+                                      shape->rect(), shape->pos(), shape->zValue(),
+                                      shape->rotation(), shape->label(), shape->descriptionHtml(),
+                                      shape->fillColor(), shape->penColor(), shape->penWidth(),
+                                      shape->isLocked()});
+        } else if (graphicsItem->type() == MapItem::Type) {
+            const auto *image = static_cast<const MapItem *>(graphicsItem);
+            state.append(QVariantList{int(MapItem::Type), image->imagePath(), image->id(), image->label(),
+                                      image->description(), image->pos(), image->rotation(),
+                                      image->zValue(), image->rect().size(), image->anchored(),
+                                      image->gridVisible(), image->gridStep(),
+                                      image->gridLineWidth(), image->gridColor(),
+                                      image->anonymize()});
+        }
+    }
+    return state;
+}

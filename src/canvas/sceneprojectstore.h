@@ -2,6 +2,8 @@
 
 #include "model/sqlprojectstore.h"
 
+#include <QVariantList>
+
 class GraphScene;
 
 // The whole-project operations of the main window: the graph plus what only lives on the tab's
@@ -31,4 +33,8 @@ public:
     // Add the stored shapes or images to the scene, after reading every row.
     bool loadShapes(GraphScene *scene, QString *error = nullptr);
     bool loadMaps(GraphScene *scene, const QString &projectDir, QString *error = nullptr);
+
+    // What saveShapes and saveMaps read from the scene's shapes and images, topmost first, as
+    // comparable values: two equal lists mean the scene part of a save would be the same.
+    static QVariantList imagesAndShapesState(GraphScene *scene);
 };

@@ -23,6 +23,13 @@
 
 namespace {
 
+// The interpreter started when none is configured.
+#ifdef Q_OS_WIN
+const QString kDefaultPython = QStringLiteral("python.exe");
+#else
+const QString kDefaultPython = QStringLiteral("python3");
+#endif
+
 QJsonObject parse(const QByteArray &json)
 {
     return QJsonDocument::fromJson(json).object();
@@ -138,7 +145,7 @@ private slots:
         QCOMPARE(ComponentUtils::apiKey(QStringLiteral("virustotal")), QStringLiteral("low"));
         QCOMPARE(ComponentUtils::apiKey(QStringLiteral("Etherscan")), QStringLiteral(" e "));
         QCOMPARE(ComponentUtils::apiKey(QStringLiteral("Solscan")), QString());
-        QCOMPARE(ComponentUtils::pythonInterpreter(), QStringLiteral("python.exe"));
+        QCOMPARE(ComponentUtils::pythonInterpreter(), kDefaultPython);
         QCOMPARE(ComponentUtils::powershellInterpreter(), QStringLiteral("pwsh.exe"));
         const QString components = QDir(configFolder()).filePath(QStringLiteral("Components"));
         QCOMPARE(ComponentUtils::pythonComponentsDir(), components);
@@ -146,7 +153,7 @@ private slots:
 
         ComponentUtils::setConfig(parse(R"({"api_keys":"not an object","kalvio":[]})"));
         QCOMPARE(ComponentUtils::apiKey(QStringLiteral("VirusTotal")), QString());
-        QCOMPARE(ComponentUtils::pythonInterpreter(), QStringLiteral("python.exe"));
+        QCOMPARE(ComponentUtils::pythonInterpreter(), kDefaultPython);
         QCOMPARE(ComponentUtils::powershellInterpreter(), QString());
     }
 

@@ -25,6 +25,13 @@
 
 namespace {
 
+// The interpreter started when none is configured.
+#ifdef Q_OS_WIN
+const QString kDefaultPython = QStringLiteral("python.exe");
+#else
+const QString kDefaultPython = QStringLiteral("python3");
+#endif
+
 QJsonObject parse(const QByteArray &json)
 {
     QJsonParseError error;
@@ -243,7 +250,7 @@ private slots:
         QCOMPARE(ComponentUtils::config(), expected);
         QCOMPARE(ComponentUtils::apiKey(QStringLiteral("VirusTotal")), QStringLiteral("nouvelle-vt"));
         QCOMPARE(ComponentUtils::apiKey(QStringLiteral("Solscan")), QString());
-        QCOMPARE(ComponentUtils::pythonInterpreter(), QStringLiteral("python.exe"));
+        QCOMPARE(ComponentUtils::pythonInterpreter(), kDefaultPython);
         QCOMPARE(ComponentUtils::powershellInterpreter(), QStringLiteral("pwsh"));
 
         ConfigurationDialog again;
