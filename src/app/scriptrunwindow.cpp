@@ -5,10 +5,10 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 namespace {
@@ -41,20 +41,19 @@ ScriptRunWindow::ScriptRunWindow(const QString &name, const QString &language, Q
     progressBar_->setRange(0, 100);
     progressBar_->setValue(0);
 
-    // The script's output is text, never markup.
-    statusLabel_ = new QLabel(this);
-    statusLabel_->setObjectName(QStringLiteral("statusLabel"));
-    statusLabel_->setTextFormat(Qt::PlainText);
-    statusLabel_->setWordWrap(true);
-    statusLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    statusLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    statusArea_ = new QScrollArea(this);
-    statusArea_->setWidgetResizable(true);
-    statusArea_->setFrameShape(QFrame::NoFrame);
-    statusArea_->setWidget(statusLabel_);
-    // The newest lines stay in sight as the text grows.
-    QScrollBar *bar = statusArea_->verticalScrollBar();
-    connect(bar, &QScrollBar::rangeChanged, bar, [bar](int, int max) { bar->setValue(max); });
+    // The script's output is plain text, never markup; word-wrapped like a label, but laid
+    // out only where it is seen, as the text may hold hundreds of lines.
+    statusView_ = new QPlainTextEdit(this);
+    statusView_->setObjectName(QStringLiteral("statusView"));
+    statusView_->setReadOnly(true);
+    statusView_->setFrameShape(QFrame::NoFrame);
+    statusView_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    showTimer_.setSingleShot(true);
+    showTimer_.setInterval(kShowIntervalMs);
+    connect(&showTimer_, &QTimer::timeout, this, [this] {
+        if (showPending_)
+            showStatusNow();
+    });
 
     cancelButton_ = new QPushButton(tr("Annuler"), this);
     cancelButton_->setObjectName(QStringLiteral("cancelButton"));
@@ -67,7 +66,7 @@ ScriptRunWindow::ScriptRunWindow(const QString &name, const QString &language, Q
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(heading_);
     layout->addWidget(progressBar_);
-    layout->addWidget(statusArea_, 1);
+    layout->addWidget(statusView_, 1);
     layout->addLayout(buttons);
     resize(560, 320);
 
@@ -184,7 +183,7 @@ void ScriptRunWindow::onFinished(int exitCode, QProcess::ExitStatus exitStatus)
     appendStatus(QLatin1Char('\n')
                  + (exitStatus == QProcess::NormalExit ? tr("Terminé (code %1)").arg(exitCode)
                                                        : tr("Interrompu (code %1)").arg(exitCode)));
-    showStatus();
+    showStatusNow();
     emit runFinished(exitCode, exitStatus);
 }
 
@@ -265,5 +264,18 @@ void ScriptRunWindow::dropOldLines()
 
 void ScriptRunWindow::showStatus()
 {
-    statusLabel_->setText(statusText_);
+    if (showTimer_.isActive())
+        showPending_ = true;
+    else
+        showStatusNow();
+}
+
+void ScriptRunWindow::showStatusNow()
+{
+    showPending_ = false;
+    statusView_->setPlainText(statusText_);
+    // The newest lines in sight.
+    statusView_->moveCursor(QTextCursor::End);
+    statusView_->ensureCursorVisible();
+    showTimer_.start();
 }

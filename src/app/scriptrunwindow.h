@@ -5,11 +5,12 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 class QLabel;
+class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
-class QScrollArea;
 
 // The non-modal window of one script component run. It owns the script's process, reads its
 // output lines ("PROGRESS:n" moves the bar, "MSG:text" replaces the status text, any other line
@@ -20,10 +21,12 @@ class ScriptRunWindow : public QDialog
     Q_OBJECT
 
 public:
-    // The status text keeps its last lines only: a script may print without end, and the
-    // label lays out its whole text at each change.
+    // The status text keeps its last lines only: a script may print without end, and each
+    // change of the shown text lays it out again. While output streams in, the shown text
+    // follows at most every kShowIntervalMs.
     static constexpr int kShownLines = 300;
     static constexpr int kShownChars = 60000;
+    static constexpr int kShowIntervalMs = 100;
 
     // `name` and `language` come from the component's descriptor; the name is shown as text.
     ScriptRunWindow(const QString &name, const QString &language, QWidget *parent = nullptr);
@@ -45,7 +48,8 @@ public:
     // One read of standard error, shown as one piece after "\n[ERR] ".
     void handleErrorOutput(const QByteArray &bytes);
 
-    // The whole status text (what the label shows), and the bar's value.
+    // The whole status text (what the status view shows, at the latest kShowIntervalMs
+    // later), and the bar's value.
     QString statusText() const { return statusText_; }
     int progress() const;
 
@@ -74,12 +78,13 @@ private:
     void setStatus(const QString &text);
     void appendStatus(const QString &piece);
     void dropOldLines();
+    // Shows the status text now, or once the interval since the last showing has passed.
     void showStatus();
+    void showStatusNow();
 
     QLabel *heading_ = nullptr;
     QProgressBar *progressBar_ = nullptr;
-    QScrollArea *statusArea_ = nullptr;
-    QLabel *statusLabel_ = nullptr;
+    QPlainTextEdit *statusView_ = nullptr;
     QPushButton *cancelButton_ = nullptr;
     QProcess *process_ = nullptr;
 
@@ -87,4 +92,6 @@ private:
     QString statusText_;
     // Line ends in statusText_.
     int statusLineEnds_ = 0;
+    QTimer showTimer_;
+    bool showPending_ = false;
 };

@@ -3,6 +3,7 @@
 #include "app/scriptrunwindow.h"
 
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QTest>
 
 // The output protocol of a run window, fed directly (the runs of real scripts are in
@@ -51,7 +52,9 @@ void TestScriptRunWindow::outputLines()
     window.handleOutputLines(lines);
     QCOMPARE(window.progress(), progress);
     QCOMPARE(window.statusText(), status);
-    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("statusLabel"))->text(), status);
+    // Shown at once, or within the showing interval while output streams in.
+    QTRY_COMPARE(window.findChild<QPlainTextEdit *>(QStringLiteral("statusView"))->toPlainText(),
+                 status);
 }
 
 void TestScriptRunWindow::errorOutputIsOnePiece()
@@ -71,10 +74,9 @@ void TestScriptRunWindow::textFromTheScriptIsNotMarkup()
     auto *heading = window.findChild<QLabel *>(QStringLiteral("headingLabel"));
     QCOMPARE(heading->text(), QStringLiteral("Exécution du composant <b>&lt;i&gt;R&amp;D&lt;/i&gt;</b> "
                                              "(python)…"));
-    auto *status = window.findChild<QLabel *>(QStringLiteral("statusLabel"));
-    QCOMPARE(status->textFormat(), Qt::PlainText);
     window.handleOutputLines({"MSG:<b>gras</b>\n"});
-    QCOMPARE(status->text(), QStringLiteral("<b>gras</b>"));
+    QTRY_COMPARE(window.findChild<QPlainTextEdit *>(QStringLiteral("statusView"))->toPlainText(),
+                 QStringLiteral("<b>gras</b>"));
 }
 
 void TestScriptRunWindow::longOutputKeepsTheLastLines()
