@@ -14,6 +14,7 @@
 #include <QThread>
 
 #include <limits>
+#include <utility>
 
 #include <vector>
 
@@ -301,11 +302,45 @@ int jitteredPauseMs(int baseMs, int jitterMs, QRandomGenerator *generator)
     return int(qBound(qint64(0), pause, qint64(std::numeric_limits<int>::max())));
 }
 
+namespace {
+
+double &pauseFactor()
+{
+    static double factor = 1.0;
+    return factor;
+}
+
+PauseRecorder &pauseRecorder()
+{
+    static PauseRecorder recorder;
+    return recorder;
+}
+
+} // namespace
+
+void setPauseScale(double factor)
+{
+    pauseFactor() = factor > 0.0 ? factor : 0.0;
+}
+
+double pauseScale()
+{
+    return pauseFactor();
+}
+
+void setPauseRecorder(PauseRecorder recorder)
+{
+    pauseRecorder() = std::move(recorder);
+}
+
 void sleepJitter(int baseMs, int jitterMs)
 {
-    const int pause = jitteredPauseMs(baseMs, jitterMs);
+    if (pauseRecorder())
+        pauseRecorder()(baseMs, jitterMs);
+    const double scaled = jitteredPauseMs(baseMs, jitterMs) * pauseFactor();
+    const auto pause = static_cast<unsigned long>(qMin(scaled, double(std::numeric_limits<int>::max())));
     if (pause > 0)
-        QThread::msleep(static_cast<unsigned long>(pause));
+        QThread::msleep(pause);
 }
 
 } // namespace ComponentUtils

@@ -40,7 +40,8 @@ QString projectNameFromDbPath(const QString &dbPath);
 // mainwindow_view.cpp (selection and relation separation), mainwindow_analysis.cpp (timeline
 // bar), mainwindow_timeline.cpp (timeline axis), mainwindow_lists.cpp (node, relation and
 // media lists, search results), mainwindow_groups.cpp (groups), mainwindow_project.cpp
-// (projects) and mainwindow_exchange.cpp (CSV, STIX and dropped files).
+// (projects), mainwindow_exchange.cpp (CSV, STIX and dropped files) and
+// mainwindow_components.cpp (enrichment components).
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -385,4 +386,23 @@ public slots:
 private:
     // The current record when its graph holds `groupId` as a group node, else null.
     TabContext *tabWithGroup(const QString &groupId) const;
+
+    // --- Enrichment components (mainwindow_components.cpp) ---
+public slots:
+    // One slot per component, each through launchComponent.
+    void openComponentAsToPeers();
+    void openComponentAsToDownstreams();
+    void openComponentAsToUpstreams();
+
+private:
+    // Builds and runs one component on `graph` with the selected node ids, the window as
+    // parent widget and parent object; returns when its run is over.
+    using ComponentRunner = std::function<void(Graph *graph, const QStringList &ids)>;
+    // The launch of every enrichment component on the current tab: no tab, nothing; no
+    // selected node item, "Aucun nœud sélectionné"; otherwise runs it (the tab cannot close
+    // meanwhile), rebuilds the tab's items and shows `doneText`, whatever the run did.
+    void launchComponent(const ComponentRunner &runComponent, const QString &doneText);
+    // The "Réseau", "Menaces" and "Blockchain" submenus of "Composants", one entry per
+    // component; entries of components not built yet are pending.
+    void addComponentMenus(QMenu *components);
 };

@@ -199,6 +199,7 @@ void MainWindow::buildMenus()
                              QT_TR_NOOP("Type de noeuds"), QT_TR_NOOP("Type de relations")})
         markPending(addEntry(dataVizMenu_, tr(text)));
     componentsMenu_ = tools->addMenu(tr("Composants"));
+    addComponentMenus(componentsMenu_);
     QMenu *location = componentsMenu_->addMenu(tr("Localisation"));
     markPending(addEntry(location, tr("OpenStreetMap")));
     QMenu *ai = componentsMenu_->addMenu(tr("IA"));

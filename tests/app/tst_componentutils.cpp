@@ -307,6 +307,26 @@ private slots:
         }
     }
 
+    // Tests run with no pause at all; the recorder sees every pause as it was asked.
+    void pauseScaleAndRecorder()
+    {
+        QCOMPARE(ComponentUtils::pauseScale(), 0.0);
+        QList<QPair<int, int>> asked;
+        ComponentUtils::setPauseRecorder([&asked](int ms, int jitter) { asked.append({ms, jitter}); });
+        ComponentUtils::sleepJitter(150, 3);
+        ComponentUtils::sleepJitter(0, 5);
+        ComponentUtils::sleepJitter(3600 * 1000, 0); // scaled to nothing: the test goes on
+        ComponentUtils::setPauseRecorder({});
+        ComponentUtils::sleepJitter(10, 0);
+        QCOMPARE(asked, (QList<QPair<int, int>>{{150, 3}, {0, 5}, {3600 * 1000, 0}}));
+
+        ComponentUtils::setPauseScale(-2.0);
+        QCOMPARE(ComponentUtils::pauseScale(), 0.0);
+        ComponentUtils::setPauseScale(0.5);
+        QCOMPARE(ComponentUtils::pauseScale(), 0.5);
+        ComponentUtils::setPauseScale(0.0);
+    }
+
     void selectedIds()
     {
         QCOMPARE(ComponentUtils::selectedNodeIds(nullptr), QStringList());

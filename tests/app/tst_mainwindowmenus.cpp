@@ -150,8 +150,10 @@ void TestMainWindowMenus::menuContents_data()
                                                   QStringLiteral("Type de noeuds"),
                                                   QStringLiteral("Type de relations")};
     QTest::newRow("Composants") << QStringLiteral("&Outils>Composants")
-                                << QStringList{QStringLiteral("Localisation"), QStringLiteral("IA"),
-                                               sep, QStringLiteral("Composants Python/Powershell")};
+                                << QStringList{QStringLiteral("Réseau"), QStringLiteral("Menaces"),
+                                               QStringLiteral("Blockchain"), QStringLiteral("Localisation"),
+                                               QStringLiteral("IA"), sep,
+                                               QStringLiteral("Composants Python/Powershell")};
     QTest::newRow("Localisation") << QStringLiteral("&Outils>Composants>Localisation")
                                   << QStringList{QStringLiteral("OpenStreetMap")};
     QTest::newRow("IA") << QStringLiteral("&Outils>Composants>IA")
@@ -293,7 +295,7 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
             }
         }
     }
-    QCOMPARE(pending, 18);
+    QCOMPARE(pending, 33);
     available.sort();
     QStringList expected{QStringLiteral("&Ouvrir…"), QStringLiteral("&Enregistrer"),
                          QStringLiteral("Enregistrer &sous…"), QStringLiteral("Importer &Nœuds CSV…"),
@@ -317,7 +319,9 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
                          QStringLiteral("Supprimer les relations sélectionnées"),
                          QStringLiteral("Ajouter une image d’arrière-plan…"),
                          QStringLiteral("Éditer une image d'arrière-plan…"),
-                         QStringLiteral("Supprimer les images d’arrière-plan sélectionnées")};
+                         QStringLiteral("Supprimer les images d’arrière-plan sélectionnées"),
+                         QStringLiteral("AS → pairs…"), QStringLiteral("AS → downstreams…"),
+                         QStringLiteral("AS → upstreams…")};
     expected.sort();
     QCOMPARE(available, expected);
 }

@@ -5,6 +5,8 @@
 #include <QVector>
 
 #ifdef KALVIO_TEST_WIDGETS
+#include "app/componentutils.h"
+
 #include <QApplication>
 using TestApp = QApplication;
 #else
@@ -37,6 +39,10 @@ int main(int argc, char *argv[])
     // Never touch the real configuration or data folders.
     QStandardPaths::setTestModeEnabled(true);
     TestApp app(argc, argv);
+#ifdef KALVIO_TEST_WIDGETS
+    // Component runs pace their requests; tests never wait (a test may record the pauses).
+    ComponentUtils::setPauseScale(0.0);
+#endif
 
     QStringList args = app.arguments();
     QString only;
