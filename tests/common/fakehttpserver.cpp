@@ -57,18 +57,19 @@ bool FakeHttpRequest::hasHeader(const QByteArray &name) const
 
 FakeHttpResponse FakeHttpResponse::json(const QByteArray &body, int status)
 {
-    FakeHttpResponse r;
-    r.status = status;
-    r.headers = {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}};
-    r.body = body;
-    return r;
+    return typed(QByteArrayLiteral("application/json"), body, status);
 }
 
 FakeHttpResponse FakeHttpResponse::text(const QByteArray &body, int status)
 {
+    return typed(QByteArrayLiteral("text/plain"), body, status);
+}
+
+FakeHttpResponse FakeHttpResponse::typed(const QByteArray &contentType, const QByteArray &body, int status)
+{
     FakeHttpResponse r;
     r.status = status;
-    r.headers = {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("text/plain")}};
+    r.headers = {{QByteArrayLiteral("Content-Type"), contentType}};
     r.body = body;
     return r;
 }

@@ -65,6 +65,7 @@ struct FakeHttpResponse
     // A JSON body with its content type.
     static FakeHttpResponse json(const QByteArray &body, int status = 200);
     static FakeHttpResponse text(const QByteArray &body, int status = 200);
+    static FakeHttpResponse typed(const QByteArray &contentType, const QByteArray &body, int status = 200);
     // A redirect to `location` (absolute or relative).
     static FakeHttpResponse redirect(const QByteArray &location, int status = 302);
     static FakeHttpResponse noAnswer();
