@@ -1,9 +1,9 @@
 #include "mainwindow.h"
 
 #include "app/filedropdialog.h"
-#include "app/messagebox.h"
+#include "ui/messagebox.h"
 #include "canvas/graphview.h"
-#include "editing/dialogseam.h"
+#include "ui/dialogseam.h"
 #include "editing/editorhelpers.h"
 #include "model/csvexchange.h"
 #include "model/stixexport.h"

@@ -3,7 +3,7 @@
 #include "app/configurationdialog.h"
 #include "app/themes.h"
 #include "canvas/graphscene.h"
-#include "editing/dialogseam.h"
+#include "ui/dialogseam.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -1,6 +1,6 @@
 #include "groupoperations.h"
 
-#include "model/recordids.h"
+#include "recordids.h"
 
 #include <QHash>
 #include <QPair>

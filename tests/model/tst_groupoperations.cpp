@@ -1,6 +1,6 @@
 #include "common/testregistry.h"
 
-#include "editing/groupoperations.h"
+#include "model/groupoperations.h"
 
 #include <QTest>
 

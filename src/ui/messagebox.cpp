@@ -1,6 +1,6 @@
 #include "messagebox.h"
 
-#include "editing/dialogseam.h"
+#include "dialogseam.h"
 
 void showMessageBox(QWidget *parent, QMessageBox::Icon icon, const QString &title,
                     const QString &text)

@@ -1,9 +1,9 @@
-#include "canvas/canvasfixtures.h"
+#include "common/graphfixtures.h"
 #include "common/testregistry.h"
 
-#include "canvas/forcelayouts.h"
-#include "canvas/graphlayouts.h"
-#include "canvas/structurelayouts.h"
+#include "model/forcelayouts.h"
+#include "model/graphlayouts.h"
+#include "model/structurelayouts.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
