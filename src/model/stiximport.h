@@ -15,6 +15,9 @@ struct Node;
 // type, ends and leftover attributes, and take no validity from "created" and "modified".
 bool importStix(const QString &path, Graph *graph, QString *message = nullptr);
 
+// True when the file is named "*.json" and holds a STIX bundle (a JSON object of type "bundle").
+bool isStixBundleFile(const QString &path);
+
 // The node of one STIX object; the graph is only read, to find a free id.
 Node stixObjectToNode(const QJsonObject &obj, const Graph &graph);
 QString jsonValueToText(const QJsonValue &value);
