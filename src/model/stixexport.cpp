@@ -158,48 +158,62 @@ std::optional<QJsonValue> typedValue(const QString &text, const JsonSchemaSet::L
     return QJsonValue(array);
 }
 
-// Writes the "stix:" properties into `obj`; what a typed object cannot hold goes to Kalvio's
-// leftovers. `schema` empty: a custom object, whose properties are texts.
-void insertProperties(QJsonObject *obj, const QMap<QString, QVariant> &properties, const QString &schema,
-                      const QSet<QString> &reserved)
+// How the "stix:" properties of an object are written.
+enum class PropertyForm {
+    Typed,    // as the object's schema types them
+    Texts,    // a custom object: texts under names any object may have
+    Leftovers // all among Kalvio's leftovers
+};
+
+// Writes the "stix:" properties into `obj`; what the object cannot hold goes to Kalvio's
+// leftovers. `schema` is the object's schema document for the typed form.
+// A "stix:" property as the object can hold it under its own name; nothing when it goes to
+// Kalvio's leftovers.
+std::optional<QJsonValue> propertyValue(const QString &name, const QVariant &value, PropertyForm form,
+                                        const QString &schema)
+{
+    if (form == PropertyForm::Leftovers)
+        return std::nullopt;
+    const QString text = value.toString();
+    if (form == PropertyForm::Typed) {
+        const JsonSchemaSet::Located where = stixSchemas().propertySchema(schema, name);
+        if (!where.schema.isEmpty()) {
+            // A relation attribute held as a boolean goes out as one where the schema wants it.
+            if (value.typeId() == QMetaType::Bool && stixSchemas().typeOf(where) == QLatin1String("boolean"))
+                return QJsonValue(value.toBool());
+            return typedValue(text, where);
+        }
+    }
+    if (!isPlainPropertyName(name))
+        return std::nullopt;
+    if (form == PropertyForm::Texts)
+        return QJsonValue(text);
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return QJsonValue(value.toBool());
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return QJsonValue(value.toDouble());
+    default:
+        return QJsonValue(text);
+    }
+}
+
+void insertProperties(QJsonObject *obj, const QMap<QString, QVariant> &properties, PropertyForm form,
+                      const QString &schema, const QSet<QString> &reserved)
 {
     QJsonObject leftovers;
     for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
         const QString name = it.key().mid(kStixPrefix.size());
         if (reserved.contains(name) || name.startsWith(StixKalvio::prefix))
             continue;
-        const QVariant &value = it.value();
-        const QString text = value.toString();
-        std::optional<QJsonValue> written;
-        const JsonSchemaSet::Located where =
-            schema.isEmpty() ? JsonSchemaSet::Located() : stixSchemas().propertySchema(schema, name);
-        if (!where.schema.isEmpty()) {
-            // A typed relation attribute (a number, a boolean) goes out as such when it fits.
-            const QString wanted = stixSchemas().typeOf(where);
-            if (value.typeId() == QMetaType::Bool && wanted == QLatin1String("boolean"))
-                written = QJsonValue(value.toBool());
-            else
-                written = typedValue(text, where);
-        } else if (isPlainPropertyName(name)) {
-            switch (value.typeId()) {
-            case QMetaType::Bool:
-                written = schema.isEmpty() ? QJsonValue(text) : QJsonValue(value.toBool());
-                break;
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong:
-            case QMetaType::Double:
-                written = schema.isEmpty() ? QJsonValue(text) : QJsonValue(value.toDouble());
-                break;
-            default:
-                written = QJsonValue(text);
-            }
-        }
-        if (written)
+        if (const std::optional<QJsonValue> written = propertyValue(name, it.value(), form, schema))
             obj->insert(name, *written);
         else
-            leftovers.insert(name, text);
+            leftovers.insert(name, it.value().toString());
     }
     if (!leftovers.isEmpty())
         obj->insert(StixKalvio::properties, leftovers);
@@ -209,6 +223,17 @@ void insertTimestamp(QJsonObject *obj, const char *name, const std::optional<QDa
 {
     if (bound && bound->isValid())
         obj->insert(QLatin1String(name), toStixTimestamp(*bound));
+}
+
+// The members every written object starts with.
+QJsonObject objectHead(const QString &type, const QString &kalvioId)
+{
+    QJsonObject obj;
+    obj.insert(QLatin1String("type"), type);
+    obj.insert(QLatin1String("id"), stixId(kalvioId, type));
+    obj.insert(QLatin1String("spec_version"), QStringLiteral("2.1"));
+    obj.insert(StixKalvio::id, kalvioId);
+    return obj;
 }
 
 class BundleWriter
@@ -246,11 +271,7 @@ private:
 
     QJsonObject nodeBase(const Node &node, const QString &type) const
     {
-        QJsonObject obj;
-        obj.insert(QLatin1String("type"), type);
-        obj.insert(QLatin1String("id"), stixId(node.id, type));
-        obj.insert(QLatin1String("spec_version"), QStringLiteral("2.1"));
-        obj.insert(StixKalvio::id, node.id);
+        QJsonObject obj = objectHead(type, node.id);
         if (type != node.type)
             obj.insert(StixKalvio::type, node.type);
         if (!node.label.isEmpty()) {
@@ -279,14 +300,14 @@ private:
                 obj.insert(QLatin1String("created"), now_);
                 obj.insert(QLatin1String("modified"), now_);
             }
-            insertProperties(&obj, properties, schema, reserved);
+            insertProperties(&obj, properties, PropertyForm::Typed, schema, reserved);
             if (stixSchemas().validate(obj, schema))
                 return obj;
         }
         // A custom object in the form of an observable: "created" and "modified" would make it
         // match both common cores, which the bundle schema refuses.
         QJsonObject obj = nodeBase(node, customType(node.type));
-        insertProperties(&obj, properties, QString(), reserved);
+        insertProperties(&obj, properties, PropertyForm::Texts, QString(), reserved);
         return obj;
     }
 
@@ -322,37 +343,26 @@ private:
         if (sighting) {
             const QString schema = QStringLiteral("sros/sighting.json");
             QJsonObject obj = edgeBase(edge, QStringLiteral("sighting"));
-            insertProperties(&obj, properties, schema, reserved);
+            insertProperties(&obj, properties, PropertyForm::Typed, schema, reserved);
             if (stixSchemas().validate(obj, schema))
                 return obj;
         }
         const QString schema = QStringLiteral("sros/relationship.json");
         QJsonObject obj = edgeBase(edge, QStringLiteral("relationship"));
         QJsonObject typed = obj;
-        insertProperties(&typed, properties, schema, reserved);
+        insertProperties(&typed, properties, PropertyForm::Typed, schema, reserved);
         if (stixSchemas().validate(typed, schema))
             return typed;
         // Every property as a text among Kalvio's leftovers: the rest is valid as written.
-        QJsonObject leftovers;
-        for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
-            const QString name = it.key().mid(kStixPrefix.size());
-            if (!reserved.contains(name) && !name.startsWith(StixKalvio::prefix))
-                leftovers.insert(name, it.value().toString());
-        }
-        if (!leftovers.isEmpty())
-            obj.insert(StixKalvio::properties, leftovers);
+        insertProperties(&obj, properties, PropertyForm::Leftovers, schema, reserved);
         return obj;
     }
 
     QJsonObject edgeBase(const Edge &edge, const QString &type) const
     {
-        QJsonObject obj;
-        obj.insert(QLatin1String("type"), type);
-        obj.insert(QLatin1String("id"), stixId(edge.id, type));
-        obj.insert(QLatin1String("spec_version"), QStringLiteral("2.1"));
+        QJsonObject obj = objectHead(type, edge.id);
         obj.insert(QLatin1String("created"), now_);
         obj.insert(QLatin1String("modified"), now_);
-        obj.insert(StixKalvio::id, edge.id);
         if (type == QLatin1String("relationship")) {
             const QString relType = relationshipType(edge.type);
             obj.insert(QLatin1String("relationship_type"), relType);
