@@ -349,6 +349,8 @@ private:
         }
         const QString schema = QStringLiteral("sros/relationship.json");
         QJsonObject obj = edgeBase(edge, QStringLiteral("relationship"));
+        if (properties.isEmpty())
+            return obj; // valid as built: no need to ask the schema
         QJsonObject typed = obj;
         insertProperties(&typed, properties, PropertyForm::Typed, schema, reserved);
         if (stixSchemas().validate(typed, schema))
