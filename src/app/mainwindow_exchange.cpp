@@ -166,6 +166,17 @@ void MainWindow::onViewFileDropped(const QString &filePath)
                                          .arg(tab->graph.edges.size()),
                                      4000);
         break;
+    case FileDropDialog::StixBundle:
+        if (importIntoTab(tab, filePath, ::importStix, &nodes, &edges))
+            statusBar()->showMessage(tr("Import STIX depuis %1 : %2 nœuds, %3 relations ajoutés "
+                                        "(total %4 nœuds, %5 relations)")
+                                         .arg(info.fileName())
+                                         .arg(nodes)
+                                         .arg(edges)
+                                         .arg(tab->graph.nodes.size())
+                                         .arg(tab->graph.edges.size()),
+                                     6000);
+        break;
     case FileDropDialog::MediaFile: {
         const QStringList ids = dialog.checkedNodeIds();
         if (ids.isEmpty()) {
