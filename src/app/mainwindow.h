@@ -2,7 +2,7 @@
 
 #include "analysis/searchwidget.h"
 #include "app/tabcontext.h"
-#include "canvas/forcelayouts.h"
+#include "model/forcelayouts.h"
 
 #include <QList>
 #include <QMainWindow>

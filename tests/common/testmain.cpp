@@ -1,12 +1,12 @@
 #include "testregistry.h"
 
+#include "model/pacing.h"
+
 #include <QStandardPaths>
 #include <QTest>
 #include <QVector>
 
 #ifdef KALVIO_TEST_WIDGETS
-#include "app/componentutils.h"
-
 #include <QApplication>
 using TestApp = QApplication;
 #else
@@ -39,10 +39,8 @@ int main(int argc, char *argv[])
     // Never touch the real configuration or data folders.
     QStandardPaths::setTestModeEnabled(true);
     TestApp app(argc, argv);
-#ifdef KALVIO_TEST_WIDGETS
     // Component runs pace their requests; tests never wait (a test may record the pauses).
-    ComponentUtils::setPauseScale(0.0);
-#endif
+    Pacing::setPauseScale(0.0);
 
     QStringList args = app.arguments();
     QString only;

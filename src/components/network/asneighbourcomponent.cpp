@@ -4,7 +4,7 @@
 #include "asneighbourdialog.h"
 #include "asnumber.h"
 #include "components/componentrun.h"
-#include "editing/dialogseam.h"
+#include "ui/dialogseam.h"
 #include "model/graph.h"
 
 AsNeighbourComponent::AsNeighbourComponent(const AsNeighbourKind &kind, QWidget *parentWidget,

@@ -2,7 +2,7 @@
 
 #include "asneighbours.h"
 #include "components/serviceurls.h"
-#include "editing/dialogseam.h"
+#include "ui/dialogseam.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
