@@ -127,7 +127,9 @@ QChart *DataAnalysisAttributeNumChartDialog::histogram(const QList<double> &valu
     look.setName = tr("Fréquence");
     look.categoryTitle = attributeCombo_->currentText();
     look.valueTitle = tr("Nombre d'observations");
-    look.valueFormat = QStringLiteral("%d");
+    // "%d" over the series' own range writes 0, 0, 1, 1, 2 under ticks at 0, 0.5, 1, 1.5, 2:
+    // the counts get the whole-number axis of the category charts instead.
+    look.countAxis = true;
     look.flat = true;
     look.turnedLabels = !horizontal;
     look.fullLabels = !horizontal;

@@ -81,8 +81,16 @@ protected:
             p.fillRect(QRectF(x, y, barWidth, barHeight), bar);
             p.setPen(text);
             const double middle = x + barWidth * 0.5;
-            p.drawText(QPointF(middle - metrics.horizontalAdvance(label) * 0.5, bottom + metrics.height() + 2),
-                       label);
+            // A label wider than its slot would run into its neighbours' and leave none of them
+            // readable: it is cut short to the slot (the table below has it whole).
+            QString shown = label;
+            int advance = metrics.horizontalAdvance(shown);
+            if (advance > slot) {
+                shown = metrics.elidedText(label, Qt::ElideRight, int(slot));
+                advance = metrics.horizontalAdvance(shown);
+            }
+            if (!shown.isEmpty())
+                p.drawText(QPointF(middle - advance * 0.5, bottom + metrics.height() + 2), shown);
             const QString number = QString::number(value, 'g', 6);
             p.drawText(QPointF(middle - metrics.horizontalAdvance(number) * 0.5, y - 4), number);
         }

@@ -365,6 +365,9 @@ private slots:
         QCOMPARE(barValues(shownChart(&d)), (QList<double>{1, 0, 0, 0, 0, 1, 0, 0, 0, 1}));
         QCOMPARE(categoryAxis(shownChart(&d))->categories().last(), QStringLiteral("[9.00; 10.00)"));
         QCOMPARE(categoryAxis(shownChart(&d))->titleText(), QStringLiteral("taille"));
+        // Whole counts on the value axis: one tick per count up to the largest.
+        QCOMPARE(valueAxis(shownChart(&d))->max(), 1.0);
+        QCOMPARE(valueAxis(shownChart(&d))->tickCount(), 2);
         namedChild<QSpinBox>(&d, "classesSpin")->setValue(5);
         QCOMPARE(barValues(shownChart(&d)), (QList<double>{1, 0, 1, 0, 1}));
         namedChild<QCheckBox>(&d, "limitBox")->setChecked(true);

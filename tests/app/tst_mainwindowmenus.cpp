@@ -230,7 +230,7 @@ void TestMainWindowMenus::entries_data()
     for (const char *chart : {"Attributs numériques", "Attributs des noeuds", "Attributs des relations",
                               "Tags des médias", "Type de noeuds", "Type de relations"}) {
         const QByteArray path = QByteArray("&Outils>Visualisation des données>") + chart;
-        QTest::newRow(path.constData()) << QString::fromUtf8(path) << QString() << window << kPending;
+        QTest::newRow(path.constData()) << QString::fromUtf8(path) << QString() << window << QString();
     }
     row("&Outils>Composants>Localisation>OpenStreetMap", QString(), window, kPending);
     row("&Outils>Composants>IA>Chat IA...", QString(), window, kPending);
@@ -240,7 +240,7 @@ void TestMainWindowMenus::entries_data()
     for (const char *stat : {"Nœuds par type", "Relations par type", "Distribution des degrés",
                              "Médias par nœud", "Top 10 nœuds par degré"}) {
         const QByteArray path = QByteArray("&Outils>Statistiques>") + stat;
-        QTest::newRow(path.constData()) << QString::fromUtf8(path) << QString() << window << kPending;
+        QTest::newRow(path.constData()) << QString::fromUtf8(path) << QString() << window << QString();
     }
     row("&Outils>Qualité des données", QString(), window, off);
     row("&Outils>Qualité des données>Analyser…", QString(), window, kPending);
@@ -293,7 +293,7 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
             }
         }
     }
-    QCOMPARE(pending, 18);
+    QCOMPARE(pending, 7);
     available.sort();
     QStringList expected{QStringLiteral("&Ouvrir…"), QStringLiteral("&Enregistrer"),
                          QStringLiteral("Enregistrer &sous…"), QStringLiteral("Importer &Nœuds CSV…"),
@@ -317,7 +317,13 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
                          QStringLiteral("Supprimer les relations sélectionnées"),
                          QStringLiteral("Ajouter une image d’arrière-plan…"),
                          QStringLiteral("Éditer une image d'arrière-plan…"),
-                         QStringLiteral("Supprimer les images d’arrière-plan sélectionnées")};
+                         QStringLiteral("Supprimer les images d’arrière-plan sélectionnées"),
+                         QStringLiteral("Attributs numériques"), QStringLiteral("Attributs des noeuds"),
+                         QStringLiteral("Attributs des relations"), QStringLiteral("Tags des médias"),
+                         QStringLiteral("Type de noeuds"), QStringLiteral("Type de relations"),
+                         QStringLiteral("Nœuds par type"), QStringLiteral("Relations par type"),
+                         QStringLiteral("Distribution des degrés"), QStringLiteral("Médias par nœud"),
+                         QStringLiteral("Top 10 nœuds par degré")};
     expected.sort();
     QCOMPARE(available, expected);
 }
