@@ -5,7 +5,7 @@
 #include "analysis/graphstatistics.h"
 #include "analysis/numericvalues.h"
 #include "app/mainwindow.h"
-#include "editing/dialogseam.h"
+#include "ui/dialogseam.h"
 #include "model/graph.h"
 
 #include <QChart>

@@ -3,7 +3,7 @@
 #include "analysis/graphstatistics.h"
 #include "analysis/searchwidget.h"
 #include "app/tabcontext.h"
-#include "canvas/forcelayouts.h"
+#include "model/forcelayouts.h"
 
 #include <QList>
 #include <QMainWindow>

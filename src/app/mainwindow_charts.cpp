@@ -9,7 +9,7 @@
 #include "analysis/graphstatistics.h"
 #include "app/componentutils.h"
 #include "canvas/graphscene.h"
-#include "editing/dialogseam.h"
+#include "ui/dialogseam.h"
 
 #include <QCoreApplication>
 #include <QDialog>

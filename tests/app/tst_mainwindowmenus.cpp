@@ -99,10 +99,12 @@ void TestMainWindowMenus::menuContents_data()
                                             QStringLiteral("Nouvel onglet"), QStringLiteral("&Quitter")};
     QTest::newRow("Import") << QStringLiteral("&Fichier>Import")
                             << QStringList{QStringLiteral("Importer &Nœuds CSV…"),
-                                           QStringLiteral("Importer &Relations CSV…")};
+                                           QStringLiteral("Importer &Relations CSV…"),
+                                           QStringLiteral("Importer STIX 2.1…")};
     QTest::newRow("Export") << QStringLiteral("&Fichier>Export")
                             << QStringList{QStringLiteral("Exporter Nœuds CSV…"),
-                                           QStringLiteral("Exporter Relations CSV…")};
+                                           QStringLiteral("Exporter Relations CSV…"),
+                                           QStringLiteral("Exporter STIX 2.1…")};
     QTest::newRow("Edition")
         << QStringLiteral("&Edition")
         << QStringList{QStringLiteral("Créer un nœud…"), QStringLiteral("Éditer un nœud…"),
@@ -297,8 +299,9 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
     available.sort();
     QStringList expected{QStringLiteral("&Ouvrir…"), QStringLiteral("&Enregistrer"),
                          QStringLiteral("Enregistrer &sous…"), QStringLiteral("Importer &Nœuds CSV…"),
-                         QStringLiteral("Importer &Relations CSV…"), QStringLiteral("Exporter Nœuds CSV…"),
-                         QStringLiteral("Exporter Relations CSV…"), QStringLiteral("Recharger"),
+                         QStringLiteral("Importer &Relations CSV…"), QStringLiteral("Importer STIX 2.1…"),
+                         QStringLiteral("Exporter Nœuds CSV…"), QStringLiteral("Exporter Relations CSV…"),
+                         QStringLiteral("Exporter STIX 2.1…"), QStringLiteral("Recharger"),
                          QStringLiteral("Configuration"), QStringLiteral("Nouvel onglet"),
                          QStringLiteral("&Quitter"), QStringLiteral("Sélectionner tout"),
                          QStringLiteral("Sélectionner les nœuds"), QStringLiteral("Ajuster la vue (Fit)"),
