@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimeZone>
 
 #include <numeric>
 
@@ -112,10 +113,10 @@ Graph statisticsGraph(const QString &name)
         node("two")->medias = {media(), media()};
         node("ten")->medias = QList<Media>(10, media());
     } else if (name == QLatin1String("years")) {
-        node("a")->validity.start = QDateTime(QDate(1999, 5, 1), QTime(0, 0), Qt::UTC);
-        node("b")->validity.start = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
-        node("c")->validity.start = QDateTime(QDate(2024, 12, 31), QTime(23, 0), Qt::UTC);
-        node("d")->validity.end = QDateTime(QDate(2010, 1, 1), QTime(0, 0), Qt::UTC);
+        node("a")->validity.start = QDateTime(QDate(1999, 5, 1), QTime(0, 0), QTimeZone::utc());
+        node("b")->validity.start = QDateTime(QDate(2024, 1, 1), QTime(0, 0), QTimeZone::utc());
+        node("c")->validity.start = QDateTime(QDate(2024, 12, 31), QTime(23, 0), QTimeZone::utc());
+        node("d")->validity.end = QDateTime(QDate(2010, 1, 1), QTime(0, 0), QTimeZone::utc());
         node("e");
     } else if (name == QLatin1String("star")) {
         // A hub of degree 78 and twelve nodes s1 to s12 of degrees 1 to 12.

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimeZone>
 
 // Every chart dialog in each of its chart kinds and every statistics window, drawn offscreen
 // from the STIX example bundles with numeric attributes added. Set KALVIO_CHARTS_PNG_DIR to a
@@ -44,7 +45,7 @@ class TestChartPictures : public QObject
                 n.medias.append(media);
             }
             if (i % 2)
-                n.validity.start = QDateTime(QDate(2015 + i % 8, 3, 1), QTime(0, 0), Qt::UTC);
+                n.validity.start = QDateTime(QDate(2015 + i % 8, 3, 1), QTime(0, 0), QTimeZone::utc());
         }
         int k = 0;
         for (Edge &e : g.edges)
