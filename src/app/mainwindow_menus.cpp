@@ -198,10 +198,8 @@ void MainWindow::buildMenus()
     QMenu *tools = bar->addMenu(tr("&Outils"));
     markPending(addEntry(tools, tr("Filtres simples")));
     dataVizMenu_ = tools->addMenu(tr("Visualisation des données"));
-    for (const char *text : {QT_TR_NOOP("Attributs numériques"), QT_TR_NOOP("Attributs des noeuds"),
-                             QT_TR_NOOP("Attributs des relations"), QT_TR_NOOP("Tags des médias"),
-                             QT_TR_NOOP("Type de noeuds"), QT_TR_NOOP("Type de relations")})
-        markPending(addEntry(dataVizMenu_, tr(text)));
+    for (const MenuCommand &chart : dataVisualisationCommands())
+        connect(addEntry(dataVizMenu_, tr(chart.text)), &QAction::triggered, this, chart.slot);
     componentsMenu_ = tools->addMenu(tr("Composants"));
     addComponentMenus(componentsMenu_);
     QMenu *location = componentsMenu_->addMenu(tr("Localisation"));
@@ -214,10 +212,8 @@ void MainWindow::buildMenus()
     tools->addSeparator();
     anonymiseAction_ = markPending(addEntry(tools, tr("Anonymisation")));
     statsMenu_ = tools->addMenu(tr("Statistiques"));
-    for (const char *text : {QT_TR_NOOP("Nœuds par type"), QT_TR_NOOP("Relations par type"),
-                             QT_TR_NOOP("Distribution des degrés"), QT_TR_NOOP("Médias par nœud"),
-                             QT_TR_NOOP("Top 10 nœuds par degré")})
-        markPending(addEntry(statsMenu_, tr(text)));
+    for (const MenuCommand &statistic : statisticsCommands())
+        connect(addEntry(statsMenu_, tr(statistic.text)), &QAction::triggered, this, statistic.slot);
     dataQualityMenu_ = tools->addMenu(tr("Qualité des données"));
     markPending(addEntry(dataQualityMenu_, tr("Analyser…")));
     tools->addSeparator();

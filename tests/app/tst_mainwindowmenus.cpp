@@ -234,7 +234,7 @@ void TestMainWindowMenus::entries_data()
     for (const char *chart : {"Attributs numériques", "Attributs des noeuds", "Attributs des relations",
                               "Tags des médias", "Type de noeuds", "Type de relations"}) {
         const QByteArray path = QByteArray("&Outils>Visualisation des données>") + chart;
-        QTest::newRow(path.constData()) << QString::fromUtf8(path) << QString() << window << kPending;
+        QTest::newRow(path.constData()) << QString::fromUtf8(path) << QString() << window << QString();
     }
     row("&Outils>Composants>Localisation>OpenStreetMap", QString(), window, kPending);
     row("&Outils>Composants>IA>Chat IA...", QString(), window, kPending);
@@ -244,7 +244,7 @@ void TestMainWindowMenus::entries_data()
     for (const char *stat : {"Nœuds par type", "Relations par type", "Distribution des degrés",
                              "Médias par nœud", "Top 10 nœuds par degré"}) {
         const QByteArray path = QByteArray("&Outils>Statistiques>") + stat;
-        QTest::newRow(path.constData()) << QString::fromUtf8(path) << QString() << window << kPending;
+        QTest::newRow(path.constData()) << QString::fromUtf8(path) << QString() << window << QString();
     }
     row("&Outils>Qualité des données", QString(), window, off);
     row("&Outils>Qualité des données>Analyser…", QString(), window, kPending);
@@ -297,7 +297,7 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
             }
         }
     }
-    QCOMPARE(pending, 33);
+    QCOMPARE(pending, 22);
     available.sort();
     QStringList expected{QStringLiteral("&Ouvrir…"), QStringLiteral("&Enregistrer"),
                          QStringLiteral("Enregistrer &sous…"), QStringLiteral("Importer &Nœuds CSV…"),
@@ -324,7 +324,13 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
                          QStringLiteral("Éditer une image d'arrière-plan…"),
                          QStringLiteral("Supprimer les images d’arrière-plan sélectionnées"),
                          QStringLiteral("AS → pairs…"), QStringLiteral("AS → downstreams…"),
-                         QStringLiteral("AS → upstreams…")};
+                         QStringLiteral("AS → upstreams…"),
+                         QStringLiteral("Attributs numériques"), QStringLiteral("Attributs des noeuds"),
+                         QStringLiteral("Attributs des relations"), QStringLiteral("Tags des médias"),
+                         QStringLiteral("Type de noeuds"), QStringLiteral("Type de relations"),
+                         QStringLiteral("Nœuds par type"), QStringLiteral("Relations par type"),
+                         QStringLiteral("Distribution des degrés"), QStringLiteral("Médias par nœud"),
+                         QStringLiteral("Top 10 nœuds par degré")};
     expected.sort();
     QCOMPARE(available, expected);
 }
