@@ -15,12 +15,14 @@
 
 #include <functional>
 
+class ApiServer;
 struct Edge;
 class GraphScene;
 class GraphView;
 class GroupShapeItem;
 class QAction;
 class QDialog;
+class QJsonArray;
 class QMenu;
 class QTabWidget;
 class TimelineWidget;
@@ -40,7 +42,8 @@ QString projectNameFromDbPath(const QString &dbPath);
 // mainwindow_view.cpp (selection and relation separation), mainwindow_analysis.cpp (timeline
 // bar), mainwindow_timeline.cpp (timeline axis), mainwindow_lists.cpp (node, relation and
 // media lists, search results), mainwindow_groups.cpp (groups), mainwindow_project.cpp
-// (projects) and mainwindow_exchange.cpp (CSV, STIX and dropped files).
+// (projects), mainwindow_exchange.cpp (CSV, STIX and dropped files) and mainwindow_api.cpp
+// (the local REST API).
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -385,4 +388,21 @@ public slots:
 private:
     // The current record when its graph holds `groupId` as a group node, else null.
     TabContext *tabWithGroup(const QString &groupId) const;
+
+    // --- Local REST API (mainwindow_api.cpp) ---
+public slots:
+    void startApiServer();
+    void stopApiServer();
+
+public:
+    // Null until the first start that gets past the configuration dialog.
+    ApiServer *apiServer() const { return apiServer_; }
+    // The API's callbacks, reading the tabs at each call: one object per tab ("key", "file",
+    // "path"; empty texts for a tab without a project), and the database of the first tab
+    // whose file answers to a name (base name, then file name, any case).
+    QJsonArray listOpenProjectsForApi() const;
+    QString resolveProjectForApi(const QString &name) const;
+
+private:
+    ApiServer *apiServer_ = nullptr;
 };
