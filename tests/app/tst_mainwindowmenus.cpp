@@ -244,8 +244,8 @@ void TestMainWindowMenus::entries_data()
     }
     row("&Outils>Qualité des données", QString(), window, off);
     row("&Outils>Qualité des données>Analyser…", QString(), window, kPending);
-    row("&Outils>Exposer l’API…", QString(), window, kPending);
-    row("&Outils>Stopper l’API", QString(), window, kPending);
+    row("&Outils>Exposer l’API…", QString(), window, QString());
+    row("&Outils>Stopper l’API", QString(), window, off);
     row("&Thème>Sombre", QString(), window, QString());
 }
 
@@ -293,7 +293,7 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
             }
         }
     }
-    QCOMPARE(pending, 18);
+    QCOMPARE(pending, 16);
     available.sort();
     QStringList expected{QStringLiteral("&Ouvrir…"), QStringLiteral("&Enregistrer"),
                          QStringLiteral("Enregistrer &sous…"), QStringLiteral("Importer &Nœuds CSV…"),
@@ -317,7 +317,8 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
                          QStringLiteral("Supprimer les relations sélectionnées"),
                          QStringLiteral("Ajouter une image d’arrière-plan…"),
                          QStringLiteral("Éditer une image d'arrière-plan…"),
-                         QStringLiteral("Supprimer les images d’arrière-plan sélectionnées")};
+                         QStringLiteral("Supprimer les images d’arrière-plan sélectionnées"),
+                         QStringLiteral("Exposer l’API…"), QStringLiteral("Stopper l’API")};
     expected.sort();
     QCOMPARE(available, expected);
 }
