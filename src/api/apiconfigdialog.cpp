@@ -72,6 +72,8 @@ QLineEdit *ApiConfigDialog::addKeyRow(QVBoxLayout *layout, const QString &label,
     auto *inner = new QHBoxLayout;
     auto *edit = new QLineEdit(this);
     edit->setReadOnly(true);
+    // Room for a whole key (64 hexadecimal characters).
+    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QString(64, QLatin1Char('0'))) + 16);
     edit->setObjectName(role + QStringLiteral("KeyEdit"));
     inner->addWidget(edit, 1);
     *copy = new QPushButton(tr("Copier"), this);
