@@ -1,8 +1,8 @@
 #include "apiconfigdialog.h"
 
-#include "app/messagebox.h"
-#include "editing/dialogseam.h"
 #include "model/sqlprojectstore.h"
+#include "ui/dialogseam.h"
+#include "ui/messagebox.h"
 
 #include <QClipboard>
 #include <QDialogButtonBox>

@@ -2,8 +2,8 @@
 
 #include "api/apiconfigdialog.h"
 #include "api/apiserver.h"
-#include "app/messagebox.h"
-#include "editing/dialogseam.h"
+#include "ui/dialogseam.h"
+#include "ui/messagebox.h"
 
 #include <QAction>
 #include <QFileInfo>
