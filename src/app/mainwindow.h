@@ -16,12 +16,14 @@
 
 #include <functional>
 
+class ApiServer;
 struct Edge;
 class GraphScene;
 class GraphView;
 class GroupShapeItem;
 class QAction;
 class QDialog;
+class QJsonArray;
 class QMenu;
 class QTabWidget;
 class TimelineWidget;
@@ -47,7 +49,8 @@ void showBarChartDialog(QWidget *parent, const QString &title, const QList<QPair
 // bar), mainwindow_timeline.cpp (timeline axis), mainwindow_lists.cpp (node, relation and
 // media lists, search results), mainwindow_groups.cpp (groups), mainwindow_charts.cpp (chart
 // dialogs and statistics), mainwindow_project.cpp (projects), mainwindow_exchange.cpp (CSV,
-// STIX and dropped files) and mainwindow_components.cpp (enrichment components).
+// STIX and dropped files), mainwindow_api.cpp (the local REST API) and
+// mainwindow_components.cpp (enrichment components).
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -433,6 +436,23 @@ private slots:
 private:
     void showStatistic(StatisticBars (*statistic)(const Graph &), const QString &title,
                        const QString &xTitle, const QString &yTitle);
+
+    // --- Local REST API (mainwindow_api.cpp) ---
+public slots:
+    void startApiServer();
+    void stopApiServer();
+
+public:
+    // Null until the first start that gets past the configuration dialog.
+    ApiServer *apiServer() const { return apiServer_; }
+    // The API's callbacks, reading the tabs at each call: one object per tab ("key", "file",
+    // "path"; empty texts for a tab without a project), and the database of the first tab
+    // whose file answers to a name (base name, then file name, any case).
+    QJsonArray listOpenProjectsForApi() const;
+    QString resolveProjectForApi(const QString &name) const;
+
+private:
+    ApiServer *apiServer_ = nullptr;
 
     // --- Enrichment components (mainwindow_components.cpp) ---
 public slots:

@@ -248,8 +248,8 @@ void TestMainWindowMenus::entries_data()
     }
     row("&Outils>Qualité des données", QString(), window, off);
     row("&Outils>Qualité des données>Analyser…", QString(), window, kPending);
-    row("&Outils>Exposer l’API…", QString(), window, kPending);
-    row("&Outils>Stopper l’API", QString(), window, kPending);
+    row("&Outils>Exposer l’API…", QString(), window, QString());
+    row("&Outils>Stopper l’API", QString(), window, off);
     row("&Thème>Sombre", QString(), window, QString());
 }
 
@@ -297,7 +297,7 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
             }
         }
     }
-    QCOMPARE(pending, 22);
+    QCOMPARE(pending, 20);
     available.sort();
     QStringList expected{QStringLiteral("&Ouvrir…"), QStringLiteral("&Enregistrer"),
                          QStringLiteral("Enregistrer &sous…"), QStringLiteral("Importer &Nœuds CSV…"),
@@ -330,7 +330,8 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
                          QStringLiteral("Type de noeuds"), QStringLiteral("Type de relations"),
                          QStringLiteral("Nœuds par type"), QStringLiteral("Relations par type"),
                          QStringLiteral("Distribution des degrés"), QStringLiteral("Médias par nœud"),
-                         QStringLiteral("Top 10 nœuds par degré")};
+                         QStringLiteral("Top 10 nœuds par degré"), QStringLiteral("Exposer l’API…"),
+                         QStringLiteral("Stopper l’API")};
     expected.sort();
     QCOMPARE(available, expected);
 }
