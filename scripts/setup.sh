@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake g++ make qt6-base-dev qt6-charts-dev qt6-svg-dev qt6-httpserver-dev qt6-websockets-dev
           libqt6opengl6-dev libqt6sql6-sqlite libgl-dev
-          python3)
+          python3 python3-jsonschema)  # Python runs the script components of the tests; jsonschema checks STIX exports
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

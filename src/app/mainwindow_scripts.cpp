@@ -1,7 +1,7 @@
 #include "mainwindow.h"
 
 #include "app/componentutils.h"
-#include "app/messagebox.h"
+#include "ui/messagebox.h"
 #include "app/scriptrunwindow.h"
 #include "canvas/edgeitem.h"
 #include "canvas/graphscene.h"

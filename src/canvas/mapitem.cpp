@@ -1,7 +1,7 @@
 #include "mapitem.h"
 
 #include "canvasmenu.h"
-#include "editing/dialogseam.h"
+#include "ui/dialogseam.h"
 #include "mapeditdialog.h"
 #include "model/recordids.h"
 
@@ -14,6 +14,17 @@
 
 #include <algorithm>
 #include <cmath>
+
+// The built-in images (res/canvas.qrc) are compiled into the canvas library: a static library
+// registers them only when asked, once, outside any namespace.
+static void initCanvasResources()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(canvas);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
 
 namespace {
 
@@ -28,6 +39,7 @@ bool isEmptyRect(const QRectF &r)
 
 QCursor loadRotateCursor()
 {
+    initCanvasResources();
     const QPixmap picture(QStringLiteral(":/icons/rotate_cursor.png"));
     if (picture.isNull())
         return QCursor(Qt::CrossCursor);

@@ -3,7 +3,7 @@
 #include "canvaslabel.h"
 #include "canvasmenu.h"
 #include "edgeitem.h"
-#include "editing/dialogseam.h"
+#include "ui/dialogseam.h"
 #include "editing/mediaeditdialog.h"
 #include "editing/mediaopener.h"
 #include "editing/mediaviewdialog.h"

@@ -25,13 +25,6 @@
 
 namespace {
 
-// The interpreter started when none is configured.
-#ifdef Q_OS_WIN
-const QString kDefaultPython = QStringLiteral("python.exe");
-#else
-const QString kDefaultPython = QStringLiteral("python3");
-#endif
-
 QJsonObject parse(const QByteArray &json)
 {
     QJsonParseError error;
@@ -250,7 +243,11 @@ private slots:
         QCOMPARE(ComponentUtils::config(), expected);
         QCOMPARE(ComponentUtils::apiKey(QStringLiteral("VirusTotal")), QStringLiteral("nouvelle-vt"));
         QCOMPARE(ComponentUtils::apiKey(QStringLiteral("Solscan")), QString());
-        QCOMPARE(ComponentUtils::pythonInterpreter(), kDefaultPython);
+        // No interpreter chosen: none stored, the default applies.
+        QVERIFY(!ComponentUtils::config()
+                     .value(QStringLiteral("kalvio"))
+                     .toObject()
+                     .contains(QStringLiteral("python_interpreter")));
         QCOMPARE(ComponentUtils::powershellInterpreter(), QStringLiteral("pwsh"));
 
         ConfigurationDialog again;

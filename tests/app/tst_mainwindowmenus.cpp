@@ -3,6 +3,7 @@
 #include "common/scopedhome.h"
 #include "common/testregistry.h"
 
+#include "app/componentutils.h"
 #include "app/themes.h"
 #include "canvas/edgeitem.h"
 
@@ -99,10 +100,12 @@ void TestMainWindowMenus::menuContents_data()
                                             QStringLiteral("Nouvel onglet"), QStringLiteral("&Quitter")};
     QTest::newRow("Import") << QStringLiteral("&Fichier>Import")
                             << QStringList{QStringLiteral("Importer &Nœuds CSV…"),
-                                           QStringLiteral("Importer &Relations CSV…")};
+                                           QStringLiteral("Importer &Relations CSV…"),
+                                           QStringLiteral("Importer STIX 2.1…")};
     QTest::newRow("Export") << QStringLiteral("&Fichier>Export")
                             << QStringList{QStringLiteral("Exporter Nœuds CSV…"),
-                                           QStringLiteral("Exporter Relations CSV…")};
+                                           QStringLiteral("Exporter Relations CSV…"),
+                                           QStringLiteral("Exporter STIX 2.1…")};
     QTest::newRow("Edition")
         << QStringLiteral("&Edition")
         << QStringList{QStringLiteral("Créer un nœud…"), QStringLiteral("Éditer un nœud…"),
@@ -150,8 +153,10 @@ void TestMainWindowMenus::menuContents_data()
                                                   QStringLiteral("Type de noeuds"),
                                                   QStringLiteral("Type de relations")};
     QTest::newRow("Composants") << QStringLiteral("&Outils>Composants")
-                                << QStringList{QStringLiteral("Localisation"), QStringLiteral("IA"),
-                                               sep, QStringLiteral("Composants Python/Powershell")};
+                                << QStringList{QStringLiteral("Réseau"), QStringLiteral("Menaces"),
+                                               QStringLiteral("Blockchain"), QStringLiteral("Localisation"),
+                                               QStringLiteral("IA"), sep,
+                                               QStringLiteral("Composants Python/Powershell")};
     QTest::newRow("Localisation") << QStringLiteral("&Outils>Composants>Localisation")
                                   << QStringList{QStringLiteral("OpenStreetMap")};
     QTest::newRow("IA") << QStringLiteral("&Outils>Composants>IA")
@@ -230,22 +235,22 @@ void TestMainWindowMenus::entries_data()
     for (const char *chart : {"Attributs numériques", "Attributs des noeuds", "Attributs des relations",
                               "Tags des médias", "Type de noeuds", "Type de relations"}) {
         const QByteArray path = QByteArray("&Outils>Visualisation des données>") + chart;
-        QTest::newRow(path.constData()) << QString::fromUtf8(path) << QString() << window << kPending;
+        QTest::newRow(path.constData()) << QString::fromUtf8(path) << QString() << window << QString();
     }
     row("&Outils>Composants>Localisation>OpenStreetMap", QString(), window, kPending);
     row("&Outils>Composants>IA>Chat IA...", QString(), window, kPending);
-    row("&Outils>Composants>Composants Python/Powershell", QString(), window, kPending);
+    row("&Outils>Composants>Composants Python/Powershell", QString(), window, QString());
     row("&Outils>Anonymisation", QString(), window, kPending);
     row("&Outils>Statistiques", QString(), window, off);
     for (const char *stat : {"Nœuds par type", "Relations par type", "Distribution des degrés",
                              "Médias par nœud", "Top 10 nœuds par degré"}) {
         const QByteArray path = QByteArray("&Outils>Statistiques>") + stat;
-        QTest::newRow(path.constData()) << QString::fromUtf8(path) << QString() << window << kPending;
+        QTest::newRow(path.constData()) << QString::fromUtf8(path) << QString() << window << QString();
     }
     row("&Outils>Qualité des données", QString(), window, off);
     row("&Outils>Qualité des données>Analyser…", QString(), window, kPending);
-    row("&Outils>Exposer l’API…", QString(), window, kPending);
-    row("&Outils>Stopper l’API", QString(), window, kPending);
+    row("&Outils>Exposer l’API…", QString(), window, QString());
+    row("&Outils>Stopper l’API", QString(), window, off);
     row("&Thème>Sombre", QString(), window, QString());
 }
 
@@ -293,12 +298,13 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
             }
         }
     }
-    QCOMPARE(pending, 18);
+    QCOMPARE(pending, 20);
     available.sort();
     QStringList expected{QStringLiteral("&Ouvrir…"), QStringLiteral("&Enregistrer"),
                          QStringLiteral("Enregistrer &sous…"), QStringLiteral("Importer &Nœuds CSV…"),
-                         QStringLiteral("Importer &Relations CSV…"), QStringLiteral("Exporter Nœuds CSV…"),
-                         QStringLiteral("Exporter Relations CSV…"), QStringLiteral("Recharger"),
+                         QStringLiteral("Importer &Relations CSV…"), QStringLiteral("Importer STIX 2.1…"),
+                         QStringLiteral("Exporter Nœuds CSV…"), QStringLiteral("Exporter Relations CSV…"),
+                         QStringLiteral("Exporter STIX 2.1…"), QStringLiteral("Recharger"),
                          QStringLiteral("Configuration"), QStringLiteral("Nouvel onglet"),
                          QStringLiteral("&Quitter"), QStringLiteral("Sélectionner tout"),
                          QStringLiteral("Sélectionner les nœuds"), QStringLiteral("Ajuster la vue (Fit)"),
@@ -317,7 +323,18 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
                          QStringLiteral("Supprimer les relations sélectionnées"),
                          QStringLiteral("Ajouter une image d’arrière-plan…"),
                          QStringLiteral("Éditer une image d'arrière-plan…"),
-                         QStringLiteral("Supprimer les images d’arrière-plan sélectionnées")};
+                         QStringLiteral("Supprimer les images d’arrière-plan sélectionnées"),
+                         QStringLiteral("AS → pairs…"), QStringLiteral("AS → downstreams…"),
+                         QStringLiteral("AS → upstreams…"),
+                         QStringLiteral("Attributs numériques"), QStringLiteral("Attributs des noeuds"),
+                         QStringLiteral("Attributs des relations"), QStringLiteral("Tags des médias"),
+                         QStringLiteral("Type de noeuds"), QStringLiteral("Type de relations"),
+                         QStringLiteral("Nœuds par type"), QStringLiteral("Relations par type"),
+                         QStringLiteral("Distribution des degrés"), QStringLiteral("Médias par nœud"),
+                         QStringLiteral("Top 10 nœuds par degré"), QStringLiteral("Exposer l’API…"),
+                         QStringLiteral("Stopper l’API"),
+                         // The script components menu, without a components folder.
+                         QStringLiteral("Dossier introuvable : %1").arg(ComponentUtils::pythonComponentsDir())};
     expected.sort();
     QCOMPARE(available, expected);
 }

@@ -49,6 +49,16 @@ void select(TabContext *tab, const QStringList &nodes, const QStringList &edges)
         tab->scene->edgeItem(id)->setSelected(true);
 }
 
+// Runs the component "Cat" > "comp" with `nodes` and `edges` selected on the tab; its run
+// window (the newest, when none started).
+ScriptRunWindow *runComponent(MainWindow &w, TabContext *tab, const QStringList &nodes,
+                              const QStringList &edges = QStringList())
+{
+    select(tab, nodes, edges);
+    componentEntry(w, QStringLiteral("Cat"), QStringLiteral("comp"))->trigger();
+    return newestRun(w);
+}
+
 Graph loadProject(const QString &dbPath)
 {
     Graph g;
@@ -316,9 +326,7 @@ void TestScriptComponents::commandLines()
     MainWindow w;
     ScriptAnswers answers;
     TabContext *tab = savedCase(w, projectFolder(), answers);
-    select(tab, nodes, edges);
-    componentEntry(w, QStringLiteral("Cat"), QStringLiteral("comp"))->trigger();
-    ScriptRunWindow *run = newestRun(w);
+    ScriptRunWindow *run = runComponent(w, tab, nodes, edges);
     QVERIFY(run);
     QTRY_VERIFY_WITH_TIMEOUT(runEnded(run), kRunTimeoutMs);
     QVERIFY2(run->statusText().endsWith(QStringLiteral("Terminé (code 0)")), qPrintable(run->statusText()));
@@ -442,9 +450,7 @@ sys.exit(2)
     MainWindow w;
     ScriptAnswers answers;
     TabContext *tab = savedCase(w, projectFolder(), answers);
-    select(tab, {QStringLiteral("A")}, {});
-    componentEntry(w, QStringLiteral("Cat"), QStringLiteral("comp"))->trigger();
-    ScriptRunWindow *run = newestRun(w);
+    ScriptRunWindow *run = runComponent(w, tab, {QStringLiteral("A")});
     QVERIFY(run && run->isVisible());
     QCOMPARE(run->progress(), 0);
 
@@ -476,9 +482,8 @@ void TestScriptComponents::selfKilledScriptIsInterrupted()
                      "import signal\nout('avant\\n')\nos.kill(os.getpid(), signal.SIGKILL)\n");
     MainWindow w;
     ScriptAnswers answers;
-    select(savedCase(w, projectFolder(), answers), {QStringLiteral("A")}, {});
-    componentEntry(w, QStringLiteral("Cat"), QStringLiteral("comp"))->trigger();
-    ScriptRunWindow *run = newestRun(w);
+    ScriptRunWindow *run =
+        runComponent(w, savedCase(w, projectFolder(), answers), {QStringLiteral("A")});
     QTRY_VERIFY_WITH_TIMEOUT(runEnded(run), kRunTimeoutMs);
     const QString text = run->statusText();
     QVERIFY2(text.contains(QStringLiteral("\navant\n[QProcess error] code=1\nInterrompu (code ")),
@@ -501,9 +506,7 @@ void TestScriptComponents::closingTheWindowKillsTheScript()
     MainWindow w;
     ScriptAnswers answers;
     TabContext *tab = savedCase(w, projectFolder(), answers);
-    select(tab, {QStringLiteral("A")}, {});
-    componentEntry(w, QStringLiteral("Cat"), QStringLiteral("comp"))->trigger();
-    QPointer<ScriptRunWindow> run = newestRun(w);
+    QPointer<ScriptRunWindow> run = runComponent(w, tab, {QStringLiteral("A")});
     QTRY_VERIFY_WITH_TIMEOUT(recorded(folder, QStringLiteral("pid.json")).isDouble(), kRunTimeoutMs);
     const qint64 pid = qint64(recorded(folder, QStringLiteral("pid.json")).toDouble());
     QVERIFY(!processGone(pid));
@@ -529,9 +532,7 @@ void TestScriptComponents::missingInterpreter()
     MainWindow w;
     ScriptAnswers answers;
     TabContext *tab = savedCase(w, projectFolder(), answers);
-    select(tab, {QStringLiteral("A")}, {});
-    componentEntry(w, QStringLiteral("Cat"), QStringLiteral("comp"))->trigger();
-    ScriptRunWindow *run = newestRun(w);
+    ScriptRunWindow *run = runComponent(w, tab, {QStringLiteral("A")});
     QTRY_COMPARE_WITH_TIMEOUT(run->statusText(), QStringLiteral("En cours…\n[QProcess error] code=0"),
                               kRunTimeoutMs);
     QCOMPARE(run->progress(), 0);
@@ -545,9 +546,8 @@ void TestScriptComponents::scriptReadingItsInputEnds()
                      "data = sys.stdin.read()\nout('lu %d\\n' % len(data))\n");
     MainWindow w;
     ScriptAnswers answers;
-    select(savedCase(w, projectFolder(), answers), {QStringLiteral("A")}, {});
-    componentEntry(w, QStringLiteral("Cat"), QStringLiteral("comp"))->trigger();
-    ScriptRunWindow *run = newestRun(w);
+    ScriptRunWindow *run =
+        runComponent(w, savedCase(w, projectFolder(), answers), {QStringLiteral("A")});
     QTRY_VERIFY_WITH_TIMEOUT(runEnded(run), kRunTimeoutMs);
     QVERIFY2(run->statusText().endsWith(QStringLiteral("\nlu 0\nTerminé (code 0)")),
              qPrintable(run->statusText()));
@@ -588,10 +588,8 @@ void TestScriptComponents::scriptSeesTheTabAndItsWritesShow()
     fresh.label = QStringLiteral("non enregistré");
     addNode(tab->graph, fresh);
     w.connectSceneItems(tab);
-    select(tab, {QStringLiteral("N")}, {});
 
-    componentEntry(w, QStringLiteral("Cat"), QStringLiteral("comp"))->trigger();
-    ScriptRunWindow *run = newestRun(w);
+    ScriptRunWindow *run = runComponent(w, tab, {QStringLiteral("N")});
     QTRY_COMPARE_WITH_TIMEOUT(recorded(folder, QStringLiteral("seen.json")).toString(),
                               QStringLiteral("non enregistré"), kRunTimeoutMs);
 
@@ -642,9 +640,7 @@ void TestScriptComponents::changedTabAsksBeforeReloading()
     ScriptAnswers answers;
     answers.yes = reload;
     TabContext *tab = savedCase(w, projectFolder(), answers);
-    select(tab, {QStringLiteral("A")}, {});
-    componentEntry(w, QStringLiteral("Cat"), QStringLiteral("comp"))->trigger();
-    ScriptRunWindow *run = newestRun(w);
+    ScriptRunWindow *run = runComponent(w, tab, {QStringLiteral("A")});
     QTRY_VERIFY_WITH_TIMEOUT(!recorded(folder, QStringLiteral("seen.json")).isNull(), kRunTimeoutMs);
 
     if (change == QLatin1String("node"))
@@ -673,9 +669,7 @@ void TestScriptComponents::closedTabIsLeftAlone()
     TabContext *first = w.currentTab();
     w.addNewTab();
     TabContext *tab = savedCase(w, projectFolder(), answers);
-    select(tab, {QStringLiteral("A")}, {});
-    componentEntry(w, QStringLiteral("Cat"), QStringLiteral("comp"))->trigger();
-    QPointer<ScriptRunWindow> run = newestRun(w);
+    QPointer<ScriptRunWindow> run = runComponent(w, tab, {QStringLiteral("A")});
     QTRY_VERIFY_WITH_TIMEOUT(!recorded(folder, QStringLiteral("seen.json")).isNull(), kRunTimeoutMs);
     const QString dbPath = tab->dbPath;
     QVERIFY(w.removeTabAt(w.tabIndexOf(tab)));
