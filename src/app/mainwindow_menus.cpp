@@ -192,7 +192,8 @@ void MainWindow::buildMenus()
 
     // "&Outils"
     QMenu *tools = bar->addMenu(tr("&Outils"));
-    markPending(addEntry(tools, tr("Filtres simples")));
+    connect(addEntry(tools, tr("Filtres simples")), &QAction::triggered, this,
+            &MainWindow::openSimpleFilters);
     dataVizMenu_ = tools->addMenu(tr("Visualisation des données"));
     for (const char *text : {QT_TR_NOOP("Attributs numériques"), QT_TR_NOOP("Attributs des noeuds"),
                              QT_TR_NOOP("Attributs des relations"), QT_TR_NOOP("Tags des médias"),
@@ -207,14 +208,16 @@ void MainWindow::buildMenus()
     // Filled from the components folder by the script components' own work.
     scriptComponentsMenu_ = markPending(componentsMenu_->addMenu(tr("Composants Python/Powershell")));
     tools->addSeparator();
-    anonymiseAction_ = markPending(addEntry(tools, tr("Anonymisation")));
+    anonymiseAction_ = addEntry(tools, tr("Anonymisation"));
+    connect(anonymiseAction_, &QAction::triggered, this, &MainWindow::anonymiseGraph);
     statsMenu_ = tools->addMenu(tr("Statistiques"));
     for (const char *text : {QT_TR_NOOP("Nœuds par type"), QT_TR_NOOP("Relations par type"),
                              QT_TR_NOOP("Distribution des degrés"), QT_TR_NOOP("Médias par nœud"),
                              QT_TR_NOOP("Top 10 nœuds par degré")})
         markPending(addEntry(statsMenu_, tr(text)));
     dataQualityMenu_ = tools->addMenu(tr("Qualité des données"));
-    markPending(addEntry(dataQualityMenu_, tr("Analyser…")));
+    connect(addEntry(dataQualityMenu_, tr("Analyser…")), &QAction::triggered, this,
+            &MainWindow::showDataQualityDialog);
     tools->addSeparator();
     exposeApiAction_ = markPending(addEntry(tools, tr("Exposer l’API…")));
     stopApiAction_ = markPending(addEntry(tools, tr("Stopper l’API")));

@@ -226,7 +226,7 @@ void TestMainWindowMenus::entries_data()
     row("&Affichage>Séparation multi-liens>Très fort (×3)", QString(), window, QString());
     row("&Affichage>Recharger", QStringLiteral("F5"), app, off);
 
-    row("&Outils>Filtres simples", QString(), window, kPending);
+    row("&Outils>Filtres simples", QString(), window, QString());
     for (const char *chart : {"Attributs numériques", "Attributs des noeuds", "Attributs des relations",
                               "Tags des médias", "Type de noeuds", "Type de relations"}) {
         const QByteArray path = QByteArray("&Outils>Visualisation des données>") + chart;
@@ -235,7 +235,7 @@ void TestMainWindowMenus::entries_data()
     row("&Outils>Composants>Localisation>OpenStreetMap", QString(), window, kPending);
     row("&Outils>Composants>IA>Chat IA...", QString(), window, kPending);
     row("&Outils>Composants>Composants Python/Powershell", QString(), window, kPending);
-    row("&Outils>Anonymisation", QString(), window, kPending);
+    row("&Outils>Anonymisation", QString(), window, off);
     row("&Outils>Statistiques", QString(), window, off);
     for (const char *stat : {"Nœuds par type", "Relations par type", "Distribution des degrés",
                              "Médias par nœud", "Top 10 nœuds par degré"}) {
@@ -243,7 +243,7 @@ void TestMainWindowMenus::entries_data()
         QTest::newRow(path.constData()) << QString::fromUtf8(path) << QString() << window << kPending;
     }
     row("&Outils>Qualité des données", QString(), window, off);
-    row("&Outils>Qualité des données>Analyser…", QString(), window, kPending);
+    row("&Outils>Qualité des données>Analyser…", QString(), window, QString());
     row("&Outils>Exposer l’API…", QString(), window, kPending);
     row("&Outils>Stopper l’API", QString(), window, kPending);
     row("&Thème>Sombre", QString(), window, QString());
@@ -293,7 +293,7 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
             }
         }
     }
-    QCOMPARE(pending, 18);
+    QCOMPARE(pending, 15);
     available.sort();
     QStringList expected{QStringLiteral("&Ouvrir…"), QStringLiteral("&Enregistrer"),
                          QStringLiteral("Enregistrer &sous…"), QStringLiteral("Importer &Nœuds CSV…"),
@@ -317,7 +317,9 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
                          QStringLiteral("Supprimer les relations sélectionnées"),
                          QStringLiteral("Ajouter une image d’arrière-plan…"),
                          QStringLiteral("Éditer une image d'arrière-plan…"),
-                         QStringLiteral("Supprimer les images d’arrière-plan sélectionnées")};
+                         QStringLiteral("Supprimer les images d’arrière-plan sélectionnées"),
+                         QStringLiteral("Filtres simples"), QStringLiteral("Anonymisation"),
+                         QStringLiteral("Analyser…")};
     expected.sort();
     QCOMPARE(available, expected);
 }
@@ -395,9 +397,9 @@ void TestMainWindowMenus::actionStates()
     for (int i = 0; i < entries.size(); ++i)
         QVERIFY2(menuEntry(w, entries.at(i))->isEnabled() == on.at(i), qPrintable(entries.at(i)));
 
-    // Entries whose command is not built yet stay off whatever the selection.
-    for (const char *path : {"&Outils>Anonymisation"})
-        QVERIFY(!menuEntry(w, QString::fromUtf8(path))->isEnabled());
+    // The anonymised copy needs what the report needs: some item on the scene.
+    QCOMPARE(menuEntry(w, QStringLiteral("&Outils>Anonymisation"))->isEnabled(),
+             menuEntry(w, QStringLiteral("&Outils>Qualité des données"))->isEnabled());
 }
 
 void TestMainWindowMenus::noTabDisablesEverySceneEntry()
@@ -411,7 +413,7 @@ void TestMainWindowMenus::noTabDisablesEverySceneEntry()
     for (const char *path : {"&Affichage>Sélectionner tout", "&Affichage>Sélectionner les nœuds",
                              "&Affichage>Réorganiser", "&Affichage>Ajuster la vue (Fit)",
                              "&Affichage>Séparation multi-liens", "&Outils>Statistiques",
-                             "&Outils>Qualité des données"})
+                             "&Outils>Qualité des données", "&Outils>Anonymisation"})
         QVERIFY2(!menuEntry(w, QString::fromUtf8(path))->isEnabled(), path);
 }
 
