@@ -55,12 +55,15 @@ public:
                 addTreeRow(row.check, row.result, item);
         }
         tree->expandAll();
+        tree->resizeColumnToContents(0);
     }
 
 private:
     static void addTreeRow(const QString &check, const QString &result, QTreeWidgetItem *section)
     {
-        new QTreeWidgetItem(section, {check, result});
+        auto *row = new QTreeWidgetItem(section, {check, result});
+        // Long key lists are cut at the window's edge; the tip shows them whole.
+        row->setToolTip(1, result);
     }
 
     // Sections at the margin, their rows below as "  - check<TAB>result".
