@@ -1,8 +1,10 @@
 #include "multicheckcombobox.h"
 
 #include <QLineEdit>
+#include <QEvent>
 #include <QListView>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 
 MultiCheckComboBox::MultiCheckComboBox(QWidget *parent)
     : QComboBox(parent),
@@ -14,11 +16,30 @@ MultiCheckComboBox::MultiCheckComboBox(QWidget *parent)
     auto *list = new QListView(this);
     list->setSelectionMode(QAbstractItemView::NoSelection);
     setView(list);
-    // The edit field only shows the summary.
+    // Styles that draw the list as a menu leave out the check boxes; a plain item delegate
+    // draws them, and style sheets that only dress the tree and table views' boxes get a frame
+    // for the unchecked ones here, in the theme's own colours.
+    setItemDelegate(new QStyledItemDelegate(this));
+    list->setStyleSheet(QStringLiteral(
+        "QListView::indicator:unchecked { border: 1px solid palette(mid); background: palette(base); }"));
+    // The edit field only shows the summary; a click on it opens the list as on a plain combo.
     setEditable(true);
     lineEdit()->setReadOnly(true);
+    lineEdit()->installEventFilter(this);
     setInsertPolicy(QComboBox::NoInsert);
     connect(list, &QListView::pressed, this, &MultiCheckComboBox::toggleItem);
+}
+
+bool MultiCheckComboBox::eventFilter(QObject *watched, QEvent *event)
+{
+    // Opened on the release: the list would take a release that follows it for a choice.
+    if (watched == lineEdit() && event->type() == QEvent::MouseButtonPress)
+        return true;
+    if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease) {
+        showPopup();
+        return true;
+    }
+    return QComboBox::eventFilter(watched, event);
 }
 
 void MultiCheckComboBox::setItems(const QStringList &items, const QStringList &checked)

@@ -75,9 +75,6 @@ void MainWindow::applySimpleFilters(const FilterCriteria &criteria, const Filter
     if (!tab || !tab->scene)
         return;
     GraphScene *scene = tab->scene;
-    // What the analyst hid (visible flag, hidden types, time filter) stays hidden: a filter
-    // only takes away from the scene's own visibility.
-    scene->applyTimeAndTypeFilter();
 
     // Nodes kept at full strength: the matching ones, or with answer 1 the groups of those
     // that sit in one. Answer 3 has no rendering of its own and reads as answer 2.
@@ -88,32 +85,35 @@ void MainWindow::applySimpleFilters(const FilterCriteria &criteria, const Filter
         kept.insert(parent.isEmpty() ? id : parent);
     }
 
-    auto setBack = [&criteria](QGraphicsItem *item) {
-        if (criteria.greyOut) {
-            item->setOpacity(criteria.opacity);
+    // Each item starts from the scene's own visibility (visible flags, hidden types, time
+    // filter), so what the analyst hid stays hidden; the filter only dims (opacity alone) or
+    // hides. One pass over the items sets both at once.
+    auto place = [&criteria](QGraphicsItem *item, bool ownVisibility, bool full) {
+        if (full || criteria.greyOut) {
+            item->setVisible(ownVisibility);
+            item->setOpacity(full ? 1.0 : criteria.opacity);
         } else {
             item->setVisible(false);
             item->setOpacity(1.0);
         }
     };
     for (const Node &n : std::as_const(tab->graph.nodes)) {
-        NodeItem *item = scene->nodeItem(n.id);
-        if (!item)
-            continue;
-        if (kept.contains(n.id))
-            item->setOpacity(1.0);
-        else
-            setBack(item);
+        if (NodeItem *item = scene->nodeItem(n.id))
+            place(item, scene->showsNode(n), kept.contains(n.id));
     }
     auto fullyShown = [](const QGraphicsItem *end) {
         return end && end->isVisible() && qFuzzyCompare(end->opacity(), 1.0);
     };
     for (EdgeItem *item : scene->edgeItems()) {
-        if (match.edgeIds.contains(item->edge().id) && fullyShown(item->sourceItem())
-            && fullyShown(item->targetItem()))
-            item->setOpacity(1.0);
-        else
-            setBack(item);
+        const NodeItem *source = item->sourceItem();
+        const NodeItem *target = item->targetItem();
+        // The scene shows a relation only between shown ends. Dimming leaves the ends' own
+        // visibility; where hiding took an end away, the relation is not kept and goes too.
+        const bool own = scene->showsEdge(item->edge()) && source && target && source->isVisible()
+                         && target->isVisible();
+        const bool full = match.edgeIds.contains(item->edge().id) && fullyShown(source)
+                          && fullyShown(target);
+        place(item, own, full);
     }
     statusBar()->showMessage(tr("Filtres appliqués — %1 nœuds / %2 relations retenus")
                                  .arg(match.nodeIds.size())

@@ -89,6 +89,9 @@ private slots:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
         combo.closePopup();
         QTRY_VERIFY(!list->isVisible());
+        // A click on the summary opens the list, as on a plain combo box.
+        QTest::mouseClick(combo.lineEdit(), Qt::LeftButton);
+        QTRY_VERIFY(list->isVisible());
     }
 };
 

@@ -157,6 +157,43 @@ QString shapeDifference(const GroupShapeItem *a, const GroupShapeItem *b)
     return QString();
 }
 
+// The copy's images and shapes against the source's, in stacking order: frames equal, new ids,
+// labels the source ids (anonymised) or its labels, no description where anonymised and never
+// a shape's description; an anonymised image is an empty frame without a file.
+QString sceneCopyDifference(GraphScene *source, GraphScene *copy, bool anonymised)
+{
+    const QList<MapItem *> sourceImages = itemsOfKind<MapItem>(source);
+    const QList<MapItem *> images = itemsOfKind<MapItem>(copy);
+    if (images.size() != sourceImages.size())
+        return QStringLiteral("%1 images instead of %2").arg(images.size()).arg(sourceImages.size());
+    for (int i = 0; i < images.size(); ++i) {
+        const MapItem *a = sourceImages.at(i);
+        const MapItem *b = images.at(i);
+        QString f = frameDifference(a, b);
+        if (f.isEmpty() && b->label() != (anonymised ? a->id() : a->label()))
+            f = QStringLiteral("label ") + b->label();
+        if (f.isEmpty() && b->description() != (anonymised ? QString() : a->description()))
+            f = QStringLiteral("description ") + b->description();
+        if (f.isEmpty() && anonymised && (!b->anonymize() || !b->imagePath().isEmpty()))
+            f = QStringLiteral("picture kept");
+        if (!f.isEmpty())
+            return QStringLiteral("image %1: %2").arg(i).arg(f);
+    }
+    const QList<GroupShapeItem *> sourceShapes = itemsOfKind<GroupShapeItem>(source);
+    const QList<GroupShapeItem *> shapes = itemsOfKind<GroupShapeItem>(copy);
+    if (shapes.size() != sourceShapes.size())
+        return QStringLiteral("%1 shapes instead of %2").arg(shapes.size()).arg(sourceShapes.size());
+    for (int i = 0; i < shapes.size(); ++i) {
+        QString f = shapeDifference(sourceShapes.at(i), shapes.at(i));
+        const QString label = anonymised ? sourceShapes.at(i)->id() : sourceShapes.at(i)->label();
+        if (f.isEmpty() && shapes.at(i)->label() != label)
+            f = QStringLiteral("label ") + shapes.at(i)->label();
+        if (!f.isEmpty())
+            return QStringLiteral("shape %1: %2").arg(i).arg(f);
+    }
+    return QString();
+}
+
 } // namespace
 
 class TestAnonymise : public QObject
@@ -202,25 +239,8 @@ private slots:
         QVERIFY(!copy->scene->nodeItem(QStringLiteral("A"))->image().isNull());
         QVERIFY(copy->scene->nodeItem(QStringLiteral("B"))->image().isNull());
 
-        const QList<MapItem *> sourceImages = itemsOfKind<MapItem>(source->scene);
-        const QList<MapItem *> images = itemsOfKind<MapItem>(copy->scene);
-        QCOMPARE(images.size(), 3);
-        for (int i = 0; i < images.size(); ++i) {
-            const QString f = frameDifference(sourceImages.at(i), images.at(i));
-            QVERIFY2(f.isEmpty(), qPrintable(f));
-            QVERIFY(images.at(i)->anonymize());
-            QVERIFY(images.at(i)->imagePath().isEmpty());
-            QCOMPARE(images.at(i)->label(), sourceImages.at(i)->id());
-            QVERIFY(images.at(i)->description().isEmpty());
-        }
-        const QList<GroupShapeItem *> sourceShapes = itemsOfKind<GroupShapeItem>(source->scene);
-        const QList<GroupShapeItem *> shapes = itemsOfKind<GroupShapeItem>(copy->scene);
-        QCOMPARE(shapes.size(), 2);
-        for (int i = 0; i < shapes.size(); ++i) {
-            const QString f = shapeDifference(sourceShapes.at(i), shapes.at(i));
-            QVERIFY2(f.isEmpty(), qPrintable(f));
-            QCOMPARE(shapes.at(i)->label(), sourceShapes.at(i)->id());
-        }
+        const QString items = sceneCopyDifference(source->scene, copy->scene, true);
+        QVERIFY2(items.isEmpty(), qPrintable(items));
 
         // The source tab is as it was.
         const QString unchanged = kalviotest::graphDifference(before, source->graph);
@@ -241,33 +261,20 @@ private slots:
         const QString d = kalviotest::graphDifference(source->graph, copy->graph);
         QVERIFY2(d.isEmpty(), qPrintable(d));
 
-        const QList<MapItem *> sourceImages = itemsOfKind<MapItem>(source->scene);
+        const QString items = sceneCopyDifference(source->scene, copy->scene, false);
+        QVERIFY2(items.isEmpty(), qPrintable(items));
         const QList<MapItem *> images = itemsOfKind<MapItem>(copy->scene);
         QCOMPARE(images.size(), 3);
-        for (int i = 0; i < images.size(); ++i) {
-            const QString f = frameDifference(sourceImages.at(i), images.at(i));
-            QVERIFY2(f.isEmpty(), qPrintable(QStringLiteral("image %1: %2").arg(i).arg(f)));
-            QCOMPARE(images.at(i)->label(), sourceImages.at(i)->label());
-            QCOMPARE(images.at(i)->description(), sourceImages.at(i)->description());
-        }
         // Topmost first: the picture reloaded (at z -500), the lost one an empty frame, the
         // blanked one still blank.
         QCOMPARE(images.at(0)->rect().size(), QSizeF(20, 10));
         QVERIFY(!images.at(0)->anonymize() && !images.at(0)->pixmap().isNull());
-        QCOMPARE(images.at(0)->imagePath(), sourceImages.at(0)->imagePath());
+        QCOMPARE(images.at(0)->imagePath(), itemsOfKind<MapItem>(source->scene).at(0)->imagePath());
         QCOMPARE(images.at(1)->pos(), QPointF(600, 20));
         QVERIFY(images.at(1)->anonymize());
         QCOMPARE(images.at(2)->pos(), QPointF(300, 20));
         QVERIFY(images.at(2)->anonymize());
-
-        const QList<GroupShapeItem *> sourceShapes = itemsOfKind<GroupShapeItem>(source->scene);
-        const QList<GroupShapeItem *> shapes = itemsOfKind<GroupShapeItem>(copy->scene);
-        QCOMPARE(shapes.size(), 2);
-        for (int i = 0; i < shapes.size(); ++i) {
-            const QString f = shapeDifference(sourceShapes.at(i), shapes.at(i));
-            QVERIFY2(f.isEmpty(), qPrintable(f));
-            QCOMPARE(shapes.at(i)->label(), sourceShapes.at(i)->label());
-        }
+        QCOMPARE(itemsOfKind<GroupShapeItem>(copy->scene).size(), 2);
     }
 
     void savedCopyKeepsItsIconsAndLeavesTheSourceAlone()
