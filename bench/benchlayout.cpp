@@ -1,6 +1,6 @@
 #include "benchregistry.h"
 
-#include "canvas/forcelayouts.h"
+#include "model/forcelayouts.h"
 
 #include <cstdio>
 #include <random>

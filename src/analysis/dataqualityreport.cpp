@@ -1,5 +1,6 @@
 #include "dataqualityreport.h"
 
+#include "canvas/canvasresources.h"
 #include "model/graph.h"
 #include "model/projectpaths.h"
 
@@ -35,6 +36,8 @@ bool iconMissing(const QString &path)
 {
     if (isEmbedded(path))
         return false;
+    if (isBuiltInIconPath(path))
+        initCanvasResources();
     return !QFileInfo::exists(builtInIconFile(path));
 }
 

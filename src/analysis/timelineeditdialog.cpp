@@ -1,6 +1,6 @@
 #include "timelineeditdialog.h"
 
-#include "editing/dialogseam.h"
+#include "ui/dialogseam.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

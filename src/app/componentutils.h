@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/configfile.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -7,41 +9,27 @@
 class QGraphicsScene;
 class QRandomGenerator;
 
-// The configuration file "kalvio_config.json" and the process-wide configuration object.
-// Everything runs on the GUI thread.
+// Utilities shared by the enrichment components: the configuration accessors, selected ids and
+// paced pauses. Everything runs on the GUI thread.
 namespace ComponentUtils {
 
-const QJsonObject &config();
-// Replaces the configuration object (memory only).
-void setConfig(const QJsonObject &cfg);
-// Absolute path of the file in the per-application configuration folder (created when missing).
-QString configFilePath();
-// Reads the file into the configuration object. A missing file gives an empty configuration
-// and true; an unreadable file gives false and leaves the object as it was; a file that is not
-// a JSON object gives an empty configuration and false.
-bool loadConfig();
-// Writes the configuration object to the file (see writeConfigFile).
-bool saveConfig();
-
-// The root object of a configuration file (empty path: the default file), or an empty object
-// when the file is missing, unreadable, not JSON or not an object.
-QJsonObject readConfigFile(const QString &path = QString());
-enum class ConfigWrite { Written, CannotOpen, Failed };
-// Writes `cfg` to the file (empty path: the default file) atomically: the previous file stays
-// whole unless the new content is committed in full. Keys already in the file that this system
-// does not write itself (other services, hand-written settings) are kept when `cfg` lacks them;
-// `written`, when given, receives the object actually written.
-ConfigWrite writeConfigFile(const QString &path, const QJsonObject &cfg, QJsonObject *written = nullptr);
-
-QString apiKey(const QString &service);
-void setApiKey(const QString &service, const QString &key);
-
-QString pythonInterpreter();
-QString powershellInterpreter();
-QString pythonComponentsDir();
-void setPythonInterpreter(const QString &path);
-void setPowershellInterpreter(const QString &path);
-void setPythonComponentsDir(const QString &path);
+// The configuration accessors live in the model (configfile.h), under these names too.
+using ConfigFile::config;
+using ConfigFile::setConfig;
+using ConfigFile::configFilePath;
+using ConfigFile::loadConfig;
+using ConfigFile::saveConfig;
+using ConfigFile::readConfigFile;
+using ConfigFile::ConfigWrite;
+using ConfigFile::writeConfigFile;
+using ConfigFile::apiKey;
+using ConfigFile::setApiKey;
+using ConfigFile::pythonInterpreter;
+using ConfigFile::powershellInterpreter;
+using ConfigFile::pythonComponentsDir;
+using ConfigFile::setPythonInterpreter;
+using ConfigFile::setPowershellInterpreter;
+using ConfigFile::setPythonComponentsDir;
 
 // Ids of the selected node items (relation items) of `scene`, in the scene's selection order,
 // as the item copies hold them; other selected items are skipped. Empty for a null scene.

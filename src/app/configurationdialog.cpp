@@ -1,7 +1,7 @@
 #include "configurationdialog.h"
 
 #include "app/componentutils.h"
-#include "editing/dialogseam.h"
+#include "ui/dialogseam.h"
 
 #include <QComboBox>
 #include <QFormLayout>

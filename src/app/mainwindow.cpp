@@ -6,7 +6,7 @@
 #include "canvas/canvasmenu.h"
 #include "canvas/graphscene.h"
 #include "canvas/graphview.h"
-#include "editing/dialogseam.h"
+#include "ui/dialogseam.h"
 #include "editing/nodeattributesdialog.h"
 
 #include <QFileInfo>

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "analysis/graphstatistics.h"
 #include "analysis/searchwidget.h"
 #include "app/tabcontext.h"
-#include "canvas/forcelayouts.h"
+#include "model/forcelayouts.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -32,6 +33,11 @@ struct Node;
 // without a trailing ".kalvio" (any case). "C:/enquetes/Alpha/Alpha.kalvio.db" gives "Alpha".
 QString projectNameFromDbPath(const QString &dbPath);
 
+// The modal window of a statistic: a bar per (label, value) pair painted above a table of the
+// same pairs; returns when it is closed.
+void showBarChartDialog(QWidget *parent, const QString &title, const QList<QPair<QString, double>> &data,
+                        const QString &xTitle, const QString &yTitle);
+
 // The single top-level window: one graph per tab, the menus, the status bar, the timeline and
 // search bars. Every user command enters here. The sources are split by concern:
 // mainwindow.cpp (form, tabs, records), mainwindow_menus.cpp (menus, action states, themes,
@@ -41,10 +47,10 @@ QString projectNameFromDbPath(const QString &dbPath);
 // menu, grid and centre cross), mainwindow_layouts.cpp (automatic layouts),
 // mainwindow_view.cpp (selection and relation separation), mainwindow_analysis.cpp (timeline
 // bar), mainwindow_timeline.cpp (timeline axis), mainwindow_lists.cpp (node, relation and
-// media lists, search results), mainwindow_groups.cpp (groups), mainwindow_project.cpp
-// (projects), mainwindow_exchange.cpp (CSV, STIX and dropped files), mainwindow_filters.cpp
-// (simple filters), mainwindow_quality.cpp (data-quality report) and
-// mainwindow_anonymise.cpp (anonymised copy).
+// media lists, search results), mainwindow_groups.cpp (groups), mainwindow_charts.cpp (chart
+// dialogs and statistics), mainwindow_filters.cpp (simple filters), mainwindow_quality.cpp
+// (data-quality report), mainwindow_anonymise.cpp (anonymised copy), mainwindow_project.cpp
+// (projects) and mainwindow_exchange.cpp (CSV, STIX and dropped files).
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -407,4 +413,45 @@ public:
     // `match`; with `choice` 1 a matching node inside a group leaves the place to its group
     // node. Never shows an item the scene hides. Reports the match's counts.
     void applySimpleFilters(const FilterCriteria &criteria, const FilterMatch &match, int choice);
+
+    // --- Chart dialogs and statistics ---
+public:
+    // An entry of a menu built from a table: its text (untranslated) and its command.
+    struct MenuCommand
+    {
+        const char *text;
+        void (MainWindow::*slot)();
+    };
+    // The entries of "Visualisation des données" and of "Statistiques", in menu order.
+    static const QVector<MenuCommand> &dataVisualisationCommands();
+    static const QVector<MenuCommand> &statisticsCommands();
+
+public slots:
+    // Modal chart dialogs on the current tab's graph and its selected nodes (relations);
+    // nothing without a current tab.
+    void openDataAnalysisAttributeNumChart();
+    void openDataAnalysisNodeAttrKeyChart();
+    void openDataAnalysisEdgeAttrKeyChart();
+    void openDataAnalysisMediaTagChart();
+    void openDataAnalysisNodeChart();
+    void openDataAnalysisEdgeChart();
+    // The statistics of the menu, on the current tab's graph; nothing without a current tab.
+    void chartNodesPerType();
+    void chartEdgesPerLabel();
+    void chartDegreeDistribution();
+    void chartMediasPerNode();
+    void chartTopDegree();
+
+private slots:
+    // Statistics reached by name only (no menu entry).
+    void showStatsNodeTypes();
+    void showStatsEdgeDirs();
+    void showStatsDegree();
+    void showStatsTimeline();
+    void showStatsComponents();
+    void showStatsMedias();
+
+private:
+    void showStatistic(StatisticBars (*statistic)(const Graph &), const QString &title,
+                       const QString &xTitle, const QString &yTitle);
 };

@@ -4,7 +4,7 @@
 #include "canvas/groupshapeitem.h"
 #include "canvas/mapitem.h"
 #include "canvas/stackingorder.h"
-#include "editing/dialogseam.h"
+#include "ui/dialogseam.h"
 
 #include <QCheckBox>
 #include <QDialog>

@@ -5,7 +5,7 @@
 #include "canvas/graphview.h"
 #include "canvas/nodeitem.h"
 #include "canvas/selecteditems.h"
-#include "editing/dialogseam.h"
+#include "ui/dialogseam.h"
 #include "editing/edgeeditdialog.h"
 #include "editing/edgetypesdialog.h"
 #include "editing/nodeeditdialog.h"

@@ -1,9 +1,9 @@
 #include "mainwindow.h"
 
 #include "app/filedropdialog.h"
-#include "app/messagebox.h"
+#include "ui/messagebox.h"
 #include "canvas/graphview.h"
-#include "editing/dialogseam.h"
+#include "ui/dialogseam.h"
 #include "editing/editorhelpers.h"
 #include "model/csvexchange.h"
 #include "model/stixexport.h"
@@ -165,6 +165,17 @@ void MainWindow::onViewFileDropped(const QString &filePath)
                                          .arg(edges)
                                          .arg(tab->graph.edges.size()),
                                      4000);
+        break;
+    case FileDropDialog::StixBundle:
+        if (importIntoTab(tab, filePath, ::importStix, &nodes, &edges))
+            statusBar()->showMessage(tr("Import STIX depuis %1 : %2 nœuds, %3 relations ajoutés "
+                                        "(total %4 nœuds, %5 relations)")
+                                         .arg(info.fileName())
+                                         .arg(nodes)
+                                         .arg(edges)
+                                         .arg(tab->graph.nodes.size())
+                                         .arg(tab->graph.edges.size()),
+                                     6000);
         break;
     case FileDropDialog::MediaFile: {
         const QStringList ids = dialog.checkedNodeIds();

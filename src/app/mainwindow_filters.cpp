@@ -6,7 +6,7 @@
 #include "canvas/edgeitem.h"
 #include "canvas/graphscene.h"
 #include "canvas/nodeitem.h"
-#include "editing/dialogseam.h"
+#include "ui/dialogseam.h"
 
 #include <QStatusBar>
 

@@ -3,9 +3,9 @@
 #include "canvas/graphscene.h"
 #include "canvas/graphview.h"
 #include "canvas/nodeitem.h"
-#include "editing/dialogseam.h"
+#include "ui/dialogseam.h"
 #include "editing/edgeslistdialog.h"
-#include "editing/groupoperations.h"
+#include "model/groupoperations.h"
 #include "editing/nodeslistdialog.h"
 
 #include <QMessageBox>

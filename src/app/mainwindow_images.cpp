@@ -5,7 +5,7 @@
 #include "canvas/mapeditdialog.h"
 #include "canvas/mapitem.h"
 #include "canvas/selecteditems.h"
-#include "editing/dialogseam.h"
+#include "ui/dialogseam.h"
 
 #include <QPointer>
 #include <QStatusBar>

@@ -1,12 +1,12 @@
 #include "mainwindow.h"
 
 #include "app/componentprogressdialog.h"
-#include "canvas/forcelayouts.h"
-#include "canvas/graphlayouts.h"
+#include "model/forcelayouts.h"
+#include "model/graphlayouts.h"
 #include "canvas/graphscene.h"
 #include "canvas/nodeitem.h"
 #include "canvas/selecteditems.h"
-#include "canvas/structurelayouts.h"
+#include "model/structurelayouts.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

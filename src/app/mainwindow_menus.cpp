@@ -3,7 +3,7 @@
 #include "app/configurationdialog.h"
 #include "app/themes.h"
 #include "canvas/graphscene.h"
-#include "editing/dialogseam.h"
+#include "ui/dialogseam.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -113,12 +113,16 @@ void MainWindow::buildMenus()
             &MainWindow::importNodes);
     connect(addEntry(import, tr("Importer &Relations CSV…")), &QAction::triggered, this,
             &MainWindow::importEdges);
+    connect(addEntry(import, tr("Importer STIX 2.1…")), &QAction::triggered, this,
+            &MainWindow::importStix);
     file->addSeparator();
     QMenu *exportMenu = file->addMenu(tr("Export"));
     connect(addEntry(exportMenu, tr("Exporter Nœuds CSV…")), &QAction::triggered, this,
             &MainWindow::exportNodesCSV);
     connect(addEntry(exportMenu, tr("Exporter Relations CSV…")), &QAction::triggered, this,
             &MainWindow::exportEdgesCSV);
+    connect(addEntry(exportMenu, tr("Exporter STIX 2.1…")), &QAction::triggered, this,
+            &MainWindow::exportStix);
     file->addSeparator();
     connect(addEntry(file, tr("Configuration")), &QAction::triggered, this,
             &MainWindow::openKalvioConfiguration);
@@ -195,10 +199,8 @@ void MainWindow::buildMenus()
     connect(addEntry(tools, tr("Filtres simples")), &QAction::triggered, this,
             &MainWindow::openSimpleFilters);
     dataVizMenu_ = tools->addMenu(tr("Visualisation des données"));
-    for (const char *text : {QT_TR_NOOP("Attributs numériques"), QT_TR_NOOP("Attributs des noeuds"),
-                             QT_TR_NOOP("Attributs des relations"), QT_TR_NOOP("Tags des médias"),
-                             QT_TR_NOOP("Type de noeuds"), QT_TR_NOOP("Type de relations")})
-        markPending(addEntry(dataVizMenu_, tr(text)));
+    for (const MenuCommand &chart : dataVisualisationCommands())
+        connect(addEntry(dataVizMenu_, tr(chart.text)), &QAction::triggered, this, chart.slot);
     componentsMenu_ = tools->addMenu(tr("Composants"));
     QMenu *location = componentsMenu_->addMenu(tr("Localisation"));
     markPending(addEntry(location, tr("OpenStreetMap")));
@@ -211,10 +213,8 @@ void MainWindow::buildMenus()
     anonymiseAction_ = addEntry(tools, tr("Anonymisation"));
     connect(anonymiseAction_, &QAction::triggered, this, &MainWindow::anonymiseGraph);
     statsMenu_ = tools->addMenu(tr("Statistiques"));
-    for (const char *text : {QT_TR_NOOP("Nœuds par type"), QT_TR_NOOP("Relations par type"),
-                             QT_TR_NOOP("Distribution des degrés"), QT_TR_NOOP("Médias par nœud"),
-                             QT_TR_NOOP("Top 10 nœuds par degré")})
-        markPending(addEntry(statsMenu_, tr(text)));
+    for (const MenuCommand &statistic : statisticsCommands())
+        connect(addEntry(statsMenu_, tr(statistic.text)), &QAction::triggered, this, statistic.slot);
     dataQualityMenu_ = tools->addMenu(tr("Qualité des données"));
     connect(addEntry(dataQualityMenu_, tr("Analyser…")), &QAction::triggered, this,
             &MainWindow::showDataQualityDialog);

@@ -1,11 +1,11 @@
 #include "mainwindow.h"
 
 #include "app/draweventfilter.h"
-#include "app/messagebox.h"
+#include "ui/messagebox.h"
 #include "canvas/graphscene.h"
 #include "canvas/graphview.h"
 #include "canvas/sceneprojectstore.h"
-#include "editing/dialogseam.h"
+#include "ui/dialogseam.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "mainwindow.h"
 
 #include "analysis/dataqualityreport.h"
-#include "editing/dialogseam.h"
+#include "ui/dialogseam.h"
 
 #include <QClipboard>
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 
 #include "canvas/groupshapeeditdialog.h"
 #include "canvas/groupshapeitem.h"
-#include "editing/dialogseam.h"
+#include "ui/dialogseam.h"
 
 #include <QPointer>
 

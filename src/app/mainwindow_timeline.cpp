@@ -1,10 +1,10 @@
 #include "mainwindow.h"
 
 #include "analysis/timelineeditdialog.h"
-#include "app/messagebox.h"
+#include "ui/messagebox.h"
 #include "canvas/graphscene.h"
 #include "canvas/graphview.h"
-#include "editing/dialogseam.h"
+#include "ui/dialogseam.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>

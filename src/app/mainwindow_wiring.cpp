@@ -1,7 +1,7 @@
 #include "mainwindow.h"
 
 #include "canvas/edgeitem.h"
-#include "canvas/graphlayouts.h"
+#include "model/graphlayouts.h"
 #include "canvas/graphscene.h"
 #include "canvas/nodeitem.h"
 

@@ -1,7 +1,7 @@
 #include "edgeitem.h"
 
 #include "canvaslabel.h"
-#include "editing/dialogseam.h"
+#include "ui/dialogseam.h"
 #include "editing/edgeeditdialog.h"
 #include "model/graph.h"
 #include "canvasmenu.h"

@@ -1,6 +1,6 @@
 #include "mapeditdialog.h"
 
-#include "editing/dialogseam.h"
+#include "ui/dialogseam.h"
 #include "mapitem.h"
 
 #include <QCheckBox>

@@ -1,7 +1,8 @@
 #include "mapitem.h"
 
 #include "canvasmenu.h"
-#include "editing/dialogseam.h"
+#include "canvasresources.h"
+#include "ui/dialogseam.h"
 #include "mapeditdialog.h"
 #include "model/recordids.h"
 
@@ -28,6 +29,7 @@ bool isEmptyRect(const QRectF &r)
 
 QCursor loadRotateCursor()
 {
+    initCanvasResources();
     const QPixmap picture(QStringLiteral(":/icons/rotate_cursor.png"));
     if (picture.isNull())
         return QCursor(Qt::CrossCursor);

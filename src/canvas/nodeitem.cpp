@@ -1,9 +1,10 @@
 #include "nodeitem.h"
 
 #include "canvaslabel.h"
+#include "canvasresources.h"
 #include "canvasmenu.h"
 #include "edgeitem.h"
-#include "editing/dialogseam.h"
+#include "ui/dialogseam.h"
 #include "editing/mediaeditdialog.h"
 #include "editing/mediaopener.h"
 #include "editing/mediaviewdialog.h"
@@ -257,6 +258,7 @@ void NodeItem::loadImage()
     if (!p.isEmpty()) {
         QString file;
         if (isBuiltInIconPath(p)) {
+            initCanvasResources();
             file = builtInIconFile(p);
         } else {
             const QUrl url = QUrl::fromUserInput(p);

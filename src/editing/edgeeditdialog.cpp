@@ -1,7 +1,7 @@
 #include "edgeeditdialog.h"
 
 #include "attributetablewidget.h"
-#include "dialogseam.h"
+#include "ui/dialogseam.h"
 #include "editorhelpers.h"
 
 #include "canvas/graphscene.h"

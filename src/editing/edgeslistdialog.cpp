@@ -3,7 +3,7 @@
 #include "canvas/edgeitem.h"
 #include "canvas/graphscene.h"
 #include "canvas/nodeitem.h"
-#include "editing/dialogseam.h"
+#include "ui/dialogseam.h"
 #include "editing/edgeeditdialog.h"
 #include "editing/viewhelpers.h"
 

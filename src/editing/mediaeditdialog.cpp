@@ -1,6 +1,6 @@
 #include "mediaeditdialog.h"
 
-#include "dialogseam.h"
+#include "ui/dialogseam.h"
 #include "model/filedigest.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "mediaopener.h"
 
-#include "dialogseam.h"
+#include "ui/dialogseam.h"
 
 #include <QFileInfo>
 #include <QMessageBox>

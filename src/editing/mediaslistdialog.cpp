@@ -2,7 +2,7 @@
 
 #include "canvas/graphscene.h"
 #include "canvas/nodeitem.h"
-#include "editing/dialogseam.h"
+#include "ui/dialogseam.h"
 #include "editing/mediaopener.h"
 #include "editing/viewhelpers.h"
 

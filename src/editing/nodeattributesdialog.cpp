@@ -1,7 +1,7 @@
 #include "nodeattributesdialog.h"
 
 #include "canvas/nodeitem.h"
-#include "editing/dialogseam.h"
+#include "ui/dialogseam.h"
 #include "model/recordids.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "nodeeditdialog.h"
 
 #include "attributetablewidget.h"
-#include "dialogseam.h"
+#include "ui/dialogseam.h"
 #include "editorhelpers.h"
 #include "iconpickerdialog.h"
 #include "mediaeditdialog.h"

@@ -2,7 +2,7 @@
 
 #include "canvas/graphscene.h"
 #include "canvas/nodeitem.h"
-#include "editing/dialogseam.h"
+#include "ui/dialogseam.h"
 #include "editing/nodeeditdialog.h"
 #include "editing/viewhelpers.h"
 #include "model/recordids.h"

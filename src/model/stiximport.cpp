@@ -2,6 +2,7 @@
 
 #include "graph.h"
 #include "recordids.h"
+#include "stixexport.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -21,11 +22,44 @@ QString tr(const char *text)
     return QCoreApplication::translate("StixImport", text);
 }
 
-// The first of two properties that holds a readable timestamp, if any.
+// An object Kalvio wrote: it carries the record's own id.
+bool isKalvioObject(const QJsonObject &obj)
+{
+    return !obj.value(StixKalvio::id).toString().isEmpty();
+}
+
+// The record id of an object: Kalvio's own where it wrote one, else the STIX id.
+QString recordId(const QJsonObject &obj)
+{
+    return isKalvioObject(obj) ? obj.value(StixKalvio::id).toString() : obj.value(QLatin1String("id")).toString();
+}
+
+// `name` of the object, or Kalvio's own value for it where the object has one.
+QString kalvioOr(const QJsonObject &obj, QLatin1String kalvioName, const char *name)
+{
+    return obj.contains(kalvioName) ? obj.value(kalvioName).toString(QStringLiteral(""))
+                                    : obj.value(QLatin1String(name)).toString(QStringLiteral(""));
+}
+
+// The object with the properties Kalvio could not write under their own names put back among
+// the others; they then come in as any other property.
+QJsonObject withKalvioLeftovers(QJsonObject obj)
+{
+    const QJsonObject leftovers = obj.take(StixKalvio::properties).toObject();
+    for (auto it = leftovers.begin(); it != leftovers.end(); ++it) {
+        if (!obj.contains(it.key()))
+            obj.insert(it.key(), *it);
+    }
+    return obj;
+}
+
+// The first of two properties that holds a readable timestamp, if any. Kalvio writes the
+// validity in its own properties, and "created" and "modified" at export time: those are no
+// fallback for its objects.
 std::optional<QDateTime> timestampOf(const QJsonObject &obj, const char *first, const char *fallback)
 {
     QDateTime dt = parseStixTimestamp(obj.value(QLatin1String(first)).toString());
-    if (!dt.isValid())
+    if (!dt.isValid() && !isKalvioObject(obj))
         dt = parseStixTimestamp(obj.value(QLatin1String(fallback)).toString());
     if (!dt.isValid())
         return std::nullopt;
@@ -37,7 +71,7 @@ QStringList otherMembers(const QJsonObject &obj, const QSet<QString> &reserved)
 {
     QStringList names;
     for (auto it = obj.begin(); it != obj.end(); ++it) {
-        if (!reserved.contains(it.key()))
+        if (!reserved.contains(it.key()) && !it.key().startsWith(StixKalvio::prefix))
             names << it.key();
     }
     std::sort(names.begin(), names.end());
@@ -90,15 +124,16 @@ void styleByType(Node *node)
     }
 }
 
-Edge stixObjectToEdge(const QJsonObject &obj, const Graph &graph)
+Edge stixObjectToEdge(const QJsonObject &stixObject, const Graph &graph)
 {
+    const QJsonObject obj = withKalvioLeftovers(stixObject);
     Edge edge;
-    edge.id = obj.value(QLatin1String("id")).toString();
+    edge.id = recordId(obj);
     if (edge.id.isEmpty())
         edge.id = freeEdgeId(graph);
-    edge.src = obj.value(QLatin1String("source_ref")).toString();
-    edge.dst = obj.value(QLatin1String("target_ref")).toString();
-    edge.type = obj.value(QLatin1String("relationship_type")).toString(QStringLiteral(""));
+    edge.src = kalvioOr(obj, StixKalvio::sourceRef, "source_ref");
+    edge.dst = kalvioOr(obj, StixKalvio::targetRef, "target_ref");
+    edge.type = kalvioOr(obj, StixKalvio::type, "relationship_type");
     edge.label = edge.type.isEmpty() ? QStringLiteral("relationship") : edge.type;
     edge.direction = EdgeDirection::Directed;
     edge.description = obj.value(QLatin1String("description")).toString();
@@ -136,7 +171,7 @@ int addObjects(const QJsonArray &objects, bool relations, QHash<QString, Record>
         const QJsonObject obj = element.toObject();
         if (isRelationObject(obj) != relations)
             continue;
-        const QString id = obj.value(QLatin1String("id")).toString();
+        const QString id = recordId(obj);
         if (!id.isEmpty() && table->contains(id))
             continue; // existing records are never updated
         const Record record = build(obj);
@@ -186,16 +221,17 @@ QDateTime parseStixTimestamp(const QString &text)
     return dt.timeSpec() == Qt::UTC ? dt : dt.toUTC();
 }
 
-Node stixObjectToNode(const QJsonObject &obj, const Graph &graph)
+Node stixObjectToNode(const QJsonObject &stixObject, const Graph &graph)
 {
+    const QJsonObject obj = withKalvioLeftovers(stixObject);
     Node node;
-    node.id = obj.value(QLatin1String("id")).toString();
+    node.id = recordId(obj);
     if (node.id.isEmpty())
         node.id = freeNodeId(graph);
     const QString value = obj.value(QLatin1String("value")).toString();
     const QString name = obj.value(QLatin1String("name")).toString();
     node.label = !value.isEmpty() ? value : (!name.isEmpty() ? name : node.id);
-    node.type = obj.value(QLatin1String("type")).toString(QStringLiteral(""));
+    node.type = kalvioOr(obj, StixKalvio::type, "type");
     node.description = obj.value(QLatin1String("description")).toString();
     node.validity.start = timestampOf(obj, "valid_from", "created");
     node.validity.end = timestampOf(obj, "valid_until", "modified");
@@ -215,6 +251,17 @@ Node stixObjectToNode(const QJsonObject &obj, const Graph &graph)
             node.attrs.append(Attribute{QString(), kStixPrefix + member, text});
     }
     return node;
+}
+
+bool isStixBundleFile(const QString &path)
+{
+    if (!path.endsWith(QLatin1String(".json"), Qt::CaseInsensitive))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+    return doc.isObject() && doc.object().value(QLatin1String("type")).toString() == QLatin1String("bundle");
 }
 
 bool importStix(const QString &path, Graph *graph, QString *message)

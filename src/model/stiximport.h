@@ -11,7 +11,12 @@ struct Node;
 // Adds the objects of a STIX 2.1 file (a bundle, one object or an array) to the graph:
 // relationships and sightings become relations, every other object a node. Properties
 // without a field in the records are kept as "stix:" attributes. Existing ids are skipped.
+// Objects that Kalvio wrote (see StixKalvio in stixexport.h) come back with their record's id,
+// type, ends and leftover attributes, and take no validity from "created" and "modified".
 bool importStix(const QString &path, Graph *graph, QString *message = nullptr);
+
+// True when the file is named "*.json" and holds a STIX bundle (a JSON object of type "bundle").
+bool isStixBundleFile(const QString &path);
 
 // The node of one STIX object; the graph is only read, to find a free id.
 Node stixObjectToNode(const QJsonObject &obj, const Graph &graph);

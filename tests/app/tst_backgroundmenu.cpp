@@ -7,7 +7,7 @@
 #include "app/draweventfilter.h"
 #include "canvas/edgeitem.h"
 #include "canvas/mapitem.h"
-#include "editing/groupoperations.h"
+#include "model/groupoperations.h"
 #include "editing/nodeeditdialog.h"
 #include "model/nodeclipboard.h"
 

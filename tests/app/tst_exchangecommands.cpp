@@ -12,7 +12,7 @@ namespace {
 const QByteArray kNodesCsv = "id,label,type\nn1,Alpha,IP\nn2,Beta,FQDN\n";
 const QByteArray kEdgesCsv = "id,src,dst,label\nr1,n1,n2,résout\n";
 
-// Runs a slot of the window by name (the STIX commands are reached by no menu).
+// Runs a slot of the window by name.
 void run(MainWindow &w, const char *slot)
 {
     QVERIFY(QMetaObject::invokeMethod(&w, slot));
@@ -218,7 +218,7 @@ void TestExchangeCommands::stixRoundTrip()
     addLinkedPair(w.currentTab()->graph);
     ProjectAnswers answers;
     answers.saveFileAnswer = path;
-    run(w, "exportStix");
+    menuEntry(w, QStringLiteral("&Fichier>Export>Exporter STIX 2.1…"))->trigger();
     QCOMPARE(answers.saveCaptions, QStringList{QStringLiteral("Exporter en STIX 2.1")});
     QCOMPARE(answers.saveProposed, QStringList{QString()});
     QCOMPARE(answers.saveFilters,
@@ -230,11 +230,13 @@ void TestExchangeCommands::stixRoundTrip()
     TabContext *tab = other.currentTab();
     addNode(tab->graph, makeNode(QStringLiteral("existing"), QPointF(10, 10)));
     answers.fileAnswer = path;
-    run(other, "importStix");
+    menuEntry(other, QStringLiteral("&Fichier>Import>Importer STIX 2.1…"))->trigger();
     QCOMPARE(answers.fileCaptions, QStringList{QStringLiteral("Importer STIX 2.1")});
     QCOMPARE(other.statusBar()->currentMessage(),
              QStringLiteral("Import STIX : 2 nœuds, 1 relations ajoutés (total 3 nœuds, 1 relations)"));
     QCOMPARE(tab->scene->nodeIds().size(), 3);
+    // The relation comes back between the same nodes, so it is drawn.
+    QCOMPARE(tab->scene->edgeItems().size(), 1);
     QVERIFY(answers.boxTexts.isEmpty());
 }
 

@@ -65,6 +65,7 @@ private slots:
     void droppedCsvFiles();
     void droppedMedia();
     void cancelledOrEmptyMediaDrop();
+    void droppedStixBundle();
 };
 
 void TestFileDrop::dialogOpensOnNodesCsv()
@@ -285,6 +286,43 @@ void TestFileDrop::cancelledOrEmptyMediaDrop()
     QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Aucun nœud sélectionné pour le média."));
     for (const Node &n : std::as_const(tab->graph.nodes))
         QVERIFY(n.medias.isEmpty());
+}
+
+void TestFileDrop::droppedStixBundle()
+{
+    QTemporaryDir dir;
+    const QString bundle = dir.filePath(QStringLiteral("rapport.JSON"));
+    QVERIFY(writeTestFile(bundle, R"({"type": "bundle", "id": "bundle--1", "objects": [
+        {"type": "relationship", "id": "relationship--1", "relationship_type": "uses",
+         "source_ref": "threat-actor--1", "target_ref": "tool--1"},
+        {"type": "threat-actor", "id": "threat-actor--1", "name": "APT"},
+        {"type": "tool", "id": "tool--1", "name": "nmap"}]})"));
+    // JSON that is no bundle is offered as any other file.
+    const QString other = dir.filePath(QStringLiteral("config.json"));
+    QVERIFY(writeTestFile(other, R"({"type": "indicator", "objects": []})"));
+    Graph g;
+    FileDropDialog plain(other, &g, nullptr);
+    QCOMPARE(namedChild<QComboBox>(&plain, "kindCombo")->count(), 3);
+    QCOMPARE(plain.kind(), int(FileDropDialog::NodesCsv));
+
+    MainWindow w;
+    TabContext *tab = w.currentTab();
+    QStringList kinds;
+    ProjectAnswers answers;
+    answers.next = [&kinds](QDialog *d) {
+        auto *combo = namedChild<QComboBox>(d, "kindCombo");
+        for (int i = 0; i < combo->count(); ++i)
+            kinds << combo->itemText(i);
+        return int(QDialog::Accepted); // with the kind the dialog chose
+    };
+    emit tab->view->fileDropped(bundle);
+    QCOMPARE(kinds, (QStringList{QStringLiteral("Bundle STIX 2.1"), QStringLiteral("CSV de nœuds"),
+                                 QStringLiteral("CSV de relations"), QStringLiteral("Média à ajouter à des nœuds")}));
+    QCOMPARE(w.statusBar()->currentMessage(),
+             QStringLiteral("Import STIX depuis rapport.JSON : 2 nœuds, 1 relations ajoutés (total 2 nœuds, 1 relations)"));
+    QCOMPARE(tab->scene->nodeIds().size(), 2);
+    QCOMPARE(tab->scene->edgeItems().size(), 1);
+    QVERIFY(answers.boxTexts.isEmpty());
 }
 
 KALVIO_TEST(TestFileDrop)

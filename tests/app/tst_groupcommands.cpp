@@ -3,7 +3,7 @@
 #include "editingfixtures.h"
 
 #include "editing/edgeslistdialog.h"
-#include "editing/groupoperations.h"
+#include "model/groupoperations.h"
 #include "editing/nodeslistdialog.h"
 
 #include <QTabWidget>

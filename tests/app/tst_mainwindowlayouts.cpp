@@ -5,7 +5,7 @@
 #include "analysis/searchwidget.h"
 #include "analysis/timelinewidget.h"
 #include "canvas/edgeitem.h"
-#include "canvas/graphlayouts.h"
+#include "model/graphlayouts.h"
 
 #include <QLineEdit>
 #include <QPushButton>

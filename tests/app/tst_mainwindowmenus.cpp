@@ -99,10 +99,12 @@ void TestMainWindowMenus::menuContents_data()
                                             QStringLiteral("Nouvel onglet"), QStringLiteral("&Quitter")};
     QTest::newRow("Import") << QStringLiteral("&Fichier>Import")
                             << QStringList{QStringLiteral("Importer &Nœuds CSV…"),
-                                           QStringLiteral("Importer &Relations CSV…")};
+                                           QStringLiteral("Importer &Relations CSV…"),
+                                           QStringLiteral("Importer STIX 2.1…")};
     QTest::newRow("Export") << QStringLiteral("&Fichier>Export")
                             << QStringList{QStringLiteral("Exporter Nœuds CSV…"),
-                                           QStringLiteral("Exporter Relations CSV…")};
+                                           QStringLiteral("Exporter Relations CSV…"),
+                                           QStringLiteral("Exporter STIX 2.1…")};
     QTest::newRow("Edition")
         << QStringLiteral("&Edition")
         << QStringList{QStringLiteral("Créer un nœud…"), QStringLiteral("Éditer un nœud…"),
@@ -230,7 +232,7 @@ void TestMainWindowMenus::entries_data()
     for (const char *chart : {"Attributs numériques", "Attributs des noeuds", "Attributs des relations",
                               "Tags des médias", "Type de noeuds", "Type de relations"}) {
         const QByteArray path = QByteArray("&Outils>Visualisation des données>") + chart;
-        QTest::newRow(path.constData()) << QString::fromUtf8(path) << QString() << window << kPending;
+        QTest::newRow(path.constData()) << QString::fromUtf8(path) << QString() << window << QString();
     }
     row("&Outils>Composants>Localisation>OpenStreetMap", QString(), window, kPending);
     row("&Outils>Composants>IA>Chat IA...", QString(), window, kPending);
@@ -240,7 +242,7 @@ void TestMainWindowMenus::entries_data()
     for (const char *stat : {"Nœuds par type", "Relations par type", "Distribution des degrés",
                              "Médias par nœud", "Top 10 nœuds par degré"}) {
         const QByteArray path = QByteArray("&Outils>Statistiques>") + stat;
-        QTest::newRow(path.constData()) << QString::fromUtf8(path) << QString() << window << kPending;
+        QTest::newRow(path.constData()) << QString::fromUtf8(path) << QString() << window << QString();
     }
     row("&Outils>Qualité des données", QString(), window, off);
     row("&Outils>Qualité des données>Analyser…", QString(), window, QString());
@@ -293,12 +295,13 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
             }
         }
     }
-    QCOMPARE(pending, 15);
+    QCOMPARE(pending, 4);
     available.sort();
     QStringList expected{QStringLiteral("&Ouvrir…"), QStringLiteral("&Enregistrer"),
                          QStringLiteral("Enregistrer &sous…"), QStringLiteral("Importer &Nœuds CSV…"),
-                         QStringLiteral("Importer &Relations CSV…"), QStringLiteral("Exporter Nœuds CSV…"),
-                         QStringLiteral("Exporter Relations CSV…"), QStringLiteral("Recharger"),
+                         QStringLiteral("Importer &Relations CSV…"), QStringLiteral("Importer STIX 2.1…"),
+                         QStringLiteral("Exporter Nœuds CSV…"), QStringLiteral("Exporter Relations CSV…"),
+                         QStringLiteral("Exporter STIX 2.1…"), QStringLiteral("Recharger"),
                          QStringLiteral("Configuration"), QStringLiteral("Nouvel onglet"),
                          QStringLiteral("&Quitter"), QStringLiteral("Sélectionner tout"),
                          QStringLiteral("Sélectionner les nœuds"), QStringLiteral("Ajuster la vue (Fit)"),
@@ -318,8 +321,13 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
                          QStringLiteral("Ajouter une image d’arrière-plan…"),
                          QStringLiteral("Éditer une image d'arrière-plan…"),
                          QStringLiteral("Supprimer les images d’arrière-plan sélectionnées"),
-                         QStringLiteral("Filtres simples"), QStringLiteral("Anonymisation"),
-                         QStringLiteral("Analyser…")};
+                         QStringLiteral("Attributs numériques"), QStringLiteral("Attributs des noeuds"),
+                         QStringLiteral("Attributs des relations"), QStringLiteral("Tags des médias"),
+                         QStringLiteral("Type de noeuds"), QStringLiteral("Type de relations"),
+                         QStringLiteral("Nœuds par type"), QStringLiteral("Relations par type"),
+                         QStringLiteral("Distribution des degrés"), QStringLiteral("Médias par nœud"),
+                         QStringLiteral("Top 10 nœuds par degré"), QStringLiteral("Filtres simples"),
+                         QStringLiteral("Anonymisation"), QStringLiteral("Analyser…")};
     expected.sort();
     QCOMPARE(available, expected);
 }

@@ -3,7 +3,7 @@
 #include "common/testregistry.h"
 
 #include "canvas/edgeitem.h"
-#include "canvas/graphlayouts.h"
+#include "model/graphlayouts.h"
 
 #include <QPointer>
 #include <QTest>

@@ -94,7 +94,7 @@ private slots:
 
     void reportOnImportedBundles()
     {
-        const QDir examples(QStringLiteral(KALVIO_STIX21_DIR));
+        const QDir examples(QStringLiteral(KALVIO_TEST_STIX_DIR));
         const QStringList bundles = examples.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
         QVERIFY2(!bundles.isEmpty(), qPrintable(examples.path()));
         MainWindow w;

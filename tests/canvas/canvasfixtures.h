@@ -1,9 +1,9 @@
 #pragma once
 
-// Small builders shared by the canvas tests: records, a rendered picture of a scene and
-// synthetic scene mouse events.
+// Small builders shared by the canvas tests: records (common/graphfixtures.h), a rendered
+// picture of a scene and synthetic scene mouse events.
 
-#include "model/graph.h"
+#include "common/graphfixtures.h"
 
 #include <QApplication>
 #include <QColor>
@@ -16,56 +16,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointF>
-
-inline Node makeNode(const QString &id, const QPointF &pos = QPointF(),
-                     NodeShape shape = NodeShape::Circle, const QColor &color = QColor("#f5f5f5"))
-{
-    Node n;
-    n.id = id;
-    n.label = id;
-    n.pos = pos;
-    n.shape = shape;
-    n.color = color;
-    return n;
-}
-
-inline Edge makeEdge(const QString &id, const QString &src, const QString &dst,
-                     EdgeDirection direction = EdgeDirection::Directed)
-{
-    Edge e;
-    e.id = id;
-    e.src = src;
-    e.dst = dst;
-    e.direction = direction;
-    return e;
-}
-
-inline void addNode(Graph &g, const Node &n)
-{
-    g.nodes.insert(n.id, n);
-}
-
-inline void addEdge(Graph &g, const Edge &e)
-{
-    g.edges.insert(e.id, e);
-}
-
-// Every node's position by id.
-inline QHash<QString, QPointF> nodePositions(const Graph &g)
-{
-    QHash<QString, QPointF> out;
-    for (const Node &n : g.nodes)
-        out.insert(n.id, n.pos);
-    return out;
-}
-
-// Nodes A at the origin and B at (distance, 0), joined by the relation e from A to B.
-inline void addLinkedPair(Graph &g, double distance = 200)
-{
-    addNode(g, makeNode(QStringLiteral("A")));
-    addNode(g, makeNode(QStringLiteral("B"), QPointF(distance, 0)));
-    addEdge(g, makeEdge(QStringLiteral("e"), QStringLiteral("A"), QStringLiteral("B")));
-}
 
 // The scene rectangle `source` drawn 1:1 on a white picture (pixel (0, 0) is source's top left).
 inline QImage renderScene(QGraphicsScene &scene, const QRectF &source)

@@ -1,9 +1,9 @@
 #pragma once
 
-// Answers the modal steps of the editing dialogs (src/editing/dialogseam.h) during a test,
+// Answers the modal steps of the editing dialogs (src/ui/dialogseam.h) during a test,
 // so nothing blocks; real dialogs come back when the object is destroyed.
 
-#include "editing/dialogseam.h"
+#include "ui/dialogseam.h"
 
 #include <QColor>
 #include <QDialog>

@@ -10,6 +10,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -33,6 +35,159 @@ QString attr(const Node &node, const QString &key)
 QDateTime utc(const char *iso)
 {
     return QDateTime::fromString(QLatin1String(iso), Qt::ISODateWithMs).toUTC();
+}
+
+bool isStixId(const QString &id, const QString &type)
+{
+    static const QRegularExpression uuid(QStringLiteral(
+        "^[0-9a-f]{8}-[0-9a-f]{4}-[1-5][0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+    return id.startsWith(type + QLatin1String("--")) && uuid.match(id.mid(type.size() + 2)).hasMatch();
+}
+
+// The written object of a Kalvio record.
+QJsonObject objectByKalvioId(const QJsonObject &bundle, const QString &id)
+{
+    const QJsonArray objects = bundle.value(QLatin1String("objects")).toArray();
+    for (const QJsonValue &v : objects) {
+        if (v.toObject().value(QLatin1String("x_kalvio_id")).toString() == id)
+            return v.toObject();
+    }
+    return QJsonObject();
+}
+
+QStringList objectIds(const QJsonObject &bundle)
+{
+    QStringList ids;
+    const QJsonArray objects = bundle.value(QLatin1String("objects")).toArray();
+    for (const QJsonValue &v : objects)
+        ids << v.toObject().value(QLatin1String("id")).toString();
+    ids.sort();
+    return ids;
+}
+
+Node makeStixNode(const char *id, const char *type, const char *label,
+                  const QList<QPair<const char *, QString>> &stix = {})
+{
+    Node n;
+    n.id = QLatin1String(id);
+    n.type = QString::fromUtf8(type);
+    n.label = QString::fromUtf8(label);
+    for (const auto &[key, value] : stix)
+        n.attrs.append(Attribute{QString(), QStringLiteral("stix:") + QLatin1String(key), value});
+    return n;
+}
+
+struct NodeForm
+{
+    QString name;
+    Node node;
+    QString written; // the type of the exported object
+};
+
+// Nodes as analysts make them, and as imports leave them, with the type each is written as.
+QList<NodeForm> nodeFormCases()
+{
+    Node indicator = makeStixNode("i1", "indicator", "C2",
+                                  {{"pattern", QStringLiteral("[ipv4-addr:value = '203.0.113.7']")},
+                                   {"pattern_type", QStringLiteral("stix")},
+                                   {"indicator_types", QStringLiteral("malicious-activity, attribution")},
+                                   {"kill_chain_phases", QString::fromUtf8(R"({"kill_chain_name":"lockheed","phase_name":"c2"})")}});
+    indicator.validity.start = QDateTime(QDate(2024, 3, 1), QTime(8, 0), Qt::UTC);
+    Node identity = makeStixNode("id1", "identity", "CERT",
+                                 {{"labels", QStringLiteral("cert, national")},
+                                  {"confidence", QStringLiteral("70")},
+                                  {"revoked", QStringLiteral("peut-être")},
+                                  {"Mon attribut", QStringLiteral("x")},
+                                  {"x_source", QStringLiteral("OSINT")},
+                                  {"external_references", QString::fromUtf8(R"({"source_name":"cert","url":"https://cert.example/avis"})")}});
+    identity.validity.end = QDateTime(QDate(2025, 1, 1), QTime(0, 0, 0, 5), Qt::UTC);
+    identity.description = QStringLiteral("Équipe\nnationale");
+    Node group = makeStixNode("g1", "groupe", "Groupe");
+    group.isGroup = true;
+    return {
+        {QStringLiteral("indicator"), indicator, QStringLiteral("indicator")},
+        {QStringLiteral("indicator without pattern"), makeStixNode("i2", "indicator", "sans motif"),
+         QStringLiteral("x-kalvio-indicator")},
+        {QStringLiteral("ip address"), makeStixNode("ip1", "ipv4-addr", "203.0.113.7"), QStringLiteral("ipv4-addr")},
+        {QStringLiteral("not an ip address"), makeStixNode("ip2", "ipv4-addr", "serveur"),
+         QStringLiteral("x-kalvio-ipv4-addr")},
+        {QStringLiteral("malware family"),
+         makeStixNode("m1", "malware", "Emotet", {{"is_family", QStringLiteral("true")}, {"aliases", QStringLiteral("Heodo, Geodo")}}),
+         QStringLiteral("malware")},
+        {QStringLiteral("malware without is_family"), makeStixNode("m2", "malware", "Inconnu"),
+         QStringLiteral("x-kalvio-malware")},
+        {QStringLiteral("identity with refused values"), identity, QStringLiteral("identity")},
+        {QStringLiteral("kalvio type"), makeStixNode("k1", "IP", "198.51.100.1", {{"labels", QStringLiteral("a")}}),
+         QStringLiteral("x-kalvio-ip")},
+        {QStringLiteral("accented type"), makeStixNode("k2", "Société écran", "Shell SARL"),
+         QStringLiteral("x-kalvio-societe-ecran")},
+        {QStringLiteral("no type"), makeStixNode("k3", "", ""), QStringLiteral("x-kalvio-node")},
+        {QStringLiteral("stix type in capitals"), makeStixNode("k4", " MalWare ", "x"), QStringLiteral("x-kalvio-malware")},
+        {QStringLiteral("relationship as node type"), makeStixNode("k5", "relationship", "r"),
+         QStringLiteral("x-kalvio-relationship")},
+        {QStringLiteral("group"), group, QStringLiteral("x-kalvio-groupe")},
+    };
+}
+
+Edge makeStixEdge(const char *id, const char *src, const char *dst, const char *type, const char *label)
+{
+    Edge e;
+    e.id = QLatin1String(id);
+    e.src = QLatin1String(src);
+    e.dst = QLatin1String(dst);
+    e.type = QString::fromUtf8(type);
+    e.label = QString::fromUtf8(label);
+    return e;
+}
+
+// A graph built in Kalvio: the node forms above and relations of every kind.
+Graph analystGraph()
+{
+    Graph g;
+    for (const NodeForm &form : nodeFormCases())
+        g.nodes.insert(form.node.id, form.node);
+    QList<Edge> edges{makeStixEdge("r1", "k1", "k2", "résout", "résout"),
+                      makeStixEdge("r2", "i1", "m1", "indicates", "indique"),
+                      makeStixEdge("r3", "k1", "absent", "", "lien"),
+                      makeStixEdge("r4", "k3", "m1", "uses", "utilise"),
+                      makeStixEdge("s1", "", "", "", "vu")};
+    edges[1].attrMap.insert(QStringLiteral("stix:confidence"), 85);
+    edges[1].validity.start = QDateTime(QDate(2024, 3, 1), QTime(8, 0), Qt::UTC);
+    edges[1].validity.end = QDateTime(QDate(2024, 3, 2), QTime(8, 0), Qt::UTC);
+    edges[1].description = QStringLiteral("vu dans le trafic");
+    edges[3].attrMap.insert(QStringLiteral("stix:confidence"), QStringLiteral("150"));
+    edges[3].attrMap.insert(QStringLiteral("stix:x_note"), QStringLiteral("gardée"));
+    edges[4].attrMap.insert(QStringLiteral("stix:sighting_of_ref"),
+                            QStringLiteral("indicator--8cf9236f-1b96-493d-98be-0c1c1e8b62d7"));
+    edges[4].attrMap.insert(QStringLiteral("stix:count"), QStringLiteral("3"));
+    edges[4].attrMap.insert(QStringLiteral("stix:where_sighted_refs"),
+                            QStringLiteral("identity--f690c992-8e7d-4b9a-9303-3312616c0220"));
+    for (const Edge &e : edges)
+        g.edges.insert(e.id, e);
+    return g;
+}
+
+// What the OASIS schemas refuse in the files, as the validator script says it; empty when they
+// accept everything. `skip` tells why nothing could be checked (no Python with jsonschema).
+QString oasisProblems(const QStringList &files, QString *skip)
+{
+    const QStringList arguments =
+        QStringList{QStringLiteral(KALVIO_STIX_VALIDATOR), stixDataDir() + QLatin1String("/schemas")} + files;
+    for (const QString &python : {QStringLiteral("python3"), QStringLiteral("/usr/bin/python3")}) {
+        QProcess process;
+        process.start(python, arguments);
+        if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+            continue;
+        if (process.exitCode() == 3) // this Python has no jsonschema
+            continue;
+        skip->clear();
+        return process.exitCode() == 0
+                   ? QString()
+                   : QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+    }
+    *skip = QStringLiteral("No python3 with jsonschema: install python3-jsonschema (scripts/setup.sh) "
+                           "to check STIX exports against the OASIS schemas");
+    return QString();
 }
 
 } // namespace
@@ -223,6 +378,16 @@ private slots:
             QVERIFY(exportStix(path("again.json"), g, &message));
             QCOMPARE(message,
                      QStringLiteral("Export STIX terminé : %1 objets dans le bundle.").arg(g.nodes.size() + g.edges.size()));
+            // Every object goes out with its own type and id: none had to become a custom object.
+            QMap<QString, QString> typesById;
+            for (const QJsonValue &v : QJsonDocument::fromJson(readTestFile(data.filePath(file))).object()
+                                           .value(QLatin1String("objects")).toArray())
+                typesById.insert(v[QLatin1String("id")].toString(), v[QLatin1String("type")].toString());
+            QMap<QString, QString> written;
+            for (const QJsonValue &v : QJsonDocument::fromJson(readTestFile(path("again.json"))).object()
+                                           .value(QLatin1String("objects")).toArray())
+                written.insert(v[QLatin1String("id")].toString(), v[QLatin1String("type")].toString());
+            QCOMPARE(written, typesById);
             Graph back;
             QVERIFY(importStix(path("again.json"), &back));
             QCOMPARE(back.nodes.size(), g.nodes.size());
@@ -437,6 +602,9 @@ private slots:
         named.type = QStringLiteral("malware");
         named.label = QStringLiteral("Poison Ivy");
         named.description = QStringLiteral("rat");
+        named.attrs = {{QString(), QStringLiteral("stix:is_family"), QStringLiteral("true")},
+                       {QString(), QStringLiteral("stix:malware_types"), QStringLiteral("remote-access-trojan, backdoor")},
+                       {QString(), QStringLiteral("stix:created"), QStringLiteral("2000-01-01T00:00:00.000Z")}};
         g.nodes.insert(named.id, named);
         Edge e;
         e.id = QStringLiteral("e1");
@@ -450,7 +618,8 @@ private slots:
         e.attrMap.insert(QStringLiteral("local"), QStringLiteral("non"));
         g.edges.insert(e.id, e);
         Edge typed;
-        typed.id = QStringLiteral("e2");
+        typed.id = QStringLiteral("relationship--8e231463-6b3e-4be6-9c44-56999d8c1d80");
+        typed.src = QStringLiteral("indicator--2e17f6fe-3a4d-438a-911a-e509ba1b9933");
         typed.type = QStringLiteral("uses");
         typed.label = QStringLiteral("ignoré");
         typed.attrMap.insert(QStringLiteral("stix:value"), QStringLiteral("valeur"));
@@ -459,47 +628,210 @@ private slots:
         QString message;
         const QJsonObject bundle = exportToJson(g, &message);
         QCOMPARE(message, QStringLiteral("Export STIX terminé : 4 objets dans le bundle."));
+        QCOMPARE(bundle.keys(), QStringList({"id", "objects", "type"}));
         QCOMPARE(bundle.value(QLatin1String("type")).toString(), QStringLiteral("bundle"));
-        QCOMPARE(bundle.value(QLatin1String("spec_version")).toString(), QStringLiteral("2.1"));
-        QVERIFY(bundle.value(QLatin1String("id")).toString().startsWith(QLatin1String("bundle--")));
+        QVERIFY(isStixId(bundle.value(QLatin1String("id")).toString(), QStringLiteral("bundle")));
         const QJsonArray objects = bundle.value(QLatin1String("objects")).toArray();
         QCOMPARE(objects.size(), 4);
         QCOMPARE(objects.at(2).toObject().value(QLatin1String("type")).toString(), QStringLiteral("relationship"));
 
-        const QJsonObject n1 = objectById(bundle, QStringLiteral("n1"));
-        QCOMPARE(n1.value(QLatin1String("type")).toString(), QStringLiteral("note"));
+        // No type: a custom object, shaped as an observable, with an id made from the Kalvio id.
+        const QJsonObject n1 = objectByKalvioId(bundle, QStringLiteral("n1"));
+        QCOMPARE(n1.value(QLatin1String("type")).toString(), QStringLiteral("x-kalvio-node"));
+        QVERIFY(isStixId(n1.value(QLatin1String("id")).toString(), QStringLiteral("x-kalvio-node")));
+        QCOMPARE(n1.value(QLatin1String("x_kalvio_type")), QJsonValue(QString()));
         QVERIFY(!n1.contains(QLatin1String("value")) && !n1.contains(QLatin1String("name")));
         QCOMPARE(n1.value(QLatin1String("pattern")).toString(), QStringLiteral("premier"));
         QCOMPARE(n1.value(QLatin1String("labels")).toString(), QStringLiteral("a, b"));
         QCOMPARE(n1.value(QLatin1String("confidence")), QJsonValue(QStringLiteral("70")));
-        QVERIFY(!n1.contains(QLatin1String("ip")));
         QCOMPARE(n1.value(QLatin1String("valid_from")).toString(), QStringLiteral("2024-01-01T14:00:00.000Z"));
-        QVERIFY(!n1.contains(QLatin1String("valid_until")));
-        QCOMPARE(n1.keys(), QStringList({"confidence", "id", "labels", "pattern", "spec_version", "type", "valid_from"}));
+        QCOMPARE(n1.keys(), QStringList({"confidence", "id", "labels", "pattern", "spec_version", "type",
+                                         "valid_from", "x_kalvio_id", "x_kalvio_type"}));
 
-        const QJsonObject n2 = objectById(bundle, QStringLiteral("n2"));
+        // A STIX type whose schema accepts the object keeps it; texts take the schema's types.
+        const QJsonObject n2 = objectByKalvioId(bundle, QStringLiteral("n2"));
+        QCOMPARE(n2.value(QLatin1String("type")).toString(), QStringLiteral("malware"));
+        QVERIFY(isStixId(n2.value(QLatin1String("id")).toString(), QStringLiteral("malware")));
+        QVERIFY(!n2.contains(QLatin1String("x_kalvio_type")));
         QCOMPARE(n2.value(QLatin1String("value")).toString(), QStringLiteral("Poison Ivy"));
         QCOMPARE(n2.value(QLatin1String("name")).toString(), QStringLiteral("Poison Ivy"));
         QCOMPARE(n2.value(QLatin1String("description")).toString(), QStringLiteral("rat"));
+        QCOMPARE(n2.value(QLatin1String("is_family")), QJsonValue(true));
+        QCOMPARE(n2.value(QLatin1String("malware_types")),
+                 QJsonValue(QJsonArray({QStringLiteral("remote-access-trojan"), QStringLiteral("backdoor")})));
+        // "created" and "modified" are the export's own, as the schema asks of a domain object.
+        QVERIFY(n2.value(QLatin1String("created")).toString().endsWith(QLatin1Char('Z')));
+        QCOMPARE(n2.value(QLatin1String("modified")), n2.value(QLatin1String("created")));
+        QVERIFY(n2.value(QLatin1String("created")).toString() != QLatin1String("2000-01-01T00:00:00.000Z"));
 
-        const QJsonObject e1 = objectById(bundle, QStringLiteral("e1"));
+        const QJsonObject e1 = objectByKalvioId(bundle, QStringLiteral("e1"));
+        QVERIFY(isStixId(e1.value(QLatin1String("id")).toString(), QStringLiteral("relationship")));
         QCOMPARE(e1.value(QLatin1String("relationship_type")).toString(), QStringLiteral("related-to"));
         QCOMPARE(e1.value(QLatin1String("value")).toString(), QStringLiteral("utilise"));
-        QCOMPARE(e1.value(QLatin1String("source_ref")).toString(), QStringLiteral("n1"));
+        // The ends point at the written ids of their nodes; Kalvio's own ends ride along.
+        QCOMPARE(e1.value(QLatin1String("source_ref")), n1.value(QLatin1String("id")));
+        QCOMPARE(e1.value(QLatin1String("target_ref")), n2.value(QLatin1String("id")));
+        QCOMPARE(e1.value(QLatin1String("x_kalvio_source_ref")).toString(), QStringLiteral("n1"));
         QCOMPARE(e1.value(QLatin1String("confidence")), QJsonValue(85.0));
         QCOMPARE(e1.value(QLatin1String("note")), QJsonValue(QStringLiteral("85")));
         QCOMPARE(e1.value(QLatin1String("flag")), QJsonValue(true));
         QVERIFY(!e1.contains(QLatin1String("local")));
-        const QJsonObject e2 = objectById(bundle, QStringLiteral("e2"));
+        // Ids and ends already in STIX form stay as they are.
+        const QJsonObject e2 = objectById(bundle, typed.id);
         QCOMPARE(e2.value(QLatin1String("relationship_type")).toString(), QStringLiteral("uses"));
         QCOMPARE(e2.value(QLatin1String("value")).toString(), QStringLiteral("valeur"));
-        QCOMPARE(e2.value(QLatin1String("source_ref")), QJsonValue(QString()));
-        QCOMPARE(e2.value(QLatin1String("target_ref")), QJsonValue(QString()));
+        QCOMPARE(e2.value(QLatin1String("source_ref")).toString(), typed.src);
+        QVERIFY(!e2.contains(QLatin1String("x_kalvio_source_ref")));
+        QVERIFY(isStixId(e2.value(QLatin1String("target_ref")).toString(), QStringLiteral("x-kalvio-node")));
+        QCOMPARE(e2.value(QLatin1String("x_kalvio_target_ref")), QJsonValue(QString()));
 
-        // Indented, and a new bundle id each time.
+        // Indented; a new bundle id each time, the same object ids.
         QVERIFY(readTestFile(path("out.json")).contains("\n    \"objects\": ["));
         const QJsonObject again = exportToJson(g);
         QVERIFY(again.value(QLatin1String("id")) != bundle.value(QLatin1String("id")));
+        QCOMPARE(objectIds(again), objectIds(bundle));
+    }
+
+    void nodeForms_data()
+    {
+        QTest::addColumn<int>("row");
+        const QList<NodeForm> forms = nodeFormCases();
+        for (int row = 0; row < forms.size(); ++row)
+            QTest::newRow(qPrintable(forms.at(row).name)) << row;
+    }
+
+    // A node keeps its STIX type only where that type's schema accepts the object.
+    void nodeForms()
+    {
+        QFETCH(int, row);
+        const Node node = nodeFormCases().at(row).node;
+        const QString written = nodeFormCases().at(row).written;
+        Graph g;
+        g.nodes.insert(node.id, node);
+        const QJsonObject obj = objectByKalvioId(exportToJson(g), node.id);
+        QCOMPARE(obj.value(QLatin1String("type")).toString(), written);
+        QVERIFY(isStixId(obj.value(QLatin1String("id")).toString(), written));
+        QCOMPARE(obj.contains(QLatin1String("x_kalvio_type")), written != node.type);
+        // Observables and custom objects carry no "created"; domain objects need one.
+        QCOMPARE(obj.contains(QLatin1String("created")),
+                 !written.startsWith(QLatin1String("x-kalvio-")) && written != QLatin1String("ipv4-addr"));
+    }
+
+    // Values that the schema of a typed object refuses go out among Kalvio's leftovers.
+    void leftoverProperties()
+    {
+        Graph g = analystGraph();
+        const QJsonObject bundle = exportToJson(g);
+        const QJsonObject identity = objectByKalvioId(bundle, QStringLiteral("id1"));
+        QCOMPARE(identity.value(QLatin1String("type")).toString(), QStringLiteral("identity"));
+        QCOMPARE(identity.value(QLatin1String("confidence")), QJsonValue(70.0));
+        QCOMPARE(identity.value(QLatin1String("x_kalvio_properties")).toObject(),
+                 QJsonObject({{QStringLiteral("Mon attribut"), QStringLiteral("x")},
+                              {QStringLiteral("revoked"), QStringLiteral("peut-être")}}));
+        // A relation the schema refuses whole keeps its ends and type; its properties ride along.
+        const QJsonObject r4 = objectByKalvioId(bundle, QStringLiteral("r4"));
+        QCOMPARE(r4.value(QLatin1String("type")).toString(), QStringLiteral("relationship"));
+        QVERIFY(!r4.contains(QLatin1String("confidence")));
+        QCOMPARE(r4.value(QLatin1String("x_kalvio_properties")).toObject(),
+                 QJsonObject({{QStringLiteral("confidence"), QStringLiteral("150")},
+                              {QStringLiteral("x_note"), QStringLiteral("gardée")}}));
+        const QJsonObject r1 = objectByKalvioId(bundle, QStringLiteral("r1"));
+        QCOMPARE(r1.value(QLatin1String("relationship_type")).toString(), QStringLiteral("resout"));
+        QCOMPARE(r1.value(QLatin1String("x_kalvio_type")).toString(), QStringLiteral("résout"));
+        const QJsonObject s1 = objectByKalvioId(bundle, QStringLiteral("s1"));
+        QCOMPARE(s1.value(QLatin1String("type")).toString(), QStringLiteral("sighting"));
+        QCOMPARE(s1.value(QLatin1String("count")), QJsonValue(3.0));
+        QVERIFY(!s1.contains(QLatin1String("source_ref")));
+    }
+
+    // Kalvio's import of its export gives the graph back: ids, types, labels, descriptions,
+    // validity and "stix:" attributes (the names an export writes itself or the import drops
+    // aside), relation ends and "stix:" entries, the label as "stix:value".
+    void analystGraphSurvivesExport()
+    {
+        const Graph g = analystGraph();
+        QVERIFY(exportStix(path("analyst.json"), g));
+        Graph back;
+        QString message;
+        QVERIFY(importStix(path("analyst.json"), &back, &message));
+        QCOMPARE(message, QStringLiteral("Import STIX terminé: %1 nœuds, %2 relations ajoutés.")
+                              .arg(g.nodes.size()).arg(g.edges.size()));
+        const QStringList dropped{"type", "id", "spec_version", "value", "name", "description", "valid_from",
+                                  "valid_until", "confidence", "created", "modified"};
+        for (const Node &n : g.nodes) {
+            QVERIFY2(back.nodes.contains(n.id), qPrintable(n.id));
+            const Node b = back.nodes.value(n.id);
+            QCOMPARE(b.type, n.type);
+            QCOMPARE(b.label, n.label.isEmpty() ? n.id : n.label);
+            QCOMPARE(b.description, n.description);
+            QCOMPARE(b.validity.start, n.validity.start);
+            QCOMPARE(b.validity.end, n.validity.end);
+            QMap<QString, QString> expected;
+            for (const Attribute &a : n.attrs) {
+                if (a.key.startsWith(QLatin1String("stix:")) && !a.value.isEmpty() && !expected.contains(a.key)
+                    && !dropped.contains(a.key.mid(5)))
+                    expected.insert(a.key, a.value);
+            }
+            QMap<QString, QString> got;
+            for (const Attribute &a : b.attrs)
+                got.insert(a.key, a.value);
+            QCOMPARE(got, expected);
+        }
+        for (const Edge &e : g.edges) {
+            QVERIFY2(back.edges.contains(e.id), qPrintable(e.id));
+            const Edge b = back.edges.value(e.id);
+            QCOMPARE(b.src, e.src);
+            QCOMPARE(b.dst, e.dst);
+            QCOMPARE(b.type, e.type);
+            QCOMPARE(b.description, e.description);
+            QCOMPARE(b.validity.start, e.validity.start);
+            QCOMPARE(b.validity.end, e.validity.end);
+            QMap<QString, QString> expected{{QStringLiteral("stix:value"), e.label}};
+            for (auto it = e.attrMap.cbegin(); it != e.attrMap.cend(); ++it) {
+                if (it.key().startsWith(QLatin1String("stix:")))
+                    expected.insert(it.key(), it.value().toString());
+            }
+            QMap<QString, QString> got;
+            for (auto it = b.attrMap.cbegin(); it != b.attrMap.cend(); ++it)
+                got.insert(it.key(), it.value().toString());
+            QCOMPARE(got, expected);
+        }
+        // A second export writes the same ids.
+        QVERIFY(exportStix(path("analyst2.json"), g));
+        QCOMPARE(objectIds(QJsonDocument::fromJson(readTestFile(path("analyst2.json"))).object()),
+                 objectIds(QJsonDocument::fromJson(readTestFile(path("analyst.json"))).object()));
+    }
+
+    // The OASIS schemas accept every export: the example bundles imported then exported, and a
+    // graph built in Kalvio.
+    void exportsAreValidStix()
+    {
+        QStringList files;
+        const QDir data(stixDataDir());
+        for (const QString &file : data.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
+            Graph g;
+            QVERIFY(importStix(data.filePath(file), &g));
+            files << path(qPrintable(QStringLiteral("again-") + file));
+            QVERIFY(exportStix(files.last(), g));
+        }
+        QCOMPARE(files.size(), 5);
+        files << path("analyst.json");
+        QVERIFY(exportStix(files.last(), analystGraph()));
+        Graph forms;
+        for (const NodeForm &form : nodeFormCases())
+            forms.nodes.insert(form.node.id, form.node);
+        files << path("forms.json");
+        QVERIFY(exportStix(files.last(), forms));
+
+        QString skip;
+        const QString problems = oasisProblems(files, &skip);
+        if (!skip.isEmpty())
+            QSKIP(qPrintable(skip));
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+        // The check itself refuses what it must: today's form of an export.
+        writeTestFile(path("old.json"), R"({"type":"bundle","id":"bundle--1","spec_version":"2.1","objects":[
+            {"type":"IP","id":"n1","spec_version":"2.1","labels":"a, b","value":"10.0.0.1"}]})");
+        QVERIFY(!oasisProblems({path("old.json")}, &skip).isEmpty());
     }
 
     void exportEmptyAndFailures()

@@ -1,0 +1,226 @@
+#include "groupoperations.h"
+
+#include "recordids.h"
+
+#include <QHash>
+#include <QPair>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+bool sameAttributes(const QList<Attribute> &a, const QList<Attribute> &b)
+{
+    // Row ids are left out: the store renews repeated ones when it saves.
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i) {
+        if (a.at(i).key != b.at(i).key || a.at(i).value != b.at(i).value)
+            return false;
+    }
+    return true;
+}
+
+bool sameRelationApartFromId(const Edge &a, const Edge &b)
+{
+    return a.src == b.src && a.dst == b.dst && a.label == b.label && a.showLabel == b.showLabel
+           && a.type == b.type && a.direction == b.direction && sameAttributes(a.attrs, b.attrs)
+           && a.attrMap == b.attrMap && a.description == b.description
+           && a.validity.start == b.validity.start && a.validity.end == b.validity.end
+           && a.color == b.color && a.width == b.width && a.visible == b.visible
+           && a.hypothesis == b.hypothesis;
+}
+
+Attribute *bridgeAttribute(Node &group)
+{
+    for (Attribute &a : group.attrs) {
+        if (a.key == QLatin1String(kBridgeEdgesKey))
+            return &a;
+    }
+    return nullptr;
+}
+
+QStringList bridgeIds(const Node &group)
+{
+    for (const Attribute &a : group.attrs) {
+        if (a.key != QLatin1String(kBridgeEdgesKey))
+            continue;
+        QStringList ids;
+        for (const QString &part : a.value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const QString id = part.trimmed();
+            if (!id.isEmpty())
+                ids.append(id);
+        }
+        return ids;
+    }
+    return {};
+}
+
+void recordBridges(Node &group, const QStringList &ids)
+{
+    if (ids.isEmpty())
+        return;
+    const QString joined = ids.join(QLatin1Char(','));
+    if (Attribute *a = bridgeAttribute(group)) {
+        a->value = a->value.trimmed().isEmpty() ? joined : a->value + QLatin1Char(',') + joined;
+        return;
+    }
+    group.attrs.append({newRecordId(), QString::fromLatin1(kBridgeEdgesKey), joined});
+}
+
+// The bridge copies of the relations of `graph` with exactly one end among `members`, skipping
+// those that a relation of `existing` already stands for. Sorted by the original's id, so the
+// recorded list does not depend on the hash order.
+QList<Edge> missingBridges(const Graph &graph, const QString &groupId, const QSet<QString> &members,
+                           const QList<Edge> &existing)
+{
+    QStringList relationIds = graph.edges.keys();
+    std::sort(relationIds.begin(), relationIds.end());
+    // A bridge can only stand for one with the same ends: the bridges, existing and new, are
+    // kept by their ends so that each candidate meets only those.
+    using Ends = QPair<QString, QString>;
+    QHash<Ends, QList<Edge>> byEnds;
+    for (const Edge &b : existing)
+        byEnds[Ends(b.src, b.dst)].append(b);
+    QList<Edge> made;
+    for (const QString &rid : std::as_const(relationIds)) {
+        const Edge &e = graph.edges[rid];
+        if (e.src == groupId || e.dst == groupId)
+            continue;
+        const bool srcIn = members.contains(e.src);
+        const bool dstIn = members.contains(e.dst);
+        if (srcIn == dstIn)
+            continue;
+        Edge bridge = e;
+        if (srcIn)
+            bridge.src = groupId;
+        else
+            bridge.dst = groupId;
+        const auto stands = [&bridge](const Edge &b) { return sameRelationApartFromId(b, bridge); };
+        QList<Edge> &sameEnds = byEnds[Ends(bridge.src, bridge.dst)];
+        if (std::any_of(sameEnds.cbegin(), sameEnds.cend(), stands))
+            continue;
+        sameEnds.append(bridge);
+        made.append(bridge);
+    }
+    return made;
+}
+
+} // namespace
+
+Node makeGroupNode(const Graph &graph, const QList<GroupMember> &members)
+{
+    QPointF centroid;
+    for (const GroupMember &m : members)
+        centroid += m.pos;
+    if (!members.isEmpty())
+        centroid /= members.size();
+
+    Node group;
+    group.id = freeNodeId(graph);
+    group.label = QStringLiteral("Groupe");
+    group.type = QStringLiteral("groupe");
+    group.pos = centroid;
+    group.isGroup = true;
+    for (const GroupMember &m : members)
+        group.groupMembers.append(m.id);
+    return group;
+}
+
+int insertGroupNode(Graph &graph, Node group)
+{
+    const QStringList members = group.groupMembers;
+    group.groupMembers.clear();
+    group.isGroup = true;
+    graph.nodes.insert(group.id, group);
+    return addNodesToGroup(graph, members, group.id).size();
+}
+
+QStringList addBridgeRelations(Graph &graph, const QString &groupId)
+{
+    const auto git = graph.nodes.find(groupId);
+    if (git == graph.nodes.end() || !git->isGroup)
+        return {};
+    const QSet<QString> members(git->groupMembers.cbegin(), git->groupMembers.cend());
+
+    QList<Edge> existing;
+    for (const QString &id : bridgeIds(*git)) {
+        const auto eit = graph.edges.constFind(id);
+        if (eit != graph.edges.cend())
+            existing.append(*eit);
+    }
+
+    QList<Edge> made = missingBridges(graph, groupId, members, existing);
+    QStringList ids;
+    for (Edge &bridge : made) {
+        bridge.id = freeEdgeId(graph);
+        graph.edges.insert(bridge.id, bridge);
+        ids.append(bridge.id);
+    }
+    // The insertions above may have moved the group's record in the hash.
+    recordBridges(graph.nodes[groupId], ids);
+    return ids;
+}
+
+QStringList addNodesToGroup(Graph &graph, const QStringList &ids, const QString &groupId)
+{
+    {
+        const auto git = graph.nodes.constFind(groupId);
+        if (git == graph.nodes.cend() || !git->isGroup)
+            return {};
+    }
+    const QPointF groupPos = graph.nodes[groupId].pos;
+    QStringList added;
+    // The nodes leaving each former group, taken out of its member list once at the end.
+    QHash<QString, QSet<QString>> leaving;
+    for (const QString &id : ids) {
+        if (id == groupId)
+            continue;
+        const auto it = graph.nodes.find(id);
+        if (it == graph.nodes.end())
+            continue;
+        const QString former = it->parentGroup;
+        if (!former.isEmpty() && former != groupId)
+            leaving[former].insert(id);
+        Node &node = graph.nodes[id];
+        node.parentGroup = groupId;
+        node.groupOffset = node.pos - groupPos;
+        added.append(id);
+    }
+    for (auto lit = leaving.cbegin(); lit != leaving.cend(); ++lit) {
+        const auto fit = graph.nodes.find(lit.key());
+        if (fit == graph.nodes.end() || !fit->isGroup)
+            continue;
+        const QSet<QString> &gone = lit.value();
+        fit->groupMembers.removeIf([&gone](const QString &m) { return gone.contains(m); });
+    }
+    Node &group = graph.nodes[groupId];
+    group.groupMembers.append(added);
+    group.groupMembers.removeDuplicates();
+    return addBridgeRelations(graph, groupId);
+}
+
+bool dissolveGroup(Graph &graph, const QString &groupId)
+{
+    const auto git = graph.nodes.constFind(groupId);
+    if (git == graph.nodes.cend() || !git->isGroup)
+        return false;
+    const Node group = *git;
+    for (const QString &id : group.groupMembers) {
+        const auto it = graph.nodes.find(id);
+        if (it == graph.nodes.end())
+            continue;
+        it->pos = group.pos + it->groupOffset;
+        it->parentGroup.clear();
+        it->groupOffset = QPointF(0, 0);
+    }
+    for (auto it = graph.edges.begin(); it != graph.edges.end();) {
+        if (it->src == groupId || it->dst == groupId)
+            it = graph.edges.erase(it);
+        else
+            ++it;
+    }
+    graph.nodes.remove(groupId);
+    return true;
+}

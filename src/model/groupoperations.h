@@ -1,0 +1,55 @@
+#pragma once
+
+#include "graph.h"
+
+#include <QList>
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+
+// The group routines of a graph, shared by the canvas background menu and the group commands
+// so that both leave the same graph behind.
+//
+// A group is a node with its group flag set; its members name it as their parent group and
+// keep their offset from the group's position. A bridge relation is a copy of a relation
+// joining a member to an outside node, with the member's end replaced by the group node; the
+// group's attribute "bridge_edges" lists the bridges' ids joined by ",". A relation gets at
+// most one bridge per group, however often members are added.
+
+inline constexpr char kBridgeEdgesKey[] = "bridge_edges";
+
+// One node going into a new group, with the position it has on the canvas.
+struct GroupMember
+{
+    QString id;
+    QPointF pos;
+};
+
+// A new group node for `members`, not yet in `graph`: a fresh id, label "Groupe", type
+// "groupe", the group flag, the centroid of the members' positions as position (the origin
+// for none) and the members' ids as member list. `graph` is not changed, so an abandoned group
+// leaves nothing behind.
+Node makeGroupNode(const Graph &graph, const QList<GroupMember> &members);
+
+// Inserts `group` (as made by makeGroupNode, possibly edited) into `graph` and gives it its
+// members as addNodesToGroup does; the number of bridge relations made.
+int insertGroupNode(Graph &graph, Node group);
+
+// Adds the nodes `ids` to the existing group `groupId`: ids the graph does not hold and the
+// group's own id are passed over; a node leaves its former group's member list; each node
+// takes the group as parent with its offset from the group's position; the member list is
+// made distinct; then the bridges the group lacks are added. The new bridges' ids; nothing
+// when `groupId` names no group node.
+QStringList addNodesToGroup(Graph &graph, const QStringList &ids, const QString &groupId);
+
+// Makes the bridges that the group `groupId` lacks: one for every relation with exactly one
+// end among its members (relations touching the group node are not bridged), unless an
+// existing bridge of the group already stands for it. Their ids are appended to the group's
+// "bridge_edges" attribute (created when missing). The new bridges' ids.
+QStringList addBridgeRelations(Graph &graph, const QString &groupId);
+
+// Dissolves the group `groupId`: each member it holds goes back to the group's position plus
+// its offset, without parent group and with a zero offset; every relation touching the group
+// node (its bridges among them) and the group node go. False, and nothing changed, when
+// `groupId` names no group node.
+bool dissolveGroup(Graph &graph, const QString &groupId);

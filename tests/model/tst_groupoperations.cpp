@@ -1,0 +1,205 @@
+#include "common/testregistry.h"
+
+#include "model/groupoperations.h"
+
+#include <QTest>
+
+namespace {
+
+Node node(const QString &id, const QPointF &pos)
+{
+    Node n;
+    n.id = id;
+    n.label = id;
+    n.pos = pos;
+    return n;
+}
+
+Edge edge(const QString &id, const QString &src, const QString &dst)
+{
+    Edge e;
+    e.id = id;
+    e.src = src;
+    e.dst = dst;
+    return e;
+}
+
+// A, B, C and an outside node X, with A → X, X → B and A → B.
+Graph sample()
+{
+    Graph g;
+    for (const Node &n : {node(QStringLiteral("A"), QPointF(0, 0)), node(QStringLiteral("B"), QPointF(100, 0)),
+                          node(QStringLiteral("C"), QPointF(50, 90)), node(QStringLiteral("X"), QPointF(500, 500))})
+        g.nodes.insert(n.id, n);
+    for (const Edge &e : {edge(QStringLiteral("ax"), QStringLiteral("A"), QStringLiteral("X")),
+                          edge(QStringLiteral("xb"), QStringLiteral("X"), QStringLiteral("B")),
+                          edge(QStringLiteral("ab"), QStringLiteral("A"), QStringLiteral("B"))})
+        g.edges.insert(e.id, e);
+    return g;
+}
+
+QStringList recordedBridges(const Graph &g, const QString &groupId)
+{
+    for (const Attribute &a : g.nodes.value(groupId).attrs) {
+        if (a.key == QLatin1String(kBridgeEdgesKey))
+            return a.value.split(QLatin1Char(','));
+    }
+    return {};
+}
+
+// Bridges of the group as "G>X" or "X>G", sorted.
+QStringList bridgeEnds(const Graph &g, const QString &groupId)
+{
+    QStringList ends;
+    for (const Edge &e : g.edges) {
+        if (e.src == groupId)
+            ends.append(QStringLiteral("G>") + e.dst);
+        else if (e.dst == groupId)
+            ends.append(e.src + QStringLiteral(">G"));
+    }
+    ends.sort();
+    return ends;
+}
+
+} // namespace
+
+class TestGroupOperations : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void makeGroupNodeLeavesTheGraphAlone();
+    void insertRecordsEachBridgeOnce();
+    void addingMoreMembersAddsNoSecondBridge();
+    void membersRelationsAlikeShareOneBridge();
+    void nodesLeaveTheirFormerGroup();
+    void idsThatAreNotNodesArePassedOver();
+    void dissolve();
+};
+
+void TestGroupOperations::makeGroupNodeLeavesTheGraphAlone()
+{
+    const Graph g = sample();
+    Graph copy = g;
+    const Node group = makeGroupNode(copy, {{QStringLiteral("A"), QPointF(0, 0)},
+                                            {QStringLiteral("B"), QPointF(100, 0)},
+                                            {QStringLiteral("C"), QPointF(50, 90)}});
+    QVERIFY(group.isGroup);
+    QCOMPARE(group.label, QStringLiteral("Groupe"));
+    QCOMPARE(group.type, QStringLiteral("groupe"));
+    QCOMPARE(group.pos, QPointF(50, 30));
+    QCOMPARE(group.groupMembers, (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+    QVERIFY(!group.id.isEmpty() && !copy.nodes.contains(group.id) && !group.id.contains(QLatin1Char('{')));
+    QCOMPARE(copy.nodes.size(), g.nodes.size());
+    QVERIFY(copy.nodes.value(QStringLiteral("A")).parentGroup.isEmpty());
+}
+
+void TestGroupOperations::insertRecordsEachBridgeOnce()
+{
+    Graph g = sample();
+    const Node group = makeGroupNode(g, {{QStringLiteral("A"), QPointF(0, 0)}, {QStringLiteral("B"), QPointF(100, 0)}});
+    QCOMPARE(insertGroupNode(g, group), 2);
+    QCOMPARE(bridgeEnds(g, group.id), (QStringList{QStringLiteral("G>X"), QStringLiteral("X>G")}));
+    QStringList recorded = recordedBridges(g, group.id);
+    QCOMPARE(recorded.size(), 2);
+    for (const QString &id : std::as_const(recorded))
+        QVERIFY(g.edges.contains(id));
+    // The originals stay; A → B joins two members and gets none.
+    QCOMPARE(g.edges.size(), 5);
+    QCOMPARE(g.nodes.value(QStringLiteral("A")).parentGroup, group.id);
+    QCOMPARE(g.nodes.value(QStringLiteral("A")).groupOffset, QPointF(-50, 0));
+    QCOMPARE(g.nodes.value(QStringLiteral("B")).groupOffset, QPointF(50, 0));
+}
+
+void TestGroupOperations::addingMoreMembersAddsNoSecondBridge()
+{
+    Graph g = sample();
+    const Node group = makeGroupNode(g, {{QStringLiteral("A"), QPointF(0, 0)}});
+    insertGroupNode(g, group);
+    const QStringList first{QStringLiteral("G>B"), QStringLiteral("G>X")};
+    QCOMPARE(bridgeEnds(g, group.id), first);
+    // C has no relation: A's relations keep their one bridge each.
+    QVERIFY(addNodesToGroup(g, {QStringLiteral("C")}, group.id).isEmpty());
+    QCOMPARE(bridgeEnds(g, group.id), first);
+    // B brings X → B (A → B now joins two members; its bridge stays as it was).
+    const QStringList made = addNodesToGroup(g, {QStringLiteral("B"), QStringLiteral("B")}, group.id);
+    QCOMPARE(made.size(), 1);
+    QCOMPARE(bridgeEnds(g, group.id),
+             (QStringList{QStringLiteral("G>B"), QStringLiteral("G>X"), QStringLiteral("X>G")}));
+    QCOMPARE(recordedBridges(g, group.id).size(), 3);
+    QCOMPARE(recordedBridges(g, group.id).last(), made.first());
+    QCOMPARE(g.nodes.value(group.id).groupMembers.size(), 3);
+    // A relation that differs from a bridged one in any field gets its own bridge.
+    Edge parallel = edge(QStringLiteral("ax2"), QStringLiteral("A"), QStringLiteral("X"));
+    parallel.label = QStringLiteral("autre");
+    g.edges.insert(parallel.id, parallel);
+    QCOMPARE(addBridgeRelations(g, group.id).size(), 1);
+    QCOMPARE(addBridgeRelations(g, group.id).size(), 0);
+}
+
+void TestGroupOperations::membersRelationsAlikeShareOneBridge()
+{
+    Graph g = sample();
+    // C → X is A → X apart from its id; C → X labelled otherwise is not.
+    g.edges.insert(QStringLiteral("cx"), edge(QStringLiteral("cx"), QStringLiteral("C"), QStringLiteral("X")));
+    Edge other = edge(QStringLiteral("cx2"), QStringLiteral("C"), QStringLiteral("X"));
+    other.label = QStringLiteral("autre");
+    g.edges.insert(other.id, other);
+    const Node group = makeGroupNode(g, {{QStringLiteral("A"), QPointF(0, 0)}, {QStringLiteral("C"), QPointF(50, 90)}});
+    insertGroupNode(g, group);
+    QCOMPARE(bridgeEnds(g, group.id),
+             (QStringList{QStringLiteral("G>B"), QStringLiteral("G>X"), QStringLiteral("G>X")}));
+    QCOMPARE(recordedBridges(g, group.id).size(), 3);
+    QVERIFY(addBridgeRelations(g, group.id).isEmpty());
+}
+
+void TestGroupOperations::nodesLeaveTheirFormerGroup()
+{
+    Graph g = sample();
+    const Node first = makeGroupNode(g, {{QStringLiteral("A"), QPointF(0, 0)}, {QStringLiteral("C"), QPointF(50, 90)}});
+    insertGroupNode(g, first);
+    Node second = makeGroupNode(g, {});
+    second.pos = QPointF(1000, 0);
+    insertGroupNode(g, second);
+    addNodesToGroup(g, {QStringLiteral("A")}, second.id);
+    QCOMPARE(g.nodes.value(first.id).groupMembers, QStringList{QStringLiteral("C")});
+    QCOMPARE(g.nodes.value(second.id).groupMembers, QStringList{QStringLiteral("A")});
+    QCOMPARE(g.nodes.value(QStringLiteral("A")).parentGroup, second.id);
+    QCOMPARE(g.nodes.value(QStringLiteral("A")).groupOffset, QPointF(-1000, 0));
+}
+
+void TestGroupOperations::idsThatAreNotNodesArePassedOver()
+{
+    Graph g = sample();
+    const Node group = makeGroupNode(g, {});
+    insertGroupNode(g, group);
+    addNodesToGroup(g, {group.id, QStringLiteral("ab"), QStringLiteral("nope"), QStringLiteral("C")}, group.id);
+    QCOMPARE(g.nodes.value(group.id).groupMembers, QStringList{QStringLiteral("C")});
+    // Not a group: nothing at all.
+    const Graph before = g;
+    QVERIFY(addNodesToGroup(g, {QStringLiteral("B")}, QStringLiteral("X")).isEmpty());
+    QVERIFY(g.nodes.value(QStringLiteral("B")).parentGroup.isEmpty());
+    QCOMPARE(g.edges.size(), before.edges.size());
+}
+
+void TestGroupOperations::dissolve()
+{
+    Graph g = sample();
+    const Node group = makeGroupNode(g, {{QStringLiteral("A"), QPointF(0, 0)}, {QStringLiteral("B"), QPointF(100, 0)}});
+    insertGroupNode(g, group);
+    // A member moved while the group was open goes back to the group's position plus its offset.
+    g.nodes[QStringLiteral("A")].pos = QPointF(777, 777);
+    g.nodes[group.id].pos = QPointF(60, 10);
+    QVERIFY(dissolveGroup(g, group.id));
+    QVERIFY(!g.nodes.contains(group.id));
+    QCOMPARE(g.nodes.value(QStringLiteral("A")).pos, QPointF(10, 10));
+    QCOMPARE(g.nodes.value(QStringLiteral("B")).pos, QPointF(110, 10));
+    QVERIFY(g.nodes.value(QStringLiteral("A")).parentGroup.isEmpty());
+    QCOMPARE(g.nodes.value(QStringLiteral("A")).groupOffset, QPointF(0, 0));
+    QCOMPARE(g.edges.size(), 3); // the bridges went, the members' own relations stay
+    QVERIFY(!dissolveGroup(g, QStringLiteral("X")));
+    QVERIFY(!dissolveGroup(g, QStringLiteral("missing")));
+}
+
+KALVIO_TEST(TestGroupOperations)
+#include "tst_groupoperations.moc"
