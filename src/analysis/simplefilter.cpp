@@ -1,6 +1,6 @@
 #include "simplefilter.h"
 
-#include <algorithm>
+#include "textsort.h"
 
 namespace {
 
@@ -12,17 +12,6 @@ bool passesType(bool on, const QSet<QString> &types, const QString &type)
 bool containsLower(const QString &field, const QString &q)
 {
     return field.contains(q, Qt::CaseInsensitive);
-}
-
-QStringList sortedIgnoringCase(const QSet<QString> &set)
-{
-    QStringList list(set.cbegin(), set.cend());
-    std::sort(list.begin(), list.end(), [](const QString &a, const QString &b) {
-        const int c = a.compare(b, Qt::CaseInsensitive);
-        // Texts equal but for case keep one order between runs.
-        return c != 0 ? c < 0 : a < b;
-    });
-    return list;
 }
 
 } // namespace
