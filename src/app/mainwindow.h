@@ -16,6 +16,7 @@
 
 #include <functional>
 
+class ApiServer;
 struct Edge;
 struct FilterCriteria;
 struct FilterMatch;
@@ -24,6 +25,7 @@ class GraphView;
 class GroupShapeItem;
 class QAction;
 class QDialog;
+class QJsonArray;
 class QMenu;
 class QTabWidget;
 class TimelineWidget;
@@ -50,7 +52,8 @@ void showBarChartDialog(QWidget *parent, const QString &title, const QList<QPair
 // media lists, search results), mainwindow_groups.cpp (groups), mainwindow_charts.cpp (chart
 // dialogs and statistics), mainwindow_filters.cpp (simple filters), mainwindow_quality.cpp
 // (data-quality report), mainwindow_anonymise.cpp (anonymised copy), mainwindow_project.cpp
-// (projects) and mainwindow_exchange.cpp (CSV, STIX and dropped files).
+// (projects), mainwindow_exchange.cpp (CSV, STIX and dropped files) and mainwindow_api.cpp (the
+// local REST API).
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -454,4 +457,21 @@ private slots:
 private:
     void showStatistic(StatisticBars (*statistic)(const Graph &), const QString &title,
                        const QString &xTitle, const QString &yTitle);
+
+    // --- Local REST API (mainwindow_api.cpp) ---
+public slots:
+    void startApiServer();
+    void stopApiServer();
+
+public:
+    // Null until the first start that gets past the configuration dialog.
+    ApiServer *apiServer() const { return apiServer_; }
+    // The API's callbacks, reading the tabs at each call: one object per tab ("key", "file",
+    // "path"; empty texts for a tab without a project), and the database of the first tab
+    // whose file answers to a name (base name, then file name, any case).
+    QJsonArray listOpenProjectsForApi() const;
+    QString resolveProjectForApi(const QString &name) const;
+
+private:
+    ApiServer *apiServer_ = nullptr;
 };

@@ -219,8 +219,11 @@ void MainWindow::buildMenus()
     connect(addEntry(dataQualityMenu_, tr("Analyser…")), &QAction::triggered, this,
             &MainWindow::showDataQualityDialog);
     tools->addSeparator();
-    exposeApiAction_ = markPending(addEntry(tools, tr("Exposer l’API…")));
-    stopApiAction_ = markPending(addEntry(tools, tr("Stopper l’API")));
+    exposeApiAction_ = addEntry(tools, tr("Exposer l’API…"));
+    connect(exposeApiAction_, &QAction::triggered, this, &MainWindow::startApiServer);
+    stopApiAction_ = addEntry(tools, tr("Stopper l’API"));
+    stopApiAction_->setEnabled(false);
+    connect(stopApiAction_, &QAction::triggered, this, &MainWindow::stopApiServer);
 
     // Window-level actions: their shortcuts work wherever the focus is in the window.
     auto *paste = new QAction(tr("Coller"), this);

@@ -246,8 +246,8 @@ void TestMainWindowMenus::entries_data()
     }
     row("&Outils>Qualité des données", QString(), window, off);
     row("&Outils>Qualité des données>Analyser…", QString(), window, QString());
-    row("&Outils>Exposer l’API…", QString(), window, kPending);
-    row("&Outils>Stopper l’API", QString(), window, kPending);
+    row("&Outils>Exposer l’API…", QString(), window, QString());
+    row("&Outils>Stopper l’API", QString(), window, off);
     row("&Thème>Sombre", QString(), window, QString());
 }
 
@@ -295,7 +295,7 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
             }
         }
     }
-    QCOMPARE(pending, 4);
+    QCOMPARE(pending, 2);
     available.sort();
     QStringList expected{QStringLiteral("&Ouvrir…"), QStringLiteral("&Enregistrer"),
                          QStringLiteral("Enregistrer &sous…"), QStringLiteral("Importer &Nœuds CSV…"),
@@ -326,7 +326,8 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
                          QStringLiteral("Type de noeuds"), QStringLiteral("Type de relations"),
                          QStringLiteral("Nœuds par type"), QStringLiteral("Relations par type"),
                          QStringLiteral("Distribution des degrés"), QStringLiteral("Médias par nœud"),
-                         QStringLiteral("Top 10 nœuds par degré"), QStringLiteral("Filtres simples"),
+                         QStringLiteral("Top 10 nœuds par degré"), QStringLiteral("Exposer l’API…"),
+                         QStringLiteral("Stopper l’API"), QStringLiteral("Filtres simples"),
                          QStringLiteral("Anonymisation"), QStringLiteral("Analyser…")};
     expected.sort();
     QCOMPARE(available, expected);
