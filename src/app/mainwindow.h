@@ -52,8 +52,8 @@ void showBarChartDialog(QWidget *parent, const QString &title, const QList<QPair
 // media lists, search results), mainwindow_groups.cpp (groups), mainwindow_charts.cpp (chart
 // dialogs and statistics), mainwindow_filters.cpp (simple filters), mainwindow_quality.cpp
 // (data-quality report), mainwindow_anonymise.cpp (anonymised copy), mainwindow_project.cpp
-// (projects), mainwindow_exchange.cpp (CSV, STIX and dropped files) and mainwindow_api.cpp (the
-// local REST API).
+// (projects), mainwindow_exchange.cpp (CSV, STIX and dropped files), mainwindow_api.cpp (the
+// local REST API) and mainwindow_components.cpp (enrichment components).
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -474,4 +474,23 @@ public:
 
 private:
     ApiServer *apiServer_ = nullptr;
+
+    // --- Enrichment components (mainwindow_components.cpp) ---
+public slots:
+    // One slot per component, each through launchComponent.
+    void openComponentAsToPeers();
+    void openComponentAsToDownstreams();
+    void openComponentAsToUpstreams();
+
+private:
+    // Builds and runs one component on `graph` with the selected node ids, the window as
+    // parent widget and parent object; returns when its run is over.
+    using ComponentRunner = std::function<void(Graph *graph, const QStringList &ids)>;
+    // The launch of every enrichment component on the current tab: no tab, nothing; no
+    // selected node item, "Aucun nœud sélectionné"; otherwise runs it (the tab cannot close
+    // meanwhile), rebuilds the tab's items and shows `doneText`, whatever the run did.
+    void launchComponent(const ComponentRunner &runComponent, const QString &doneText);
+    // The "Réseau", "Menaces" and "Blockchain" submenus of "Composants", one entry per
+    // component; entries of components not built yet are pending.
+    void addComponentMenus(QMenu *components);
 };

@@ -202,6 +202,7 @@ void MainWindow::buildMenus()
     for (const MenuCommand &chart : dataVisualisationCommands())
         connect(addEntry(dataVizMenu_, tr(chart.text)), &QAction::triggered, this, chart.slot);
     componentsMenu_ = tools->addMenu(tr("Composants"));
+    addComponentMenus(componentsMenu_);
     QMenu *location = componentsMenu_->addMenu(tr("Localisation"));
     markPending(addEntry(location, tr("OpenStreetMap")));
     QMenu *ai = componentsMenu_->addMenu(tr("IA"));

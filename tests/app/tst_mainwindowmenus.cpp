@@ -152,8 +152,10 @@ void TestMainWindowMenus::menuContents_data()
                                                   QStringLiteral("Type de noeuds"),
                                                   QStringLiteral("Type de relations")};
     QTest::newRow("Composants") << QStringLiteral("&Outils>Composants")
-                                << QStringList{QStringLiteral("Localisation"), QStringLiteral("IA"),
-                                               sep, QStringLiteral("Composants Python/Powershell")};
+                                << QStringList{QStringLiteral("Réseau"), QStringLiteral("Menaces"),
+                                               QStringLiteral("Blockchain"), QStringLiteral("Localisation"),
+                                               QStringLiteral("IA"), sep,
+                                               QStringLiteral("Composants Python/Powershell")};
     QTest::newRow("Localisation") << QStringLiteral("&Outils>Composants>Localisation")
                                   << QStringList{QStringLiteral("OpenStreetMap")};
     QTest::newRow("IA") << QStringLiteral("&Outils>Composants>IA")
@@ -295,7 +297,7 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
             }
         }
     }
-    QCOMPARE(pending, 2);
+    QCOMPARE(pending, 17);
     available.sort();
     QStringList expected{QStringLiteral("&Ouvrir…"), QStringLiteral("&Enregistrer"),
                          QStringLiteral("Enregistrer &sous…"), QStringLiteral("Importer &Nœuds CSV…"),
@@ -321,6 +323,8 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
                          QStringLiteral("Ajouter une image d’arrière-plan…"),
                          QStringLiteral("Éditer une image d'arrière-plan…"),
                          QStringLiteral("Supprimer les images d’arrière-plan sélectionnées"),
+                         QStringLiteral("AS → pairs…"), QStringLiteral("AS → downstreams…"),
+                         QStringLiteral("AS → upstreams…"),
                          QStringLiteral("Attributs numériques"), QStringLiteral("Attributs des noeuds"),
                          QStringLiteral("Attributs des relations"), QStringLiteral("Tags des médias"),
                          QStringLiteral("Type de noeuds"), QStringLiteral("Type de relations"),
