@@ -111,7 +111,9 @@ private slots:
         ScopedServiceUrl url(Service::AsLookup, QStringLiteral("http://127.0.0.1:9"));
         const std::unique_ptr<AsNeighbourDialog> d = optionsDialog(variant);
         QCOMPARE(d->windowTitle(), title);
-        QCOMPARE(d->size(), QSize(560, 380));
+        // 560 x 380, taller when the fonts need it.
+        QCOMPARE(d->width(), 560);
+        QVERIFY(d->height() >= 380 && d->height() >= d->heightForWidth(560));
         QCOMPARE(namedChild<QGroupBox>(d.get(), "infoGroup")->title(), QStringLiteral("Informations"));
         QCOMPARE(namedChild<QLabel>(d.get(), "helpLabel")->text(), helpStart);
         QVERIFY(namedChild<QLabel>(d.get(), "helpLabel")->wordWrap());
@@ -139,7 +141,7 @@ private slots:
         QCOMPARE(rowLabel(edge), QStringLiteral("Label de relation"));
         QCOMPARE(color->text(), colorText);
         QCOMPARE(rowLabel(color), QStringLiteral("Couleur"));
-        QCOMPARE(color->styleSheet(), QStringLiteral("background-color: #e5ffd1"));
+        QCOMPARE(color->styleSheet(), QStringLiteral("background-color: #e5ffd1; color: #000000"));
 
         // Off at first, row labels included; on with the box, the type field only in peers.
         QVERIFY(!create->isChecked());
@@ -191,13 +193,13 @@ private slots:
         QCOMPARE(answers.colorTitle, QStringLiteral("Choisir une couleur"));
         QCOMPARE(answers.colorInitial, QColor(QStringLiteral("#e5ffd1")));
         QCOMPARE(d.nodeColor(), QColor(QStringLiteral("#123456")));
-        QCOMPARE(button->styleSheet(), QStringLiteral("background-color: #123456"));
+        QCOMPARE(button->styleSheet(), QStringLiteral("background-color: #123456; color: #ffffff"));
         answers.colorAnswer = QColor();
         button->click();
         QCOMPARE(answers.colorCalls, 2);
         QCOMPARE(answers.colorInitial, QColor(QStringLiteral("#123456")));
         QCOMPARE(d.nodeColor(), QColor(QStringLiteral("#123456")));
-        QCOMPARE(button->styleSheet(), QStringLiteral("background-color: #123456"));
+        QCOMPARE(button->styleSheet(), QStringLiteral("background-color: #123456; color: #ffffff"));
     }
 
     void confirm_data()
@@ -233,7 +235,8 @@ private slots:
 
         const auto allowed = confirmDialog(variant, QStringLiteral("Orlanet"), 3, true);
         QCOMPARE(allowed->windowTitle(), QStringLiteral("Confirmation – Orlanet"));
-        QCOMPARE(allowed->size(), QSize(520, 200));
+        QCOMPARE(allowed->width(), 520);
+        QVERIFY(allowed->height() >= 200 && allowed->height() >= allowed->heightForWidth(520));
         auto *label = namedChild<QLabel>(allowed.get(), "messageLabel");
         QCOMPARE(label->text(), message);
         QCOMPARE(label->textFormat(), Qt::RichText);
