@@ -36,7 +36,8 @@ AsNeighbourConfirmDialog::AsNeighbourConfirmDialog(const AsNeighbourKind &kind, 
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
-    resize(520, 200);
+    // Never below what the form needs at that width: large fonts would squash the fields.
+    resize(520, qMax(200, heightForWidth(520)));
 }
 
 AsNeighbourConfirmDialog::~AsNeighbourConfirmDialog() = default;

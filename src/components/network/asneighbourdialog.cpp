@@ -1,6 +1,7 @@
 #include "asneighbourdialog.h"
 
 #include "asneighbours.h"
+#include "components/colorbutton.h"
 #include "components/serviceurls.h"
 #include "ui/dialogseam.h"
 
@@ -71,10 +72,11 @@ AsNeighbourDialog::AsNeighbourDialog(const AsNeighbourKind &kind, QWidget *paren
 
     connect(colorButton_, &QPushButton::clicked, this, &AsNeighbourDialog::chooseColor);
     connect(createCheck_, &QCheckBox::toggled, this, &AsNeighbourDialog::onCreateNodesToggled);
-    colorButton_->setStyleSheet(QStringLiteral("background-color: %1").arg(currentColor_.name()));
+    colorButton_->setStyleSheet(colorButtonStyle(currentColor_));
     createCheck_->setChecked(false);
     onCreateNodesToggled(false);
-    resize(560, 380);
+    // Never below what the form needs at that width: large fonts would squash the fields.
+    resize(560, qMax(380, heightForWidth(560)));
 }
 
 AsNeighbourDialog::~AsNeighbourDialog() = default;
@@ -110,7 +112,7 @@ void AsNeighbourDialog::chooseColor()
     if (!chosen.isValid())
         return;
     currentColor_ = chosen;
-    colorButton_->setStyleSheet(QStringLiteral("background-color: %1").arg(currentColor_.name()));
+    colorButton_->setStyleSheet(colorButtonStyle(currentColor_));
 }
 
 void AsNeighbourDialog::onCreateNodesToggled(bool on)
