@@ -18,6 +18,8 @@
 
 class ApiServer;
 struct Edge;
+struct FilterCriteria;
+struct FilterMatch;
 class GraphScene;
 class GraphView;
 class GroupShapeItem;
@@ -48,9 +50,10 @@ void showBarChartDialog(QWidget *parent, const QString &title, const QList<QPair
 // mainwindow_view.cpp (selection and relation separation), mainwindow_analysis.cpp (timeline
 // bar), mainwindow_timeline.cpp (timeline axis), mainwindow_lists.cpp (node, relation and
 // media lists, search results), mainwindow_groups.cpp (groups), mainwindow_charts.cpp (chart
-// dialogs and statistics), mainwindow_project.cpp (projects), mainwindow_exchange.cpp (CSV,
-// STIX and dropped files), mainwindow_api.cpp (the local REST API) and
-// mainwindow_components.cpp (enrichment components).
+// dialogs and statistics), mainwindow_filters.cpp (simple filters), mainwindow_quality.cpp
+// (data-quality report), mainwindow_anonymise.cpp (anonymised copy), mainwindow_project.cpp
+// (projects), mainwindow_exchange.cpp (CSV, STIX and dropped files), mainwindow_api.cpp (the
+// local REST API) and mainwindow_components.cpp (enrichment components).
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -395,6 +398,24 @@ public slots:
 private:
     // The current record when its graph holds `groupId` as a group node, else null.
     TabContext *tabWithGroup(const QString &groupId) const;
+
+    // --- Simple filters, data-quality report, anonymised copy ---
+public slots:
+    // The filter dialog on the current tab, the group question when matching nodes sit in
+    // groups, then the display step. Cancelling changes nothing.
+    void openSimpleFilters();
+    // The report of the current tab's graph, modal.
+    void showDataQualityDialog();
+    // A copy of the current tab in a new, unsaved tab titled "ANON " + its title, with the
+    // names replaced by ids as the options dialog chooses; the source tab is not touched.
+    void anonymiseGraph();
+
+public:
+    // On the current tab: starts from the scene's own visibility (visible flags, hidden types,
+    // time filter), then dims (opacity alone) or hides every node and relation item outside
+    // `match`; with `choice` 1 a matching node inside a group leaves the place to its group
+    // node. Never shows an item the scene hides. Reports the match's counts.
+    void applySimpleFilters(const FilterCriteria &criteria, const FilterMatch &match, int choice);
 
     // --- Chart dialogs and statistics ---
 public:

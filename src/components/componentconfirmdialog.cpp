@@ -34,7 +34,8 @@ ComponentConfirmDialog::ComponentConfirmDialog(const ComponentConfirmForm &form,
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
-    resize(form.size);
+    // Never below what the form needs at that width: large fonts would squash the fields.
+    resize(form.size.width(), qMax(form.size.height(), heightForWidth(form.size.width())));
 }
 
 ComponentConfirmDialog::~ComponentConfirmDialog() = default;

@@ -1,5 +1,6 @@
 #include "componentoptionsdialog.h"
 
+#include "colorbutton.h"
 #include "ui/dialogseam.h"
 
 #include <QCheckBox>
@@ -54,7 +55,7 @@ ComponentOptionsDialog::ComponentOptionsDialog(const ComponentOptionsForm &form,
 
         connect(colorButton_, &QPushButton::clicked, this, &ComponentOptionsDialog::chooseColor);
         connect(createCheck_, &QCheckBox::toggled, this, &ComponentOptionsDialog::onCreateNodesToggled);
-        colorButton_->setStyleSheet(QStringLiteral("background-color: %1").arg(currentColor_.name()));
+        colorButton_->setStyleSheet(colorButtonStyle(currentColor_));
         createCheck_->setChecked(false);
         onCreateNodesToggled(false);
     }
@@ -65,6 +66,15 @@ ComponentOptionsDialog::ComponentOptionsDialog(const ComponentOptionsForm &form,
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
     resize(form.size);
+    fitHeight();
+}
+
+void ComponentOptionsDialog::fitHeight()
+{
+    // Never below what the form needs at that width: large fonts would squash the fields.
+    const int needed = heightForWidth(width());
+    if (height() < needed)
+        resize(width(), needed);
 }
 
 ComponentOptionsDialog::~ComponentOptionsDialog() = default;
@@ -91,6 +101,7 @@ QSpinBox *ComponentOptionsDialog::addSpinRow(const QString &label, const QString
     spin->setSingleStep(step);
     spin->setValue(value);
     requestForm_->addRow(label, spin);
+    fitHeight();
     return spin;
 }
 
@@ -101,6 +112,7 @@ QLineEdit *ComponentOptionsDialog::addLineRow(const QString &label, const QStrin
     edit->setObjectName(objectName);
     edit->setPlaceholderText(placeholder);
     requestForm_->addRow(label, edit);
+    fitHeight();
     return edit;
 }
 
@@ -110,6 +122,7 @@ QCheckBox *ComponentOptionsDialog::addCheckRow(const QString &text, const QStrin
     check->setObjectName(objectName);
     check->setChecked(checked);
     requestForm_->addRow(QString(), check);
+    fitHeight();
     return check;
 }
 
@@ -157,7 +170,7 @@ void ComponentOptionsDialog::chooseColor()
         return;
     currentColor_ = chosen;
     if (colorButton_)
-        colorButton_->setStyleSheet(QStringLiteral("background-color: %1").arg(currentColor_.name()));
+        colorButton_->setStyleSheet(colorButtonStyle(currentColor_));
 }
 
 void ComponentOptionsDialog::onCreateNodesToggled(bool on)

@@ -82,6 +82,8 @@ protected:
     QCheckBox *addCheckRow(const QString &text, const QString &objectName, bool checked);
 
 private:
+    void fitHeight();
+
     bool nodeTypeEditable_ = true;
     QGroupBox *infoGroup_ = nullptr;
     QFormLayout *requestForm_ = nullptr;

@@ -2,13 +2,19 @@
 
 #include "model/recordids.h"
 
-QString lookupKey(const QStringList &parts)
+QString lookupKey(std::initializer_list<QStringView> parts)
 {
-    // Each part behind its length: ("a:b", "c") and ("a", "b:c") never meet.
+    // Each part behind its length in two code units: ("a:b", "c") and ("a", "b:c") never meet.
+    // Built in one allocation: a lookup makes one key per record of the graph.
+    qsizetype size = 0;
+    for (QStringView part : parts)
+        size += part.size() + 2;
     QString key;
-    for (const QString &part : parts) {
-        key += QString::number(part.size());
-        key += QLatin1Char(':');
+    key.reserve(size);
+    for (QStringView part : parts) {
+        const auto length = quint32(part.size());
+        key += QChar(char16_t(length & 0xffffu));
+        key += QChar(char16_t(length >> 16));
         key += part;
     }
     return key;

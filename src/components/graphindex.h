@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <initializer_list>
 
 // Per-call look-ups of a graph for the writes of one batch of results (a node's entries):
 // built in one pass when first asked, then kept in step by the caller's insertions, so a batch
@@ -16,7 +17,7 @@
 // per call and drop it with the call: it does not see changes made by others meanwhile.
 
 // A lookup key made of several texts, none of which can run into its neighbour.
-QString lookupKey(const QStringList &parts);
+QString lookupKey(std::initializer_list<QStringView> parts);
 // The usual key of "a node of this type and label": type trimmed and case ignored, label exact.
 QString typeLabelKey(const QString &type, const QString &label);
 
