@@ -40,17 +40,17 @@ NodeLookup::NodeLookup(const Graph *graph, KeysOf keysOf)
 void NodeLookup::insertKeys(const Node &node)
 {
     // The first met wins, as with a scan.
-    if (keyOf_) {
-        const QString key = keyOf_(node);
+    const auto insert = [this, &node](const QString &key) {
         if (!key.isEmpty() && !ids_.contains(key))
             ids_.insert(key, node.id);
+    };
+    if (keyOf_) {
+        insert(keyOf_(node));
         return;
     }
     const QStringList keys = keysOf_(node);
-    for (const QString &key : keys) {
-        if (!key.isEmpty() && !ids_.contains(key))
-            ids_.insert(key, node.id);
-    }
+    for (const QString &key : keys)
+        insert(key);
 }
 
 void NodeLookup::build()
@@ -109,6 +109,14 @@ void EdgeLookup::add(const Edge &edge)
     const QString key = keyOf_(edge);
     if (!key.isEmpty())
         keys_.insert(key);
+}
+
+Node *nodeOf(Graph *graph, const QString &id)
+{
+    if (!graph)
+        return nullptr;
+    const auto it = graph->nodes.find(id);
+    return it == graph->nodes.end() ? nullptr : &it.value();
 }
 
 Node newResultNode(const QString &label, const QString &type, const QColor &color, double size)

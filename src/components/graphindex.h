@@ -72,6 +72,10 @@ private:
     QSet<QString> keys_;
 };
 
+// The node `id` of `graph`, to be changed in place; null for a null graph or a missing node.
+// Valid until the next insertion into the node table.
+Node *nodeOf(Graph *graph, const QString &id);
+
 // A node of the record's defaults with a fresh id, `label`, `type`, `color` and `size`: a node
 // that a component creates for a result.
 Node newResultNode(const QString &label, const QString &type, const QColor &color, double size);

@@ -129,12 +129,10 @@ bool fetchAsNeighbours(const AsNeighbourKind &kind, const QString &number,
 void addNeighbourAttributes(Graph *graph, const QString &nodeId, const QList<AsEntry> &entries,
                             const AsNeighbourKind &kind)
 {
-    if (!graph)
+    Node *found = nodeOf(graph, nodeId);
+    if (!found)
         return;
-    const auto it = graph->nodes.find(nodeId);
-    if (it == graph->nodes.end())
-        return;
-    Node &node = it.value();
+    Node &node = *found;
     QStringList existing;
     for (const Attribute &a : std::as_const(node.attrs)) {
         if (a.key.trimmed().toLower() == kind.attributeKey)
@@ -151,10 +149,8 @@ void addNeighbourAttributes(Graph *graph, const QString &nodeId, const QList<AsE
 void createNeighbourNodes(Graph *graph, const QString &nodeId, const QList<AsEntry> &entries,
                           const AsNeighbourOptions &options, const AsNeighbourKind &kind)
 {
-    if (!graph)
-        return;
-    const auto processed = graph->nodes.constFind(nodeId);
-    if (processed == graph->nodes.cend())
+    const Node *processed = nodeOf(graph, nodeId);
+    if (!processed)
         return;
     // A copy: the insertions below may move the records of the node table.
     const double size = processed->size;

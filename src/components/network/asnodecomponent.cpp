@@ -16,17 +16,11 @@ AsNodeComponent::~AsNodeComponent() = default;
 
 void AsNodeComponent::run()
 {
-    if (!graph)
+    if (!graph || !askRunOptions())
         return;
-    if (!askRunOptions())
-        return;
-    const QStringList eligible = eligibleNodeIds(graph, nodeIds, QStringLiteral("AS"));
-    if (eligible.isEmpty())
-        return;
-
     const AsNodeRunTexts &texts = runTexts();
-    ComponentRun progress(parentWidget, graph, texts.progressTitle);
-    progress.forEachNode(eligible, [&](const Node &node, int position, int total) {
+    runOverNodes(QStringLiteral("AS"), texts.progressTitle,
+                 [&](ComponentRun &progress, const Node &node, int position, int total) {
         const QString asText = asnFromNode(node.attrs);
         if (asText.isEmpty()) {
             progress.log(tr("[SKIP] Aucun attribut ASN sur le nœud %1").arg(node.id));

@@ -83,12 +83,10 @@ bool fetchPrefixes(const QString &number, const AsToCidrOptions &options, QStrin
 
 void addCidrAttributes(Graph *graph, const QString &nodeId, const QStringList &prefixes)
 {
-    if (!graph)
+    Node *found = nodeOf(graph, nodeId);
+    if (!found)
         return;
-    const auto it = graph->nodes.find(nodeId);
-    if (it == graph->nodes.end())
-        return;
-    Node &node = it.value();
+    Node &node = *found;
     QStringList existing;
     for (const Attribute &a : std::as_const(node.attrs)) {
         if (a.key.trimmed().toLower() == QLatin1String("cidr"))
@@ -103,10 +101,8 @@ void addCidrAttributes(Graph *graph, const QString &nodeId, const QStringList &p
 void createCidrNodes(Graph *graph, const QString &nodeId, const QStringList &prefixes,
                      const AsToCidrOptions &options)
 {
-    if (!graph)
-        return;
-    const auto asNode = graph->nodes.constFind(nodeId);
-    if (asNode == graph->nodes.cend())
+    const Node *asNode = nodeOf(graph, nodeId);
+    if (!asNode)
         return;
     // A copy: the insertions below may move the records of the node table.
     const double size = asNode->size;

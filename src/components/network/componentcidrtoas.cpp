@@ -91,17 +91,12 @@ bool ComponentCidrToAs::askOptions(CidrToAsOptions &options)
 
 void ComponentCidrToAs::run()
 {
-    if (!graph)
-        return;
     CidrToAsOptions options;
-    if (!askOptions(options))
-        return;
-    const QStringList eligible = eligibleNodeIds(graph, nodeIds, QStringLiteral("CIDR"));
-    if (eligible.isEmpty())
+    if (!graph || !askOptions(options))
         return;
 
-    ComponentRun progress(parentWidget, graph, tr("CIDR → AS"));
-    progress.forEachNode(eligible, [&](const Node &node, int position, int total) {
+    runOverNodes(QStringLiteral("CIDR"), tr("CIDR → AS"),
+                 [&](ComponentRun &progress, const Node &node, int position, int total) {
         const QString prefix = cidrFromNode(node);
         if (prefix.isEmpty()) {
             progress.log(tr("[SKIP] %1 — pas de CIDR exploitable (type:%2, label:%3)")
@@ -215,22 +210,18 @@ bool fetchAsns(const QString &prefix, const CidrToAsOptions &options, QList<Comp
 
 void applyAsAttrsToCidrNode(Graph *graph, const QString &nodeId, const QList<ComponentCidrToAs::AsInfo> &asns)
 {
-    if (!graph)
-        return;
-    const auto it = graph->nodes.find(nodeId);
-    if (it == graph->nodes.end())
+    Node *node = nodeOf(graph, nodeId);
+    if (!node)
         return;
     for (const ComponentCidrToAs::AsInfo &as : asns)
-        addAsAttributes(it.value(), as);
+        addAsAttributes(*node, as);
 }
 
 void createAsNodesAndEdges(Graph *graph, const QString &nodeId, const QList<ComponentCidrToAs::AsInfo> &asns,
                            const CidrToAsOptions &options)
 {
-    if (!graph)
-        return;
-    const auto cidrNode = graph->nodes.constFind(nodeId);
-    if (cidrNode == graph->nodes.cend())
+    const Node *cidrNode = nodeOf(graph, nodeId);
+    if (!cidrNode)
         return;
     // A copy: the insertions below may move the records of the node table.
     const double size = cidrNode->size;

@@ -33,20 +33,15 @@ bool ComponentDnsResolution::askOptions(DnsOptions &options)
 
 void ComponentDnsResolution::run()
 {
-    if (!graph)
-        return;
     DnsOptions options;
-    if (!askOptions(options))
-        return;
-    const QStringList eligible = eligibleNodeIds(graph, nodeIds, QStringLiteral("FQDN"));
-    if (eligible.isEmpty())
+    if (!graph || !askOptions(options))
         return;
 
     const QHostAddress server = options.server.isEmpty() ? QHostAddress() : QHostAddress(options.server);
     bool serverNoticePending = !options.server.isEmpty() && server.isNull();
 
-    ComponentRun progress(parentWidget, graph, tr("Résolution DNS…"));
-    progress.forEachNode(eligible, [&](const Node &node, int position, int total) {
+    runOverNodes(QStringLiteral("FQDN"), tr("Résolution DNS…"),
+                 [&](ComponentRun &progress, const Node &node, int position, int total) {
         const QString host = hostFromLabel(node.label);
         if (host.isEmpty()) {
             progress.log(tr("[SKIP] Label vide pour le nœud %1").arg(node.id));
@@ -127,12 +122,10 @@ QStringList resolveHostAddresses(const QString &host, const DnsOptions &options,
 
 void addIpAttributes(Graph *graph, const QString &nodeId, const QStringList &addresses)
 {
-    if (!graph || addresses.isEmpty())
+    Node *found = nodeOf(graph, nodeId);
+    if (!found || addresses.isEmpty())
         return;
-    const auto it = graph->nodes.find(nodeId);
-    if (it == graph->nodes.end())
-        return;
-    Node &node = it.value();
+    Node &node = *found;
     QStringList held;
     for (const Attribute &a : std::as_const(node.attrs)) {
         if (a.key.compare(QLatin1String("ip"), Qt::CaseInsensitive) == 0)
@@ -149,10 +142,8 @@ void addIpAttributes(Graph *graph, const QString &nodeId, const QStringList &add
 void createIpNodesAndEdges(Graph *graph, const QString &nodeId, const QStringList &addresses,
                            const DnsOptions &options)
 {
-    if (!graph || addresses.isEmpty())
-        return;
-    const auto fqdnNode = graph->nodes.constFind(nodeId);
-    if (fqdnNode == graph->nodes.cend())
+    const Node *fqdnNode = nodeOf(graph, nodeId);
+    if (!fqdnNode || addresses.isEmpty())
         return;
     // A copy: the insertions below may move the records of the node table.
     const double size = fqdnNode->size;

@@ -4,6 +4,7 @@
 #include "componentiptoas.h"
 #include "components/boundedrequest.h"
 #include "components/componentrun.h"
+#include "components/graphindex.h"
 #include "model/graph.h"
 #include "model/pacing.h"
 #include "model/recordids.h"
@@ -59,17 +60,12 @@ bool ComponentIpGeolocalisation::askOptions(IpGeolocalisationOptions &options)
 
 void ComponentIpGeolocalisation::run()
 {
-    if (!graph)
-        return;
     IpGeolocalisationOptions options;
-    if (!askOptions(options))
-        return;
-    const QStringList eligible = eligibleNodeIds(graph, nodeIds, QStringLiteral("IP"));
-    if (eligible.isEmpty())
+    if (!graph || !askOptions(options))
         return;
 
-    ComponentRun progress(parentWidget, graph, tr("Géolocalisation IP…"));
-    progress.forEachNode(eligible, [&](const Node &node, int position, int total) {
+    runOverNodes(QStringLiteral("IP"), tr("Géolocalisation IP…"),
+                 [&](ComponentRun &progress, const Node &node, int position, int total) {
         const QString ip = ipFromLabel(node.label);
         if (ip.isEmpty()) {
             progress.log(tr("[SKIP] Label vide ou invalide pour le nœud %1").arg(node.id));
@@ -155,12 +151,10 @@ ComponentIpGeolocalisation::GeoResult queryGeo(const QString &ip, const IpGeoloc
 void writeGeo(Graph *graph, const QString &nodeId, const ComponentIpGeolocalisation::GeoResult &result,
               const IpGeolocalisationOptions &options)
 {
-    if (!graph || !result.ok)
+    Node *found = nodeOf(graph, nodeId);
+    if (!found || !result.ok)
         return;
-    const auto it = graph->nodes.find(nodeId);
-    if (it == graph->nodes.end())
-        return;
-    Node &node = it.value();
+    Node &node = *found;
     if (options.overwrite || !node.geoLat || !node.geoLon) {
         node.geoLat = result.lat;
         node.geoLon = result.lon;

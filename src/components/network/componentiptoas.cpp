@@ -33,17 +33,12 @@ bool ComponentIpToAs::askOptions(IpToAsOptions &options)
 
 void ComponentIpToAs::run()
 {
-    if (!graph)
-        return;
     IpToAsOptions options;
-    if (!askOptions(options))
-        return;
-    const QStringList eligible = eligibleNodeIds(graph, nodeIds, QStringLiteral("IP"));
-    if (eligible.isEmpty())
+    if (!graph || !askOptions(options))
         return;
 
-    ComponentRun progress(parentWidget, graph, tr("Recherche d’AS…"));
-    progress.forEachNode(eligible, [&](const Node &node, int position, int total) {
+    runOverNodes(QStringLiteral("IP"), tr("Recherche d’AS…"),
+                 [&](ComponentRun &progress, const Node &node, int position, int total) {
         const QString ip = ipFromLabel(node.label);
         if (ip.isEmpty()) {
             progress.log(tr("[SKIP] Label non-IP pour le nœud %1").arg(node.id));
@@ -126,12 +121,10 @@ bool fetchAsInfo(const QString &ip, const IpToAsOptions &options, IpAsInfo *info
 
 void applyAsAttributes(Graph *graph, const QString &nodeId, const IpAsInfo &info)
 {
-    if (!graph)
+    Node *found = nodeOf(graph, nodeId);
+    if (!found)
         return;
-    const auto it = graph->nodes.find(nodeId);
-    if (it == graph->nodes.end())
-        return;
-    Node &node = it.value();
+    Node &node = *found;
     QHash<QString, QSet<QString>> held; // by key, lower-cased and not trimmed
     for (const Attribute &a : std::as_const(node.attrs))
         held[a.key.toLower()].insert(a.value);
@@ -149,10 +142,8 @@ void applyAsAttributes(Graph *graph, const QString &nodeId, const IpAsInfo &info
 
 void createAsNodeAndEdge(Graph *graph, const QString &nodeId, const IpAsInfo &info, const IpToAsOptions &options)
 {
-    if (!graph)
-        return;
-    const auto ipNode = graph->nodes.constFind(nodeId);
-    if (ipNode == graph->nodes.cend())
+    const Node *ipNode = nodeOf(graph, nodeId);
+    if (!ipNode)
         return;
     const double size = ipNode->size;
     const QString label = info.name.isEmpty() ? info.number : QStringLiteral("%1 -- %2").arg(info.name, info.number);
