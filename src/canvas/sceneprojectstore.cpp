@@ -6,6 +6,7 @@
 #include "model/projectpaths.h"
 #include "model/recordids.h"
 #include "model/sqlvalues.h"
+#include "stackingorder.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
@@ -15,7 +16,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include <algorithm>
 
 namespace {
 
@@ -192,31 +192,13 @@ void addMaps(GraphScene *scene, const QList<MapRow> &rows)
     }
 }
 
-// The scene's top-level items, topmost first. items() with an order is not enough: without an
-// index (the graph scene has none) it returns the items in the order they were added, which
-// is the stacking order of items with equal z values.
-QList<QGraphicsItem *> topLevelTopmostFirst(QGraphicsScene *scene)
-{
-    QList<QGraphicsItem *> items;
-    const QList<QGraphicsItem *> all = scene->items(Qt::AscendingOrder);
-    for (QGraphicsItem *item : all) {
-        if (!item->parentItem())
-            items.append(item);
-    }
-    std::stable_sort(items.begin(), items.end(), [](const QGraphicsItem *a, const QGraphicsItem *b) {
-        return a->zValue() < b->zValue();
-    });
-    std::reverse(items.begin(), items.end());
-    return items;
-}
-
 // Deletes every item of the scene, topmost first. The scene's node and relation tables are
 // emptied before, so no lookup and no later rebuild ever meets a deleted item. Children go
 // with their parents.
 void deleteAllItems(GraphScene *scene)
 {
     scene->clearItemTables();
-    const QList<QGraphicsItem *> topLevel = topLevelTopmostFirst(scene);
+    const QList<QGraphicsItem *> topLevel = topLevelItemsTopmostFirst(scene);
     for (QGraphicsItem *item : topLevel) {
         scene->removeItem(item);
         delete item;
@@ -276,7 +258,7 @@ bool SceneProjectStore::saveShapes(GraphScene *scene, QString *error)
         setError(error, insert.lastError().text());
         return false;
     }
-    const QList<QGraphicsItem *> items = topLevelTopmostFirst(scene);
+    const QList<QGraphicsItem *> items = topLevelItemsTopmostFirst(scene);
     for (QGraphicsItem *graphicsItem : items) {
         auto *item = qgraphicsitem_cast<GroupShapeItem *>(graphicsItem);
         if (!item)
@@ -332,7 +314,7 @@ bool SceneProjectStore::saveMaps(GraphScene *scene, const QString &projectDir, Q
         return false;
     }
     QString stored;
-    const QList<QGraphicsItem *> items = topLevelTopmostFirst(scene);
+    const QList<QGraphicsItem *> items = topLevelItemsTopmostFirst(scene);
     for (QGraphicsItem *graphicsItem : items) {
         if (graphicsItem->type() != MapItem::Type)
             continue;

@@ -342,7 +342,7 @@ bool SqlProjectStore::storeProjectFile(const QString &path, const QString &targe
                                        const QString &projectDir, QString *stored, QString *error,
                                        const QString &targetName, const QString &fallbackName)
 {
-    if (isBlank(path) || isResourcePath(path)) {
+    if (isBlank(path) || isResourcePath(path) || isBuiltInIconPath(path)) {
         *stored = projectRelativePath(path, projectDir);
         return true;
     }
