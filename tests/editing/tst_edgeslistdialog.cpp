@@ -220,7 +220,8 @@ private slots:
         QVERIFY(list.searchPending());
         DialogAnswers answers;
         answers.onExec = [&](QDialog *d) -> int {
-            QTest::qWaitFor([&] { return !list.searchPending(); });
+            if (!QTest::qWaitFor([&] { return !list.searchPending(); }))
+                return int(QDialog::Rejected);
             namedChild<QLineEdit>(d, "labelEdit")->setText(QStringLiteral("interne bis"));
             pressButton(d, QDialogButtonBox::Ok);
             return d->result();

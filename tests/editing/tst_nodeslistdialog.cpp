@@ -358,7 +358,8 @@ private slots:
         DialogAnswers answers;
         const auto edit = editNodeTo(QStringLiteral("A"), QStringLiteral("alphabet"));
         answers.onExec = [&](QDialog *d) -> int {
-            QTest::qWaitFor([&] { return !list.searchPending(); });
+            if (!QTest::qWaitFor([&] { return !list.searchPending(); }))
+                return int(QDialog::Rejected);
             return edit(d);
         };
         list.onCellDoubleClicked(rowOf(list, 1, QStringLiteral("A")), 2);
