@@ -9,6 +9,7 @@
 #include "canvas/edgeitem.h"
 #include "components/componentoptionsdialog.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QTest>
 
@@ -48,6 +49,11 @@ struct ComponentWindow
             dialogTitles.append(d->windowTitle());
             if (auto *box = qobject_cast<QMessageBox *>(d)) {
                 boxTexts.append(box->text());
+                // A tab closed after a run has unsaved changes: they are let go.
+                if (QAbstractButton *discard = box->button(QMessageBox::Discard)) {
+                    discard->click();
+                    return box->result();
+                }
                 return int(QMessageBox::Ok);
             }
             if (qobject_cast<ComponentOptionsDialog *>(d)) {
