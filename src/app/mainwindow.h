@@ -65,6 +65,12 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
+protected:
+    // Closing the window ("Quitter" too) asks about every tab with unsaved changes first.
+    void closeEvent(QCloseEvent *event) override;
+
+public:
+
     // --- Tabs and their records ---
 
     // A new tab with its record, scene and view, made current; its tab index.
@@ -98,6 +104,16 @@ public:
     void connectSceneItems(TabContext *tab = nullptr);
     // True when the record's graph holds a node and every node lies within 1e-12 of the origin.
     static bool allNodesAtOrigin(const TabContext *tab);
+
+    // --- Unsaved changes ---
+
+    // Records that the record's graph changed (null: the current tab): closing, reloading or
+    // replacing the tab then asks first. connectSceneItems records it itself; whatever changes
+    // a tab's graph without it (an item's edit or move, a list, a component writing in place)
+    // calls this. Images and shapes need no call: they are compared with the last save.
+    void markTabChanged(TabContext *tab = nullptr);
+    // Whether the record's graph, images or shapes differ from its last load or save.
+    static bool hasUnsavedChanges(const TabContext *tab);
 
     // --- Layouts ---
 
@@ -214,15 +230,25 @@ public:
     static bool isTabEmpty(const TabContext *tab);
 
 private:
+    // The record now matches its project (after a load or a save, or a new empty tab).
+    static void markTabSaved(TabContext *tab);
+    // Before the record's content is thrown away: when it has unsaved changes, asks
+    // "Enregistrer" / "Ne pas enregistrer" / "Annuler" (the default, also on Escape). True
+    // to go on: saved, or not wanted; false when cancelled or when the save failed.
+    bool settleUnsavedChanges(TabContext *tab);
+    // The same for every tab, in the tab bar's order; false at the first cancel.
+    bool settleAllUnsavedChanges();
+    // The save commands on a given record; true when it was written.
+    bool saveTab(TabContext *tab);
+    bool saveTabAs(TabContext *tab);
+    // Rebuilds and wires the record's items without counting a change (loads, saves, views).
+    void refreshSceneItems(TabContext *tab);
     bool loadProjectIntoTab(TabContext *tab, const QString &dbPath, const QString &projectName);
     // The load shared by every command: store, whole project into a fresh graph, then the swap.
     bool loadDatabaseIntoTab(TabContext *tab, const QString &dbPath, const QString &projectDir,
                              const QString &title);
     // False, with the status text, while a script component runs on `dbPath`.
     bool saveTabInto(TabContext *tab, const QString &dbPath, const QString &projectDir);
-    // Saves the tab into the database it is bound to, as "&Enregistrer" does, without the
-    // rebuild; false (after its message) when refused or failed.
-    bool saveTabInItsProject(TabContext *tab);
     // The per-tab connections of the commands below (background menu, axis, dropped files).
     void connectTabCommands(TabContext *tab);
 
@@ -511,6 +537,11 @@ public slots:
     void openComponentAsToPeers();
     void openComponentAsToDownstreams();
     void openComponentAsToUpstreams();
+    void openComponentDnsResolution();
+    void openComponentIpGeolocalisation();
+    void openComponentIpToAs();
+    void openComponentAsToCidr();
+    void openComponentCidrToAs();
 
 private:
     // Builds and runs one component on `graph` with the selected node ids, the window as

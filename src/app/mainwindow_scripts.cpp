@@ -6,7 +6,6 @@
 #include "canvas/edgeitem.h"
 #include "canvas/graphscene.h"
 #include "canvas/nodeitem.h"
-#include "canvas/sceneprojectstore.h"
 
 #include <QAction>
 #include <QDir>
@@ -16,7 +15,6 @@
 #include <QPointer>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QVariantList>
 
 #include <memory>
 
@@ -25,15 +23,13 @@
 // database. The tab is saved first, so the script sees what the analyst sees, and reloaded
 // when the script ends, so what the script wrote shows and survives the next save.
 
-// What a run needs at its end: the tab, and what was saved into its database at the start.
+// What a run needs at its end: the tab whose database the script works on.
 struct MainWindow::ScriptRunStart
 {
     QString name;
     TabContext *tab = nullptr;
     QPointer<GraphScene> scene;
     QString dbPath;
-    Graph savedGraph;
-    QVariantList savedImagesAndShapes;
 };
 
 namespace {
@@ -63,6 +59,20 @@ QString databaseKey(const QString &path)
     const QFileInfo info(path);
     const QString canonical = info.canonicalFilePath();
     return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
+// Selects again the node and relation items of `ids` that the scene still has (the save
+// before a run and the reload after it rebuild the items).
+void selectAgain(GraphScene *scene, const QStringList &nodeIds, const QStringList &edgeIds)
+{
+    for (const QString &id : nodeIds) {
+        if (QGraphicsItem *item = scene->nodeItem(id))
+            item->setSelected(true);
+    }
+    for (const QString &id : edgeIds) {
+        if (QGraphicsItem *item = scene->edgeItem(id))
+            item->setSelected(true);
+    }
 }
 
 // Ids joined as the scripts read them: "," and no blank.
@@ -203,16 +213,16 @@ void MainWindow::runScriptComponent()
     qCDebug(lcScripts) << "[COMP]" << "program =" << program;
     qCDebug(lcScripts) << "[COMP]" << "args    =" << arguments;
 
-    // The script works on the database: it gets the tab as the analyst sees it.
-    if (!saveTabInItsProject(tab))
+    // The script works on the database: it gets the tab as the analyst sees it. From here on
+    // the tab's unsaved changes are those made during the run.
+    if (!saveTab(tab))
         return;
+    selectAgain(tab->scene, nodeIds, edgeIds);
     auto run = std::make_shared<ScriptRunStart>();
     run->name = info.name;
     run->tab = tab;
     run->scene = tab->scene;
     run->dbPath = tab->dbPath;
-    run->savedGraph = tab->graph;
-    run->savedImagesAndShapes = SceneProjectStore::imagesAndShapesState(tab->scene);
 
     auto *window = new ScriptRunWindow(info.name, language, this);
     window->setDatabasePath(tab->dbPath);
@@ -227,10 +237,7 @@ void MainWindow::finishScriptRun(const ScriptRunStart &run)
     TabContext *tab = liveTab(run.tab, run.scene);
     if (!tab || databaseKey(tab->dbPath) != databaseKey(run.dbPath))
         return;
-    const bool changed = tab->graph != run.savedGraph
-                         || SceneProjectStore::imagesAndShapesState(tab->scene)
-                                != run.savedImagesAndShapes;
-    if (changed) {
+    if (hasUnsavedChanges(tab)) {
         const bool reload = askYesNo(
             false, tr("Composant"),
             tr("Le composant « %1 » a terminé, mais l’onglet « %2 » a été modifié pendant son "
@@ -255,14 +262,7 @@ void MainWindow::finishScriptRun(const ScriptRunStart &run)
     const QStringList edgeIds = ComponentUtils::selectedEdgeIds(tab->scene);
     if (!openInvestigationIntoTab(tab, tab->dbPath))
         return;
-    for (const QString &id : nodeIds) {
-        if (QGraphicsItem *item = tab->scene->nodeItem(id))
-            item->setSelected(true);
-    }
-    for (const QString &id : edgeIds) {
-        if (QGraphicsItem *item = tab->scene->edgeItem(id))
-            item->setSelected(true);
-    }
+    selectAgain(tab->scene, nodeIds, edgeIds);
     statusBar()->showMessage(
         tr("Composant « %1 » terminé : projet rechargé depuis la base.").arg(run.name), 5000);
 }

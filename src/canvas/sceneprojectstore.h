@@ -2,8 +2,6 @@
 
 #include "model/sqlprojectstore.h"
 
-#include <QVariantList>
-
 class GraphScene;
 
 // The whole-project operations of the main window: the graph plus what only lives on the tab's
@@ -34,7 +32,7 @@ public:
     bool loadShapes(GraphScene *scene, QString *error = nullptr);
     bool loadMaps(GraphScene *scene, const QString &projectDir, QString *error = nullptr);
 
-    // What saveShapes and saveMaps read from the scene's shapes and images, topmost first, as
-    // comparable values: two equal lists mean the scene part of a save would be the same.
-    static QVariantList imagesAndShapesState(GraphScene *scene);
+    // A digest of what saveShapes and saveMaps write from the scene (stacking order included):
+    // equal digests, nothing new to save. Empty for a scene without images and shapes.
+    static QByteArray sceneDigest(GraphScene *scene);
 };

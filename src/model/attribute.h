@@ -9,9 +9,3 @@ struct Attribute
     QString key;
     QString value;
 };
-
-inline bool operator==(const Attribute &a, const Attribute &b)
-{
-    return a.id == b.id && a.key == b.key && a.value == b.value;
-}
-inline bool operator!=(const Attribute &a, const Attribute &b) { return !(a == b); }

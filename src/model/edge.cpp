@@ -20,12 +20,3 @@ QString directionName(EdgeDirection direction)
     default: return QStringLiteral("none");
     }
 }
-
-bool operator==(const Edge &a, const Edge &b)
-{
-    return a.id == b.id && a.src == b.src && a.dst == b.dst && a.label == b.label
-        && a.showLabel == b.showLabel && a.type == b.type && a.direction == b.direction
-        && a.attrs == b.attrs && a.attrMap == b.attrMap && a.description == b.description
-        && a.validity == b.validity && a.color == b.color && a.width == b.width
-        && a.visible == b.visible && a.hypothesis == b.hypothesis;
-}

@@ -43,7 +43,3 @@ struct Edge
     bool visible = true;
     bool hypothesis = false;
 };
-
-// Every field equal, the attribute map included.
-bool operator==(const Edge &a, const Edge &b);
-inline bool operator!=(const Edge &a, const Edge &b) { return !(a == b); }

@@ -12,10 +12,3 @@ struct Graph
     QHash<QString, Node> nodes;
     QHash<QString, Edge> edges;
 };
-
-// Same nodes and relations, record for record.
-inline bool operator==(const Graph &a, const Graph &b)
-{
-    return a.nodes == b.nodes && a.edges == b.edges;
-}
-inline bool operator!=(const Graph &a, const Graph &b) { return !(a == b); }

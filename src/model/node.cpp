@@ -27,18 +27,3 @@ QString shapeName(NodeShape shape)
     default: return QStringLiteral("cercle");
     }
 }
-
-bool operator==(const Node &a, const Node &b)
-{
-    return a.id == b.id && a.label == b.label && a.attrs == b.attrs && a.type == b.type
-        && a.shape == b.shape && a.color == b.color && a.size == b.size
-        && a.mediaPath == b.mediaPath && a.description == b.description
-        && a.validity == b.validity && a.pos == b.pos && a.showLabel == b.showLabel
-        && a.anchored == b.anchored && a.visible == b.visible && a.medias == b.medias
-        && a.isGroup == b.isGroup && a.groupMembers == b.groupMembers
-        && a.parentGroup == b.parentGroup && a.groupOffset == b.groupOffset
-        && a.expanded == b.expanded && a.hypothesis == b.hypothesis
-        && a.isInvestigationLink == b.isInvestigationLink
-        && a.investigationPath == b.investigationPath && a.geoLat == b.geoLat
-        && a.geoLon == b.geoLon;
-}

@@ -55,7 +55,3 @@ struct Node
     std::optional<double> geoLat;
     std::optional<double> geoLon;
 };
-
-// Every field equal (positions within Qt's fuzzy point comparison).
-bool operator==(const Node &a, const Node &b);
-inline bool operator!=(const Node &a, const Node &b) { return !(a == b); }

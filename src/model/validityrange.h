@@ -13,9 +13,3 @@ struct ValidityRange
     // Whether the period meets the closed interval [from, to]; an invalid bound restricts nothing.
     bool overlaps(const QDateTime &from, const QDateTime &to) const;
 };
-
-inline bool operator==(const ValidityRange &a, const ValidityRange &b)
-{
-    return a.start == b.start && a.end == b.end;
-}
-inline bool operator!=(const ValidityRange &a, const ValidityRange &b) { return !(a == b); }

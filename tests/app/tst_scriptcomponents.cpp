@@ -643,10 +643,12 @@ void TestScriptComponents::changedTabAsksBeforeReloading()
     ScriptRunWindow *run = runComponent(w, tab, {QStringLiteral("A")});
     QTRY_VERIFY_WITH_TIMEOUT(!recorded(folder, QStringLiteral("seen.json")).isNull(), kRunTimeoutMs);
 
-    if (change == QLatin1String("node"))
+    if (change == QLatin1String("node")) {
         tab->graph.nodes[QStringLiteral("B")].pos = QPointF(400, 400);
-    else
+        w.markTabChanged(tab); // as a node item's move does
+    } else {
         tab->scene->addItem(new GroupShapeItem(GroupShapeItem::Rectangle, QRectF(0, 0, 50, 30)));
+    }
     go(folder, 1);
     QTRY_VERIFY_WITH_TIMEOUT(runEnded(run), kRunTimeoutMs);
 

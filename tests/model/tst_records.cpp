@@ -7,10 +7,6 @@
 
 #include <QTest>
 
-#include <functional>
-#include <utility>
-#include <vector>
-
 class TestRecords : public QObject
 {
     Q_OBJECT
@@ -49,85 +45,6 @@ private slots:
         QCOMPARE(a.attrs.first().value, QStringLiteral("v"));
         QVERIFY(a.medias.isEmpty());
         QCOMPARE(a.groupMembers.size(), 1);
-    }
-
-    // A change of any one field makes two records differ (a tab changed during a script run
-    // is told apart from what was saved).
-    void equalityCoversEveryField()
-    {
-        const QString x = QStringLiteral("x");
-        const QDateTime when(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC);
-        const std::vector<std::pair<const char *, std::function<void(Node &)>>> nodeChanges{
-            {"id", [&](Node &n) { n.id = x; }},
-            {"label", [&](Node &n) { n.label = x; }},
-            {"attribute value", [&](Node &n) { n.attrs[0].value = x; }},
-            {"type", [&](Node &n) { n.type = x; }},
-            {"shape", [](Node &n) { n.shape = NodeShape::Square; }},
-            {"colour", [](Node &n) { n.color = Qt::red; }},
-            {"size", [](Node &n) { n.size = 2; }},
-            {"media path", [&](Node &n) { n.mediaPath = x; }},
-            {"description", [&](Node &n) { n.description = x; }},
-            {"validity end", [&](Node &n) { n.validity.end = when; }},
-            {"position", [](Node &n) { n.pos = QPointF(1, 0); }},
-            {"show label", [](Node &n) { n.showLabel = false; }},
-            {"anchored", [](Node &n) { n.anchored = true; }},
-            {"visible", [](Node &n) { n.visible = false; }},
-            {"media checksum", [&](Node &n) { n.medias[0].sha256 = x; }},
-            {"media date", [&](Node &n) { n.medias[0].date = when; }},
-            {"is group", [](Node &n) { n.isGroup = true; }},
-            {"members", [&](Node &n) { n.groupMembers << x; }},
-            {"parent group", [&](Node &n) { n.parentGroup = x; }},
-            {"group offset", [](Node &n) { n.groupOffset = QPointF(0, 3); }},
-            {"expanded", [](Node &n) { n.expanded = true; }},
-            {"hypothesis", [](Node &n) { n.hypothesis = true; }},
-            {"investigation link", [](Node &n) { n.isInvestigationLink = true; }},
-            {"investigation path", [&](Node &n) { n.investigationPath = x; }},
-            {"latitude", [](Node &n) { n.geoLat = 0.0; }},
-            {"longitude", [](Node &n) { n.geoLon = 0.0; }},
-        };
-        Node node;
-        node.attrs.append({QStringLiteral("1"), QStringLiteral("k"), QStringLiteral("v")});
-        node.medias.append(Media{});
-        QVERIFY(node == Node(node));
-        for (const auto &[field, change] : nodeChanges) {
-            Node changed = node;
-            change(changed);
-            QVERIFY2(changed != node, field);
-        }
-
-        const std::vector<std::pair<const char *, std::function<void(Edge &)>>> edgeChanges{
-            {"id", [&](Edge &e) { e.id = x; }},
-            {"source", [&](Edge &e) { e.src = x; }},
-            {"target", [&](Edge &e) { e.dst = x; }},
-            {"label", [&](Edge &e) { e.label = x; }},
-            {"show label", [](Edge &e) { e.showLabel = false; }},
-            {"type", [&](Edge &e) { e.type = x; }},
-            {"direction", [](Edge &e) { e.direction = EdgeDirection::None; }},
-            {"attribute key", [&](Edge &e) { e.attrs[0].key = x; }},
-            {"attribute map", [&](Edge &e) { e.attrMap.insert(x, 1); }},
-            {"description", [&](Edge &e) { e.description = x; }},
-            {"validity start", [&](Edge &e) { e.validity.start = when; }},
-            {"colour", [](Edge &e) { e.color = Qt::blue; }},
-            {"width", [](Edge &e) { e.width = 3; }},
-            {"visible", [](Edge &e) { e.visible = false; }},
-            {"hypothesis", [](Edge &e) { e.hypothesis = true; }},
-        };
-        Edge edge;
-        edge.attrs.append({QStringLiteral("1"), QStringLiteral("k"), QStringLiteral("v")});
-        QVERIFY(edge == Edge(edge));
-        for (const auto &[field, change] : edgeChanges) {
-            Edge changed = edge;
-            change(changed);
-            QVERIFY2(changed != edge, field);
-        }
-
-        Graph a;
-        a.nodes.insert(QStringLiteral("n"), node);
-        a.edges.insert(QStringLiteral("e"), edge);
-        Graph b = a;
-        QVERIFY(a == b);
-        b.nodes[QStringLiteral("n")].pos = QPointF(5, 5);
-        QVERIFY(a != b);
     }
 
     void overlaps_data()
