@@ -510,6 +510,11 @@ public slots:
     void openComponentAsToPeers();
     void openComponentAsToDownstreams();
     void openComponentAsToUpstreams();
+    void openComponentDnsResolution();
+    void openComponentIpGeolocalisation();
+    void openComponentIpToAs();
+    void openComponentAsToCidr();
+    void openComponentCidrToAs();
 
 private:
     // Builds and runs one component on `graph` with the selected node ids, the window as
