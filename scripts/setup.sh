@@ -5,7 +5,9 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake g++ make qt6-base-dev qt6-charts-dev qt6-svg-dev qt6-httpserver-dev qt6-websockets-dev
           libqt6opengl6-dev libqt6sql6-sqlite libgl-dev
-          python3 python3-jsonschema)  # Python runs the script components of the tests; jsonschema checks STIX exports
+          qt6-translations-l10n  # Qt's own dialogs and buttons in French
+          python3  # runs the script components of the tests
+          python3-jsonschema)  # the last one only checks STIX exports in the tests
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
