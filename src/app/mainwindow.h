@@ -460,6 +460,10 @@ public slots:
     void openComponentAsToPeers();
     void openComponentAsToDownstreams();
     void openComponentAsToUpstreams();
+    void openComponentIpVirusTotal();
+    void openComponentDomainVirusTotal();
+    void openComponentFileVirusTotal();
+    void openComponentUrlVirusTotal();
 
 private:
     // Builds and runs one component on `graph` with the selected node ids, the window as

@@ -232,14 +232,14 @@ BoundedReply boundedGet(const QUrl &url, int timeoutMs)
     return sendBoundedRequest(request);
 }
 
-QUrl fillUrlTemplate(const QString &urlTemplate, const QString &value, UrlValue kind)
+QUrl fillUrlTemplate(const QString &urlTemplate, const QString &value, UrlValue kind, const QByteArray &keep)
 {
     QString filled = value;
     if (kind == UrlValue::Encoded) {
         // "." and ".." would move up the path once the server resolves it.
         if (value.isEmpty() || value == QLatin1String(".") || value == QLatin1String(".."))
             return QUrl();
-        filled = QString::fromLatin1(QUrl::toPercentEncoding(value));
+        filled = QString::fromLatin1(QUrl::toPercentEncoding(value, keep));
     }
     QString text = urlTemplate;
     text.replace(QStringLiteral("%1"), filled);

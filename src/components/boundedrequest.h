@@ -84,8 +84,11 @@ enum class UrlValue {
     Encoded,
 };
 
-// `urlTemplate` with every "%1" replaced by `value`, parsed in tolerant mode.
-QUrl fillUrlTemplate(const QString &urlTemplate, const QString &value, UrlValue kind);
+// `urlTemplate` with every "%1" replaced by `value`, parsed in tolerant mode. With Encoded, the
+// ASCII characters of `keep` stay as they are (":" of an IPv6 address in a path segment); never
+// put "/", "?", "#" or "%" there.
+QUrl fillUrlTemplate(const QString &urlTemplate, const QString &value, UrlValue kind,
+                     const QByteArray &keep = QByteArray());
 
 // True when `to` has the scheme, host and port of `from` (default ports filled in).
 bool sameOrigin(const QUrl &from, const QUrl &to);

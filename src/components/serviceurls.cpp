@@ -17,6 +17,8 @@ QString defaultServiceBaseUrl(Service service)
     switch (service) {
     case Service::AsLookup:
         return QStringLiteral("https://api.bgpview.io");
+    case Service::VirusTotal:
+        return QStringLiteral("https://www.virustotal.com");
     }
     return QString();
 }

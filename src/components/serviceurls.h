@@ -13,6 +13,9 @@ enum class Service {
     // AS and prefix lookups: "/asn/%1/downstreams", "/asn/%1/upstreams", "/asn/%1/peers",
     // "/asn/%1/prefixes", "/prefix/%1".
     AsLookup,
+    // VirusTotal API v3: "/api/v3/urls/%1", "/api/v3/ip_addresses/%1", "/api/v3/domains/%1",
+    // "/api/v3/files/%1", "/api/v3/intelligence/zip_files[/<id>[/download]]".
+    VirusTotal,
 };
 
 // The built-in base URL of `service`.

@@ -297,7 +297,7 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
             }
         }
     }
-    QCOMPARE(pending, 20);
+    QCOMPARE(pending, 16);
     available.sort();
     QStringList expected{QStringLiteral("&Ouvrir…"), QStringLiteral("&Enregistrer"),
                          QStringLiteral("Enregistrer &sous…"), QStringLiteral("Importer &Nœuds CSV…"),
@@ -324,7 +324,9 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
                          QStringLiteral("Éditer une image d'arrière-plan…"),
                          QStringLiteral("Supprimer les images d’arrière-plan sélectionnées"),
                          QStringLiteral("AS → pairs…"), QStringLiteral("AS → downstreams…"),
-                         QStringLiteral("AS → upstreams…"),
+                         QStringLiteral("AS → upstreams…"), QStringLiteral("VirusTotal : IP…"),
+                         QStringLiteral("VirusTotal : domaine…"), QStringLiteral("VirusTotal : fichier…"),
+                         QStringLiteral("VirusTotal : URL…"),
                          QStringLiteral("Attributs numériques"), QStringLiteral("Attributs des noeuds"),
                          QStringLiteral("Attributs des relations"), QStringLiteral("Tags des médias"),
                          QStringLiteral("Type de noeuds"), QStringLiteral("Type de relations"),
