@@ -7,7 +7,7 @@
 
 #include "app/componentprogressdialog.h"
 
-#include <QSpinBox>
+#include <QAbstractButton>
 #include <QTest>
 
 namespace {
@@ -20,11 +20,12 @@ struct ThreatWindow
 {
     FakeHttpServer server;
     ScopedServiceUrl virusTotal{Service::VirusTotal, server.baseUrl()};
-    BoxAnswers answers;
+    DialogAnswers answers;
     RunRecorder recorded;
     MainWindow window;
     TabContext *tab = nullptr;
     QStringList dialogTitles;
+    QStringList boxTexts;
 
     ThreatWindow()
     {
@@ -42,7 +43,16 @@ struct ThreatWindow
         }
         window.connectSceneItems(tab);
         server.setFallback(FakeHttpResponse::json(R"({"data":{"attributes":{"reputation":2}}})"));
-        answers.next = [this](QDialog *d) {
+        answers.onExec = [this](QDialog *d) {
+            if (auto *box = qobject_cast<QMessageBox *>(d)) {
+                boxTexts.append(box->text());
+                // A tab closed after a run has unsaved changes: they are let go.
+                if (QAbstractButton *discard = box->button(QMessageBox::Discard)) {
+                    discard->click();
+                    return box->result();
+                }
+                return int(QMessageBox::Ok);
+            }
             dialogTitles.append(d->windowTitle());
             return int(QDialog::Accepted);
         };
@@ -115,7 +125,8 @@ private slots:
         w.select(QStringLiteral("ip"));
         w.window.openComponentIpVirusTotal();
         QCOMPARE(tabsDuring, 2);
-        QCOMPARE(w.answers.boxTexts.size(), 1);
+        QCOMPARE(w.boxTexts, QStringList{QStringLiteral("Un composant travaille encore sur cet onglet : attendez "
+                                                       "la fin de son exécution avant de le fermer.")});
         QVERIFY(!w.tab->graph.nodes.contains(QStringLiteral("ip")));
         QVERIFY(!w.tab->scene->nodeItem(QStringLiteral("ip")));
         QCOMPARE(w.status(), QStringLiteral("Recherche de transactions terminée"));
