@@ -133,16 +133,10 @@ bool fetchVirusTotalReport(const VirusTotalMember &member, const QString &key,
     request.timeoutMs = options.timeoutMs;
     if (!options.apiKey.isEmpty())
         request.keyHeaders.append({QByteArrayLiteral("x-apikey"), options.apiKey.toUtf8()});
-    const BoundedReply reply = sendBoundedRequest(request);
-    if (reply.tooLarge) {
-        *error = tr("Réponse trop volumineuse");
+    QByteArray body;
+    if (!boundedRequestBody(request, &body, error))
         return false;
-    }
-    if (reply.error != QNetworkReply::NoError) {
-        *error = tr("Réseau: %1").arg(reply.errorCode());
-        return false;
-    }
-    return readVirusTotalAnswer(reply.body, member, report, error);
+    return readVirusTotalAnswer(body, member, report, error);
 }
 
 void applyVtAttributes(Graph *graph, const QString &nodeId, const VirusTotalReport &report,

@@ -11,10 +11,7 @@
 
 VirusTotalLookupComponent::VirusTotalLookupComponent(const VirusTotalMember &member, QWidget *parentWidget,
                                                      Graph *graph, const QStringList &nodeIds, QObject *parent)
-    : QObject(parent)
-    , parentWidget(parentWidget)
-    , graph(graph)
-    , nodeIds(nodeIds)
+    : EnrichmentComponent(parentWidget, graph, nodeIds, parent)
     , member_(member)
 {
 }
@@ -50,43 +47,31 @@ void VirusTotalLookupComponent::run()
     options.url = serviceUrl(Service::VirusTotal, member_.path);
     if (!askOptions(options))
         return;
-    const QStringList eligible = eligibleNodeIds(graph, nodeIds, member_.nodeTypes);
-    if (eligible.isEmpty())
-        return;
-
-    ComponentRun progress(parentWidget, graph, member_.progressTitle);
-    const int total = int(eligible.size());
-    int i = 0;
-    for (const QString &id : eligible) {
-        if (progress.cancelled())
-            break;
-        ++i;
-        const auto node = graph->nodes.constFind(id);
-        if (node == graph->nodes.cend())
-            continue; // deleted meanwhile: no line, no pause
-        const QString key = member_.pickKey(*node);
+    const auto lookUp = [&](ComponentRun &progress, const Node &node, int position, int total) {
+        const QString key = member_.pickKey(node);
         const QString segment = key.isEmpty() || !member_.requestKey ? key : member_.requestKey(key);
         // "." and ".." would be read as path steps: such a key is no key.
         if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String("..")) {
-            progress.log(member_.skipLine(id, *node));
+            progress.log(member_.skipLine(node.id, node));
             afterNode(member_.skipPauseMs);
-            continue;
+            return;
         }
-        progress.progress(i, total, tr("Interrogation VirusTotal"), key);
+        progress.progress(position, total, tr("Interrogation VirusTotal"), key);
 
         VirusTotalReport report;
         QString error;
         if (!fetchVirusTotalReport(member_, segment, options, &report, &error)) {
             progress.log(tr("[ERREUR] %1 — %2").arg(key, error));
             afterNode(member_.errorPauseMs);
-            continue;
+            return;
         }
-        applyVtAttributes(graph, id, report, member_); // nothing when the node has gone
+        applyVtAttributes(graph, node.id, report, member_); // nothing when the node has gone
         progress.log(tr("[OK] %1 → %2")
                          .arg(key, QStringList{QStringLiteral("malicious:%1").arg(report.malicious),
                                                QStringLiteral("suspicious:%1").arg(report.suspicious),
                                                QStringLiteral("reputation:%1").arg(report.reputation)}
                                        .join(QStringLiteral(", "))));
         afterNode(member_.successPauseMs);
-    }
+    };
+    runOverNodes(member_.nodeTypes, member_.progressTitle, lookUp);
 }
