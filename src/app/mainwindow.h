@@ -542,6 +542,10 @@ public slots:
     void openComponentIpToAs();
     void openComponentAsToCidr();
     void openComponentCidrToAs();
+    void openComponentIpVirusTotal();
+    void openComponentDomainVirusTotal();
+    void openComponentFileVirusTotal();
+    void openComponentUrlVirusTotal();
 
 private:
     // Builds and runs one component on `graph` with the selected node ids, the window as

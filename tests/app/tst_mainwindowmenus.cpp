@@ -298,7 +298,7 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
             }
         }
     }
-    QCOMPARE(pending, 12);
+    QCOMPARE(pending, 8);
     available.sort();
     QStringList expected{QStringLiteral("&Ouvrir…"), QStringLiteral("&Enregistrer"),
                          QStringLiteral("Enregistrer &sous…"), QStringLiteral("Importer &Nœuds CSV…"),
@@ -327,7 +327,9 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
                          QStringLiteral("Résolution DNS…"), QStringLiteral("Géolocalisation IP…"),
                          QStringLiteral("IP → AS…"), QStringLiteral("AS → CIDR…"), QStringLiteral("CIDR → AS…"),
                          QStringLiteral("AS → pairs…"), QStringLiteral("AS → downstreams…"),
-                         QStringLiteral("AS → upstreams…"),
+                         QStringLiteral("AS → upstreams…"), QStringLiteral("VirusTotal : IP…"),
+                         QStringLiteral("VirusTotal : domaine…"), QStringLiteral("VirusTotal : fichier…"),
+                         QStringLiteral("VirusTotal : URL…"),
                          QStringLiteral("Attributs numériques"), QStringLiteral("Attributs des noeuds"),
                          QStringLiteral("Attributs des relations"), QStringLiteral("Tags des médias"),
                          QStringLiteral("Type de noeuds"), QStringLiteral("Type de relations"),
