@@ -481,6 +481,8 @@ public slots:
     void openComponentAsToPeers();
     void openComponentAsToDownstreams();
     void openComponentAsToUpstreams();
+    void openComponentEthToTx();
+    void openComponentEthFundedBy();
 
 private:
     // Builds and runs one component on `graph` with the selected node ids, the window as

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class QDialog;
 class QWidget;
 struct Graph;
 
@@ -44,6 +45,11 @@ public:
     void progress(int current, int total, const QString &phase, const QString &detail);
     // The end of a node: pumpRunEvents, then the paced pause ComponentUtils::sleepJitter.
     void pauseAfterNode(int ms = 150, int jitter = 3);
+    // Runs a modal dialog of the run (a per-node confirmation) through DialogSeam with the
+    // progress window hidden and disabled meanwhile, so its Cancel cannot be clicked under the
+    // dialog; the window is shown, raised, activated and enabled again afterwards. Returns
+    // what exec() returns.
+    int execAside(QDialog *dialog);
 
     ComponentUtils::ComponentProgressDialog *window() const { return window_.get(); }
 

@@ -17,6 +17,8 @@ QString defaultServiceBaseUrl(Service service)
     switch (service) {
     case Service::AsLookup:
         return QStringLiteral("https://api.bgpview.io");
+    case Service::Etherscan:
+        return QStringLiteral("https://api.etherscan.io");
     }
     return QString();
 }

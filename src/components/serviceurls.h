@@ -13,6 +13,8 @@ enum class Service {
     // AS and prefix lookups: "/asn/%1/downstreams", "/asn/%1/upstreams", "/asn/%1/peers",
     // "/asn/%1/prefixes", "/prefix/%1".
     AsLookup,
+    // Etherscan API v2, multichain: "/v2/api?chainid=%C&module=account&…".
+    Etherscan,
 };
 
 // The built-in base URL of `service`.

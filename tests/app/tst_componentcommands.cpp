@@ -7,6 +7,7 @@
 
 #include "app/componentprogressdialog.h"
 #include "canvas/edgeitem.h"
+#include "components/blockchain/evmoptionsdialog.h"
 #include "components/network/asneighbourconfirmdialog.h"
 #include "components/network/asneighbourdialog.h"
 
@@ -55,6 +56,8 @@ struct ComponentWindow
                 namedChild<QCheckBox>(d, "createNodesCheck")->setChecked(true);
                 return int(acceptOptions ? QDialog::Accepted : QDialog::Rejected);
             }
+            if (qobject_cast<EvmOptionsDialog *>(d))
+                return int(acceptOptions ? QDialog::Accepted : QDialog::Rejected);
             return int(QDialog::Accepted); // confirmations
         };
     }
@@ -91,6 +94,11 @@ private slots:
                                      << QStringLiteral("Downstreams (fournisseurs en aval) depuis un AS") << peers;
         QTest::newRow("upstreams") << Slot(&MainWindow::openComponentAsToUpstreams)
                                    << QStringLiteral("Upstreams (fournisseurs en amont) depuis un AS") << peers;
+        const QString transactions = QStringLiteral("Recherche de transactions terminée");
+        QTest::newRow("EVM transactions") << Slot(&MainWindow::openComponentEthToTx)
+                                          << QStringLiteral("Transactions (EVM via Etherscan v2)") << transactions;
+        QTest::newRow("EVM funders") << Slot(&MainWindow::openComponentEthFundedBy)
+                                     << QStringLiteral("Financement (EVM, multichain Etherscan v2)") << transactions;
     }
 
     void launchSteps()
@@ -215,7 +223,8 @@ private slots:
                                   "Description d'un groupe ransomware…"};
         const QStringList chains{"Transactions d'une adresse EVM…", "Financeurs d'une adresse EVM…",
                                  "Transactions d'une adresse Solana…"};
-        const QStringList built{"AS → pairs…", "AS → downstreams…", "AS → upstreams…"};
+        const QStringList built{"AS → pairs…", "AS → downstreams…", "AS → upstreams…",
+                                "Transactions d'une adresse EVM…", "Financeurs d'une adresse EVM…"};
         for (const auto &[menu, texts] : {std::pair{QStringLiteral("Réseau"), network},
                                           std::pair{QStringLiteral("Menaces"), threats},
                                           std::pair{QStringLiteral("Blockchain"), chains}}) {

@@ -297,7 +297,7 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
             }
         }
     }
-    QCOMPARE(pending, 17);
+    QCOMPARE(pending, 15);
     available.sort();
     QStringList expected{QStringLiteral("&Ouvrir…"), QStringLiteral("&Enregistrer"),
                          QStringLiteral("Enregistrer &sous…"), QStringLiteral("Importer &Nœuds CSV…"),
@@ -325,6 +325,8 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
                          QStringLiteral("Supprimer les images d’arrière-plan sélectionnées"),
                          QStringLiteral("AS → pairs…"), QStringLiteral("AS → downstreams…"),
                          QStringLiteral("AS → upstreams…"),
+                         QStringLiteral("Transactions d'une adresse EVM…"),
+                         QStringLiteral("Financeurs d'une adresse EVM…"),
                          QStringLiteral("Attributs numériques"), QStringLiteral("Attributs des noeuds"),
                          QStringLiteral("Attributs des relations"), QStringLiteral("Tags des médias"),
                          QStringLiteral("Type de noeuds"), QStringLiteral("Type de relations"),
