@@ -56,9 +56,10 @@ static void benchEvmTx(const QStringList &args)
         std::vector<double> runs;
         for (int r = 0; r < rounds; ++r) {
             Graph g = base;
-            // The copy shares its tables until written: detach them outside the timing.
-            g.nodes.reserve(base.nodes.size() + 200);
-            g.edges.reserve(base.edges.size() + 2000);
+            // The copy shares its tables until written: detach them outside the timing (a
+            // reserve within the capacity would not).
+            g.nodes.detach();
+            g.edges.detach();
             ComponentEthToTx component(nullptr, &g, {}, nullptr);
             runs.push_back(kalviobench::timeMs(
                 [&] { component.createTxEdges(wallet.id, kWallet, transactions, options); }));

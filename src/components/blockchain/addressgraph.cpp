@@ -27,21 +27,22 @@ bool edgeExists(const Graph *graph, const QString &src, const QString &dst, cons
     return false;
 }
 
-NodeLookup addressNodeLookup(const Graph *graph)
+NodeLookup addressNodeLookup(const Graph *graph, const QString &type)
 {
-    return NodeLookup(graph, [](const Node &n) { return typeLabelKey(n.type, n.label); });
+    return NodeLookup(graph, [type](const Node &n) { return equalsTrimmed(n.type, type) ? n.label : QString(); });
 }
 
-QString transactionEdgeKey(const QString &src, const QString &dst, const QString &label,
-                           EdgeDirection direction)
+QString transactionEdgeKey(const QString &dst, const QString &label, EdgeDirection direction)
 {
     const QString d = QString::number(int(direction));
-    return lookupKey({src, dst, label, d});
+    return lookupKey({dst, label, d});
 }
 
-EdgeLookup transactionEdgeLookup(const Graph *graph)
+EdgeLookup transactionEdgeLookup(const Graph *graph, const QString &src)
 {
-    return EdgeLookup(graph, [](const Edge &e) { return transactionEdgeKey(e.src, e.dst, e.label, e.direction); });
+    return EdgeLookup(graph, [src](const Edge &e) {
+        return e.src == src ? transactionEdgeKey(e.dst, e.label, e.direction) : QString();
+    });
 }
 
 void appendEdgeAttribute(Edge &edge, const QString &key, const QString &value)

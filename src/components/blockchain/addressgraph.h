@@ -20,12 +20,12 @@ QString findNodeIdByTypeAndLabel(const Graph *graph, const QString &label, const
 bool edgeExists(const Graph *graph, const QString &src, const QString &dst, const QString &label,
                 EdgeDirection direction);
 
-// Per-call lookups with the same rules, for a batch of transactions: ask with
-// typeLabelKey(type, label) and transactionEdgeKey.
-NodeLookup addressNodeLookup(const Graph *graph);
-EdgeLookup transactionEdgeLookup(const Graph *graph);
-QString transactionEdgeKey(const QString &src, const QString &dst, const QString &label,
-                           EdgeDirection direction);
+// Per-call lookups with the same rules for a batch of transactions of one address, which look
+// only at what the batch can meet: the nodes of type `type` (ask with the label) and the
+// relations from `src` (ask with transactionEdgeKey). Other records cost one comparison each.
+NodeLookup addressNodeLookup(const Graph *graph, const QString &type);
+EdgeLookup transactionEdgeLookup(const Graph *graph, const QString &src);
+QString transactionEdgeKey(const QString &dst, const QString &label, EdgeDirection direction);
 
 // Appends {new id, key, value} to the relation's attribute list and puts the value in its
 // attribute map, which the rest of Kalvio keeps in step with the list.

@@ -238,8 +238,8 @@ void ComponentEthToTx::createTxEdges(const QString &nodeId, const QString &addre
     const double size = selected->size;
     const QString a = address.trimmed().toLower();
     const QString symbolKey = options.symbol.toLower();
-    NodeLookup nodes = addressNodeLookup(graph_);
-    EdgeLookup edges = transactionEdgeLookup(graph_);
+    NodeLookup nodes = addressNodeLookup(graph_, options.nodeType);
+    EdgeLookup edges = transactionEdgeLookup(graph_, nodeId);
 
     for (const QJsonValue &item : transactions) {
         if (!item.isObject())
@@ -266,7 +266,7 @@ void ComponentEthToTx::createTxEdges(const QString &nodeId, const QString &addre
         if (!isAmount(value) || !isAmount(gasPrice) || !isAmount(gasUsed))
             continue;
 
-        QString peerId = nodes.find(typeLabelKey(options.nodeType, peer));
+        QString peerId = nodes.find(peer);
         if (peerId.isEmpty()) {
             Node n;
             n.id = newRecordId();
@@ -286,7 +286,7 @@ void ComponentEthToTx::createTxEdges(const QString &nodeId, const QString &addre
         const QString input = textMember(tx, "input");
         const QString method = input.startsWith(QLatin1String("0x")) && input.size() >= 10 ? input.left(10) : QString();
         const QString label = applyLabelTemplate(options.labelTemplate, amount, shortenMiddle(hash), fee, options.symbol);
-        const QString key = transactionEdgeKey(nodeId, peerId, label, direction);
+        const QString key = transactionEdgeKey(peerId, label, direction);
         if (edges.contains(key))
             continue;
 
