@@ -74,6 +74,7 @@ QLineEdit *EvmOptionsDialog::addLineRow(const QString &label, const QString &tex
 {
     auto *edit = new QLineEdit(text, this);
     edit->setObjectName(QString::fromLatin1(objectName));
+    edit->setCursorPosition(0); // a long template shows its host first
     form_->addRow(label, edit);
     return edit;
 }
