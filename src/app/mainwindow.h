@@ -62,6 +62,12 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
+protected:
+    // Closing the window ("Quitter" too) asks about every tab with unsaved changes first.
+    void closeEvent(QCloseEvent *event) override;
+
+public:
+
     // --- Tabs and their records ---
 
     // A new tab with its record, scene and view, made current; its tab index.
@@ -95,6 +101,16 @@ public:
     void connectSceneItems(TabContext *tab = nullptr);
     // True when the record's graph holds a node and every node lies within 1e-12 of the origin.
     static bool allNodesAtOrigin(const TabContext *tab);
+
+    // --- Unsaved changes ---
+
+    // Records that the record's graph changed (null: the current tab): closing, reloading or
+    // replacing the tab then asks first. connectSceneItems records it itself; whatever changes
+    // a tab's graph without it (an item's edit or move, a list, a component writing in place)
+    // calls this. Images and shapes need no call: they are compared with the last save.
+    void markTabChanged(TabContext *tab = nullptr);
+    // Whether the record's graph, images or shapes differ from its last load or save.
+    static bool hasUnsavedChanges(const TabContext *tab);
 
     // --- Layouts ---
 
@@ -211,6 +227,19 @@ public:
     static bool isTabEmpty(const TabContext *tab);
 
 private:
+    // The record now matches its project (after a load or a save, or a new empty tab).
+    static void markTabSaved(TabContext *tab);
+    // Before the record's content is thrown away: when it has unsaved changes, asks
+    // "Enregistrer" / "Ne pas enregistrer" / "Annuler" (the default, also on Escape). True
+    // to go on: saved, or not wanted; false when cancelled or when the save failed.
+    bool settleUnsavedChanges(TabContext *tab);
+    // The same for every tab, in the tab bar's order; false at the first cancel.
+    bool settleAllUnsavedChanges();
+    // The save commands on a given record; true when it was written.
+    bool saveTab(TabContext *tab);
+    bool saveTabAs(TabContext *tab);
+    // Rebuilds and wires the record's items without counting a change (loads, saves, views).
+    void refreshSceneItems(TabContext *tab);
     bool loadProjectIntoTab(TabContext *tab, const QString &dbPath, const QString &projectName);
     // The load shared by every command: store, whole project into a fresh graph, then the swap.
     bool loadDatabaseIntoTab(TabContext *tab, const QString &dbPath, const QString &projectDir,

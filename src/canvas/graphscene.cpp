@@ -718,6 +718,13 @@ void GraphScene::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
 
 void GraphScene::mousePressEvent(QGraphicsSceneMouseEvent *event)
 {
+    // A right press only leads to a context menu. Qt would clear the selection on empty
+    // ground (and the view would start a rubber band), leaving the background menu's
+    // selection entries with nothing to act on; accepted here, nothing changes.
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
     if (axisShown() && axisHitArea().contains(event->scenePos())) {
         draggingAxis_ = true;
         dragOffset_ = event->scenePos() - QPointF(axisOriginX_, axisY_);

@@ -8,6 +8,8 @@
 #include "model/sqlvalues.h"
 #include "stackingorder.h"
 
+#include <QCryptographicHash>
+#include <QDataStream>
 #include <QDebug>
 #include <QDir>
 #include <QPixmap>
@@ -374,6 +376,43 @@ bool SceneProjectStore::loadMaps(GraphScene *scene, const QString &projectDir, Q
         return false;
     addMaps(scene, rows);
     return true;
+}
+
+QByteArray SceneProjectStore::sceneDigest(GraphScene *scene)
+{
+    if (!scene)
+        return QByteArray();
+    // Only the few images and shapes are sorted, not the node and relation items around them;
+    // the stable sort keeps their order as saving finds it.
+    QList<QGraphicsItem *> extras;
+    const QList<QGraphicsItem *> all = scene->items(Qt::AscendingOrder);
+    for (QGraphicsItem *item : all) {
+        if (!item->parentItem() && (item->type() == MapItem::Type || item->type() == GroupShapeItem::Type))
+            extras.append(item);
+    }
+    if (extras.isEmpty())
+        return QByteArray();
+    std::stable_sort(extras.begin(), extras.end(), [](const QGraphicsItem *a, const QGraphicsItem *b) {
+        return a->zValue() > b->zValue();
+    });
+    QByteArray data;
+    QDataStream out(&data, QIODevice::WriteOnly);
+    for (QGraphicsItem *graphicsItem : std::as_const(extras)) {
+        out << graphicsItem->type() << graphicsItem->pos() << graphicsItem->zValue()
+            << graphicsItem->rotation();
+        if (auto *shape = qgraphicsitem_cast<GroupShapeItem *>(graphicsItem)) {
+            out << shape->id() << int(shape->kind()) << shape->rect() << shape->label()
+                << shape->descriptionHtml() << shape->fillColor() << shape->penColor()
+                << shape->penWidth() << shape->isLocked();
+        } else {
+            const auto *image = static_cast<MapItem *>(graphicsItem);
+            out << image->imagePath() << image->id() << image->label() << image->description()
+                << image->rect().size() << image->anchored() << image->gridVisible()
+                << image->gridStep() << image->gridLineWidth() << image->gridColor()
+                << image->anonymize();
+        }
+    }
+    return QCryptographicHash::hash(data, QCryptographicHash::Sha1);
 }
 
 bool SceneProjectStore::loadAll(Graph &graph, GraphScene *scene, const QString &projectDir,

@@ -11,6 +11,7 @@
 #include "components/network/asneighbourconfirmdialog.h"
 #include "components/network/asneighbourdialog.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QTest>
 
@@ -50,6 +51,11 @@ struct ComponentWindow
             dialogTitles.append(d->windowTitle());
             if (auto *box = qobject_cast<QMessageBox *>(d)) {
                 boxTexts.append(box->text());
+                // A tab closed after a run has unsaved changes: they are let go.
+                if (QAbstractButton *discard = box->button(QMessageBox::Discard)) {
+                    discard->click();
+                    return box->result();
+                }
                 return int(QMessageBox::Ok);
             }
             if (qobject_cast<AsNeighbourDialog *>(d)) {
