@@ -7,6 +7,7 @@
 #include "common/fakehttpserver.h"
 #include "common/runrecorder.h"
 #include "common/scopedserviceurl.h"
+#include "common/tracerecorder.h"
 
 #include "app/componentprogressdialog.h"
 #include "components/blockchain/componentethtotxconfirmdialog.h"
@@ -20,28 +21,6 @@
 #include <QWidget>
 
 #include <functional>
-
-// Every message of the Qt log while it lives.
-struct TraceRecorder
-{
-    static QStringList &lines()
-    {
-        static QStringList recorded;
-        return recorded;
-    }
-    QtMessageHandler previous;
-
-    TraceRecorder()
-    {
-        lines().clear();
-        previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
-            lines().append(text);
-        });
-    }
-    ~TraceRecorder() { qInstallMessageHandler(previous); }
-    TraceRecorder(const TraceRecorder &) = delete;
-    TraceRecorder &operator=(const TraceRecorder &) = delete;
-};
 
 struct EvmRunFixture
 {
