@@ -510,6 +510,11 @@ public slots:
     void openComponentAsToPeers();
     void openComponentAsToDownstreams();
     void openComponentAsToUpstreams();
+    void openComponentDnsResolution();
+    void openComponentIpGeolocalisation();
+    void openComponentIpToAs();
+    void openComponentAsToCidr();
+    void openComponentCidrToAs();
     void openComponentEthToTx();
     void openComponentEthFundedBy();
 

@@ -297,7 +297,7 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
             }
         }
     }
-    QCOMPARE(pending, 15);
+    QCOMPARE(pending, 10);
     available.sort();
     QStringList expected{QStringLiteral("&Ouvrir…"), QStringLiteral("&Enregistrer"),
                          QStringLiteral("Enregistrer &sous…"), QStringLiteral("Importer &Nœuds CSV…"),
@@ -323,6 +323,8 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
                          QStringLiteral("Ajouter une image d’arrière-plan…"),
                          QStringLiteral("Éditer une image d'arrière-plan…"),
                          QStringLiteral("Supprimer les images d’arrière-plan sélectionnées"),
+                         QStringLiteral("Résolution DNS…"), QStringLiteral("Géolocalisation IP…"),
+                         QStringLiteral("IP → AS…"), QStringLiteral("AS → CIDR…"), QStringLiteral("CIDR → AS…"),
                          QStringLiteral("AS → pairs…"), QStringLiteral("AS → downstreams…"),
                          QStringLiteral("AS → upstreams…"),
                          QStringLiteral("Transactions d'une adresse EVM…"),

@@ -97,84 +97,80 @@ void ComponentEthFundedBy::run()
     EthFundedByOptions options;
     if (!askOptions(options))
         return;
-    const QStringList ids = nodeIds_;
-    if (ids.isEmpty())
+    if (nodeIds_.isEmpty())
         return;
 
     ComponentRun progress(parentWidget_, graph_, tr("Funded By (EVM)…"));
-    const int total = int(ids.size());
-    int i = 0;
-    for (const QString &id : ids) {
-        ++i;
-        if (progress.cancelled())
-            break;
-        const auto node = graph_->nodes.find(id);
-        if (node == graph_->nodes.end())
-            continue; // no line, no pause
-        QString address = evmAddressFromNode(node->attrs);
+    progress.forEachNode(nodeIds_, [&](const Node &node, int position, int total) {
+        QString address = evmAddressFromNode(node.attrs);
         if (address.isEmpty()) {
-            address = queryableEvmAddress(node->label);
+            address = queryableEvmAddress(node.label);
             if (!address.isEmpty())
-                ensureAddressAttribute(node.value(), address);
+                ensureAddressAttribute(graph_->nodes[node.id], address);
         }
         if (address.isEmpty()) {
-            progress.log(tr("[SKIP] Nœud %1 : attribut/label d’adresse manquant").arg(id));
+            progress.log(tr("[SKIP] Nœud %1 : attribut/label d’adresse manquant").arg(node.id));
             progress.pauseAfterNode(120, 3);
-            continue;
+            return;
         }
-        progress.progress(i, total, tr("Recherche du financeur"), address);
+        progress.progress(position, total, tr("Recherche du financeur"), address);
+        walk(progress, options, node.id, address);
+    });
+}
 
-        QString current = address.toLower();
-        QString currentId = id;
-        for (int level = 0; level < options.depth; ++level) {
-            if (progress.cancelled())
-                break;
-            QJsonArray transactions;
-            QString error;
-            if (!fetchTxList(current, options, transactions, &error)) {
-                progress.log(tr("[ERREUR] %1 — txlist: %2").arg(current, error));
-                break;
-            }
-            // The selected node (its size) and the current one may have gone during the request.
-            const auto selected = graph_->nodes.constFind(id);
-            if (selected == graph_->nodes.cend() || !graph_->nodes.contains(currentId)) {
-                progress.log(tr("[SKIP] %1 — nœud supprimé pendant la requête").arg(current));
-                break;
-            }
-            const double size = selected->size;
-            const QString funder = findFunder(current, transactions);
-            if (funder.isEmpty()) {
-                progress.log(tr("[INFO] %1 — aucun 'funded by' trouvé").arg(current));
-                break;
-            }
-            QString funderId = findNodeIdByTypeAndLabel(graph_, funder, options.nodeType);
-            if (funderId.isEmpty()) {
-                Node n;
-                n.id = newRecordId();
-                n.label = funder;
-                n.type = options.nodeType;
-                n.color = options.nodeColor;
-                n.size = size;
-                n.attrs.append(Attribute{newRecordId(), QStringLiteral("adresse"), funder});
-                graph_->nodes.insert(n.id, n);
-                funderId = n.id;
-            }
-            if (!edgeExists(graph_, funderId, currentId, options.relationLabel, EdgeDirection::DirectedInverse)) {
-                Edge e;
-                e.id = newRecordId();
-                e.src = funderId;
-                e.dst = currentId;
-                e.label = options.relationLabel;
-                e.type = options.relationType;
-                e.direction = EdgeDirection::DirectedInverse;
-                graph_->edges.insert(e.id, e);
-            }
-            progress.log(tr("[OK] %1 funded by %2").arg(current, funder));
-            current = funder;
-            currentId = funderId;
-            pumpRunEvents();
-            ComponentUtils::sleepJitter(120, 3);
-            ComponentUtils::sleepJitter(12500, 1000);
+void ComponentEthFundedBy::walk(ComponentRun &progress, const EthFundedByOptions &options, const QString &id,
+                                const QString &address)
+{
+    QString current = address.toLower();
+    QString currentId = id;
+    for (int level = 0; level < options.depth; ++level) {
+        if (progress.cancelled())
+            return;
+        QJsonArray transactions;
+        QString error;
+        if (!fetchTxList(current, options, transactions, &error)) {
+            progress.log(tr("[ERREUR] %1 — txlist: %2").arg(current, error));
+            return;
         }
+        // The selected node (its size) and the current one may have gone during the request.
+        const auto selected = graph_->nodes.constFind(id);
+        if (selected == graph_->nodes.cend() || !graph_->nodes.contains(currentId)) {
+            progress.log(tr("[SKIP] %1 — nœud supprimé pendant la requête").arg(current));
+            return;
+        }
+        const double size = selected->size;
+        const QString funder = findFunder(current, transactions);
+        if (funder.isEmpty()) {
+            progress.log(tr("[INFO] %1 — aucun 'funded by' trouvé").arg(current));
+            return;
+        }
+        QString funderId = findNodeIdByTypeAndLabel(graph_, funder, options.nodeType);
+        if (funderId.isEmpty()) {
+            Node n;
+            n.id = newRecordId();
+            n.label = funder;
+            n.type = options.nodeType;
+            n.color = options.nodeColor;
+            n.size = size;
+            n.attrs.append(Attribute{newRecordId(), QStringLiteral("adresse"), funder});
+            graph_->nodes.insert(n.id, n);
+            funderId = n.id;
+        }
+        if (!edgeExists(graph_, funderId, currentId, options.relationLabel, EdgeDirection::DirectedInverse)) {
+            Edge e;
+            e.id = newRecordId();
+            e.src = funderId;
+            e.dst = currentId;
+            e.label = options.relationLabel;
+            e.type = options.relationType;
+            e.direction = EdgeDirection::DirectedInverse;
+            graph_->edges.insert(e.id, e);
+        }
+        progress.log(tr("[OK] %1 funded by %2").arg(current, funder));
+        current = funder;
+        currentId = funderId;
+        pumpRunEvents();
+        ComponentUtils::sleepJitter(120, 3);
+        ComponentUtils::sleepJitter(12500, 1000);
     }
 }

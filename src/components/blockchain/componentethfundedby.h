@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+class ComponentRun;
 class QWidget;
 struct Graph;
 
@@ -57,6 +58,10 @@ public:
                      QString *error);
 
 private:
+    // The walk from one selected node: one level per funder found, at most the depth; a failed
+    // request, an address without funder, a node gone meanwhile or Cancel ends it.
+    void walk(ComponentRun &progress, const EthFundedByOptions &options, const QString &id, const QString &address);
+
     QWidget *parentWidget_;
     Graph *graph_;
     QStringList nodeIds_;

@@ -321,82 +321,75 @@ void ComponentEthToTx::run()
     EthToTxOptions options;
     if (!askOptions(options))
         return;
-    const QStringList ids = nodeIds_;
-    if (ids.isEmpty())
+    if (nodeIds_.isEmpty())
         return;
 
     ComponentRun progress(parentWidget_, graph_, tr("Transactions (EVM)…"));
-    auto shortPause = [&progress] { progress.pauseAfterNode(120, 3); };
+    progress.forEachNode(nodeIds_, [&](const Node &node, int position, int total) {
+        if (!handleNode(progress, options, node.id, position, total))
+            progress.pauseAfterNode(120, 3);
+    });
+}
+
+bool ComponentEthToTx::handleNode(ComponentRun &progress, const EthToTxOptions &options, const QString &id,
+                                  int position, int total)
+{
     // After every reply and dialog: the node may have been deleted meanwhile.
-    auto gone = [this, &progress, &shortPause](const QString &id, const QString &address) {
+    auto gone = [this, &progress, &id](const QString &address) {
         if (graph_->nodes.contains(id))
             return false;
         progress.log(tr("[SKIP] %1 — nœud supprimé pendant la requête").arg(address));
-        shortPause();
         return true;
     };
 
-    const int total = int(ids.size());
-    int i = 0;
-    for (const QString &id : ids) {
-        ++i;
-        if (progress.cancelled())
-            break;
-        const auto node = graph_->nodes.find(id);
-        if (node == graph_->nodes.end())
-            continue; // no line, no pause
-        const QString address = nodeTxAddress(node.value());
-        if (address.isEmpty()) {
-            progress.log(tr("[SKIP] Nœud %1 : attribut 'adresse' manquant et label non valide").arg(id));
-            shortPause();
-            continue;
-        }
-        progress.progress(i, total, tr("Pré-compte des transactions"), address);
-
-        qint64 count = 0;
-        QString error;
-        if (!queryOutgoingCount(address, options, &count, &error)) {
-            progress.log(tr("[ERREUR] %1 — %2").arg(address, error));
-            shortPause();
-            continue;
-        }
-        if (gone(id, address))
-            continue;
-        const QString label = graph_->nodes.value(id).label;
-        bool balance = true;
-        const int chosen = askConfirmationPerNode(label.isEmpty() ? address : label, count, &balance, &progress);
-        if (chosen < 1) {
-            progress.log(tr("[SKIP] %1 — action annulée").arg(address));
-            shortPause();
-            continue;
-        }
-        if (gone(id, address))
-            continue;
-
-        if (balance) {
-            QString wei;
-            const bool read = queryBalance(address, options, &wei, &error);
-            if (gone(id, address))
-                continue;
-            if (read)
-                writeBalanceAttributes(id, wei, options.symbol);
-            else
-                progress.log(tr("[ERREUR] %1 — balance: %2").arg(address, error));
-        }
-
-        QJsonArray transactions;
-        const bool fetched = queryTx(address, chosen, options, &transactions, &error);
-        if (gone(id, address))
-            continue;
-        if (fetched && !transactions.isEmpty()) {
-            createTxEdges(id, address, transactions, options);
-            progress.log(tr("[OK] %1 → %2 transaction(s)").arg(address).arg(transactions.size()));
-            pumpRunEvents();
-            ComponentUtils::sleepJitter(120, 3);
-            ComponentUtils::sleepJitter(12500, 1000);
-            continue;
-        }
-        progress.log(tr("[INFO] %1 — aucune transaction récupérée").arg(address));
-        shortPause();
+    const QString address = nodeTxAddress(graph_->nodes[id]);
+    if (address.isEmpty()) {
+        progress.log(tr("[SKIP] Nœud %1 : attribut 'adresse' manquant et label non valide").arg(id));
+        return false;
     }
+    progress.progress(position, total, tr("Pré-compte des transactions"), address);
+
+    qint64 count = 0;
+    QString error;
+    if (!queryOutgoingCount(address, options, &count, &error)) {
+        progress.log(tr("[ERREUR] %1 — %2").arg(address, error));
+        return false;
+    }
+    if (gone(address))
+        return false;
+    const QString label = graph_->nodes.value(id).label;
+    bool balance = true;
+    const int chosen = askConfirmationPerNode(label.isEmpty() ? address : label, count, &balance, &progress);
+    if (chosen < 1) {
+        progress.log(tr("[SKIP] %1 — action annulée").arg(address));
+        return false;
+    }
+    if (gone(address))
+        return false;
+
+    if (balance) {
+        QString wei;
+        const bool read = queryBalance(address, options, &wei, &error);
+        if (gone(address))
+            return false;
+        if (read)
+            writeBalanceAttributes(id, wei, options.symbol);
+        else
+            progress.log(tr("[ERREUR] %1 — balance: %2").arg(address, error));
+    }
+
+    QJsonArray transactions;
+    const bool fetched = queryTx(address, chosen, options, &transactions, &error);
+    if (gone(address))
+        return false;
+    if (!fetched || transactions.isEmpty()) {
+        progress.log(tr("[INFO] %1 — aucune transaction récupérée").arg(address));
+        return false;
+    }
+    createTxEdges(id, address, transactions, options);
+    progress.log(tr("[OK] %1 → %2 transaction(s)").arg(address).arg(transactions.size()));
+    pumpRunEvents();
+    ComponentUtils::sleepJitter(120, 3);
+    ComponentUtils::sleepJitter(12500, 1000);
+    return true;
 }

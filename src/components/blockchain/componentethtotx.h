@@ -90,6 +90,11 @@ public:
                        const EthToTxOptions &options);
 
 private:
+    // One selected node, from its address to its relations. False when the node ended early
+    // (the run then makes the short pause); true after the long pause of a drawn node.
+    bool handleNode(ComponentRun &progress, const EthToTxOptions &options, const QString &id, int position,
+                    int total);
+
     QWidget *parentWidget_;
     Graph *graph_;
     QStringList nodeIds_;
