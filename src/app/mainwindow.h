@@ -517,6 +517,10 @@ public slots:
     void openComponentCidrToAs();
     void openComponentEthToTx();
     void openComponentEthFundedBy();
+    void openComponentIpVirusTotal();
+    void openComponentDomainVirusTotal();
+    void openComponentFileVirusTotal();
+    void openComponentUrlVirusTotal();
 
 private:
     // Builds and runs one component on `graph` with the selected node ids, the window as

@@ -20,6 +20,9 @@ enum class Service {
     DnsResolver,
     // Etherscan API v2, multichain: "/v2/api?chainid=%C&module=account&…".
     Etherscan,
+    // VirusTotal API v3: "/api/v3/urls/%1", "/api/v3/ip_addresses/%1", "/api/v3/domains/%1",
+    // "/api/v3/files/%1", "/api/v3/intelligence/zip_files[/<id>[/download]]".
+    VirusTotal,
 };
 
 // The built-in base URL of `service`.

@@ -297,7 +297,7 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
             }
         }
     }
-    QCOMPARE(pending, 10);
+    QCOMPARE(pending, 6);
     available.sort();
     QStringList expected{QStringLiteral("&Ouvrir…"), QStringLiteral("&Enregistrer"),
                          QStringLiteral("Enregistrer &sous…"), QStringLiteral("Importer &Nœuds CSV…"),
@@ -326,7 +326,9 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
                          QStringLiteral("Résolution DNS…"), QStringLiteral("Géolocalisation IP…"),
                          QStringLiteral("IP → AS…"), QStringLiteral("AS → CIDR…"), QStringLiteral("CIDR → AS…"),
                          QStringLiteral("AS → pairs…"), QStringLiteral("AS → downstreams…"),
-                         QStringLiteral("AS → upstreams…"),
+                         QStringLiteral("AS → upstreams…"), QStringLiteral("VirusTotal : IP…"),
+                         QStringLiteral("VirusTotal : domaine…"), QStringLiteral("VirusTotal : fichier…"),
+                         QStringLiteral("VirusTotal : URL…"),
                          QStringLiteral("Transactions d'une adresse EVM…"),
                          QStringLiteral("Financeurs d'une adresse EVM…"),
                          QStringLiteral("Attributs numériques"), QStringLiteral("Attributs des noeuds"),
