@@ -542,6 +542,8 @@ public slots:
     void openComponentIpToAs();
     void openComponentAsToCidr();
     void openComponentCidrToAs();
+    void openComponentEthToTx();
+    void openComponentEthFundedBy();
     void openComponentIpVirusTotal();
     void openComponentDomainVirusTotal();
     void openComponentFileVirusTotal();

@@ -298,7 +298,7 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
             }
         }
     }
-    QCOMPARE(pending, 8);
+    QCOMPARE(pending, 6);
     available.sort();
     QStringList expected{QStringLiteral("&Ouvrir…"), QStringLiteral("&Enregistrer"),
                          QStringLiteral("Enregistrer &sous…"), QStringLiteral("Importer &Nœuds CSV…"),
@@ -330,6 +330,8 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
                          QStringLiteral("AS → upstreams…"), QStringLiteral("VirusTotal : IP…"),
                          QStringLiteral("VirusTotal : domaine…"), QStringLiteral("VirusTotal : fichier…"),
                          QStringLiteral("VirusTotal : URL…"),
+                         QStringLiteral("Transactions d'une adresse EVM…"),
+                         QStringLiteral("Financeurs d'une adresse EVM…"),
                          QStringLiteral("Attributs numériques"), QStringLiteral("Attributs des noeuds"),
                          QStringLiteral("Attributs des relations"), QStringLiteral("Tags des médias"),
                          QStringLiteral("Type de noeuds"), QStringLiteral("Type de relations"),
