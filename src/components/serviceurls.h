@@ -18,6 +18,9 @@ enum class Service {
     // Not a URL: the address of the public DNS resolver that the DNS options preset (and show
     // as their example).
     DnsResolver,
+    // The AI assistant's default chat-completions provider (OpenAI protocol): the sample of
+    // the configuration's "Base URL" field ("/v1"); the assistant posts to the configured URL.
+    AiProvider,
 };
 
 // The built-in base URL of `service`.

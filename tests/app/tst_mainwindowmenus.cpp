@@ -237,7 +237,8 @@ void TestMainWindowMenus::entries_data()
         QTest::newRow(path.constData()) << QString::fromUtf8(path) << QString() << window << QString();
     }
     row("&Outils>Composants>Localisation>OpenStreetMap", QString(), window, kPending);
-    row("&Outils>Composants>IA>Chat IA...", QString(), window, kPending);
+    row("&Outils>Composants>Localisation", QString(), window, kPending);
+    row("&Outils>Composants>IA>Chat IA...", QString(), window, QString());
     row("&Outils>Composants>Composants Python/Powershell", QString(), window, kPending);
     row("&Outils>Anonymisation", QString(), window, off);
     row("&Outils>Statistiques", QString(), window, off);
@@ -297,7 +298,7 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
             }
         }
     }
-    QCOMPARE(pending, 12);
+    QCOMPARE(pending, 11);
     available.sort();
     QStringList expected{QStringLiteral("&Ouvrir…"), QStringLiteral("&Enregistrer"),
                          QStringLiteral("Enregistrer &sous…"), QStringLiteral("Importer &Nœuds CSV…"),
@@ -334,7 +335,8 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
                          QStringLiteral("Distribution des degrés"), QStringLiteral("Médias par nœud"),
                          QStringLiteral("Top 10 nœuds par degré"), QStringLiteral("Exposer l’API…"),
                          QStringLiteral("Stopper l’API"), QStringLiteral("Filtres simples"),
-                         QStringLiteral("Anonymisation"), QStringLiteral("Analyser…")};
+                         QStringLiteral("Anonymisation"), QStringLiteral("Analyser…"),
+                         QStringLiteral("Chat IA...")};
     expected.sort();
     QCOMPARE(available, expected);
 }
