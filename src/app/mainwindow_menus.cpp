@@ -218,8 +218,8 @@ void MainWindow::buildMenus()
             markPending(menu);
     }
     componentsMenu_->addSeparator();
-    // Filled from the components folder by the script components' own work.
-    scriptComponentsMenu_ = markPending(componentsMenu_->addMenu(tr("Composants Python/Powershell")));
+    scriptComponentsMenu_ = componentsMenu_->addMenu(tr("Composants Python/Powershell"));
+    rebuildScriptComponentsMenu();
     tools->addSeparator();
     anonymiseAction_ = addEntry(tools, tr("Anonymisation"));
     connect(anonymiseAction_, &QAction::triggered, this, &MainWindow::anonymiseGraph);
