@@ -22,13 +22,10 @@ QString defaultServiceBaseUrl(Service service)
         return QStringLiteral("http://ip-api.com");
     case Service::DnsResolver:
         return QStringLiteral("1.1.1.1");
-<<<<<<< HEAD
-    case Service::AiProvider:
-        return QStringLiteral("https://api.openai.com");
-=======
     case Service::VirusTotal:
         return QStringLiteral("https://www.virustotal.com");
->>>>>>> main
+    case Service::AiProvider:
+        return QStringLiteral("https://api.openai.com");
     }
     return QString();
 }
