@@ -23,6 +23,9 @@ enum class Service {
     // VirusTotal API v3: "/api/v3/urls/%1", "/api/v3/ip_addresses/%1", "/api/v3/domains/%1",
     // "/api/v3/files/%1", "/api/v3/intelligence/zip_files[/<id>[/download]]".
     VirusTotal,
+    // The AI assistant's default chat-completions provider (OpenAI protocol): the sample of
+    // the configuration's "Base URL" field ("/v1"); the assistant posts to the configured URL.
+    AiProvider,
 };
 
 // The built-in base URL of `service`.
