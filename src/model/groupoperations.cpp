@@ -224,3 +224,50 @@ bool dissolveGroup(Graph &graph, const QString &groupId)
     graph.nodes.remove(groupId);
     return true;
 }
+
+bool expandGroup(Graph &graph, const QString &groupId)
+{
+    const auto git = graph.nodes.find(groupId);
+    if (git == graph.nodes.end() || !git->isGroup || git->expanded)
+        return false;
+    git->expanded = true;
+    const QPointF origin = git->pos;
+    const QStringList members = git->groupMembers;
+    for (const QString &id : members) {
+        const auto it = graph.nodes.find(id);
+        if (it != graph.nodes.end())
+            it->pos = origin + it->groupOffset;
+    }
+    return true;
+}
+
+bool collapseGroup(Graph &graph, const QString &groupId)
+{
+    const auto git = graph.nodes.find(groupId);
+    if (git == graph.nodes.end() || !git->isGroup || !git->expanded)
+        return false;
+    git->expanded = false;
+    return true;
+}
+
+Graph groupSubgraph(const Graph &graph, const QString &groupId)
+{
+    Graph part;
+    const auto git = graph.nodes.constFind(groupId);
+    if (git == graph.nodes.cend() || !git->isGroup)
+        return part;
+    const QSet<QString> members(git->groupMembers.cbegin(), git->groupMembers.cend());
+    for (auto it = graph.nodes.cbegin(); it != graph.nodes.cend(); ++it) {
+        if (!members.contains(it.key()))
+            continue;
+        Node copy = *it;
+        copy.parentGroup.clear();
+        copy.groupOffset = QPointF(0, 0);
+        part.nodes.insert(it.key(), copy);
+    }
+    for (auto it = graph.edges.cbegin(); it != graph.edges.cend(); ++it) {
+        if (members.contains(it->src) && members.contains(it->dst))
+            part.edges.insert(it.key(), *it);
+    }
+    return part;
+}
