@@ -31,16 +31,12 @@ struct Node;
 QString projectNameFromDbPath(const QString &dbPath);
 
 // The single top-level window: one graph per tab, the menus, the status bar, the timeline and
-// search bars. Every user command enters here. The sources are split by concern:
-// mainwindow.cpp (form, tabs, records), mainwindow_menus.cpp (menus, action states, themes,
-// configuration), mainwindow_wiring.cpp (scene items), mainwindow_editing.cpp (node, relation
-// and type visibility commands), mainwindow_images.cpp (background images),
-// mainwindow_shapes.cpp (drawn shapes), mainwindow_backgroundmenu.cpp (the scene background's
-// menu, grid and centre cross), mainwindow_layouts.cpp (automatic layouts),
-// mainwindow_view.cpp (selection and relation separation), mainwindow_analysis.cpp (timeline
-// bar), mainwindow_timeline.cpp (timeline axis), mainwindow_lists.cpp (node, relation and
-// media lists, search results), mainwindow_groups.cpp (groups), mainwindow_project.cpp
-// (projects) and mainwindow_exchange.cpp (CSV, STIX and dropped files).
+// search bars. Every user command enters here. mainwindow.cpp holds the form, the tabs and their
+// records; each mainwindow_<feature>.cpp holds the slots of one feature, and a new feature gets
+// a file of its own. A slot gathers ids, asks the user, calls a graph operation of the model
+// (model/graphoperations.h, model/groupoperations.h, the layouts) for anything beyond storing
+// one edited record, rebuilds the tab's items (connectSceneItems) and reports in the status
+// bar: the components, the REST API and the assistant call the same operations.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT

@@ -41,22 +41,6 @@ Attribute *bridgeAttribute(Node &group)
     return nullptr;
 }
 
-QStringList bridgeIds(const Node &group)
-{
-    for (const Attribute &a : group.attrs) {
-        if (a.key != QLatin1String(kBridgeEdgesKey))
-            continue;
-        QStringList ids;
-        for (const QString &part : a.value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-            const QString id = part.trimmed();
-            if (!id.isEmpty())
-                ids.append(id);
-        }
-        return ids;
-    }
-    return {};
-}
-
 void recordBridges(Node &group, const QStringList &ids)
 {
     if (ids.isEmpty())
@@ -109,6 +93,22 @@ QList<Edge> missingBridges(const Graph &graph, const QString &groupId, const QSe
 
 } // namespace
 
+QStringList bridgeRelationIds(const Node &group)
+{
+    for (const Attribute &a : group.attrs) {
+        if (a.key != QLatin1String(kBridgeEdgesKey))
+            continue;
+        QStringList ids;
+        for (const QString &part : a.value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const QString id = part.trimmed();
+            if (!id.isEmpty())
+                ids.append(id);
+        }
+        return ids;
+    }
+    return {};
+}
+
 Node makeGroupNode(const Graph &graph, const QList<GroupMember> &members)
 {
     QPointF centroid;
@@ -145,7 +145,7 @@ QStringList addBridgeRelations(Graph &graph, const QString &groupId)
     const QSet<QString> members(git->groupMembers.cbegin(), git->groupMembers.cend());
 
     QList<Edge> existing;
-    for (const QString &id : bridgeIds(*git)) {
+    for (const QString &id : bridgeRelationIds(*git)) {
         const auto eit = graph.edges.constFind(id);
         if (eit != graph.edges.cend())
             existing.append(*eit);

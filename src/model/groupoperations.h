@@ -18,6 +18,9 @@
 
 inline constexpr char kBridgeEdgesKey[] = "bridge_edges";
 
+// The bridge ids the group's "bridge_edges" attribute records, trimmed, empty parts left out.
+QStringList bridgeRelationIds(const Node &group);
+
 // One node going into a new group, with the position it has on the canvas.
 struct GroupMember
 {

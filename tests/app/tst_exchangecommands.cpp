@@ -2,6 +2,7 @@
 
 #include "common/testfiles.h"
 #include "common/testregistry.h"
+#include "common/scenecheck.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -24,7 +25,13 @@ class TestExchangeCommands : public QObject
 {
     Q_OBJECT
 
+    // Every scene rebuild of a test checks the tab's graph.
+    SceneCheck sceneCheck_;
+
 private slots:
+    void init() { sceneCheck_.begin(); }
+    void cleanup() { sceneCheck_.end(); }
+
     void csvImports_data();
     void csvImports();
     void importKeepsPositionsAndStacksNewNodes();

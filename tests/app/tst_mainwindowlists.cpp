@@ -1,5 +1,6 @@
 #include "common/menuanswers.h"
 #include "common/testregistry.h"
+#include "common/scenecheck.h"
 #include "mainwindowfixtures.h"
 
 #include "canvas/edgeitem.h"
@@ -75,8 +76,17 @@ class TestMainWindowLists : public QObject
 {
     Q_OBJECT
 
+    // Every scene rebuild of a test checks the tab's graph.
+    SceneCheck sceneCheck_;
+
 private slots:
-    void cleanup() { DialogSeam::resetHooks(); }
+    void init() { sceneCheck_.begin(); }
+
+    void cleanup()
+    {
+        DialogSeam::resetHooks();
+        sceneCheck_.end();
+    }
 
     // The search bar opens the node or relation list of the current tab, already filtered.
     void searchBarOpensAFilteredList()

@@ -3,6 +3,7 @@
 #include "common/graphcompare.h"
 #include "common/testfiles.h"
 #include "common/testregistry.h"
+#include "common/scenecheck.h"
 
 #include "app/draweventfilter.h"
 #include "canvas/groupshapeitem.h"
@@ -87,7 +88,13 @@ class TestProjectCommands : public QObject
 {
     Q_OBJECT
 
+    // Every scene rebuild of a test checks the tab's graph.
+    SceneCheck sceneCheck_;
+
 private slots:
+    void init() { sceneCheck_.begin(); }
+    void cleanup() { sceneCheck_.end(); }
+
     void saveAsThenOpenRoundTrip();
     void saveAsFolderRule_data();
     void saveAsFolderRule();

@@ -1,4 +1,5 @@
 #include "common/testregistry.h"
+#include "common/verifygraph.h"
 
 #include "model/graph.h"
 #include "model/nodeclipboard.h"
@@ -247,6 +248,7 @@ private slots:
             g.nodes.insert(pasted.id, pasted);
         }
         QCOMPARE(g.nodes.size(), 3);
+        KALVIO_VERIFY_GRAPH(g);
     }
 };
 

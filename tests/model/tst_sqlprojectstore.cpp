@@ -2,6 +2,7 @@
 #include "common/projectstorefixture.h"
 #include "common/testfiles.h"
 #include "common/testregistry.h"
+#include "common/verifygraph.h"
 
 #include "model/graph.h"
 #include "model/projectpaths.h"
@@ -430,6 +431,7 @@ private slots:
         QVERIFY(error.isEmpty());
         Graph loaded;
         QVERIFY2(store->loadGraph(loaded, project_, &error), qPrintable(error));
+        KALVIO_VERIFY_GRAPH(loaded);
         const QString diff = kalviotest::graphDifference(expectedAfterLoad(saved, loaded), loaded);
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
         QVERIFY(!loaded.edges.value("e1").attrs.at(2).id.trimmed().isEmpty());
@@ -746,6 +748,7 @@ private slots:
         Graph loaded;
         QString error;
         QVERIFY(store->loadGraph(loaded, project_, &error));
+        KALVIO_VERIFY_GRAPH(loaded);
         QVERIFY(!loaded.nodes.value("lonely").isGroup);
         QCOMPARE(loaded.nodes.value("g").groupMembers, QStringList({"m1", "m2"}));
         QCOMPARE(loaded.nodes.value("m2").parentGroup, QStringLiteral("g"));
