@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/graphstatistics.h"
 #include "analysis/searchwidget.h"
 #include "app/tabcontext.h"
 #include "model/forcelayouts.h"
@@ -15,12 +16,14 @@
 
 #include <functional>
 
+class ApiServer;
 struct Edge;
 class GraphScene;
 class GraphView;
 class GroupShapeItem;
 class QAction;
 class QDialog;
+class QJsonArray;
 class QMenu;
 class QTabWidget;
 class TimelineWidget;
@@ -29,6 +32,11 @@ struct Node;
 // Project name shown as a tab title: the database's file name without its last suffix and
 // without a trailing ".kalvio" (any case). "C:/enquetes/Alpha/Alpha.kalvio.db" gives "Alpha".
 QString projectNameFromDbPath(const QString &dbPath);
+
+// The modal window of a statistic: a bar per (label, value) pair painted above a table of the
+// same pairs; returns when it is closed.
+void showBarChartDialog(QWidget *parent, const QString &title, const QList<QPair<QString, double>> &data,
+                        const QString &xTitle, const QString &yTitle);
 
 // The single top-level window: one graph per tab, the menus, the status bar, the timeline and
 // search bars. Every user command enters here. mainwindow.cpp holds the form, the tabs and their
@@ -381,4 +389,81 @@ public slots:
 private:
     // The current record when its graph holds `groupId` as a group node, else null.
     TabContext *tabWithGroup(const QString &groupId) const;
+
+    // --- Chart dialogs and statistics ---
+public:
+    // An entry of a menu built from a table: its text (untranslated) and its command.
+    struct MenuCommand
+    {
+        const char *text;
+        void (MainWindow::*slot)();
+    };
+    // The entries of "Visualisation des données" and of "Statistiques", in menu order.
+    static const QVector<MenuCommand> &dataVisualisationCommands();
+    static const QVector<MenuCommand> &statisticsCommands();
+
+public slots:
+    // Modal chart dialogs on the current tab's graph and its selected nodes (relations);
+    // nothing without a current tab.
+    void openDataAnalysisAttributeNumChart();
+    void openDataAnalysisNodeAttrKeyChart();
+    void openDataAnalysisEdgeAttrKeyChart();
+    void openDataAnalysisMediaTagChart();
+    void openDataAnalysisNodeChart();
+    void openDataAnalysisEdgeChart();
+    // The statistics of the menu, on the current tab's graph; nothing without a current tab.
+    void chartNodesPerType();
+    void chartEdgesPerLabel();
+    void chartDegreeDistribution();
+    void chartMediasPerNode();
+    void chartTopDegree();
+
+private slots:
+    // Statistics reached by name only (no menu entry).
+    void showStatsNodeTypes();
+    void showStatsEdgeDirs();
+    void showStatsDegree();
+    void showStatsTimeline();
+    void showStatsComponents();
+    void showStatsMedias();
+
+private:
+    void showStatistic(StatisticBars (*statistic)(const Graph &), const QString &title,
+                       const QString &xTitle, const QString &yTitle);
+
+    // --- Local REST API (mainwindow_api.cpp) ---
+public slots:
+    void startApiServer();
+    void stopApiServer();
+
+public:
+    // Null until the first start that gets past the configuration dialog.
+    ApiServer *apiServer() const { return apiServer_; }
+    // The API's callbacks, reading the tabs at each call: one object per tab ("key", "file",
+    // "path"; empty texts for a tab without a project), and the database of the first tab
+    // whose file answers to a name (base name, then file name, any case).
+    QJsonArray listOpenProjectsForApi() const;
+    QString resolveProjectForApi(const QString &name) const;
+
+private:
+    ApiServer *apiServer_ = nullptr;
+
+    // --- Enrichment components (mainwindow_components.cpp) ---
+public slots:
+    // One slot per component, each through launchComponent.
+    void openComponentAsToPeers();
+    void openComponentAsToDownstreams();
+    void openComponentAsToUpstreams();
+
+private:
+    // Builds and runs one component on `graph` with the selected node ids, the window as
+    // parent widget and parent object; returns when its run is over.
+    using ComponentRunner = std::function<void(Graph *graph, const QStringList &ids)>;
+    // The launch of every enrichment component on the current tab: no tab, nothing; no
+    // selected node item, "Aucun nœud sélectionné"; otherwise runs it (the tab cannot close
+    // meanwhile), rebuilds the tab's items and shows `doneText`, whatever the run did.
+    void launchComponent(const ComponentRunner &runComponent, const QString &doneText);
+    // The "Réseau", "Menaces" and "Blockchain" submenus of "Composants", one entry per
+    // component; entries of components not built yet are pending.
+    void addComponentMenus(QMenu *components);
 };

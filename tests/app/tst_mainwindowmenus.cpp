@@ -159,8 +159,10 @@ void TestMainWindowMenus::menuContents_data()
                                                   QStringLiteral("Type de noeuds"),
                                                   QStringLiteral("Type de relations")};
     QTest::newRow("Composants") << QStringLiteral("&Outils>Composants")
-                                << QStringList{QStringLiteral("Localisation"), QStringLiteral("IA"),
-                                               sep, QStringLiteral("Composants Python/Powershell")};
+                                << QStringList{QStringLiteral("Réseau"), QStringLiteral("Menaces"),
+                                               QStringLiteral("Blockchain"), QStringLiteral("Localisation"),
+                                               QStringLiteral("IA"), sep,
+                                               QStringLiteral("Composants Python/Powershell")};
     QTest::newRow("Localisation") << QStringLiteral("&Outils>Composants>Localisation")
                                   << QStringList{QStringLiteral("OpenStreetMap")};
     QTest::newRow("IA") << QStringLiteral("&Outils>Composants>IA")
@@ -239,7 +241,7 @@ void TestMainWindowMenus::entries_data()
     for (const char *chart : {"Attributs numériques", "Attributs des noeuds", "Attributs des relations",
                               "Tags des médias", "Type de noeuds", "Type de relations"}) {
         const QByteArray path = QByteArray("&Outils>Visualisation des données>") + chart;
-        QTest::newRow(path.constData()) << QString::fromUtf8(path) << QString() << window << kPending;
+        QTest::newRow(path.constData()) << QString::fromUtf8(path) << QString() << window << QString();
     }
     row("&Outils>Composants>Localisation>OpenStreetMap", QString(), window, kPending);
     row("&Outils>Composants>IA>Chat IA...", QString(), window, kPending);
@@ -249,12 +251,12 @@ void TestMainWindowMenus::entries_data()
     for (const char *stat : {"Nœuds par type", "Relations par type", "Distribution des degrés",
                              "Médias par nœud", "Top 10 nœuds par degré"}) {
         const QByteArray path = QByteArray("&Outils>Statistiques>") + stat;
-        QTest::newRow(path.constData()) << QString::fromUtf8(path) << QString() << window << kPending;
+        QTest::newRow(path.constData()) << QString::fromUtf8(path) << QString() << window << QString();
     }
     row("&Outils>Qualité des données", QString(), window, off);
     row("&Outils>Qualité des données>Analyser…", QString(), window, kPending);
-    row("&Outils>Exposer l’API…", QString(), window, kPending);
-    row("&Outils>Stopper l’API", QString(), window, kPending);
+    row("&Outils>Exposer l’API…", QString(), window, QString());
+    row("&Outils>Stopper l’API", QString(), window, off);
     row("&Thème>Sombre", QString(), window, QString());
 }
 
@@ -302,7 +304,7 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
             }
         }
     }
-    QCOMPARE(pending, 18);
+    QCOMPARE(pending, 20);
     available.sort();
     QStringList expected{QStringLiteral("&Ouvrir…"), QStringLiteral("&Enregistrer"),
                          QStringLiteral("Enregistrer &sous…"), QStringLiteral("Importer &Nœuds CSV…"),
@@ -327,7 +329,16 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
                          QStringLiteral("Supprimer les relations sélectionnées"),
                          QStringLiteral("Ajouter une image d’arrière-plan…"),
                          QStringLiteral("Éditer une image d'arrière-plan…"),
-                         QStringLiteral("Supprimer les images d’arrière-plan sélectionnées")};
+                         QStringLiteral("Supprimer les images d’arrière-plan sélectionnées"),
+                         QStringLiteral("AS → pairs…"), QStringLiteral("AS → downstreams…"),
+                         QStringLiteral("AS → upstreams…"),
+                         QStringLiteral("Attributs numériques"), QStringLiteral("Attributs des noeuds"),
+                         QStringLiteral("Attributs des relations"), QStringLiteral("Tags des médias"),
+                         QStringLiteral("Type de noeuds"), QStringLiteral("Type de relations"),
+                         QStringLiteral("Nœuds par type"), QStringLiteral("Relations par type"),
+                         QStringLiteral("Distribution des degrés"), QStringLiteral("Médias par nœud"),
+                         QStringLiteral("Top 10 nœuds par degré"), QStringLiteral("Exposer l’API…"),
+                         QStringLiteral("Stopper l’API")};
     expected.sort();
     QCOMPARE(available, expected);
 }
