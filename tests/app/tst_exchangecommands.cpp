@@ -69,6 +69,9 @@ void TestExchangeCommands::csvImports()
     const QString path = dir.filePath(QStringLiteral("in.csv"));
     QVERIFY(writeTestFile(path, content));
 
+    // Relations are imported whether or not their ends are nodes of the tab.
+    sceneCheck_.tolerate({QStringLiteral("relation r1: source n1 is not a node"),
+                          QStringLiteral("relation r1: target n2 is not a node")});
     MainWindow w;
     ProjectAnswers answers;
     answers.fileAnswer = path;

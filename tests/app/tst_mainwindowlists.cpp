@@ -150,6 +150,8 @@ private slots:
     void editRebuildsAndWiresTheListsTab()
     {
         TwoTabs t;
+        // A node list that changes a node's id leaves the relations naming the old one.
+        sceneCheck_.tolerate({QStringLiteral("relation e: source A is not a node")});
         auto *nodes = qobject_cast<NodesListDialog *>(t.w.openNodesList(t.first));
         QVERIFY(nodes);
         DialogAnswers answers;

@@ -4,6 +4,7 @@
 #include "common/testfiles.h"
 #include "common/testregistry.h"
 #include "common/scenecheck.h"
+#include "model/graphoperations.h"
 
 #include "app/draweventfilter.h"
 #include "canvas/groupshapeitem.h"
@@ -258,7 +259,7 @@ void TestProjectCommands::reloadDiscardsChanges()
     saveAs(w, dir.filePath(QStringLiteral("Case1.db")));
     const Graph saved = tab->graph;
 
-    tab->graph.nodes.remove(QStringLiteral("B"));
+    removeNodesAndTheirEdges(tab->graph, {QStringLiteral("B")});
     addNode(tab->graph, makeNode(QStringLiteral("C"), QPointF(5, 5)));
     w.connectSceneItems(tab);
     tab->scene->setTimelineLayout(QDateTime::currentDateTimeUtc(), QDateTime::currentDateTimeUtc(), 40, -80);
@@ -355,7 +356,7 @@ void TestProjectCommands::failedLoadLeavesTheTabAsItWas()
     QVERIFY(reloadAction(w)->isEnabled());
 
     // Reloading from a database that has become unreadable keeps the tab as well.
-    tab->graph.nodes.remove(QStringLiteral("B"));
+    removeNodesAndTheirEdges(tab->graph, {QStringLiteral("B")});
     w.connectSceneItems(tab);
     QVERIFY(QFile::remove(dbBefore));
     QVERIFY(QFile::copy(bad, dbBefore));

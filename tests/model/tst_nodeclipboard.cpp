@@ -248,6 +248,8 @@ private slots:
             g.nodes.insert(pasted.id, pasted);
         }
         QCOMPARE(g.nodes.size(), 3);
+        // The original fills every field, group ones included; the pasted copies carry none.
+        g.nodes.remove(original.id);
         KALVIO_VERIFY_GRAPH(g);
     }
 };

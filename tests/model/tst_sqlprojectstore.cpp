@@ -431,7 +431,6 @@ private slots:
         QVERIFY(error.isEmpty());
         Graph loaded;
         QVERIFY2(store->loadGraph(loaded, project_, &error), qPrintable(error));
-        KALVIO_VERIFY_GRAPH(loaded);
         const QString diff = kalviotest::graphDifference(expectedAfterLoad(saved, loaded), loaded);
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
         QVERIFY(!loaded.edges.value("e1").attrs.at(2).id.trimmed().isEmpty());

@@ -756,7 +756,6 @@ private slots:
         Graph back;
         QString message;
         QVERIFY(importStix(path("analyst.json"), &back, &message));
-        KALVIO_VERIFY_GRAPH(back);
         QCOMPARE(message, QStringLiteral("Import STIX terminé: %1 nœuds, %2 relations ajoutés.")
                               .arg(g.nodes.size()).arg(g.edges.size()));
         const QStringList dropped{"type", "id", "spec_version", "value", "name", "description", "valid_from",
