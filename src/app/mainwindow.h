@@ -18,6 +18,8 @@
 
 class ApiServer;
 struct Edge;
+struct FilterCriteria;
+struct FilterMatch;
 class GraphScene;
 class GraphView;
 class GroupShapeItem;
@@ -53,6 +55,12 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
+protected:
+    // Closing the window ("Quitter" too) asks about every tab with unsaved changes first.
+    void closeEvent(QCloseEvent *event) override;
+
+public:
+
     // --- Tabs and their records ---
 
     // A new tab with its record, scene and view, made current; its tab index.
@@ -86,6 +94,16 @@ public:
     void connectSceneItems(TabContext *tab = nullptr);
     // True when the record's graph holds a node and every node lies within 1e-12 of the origin.
     static bool allNodesAtOrigin(const TabContext *tab);
+
+    // --- Unsaved changes ---
+
+    // Records that the record's graph changed (null: the current tab): closing, reloading or
+    // replacing the tab then asks first. connectSceneItems records it itself; whatever changes
+    // a tab's graph without it (an item's edit or move, a list, a component writing in place)
+    // calls this. Images and shapes need no call: they are compared with the last save.
+    void markTabChanged(TabContext *tab = nullptr);
+    // Whether the record's graph, images or shapes differ from its last load or save.
+    static bool hasUnsavedChanges(const TabContext *tab);
 
     // --- Layouts ---
 
@@ -202,6 +220,19 @@ public:
     static bool isTabEmpty(const TabContext *tab);
 
 private:
+    // The record now matches its project (after a load or a save, or a new empty tab).
+    static void markTabSaved(TabContext *tab);
+    // Before the record's content is thrown away: when it has unsaved changes, asks
+    // "Enregistrer" / "Ne pas enregistrer" / "Annuler" (the default, also on Escape). True
+    // to go on: saved, or not wanted; false when cancelled or when the save failed.
+    bool settleUnsavedChanges(TabContext *tab);
+    // The same for every tab, in the tab bar's order; false at the first cancel.
+    bool settleAllUnsavedChanges();
+    // The save commands on a given record; true when it was written.
+    bool saveTab(TabContext *tab);
+    bool saveTabAs(TabContext *tab);
+    // Rebuilds and wires the record's items without counting a change (loads, saves, views).
+    void refreshSceneItems(TabContext *tab);
     bool loadProjectIntoTab(TabContext *tab, const QString &dbPath, const QString &projectName);
     // The load shared by every command: store, whole project into a fresh graph, then the swap.
     bool loadDatabaseIntoTab(TabContext *tab, const QString &dbPath, const QString &projectDir,
@@ -390,6 +421,24 @@ private:
     // The current record when its graph holds `groupId` as a group node, else null.
     TabContext *tabWithGroup(const QString &groupId) const;
 
+    // --- Simple filters, data-quality report, anonymised copy ---
+public slots:
+    // The filter dialog on the current tab, the group question when matching nodes sit in
+    // groups, then the display step. Cancelling changes nothing.
+    void openSimpleFilters();
+    // The report of the current tab's graph, modal.
+    void showDataQualityDialog();
+    // A copy of the current tab in a new, unsaved tab titled "ANON " + its title, with the
+    // names replaced by ids as the options dialog chooses; the source tab is not touched.
+    void anonymiseGraph();
+
+public:
+    // On the current tab: starts from the scene's own visibility (visible flags, hidden types,
+    // time filter), then dims (opacity alone) or hides every node and relation item outside
+    // `match`; with `choice` 1 a matching node inside a group leaves the place to its group
+    // node. Never shows an item the scene hides. Reports the match's counts.
+    void applySimpleFilters(const FilterCriteria &criteria, const FilterMatch &match, int choice);
+
     // --- Chart dialogs and statistics ---
 public:
     // An entry of a menu built from a table: its text (untranslated) and its command.
@@ -454,6 +503,11 @@ public slots:
     void openComponentAsToPeers();
     void openComponentAsToDownstreams();
     void openComponentAsToUpstreams();
+    void openComponentDnsResolution();
+    void openComponentIpGeolocalisation();
+    void openComponentIpToAs();
+    void openComponentAsToCidr();
+    void openComponentCidrToAs();
 
 private:
     // Builds and runs one component on `graph` with the selected node ids, the window as

@@ -2,9 +2,14 @@
 
 #include "app/componentutils.h"
 #include "canvas/graphscene.h"
+#include "components/network/componentastocidr.h"
 #include "components/network/componentastodownstreams.h"
 #include "components/network/componentastopeers.h"
 #include "components/network/componentastoupstreams.h"
+#include "components/network/componentcidrtoas.h"
+#include "components/network/componentdnsresolution.h"
+#include "components/network/componentipgeolocalisation.h"
+#include "components/network/componentiptoas.h"
 
 #include <QAction>
 #include <QHash>
@@ -34,11 +39,16 @@ struct ComponentEntry
 
 // In menu order; a component's work connects its entry here.
 const ComponentEntry kComponentEntries[] = {
-    {QT_TRANSLATE_NOOP("MainWindow", "Réseau"), QT_TRANSLATE_NOOP("MainWindow", "Résolution DNS…"), nullptr},
-    {QT_TRANSLATE_NOOP("MainWindow", "Réseau"), QT_TRANSLATE_NOOP("MainWindow", "Géolocalisation IP…"), nullptr},
-    {QT_TRANSLATE_NOOP("MainWindow", "Réseau"), QT_TRANSLATE_NOOP("MainWindow", "IP → AS…"), nullptr},
-    {QT_TRANSLATE_NOOP("MainWindow", "Réseau"), QT_TRANSLATE_NOOP("MainWindow", "AS → CIDR…"), nullptr},
-    {QT_TRANSLATE_NOOP("MainWindow", "Réseau"), QT_TRANSLATE_NOOP("MainWindow", "CIDR → AS…"), nullptr},
+    {QT_TRANSLATE_NOOP("MainWindow", "Réseau"), QT_TRANSLATE_NOOP("MainWindow", "Résolution DNS…"),
+     &MainWindow::openComponentDnsResolution},
+    {QT_TRANSLATE_NOOP("MainWindow", "Réseau"), QT_TRANSLATE_NOOP("MainWindow", "Géolocalisation IP…"),
+     &MainWindow::openComponentIpGeolocalisation},
+    {QT_TRANSLATE_NOOP("MainWindow", "Réseau"), QT_TRANSLATE_NOOP("MainWindow", "IP → AS…"),
+     &MainWindow::openComponentIpToAs},
+    {QT_TRANSLATE_NOOP("MainWindow", "Réseau"), QT_TRANSLATE_NOOP("MainWindow", "AS → CIDR…"),
+     &MainWindow::openComponentAsToCidr},
+    {QT_TRANSLATE_NOOP("MainWindow", "Réseau"), QT_TRANSLATE_NOOP("MainWindow", "CIDR → AS…"),
+     &MainWindow::openComponentCidrToAs},
     {QT_TRANSLATE_NOOP("MainWindow", "Réseau"), QT_TRANSLATE_NOOP("MainWindow", "AS → pairs…"),
      &MainWindow::openComponentAsToPeers},
     {QT_TRANSLATE_NOOP("MainWindow", "Réseau"), QT_TRANSLATE_NOOP("MainWindow", "AS → downstreams…"),
@@ -113,4 +123,29 @@ void MainWindow::openComponentAsToDownstreams()
 void MainWindow::openComponentAsToUpstreams()
 {
     launchComponent(runnerOf<ComponentAsToUpstreams>(this), tr("Recherche de pairs terminée"));
+}
+
+void MainWindow::openComponentDnsResolution()
+{
+    launchComponent(runnerOf<ComponentDnsResolution>(this), tr("Résolution DNS terminée"));
+}
+
+void MainWindow::openComponentIpGeolocalisation()
+{
+    launchComponent(runnerOf<ComponentIpGeolocalisation>(this), tr("Géolocalisation IP terminée"));
+}
+
+void MainWindow::openComponentIpToAs()
+{
+    launchComponent(runnerOf<ComponentIpToAs>(this), tr("Recherche d'AS terminée"));
+}
+
+void MainWindow::openComponentAsToCidr()
+{
+    launchComponent(runnerOf<ComponentAsToCidr>(this), tr("Recherche de CIDR terminée"));
+}
+
+void MainWindow::openComponentCidrToAs()
+{
+    launchComponent(runnerOf<ComponentCidrToAs>(this), tr("Recherche d'AS terminée"));
 }

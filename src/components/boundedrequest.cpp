@@ -1,5 +1,6 @@
 #include "boundedrequest.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -230,6 +231,21 @@ BoundedReply boundedGet(const QUrl &url, int timeoutMs)
     request.url = url;
     request.timeoutMs = timeoutMs;
     return sendBoundedRequest(request);
+}
+
+bool boundedGetBody(const QUrl &url, int timeoutMs, QByteArray *body, QString *error)
+{
+    const BoundedReply reply = boundedGet(url, timeoutMs);
+    if (reply.tooLarge) {
+        *error = QCoreApplication::translate("BoundedRequest", "Réponse trop volumineuse");
+        return false;
+    }
+    if (reply.error != QNetworkReply::NoError) {
+        *error = QCoreApplication::translate("BoundedRequest", "Réseau: %1").arg(reply.errorCode());
+        return false;
+    }
+    *body = reply.body;
+    return true;
 }
 
 QUrl fillUrlTemplate(const QString &urlTemplate, const QString &value, UrlValue kind)

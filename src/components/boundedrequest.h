@@ -73,6 +73,10 @@ struct BoundedReply
 BoundedReply sendBoundedRequest(const BoundedRequest &request);
 // A plain GET with no header.
 BoundedReply boundedGet(const QUrl &url, int timeoutMs);
+// The GET of most components: true with the body of a reply without error; false with
+// "Réponse trop volumineuse" or "Réseau: %1" (Qt's error code: 5 after the time-out, 203 for
+// a 404, 301 for an invalid URL), the body of a failed reply ignored.
+bool boundedGetBody(const QUrl &url, int timeoutMs, QByteArray *body, QString *error);
 
 // How a value goes into a URL template.
 enum class UrlValue {

@@ -13,6 +13,11 @@ enum class Service {
     // AS and prefix lookups: "/asn/%1/downstreams", "/asn/%1/upstreams", "/asn/%1/peers",
     // "/asn/%1/prefixes", "/prefix/%1".
     AsLookup,
+    // IP information (AS and position of an address): "/json/%1?fields=…".
+    IpInfo,
+    // Not a URL: the address of the public DNS resolver that the DNS options preset (and show
+    // as their example).
+    DnsResolver,
 };
 
 // The built-in base URL of `service`.
