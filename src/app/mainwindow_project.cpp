@@ -5,6 +5,7 @@
 #include "canvas/graphscene.h"
 #include "canvas/graphview.h"
 #include "canvas/sceneprojectstore.h"
+#include "model/storeerrors.h"
 #include "ui/dialogseam.h"
 
 #include <QAction>
@@ -121,7 +122,7 @@ bool MainWindow::loadDatabaseIntoTab(TabContext *tab, const QString &dbPath,
     SceneProjectStore store(dbPath);
     QString error;
     if (!store.open(&error)) {
-        showMessageBox(this, QMessageBox::Critical, tr("Erreur BDD"), error);
+        showMessageBox(this, QMessageBox::Critical, tr("Erreur BDD"), withStoreExplanation(error));
         return false;
     }
     // A drawing in progress has its preview on the scene, which the load may empty.
@@ -130,7 +131,8 @@ bool MainWindow::loadDatabaseIntoTab(TabContext *tab, const QString &dbPath,
     // once everything was read, so a failed load leaves the tab as it was.
     Graph loaded;
     if (!store.loadAll(loaded, tab->scene, projectDir, &error)) {
-        showMessageBox(this, QMessageBox::Critical, tr("Erreur ouverture projet"), error);
+        showMessageBox(this, QMessageBox::Critical, tr("Erreur ouverture projet"),
+                       withStoreExplanation(error));
         return false;
     }
     tab->scene->setTimelineVisible(false);
@@ -151,11 +153,12 @@ bool MainWindow::saveTabInto(TabContext *tab, const QString &dbPath, const QStri
     QString error;
     if (!store.open(&error)) {
         showMessageBox(this, QMessageBox::Warning, tr("Sauvegarde"),
-                       tr("Base indisponible: %1").arg(error));
+                       withStoreExplanation(tr("Base indisponible: %1").arg(error)));
         return false;
     }
     if (!store.saveAll(tab->graph, tab->scene, projectDir, &error)) {
-        showMessageBox(this, QMessageBox::Warning, tr("Sauvegarde"), tr("Échec: %1").arg(error));
+        showMessageBox(this, QMessageBox::Warning, tr("Sauvegarde"),
+                       withStoreExplanation(tr("Échec: %1").arg(error)));
         return false;
     }
     saveAction_->setEnabled(true);

@@ -83,6 +83,7 @@ QLineEdit *ComponentOptionsDialog::addProviderRow(const QString &label, const QS
                                                   const QString &url)
 {
     providerEdit_ = addLineRow(label, QStringLiteral("providerEdit"), url, placeholder);
+    providerEdit_->setCursorPosition(0); // the host first: a long template hides it otherwise
     return providerEdit_;
 }
 

@@ -5,6 +5,7 @@
 
 #include "common/dialoganswers.h"
 #include "common/fakehttpserver.h"
+#include "common/graphfixtures.h"
 #include "common/runrecorder.h"
 #include "common/scopedserviceurl.h"
 
@@ -94,6 +95,14 @@ struct AsRunFixture
         if (!asn.isNull())
             n.attrs.append({id + QStringLiteral("-asn"), QStringLiteral("asn"), asn});
         return n;
+    }
+
+    void addRelation(const QString &id, const QString &src, const QString &dst, const QString &label,
+                     EdgeDirection direction)
+    {
+        Edge e = makeEdge(id, src, dst, direction);
+        e.label = label;
+        addEdge(graph, e);
     }
 
     template<class Component>

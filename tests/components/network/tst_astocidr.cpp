@@ -94,13 +94,8 @@ private slots:
         f.addAsNode(QStringLiteral("as"), QStringLiteral("AS"), QStringLiteral("AS13335"), QStringLiteral("AS"), 3.0);
         f.addNode(QStringLiteral("known"), QStringLiteral("2001:db8::/32"), QStringLiteral(" cidr "));
         f.addNode(QStringLiteral("other"), QStringLiteral("1.2.3.0/24"), QStringLiteral("IP"));
-        Edge inverse;
-        inverse.id = QStringLiteral("inverse");
-        inverse.src = QStringLiteral("as");
-        inverse.dst = QStringLiteral("known");
-        inverse.label = QStringLiteral("a la plage d'IP");
-        inverse.direction = EdgeDirection::DirectedInverse;
-        f.graph.edges.insert(inverse.id, inverse);
+        f.addRelation(QStringLiteral("inverse"), QStringLiteral("as"), QStringLiteral("known"),
+                      QStringLiteral("a la plage d'IP"), EdgeDirection::DirectedInverse);
         f.offerCreation();
         f.run<ComponentAsToCidr>({QStringLiteral("as")});
 

@@ -162,13 +162,8 @@ private slots:
         Node &byAttr = f.addNode(QStringLiteral("by-attr"), QStringLiteral("Trois"), QStringLiteral("AS"));
         byAttr.attrs = {{QStringLiteral("x"), QStringLiteral(" ASN "), QStringLiteral(" as3 ")}};
         f.addNode(QStringLiteral("wrong-type"), QStringLiteral("Four -- AS4"), QStringLiteral("IP"));
-        Edge back;
-        back.id = QStringLiteral("old");
-        back.src = QStringLiteral("c");
-        back.dst = QStringLiteral("by-label");
-        back.label = QStringLiteral("autre");
-        back.direction = EdgeDirection::None;
-        f.graph.edges.insert(back.id, back);
+        f.addRelation(QStringLiteral("old"), QStringLiteral("c"), QStringLiteral("by-label"), QStringLiteral("autre"),
+                      EdgeDirection::None);
         f.offerCreation();
         f.run<ComponentCidrToAs>({QStringLiteral("c")});
 

@@ -233,13 +233,8 @@ private slots:
         f.dns.answer(QStringLiteral("a.example"), QDnsLookup::A, answerOf({kV4a, kV4b}, 0));
         f.addNode(QStringLiteral("a"), QStringLiteral("a.example"), QStringLiteral("FQDN"), 4.0);
         f.addNode(QStringLiteral("known"), QStringLiteral("192.0.2.1"), QStringLiteral("ip"));
-        Edge undirected;
-        undirected.id = QStringLiteral("u");
-        undirected.src = QStringLiteral("a");
-        undirected.dst = QStringLiteral("known");
-        undirected.label = QStringLiteral("résoud en");
-        undirected.direction = EdgeDirection::Undirected;
-        f.graph.edges.insert(undirected.id, undirected);
+        f.addRelation(QStringLiteral("u"), QStringLiteral("a"), QStringLiteral("known"), QStringLiteral("résoud en"),
+                      EdgeDirection::Undirected);
         f.run({QStringLiteral("a")});
 
         QCOMPARE(f.graph.nodes.size(), 3);
