@@ -2,6 +2,7 @@
 
 #include "common/scopedhome.h"
 #include "common/testregistry.h"
+#include "common/scenecheck.h"
 
 #include "app/componentutils.h"
 #include "app/themes.h"
@@ -49,7 +50,12 @@ class TestMainWindowMenus : public QObject
 {
     Q_OBJECT
 
+    // Every scene rebuild of a test checks the tab's graph.
+    SceneCheck sceneCheck_;
+
 private slots:
+    void init() { sceneCheck_.begin(); }
+
     void cleanup();
     void menuBarTitles();
     void menuContents_data();
@@ -74,6 +80,7 @@ void TestMainWindowMenus::cleanup()
     EdgeItem::setCurvatureFactor(0.25);
     qApp->setStyleSheet(QString());
     qApp->setPalette(qApp->style()->standardPalette());
+    sceneCheck_.end();
 }
 
 void TestMainWindowMenus::menuBarTitles()
