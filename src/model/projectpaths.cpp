@@ -6,7 +6,8 @@
 
 bool isResourcePath(const QString &path)
 {
-    return path.startsWith(QLatin1String("qrc:/")) || path.startsWith(QLatin1String(":/"));
+    return path.startsWith(QLatin1String("qrc:/")) || path.startsWith(QLatin1String(":/"))
+           || path.startsWith(QLatin1String("resources:"));
 }
 
 QString resolveProjectPath(const QString &stored, const QString &projectDir)

@@ -4,9 +4,10 @@
 #include <QString>
 
 // Paths of a project folder: stored paths are relative to the folder that holds the database,
-// built-in resources (":/", "qrc:/") are kept as they are.
+// built-in resources (":/", "qrc:/", and "resources:", a node's built-in picture) are kept as
+// they are.
 
-// True when the path begins with "qrc:/" or ":/".
+// True when the path begins with "qrc:/", ":/" or "resources:".
 bool isResourcePath(const QString &path);
 // Usable path of a stored one: relative paths are joined to the project folder, empty,
 // resource and absolute paths are unchanged.
