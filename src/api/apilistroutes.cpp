@@ -28,14 +28,14 @@ ApiReply pagedReply(const ApiRequest &request, QStringList keys, const QString &
 
 QJsonValue nodeItem(const ApiRequest &request, const QSet<QString> &fields, const QString &id)
 {
-    const auto it = request.graph.nodes.constFind(id);
-    return it == request.graph.nodes.cend() ? QJsonValue() : QJsonValue(apiNodeItem(*it, fields));
+    const auto it = request.summary.nodes.constFind(id);
+    return it == request.summary.nodes.cend() ? QJsonValue() : QJsonValue(apiNodeItem(*it, fields));
 }
 
 QJsonValue edgeItem(const ApiRequest &request, const QSet<QString> &fields, const QString &id, bool withDirection)
 {
-    const auto it = request.graph.edges.constFind(id);
-    return it == request.graph.edges.cend() ? QJsonValue() : QJsonValue(apiEdgeItem(*it, fields, withDirection));
+    const auto it = request.summary.edges.constFind(id);
+    return it == request.summary.edges.cend() ? QJsonValue() : QJsonValue(apiEdgeItem(*it, fields, withDirection));
 }
 
 ApiReply nodeList(const ApiRequest &request, const QStringList &ids)
@@ -72,12 +72,12 @@ QStringList matchingIds(const Records &records, Match match)
 
 ApiReply apiListNodes(ApiRequest &request)
 {
-    return nodeList(request, request.graph.nodes.keys());
+    return nodeList(request, request.summary.nodes.keys());
 }
 
 ApiReply apiListEdges(ApiRequest &request)
 {
-    return edgeList(request, request.graph.edges.keys(), true);
+    return edgeList(request, request.summary.edges.keys(), true);
 }
 
 ApiReply apiListMedias(ApiRequest &request)
@@ -91,7 +91,7 @@ ApiReply apiListMedias(ApiRequest &request)
     };
     std::vector<MediaKey> keys;
     keys.reserve(256);
-    for (const Node &node : std::as_const(request.graph.nodes)) {
+    for (const NodeSummary &node : std::as_const(request.summary.nodes)) {
         for (qsizetype i = 0; i < node.medias.size(); ++i)
             keys.push_back({node.id, i});
     }
@@ -106,39 +106,42 @@ ApiReply apiListMedias(ApiRequest &request)
     QJsonArray items;
     for (qsizetype i = page.first; i < page.last; ++i) {
         const MediaKey &key = keys.at(size_t(i));
-        const auto node = request.graph.nodes.constFind(key.nodeId);
-        if (node != request.graph.nodes.cend() && key.index < node->medias.size())
+        const auto node = request.summary.nodes.constFind(key.nodeId);
+        if (node != request.summary.nodes.cend() && key.index < node->medias.size())
             items.append(apiMediaItem(node->medias.at(key.index), key.nodeId, fields));
     }
     return ApiReply::success(200, apiListEnvelope(qsizetype(keys.size()), limit, offset, QStringLiteral("medias"), items));
 }
 
-ApiReply apiNodeTypes(ApiRequest &request)
+namespace {
+
+ApiReply typeList(const ApiRequest &request, const QStringList &all)
 {
     QSet<QString> types;
-    for (const Node &node : std::as_const(request.graph.nodes)) {
-        const QString type = node.type.trimmed();
+    for (const QString &stored : all) {
+        const QString type = stored.trimmed();
         if (!type.isEmpty())
             types.insert(type);
     }
     return nameList(request, types, QStringLiteral("types"));
 }
 
+} // namespace
+
+ApiReply apiNodeTypes(ApiRequest &request)
+{
+    return typeList(request, request.summary.nodeTypes);
+}
+
 ApiReply apiEdgeTypes(ApiRequest &request)
 {
-    QSet<QString> types;
-    for (const Edge &edge : std::as_const(request.graph.edges)) {
-        const QString type = edge.type.trimmed();
-        if (!type.isEmpty())
-            types.insert(type);
-    }
-    return nameList(request, types, QStringLiteral("types"));
+    return typeList(request, request.summary.edgeTypes);
 }
 
 ApiReply apiNodeAttributeNames(ApiRequest &request)
 {
     QSet<QString> names;
-    for (const Node &node : std::as_const(request.graph.nodes)) {
+    for (const NodeSummary &node : std::as_const(request.summary.nodes)) {
         for (const Attribute &a : node.attrs) {
             const QString key = a.key.trimmed();
             if (!key.isEmpty())
@@ -152,7 +155,7 @@ ApiReply apiEdgeAttributeNames(ApiRequest &request)
 {
     // Names as stored: untrimmed, the empty name included.
     QSet<QString> names;
-    for (const Edge &edge : std::as_const(request.graph.edges)) {
+    for (const EdgeSummary &edge : std::as_const(request.summary.edges)) {
         for (auto it = edge.attrMap.cbegin(); it != edge.attrMap.cend(); ++it)
             names.insert(it.key());
     }
@@ -162,7 +165,7 @@ ApiReply apiEdgeAttributeNames(ApiRequest &request)
 ApiReply apiNodesByType(ApiRequest &request)
 {
     const QString type = request.item("type");
-    return nodeList(request, matchingIds(request.graph.nodes, [&](const Node &n) {
+    return nodeList(request, matchingIds(request.summary.nodes, [&](const NodeSummary &n) {
                         return n.type.compare(type, Qt::CaseInsensitive) == 0;
                     }));
 }
@@ -170,7 +173,7 @@ ApiReply apiNodesByType(ApiRequest &request)
 ApiReply apiEdgesByType(ApiRequest &request)
 {
     const QString type = request.item("type");
-    return edgeList(request, matchingIds(request.graph.edges, [&](const Edge &e) {
+    return edgeList(request, matchingIds(request.summary.edges, [&](const EdgeSummary &e) {
                         return e.type.compare(type, Qt::CaseInsensitive) == 0;
                     }),
                     false);
@@ -180,7 +183,7 @@ ApiReply apiNodesByAttribute(ApiRequest &request)
 {
     const QString attr = request.item("attr");
     const QString value = request.query.queryItemValue(QStringLiteral("value"));
-    return nodeList(request, matchingIds(request.graph.nodes, [&](const Node &n) {
+    return nodeList(request, matchingIds(request.summary.nodes, [&](const NodeSummary &n) {
                         return std::any_of(n.attrs.cbegin(), n.attrs.cend(), [&](const Attribute &a) {
                             return a.key == attr && (value.isEmpty() || a.value == value);
                         });
@@ -191,7 +194,7 @@ ApiReply apiEdgesByAttribute(ApiRequest &request)
 {
     const QString attr = request.item("attr");
     const QString value = request.query.queryItemValue(QStringLiteral("value"));
-    return edgeList(request, matchingIds(request.graph.edges, [&](const Edge &e) {
+    return edgeList(request, matchingIds(request.summary.edges, [&](const EdgeSummary &e) {
                         const auto it = e.attrMap.constFind(attr);
                         return it != e.attrMap.cend() && (value.isEmpty() || it->toString() == value);
                     }),
@@ -201,7 +204,7 @@ ApiReply apiEdgesByAttribute(ApiRequest &request)
 ApiReply apiNodesByLabel(ApiRequest &request)
 {
     const QString label = request.item("label");
-    return pagedReply(request, matchingIds(request.graph.nodes, [&](const Node &n) {
+    return pagedReply(request, matchingIds(request.summary.nodes, [&](const NodeSummary &n) {
                           return n.label.compare(label, Qt::CaseInsensitive) == 0;
                       }),
                       QStringLiteral("ids"), [](const QString &id) { return QJsonValue(id); });
@@ -210,7 +213,7 @@ ApiReply apiNodesByLabel(ApiRequest &request)
 ApiReply apiEdgesByLabel(ApiRequest &request)
 {
     const QString label = request.item("label");
-    return pagedReply(request, matchingIds(request.graph.edges, [&](const Edge &e) {
+    return pagedReply(request, matchingIds(request.summary.edges, [&](const EdgeSummary &e) {
                           return e.label.compare(label, Qt::CaseInsensitive) == 0;
                       }),
                       QStringLiteral("ids"), [](const QString &id) { return QJsonValue(id); });

@@ -2,7 +2,7 @@
 
 #include "apirequest.h"
 
-// The list routes of the REST API, on the parts of the project their frame loaded: paged lists
+// The list routes of the REST API, on the summary of the project their frame read: paged lists
 // of nodes, relations and medias; the distinct node and relation types and attribute names;
 // the nodes and relations of a type, of an attribute (and value), of a label. Every list is
 // sorted with QString::localeAwareCompare and paged with "limit" and "offset".

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/graph.h"
+#include "model/projectsummaries.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -17,7 +18,8 @@ using ApiEdit = std::function<bool(Graph &graph)>;
 
 // What a route's work sees of one request, filled by the request frame of ApiServer: the query,
 // the project named by "db", the JSON body of the routes that take one and, for the routes that
-// read a project, its graph loaded from the database (whole, or the parts a list needs).
+// read a project, its whole graph loaded from the database, or for the lists the summary of
+// the parts they need.
 // Nothing of it outlives the request.
 struct ApiRequest
 {
@@ -30,6 +32,7 @@ struct ApiRequest
     QString projectDir;
     QJsonObject body;
     Graph graph;
+    GraphSummary summary;
     // The request's store once the project is open (null before).
     SqlProjectStore *store = nullptr;
     // Run when the request ends, whatever its outcome (set by a route's check before the

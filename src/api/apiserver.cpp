@@ -88,8 +88,8 @@ ApiServer::ApiServer(QObject *parent) : QObject(parent)
     addRoute(M::Get, "/api/node", id, apiGetNode);
     addRoute(M::Get, "/api/edge", id, apiGetEdge);
     addRoute(M::Get, "/api/media", {QStringLiteral("sha")}, apiGetMedia);
-    addRoute(M::Get, "/api/nodes/types", {}, apiNodeTypes).parts = SummaryPart::Nodes;
-    addRoute(M::Get, "/api/edges/types", {}, apiEdgeTypes).parts = SummaryPart::Edges;
+    addRoute(M::Get, "/api/nodes/types", {}, apiNodeTypes).parts = SummaryPart::NodeTypes;
+    addRoute(M::Get, "/api/edges/types", {}, apiEdgeTypes).parts = SummaryPart::EdgeTypes;
     addRoute(M::Get, "/api/nodes/attributes", {}, apiNodeAttributeNames).parts =
         SummaryPart::Nodes | SummaryPart::NodeAttributes;
     addRoute(M::Get, "/api/edges/attributes", {}, apiEdgeAttributeNames).parts =
@@ -100,8 +100,8 @@ ApiServer::ApiServer(QObject *parent) : QObject(parent)
     addRoute(M::Get, "/api/edges/by-type", {QStringLiteral("type")}, apiEdgesByType).parts = SummaryPart::Edges;
     addRoute(M::Get, "/api/edges/by-attr", {QStringLiteral("attr")}, apiEdgesByAttribute).parts =
         SummaryPart::Edges | SummaryPart::EdgeAttributes;
-    addRoute(M::Get, "/api/nodes/by-label", {QStringLiteral("label")}, apiNodesByLabel).parts = SummaryPart::Nodes;
-    addRoute(M::Get, "/api/edges/by-label", {QStringLiteral("label")}, apiEdgesByLabel).parts = SummaryPart::Edges;
+    addRoute(M::Get, "/api/nodes/by-label", {QStringLiteral("label")}, apiNodesByLabel).parts = SummaryPart::NodeLabels;
+    addRoute(M::Get, "/api/edges/by-label", {QStringLiteral("label")}, apiEdgesByLabel).parts = SummaryPart::EdgeLabels;
 
     auto writing = [](Route &route, Body body, Check check = {}) {
         route.body = body;
@@ -343,7 +343,7 @@ QHttpServerResponse ApiServer::serve(const QHttpServerRequest &http, const Route
     if (http.body().size() > route.bodyLimit)
         return statusReply(413);
 
-    ApiRequest request{http, query, head.project, head.dbPath, QString(), QJsonObject(), Graph(), nullptr, {}};
+    ApiRequest request{http, query, head.project, head.dbPath, QString(), QJsonObject(), Graph(), GraphSummary(), nullptr, {}};
     // Whatever a check set up (a staged file) goes in every outcome.
     const auto cleanup = qScopeGuard([&request] {
         if (request.cleanup)
@@ -370,7 +370,7 @@ QHttpServerResponse ApiServer::serve(const QHttpServerRequest &http, const Route
         QString error;
         if (!store->open(&error) || !store->initSchema(&error))
             return statusReply(500);
-        const bool loaded = route.parts ? loadGraphSummary(store->database(), route.parts, request.graph, &error)
+        const bool loaded = route.parts ? loadGraphSummary(store->database(), route.parts, request.summary, &error)
                                         : store->loadGraph(request.graph, request.projectDir, &error);
         if (!loaded)
             return statusReply(500);

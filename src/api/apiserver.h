@@ -104,7 +104,7 @@ private:
         // A JSON object (400 otherwise), or the raw bytes, read before the project is opened.
         Body body = Body::None;
         qint64 bodyLimit = kBodyLimit;
-        // The parts of the graph a list needs; none: the whole graph.
+        // The parts a list needs, read into the request's summary; none: the whole graph.
         SummaryParts parts;
         // The route's own checks before the project is opened: 0, or the status to answer.
         Check check;

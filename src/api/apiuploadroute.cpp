@@ -101,11 +101,11 @@ ApiReply apiAddUploadedMedia(ApiRequest &request)
     ApiReply reply = ApiReply::success(200, {{QStringLiteral("node_id"), id}, {QStringLiteral("name"), name}});
     reply.afterSave = [id, media](ApiRequest &req, ApiReply &out) {
         // Where the save really put the file (a free name when another file had this one).
-        Graph saved;
+        GraphSummary saved;
         loadGraphSummary(req.store->database(), SummaryPart::Nodes | SummaryPart::NodeMedias, saved);
         Media stored = media;
         stored.file = QStringLiteral("nodes/%1/medias/%2").arg(nodeFolderName(id), QFileInfo(media.file).fileName());
-        const Node savedNode = saved.nodes.value(id);
+        const NodeSummary savedNode = saved.nodes.value(id);
         for (const Media &m : savedNode.medias) {
             if (m.name == media.name) {
                 stored.file = m.file;

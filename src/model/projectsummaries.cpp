@@ -13,10 +13,9 @@ QString textOf(const QSqlQuery &query, int column)
 
 } // namespace
 
-bool loadGraphSummary(const QSqlDatabase &db, SummaryParts parts, Graph &graph, QString *error)
+bool loadGraphSummary(const QSqlDatabase &db, SummaryParts parts, GraphSummary &summary, QString *error)
 {
-    graph.nodes.clear();
-    graph.edges.clear();
+    summary = GraphSummary();
     QSqlQuery query(db);
     query.setForwardOnly(true);
     auto run = [&](const char *statement) {
@@ -27,23 +26,53 @@ bool loadGraphSummary(const QSqlDatabase &db, SummaryParts parts, Graph &graph, 
         return false;
     };
 
+    // Types alone: one per record as the whole load keeps it (the last row of an id; a NULL id
+    // reads as the empty one), without reading the ids.
+    if (parts & SummaryPart::NodeTypes) {
+        if (!run("SELECT type FROM nodes WHERE rowid IN (SELECT MAX(rowid) FROM nodes GROUP BY COALESCE(id,''))"))
+            return false;
+        while (query.next())
+            summary.nodeTypes.append(textOf(query, 0));
+    }
+    if (parts & SummaryPart::EdgeTypes) {
+        if (!run("SELECT type FROM edges WHERE rowid IN (SELECT MAX(rowid) FROM edges GROUP BY COALESCE(id,''))"))
+            return false;
+        while (query.next())
+            summary.edgeTypes.append(textOf(query, 0));
+    }
+    if (parts & SummaryPart::NodeLabels) {
+        if (!run("SELECT id,label FROM nodes"))
+            return false;
+        while (query.next()) {
+            NodeSummary node{textOf(query, 0), textOf(query, 1), {}, {}, {}};
+            const QString id = node.id;
+            summary.nodes.insert(id, std::move(node));
+        }
+    }
+    if (parts & SummaryPart::EdgeLabels) {
+        if (!run("SELECT id,label FROM edges"))
+            return false;
+        while (query.next()) {
+            EdgeSummary edge{textOf(query, 0), {}, {}, textOf(query, 1), {}, EdgeDirection::Directed, {}};
+            const QString id = edge.id;
+            summary.edges.insert(id, std::move(edge));
+        }
+    }
+
     if (parts & SummaryPart::Nodes) {
         if (!run("SELECT id,label,type FROM nodes"))
             return false;
         while (query.next()) {
-            Node node;
-            node.id = textOf(query, 0);
-            node.label = textOf(query, 1);
-            node.type = textOf(query, 2);
+            NodeSummary node{textOf(query, 0), textOf(query, 1), textOf(query, 2), {}, {}};
             const QString id = node.id;
-            graph.nodes.insert(id, std::move(node));
+            summary.nodes.insert(id, std::move(node));
         }
         if (parts & SummaryPart::NodeAttributes) {
             if (!run("SELECT id,node_id,k,v FROM node_attrs"))
                 return false;
             while (query.next()) {
-                auto node = graph.nodes.find(textOf(query, 1));
-                if (node != graph.nodes.end())
+                auto node = summary.nodes.find(textOf(query, 1));
+                if (node != summary.nodes.end())
                     node->attrs.append(Attribute{textOf(query, 0), textOf(query, 2), textOf(query, 3)});
             }
         }
@@ -51,8 +80,8 @@ bool loadGraphSummary(const QSqlDatabase &db, SummaryParts parts, Graph &graph, 
             if (!run("SELECT node_id,name,file,sha256 FROM node_medias"))
                 return false;
             while (query.next()) {
-                auto node = graph.nodes.find(textOf(query, 0));
-                if (node == graph.nodes.end())
+                auto node = summary.nodes.find(textOf(query, 0));
+                if (node == summary.nodes.end())
                     continue;
                 Media media;
                 media.name = textOf(query, 1);
@@ -67,28 +96,21 @@ bool loadGraphSummary(const QSqlDatabase &db, SummaryParts parts, Graph &graph, 
         if (!run("SELECT id,src,dst,label,type,direction FROM edges"))
             return false;
         while (query.next()) {
-            Edge edge;
-            edge.id = textOf(query, 0);
-            edge.src = textOf(query, 1);
-            edge.dst = textOf(query, 2);
-            edge.label = textOf(query, 3);
-            edge.type = textOf(query, 4);
-            edge.direction = directionFromName(textOf(query, 5));
+            EdgeSummary edge{textOf(query, 0), textOf(query, 1), textOf(query, 2), textOf(query, 3),
+                             textOf(query, 4), directionFromName(textOf(query, 5)), {}};
             const QString id = edge.id;
-            graph.edges.insert(id, std::move(edge));
+            summary.edges.insert(id, std::move(edge));
         }
         if (parts & SummaryPart::EdgeAttributes) {
-            if (!run("SELECT id,edge_id,k,v FROM edge_attrs"))
+            if (!run("SELECT edge_id,k,v FROM edge_attrs"))
                 return false;
             while (query.next()) {
-                auto edge = graph.edges.find(textOf(query, 1));
-                if (edge == graph.edges.end())
+                auto edge = summary.edges.find(textOf(query, 0));
+                if (edge == summary.edges.end())
                     continue;
-                const QString key = textOf(query, 2);
-                const QString value = textOf(query, 3);
-                edge->attrs.append(Attribute{textOf(query, 0), key, value});
+                const QString key = textOf(query, 1);
                 if (!edge->attrMap.contains(key))
-                    edge->attrMap.insert(key, value);
+                    edge->attrMap.insert(key, textOf(query, 2));
             }
         }
     }

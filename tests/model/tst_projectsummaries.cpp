@@ -56,14 +56,14 @@ void TestProjectSummaries::summaryFieldsAreThoseOfTheWholeLoad()
 
     Graph whole;
     QVERIFY(store.loadGraph(whole, dir.path() + QStringLiteral("/p")));
-    Graph summary;
+    GraphSummary summary;
     QVERIFY(loadGraphSummary(store.database(),
                              SummaryPart::Nodes | SummaryPart::NodeAttributes | SummaryPart::NodeMedias | SummaryPart::Edges
                                  | SummaryPart::EdgeAttributes,
                              summary));
     QCOMPARE(summary.nodes.keys(), whole.nodes.keys());
     for (const Node &n : std::as_const(whole.nodes)) {
-        const Node &s = summary.nodes[n.id];
+        const NodeSummary &s = summary.nodes[n.id];
         QCOMPARE(s.label, n.label);
         QCOMPARE(s.type, n.type);
         QCOMPARE(s.attrs.size(), n.attrs.size());
@@ -75,7 +75,7 @@ void TestProjectSummaries::summaryFieldsAreThoseOfTheWholeLoad()
     }
     QCOMPARE(summary.edges.keys(), whole.edges.keys());
     for (const Edge &w : std::as_const(whole.edges)) {
-        const Edge &s = summary.edges[w.id];
+        const EdgeSummary &s = summary.edges[w.id];
         QCOMPARE(s.src + s.dst + s.label + s.type, w.src + w.dst + w.label + w.type);
         QCOMPARE(s.direction, w.direction);
         QCOMPARE(s.attrMap, w.attrMap);
@@ -83,8 +83,28 @@ void TestProjectSummaries::summaryFieldsAreThoseOfTheWholeLoad()
     QCOMPARE(summary.edges[QStringLiteral("e")].attrMap.value(QStringLiteral("k")).toString(), QStringLiteral("first"));
     QCOMPARE(summary.nodes[QStringLiteral("a")].medias.at(0).file, QStringLiteral("f1"));
 
+    // Types and labels alone, one per record as the whole load keeps it: of two rows without
+    // an id the later one counts.
+    QVERIFY(execSql(store.database(), QStringLiteral("INSERT INTO nodes(id,label,type) VALUES(NULL,'n1','first')")));
+    QVERIFY(execSql(store.database(), QStringLiteral("INSERT INTO nodes(id,label,type) VALUES('','n2','second')")));
+    QVERIFY(store.loadGraph(whole, dir.path() + QStringLiteral("/p")));
+    GraphSummary light;
+    QVERIFY(loadGraphSummary(store.database(), SummaryPart::NodeTypes | SummaryPart::EdgeTypes | SummaryPart::NodeLabels,
+                             light));
+    QStringList types;
+    for (const Node &n : std::as_const(whole.nodes)) {
+        types << n.type;
+        QCOMPARE(light.nodes[n.id].label, n.label);
+    }
+    QStringList lightTypes = light.nodeTypes;
+    types.sort();
+    lightTypes.sort();
+    QCOMPARE(lightTypes, types);
+    QCOMPARE(light.nodes.size(), whole.nodes.size());
+    QCOMPARE(light.edgeTypes.size(), whole.edges.size());
+
     // Only the parts asked for.
-    Graph edgesOnly;
+    GraphSummary edgesOnly;
     QVERIFY(loadGraphSummary(store.database(), SummaryPart::Edges, edgesOnly));
     QVERIFY(edgesOnly.nodes.isEmpty());
     QVERIFY(edgesOnly.edges[QStringLiteral("e")].attrMap.isEmpty());
