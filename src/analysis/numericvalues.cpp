@@ -1,5 +1,7 @@
 #include "numericvalues.h"
 
+#include "textsort.h"
+
 #include <QCoreApplication>
 #include <QMap>
 
@@ -16,17 +18,6 @@ const Attribute *firstAttribute(const QList<Attribute> &attrs, const QString &ke
             return &a;
     }
     return nullptr;
-}
-
-// Ignoring case, then case-sensitively so that "IP" and "ip" keep one order.
-QStringList sortedIgnoringCase(const QSet<QString> &set)
-{
-    QStringList list(set.cbegin(), set.cend());
-    std::sort(list.begin(), list.end(), [](const QString &a, const QString &b) {
-        const int c = a.compare(b, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b;
-    });
-    return list;
 }
 
 void addNumericKeys(const QList<Attribute> &attrs, QSet<QString> &keys)

@@ -227,7 +227,7 @@ int apiCheckNodeUpdate(ApiRequest &request)
     // The save copies the main media into the project: only a file of the project itself (or
     // a built-in picture) may be named, never any readable file of the machine.
     const QString path = apiTrimmedText(request.body.value(QLatin1String("mediaPath")));
-    if (path.isEmpty() || isResourcePath(path))
+    if (path.isEmpty() || isResourcePath(path) || isBuiltInIconPath(path))
         return 0;
     const QString file = QDir::isAbsolutePath(path) ? path : QDir(request.projectDir).filePath(path);
     return QFileInfo(file).isFile() && isInsideDir(file, request.projectDir) ? 0 : 400;

@@ -18,6 +18,8 @@
 
 class ApiServer;
 struct Edge;
+struct FilterCriteria;
+struct FilterMatch;
 class GraphScene;
 class GraphView;
 class GroupShapeItem;
@@ -49,8 +51,10 @@ void showBarChartDialog(QWidget *parent, const QString &title, const QList<QPair
 // mainwindow_view.cpp (selection and relation separation), mainwindow_analysis.cpp (timeline
 // bar), mainwindow_timeline.cpp (timeline axis), mainwindow_lists.cpp (node, relation and
 // media lists, search results), mainwindow_groups.cpp (groups), mainwindow_charts.cpp (chart
-// dialogs and statistics), mainwindow_project.cpp (projects), mainwindow_exchange.cpp (CSV,
-// STIX and dropped files) and mainwindow_api.cpp (the local REST API).
+// dialogs and statistics), mainwindow_filters.cpp (simple filters), mainwindow_quality.cpp
+// (data-quality report), mainwindow_anonymise.cpp (anonymised copy), mainwindow_project.cpp
+// (projects), mainwindow_exchange.cpp (CSV, STIX and dropped files), mainwindow_api.cpp (the
+// local REST API) and mainwindow_components.cpp (enrichment components).
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -58,6 +62,12 @@ class MainWindow : public QMainWindow
 public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
+
+protected:
+    // Closing the window ("Quitter" too) asks about every tab with unsaved changes first.
+    void closeEvent(QCloseEvent *event) override;
+
+public:
 
     // --- Tabs and their records ---
 
@@ -92,6 +102,16 @@ public:
     void connectSceneItems(TabContext *tab = nullptr);
     // True when the record's graph holds a node and every node lies within 1e-12 of the origin.
     static bool allNodesAtOrigin(const TabContext *tab);
+
+    // --- Unsaved changes ---
+
+    // Records that the record's graph changed (null: the current tab): closing, reloading or
+    // replacing the tab then asks first. connectSceneItems records it itself; whatever changes
+    // a tab's graph without it (an item's edit or move, a list, a component writing in place)
+    // calls this. Images and shapes need no call: they are compared with the last save.
+    void markTabChanged(TabContext *tab = nullptr);
+    // Whether the record's graph, images or shapes differ from its last load or save.
+    static bool hasUnsavedChanges(const TabContext *tab);
 
     // --- Layouts ---
 
@@ -208,6 +228,19 @@ public:
     static bool isTabEmpty(const TabContext *tab);
 
 private:
+    // The record now matches its project (after a load or a save, or a new empty tab).
+    static void markTabSaved(TabContext *tab);
+    // Before the record's content is thrown away: when it has unsaved changes, asks
+    // "Enregistrer" / "Ne pas enregistrer" / "Annuler" (the default, also on Escape). True
+    // to go on: saved, or not wanted; false when cancelled or when the save failed.
+    bool settleUnsavedChanges(TabContext *tab);
+    // The same for every tab, in the tab bar's order; false at the first cancel.
+    bool settleAllUnsavedChanges();
+    // The save commands on a given record; true when it was written.
+    bool saveTab(TabContext *tab);
+    bool saveTabAs(TabContext *tab);
+    // Rebuilds and wires the record's items without counting a change (loads, saves, views).
+    void refreshSceneItems(TabContext *tab);
     bool loadProjectIntoTab(TabContext *tab, const QString &dbPath, const QString &projectName);
     // The load shared by every command: store, whole project into a fresh graph, then the swap.
     bool loadDatabaseIntoTab(TabContext *tab, const QString &dbPath, const QString &projectDir,
@@ -396,6 +429,24 @@ private:
     // The current record when its graph holds `groupId` as a group node, else null.
     TabContext *tabWithGroup(const QString &groupId) const;
 
+    // --- Simple filters, data-quality report, anonymised copy ---
+public slots:
+    // The filter dialog on the current tab, the group question when matching nodes sit in
+    // groups, then the display step. Cancelling changes nothing.
+    void openSimpleFilters();
+    // The report of the current tab's graph, modal.
+    void showDataQualityDialog();
+    // A copy of the current tab in a new, unsaved tab titled "ANON " + its title, with the
+    // names replaced by ids as the options dialog chooses; the source tab is not touched.
+    void anonymiseGraph();
+
+public:
+    // On the current tab: starts from the scene's own visibility (visible flags, hidden types,
+    // time filter), then dims (opacity alone) or hides every node and relation item outside
+    // `match`; with `choice` 1 a matching node inside a group leaves the place to its group
+    // node. Never shows an item the scene hides. Reports the match's counts.
+    void applySimpleFilters(const FilterCriteria &criteria, const FilterMatch &match, int choice);
+
     // --- Chart dialogs and statistics ---
 public:
     // An entry of a menu built from a table: its text (untranslated) and its command.
@@ -466,4 +517,28 @@ private:
     ApiServer *apiServer_ = nullptr;
     QList<PendingApiChange> pendingApiChanges_;
     QTimer *apiChangeTimer_ = nullptr;
+
+    // --- Enrichment components (mainwindow_components.cpp) ---
+public slots:
+    // One slot per component, each through launchComponent.
+    void openComponentAsToPeers();
+    void openComponentAsToDownstreams();
+    void openComponentAsToUpstreams();
+    void openComponentDnsResolution();
+    void openComponentIpGeolocalisation();
+    void openComponentIpToAs();
+    void openComponentAsToCidr();
+    void openComponentCidrToAs();
+
+private:
+    // Builds and runs one component on `graph` with the selected node ids, the window as
+    // parent widget and parent object; returns when its run is over.
+    using ComponentRunner = std::function<void(Graph *graph, const QStringList &ids)>;
+    // The launch of every enrichment component on the current tab: no tab, nothing; no
+    // selected node item, "Aucun nœud sélectionné"; otherwise runs it (the tab cannot close
+    // meanwhile), rebuilds the tab's items and shows `doneText`, whatever the run did.
+    void launchComponent(const ComponentRunner &runComponent, const QString &doneText);
+    // The "Réseau", "Menaces" and "Blockchain" submenus of "Composants", one entry per
+    // component; entries of components not built yet are pending.
+    void addComponentMenus(QMenu *components);
 };

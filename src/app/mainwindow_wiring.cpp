@@ -27,6 +27,12 @@ void MainWindow::connectSceneItems(TabContext *tab)
 {
     if (!tab)
         tab = currentTab();
+    markTabChanged(tab);
+    refreshSceneItems(tab);
+}
+
+void MainWindow::refreshSceneItems(TabContext *tab)
+{
     if (!tab || !tab->scene)
         return;
 
@@ -121,10 +127,12 @@ void MainWindow::onNodePositionCommitted(TabContext *tab, const QString &id, con
     const auto it = tab->graph.nodes.find(id);
     if (it != tab->graph.nodes.end())
         it->pos = pos;
+    markTabChanged(tab);
 }
 
 void MainWindow::onNodeItemEdited(TabContext *tab, const Node &n)
 {
+    markTabChanged(tab);
     const auto it = tab->graph.nodes.find(n.id);
     if (it == tab->graph.nodes.end()) {
         tab->graph.nodes.insert(n.id, n);
@@ -150,5 +158,14 @@ void MainWindow::onNodeItemEdited(TabContext *tab, const Node &n)
 void MainWindow::onEdgeItemEdited(TabContext *tab, const Edge &e)
 {
     tab->graph.edges.insert(e.id, e);
+    // Given other ends in its editor, the relation is drawn between them: its item, still
+    // joined to the old nodes, is built anew.
+    const EdgeItem *item = tab->scene ? tab->scene->edgeItem(e.id) : nullptr;
+    const bool sameEnds = item && item->sourceItem() && item->targetItem()
+                          && item->sourceItem()->id() == e.src && item->targetItem()->id() == e.dst;
+    if (sameEnds)
+        markTabChanged(tab);
+    else
+        connectSceneItems(tab);
     statusBar()->showMessage(QStringLiteral("Relation %1 sauvegardée").arg(e.id), 2000);
 }

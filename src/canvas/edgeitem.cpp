@@ -289,7 +289,10 @@ QPainterPath EdgeItem::path() const
 
 QRectF EdgeItem::boundingRect() const
 {
-    if (!endsShown())
+    // The extent does not follow the ends' visibility: hiding an end would otherwise shrink
+    // it behind the view's back, which then never wipes the drawn route. paint() draws
+    // nothing while an end is hidden.
+    if (!source_ || !target_)
         return QRectF();
     ensurePath();
     if (shape_.isEmpty())

@@ -6,20 +6,60 @@
 
 bool isResourcePath(const QString &path)
 {
-    return path.startsWith(QLatin1String("qrc:/")) || path.startsWith(QLatin1String(":/"))
-           || path.startsWith(QLatin1String("resources:"));
+    return path.startsWith(QLatin1String("qrc:/")) || path.startsWith(QLatin1String(":/"));
+}
+
+namespace {
+
+const QLatin1String kBuiltInIconPrefix("resources:");
+
+// Paths that name no file of the project.
+bool isBuiltIn(const QString &path)
+{
+    return isResourcePath(path) || isBuiltInIconPath(path) || isLinkPath(path);
+}
+
+} // namespace
+
+bool isLinkPath(const QString &path)
+{
+    const qsizetype colon = path.indexOf(QLatin1String("://"));
+    if (colon < 2)
+        return false;
+    for (qsizetype i = 0; i < colon; ++i) {
+        const QChar c = path.at(i);
+        const bool letter = (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+                            || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+        const bool other = (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('+')
+                           || c == QLatin1Char('-') || c == QLatin1Char('.');
+        if (!letter && (i == 0 || !other))
+            return false;
+    }
+    return true;
+}
+
+bool isBuiltInIconPath(const QString &path)
+{
+    return path.startsWith(kBuiltInIconPrefix);
+}
+
+QString builtInIconFile(const QString &path)
+{
+    if (!isBuiltInIconPath(path))
+        return path;
+    return QLatin1Char(':') + path.mid(kBuiltInIconPrefix.size());
 }
 
 QString resolveProjectPath(const QString &stored, const QString &projectDir)
 {
-    if (stored.isEmpty() || isResourcePath(stored) || QDir::isAbsolutePath(stored))
+    if (stored.isEmpty() || isBuiltIn(stored) || QDir::isAbsolutePath(stored))
         return stored;
     return QDir::cleanPath(QDir(projectDir).filePath(stored));
 }
 
 QString projectRelativePath(const QString &path, const QString &projectDir)
 {
-    if (path.isEmpty() || isResourcePath(path) || QDir::isRelativePath(path))
+    if (path.isEmpty() || isBuiltIn(path) || QDir::isRelativePath(path))
         return path;
     return QDir(projectDir).relativeFilePath(path);
 }

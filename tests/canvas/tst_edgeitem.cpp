@@ -217,9 +217,13 @@ private slots:
         p.scene.nodeItem(QStringLiteral("B"))->setPos(0, 274);
         QCOMPARE(e->line(), QLineF(0, 37, 0, 237));
 
-        // A hidden end: nothing drawn, no extent, the line stays.
+        // A hidden end: nothing drawn, the extent and the line stay.
+        const QRectF area(-20, 20, 40, 240);
+        QVERIFY(pixelAt(renderScene(p.scene, area), area, QPointF(0, 137)) != QColor(Qt::white));
+        const QRectF bounds = e->boundingRect();
         p.scene.nodeItem(QStringLiteral("B"))->setVisible(false);
-        QVERIFY(e->boundingRect().isEmpty());
+        QCOMPARE(e->boundingRect(), bounds);
+        QCOMPARE(pixelAt(renderScene(p.scene, area), area, QPointF(0, 137)), QColor(Qt::white));
         p.scene.nodeItem(QStringLiteral("B"))->setPos(500, 500);
         QCOMPARE(e->line(), QLineF(0, 37, 0, 237));
     }

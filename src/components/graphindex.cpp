@@ -1,0 +1,157 @@
+#include "graphindex.h"
+
+#include "model/recordids.h"
+
+QString lookupKey(std::initializer_list<QStringView> parts)
+{
+    // Each part behind its length in two code units: ("a:b", "c") and ("a", "b:c") never meet.
+    // Built in one allocation: a lookup makes one key per record of the graph.
+    qsizetype size = 0;
+    for (QStringView part : parts)
+        size += part.size() + 2;
+    QString key;
+    key.reserve(size);
+    for (QStringView part : parts) {
+        const auto length = quint32(part.size());
+        key += QChar(char16_t(length & 0xffffu));
+        key += QChar(char16_t(length >> 16));
+        key += part;
+    }
+    return key;
+}
+
+QString typeLabelKey(const QString &type, const QString &label)
+{
+    return lookupKey({type.trimmed().toCaseFolded(), label});
+}
+
+NodeLookup::NodeLookup(const Graph *graph, KeyOf keyOf)
+    : graph_(graph)
+    , keyOf_(std::move(keyOf))
+{
+}
+
+NodeLookup::NodeLookup(const Graph *graph, KeysOf keysOf)
+    : graph_(graph)
+    , keysOf_(std::move(keysOf))
+{
+}
+
+void NodeLookup::insertKeys(const Node &node)
+{
+    // The first met wins, as with a scan.
+    const auto insert = [this, &node](const QString &key) {
+        if (!key.isEmpty() && !ids_.contains(key))
+            ids_.insert(key, node.id);
+    };
+    if (keyOf_) {
+        insert(keyOf_(node));
+        return;
+    }
+    const QStringList keys = keysOf_(node);
+    for (const QString &key : keys)
+        insert(key);
+}
+
+void NodeLookup::build()
+{
+    built_ = true;
+    if (!graph_)
+        return;
+    ids_.reserve(graph_->nodes.size());
+    for (auto it = graph_->nodes.cbegin(); it != graph_->nodes.cend(); ++it)
+        insertKeys(it.value());
+}
+
+QString NodeLookup::find(const QString &key)
+{
+    if (!built_)
+        build();
+    return ids_.value(key);
+}
+
+void NodeLookup::add(const Node &node)
+{
+    if (built_) // otherwise the build will meet it
+        insertKeys(node);
+}
+
+EdgeLookup::EdgeLookup(const Graph *graph, KeyOf keyOf)
+    : graph_(graph)
+    , keyOf_(std::move(keyOf))
+{
+}
+
+void EdgeLookup::build()
+{
+    built_ = true;
+    if (!graph_)
+        return;
+    keys_.reserve(graph_->edges.size());
+    for (const Edge &edge : graph_->edges) {
+        const QString key = keyOf_(edge);
+        if (!key.isEmpty())
+            keys_.insert(key);
+    }
+}
+
+bool EdgeLookup::contains(const QString &key)
+{
+    if (!built_)
+        build();
+    return keys_.contains(key);
+}
+
+void EdgeLookup::add(const Edge &edge)
+{
+    if (!built_)
+        return;
+    const QString key = keyOf_(edge);
+    if (!key.isEmpty())
+        keys_.insert(key);
+}
+
+Node *nodeOf(Graph *graph, const QString &id)
+{
+    if (!graph)
+        return nullptr;
+    const auto it = graph->nodes.find(id);
+    return it == graph->nodes.end() ? nullptr : &it.value();
+}
+
+Node newResultNode(const QString &label, const QString &type, const QColor &color, double size)
+{
+    Node n;
+    n.id = newRecordId();
+    n.label = label;
+    n.type = type;
+    n.color = color;
+    n.size = size;
+    return n;
+}
+
+QString directedEdgeKey(const QString &src, const QString &dst, const QString &label)
+{
+    return lookupKey({src, dst, label});
+}
+
+QString directedEdgeKey(const Edge &edge)
+{
+    return edge.direction == EdgeDirection::Directed ? directedEdgeKey(edge.src, edge.dst, edge.label) : QString();
+}
+
+bool insertEdgeUnless(Graph *graph, EdgeLookup &edges, const QString &key, const QString &src, const QString &dst,
+                      const QString &label, EdgeDirection direction)
+{
+    if (!graph || edges.contains(key))
+        return false;
+    Edge e;
+    e.id = newRecordId();
+    e.src = src;
+    e.dst = dst;
+    e.label = label;
+    e.direction = direction;
+    graph->edges.insert(e.id, e);
+    edges.add(e);
+    return true;
+}
