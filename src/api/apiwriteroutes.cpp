@@ -103,6 +103,13 @@ void setAttributeText(QList<Attribute> &attrs, const QString &name, const QStrin
 
 void setEdgeAttribute(Edge &edge, const QString &name, const QVariant &value)
 {
+    // A relation that holds its attributes in the map alone (one the API or a component made
+    // in an open tab) gets its list from the map first, the rows the store writes for it: once
+    // the list is not empty the store saves the list only, and the map's entries would be lost.
+    if (edge.attrs.isEmpty()) {
+        for (auto it = edge.attrMap.cbegin(); it != edge.attrMap.cend(); ++it)
+            edge.attrs.append(Attribute{newRecordId(), it.key(), it.value().toString()});
+    }
     edge.attrMap.insert(name, value);
     setAttributeText(edge.attrs, name, value.toString());
 }

@@ -11,6 +11,7 @@
 
 #include <QDialog>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -74,6 +75,8 @@ void TestApiTabs::writesReachTheTabAndSurviveItsSave()
     QVERIFY(!n.isEmpty());
     const QString e = s.created("POST", QStringLiteral("/api/edge?db=alpha"),
                                 QStringLiteral(R"({"src":"%1","dst":"A","attrs":{"list":[1,2]}})").arg(n).toUtf8());
+    // An attribute set on a relation the API made in the tab: its map entries stay beside it.
+    QCOMPARE(s.call("POST", QStringLiteral("/api/edge/attribute?db=alpha&id=") + e, R"({"name":"vu","value":"oui"})").status, 200);
     QCOMPARE(s.call("PUT", QStringLiteral("/api/node?db=alpha&id=A"), R"({"label":"A2","pos":{"x":300}})").status, 200);
     QCOMPARE(s.call("POST", QStringLiteral("/api/node/attribute?db=alpha&id=A"), R"({"name":"port","value":443})").status, 200);
     QCOMPARE(s.call("DELETE", QStringLiteral("/api/edge?db=alpha&id=e1")).status, 200);
@@ -104,7 +107,10 @@ void TestApiTabs::writesReachTheTabAndSurviveItsSave()
     QCOMPARE(read.value(QStringLiteral("node")).toObject().value(QStringLiteral("medias")).toArray().size(), 1);
     QCOMPARE(s.call("GET", QStringLiteral("/api/media?db=alpha&sha=") + sha256Hex("octets")).status, 200);
     QCOMPARE(s.call("GET", QStringLiteral("/api/edge?db=alpha&id=e1")).status, 404);
-    QCOMPARE(s.call("GET", QStringLiteral("/api/edge?db=alpha&id=") + e).status, 200);
+    const HttpReply edge = s.call("GET", QStringLiteral("/api/edge?db=alpha&id=") + e);
+    QCOMPARE(edge.status, 200);
+    QCOMPARE(edge.json().value(QStringLiteral("edge")).toObject().value(QStringLiteral("attrs")).toObject(),
+             QJsonObject({{QStringLiteral("list"), QStringLiteral("[1,2]")}, {QStringLiteral("vu"), QStringLiteral("oui")}}));
     QCOMPARE(s.call("GET", QStringLiteral("/api/nodes/by-label?db=alpha&label=édité")).json().value(QStringLiteral("total")).toInt(), 1);
     QCOMPARE(s.call("GET", QStringLiteral("/api/node?db=alpha&id=U")).status, 200);
 
