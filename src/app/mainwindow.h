@@ -327,7 +327,8 @@ private:
     void setEntryEnabled(QObject *entry, bool on);
 
     // Editing commands: a Yes/No question (warning or question box); true on Yes.
-    bool askYesNo(bool warning, const QString &title, const QString &text, bool defaultNo);
+    bool askYesNo(bool warning, const QString &title, const QString &text, bool defaultNo,
+                  Qt::TextFormat format = Qt::AutoText);
     // Relation creation from the selected node items, the source pressed first or last.
     void createEdgesFromPicked(bool sourcePressedLast);
 

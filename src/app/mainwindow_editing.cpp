@@ -45,10 +45,12 @@ QPointF MainWindow::visibleCentre(const TabContext *tab)
     return area.boundingRect().center();
 }
 
-bool MainWindow::askYesNo(bool warning, const QString &title, const QString &text, bool defaultNo)
+bool MainWindow::askYesNo(bool warning, const QString &title, const QString &text, bool defaultNo,
+                          Qt::TextFormat format)
 {
     QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::Question, title, text,
                     QMessageBox::Yes | QMessageBox::No, this);
+    box.setTextFormat(format);
     if (defaultNo)
         box.setDefaultButton(QMessageBox::No);
     return DialogSeam::exec(&box) == QMessageBox::Yes;

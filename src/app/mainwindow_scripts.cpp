@@ -155,23 +155,28 @@ void MainWindow::runScriptComponent()
         return;
     const ScriptComponentInfo info = scriptComponents_.at(*found);
 
+    // Every box of a run is plain text: names, paths and languages come from the components
+    // folder, and a '<' in them is no markup.
     const QString title = tr("Composant");
     TabContext *tab = currentTab();
     if (!tab) {
-        showMessageBox(this, QMessageBox::Warning, title, tr("Aucun projet ouvert."));
+        showMessageBox(this, QMessageBox::Warning, title, tr("Aucun projet ouvert."),
+                       Qt::PlainText);
         return;
     }
     if (tab->dbPath.isEmpty()) {
         showMessageBox(this, QMessageBox::Warning, title,
                        tr("Le projet courant n'a pas de base associée.\n"
-                          "Enregistre le projet avant d'exécuter un composant."));
+                          "Enregistre le projet avant d'exécuter un composant."),
+                       Qt::PlainText);
         return;
     }
     const QStringList nodeIds = ComponentUtils::selectedNodeIds(tab->scene);
     const QStringList edgeIds = ComponentUtils::selectedEdgeIds(tab->scene);
     if (nodeIds.isEmpty() && edgeIds.isEmpty()) {
         showMessageBox(this, QMessageBox::Information, title,
-                       tr("Aucun nœud ni relation sélectionné — rien à traiter."));
+                       tr("Aucun nœud ni relation sélectionné — rien à traiter."),
+                       Qt::PlainText);
         return;
     }
 
@@ -181,7 +186,8 @@ void MainWindow::runScriptComponent()
     // An absolute entry point stays as it is.
     const QString script = QDir(info.folder).filePath(info.entryPoint);
     if (!QFileInfo::exists(script)) {
-        showMessageBox(this, QMessageBox::Warning, title, tr("Script introuvable : %1").arg(script));
+        showMessageBox(this, QMessageBox::Warning, title, tr("Script introuvable : %1").arg(script),
+                       Qt::PlainText);
         return;
     }
 
@@ -197,7 +203,8 @@ void MainWindow::runScriptComponent()
         if (program.isEmpty()) {
             showMessageBox(this, QMessageBox::Warning, title,
                            tr("Aucun interpréteur PowerShell configuré.\n\n"
-                              "Ouvre la configuration Kalvio et renseigne le chemin de PowerShell."));
+                              "Ouvre la configuration Kalvio et renseigne le chemin de PowerShell."),
+                           Qt::PlainText);
             return;
         }
         arguments << QStringLiteral("-NoProfile") << QStringLiteral("-ExecutionPolicy")
@@ -207,7 +214,8 @@ void MainWindow::runScriptComponent()
         appendIds(arguments, QStringLiteral("-Edges"), edgeIds);
     } else {
         showMessageBox(this, QMessageBox::Warning, title,
-                       tr("Langage de composant inconnu ou non supporté : %1").arg(language));
+                       tr("Langage de composant inconnu ou non supporté : %1").arg(language),
+                       Qt::PlainText);
         return;
     }
     qCDebug(lcScripts) << "[COMP]" << "program =" << program;
@@ -244,7 +252,7 @@ void MainWindow::finishScriptRun(const ScriptRunStart &run)
                "exécution.\n\nRecharger le projet depuis la base pour voir ce que le composant "
                "a écrit ? Les modifications faites entre-temps dans l’onglet seront perdues.")
                 .arg(run.name, tabWidget_->tabText(tabIndexOf(tab))),
-            true);
+            true, Qt::PlainText);
         if (!reload) {
             statusBar()->showMessage(tr("Modifications de l’onglet conservées : l’enregistrer "
                                         "écrasera ce que le composant « %1 » a écrit.")

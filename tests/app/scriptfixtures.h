@@ -144,12 +144,14 @@ inline bool runEnded(const ScriptRunWindow *run)
                || text.contains(QStringLiteral("\nInterrompu (code ")));
 }
 
-// Records every message box (icon, title, text); a Yes/No box gets `yes`, any other OK.
+// Records every message box (icon, title, text, text format); a Yes/No box gets `yes`, any
+// other OK.
 struct ScriptAnswers : DialogAnswers
 {
     QStringList titles;
     QStringList texts;
     QList<QMessageBox::Icon> icons;
+    QList<Qt::TextFormat> formats;
     bool yes = true;
 
     ScriptAnswers()
@@ -161,6 +163,7 @@ struct ScriptAnswers : DialogAnswers
             titles.append(box->windowTitle());
             texts.append(box->text());
             icons.append(box->icon());
+            formats.append(box->textFormat());
             if (box->button(QMessageBox::Yes))
                 return int(yes ? QMessageBox::Yes : QMessageBox::No);
             return int(QMessageBox::Ok);

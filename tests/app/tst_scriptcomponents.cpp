@@ -370,6 +370,9 @@ void TestScriptComponents::refusals_data()
     QTest::newRow("unknown language")
         << "" << QByteArray(R"({"language":" Ruby "})") << warning
         << "Langage de composant inconnu ou non supporté : ruby";
+    QTest::newRow("unknown language written as markup")
+        << "" << QByteArray(R"({"language":"<b>ruby</b>"})") << warning
+        << "Langage de composant inconnu ou non supporté : <b>ruby</b>";
 }
 
 void TestScriptComponents::refusals()
@@ -402,6 +405,8 @@ void TestScriptComponents::refusals()
     QCOMPARE(answers.titles, QStringList{QStringLiteral("Composant")});
     QCOMPARE(answers.texts, QStringList{text.replace(QStringLiteral("%1"), folder)});
     QCOMPARE(int(answers.icons.value(0)), icon);
+    // Names, paths and languages from the folder are shown as written, never as markup.
+    QCOMPARE(answers.formats, QList<Qt::TextFormat>{Qt::PlainText});
     QVERIFY(!newestRun(w));
     if (!dbPath.isEmpty())
         QCOMPARE(readTestFile(dbPath), saved);
@@ -654,6 +659,7 @@ void TestScriptComponents::changedTabAsksBeforeReloading()
 
     QCOMPARE(answers.titles, QStringList{QStringLiteral("Composant")});
     QVERIFY(answers.texts.value(0).contains(QStringLiteral("Recharger le projet depuis la base")));
+    QCOMPARE(answers.formats, QList<Qt::TextFormat>{Qt::PlainText});
     QCOMPARE(tab->graph.nodes.contains(QStringLiteral("S")), reload);
     if (change == QLatin1String("node"))
         QCOMPARE(tab->graph.nodes.value(QStringLiteral("B")).pos == QPointF(400, 400), !reload);
