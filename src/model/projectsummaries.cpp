@@ -3,12 +3,56 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStringList>
 
 namespace {
 
 QString textOf(const QSqlQuery &query, int column)
 {
     return query.value(column).toString();
+}
+
+// True when a unique index of `table` covers its "id" column alone (the primary key of the
+// store's schema): then no two rows share an id, but for NULL ids.
+bool idsAreUnique(const QSqlDatabase &db, const QString &table)
+{
+    QSqlQuery indexes(db);
+    if (!indexes.exec(QStringLiteral("PRAGMA index_list(%1)").arg(table)))
+        return false;
+    QStringList candidates;
+    const int nameColumn = indexes.record().indexOf(QStringLiteral("name"));
+    const int uniqueColumn = indexes.record().indexOf(QStringLiteral("unique"));
+    const int partialColumn = indexes.record().indexOf(QStringLiteral("partial"));
+    while (indexes.next()) {
+        if (indexes.value(uniqueColumn).toInt() == 1 && (partialColumn < 0 || indexes.value(partialColumn).toInt() == 0))
+            candidates << indexes.value(nameColumn).toString();
+    }
+    for (const QString &index : std::as_const(candidates)) {
+        QSqlQuery columns(db);
+        if (!columns.exec(QStringLiteral("PRAGMA index_info(\"%1\")").arg(index)))
+            continue;
+        QStringList names;
+        while (columns.next())
+            names << columns.value(2).toString();
+        if (names == QStringList{QStringLiteral("id")})
+            return true;
+    }
+    return false;
+}
+
+// The distinct types of the records of `table` as the whole load keeps them: the last row of an
+// id, and NULL and empty ids read as one.
+QString typesStatement(const QSqlDatabase &db, const QString &table)
+{
+    if (idsAreUnique(db, table)) {
+        // No two rows share a non-empty id: only the rows without one need the last of them.
+        return QStringLiteral("SELECT DISTINCT type FROM %1 WHERE id <> '' UNION SELECT type FROM "
+                              "(SELECT type FROM %1 WHERE id IS NULL OR id = '' ORDER BY rowid DESC LIMIT 1)")
+            .arg(table);
+    }
+    return QStringLiteral("SELECT DISTINCT type FROM %1 WHERE rowid IN (SELECT MAX(rowid) FROM %1 GROUP BY COALESCE(id,''))")
+        .arg(table);
 }
 
 } // namespace
@@ -18,24 +62,23 @@ bool loadGraphSummary(const QSqlDatabase &db, SummaryParts parts, GraphSummary &
     summary = GraphSummary();
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    auto run = [&](const char *statement) {
-        if (query.exec(QString::fromLatin1(statement)))
+    auto run = [&](const QString &statement) {
+        if (query.exec(statement))
             return true;
         if (error)
             *error = query.lastError().text();
         return false;
     };
 
-    // Types alone: one per record as the whole load keeps it (the last row of an id; a NULL id
-    // reads as the empty one), without reading the ids.
+    // Types alone, each stored text once, of the records the whole load keeps.
     if (parts & SummaryPart::NodeTypes) {
-        if (!run("SELECT type FROM nodes WHERE rowid IN (SELECT MAX(rowid) FROM nodes GROUP BY COALESCE(id,''))"))
+        if (!run(typesStatement(db, QStringLiteral("nodes"))))
             return false;
         while (query.next())
             summary.nodeTypes.append(textOf(query, 0));
     }
     if (parts & SummaryPart::EdgeTypes) {
-        if (!run("SELECT type FROM edges WHERE rowid IN (SELECT MAX(rowid) FROM edges GROUP BY COALESCE(id,''))"))
+        if (!run(typesStatement(db, QStringLiteral("edges"))))
             return false;
         while (query.next())
             summary.edgeTypes.append(textOf(query, 0));

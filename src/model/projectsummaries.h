@@ -46,7 +46,7 @@ struct GraphSummary
 {
     QHash<QString, NodeSummary> nodes;
     QHash<QString, EdgeSummary> edges;
-    // The type of every node (relation), one per record, for lists that need no more.
+    // The types of the nodes (relations), each stored text once, for lists that need no more.
     QStringList nodeTypes;
     QStringList edgeTypes;
 };

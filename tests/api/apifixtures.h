@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 // A project saved in a temporary folder (the graph given), its three keys, and a server with
@@ -43,3 +44,7 @@ public:
     QJsonArray listed;
     ApiServer server;
 };
+
+// Every row of the graph tables of a project database, to see that a refused request wrote
+// nothing.
+QStringList graphRows(const QString &dbPath);

@@ -42,16 +42,6 @@ Graph updateGraph()
     return g;
 }
 
-QStringList graphRows(const QString &dbPath)
-{
-    SqlProjectStore store(dbPath);
-    store.open();
-    QStringList rows;
-    for (const char *table : {"nodes", "node_attrs", "node_medias", "edges", "edge_attrs", "group_members"})
-        rows << queryRows(store.database(), QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2").arg(QLatin1String(table)));
-    return rows;
-}
-
 QByteArray recordFields(const ApiTestServer &api, const QString &kind, const QString &id, const QString &fields)
 {
     const HttpReply read = api.get(QStringLiteral("/api/%1?db=alpha&id=%2&fields=%3").arg(kind, id, fields), api.readKey);

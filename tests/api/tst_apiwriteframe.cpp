@@ -26,16 +26,6 @@ Graph smallGraph()
     return g;
 }
 
-QStringList graphRows(const QString &dbPath)
-{
-    SqlProjectStore store(dbPath);
-    store.open();
-    QStringList rows;
-    for (const char *table : {"nodes", "node_attrs", "node_medias", "edges", "edge_attrs", "group_members"})
-        rows << queryRows(store.database(), QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2").arg(QLatin1String(table)));
-    return rows;
-}
-
 struct WriteRoute
 {
     const char *method;

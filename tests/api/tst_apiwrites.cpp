@@ -42,16 +42,6 @@ QByteArray readBack(const ApiTestServer &api, const char *kind, const HttpReply 
     return QJsonDocument(read.json().value(QLatin1String(kind)).toObject()).toJson(QJsonDocument::Compact);
 }
 
-QStringList graphRows(const QString &dbPath)
-{
-    SqlProjectStore store(dbPath);
-    store.open();
-    QStringList rows;
-    for (const char *table : {"nodes", "node_attrs", "node_medias", "edges", "edge_attrs", "group_members"})
-        rows << queryRows(store.database(), QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2").arg(QLatin1String(table)));
-    return rows;
-}
-
 } // namespace
 
 // Creating nodes and relations, and setting one attribute, over loopback.

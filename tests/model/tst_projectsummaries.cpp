@@ -15,6 +15,8 @@ class TestProjectSummaries : public QObject
 
 private slots:
     void summaryFieldsAreThoseOfTheWholeLoad();
+    void typesAreThoseOfTheWholeLoad_data();
+    void typesAreThoseOfTheWholeLoad();
 };
 
 void TestProjectSummaries::summaryFieldsAreThoseOfTheWholeLoad()
@@ -83,31 +85,78 @@ void TestProjectSummaries::summaryFieldsAreThoseOfTheWholeLoad()
     QCOMPARE(summary.edges[QStringLiteral("e")].attrMap.value(QStringLiteral("k")).toString(), QStringLiteral("first"));
     QCOMPARE(summary.nodes[QStringLiteral("a")].medias.at(0).file, QStringLiteral("f1"));
 
-    // Types and labels alone, one per record as the whole load keeps it: of two rows without
-    // an id the later one counts.
-    QVERIFY(execSql(store.database(), QStringLiteral("INSERT INTO nodes(id,label,type) VALUES(NULL,'n1','first')")));
-    QVERIFY(execSql(store.database(), QStringLiteral("INSERT INTO nodes(id,label,type) VALUES('','n2','second')")));
-    QVERIFY(store.loadGraph(whole, dir.path() + QStringLiteral("/p")));
+    // Labels alone, one per record as the whole load keeps it.
     GraphSummary light;
-    QVERIFY(loadGraphSummary(store.database(), SummaryPart::NodeTypes | SummaryPart::EdgeTypes | SummaryPart::NodeLabels,
-                             light));
-    QStringList types;
-    for (const Node &n : std::as_const(whole.nodes)) {
-        types << n.type;
+    QVERIFY(loadGraphSummary(store.database(), SummaryPart::NodeLabels, light));
+    for (const Node &n : std::as_const(whole.nodes))
         QCOMPARE(light.nodes[n.id].label, n.label);
-    }
-    QStringList lightTypes = light.nodeTypes;
-    types.sort();
-    lightTypes.sort();
-    QCOMPARE(lightTypes, types);
     QCOMPARE(light.nodes.size(), whole.nodes.size());
-    QCOMPARE(light.edgeTypes.size(), whole.edges.size());
 
     // Only the parts asked for.
     GraphSummary edgesOnly;
     QVERIFY(loadGraphSummary(store.database(), SummaryPart::Edges, edgesOnly));
     QVERIFY(edgesOnly.nodes.isEmpty());
     QVERIFY(edgesOnly.edges[QStringLiteral("e")].attrMap.isEmpty());
+}
+
+namespace {
+
+QStringList distinctSorted(QStringList names)
+{
+    names.removeDuplicates();
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+void TestProjectSummaries::typesAreThoseOfTheWholeLoad_data()
+{
+    // Tables as the store makes them (ids unique but for NULL) and as another program might
+    // (no unique id: a later row of an id replaces an earlier one).
+    QTest::addColumn<QString>("idColumn");
+    QTest::addColumn<QStringList>("rows");
+    const QStringList common = {"('a','IP')", "(NULL,'first')", "('','second')", "('b',' IP ')", "('c','AS')"};
+    QTest::newRow("primary key") << "id TEXT PRIMARY KEY" << common;
+    QTest::newRow("no unique id") << "id TEXT" << (common + QStringList{"('c','replaced')", "('a','IP')", "(NULL,'last')"});
+}
+
+void TestProjectSummaries::typesAreThoseOfTheWholeLoad()
+{
+    QFETCH(QString, idColumn);
+    QFETCH(QStringList, rows);
+    QTemporaryDir dir;
+    SqlProjectStore store(dir.filePath(QStringLiteral("p.kalvio.db")));
+    QVERIFY(store.open());
+    for (const char *table : {"nodes", "edges"}) {
+        const QString columns = QLatin1String(table) == QLatin1String("nodes")
+                                    ? QStringLiteral("label TEXT, type TEXT, shape TEXT, color TEXT, size REAL, media_path TEXT, "
+                                                     "description TEXT, valid_start TEXT, valid_end TEXT, show_label INTEGER, "
+                                                     "anchored INTEGER, visible INTEGER, hypothesis INTEGER, x REAL, y REAL, "
+                                                     "geo_lat REAL, geo_lon REAL")
+                                    : QStringLiteral("src TEXT, dst TEXT, label TEXT, show_label INTEGER, hypothesis INTEGER, "
+                                                     "type TEXT, direction TEXT, description TEXT, valid_start TEXT, "
+                                                     "valid_end TEXT, color TEXT, width REAL, visible INTEGER");
+        QVERIFY(execSql(store.database(), QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(table))));
+        QVERIFY(execSql(store.database(), QStringLiteral("CREATE TABLE %1(%2, %3)").arg(QLatin1String(table), idColumn, columns)));
+        for (const QString &row : std::as_const(rows))
+            QVERIFY(execSql(store.database(), QStringLiteral("INSERT INTO %1(id,type) VALUES%2").arg(QLatin1String(table), row)));
+    }
+    QVERIFY(store.initSchema());
+    Graph whole;
+    QVERIFY(store.loadGraph(whole, dir.path()));
+    QStringList nodeTypes;
+    for (const Node &n : std::as_const(whole.nodes))
+        nodeTypes << n.type;
+    QStringList edgeTypes;
+    for (const Edge &e : std::as_const(whole.edges))
+        edgeTypes << e.type;
+
+    GraphSummary light;
+    QVERIFY(loadGraphSummary(store.database(), SummaryPart::NodeTypes | SummaryPart::EdgeTypes, light));
+    QCOMPARE(distinctSorted(light.nodeTypes), distinctSorted(nodeTypes));
+    QCOMPARE(distinctSorted(light.edgeTypes), distinctSorted(edgeTypes));
+    QVERIFY(!light.nodeTypes.contains(QStringLiteral("first")));
 }
 
 KALVIO_TEST(TestProjectSummaries)
