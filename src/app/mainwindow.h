@@ -34,6 +34,7 @@ class QDialog;
 class QJsonArray;
 class QMenu;
 class QTabWidget;
+class QTimer;
 class TimelineWidget;
 struct Node;
 
@@ -531,9 +532,22 @@ public:
     // whose file answers to a name (base name, then file name, any case).
     QJsonArray listOpenProjectsForApi() const;
     QString resolveProjectForApi(const QString &name) const;
+    // The third callback: a change the API saved into `dbPath` is made again, by id, in every
+    // tab open on that file, so that a later save of the tab keeps it. Changes wait while a
+    // modal dialog is open or a component run holds the tab; items are rebuilt once per burst.
+    void applyApiChange(const QString &dbPath, const std::function<bool(Graph &graph)> &change);
 
 private:
+    void flushApiChanges();
+
+    struct PendingApiChange
+    {
+        QPointer<GraphView> view;
+        std::function<bool(Graph &graph)> change;
+    };
     ApiServer *apiServer_ = nullptr;
+    QList<PendingApiChange> pendingApiChanges_;
+    QTimer *apiChangeTimer_ = nullptr;
 
     // --- Enrichment components (mainwindow_components.cpp) ---
 public slots:
