@@ -215,7 +215,15 @@ void ChatAIDialog::addBubble(QListWidget *list, const QString &text, bool user)
     auto *item = new QListWidgetItem(list);
     item->setFlags(Qt::ItemIsEnabled);
     QFrame *bubble = makeBubble(text, user ? kUserBackground : kReplyBackground, kBubbleText, user, list);
-    bubble->setMaximumWidth(std::max(0, list->viewport()->width() - 24));
+    const int maxWidth = std::max(0, list->viewport()->width() - 24);
+    bubble->setMaximumWidth(maxWidth);
+    // A wrapped label would otherwise take its narrowest width: the text's own width, up to
+    // the room the bubble leaves.
+    if (auto *label = bubble->findChild<QLabel *>()) {
+        const int room = std::max(40, maxWidth - 28 - 8);
+        const QRect natural = label->fontMetrics().boundingRect(QRect(0, 0, room, 1 << 20), Qt::TextWordWrap, text);
+        label->setFixedWidth(std::min(room, natural.width() + 4));
+    }
     list->setItemWidget(item, bubble);
     bubble->adjustSize();
     item->setSizeHint(bubble->sizeHint());
