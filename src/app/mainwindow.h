@@ -506,6 +506,8 @@ private:
 
     // --- Enrichment components (mainwindow_components.cpp) ---
 public slots:
+    // The map preview: no selection needed, the graph is only read.
+    void openComponentOpenStreetMap();
     // One slot per component, each through launchComponent.
     void openComponentAsToPeers();
     void openComponentAsToDownstreams();
@@ -524,7 +526,9 @@ private:
     // selected node item, "Aucun nœud sélectionné"; otherwise runs it (the tab cannot close
     // meanwhile), rebuilds the tab's items and shows `doneText`, whatever the run did.
     void launchComponent(const ComponentRunner &runComponent, const QString &doneText);
-    // The "Réseau", "Menaces" and "Blockchain" submenus of "Composants", one entry per
-    // component; entries of components not built yet are pending.
+    // The "Réseau", "Menaces", "Blockchain" and "Localisation" submenus of "Composants", one
+    // entry per component; entries of components not built yet are pending.
     void addComponentMenus(QMenu *components);
+    // Marks pending (disabled) every submenu under `menu` whose entries are all pending.
+    void markPendingSubmenus(QMenu *menu);
 };

@@ -18,6 +18,8 @@ enum class Service {
     // Not a URL: the address of the public DNS resolver that the DNS options preset (and show
     // as their example).
     DnsResolver,
+    // Map tiles: 256-pixel PNG tiles under "/%1/%2/%3.png" (zoom, x, y), XYZ numbering.
+    MapTiles,
 };
 
 // The built-in base URL of `service`.
