@@ -11,6 +11,10 @@
 #include "components/network/componentipgeolocalisation.h"
 #include "components/network/componentiptoas.h"
 #include "components/network/componentopenstreetmap.h"
+#include "components/threatintel/componentdomainvirustotal.h"
+#include "components/threatintel/componentfilevirustotal.h"
+#include "components/threatintel/componentipvirustotal.h"
+#include "components/threatintel/componenturlvirustotal.h"
 
 #include <QAction>
 #include <QHash>
@@ -56,12 +60,16 @@ const ComponentEntry kComponentEntries[] = {
      &MainWindow::openComponentAsToDownstreams},
     {QT_TRANSLATE_NOOP("MainWindow", "Réseau"), QT_TRANSLATE_NOOP("MainWindow", "AS → upstreams…"),
      &MainWindow::openComponentAsToUpstreams},
-    {QT_TRANSLATE_NOOP("MainWindow", "Menaces"), QT_TRANSLATE_NOOP("MainWindow", "VirusTotal : IP…"), nullptr},
-    {QT_TRANSLATE_NOOP("MainWindow", "Menaces"), QT_TRANSLATE_NOOP("MainWindow", "VirusTotal : domaine…"), nullptr},
-    {QT_TRANSLATE_NOOP("MainWindow", "Menaces"), QT_TRANSLATE_NOOP("MainWindow", "VirusTotal : fichier…"), nullptr},
+    {QT_TRANSLATE_NOOP("MainWindow", "Menaces"), QT_TRANSLATE_NOOP("MainWindow", "VirusTotal : IP…"),
+     &MainWindow::openComponentIpVirusTotal},
+    {QT_TRANSLATE_NOOP("MainWindow", "Menaces"), QT_TRANSLATE_NOOP("MainWindow", "VirusTotal : domaine…"),
+     &MainWindow::openComponentDomainVirusTotal},
+    {QT_TRANSLATE_NOOP("MainWindow", "Menaces"), QT_TRANSLATE_NOOP("MainWindow", "VirusTotal : fichier…"),
+     &MainWindow::openComponentFileVirusTotal},
     {QT_TRANSLATE_NOOP("MainWindow", "Menaces"),
      QT_TRANSLATE_NOOP("MainWindow", "VirusTotal : téléchargement d'échantillon…"), nullptr},
-    {QT_TRANSLATE_NOOP("MainWindow", "Menaces"), QT_TRANSLATE_NOOP("MainWindow", "VirusTotal : URL…"), nullptr},
+    {QT_TRANSLATE_NOOP("MainWindow", "Menaces"), QT_TRANSLATE_NOOP("MainWindow", "VirusTotal : URL…"),
+     &MainWindow::openComponentUrlVirusTotal},
     {QT_TRANSLATE_NOOP("MainWindow", "Menaces"),
      QT_TRANSLATE_NOOP("MainWindow", "Fuites de données d'une adresse e-mail…"), nullptr},
     {QT_TRANSLATE_NOOP("MainWindow", "Menaces"),
@@ -183,4 +191,24 @@ void MainWindow::openComponentAsToCidr()
 void MainWindow::openComponentCidrToAs()
 {
     launchComponent(runnerOf<ComponentCidrToAs>(this), tr("Recherche d'AS terminée"));
+}
+
+void MainWindow::openComponentIpVirusTotal()
+{
+    launchComponent(runnerOf<ComponentIpVirusTotal>(this), tr("Recherche de transactions terminée"));
+}
+
+void MainWindow::openComponentDomainVirusTotal()
+{
+    launchComponent(runnerOf<ComponentDomainVirusTotal>(this), tr("Recherche de transactions terminée"));
+}
+
+void MainWindow::openComponentFileVirusTotal()
+{
+    launchComponent(runnerOf<ComponentFileVirusTotal>(this), tr("Recherche de transactions terminée"));
+}
+
+void MainWindow::openComponentUrlVirusTotal()
+{
+    launchComponent(runnerOf<ComponentUrlVirusTotal>(this), tr("Recherche de transactions terminée"));
 }

@@ -235,7 +235,15 @@ BoundedReply boundedGet(const QUrl &url, int timeoutMs)
 
 bool boundedGetBody(const QUrl &url, int timeoutMs, QByteArray *body, QString *error)
 {
-    const BoundedReply reply = boundedGet(url, timeoutMs);
+    BoundedRequest request;
+    request.url = url;
+    request.timeoutMs = timeoutMs;
+    return boundedRequestBody(request, body, error);
+}
+
+bool boundedRequestBody(const BoundedRequest &request, QByteArray *body, QString *error)
+{
+    const BoundedReply reply = sendBoundedRequest(request);
     if (reply.tooLarge) {
         *error = QCoreApplication::translate("BoundedRequest", "Réponse trop volumineuse");
         return false;
@@ -248,14 +256,14 @@ bool boundedGetBody(const QUrl &url, int timeoutMs, QByteArray *body, QString *e
     return true;
 }
 
-QUrl fillUrlTemplate(const QString &urlTemplate, const QString &value, UrlValue kind)
+QUrl fillUrlTemplate(const QString &urlTemplate, const QString &value, UrlValue kind, const QByteArray &keep)
 {
     QString filled = value;
     if (kind == UrlValue::Encoded) {
         // "." and ".." would move up the path once the server resolves it.
         if (value.isEmpty() || value == QLatin1String(".") || value == QLatin1String(".."))
             return QUrl();
-        filled = QString::fromLatin1(QUrl::toPercentEncoding(value));
+        filled = QString::fromLatin1(QUrl::toPercentEncoding(value, keep));
     }
     QString text = urlTemplate;
     text.replace(QStringLiteral("%1"), filled);

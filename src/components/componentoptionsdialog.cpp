@@ -1,6 +1,7 @@
 #include "componentoptionsdialog.h"
 
 #include "colorbutton.h"
+#include "app/componentutils.h"
 #include "ui/dialogseam.h"
 
 #include <QCheckBox>
@@ -117,6 +118,14 @@ QLineEdit *ComponentOptionsDialog::addLineRow(const QString &label, const QStrin
     return edit;
 }
 
+QLineEdit *ComponentOptionsDialog::addApiKeyRow(const QString &label, const QString &service,
+                                                 const QString &placeholder)
+{
+    apiKeyEdit_ = addLineRow(label, QStringLiteral("apiKeyEdit"), ComponentUtils::apiKey(service), placeholder);
+    apiKeyEdit_->setEchoMode(QLineEdit::Password);
+    return apiKeyEdit_;
+}
+
 QCheckBox *ComponentOptionsDialog::addCheckRow(const QString &text, const QString &objectName, bool checked)
 {
     auto *check = new QCheckBox(text, this);
@@ -135,6 +144,11 @@ QString ComponentOptionsDialog::providerUrl() const
 int ComponentOptionsDialog::timeoutMs() const
 {
     return timeoutSpin_ ? timeoutSpin_->value() : 0;
+}
+
+QString ComponentOptionsDialog::apiKey() const
+{
+    return apiKeyEdit_ ? apiKeyEdit_->text().trimmed() : QString();
 }
 
 bool ComponentOptionsDialog::createNodes() const

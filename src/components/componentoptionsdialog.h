@@ -59,6 +59,8 @@ public:
     QString edgeLabel() const;
     // All of the above.
     ComponentOptions options() const;
+    // The API key row's text, trimmed; empty without that row.
+    QString apiKey() const;
 
 public slots:
     // The standard colour dialog (through DialogSeam) on the current colour; a cancelled
@@ -78,6 +80,9 @@ protected:
                          int step, int value);
     QLineEdit *addLineRow(const QString &label, const QString &objectName, const QString &text,
                           const QString &placeholder);
+    // The API key line edit ("apiKeyEdit"), password echo, preset with the configuration's key
+    // of `service` (ComponentUtils::apiKey, as stored); what is typed serves this run only.
+    QLineEdit *addApiKeyRow(const QString &label, const QString &service, const QString &placeholder);
     // A check box on a row without label.
     QCheckBox *addCheckRow(const QString &text, const QString &objectName, bool checked);
 
@@ -89,6 +94,7 @@ private:
     QFormLayout *requestForm_ = nullptr;
     QLineEdit *providerEdit_ = nullptr;
     QSpinBox *timeoutSpin_ = nullptr;
+    QLineEdit *apiKeyEdit_ = nullptr;
     QGroupBox *creationGroup_ = nullptr;
     QCheckBox *createCheck_ = nullptr;
     QLineEdit *nodeTypeEdit_ = nullptr;

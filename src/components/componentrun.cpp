@@ -13,13 +13,24 @@ bool equalsTrimmed(const QString &text, const QString &other)
 
 QStringList eligibleNodeIds(const Graph *graph, const QStringList &ids, const QString &type)
 {
+    return eligibleNodeIds(graph, ids, QStringList{type});
+}
+
+QStringList eligibleNodeIds(const Graph *graph, const QStringList &ids, const QStringList &types)
+{
     QStringList eligible;
     if (!graph)
         return eligible;
     for (const QString &id : ids) {
         const auto it = graph->nodes.constFind(id);
-        if (it != graph->nodes.cend() && equalsTrimmed(it->type, type))
-            eligible.append(id);
+        if (it == graph->nodes.cend())
+            continue;
+        for (const QString &type : types) {
+            if (equalsTrimmed(it->type, type)) {
+                eligible.append(id);
+                break;
+            }
+        }
     }
     return eligible;
 }

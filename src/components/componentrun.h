@@ -20,6 +20,8 @@ bool equalsTrimmed(const QString &text, const QString &other);
 // The ids of `ids`, in order, whose node is in `graph` and whose type passes equalsTrimmed
 // against `type`; empty for a null graph.
 QStringList eligibleNodeIds(const Graph *graph, const QStringList &ids, const QString &type);
+// The same for a node of any of `types`.
+QStringList eligibleNodeIds(const Graph *graph, const QStringList &ids, const QStringList &types);
 
 // Processes events of every kind for at most 10 ms: the pump of a run between its steps, where
 // the user's click on Cancel is delivered.

@@ -15,7 +15,12 @@ EnrichmentComponent::~EnrichmentComponent() = default;
 
 void EnrichmentComponent::runOverNodes(const QString &type, const QString &title, const RunStep &step)
 {
-    const QStringList eligible = eligibleNodeIds(graph, nodeIds, type);
+    runOverNodes(QStringList{type}, title, step);
+}
+
+void EnrichmentComponent::runOverNodes(const QStringList &types, const QString &title, const RunStep &step)
+{
+    const QStringList eligible = eligibleNodeIds(graph, nodeIds, types);
     if (eligible.isEmpty())
         return;
     ComponentRun run(parentWidget, graph, title);

@@ -33,6 +33,8 @@ protected:
     // window titled `title` and `step` for each node (ComponentRun::forEachNode).
     using RunStep = std::function<void(ComponentRun &run, const Node &node, int position, int total)>;
     void runOverNodes(const QString &type, const QString &title, const RunStep &step);
+    // The same for nodes of any of `types`.
+    void runOverNodes(const QStringList &types, const QString &title, const RunStep &step);
 
     QWidget *parentWidget;
     Graph *graph;

@@ -22,6 +22,8 @@ QString defaultServiceBaseUrl(Service service)
         return QStringLiteral("http://ip-api.com");
     case Service::DnsResolver:
         return QStringLiteral("1.1.1.1");
+    case Service::VirusTotal:
+        return QStringLiteral("https://www.virustotal.com");
     case Service::MapTiles:
         return QStringLiteral("https://tile.openstreetmap.org");
     }
