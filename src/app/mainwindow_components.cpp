@@ -12,6 +12,7 @@
 #include "components/network/componentdnsresolution.h"
 #include "components/network/componentipgeolocalisation.h"
 #include "components/network/componentiptoas.h"
+#include "components/network/componentopenstreetmap.h"
 #include "components/threatintel/componentdomainvirustotal.h"
 #include "components/threatintel/componentfilevirustotal.h"
 #include "components/threatintel/componentipvirustotal.h"
@@ -81,6 +82,8 @@ const ComponentEntry kComponentEntries[] = {
      QT_TRANSLATE_NOOP("MainWindow", "Financeurs d'une adresse EVM…"), &MainWindow::openComponentEthFundedBy},
     {QT_TRANSLATE_NOOP("MainWindow", "Blockchain"),
      QT_TRANSLATE_NOOP("MainWindow", "Transactions d'une adresse Solana…"), nullptr},
+    {QT_TRANSLATE_NOOP("MainWindow", "Localisation"), QT_TRANSLATE_NOOP("MainWindow", "OpenStreetMap"),
+     &MainWindow::openComponentOpenStreetMap},
 };
 
 } // namespace
@@ -118,6 +121,38 @@ void MainWindow::launchComponent(const ComponentRunner &runComponent, const QStr
         return;
     connectSceneItems(tab);
     statusBar()->showMessage(doneText, 3000);
+}
+
+void MainWindow::markPendingSubmenus(QMenu *menu)
+{
+    for (QAction *action : menu->actions()) {
+        if (QMenu *sub = action->menu())
+            markPendingSubmenus(sub);
+    }
+    if (menu->actions().isEmpty())
+        return;
+    for (QAction *action : menu->actions()) {
+        if (action->isSeparator())
+            continue;
+        const QObject *entry = action->menu() ? static_cast<QObject *>(action->menu()) : action;
+        if (!pendingEntries_.contains(entry))
+            return;
+    }
+    markPending(menu);
+}
+
+void MainWindow::openComponentOpenStreetMap()
+{
+    TabContext *tab = currentTab();
+    if (!tab)
+        return;
+    ComponentOpenStreetMap component(nullptr, &tab->graph, this);
+    if (!component.run())
+        return; // nothing opened: nothing to announce
+    QString text = tr("Prévisualisation OpenStreetMap ouverte (temporaire)");
+    if (component.missingTiles() > 0)
+        text += tr(" — %1 tuile(s) manquante(s)").arg(component.missingTiles());
+    statusBar()->showMessage(text, 3000);
 }
 
 void MainWindow::openComponentAsToPeers()

@@ -28,6 +28,8 @@ QString defaultServiceBaseUrl(Service service)
         return QStringLiteral("https://www.virustotal.com");
     case Service::AiProvider:
         return QStringLiteral("https://api.openai.com");
+    case Service::MapTiles:
+        return QStringLiteral("https://tile.openstreetmap.org");
     }
     return QString();
 }

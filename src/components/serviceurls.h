@@ -26,6 +26,8 @@ enum class Service {
     // The AI assistant's default chat-completions provider (OpenAI protocol): the sample of
     // the configuration's "Base URL" field ("/v1"); the assistant posts to the configured URL.
     AiProvider,
+    // Map tiles: 256-pixel PNG tiles under "/%1/%2/%3.png" (zoom, x, y), XYZ numbering.
+    MapTiles,
 };
 
 // The built-in base URL of `service`.

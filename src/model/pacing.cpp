@@ -1,7 +1,9 @@
 #include "pacing.h"
 
+#include <QEventLoop>
 #include <QRandomGenerator>
 #include <QThread>
+#include <QTimer>
 
 #include <limits>
 #include <utility>
@@ -53,14 +55,34 @@ void setPauseRecorder(PauseRecorder recorder)
     pauseRecorder() = std::move(recorder);
 }
 
-void sleepJitter(int baseMs, int jitterMs)
+namespace {
+
+// The recorded, scaled pause of one call, in milliseconds.
+int scaledPauseMs(int baseMs, int jitterMs)
 {
     if (pauseRecorder())
         pauseRecorder()(baseMs, jitterMs);
     const double scaled = jitteredPauseMs(baseMs, jitterMs) * pauseFactor();
-    const auto pause = static_cast<unsigned long>(qMin(scaled, double(std::numeric_limits<int>::max())));
+    return int(qMin(scaled, double(std::numeric_limits<int>::max())));
+}
+
+} // namespace
+
+void sleepJitter(int baseMs, int jitterMs)
+{
+    const int pause = scaledPauseMs(baseMs, jitterMs);
     if (pause > 0)
-        QThread::msleep(pause);
+        QThread::msleep(static_cast<unsigned long>(pause));
+}
+
+void waitWithEvents(int baseMs, int jitterMs)
+{
+    const int pause = scaledPauseMs(baseMs, jitterMs);
+    if (pause <= 0)
+        return;
+    QEventLoop loop;
+    QTimer::singleShot(pause, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::AllEvents);
 }
 
 } // namespace Pacing

@@ -15,6 +15,10 @@ namespace Pacing {
 // requests to outside services. Every pause of a component run goes through here (a fixed
 // pause is a jitter of 0), so tests run without waiting and can check what was asked.
 void sleepJitter(int baseMs, int jitterMs);
+// The same pause (scaled, recorded, jittered) spent in a local event loop quit by a
+// single-shot timer instead of blocking: the windows keep painting and a Cancel click is
+// delivered meanwhile. For pauses between the steps of a long download.
+void waitWithEvents(int baseMs, int jitterMs = 0);
 
 // Process-wide factor applied to every pause of sleepJitter: 1 by default, 0 in tests (no
 // pause at all). Negative factors count as 0.

@@ -9,8 +9,12 @@
 #include "canvas/edgeitem.h"
 #include "components/blockchain/evmoptionsdialog.h"
 #include "components/componentoptionsdialog.h"
+#include "components/network/componentopenstreetmapdialog.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QBuffer>
+#include <QSpinBox>
 #include <QCheckBox>
 #include <QTest>
 
@@ -76,6 +80,27 @@ struct ComponentWindow
 
     QString status() { return window.statusBar()->currentMessage(); }
 };
+
+// One opaque 256-pixel PNG tile.
+QByteArray greenTile()
+{
+    QImage tile(256, 256, QImage::Format_ARGB32);
+    tile.fill(Qt::green);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    tile.save(&buffer, "PNG");
+    return png;
+}
+
+// Closes every map preview a test opened.
+void closePreviews()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->windowTitle() == QStringLiteral("OpenStreetMap — aperçu"))
+            delete w;
+    }
+}
 
 } // namespace
 
@@ -248,7 +273,11 @@ private slots:
             QAction *sub = menuEntry(w.window, QStringList{"&Outils", "Composants", menu});
             QVERIFY(sub && sub->menu());
             QCOMPARE(menuTexts(sub->menu()), texts);
-            QVERIFY(!w.window.isPendingEntry(sub->menu()));
+            // A family with nothing built yet waits as a whole.
+            bool anyBuilt = false;
+            for (const QString &text : texts)
+                anyBuilt = anyBuilt || built.contains(text);
+            QCOMPARE(w.window.isPendingEntry(sub->menu()), !anyBuilt);
             for (QAction *a : sub->menu()->actions()) {
                 const bool isBuilt = built.contains(a->text());
                 QCOMPARE(w.window.isPendingEntry(a), !isBuilt);
@@ -262,6 +291,52 @@ private slots:
         w.acceptOptions = false;
         menuEntry(w.window, QStringList{"&Outils", "Composants", "Réseau", "AS → upstreams…"})->trigger();
         QCOMPARE(w.dialogTitles, QStringList{QStringLiteral("Upstreams (fournisseurs en amont) depuis un AS")});
+    }
+
+    // The map needs no selection and rebuilds nothing; its text comes only with a preview, with
+    // the count of tiles that did not come; the tab cannot close during the download.
+    void openStreetMap()
+    {
+        ComponentWindow w;
+        ScopedServiceUrl tiles(Service::MapTiles, w.server.baseUrl());
+        bool acceptMap = true;
+        // Message boxes as the fixture answers them: a changed tab is let go when asked.
+        const auto boxes = w.answers.onExec;
+        w.answers.onExec = [&, boxes](QDialog *d) {
+            if (auto *options = qobject_cast<ComponentOpenStreetMapDialog *>(d)) {
+                options->findChild<QSpinBox *>(QStringLiteral("tilesWideSpin"))->setValue(2);
+                options->findChild<QSpinBox *>(QStringLiteral("tilesHighSpin"))->setValue(1);
+                return int(acceptMap ? QDialog::Accepted : QDialog::Rejected);
+            }
+            return boxes(d);
+        };
+        w.window.createTab(QStringLiteral("autre"));
+        w.window.tabWidget()->setCurrentIndex(w.window.tabIndexOf(w.tab));
+        addNode(w.tab->graph, makeNode(QStringLiteral("late")));
+
+        // One of the two tiles missing; closing the tab is tried during the download.
+        w.server.answer(QStringLiteral("/12/2074/1409.png"), FakeHttpResponse::typed("image/png", greenTile()));
+        w.server.onRequest = [&](const FakeHttpRequest &) { w.window.closeTab(w.window.tabIndexOf(w.tab)); };
+        w.window.openComponentOpenStreetMap();
+        w.server.onRequest = nullptr;
+        QCOMPARE(w.window.tabIndexOf(w.tab), 0);
+        QCOMPARE(w.boxTexts.size(), 2);
+        QVERIFY(w.boxTexts.constFirst().startsWith(QStringLiteral("Un composant travaille encore")));
+        QCOMPARE(w.server.paths(), QStringList({QStringLiteral("/12/2073/1409.png"), QStringLiteral("/12/2074/1409.png")}));
+        QCOMPARE(w.status(), QStringLiteral("Prévisualisation OpenStreetMap ouverte (temporaire) — 1 tuile(s) manquante(s)"));
+        QVERIFY(!w.tab->scene->nodeItem(QStringLiteral("late")));
+
+        w.server.answer(QStringLiteral("/12/2073/1409.png"), FakeHttpResponse::typed("image/png", greenTile()));
+        w.window.openComponentOpenStreetMap();
+        QCOMPARE(w.status(), QStringLiteral("Prévisualisation OpenStreetMap ouverte (temporaire)"));
+
+        // Options refused: nothing opened, nothing said.
+        w.window.statusBar()->showMessage(QStringLiteral("avant"));
+        acceptMap = false;
+        w.window.openComponentOpenStreetMap();
+        QCOMPARE(w.status(), QStringLiteral("avant"));
+        QCOMPARE(w.server.requests().size(), 4);
+        closePreviews();
     }
 };
 

@@ -63,6 +63,7 @@ private slots:
     void entries_data();
     void entries();
     void pendingEntriesAreExactlyTheCommandsNotBuilt();
+    void submenusOfPendingEntriesWait();
     void windowLevelActions();
     void actionStates_data();
     void actionStates();
@@ -244,8 +245,8 @@ void TestMainWindowMenus::entries_data()
         const QByteArray path = QByteArray("&Outils>Visualisation des données>") + chart;
         QTest::newRow(path.constData()) << QString::fromUtf8(path) << QString() << window << QString();
     }
-    row("&Outils>Composants>Localisation>OpenStreetMap", QString(), window, kPending);
-    row("&Outils>Composants>Localisation", QString(), window, kPending);
+    row("&Outils>Composants>Localisation", QString(), window, QString());
+    row("&Outils>Composants>Localisation>OpenStreetMap", QString(), window, QString());
     row("&Outils>Composants>IA>Chat IA...", QString(), window, QString());
     row("&Outils>Composants>Composants Python/Powershell", QString(), window, QString());
     row("&Outils>Anonymisation", QString(), window, off);
@@ -306,7 +307,7 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
             }
         }
     }
-    QCOMPARE(pending, 5);
+    QCOMPARE(pending, 4);
     available.sort();
     QStringList expected{QStringLiteral("&Ouvrir…"), QStringLiteral("&Enregistrer"),
                          QStringLiteral("Enregistrer &sous…"), QStringLiteral("Importer &Nœuds CSV…"),
@@ -335,7 +336,8 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
                          QStringLiteral("Résolution DNS…"), QStringLiteral("Géolocalisation IP…"),
                          QStringLiteral("IP → AS…"), QStringLiteral("AS → CIDR…"), QStringLiteral("CIDR → AS…"),
                          QStringLiteral("AS → pairs…"), QStringLiteral("AS → downstreams…"),
-                         QStringLiteral("AS → upstreams…"), QStringLiteral("VirusTotal : IP…"),
+                         QStringLiteral("AS → upstreams…"), QStringLiteral("OpenStreetMap"),
+                         QStringLiteral("VirusTotal : IP…"),
                          QStringLiteral("VirusTotal : domaine…"), QStringLiteral("VirusTotal : fichier…"),
                          QStringLiteral("VirusTotal : URL…"),
                          QStringLiteral("Transactions d'une adresse EVM…"),
@@ -353,6 +355,38 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
                          QStringLiteral("Dossier introuvable : %1").arg(ComponentUtils::pythonComponentsDir())};
     expected.sort();
     QCOMPARE(available, expected);
+}
+
+// A submenu whose entries all wait is disabled and pending itself; one with a command is on.
+void TestMainWindowMenus::submenusOfPendingEntriesWait()
+{
+    MainWindow w;
+    QList<QMenu *> menus;
+    for (QAction *a : w.menuBar()->actions())
+        menus.append(a->menu());
+    int checked = 0;
+    while (!menus.isEmpty()) {
+        QMenu *menu = menus.takeFirst();
+        for (QAction *a : menu->actions()) {
+            QMenu *sub = a->menu();
+            if (!sub || sub->actions().isEmpty())
+                continue;
+            menus.append(sub);
+            bool allPending = true;
+            for (QAction *entry : sub->actions()) {
+                const QObject *held = entry->menu() ? static_cast<QObject *>(entry->menu()) : entry;
+                if (!entry->isSeparator() && !w.isPendingEntry(held))
+                    allPending = false;
+            }
+            QVERIFY2(w.isPendingEntry(sub) == allPending, qPrintable(sub->title()));
+            if (allPending)
+                QVERIFY2(!a->isEnabled(), qPrintable(sub->title()));
+            ++checked;
+        }
+    }
+    QVERIFY(checked > 0);
+    QMenu *location = menuEntry(w, QStringLiteral("&Outils>Composants>Localisation"))->menu();
+    QVERIFY(location && location->isEnabled() && !w.isPendingEntry(location));
 }
 
 void TestMainWindowMenus::windowLevelActions()

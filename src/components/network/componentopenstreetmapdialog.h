@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QColor>
+#include <QDialog>
+#include <QString>
+
+class QCheckBox;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+
+// The options of one map: centre, zoom, block size in tiles, image filters, which nodes to
+// place and the User-Agent of the tile requests. Every run starts from the defaults.
+class ComponentOpenStreetMapDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit ComponentOpenStreetMapDialog(QWidget *parent = nullptr);
+
+    double latitude() const;
+    double longitude() const;
+    int zoom() const;
+    int tilesWide() const;
+    int tilesHigh() const;
+    bool desaturate() const;
+    // Invalid: no tint.
+    QColor tint() const { return tint_; }
+    double tintOpacity() const;
+    bool placeNodes() const;
+    bool ignoreAnchored() const;
+    // The field trimmed; empty when left blank.
+    QString userAgent() const;
+
+public slots:
+    // The colour dialog on the current tint: a colour becomes the tint, Cancel removes it.
+    void chooseTint();
+
+private:
+    QDoubleSpinBox *latitudeSpin_ = nullptr;
+    QDoubleSpinBox *longitudeSpin_ = nullptr;
+    QSpinBox *zoomSpin_ = nullptr;
+    QSpinBox *tilesWideSpin_ = nullptr;
+    QSpinBox *tilesHighSpin_ = nullptr;
+    QCheckBox *desaturateCheck_ = nullptr;
+    QPushButton *tintButton_ = nullptr;
+    QLabel *tintLabel_ = nullptr;
+    QColor tint_;
+    QDoubleSpinBox *opacitySpin_ = nullptr;
+    QCheckBox *placeNodesCheck_ = nullptr;
+    QCheckBox *ignoreAnchoredCheck_ = nullptr;
+    QLineEdit *userAgentEdit_ = nullptr;
+};
