@@ -1,12 +1,11 @@
+#include "benchgraph.h"
 #include "benchregistry.h"
 
 #include "model/graph.h"
-#include "model/recordids.h"
 #include "model/sqlprojectstore.h"
 #include "model/sqlvalues.h"
 
 #include <QDir>
-#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -18,62 +17,6 @@
 // Whole-graph save and load of the project store, against the same rows written and read with
 // bare prepared statements in one transaction (same driver, same schema, same pragmas).
 namespace {
-
-QList<Attribute> threeAttributes(int i)
-{
-    return {Attribute{newRecordId(), QStringLiteral("ip"), QStringLiteral("10.%1.%2.%3").arg(i >> 16).arg((i >> 8) & 255).arg(i & 255)},
-            Attribute{newRecordId(), QStringLiteral("source"), QStringLiteral("bench")},
-            Attribute{newRecordId(), QStringLiteral("score"), QString::number(i % 100)}};
-}
-
-Graph syntheticGraph(int nodeCount)
-{
-    static const QStringList types = {"IP", "FQDN", "AS", "CIDR", "MALWARE"};
-    QRandomGenerator rng(42);
-    const QDateTime start(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
-    Graph g;
-    g.nodes.reserve(nodeCount);
-    QStringList ids;
-    ids.reserve(nodeCount);
-    for (int i = 0; i < nodeCount; ++i) {
-        Node n;
-        n.id = newRecordId();
-        n.label = QStringLiteral("nœud %1").arg(i);
-        n.type = types.at(i % types.size());
-        n.shape = NodeShape(i % 6);
-        n.color = QColor::fromRgb(rng.generate() & 0xffffff);
-        n.size = 1.0 + (i % 3) * 0.5;
-        n.description = QStringLiteral("description %1").arg(i);
-        n.validity.start = start.addSecs(i * 60);
-        if (i % 2)
-            n.validity.end = start.addDays(365);
-        n.pos = QPointF(rng.bounded(10000.0), rng.bounded(10000.0));
-        if (i % 2 == 0) {
-            n.geoLat = rng.bounded(180.0) - 90;
-            n.geoLon = rng.bounded(360.0) - 180;
-        }
-        n.attrs = threeAttributes(i);
-        ids << n.id;
-        g.nodes.insert(n.id, n);
-    }
-    g.edges.reserve(2 * nodeCount);
-    for (int i = 0; i < 2 * nodeCount; ++i) {
-        Edge e;
-        e.id = newRecordId();
-        e.src = ids.at(rng.bounded(nodeCount));
-        e.dst = ids.at(rng.bounded(nodeCount));
-        e.label = QStringLiteral("lien %1").arg(i);
-        e.type = QStringLiteral("RESOLVES");
-        e.direction = EdgeDirection(i % 4);
-        e.color = i % 3 ? QColor() : QColor(0x33, 0x66, 0x99);
-        e.validity.start = start.addSecs(i);
-        e.attrs = threeAttributes(i);
-        for (const Attribute &a : e.attrs)
-            e.attrMap.insert(a.key, a.value);
-        g.edges.insert(e.id, e);
-    }
-    return g;
-}
 
 // The bare baseline: one connection, prepared statements, the same conversions of values.
 class BareWriter

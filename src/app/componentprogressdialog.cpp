@@ -11,6 +11,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace ComponentUtils {
 
 namespace {
@@ -29,6 +31,12 @@ void release(const Graph *graph)
     auto it = heldGraphs().find(graph);
     if (it != heldGraphs().end() && --it.value() <= 0)
         heldGraphs().erase(it);
+}
+
+ComponentProgressDialog::LogRecorder &logRecorder()
+{
+    static ComponentProgressDialog::LogRecorder recorder;
+    return recorder;
 }
 
 // Repaints without delivering mouse or keyboard input, so no user command re-enters the run.
@@ -108,6 +116,8 @@ void ComponentProgressDialog::appendLog(const QString &line)
     cursor.insertText(line);
     logHasLines_ = true;
     logView->moveCursor(QTextCursor::End); // the pane follows the newest line
+    if (logRecorder())
+        logRecorder()(line);
     repaintOnly();
 }
 
@@ -135,6 +145,19 @@ void ComponentProgressDialog::onCancel()
     cancelled = true;
     statusLabel->setText(tr("Annulation demandée…"));
     repaintOnly();
+}
+
+void ComponentProgressDialog::setLogRecorder(LogRecorder recorder)
+{
+    logRecorder() = std::move(recorder);
+}
+
+void ComponentProgressDialog::reject()
+{
+    if (cancelButton)
+        onCancel();
+    else
+        QDialog::reject();
 }
 
 void ComponentProgressDialog::holdGraph(const Graph *graph)

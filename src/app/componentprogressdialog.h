@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -31,6 +33,11 @@ public:
     // The status line that setProgress shows.
     static QString progressText(int current, int total, const QString &phase, const QString &detail);
 
+    // Receives every line appended to the log pane of any progress window, as shown: how a
+    // test reads the log of a run whose window is gone. An empty function removes it.
+    using LogRecorder = std::function<void(const QString &line)>;
+    static void setLogRecorder(LogRecorder recorder);
+
     // Marks the run as holding `graph` (null: holds none) until this window is destroyed, so
     // the main window refuses to close the tab whose graph the run is still writing into.
     void holdGraph(const Graph *graph);
@@ -47,6 +54,9 @@ public:
 
 public slots:
     void onCancel();
+    // With a Cancel button, Esc and the title bar's close button count as Cancel: the window
+    // stays until the run closes it. Without one, the window hides as any dialog does.
+    void reject() override;
 
 private:
     const Graph *heldGraph_ = nullptr;

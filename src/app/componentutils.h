@@ -1,13 +1,13 @@
 #pragma once
 
 #include "model/configfile.h"
+#include "model/pacing.h"
 
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
 class QGraphicsScene;
-class QRandomGenerator;
 
 // Utilities shared by the enrichment components: the configuration accessors, selected ids and
 // paced pauses. Everything runs on the GUI thread.
@@ -36,12 +36,12 @@ using ConfigFile::setPythonComponentsDir;
 QStringList selectedNodeIds(QGraphicsScene *scene);
 QStringList selectedEdgeIds(QGraphicsScene *scene);
 
-// Blocks the calling (GUI) thread for `baseMs` plus a uniform offset within ±`jitterMs`
-// (see jitteredPauseMs); no events are processed meanwhile. Paces requests to outside services.
-void sleepJitter(int baseMs, int jitterMs);
-// The pause of sleepJitter: 0 when `baseMs` < 1; `baseMs` when `jitterMs` <= 0; otherwise
-// `baseMs` plus an offset drawn from `generator` (the process-wide one when null) uniformly in
-// [-jitterMs, +jitterMs], never below 0.
-int jitteredPauseMs(int baseMs, int jitterMs, QRandomGenerator *generator = nullptr);
+// The paced pauses live in the model (pacing.h), under these names too.
+using Pacing::sleepJitter;
+using Pacing::setPauseScale;
+using Pacing::pauseScale;
+using Pacing::PauseRecorder;
+using Pacing::setPauseRecorder;
+using Pacing::jitteredPauseMs;
 
 } // namespace ComponentUtils

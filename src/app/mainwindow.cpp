@@ -139,7 +139,8 @@ int MainWindow::createTab(const QString &title)
     // below brings the actions up to date.
     const int index = tabWidget_->addTab(view, title);
     tabs_.append(tab);
-    connectSceneItems(tab);
+    refreshSceneItems(tab);
+    markTabSaved(tab);
     ensureTimelineConnected();
     tabWidget_->setCurrentIndex(index);
     return index;
@@ -165,7 +166,9 @@ void MainWindow::closeTab(int index)
                            "son exécution avant de le fermer."));
         return;
     }
-    removeTabAt(index);
+    // The question may have moved the tabs about: the tab is found again by its record.
+    if (settleUnsavedChanges(tab))
+        removeTabAt(tabIndexOf(tab));
 }
 
 bool MainWindow::removeTabAt(int index)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/graphstatistics.h"
 #include "analysis/searchwidget.h"
 #include "app/tabcontext.h"
 #include "model/forcelayouts.h"
@@ -15,12 +16,16 @@
 
 #include <functional>
 
+class ApiServer;
 struct Edge;
+struct FilterCriteria;
+struct FilterMatch;
 class GraphScene;
 class GraphView;
 class GroupShapeItem;
 class QAction;
 class QDialog;
+class QJsonArray;
 class QMenu;
 class QTabWidget;
 class TimelineWidget;
@@ -29,6 +34,11 @@ struct Node;
 // Project name shown as a tab title: the database's file name without its last suffix and
 // without a trailing ".kalvio" (any case). "C:/enquetes/Alpha/Alpha.kalvio.db" gives "Alpha".
 QString projectNameFromDbPath(const QString &dbPath);
+
+// The modal window of a statistic: a bar per (label, value) pair painted above a table of the
+// same pairs; returns when it is closed.
+void showBarChartDialog(QWidget *parent, const QString &title, const QList<QPair<QString, double>> &data,
+                        const QString &xTitle, const QString &yTitle);
 
 // The single top-level window: one graph per tab, the menus, the status bar, the timeline and
 // search bars. Every user command enters here. The sources are split by concern:
@@ -39,8 +49,11 @@ QString projectNameFromDbPath(const QString &dbPath);
 // menu, grid and centre cross), mainwindow_layouts.cpp (automatic layouts),
 // mainwindow_view.cpp (selection and relation separation), mainwindow_analysis.cpp (timeline
 // bar), mainwindow_timeline.cpp (timeline axis), mainwindow_lists.cpp (node, relation and
-// media lists, search results), mainwindow_groups.cpp (groups), mainwindow_project.cpp
-// (projects) and mainwindow_exchange.cpp (CSV, STIX and dropped files).
+// media lists, search results), mainwindow_groups.cpp (groups), mainwindow_charts.cpp (chart
+// dialogs and statistics), mainwindow_filters.cpp (simple filters), mainwindow_quality.cpp
+// (data-quality report), mainwindow_anonymise.cpp (anonymised copy), mainwindow_project.cpp
+// (projects), mainwindow_exchange.cpp (CSV, STIX and dropped files), mainwindow_api.cpp (the
+// local REST API) and mainwindow_components.cpp (enrichment components).
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -48,6 +61,12 @@ class MainWindow : public QMainWindow
 public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
+
+protected:
+    // Closing the window ("Quitter" too) asks about every tab with unsaved changes first.
+    void closeEvent(QCloseEvent *event) override;
+
+public:
 
     // --- Tabs and their records ---
 
@@ -85,10 +104,20 @@ public:
     void showNewPositions(TabContext *tab);
     // A graph whose rebuild or save takes about a second or more: its progress window shows
     // from the start of the work.
-    static bool isLargeGraph(const Graph &graph);
-    static constexpr int kLargeGraphRecords = 60000;
+    bool isLargeGraph(const Graph &graph) const;
+    void setLargeGraphRecords(int records) { largeGraphRecords_ = records; }
     // True when the record's graph holds a node and every node lies within 1e-12 of the origin.
     static bool allNodesAtOrigin(const TabContext *tab);
+
+    // --- Unsaved changes ---
+
+    // Records that the record's graph changed (null: the current tab): closing, reloading or
+    // replacing the tab then asks first. connectSceneItems records it itself; whatever changes
+    // a tab's graph without it (an item's edit or move, a list, a component writing in place)
+    // calls this. Images and shapes need no call: they are compared with the last save.
+    void markTabChanged(TabContext *tab = nullptr);
+    // Whether the record's graph, images or shapes differ from its last load or save.
+    static bool hasUnsavedChanges(const TabContext *tab);
 
     // --- Layouts ---
 
@@ -205,6 +234,19 @@ public:
     static bool isTabEmpty(const TabContext *tab);
 
 private:
+    // The record now matches its project (after a load or a save, or a new empty tab).
+    static void markTabSaved(TabContext *tab);
+    // Before the record's content is thrown away: when it has unsaved changes, asks
+    // "Enregistrer" / "Ne pas enregistrer" / "Annuler" (the default, also on Escape). True
+    // to go on: saved, or not wanted; false when cancelled or when the save failed.
+    bool settleUnsavedChanges(TabContext *tab);
+    // The same for every tab, in the tab bar's order; false at the first cancel.
+    bool settleAllUnsavedChanges();
+    // The save commands on a given record; true when it was written.
+    bool saveTab(TabContext *tab);
+    bool saveTabAs(TabContext *tab);
+    // Rebuilds and wires the record's items without counting a change (loads, saves, views).
+    void refreshSceneItems(TabContext *tab);
     bool loadProjectIntoTab(TabContext *tab, const QString &dbPath, const QString &projectName);
     // The load shared by every command: store, whole project into a fresh graph, then the swap.
     bool loadDatabaseIntoTab(TabContext *tab, const QString &dbPath, const QString &projectDir,
@@ -363,6 +405,8 @@ private:
                         bool fit);
 
     int layoutProgressDelayMs_ = 1000;
+    // Nodes and relations that a rebuild or a save takes about a second over.
+    int largeGraphRecords_ = 60000;
 
     // --- Lists of nodes, relations and medias ---
 public:
@@ -398,4 +442,99 @@ public slots:
 private:
     // The current record when its graph holds `groupId` as a group node, else null.
     TabContext *tabWithGroup(const QString &groupId) const;
+
+    // --- Simple filters, data-quality report, anonymised copy ---
+public slots:
+    // The filter dialog on the current tab, the group question when matching nodes sit in
+    // groups, then the display step. Cancelling changes nothing.
+    void openSimpleFilters();
+    // The report of the current tab's graph, modal.
+    void showDataQualityDialog();
+    // A copy of the current tab in a new, unsaved tab titled "ANON " + its title, with the
+    // names replaced by ids as the options dialog chooses; the source tab is not touched.
+    void anonymiseGraph();
+
+public:
+    // On the current tab: starts from the scene's own visibility (visible flags, hidden types,
+    // time filter), then dims (opacity alone) or hides every node and relation item outside
+    // `match`; with `choice` 1 a matching node inside a group leaves the place to its group
+    // node. Never shows an item the scene hides. Reports the match's counts.
+    void applySimpleFilters(const FilterCriteria &criteria, const FilterMatch &match, int choice);
+
+    // --- Chart dialogs and statistics ---
+public:
+    // An entry of a menu built from a table: its text (untranslated) and its command.
+    struct MenuCommand
+    {
+        const char *text;
+        void (MainWindow::*slot)();
+    };
+    // The entries of "Visualisation des données" and of "Statistiques", in menu order.
+    static const QVector<MenuCommand> &dataVisualisationCommands();
+    static const QVector<MenuCommand> &statisticsCommands();
+
+public slots:
+    // Modal chart dialogs on the current tab's graph and its selected nodes (relations);
+    // nothing without a current tab.
+    void openDataAnalysisAttributeNumChart();
+    void openDataAnalysisNodeAttrKeyChart();
+    void openDataAnalysisEdgeAttrKeyChart();
+    void openDataAnalysisMediaTagChart();
+    void openDataAnalysisNodeChart();
+    void openDataAnalysisEdgeChart();
+    // The statistics of the menu, on the current tab's graph; nothing without a current tab.
+    void chartNodesPerType();
+    void chartEdgesPerLabel();
+    void chartDegreeDistribution();
+    void chartMediasPerNode();
+    void chartTopDegree();
+
+private slots:
+    // Statistics reached by name only (no menu entry).
+    void showStatsNodeTypes();
+    void showStatsEdgeDirs();
+    void showStatsDegree();
+    void showStatsTimeline();
+    void showStatsComponents();
+    void showStatsMedias();
+
+private:
+    void showStatistic(StatisticBars (*statistic)(const Graph &), const QString &title,
+                       const QString &xTitle, const QString &yTitle);
+
+    // --- Local REST API (mainwindow_api.cpp) ---
+public slots:
+    void startApiServer();
+    void stopApiServer();
+
+public:
+    // Null until the first start that gets past the configuration dialog.
+    ApiServer *apiServer() const { return apiServer_; }
+    // The API's callbacks, reading the tabs at each call: one object per tab ("key", "file",
+    // "path"; empty texts for a tab without a project), and the database of the first tab
+    // whose file answers to a name (base name, then file name, any case).
+    QJsonArray listOpenProjectsForApi() const;
+    QString resolveProjectForApi(const QString &name) const;
+
+private:
+    ApiServer *apiServer_ = nullptr;
+
+    // --- Enrichment components (mainwindow_components.cpp) ---
+public slots:
+    // One slot per component, each through launchComponent.
+    void openComponentAsToPeers();
+    void openComponentAsToDownstreams();
+    void openComponentAsToUpstreams();
+
+private:
+    // Builds and runs one component on `graph` with the selected node ids, the window as
+    // parent widget and parent object; returns when its run is over.
+    using ComponentRunner = std::function<void(Graph *graph, const QStringList &ids)>;
+    // The launch of every enrichment component on the current tab: no tab, nothing; no
+    // selected node item, "Aucun nœud sélectionné"; otherwise runs it (the tab cannot close
+    // meanwhile), rebuilds the tab's items and shows `doneText`, whatever the run did.
+    void launchComponent(const ComponentRunner &runComponent, const QString &doneText);
+    // The "Réseau", "Menaces" and "Blockchain" submenus of "Composants", one entry per
+    // component; entries of components not built yet are pending.
+    void addComponentMenus(QMenu *components);
 };

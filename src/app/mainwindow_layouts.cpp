@@ -55,6 +55,7 @@ void MainWindow::runLayout(TabContext *tab, const LayoutFunction &layout, const 
     if (!tab)
         return;
     layout(tab->graph, layoutTargetIds(tab));
+    markTabChanged(tab);
     showNewPositions(tab);
     if (fit)
         fitView();
@@ -120,6 +121,7 @@ void MainWindow::runForceLayout(TabContext *tab, const ForceLayoutFunction &layo
         statusBar()->showMessage(tr("Layout annulé"), 2000);
         return;
     }
+    markTabChanged(tab);
     showNewPositions(tab);
     if (fit)
         fitView();

@@ -17,6 +17,10 @@ void MainWindow::showTabList(TabContext *tab, QDialog *list)
             if (tabs_.contains(tab))
                 connectSceneItems(tab);
         });
+        connect(graphList, &GraphListDialog::graphEdited, this, [this, tab] {
+            if (tabs_.contains(tab))
+                markTabChanged(tab);
+        });
     }
     list->show();
 }

@@ -196,13 +196,13 @@ void MainWindow::buildMenus()
 
     // "&Outils"
     QMenu *tools = bar->addMenu(tr("&Outils"));
-    markPending(addEntry(tools, tr("Filtres simples")));
+    connect(addEntry(tools, tr("Filtres simples")), &QAction::triggered, this,
+            &MainWindow::openSimpleFilters);
     dataVizMenu_ = tools->addMenu(tr("Visualisation des données"));
-    for (const char *text : {QT_TR_NOOP("Attributs numériques"), QT_TR_NOOP("Attributs des noeuds"),
-                             QT_TR_NOOP("Attributs des relations"), QT_TR_NOOP("Tags des médias"),
-                             QT_TR_NOOP("Type de noeuds"), QT_TR_NOOP("Type de relations")})
-        markPending(addEntry(dataVizMenu_, tr(text)));
+    for (const MenuCommand &chart : dataVisualisationCommands())
+        connect(addEntry(dataVizMenu_, tr(chart.text)), &QAction::triggered, this, chart.slot);
     componentsMenu_ = tools->addMenu(tr("Composants"));
+    addComponentMenus(componentsMenu_);
     QMenu *location = componentsMenu_->addMenu(tr("Localisation"));
     markPending(addEntry(location, tr("OpenStreetMap")));
     QMenu *ai = componentsMenu_->addMenu(tr("IA"));
@@ -211,17 +211,20 @@ void MainWindow::buildMenus()
     // Filled from the components folder by the script components' own work.
     scriptComponentsMenu_ = markPending(componentsMenu_->addMenu(tr("Composants Python/Powershell")));
     tools->addSeparator();
-    anonymiseAction_ = markPending(addEntry(tools, tr("Anonymisation")));
+    anonymiseAction_ = addEntry(tools, tr("Anonymisation"));
+    connect(anonymiseAction_, &QAction::triggered, this, &MainWindow::anonymiseGraph);
     statsMenu_ = tools->addMenu(tr("Statistiques"));
-    for (const char *text : {QT_TR_NOOP("Nœuds par type"), QT_TR_NOOP("Relations par type"),
-                             QT_TR_NOOP("Distribution des degrés"), QT_TR_NOOP("Médias par nœud"),
-                             QT_TR_NOOP("Top 10 nœuds par degré")})
-        markPending(addEntry(statsMenu_, tr(text)));
+    for (const MenuCommand &statistic : statisticsCommands())
+        connect(addEntry(statsMenu_, tr(statistic.text)), &QAction::triggered, this, statistic.slot);
     dataQualityMenu_ = tools->addMenu(tr("Qualité des données"));
-    markPending(addEntry(dataQualityMenu_, tr("Analyser…")));
+    connect(addEntry(dataQualityMenu_, tr("Analyser…")), &QAction::triggered, this,
+            &MainWindow::showDataQualityDialog);
     tools->addSeparator();
-    exposeApiAction_ = markPending(addEntry(tools, tr("Exposer l’API…")));
-    stopApiAction_ = markPending(addEntry(tools, tr("Stopper l’API")));
+    exposeApiAction_ = addEntry(tools, tr("Exposer l’API…"));
+    connect(exposeApiAction_, &QAction::triggered, this, &MainWindow::startApiServer);
+    stopApiAction_ = addEntry(tools, tr("Stopper l’API"));
+    stopApiAction_->setEnabled(false);
+    connect(stopApiAction_, &QAction::triggered, this, &MainWindow::stopApiServer);
 
     // Window-level actions: their shortcuts work wherever the focus is in the window.
     auto *paste = new QAction(tr("Coller"), this);

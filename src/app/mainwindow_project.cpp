@@ -16,8 +16,8 @@
 #include <QStatusBar>
 #include <QTabWidget>
 
-// Project commands: a tab bound to a project folder and its database. Nothing asks before
-// in-memory changes are replaced, and nothing is saved without a command.
+// Project commands: a tab bound to a project folder and its database. Nothing is saved
+// without a command, and nothing replaces a tab's unsaved changes without asking first.
 
 namespace {
 
@@ -64,6 +64,7 @@ void MainWindow::openProject()
     if (!tab)
         return;
     const QString name = projectNameFromDbPath(path);
+    QWidget *startPage = tab->view;
 
     if (!isTabEmpty(tab)) {
         QMessageBox box(QMessageBox::Question, tr("Ouvrir le projet"),
@@ -77,10 +78,14 @@ void MainWindow::openProject()
             TabContext *created = tabAt(createTab(name));
             if (!created)
                 return;
-            if (loadProjectIntoTab(created, path, name))
+            if (loadProjectIntoTab(created, path, name)) {
                 tabWidget_->setCurrentWidget(created->view);
-            else
+            } else {
+                // Back to the tab the user started from, not to whichever Qt picks.
                 removeTabAt(tabIndexOf(created));
+                if (tabWidget_->indexOf(startPage) >= 0)
+                    tabWidget_->setCurrentWidget(startPage);
+            }
             return;
         }
         if (box.clickedButton() != here)
@@ -89,6 +94,9 @@ void MainWindow::openProject()
         if (!tabs_.contains(tab))
             return;
     }
+    // An emptied tab may still differ from its project.
+    if (!settleUnsavedChanges(tab))
+        return;
     loadProjectIntoTab(tab, path, name);
     tabWidget_->setCurrentWidget(tab->view);
 }
@@ -139,7 +147,8 @@ bool MainWindow::loadDatabaseIntoTab(TabContext *tab, const QString &dbPath,
     tab->scene->setTimelineVisible(false);
     tab->graph = std::move(loaded);
     tab->dbPath = dbPath;
-    connectSceneItems(tab);
+    refreshSceneItems(tab);
+    markTabSaved(tab);
     saveAction_->setEnabled(true);
     setEntryEnabled(reloadAction_, true);
     tabWidget_->setTabText(tabIndexOf(tab), title);
@@ -180,14 +189,18 @@ bool MainWindow::saveTabInto(TabContext *tab, const QString &dbPath, const QStri
 
 void MainWindow::saveProjectAs()
 {
-    TabContext *tab = currentTab();
+    saveTabAs(currentTab());
+}
+
+bool MainWindow::saveTabAs(TabContext *tab)
+{
     if (!tab)
-        return;
+        return false;
     const QString path =
         DialogSeam::saveFileName(this, tr("Enregistrer projet sous"), QStringLiteral("MyCase.kalvio.db"),
                                  tr("Base KALVIO (*.kalvio.db);;SQLite (*.db)"));
     if (path.isEmpty() || !tabs_.contains(tab))
-        return;
+        return false;
 
     const QString name = projectNameFromDbPath(path);
     const QString parent = QFileInfo(path).absolutePath();
@@ -198,28 +211,32 @@ void MainWindow::saveProjectAs()
         showMessageBox(this, QMessageBox::Warning, tr("Sauvegarde"),
                        tr("Impossible de créer le dossier du projet: %1")
                            .arg(QFileInfo(projectDir).absoluteFilePath()));
-        return;
+        return false;
     }
     const QString dbPath = QDir(projectDir).filePath(name + QStringLiteral(".kalvio.db"));
     makeSubfolders(projectDir);
     if (!saveTabInto(tab, dbPath, projectDir))
-        return;
+        return false;
 
     tab->dbPath = dbPath;
     tabWidget_->setTabText(tabIndexOf(tab), name);
-    connectSceneItems(tab);
+    refreshSceneItems(tab);
+    markTabSaved(tab);
     statusBar()->showMessage(tr("Enregistré: %1").arg(dbPath), 3000);
+    return true;
 }
 
 void MainWindow::saveProject()
 {
-    TabContext *tab = currentTab();
+    saveTab(currentTab());
+}
+
+bool MainWindow::saveTab(TabContext *tab)
+{
     if (!tab)
-        return;
-    if (tab->dbPath.isEmpty()) {
-        saveProjectAs();
-        return;
-    }
+        return false;
+    if (tab->dbPath.isEmpty())
+        return saveTabAs(tab);
     const QString name = projectNameFromDbPath(tab->dbPath);
     const QString folder = QFileInfo(tab->dbPath).absolutePath();
     if (QFileInfo(folder).fileName() != name) {
@@ -227,13 +244,15 @@ void MainWindow::saveProject()
                        tr("Le fichier n'est pas dans le dossier projet « %1 ».\n"
                           "Faire « Enregistrer sous… » pour remettre la structure au propre.")
                            .arg(name));
-        return;
+        return false;
     }
     makeSubfolders(folder);
     if (!saveTabInto(tab, tab->dbPath, folder))
-        return;
-    connectSceneItems(tab);
+        return false;
+    refreshSceneItems(tab);
+    markTabSaved(tab);
     statusBar()->showMessage(tr("Enregistré: %1").arg(tab->dbPath), 3000);
+    return true;
 }
 
 void MainWindow::reloadCurrentTab()
@@ -250,6 +269,8 @@ void MainWindow::reloadCurrentTab()
                        tr("Base introuvable :\n%1").arg(tab->dbPath));
         return;
     }
+    if (!settleUnsavedChanges(tab))
+        return;
     openInvestigationIntoTab(tab, tab->dbPath);
 }
 
@@ -285,18 +306,25 @@ void MainWindow::onOpenInvestigationInNewTab(const QString &dbPath, const QStrin
 {
     Q_UNUSED(fromNodeId);
     const QString title = projectNameFromDbPath(dbPath);
+    QWidget *startPage = tabWidget_->currentWidget();
     TabContext *tab = tabAt(createTab(title));
     if (!tab)
         return;
-    if (openInvestigationIntoTab(tab, dbPath))
+    if (openInvestigationIntoTab(tab, dbPath)) {
         statusBar()->showMessage(tr("Investigation ouverte dans un nouvel onglet: %1").arg(title),
                                  3000);
-    else
-        removeTabAt(tabIndexOf(tab));
+        return;
+    }
+    // Back to the tab the user started from, not to whichever Qt picks.
+    removeTabAt(tabIndexOf(tab));
+    if (startPage && tabWidget_->indexOf(startPage) >= 0)
+        tabWidget_->setCurrentWidget(startPage);
 }
 
 void MainWindow::newProject()
 {
+    if (!settleAllUnsavedChanges())
+        return;
     // From the last tab to the first: a tab that a component run still holds stays.
     for (int i = tabWidget_->count() - 1; i >= 0; --i)
         removeTabAt(i);

@@ -12,10 +12,9 @@
 
 #include <cmath>
 
-bool MainWindow::isLargeGraph(const Graph &graph)
+bool MainWindow::isLargeGraph(const Graph &graph) const
 {
-    // About what the scene builds, or the store saves, in a second.
-    return graph.nodes.size() + graph.edges.size() >= kLargeGraphRecords;
+    return graph.nodes.size() + graph.edges.size() >= largeGraphRecords_;
 }
 
 bool MainWindow::allNodesAtOrigin(const TabContext *tab)
@@ -34,6 +33,12 @@ void MainWindow::connectSceneItems(TabContext *tab)
 {
     if (!tab)
         tab = currentTab();
+    markTabChanged(tab);
+    refreshSceneItems(tab);
+}
+
+void MainWindow::refreshSceneItems(TabContext *tab)
+{
     if (!tab || !tab->scene)
         return;
 
@@ -153,10 +158,12 @@ void MainWindow::onNodePositionCommitted(TabContext *tab, const QString &id, con
     const auto it = tab->graph.nodes.find(id);
     if (it != tab->graph.nodes.end())
         it->pos = pos;
+    markTabChanged(tab);
 }
 
 void MainWindow::onNodeItemEdited(TabContext *tab, const Node &n)
 {
+    markTabChanged(tab);
     const auto it = tab->graph.nodes.find(n.id);
     if (it == tab->graph.nodes.end()) {
         tab->graph.nodes.insert(n.id, n);
@@ -182,5 +189,6 @@ void MainWindow::onNodeItemEdited(TabContext *tab, const Node &n)
 void MainWindow::onEdgeItemEdited(TabContext *tab, const Edge &e)
 {
     tab->graph.edges.insert(e.id, e);
+    markTabChanged(tab);
     statusBar()->showMessage(QStringLiteral("Relation %1 sauvegardée").arg(e.id), 2000);
 }

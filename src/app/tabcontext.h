@@ -2,6 +2,7 @@
 
 #include "model/graph.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -25,4 +26,11 @@ struct TabContext
     // Non-modal windows that work on this tab (lists, type filters, component runs): they
     // hold pointers into `graph` and `scene`, so closing the tab closes them first.
     QList<QPointer<QWidget>> dialogs;
+    // Whether closing the tab would lose work: `changes` counts the changes of `graph`
+    // (MainWindow::markTabChanged), `savedChanges` is its value at the last load or save, and
+    // `savedSceneDigest` sums up the scene's images and shapes then
+    // (SceneProjectStore::sceneDigest). Counted, not compared: graphs reach 100,000 nodes.
+    quint64 changes = 0;
+    quint64 savedChanges = 0;
+    QByteArray savedSceneDigest;
 };

@@ -91,7 +91,7 @@ bool clipToDevice(QPainter *painter, double margin, QPointF *a, QPointF *b)
 {
     const QPaintDevice *device = painter->device();
     bool invertible = false;
-    const QTransform toItem = painter->worldTransform().inverted(&invertible);
+    const QTransform toItem = painter->deviceTransform().inverted(&invertible);
     if (!device || !invertible)
         return true;
     const QRectF area = toItem.mapRect(QRectF(0, 0, device->width(), device->height()))
@@ -351,7 +351,10 @@ QPainterPath EdgeItem::path() const
 
 QRectF EdgeItem::boundingRect() const
 {
-    if (!endsShown())
+    // The extent does not follow the ends' visibility: hiding an end would otherwise shrink
+    // it behind the view's back, which then never wipes the drawn route. paint() draws
+    // nothing while an end is hidden.
+    if (!source_ || !target_)
         return QRectF();
     ensurePath();
     if (path_.isEmpty())
@@ -408,7 +411,9 @@ void EdgeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidge
         QPointF from = f.p1;
         QPointF to = f.p2;
         if (!curved && clipToDevice(painter, width, &from, &to)) {
-            pen.setDashOffset(QLineF(f.p1, from).length() / width);
+            // Kept within one period of the pattern (6 + 4 widths): the same dashes, without the
+            // stroker stepping through thousands of periods.
+            pen.setDashOffset(std::fmod(QLineF(f.p1, from).length() / width, 10.0));
             painter->setPen(pen);
             painter->drawLine(QLineF(from, to));
         } else if (curved) {

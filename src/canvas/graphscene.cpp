@@ -421,19 +421,25 @@ void GraphScene::applyTimeAndTypeFilter()
         const auto found = graph_->nodes.constFind(it.key());
         // The graph's record may be newer than the item's copy.
         const Node &n = found != graph_->nodes.constEnd() ? *found : item->node();
-        const bool shown = n.visible && !hiddenNodeTypes_.contains(n.type)
-                           && passesTimeFilter(n.validity);
-        item->setVisible(shown);
+        item->setVisible(showsNode(n));
     }
     for (EdgeItem *item : std::as_const(edgeItems_)) {
         if (!item)
             continue;
-        const Edge &e = item->edge();
-        const bool own = e.visible && !hiddenEdgeTypes_.contains(e.type) && passesTimeFilter(e.validity);
-        const bool shown = own && item->sourceItem() && item->targetItem()
+        const bool shown = showsEdge(item->edge()) && item->sourceItem() && item->targetItem()
                            && item->sourceItem()->isVisible() && item->targetItem()->isVisible();
         item->setVisible(shown);
     }
+}
+
+bool GraphScene::showsNode(const Node &n) const
+{
+    return n.visible && !hiddenNodeTypes_.contains(n.type) && passesTimeFilter(n.validity);
+}
+
+bool GraphScene::showsEdge(const Edge &e) const
+{
+    return e.visible && !hiddenEdgeTypes_.contains(e.type) && passesTimeFilter(e.validity);
 }
 
 void GraphScene::setTimeRange(const QDateTime &start, const QDateTime &end)
@@ -783,6 +789,13 @@ void GraphScene::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
 
 void GraphScene::mousePressEvent(QGraphicsSceneMouseEvent *event)
 {
+    // A right press only leads to a context menu. Qt would clear the selection on empty
+    // ground (and the view would start a rubber band), leaving the background menu's
+    // selection entries with nothing to act on; accepted here, nothing changes.
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
     if (axisShown() && axisHitArea().contains(event->scenePos())) {
         draggingAxis_ = true;
         dragOffset_ = event->scenePos() - QPointF(axisOriginX_, axisY_);

@@ -16,7 +16,9 @@
 
 #include <functional>
 
+struct Edge;
 struct Graph;
+struct Node;
 struct ValidityRange;
 class EdgeItem;
 class MapItem;
@@ -106,6 +108,10 @@ public:
     QDateTime instant() const { return instant_; }
     // Whether a validity passes the current time filter.
     bool passesTimeFilter(const ValidityRange &validity) const;
+    // Whether the scene's own filters show a node or a relation: its visible flag, its type and
+    // the time filter (a relation's item also needs both end items shown).
+    bool showsNode(const Node &n) const;
+    bool showsEdge(const Edge &e) const;
 
     // Timeline axis.
     void setTimelineLayout(const QDateTime &start, const QDateTime &end, double pixelsPerDay,

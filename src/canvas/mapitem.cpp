@@ -1,6 +1,7 @@
 #include "mapitem.h"
 
 #include "canvasmenu.h"
+#include "canvasresources.h"
 #include "ui/dialogseam.h"
 #include "mapeditdialog.h"
 #include "model/recordids.h"
@@ -14,17 +15,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-// The built-in images (res/canvas.qrc) are compiled into the canvas library: a static library
-// registers them only when asked, once, outside any namespace.
-static void initCanvasResources()
-{
-    static const bool done = [] {
-        Q_INIT_RESOURCE(canvas);
-        return true;
-    }();
-    Q_UNUSED(done);
-}
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "nodeitem.h"
 
 #include "canvaslabel.h"
+#include "canvasresources.h"
 #include "canvasmenu.h"
 #include "edgeitem.h"
 #include "ui/dialogseam.h"
@@ -12,6 +13,7 @@
 #include "graphscene.h"
 #include "model/graph.h"
 #include "model/nodeclipboard.h"
+#include "model/projectpaths.h"
 #include "selecteditems.h"
 
 #include <QAction>
@@ -46,7 +48,6 @@ void NodeItem::setAttributesRunner(AttributesRunner runner)
 namespace {
 
 const QColor kDefaultFill(0xf5, 0xf5, 0xf5);
-const QString kResourcePrefix = QStringLiteral("resources:");
 
 // Decoded node images, keyed by file, modification time and size: a rebuild of the items
 // does not read unchanged files again. The cost is in KiB.
@@ -266,8 +267,9 @@ void NodeItem::loadImage()
     const QString p = node_.mediaPath.trimmed();
     if (!p.isEmpty()) {
         QString file;
-        if (p.startsWith(kResourcePrefix)) {
-            file = QLatin1Char(':') + p.mid(kResourcePrefix.size());
+        if (isBuiltInIconPath(p)) {
+            initCanvasResources();
+            file = builtInIconFile(p);
         } else {
             const QUrl url = QUrl::fromUserInput(p);
             file = url.isLocalFile() ? url.toLocalFile() : p;

@@ -6,14 +6,16 @@
 #include "model/projectpaths.h"
 #include "model/recordids.h"
 #include "model/sqlvalues.h"
+#include "stackingorder.h"
 
+#include <QCryptographicHash>
+#include <QDataStream>
 #include <QDebug>
 #include <QDir>
 #include <QPixmap>
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include <algorithm>
 
 namespace {
 
@@ -190,31 +192,13 @@ void addMaps(GraphScene *scene, const QList<MapRow> &rows)
     }
 }
 
-// The scene's top-level items, topmost first. items() with an order is not enough: without an
-// index (the graph scene has none) it returns the items in the order they were added, which
-// is the stacking order of items with equal z values.
-QList<QGraphicsItem *> topLevelTopmostFirst(QGraphicsScene *scene)
-{
-    QList<QGraphicsItem *> items;
-    const QList<QGraphicsItem *> all = scene->items(Qt::AscendingOrder);
-    for (QGraphicsItem *item : all) {
-        if (!item->parentItem())
-            items.append(item);
-    }
-    std::stable_sort(items.begin(), items.end(), [](const QGraphicsItem *a, const QGraphicsItem *b) {
-        return a->zValue() < b->zValue();
-    });
-    std::reverse(items.begin(), items.end());
-    return items;
-}
-
 // Deletes every item of the scene: the node and relation items first, newest first (removing
 // the oldest of a hundred thousand items first shifts the scene's item lists at each removal),
 // then the others topmost first. Children go with their parents.
 void deleteAllItems(GraphScene *scene)
 {
     scene->deleteGraphItems();
-    const QList<QGraphicsItem *> topLevel = topLevelTopmostFirst(scene);
+    const QList<QGraphicsItem *> topLevel = topLevelItemsTopmostFirst(scene);
     for (QGraphicsItem *item : topLevel) {
         scene->removeItem(item);
         delete item;
@@ -274,7 +258,7 @@ bool SceneProjectStore::saveShapes(GraphScene *scene, QString *error)
         setError(error, insert.lastError().text());
         return false;
     }
-    const QList<QGraphicsItem *> items = topLevelTopmostFirst(scene);
+    const QList<QGraphicsItem *> items = topLevelItemsTopmostFirst(scene);
     for (QGraphicsItem *graphicsItem : items) {
         auto *item = qgraphicsitem_cast<GroupShapeItem *>(graphicsItem);
         if (!item)
@@ -330,7 +314,7 @@ bool SceneProjectStore::saveMaps(GraphScene *scene, const QString &projectDir, Q
         return false;
     }
     QString stored;
-    const QList<QGraphicsItem *> items = topLevelTopmostFirst(scene);
+    const QList<QGraphicsItem *> items = topLevelItemsTopmostFirst(scene);
     for (QGraphicsItem *graphicsItem : items) {
         if (graphicsItem->type() != MapItem::Type)
             continue;
@@ -392,6 +376,43 @@ bool SceneProjectStore::loadMaps(GraphScene *scene, const QString &projectDir, Q
         return false;
     addMaps(scene, rows);
     return true;
+}
+
+QByteArray SceneProjectStore::sceneDigest(GraphScene *scene)
+{
+    if (!scene)
+        return QByteArray();
+    // Only the few images and shapes are sorted, not the node and relation items around them;
+    // the stable sort keeps their order as saving finds it.
+    QList<QGraphicsItem *> extras;
+    const QList<QGraphicsItem *> all = scene->items(Qt::AscendingOrder);
+    for (QGraphicsItem *item : all) {
+        if (!item->parentItem() && (item->type() == MapItem::Type || item->type() == GroupShapeItem::Type))
+            extras.append(item);
+    }
+    if (extras.isEmpty())
+        return QByteArray();
+    std::stable_sort(extras.begin(), extras.end(), [](const QGraphicsItem *a, const QGraphicsItem *b) {
+        return a->zValue() > b->zValue();
+    });
+    QByteArray data;
+    QDataStream out(&data, QIODevice::WriteOnly);
+    for (QGraphicsItem *graphicsItem : std::as_const(extras)) {
+        out << graphicsItem->type() << graphicsItem->pos() << graphicsItem->zValue()
+            << graphicsItem->rotation();
+        if (auto *shape = qgraphicsitem_cast<GroupShapeItem *>(graphicsItem)) {
+            out << shape->id() << int(shape->kind()) << shape->rect() << shape->label()
+                << shape->descriptionHtml() << shape->fillColor() << shape->penColor()
+                << shape->penWidth() << shape->isLocked();
+        } else {
+            const auto *image = static_cast<MapItem *>(graphicsItem);
+            out << image->imagePath() << image->id() << image->label() << image->description()
+                << image->rect().size() << image->anchored() << image->gridVisible()
+                << image->gridStep() << image->gridLineWidth() << image->gridColor()
+                << image->anonymize();
+        }
+    }
+    return QCryptographicHash::hash(data, QCryptographicHash::Sha1);
 }
 
 bool SceneProjectStore::loadAll(Graph &graph, GraphScene *scene, const QString &projectDir,

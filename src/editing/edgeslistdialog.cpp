@@ -124,10 +124,7 @@ void EdgesListDialog::focusEdge(const QString &id, bool select)
 
 void EdgesListDialog::editRow(int row)
 {
-    QTableWidgetItem *cells[DstLabelColumn + 1] = {};
-    for (int c = kIdColumn; c <= DstLabelColumn; ++c)
-        cells[c] = table->item(row, c);
-    const QString id = cells[kIdColumn]->text().trimmed();
+    const QString id = table->item(row, kIdColumn)->text().trimmed();
     const auto found = graph->edges.constFind(id);
     if (found == graph->edges.constEnd())
         return;
@@ -141,6 +138,7 @@ void EdgesListDialog::editRow(int row)
     const Edge edited = editor.edge;
     const bool endsChanged = edited.src != before.src || edited.dst != before.dst;
     graph->edges.insert(edited.id, edited);
+    emit graphEdited();
 
     if (scene) {
         EdgeItem *item = endsChanged ? nullptr : scene->edgeItem(edited.id);
@@ -152,11 +150,18 @@ void EdgesListDialog::editRow(int row)
             scene->update();
     }
 
-    // Set together, before any of them can move the row of a sorted table.
-    const QString texts3[] = {edited.label, edited.src, edited.dst};
+    // The page may have been filled anew while the editor was open: the row is looked up
+    // again, and its cells set together before any of them can move it in a sorted table.
+    const int now = rowOfId(id);
+    if (now < 0)
+        return;
+    QTableWidgetItem *cells[DstLabelColumn + 1] = {};
+    for (int c = kIdColumn; c <= DstLabelColumn; ++c)
+        cells[c] = table->item(now, c);
+    const QString texts[] = {edited.label, edited.src, edited.dst};
     const int columns[] = {LabelColumn, SrcIdColumn, DstIdColumn};
     for (int i = 0; i < 3; ++i) {
         if (cells[columns[i]])
-            cells[columns[i]]->setText(texts3[i]);
+            cells[columns[i]]->setText(texts[i]);
     }
 }

@@ -131,3 +131,13 @@ void GraphListDialog::rebuildItems()
     else
         scene->rebuildItems();
 }
+
+int GraphListDialog::rowOfId(const QString &id) const
+{
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QTableWidgetItem *idCell = table->item(row, kIdColumn);
+        if (idCell && idCell->text() == id)
+            return row;
+    }
+    return -1;
+}

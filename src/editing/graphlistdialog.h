@@ -28,6 +28,8 @@ signals:
     // The list changed the graph in a way the tab's items must be rebuilt for. Without a
     // receiver the list has the scene rebuild them itself.
     void graphChanged();
+    // The list wrote an edit into the graph, rebuilt or not: the tab has changed.
+    void graphEdited();
 
 public slots:
     void applyFilter(const QString &text, bool searchInAttrs);
@@ -49,6 +51,8 @@ protected:
     virtual bool matches(const QString &id, const QStringMatcher &q, int column) const = 0;
     virtual void focusRecord(const QString &id, bool select) = 0;
     virtual void requestDelete(const QStringList &ids) = 0;
+    // Opens the editor of the row's record. Table items do not outlive the editor's event
+    // loop (a search may refill the page meanwhile): the row is found again by rowOfId.
     virtual void editRow(int row) = 0;
 
     int resultCount() const override { return int(filteredIds.size()); }
@@ -60,6 +64,8 @@ protected:
     // After an edit: the tab's items are rebuilt and wired again by the window, or, without a
     // window listening, rebuilt by the scene.
     void rebuildItems();
+    // The table row that shows the record `id`, or -1.
+    int rowOfId(const QString &id) const;
 
     static constexpr int kIdColumn = 1;
 

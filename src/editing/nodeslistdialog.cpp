@@ -88,9 +88,7 @@ void NodesListDialog::focusNode(const QString &id, bool select)
 
 void NodesListDialog::editRow(int row)
 {
-    QTableWidgetItem *idCell = table->item(row, kIdColumn);
-    QTableWidgetItem *labelCell = table->item(row, kLabelColumn);
-    const QString oldId = idCell->text().trimmed();
+    const QString oldId = table->item(row, kIdColumn)->text().trimmed();
     const auto found = graph->nodes.constFind(oldId);
     if (found == graph->nodes.constEnd())
         return;
@@ -109,6 +107,7 @@ void NodesListDialog::editRow(int row)
     if (newId != oldId)
         graph->nodes.remove(oldId);
     graph->nodes.insert(newId, edited);
+    emit graphEdited();
 
     if (scene) {
         NodeItem *item = newId == oldId ? scene->nodeItem(newId) : nullptr;
@@ -128,10 +127,16 @@ void NodesListDialog::editRow(int row)
         std::replace(allIds.begin(), allIds.end(), oldId, newId);
         std::replace(filteredIds.begin(), filteredIds.end(), oldId, newId);
     }
-    // Both cells were taken first: a sorted table may move the row when one of them changes.
-    idCell->setText(newId);
-    if (labelCell)
-        labelCell->setText(edited.label);
+    // The page may have been filled anew while the editor was open: the row is looked up
+    // again, and both cells taken before either changes (a sorted table may move the row).
+    const int now = rowOfId(oldId);
+    if (now >= 0) {
+        QTableWidgetItem *idCell = table->item(now, kIdColumn);
+        QTableWidgetItem *labelCell = table->item(now, kLabelColumn);
+        idCell->setText(newId);
+        if (labelCell)
+            labelCell->setText(edited.label);
+    }
 
     if (NodeItem *item = scene ? scene->nodeItem(newId) : nullptr) {
         scene->clearSelection();

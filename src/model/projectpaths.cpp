@@ -9,16 +9,40 @@ bool isResourcePath(const QString &path)
     return path.startsWith(QLatin1String("qrc:/")) || path.startsWith(QLatin1String(":/"));
 }
 
+namespace {
+
+const QLatin1String kBuiltInIconPrefix("resources:");
+
+// Paths that name no file of the project.
+bool isBuiltIn(const QString &path)
+{
+    return isResourcePath(path) || isBuiltInIconPath(path);
+}
+
+} // namespace
+
+bool isBuiltInIconPath(const QString &path)
+{
+    return path.startsWith(kBuiltInIconPrefix);
+}
+
+QString builtInIconFile(const QString &path)
+{
+    if (!isBuiltInIconPath(path))
+        return path;
+    return QLatin1Char(':') + path.mid(kBuiltInIconPrefix.size());
+}
+
 QString resolveProjectPath(const QString &stored, const QString &projectDir)
 {
-    if (stored.isEmpty() || isResourcePath(stored) || QDir::isAbsolutePath(stored))
+    if (stored.isEmpty() || isBuiltIn(stored) || QDir::isAbsolutePath(stored))
         return stored;
     return QDir::cleanPath(QDir(projectDir).filePath(stored));
 }
 
 QString projectRelativePath(const QString &path, const QString &projectDir)
 {
-    if (path.isEmpty() || isResourcePath(path) || QDir::isRelativePath(path))
+    if (path.isEmpty() || isBuiltIn(path) || QDir::isRelativePath(path))
         return path;
     return QDir(projectDir).relativeFilePath(path);
 }

@@ -53,6 +53,12 @@ const char *const schemaStatements[] = {
     "CREATE TABLE IF NOT EXISTS scene_options(key TEXT PRIMARY KEY, value TEXT)",
 };
 
+// Investigation links (a node that opens another project) came after the schema above: the
+// table is made by the first save, so that opening an older project changes nothing in it.
+const char *const createLinksSql =
+    "CREATE TABLE IF NOT EXISTS node_links(node_id TEXT PRIMARY KEY, is_link INTEGER, path TEXT, "
+    "FOREIGN KEY(node_id) REFERENCES nodes(id) ON DELETE CASCADE)";
+
 const char *const insertNodeSql =
     "INSERT INTO nodes(id,label,type,shape,color,size,media_path,description,valid_start,"
     "valid_end,show_label,anchored,visible,hypothesis,x,y,geo_lat,geo_lon) "
@@ -342,7 +348,7 @@ bool SqlProjectStore::storeProjectFile(const QString &path, const QString &targe
                                        const QString &projectDir, QString *stored, QString *error,
                                        const QString &targetName, const QString &fallbackName)
 {
-    if (isBlank(path) || isResourcePath(path)) {
+    if (isBlank(path) || isResourcePath(path) || isBuiltInIconPath(path)) {
         *stored = projectRelativePath(path, projectDir);
         return true;
     }
@@ -370,11 +376,11 @@ bool SqlProjectStore::storeProjectFile(const QString &path, const QString &targe
     return true;
 }
 
-bool SqlProjectStore::hasNodesTable()
+bool SqlProjectStore::hasTable(const QString &name)
 {
     QSqlQuery query(db_);
     return execWith(query, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?"),
-                    {QStringLiteral("nodes")}, nullptr)
+                    {name}, nullptr)
         && query.next();
 }
 
@@ -441,7 +447,8 @@ bool SqlProjectStore::writeGraph(const Graph &graph, const QString &projectDir, 
 {
     {
         QSqlQuery query(db_);
-        for (const char *statement : {"DELETE FROM edge_attrs", "DELETE FROM edges",
+        for (const char *statement : {createLinksSql, "DELETE FROM node_links",
+                                      "DELETE FROM edge_attrs", "DELETE FROM edges",
                                       "DELETE FROM group_members", "DELETE FROM node_medias",
                                       "DELETE FROM node_attrs", "DELETE FROM nodes"}) {
             if (!execSqlReporting(query, statement, error))
@@ -456,7 +463,8 @@ bool SqlProjectStore::writeGraph(const Graph &graph, const QString &projectDir, 
         && writeMedias(graph, projectDir, nodeDirs, dirIsNew, error)
         && writeEdges(graph, error)
         && writeEdgeAttributes(graph, error)
-        && writeGroups(graph, error);
+        && writeGroups(graph, error)
+        && writeInvestigationLinks(graph, error);
 }
 
 bool SqlProjectStore::writeNodes(const Graph &graph, const QString &projectDir,
@@ -703,6 +711,24 @@ bool SqlProjectStore::writeGroups(const Graph &graph, QString *error)
     return true;
 }
 
+bool SqlProjectStore::writeInvestigationLinks(const Graph &graph, QString *error)
+{
+    QSqlQuery insert(db_);
+    if (!prepare(insert, "INSERT INTO node_links(node_id,is_link,path) VALUES(?,?,?)", error))
+        return false;
+    for (const Node &node : graph.nodes) {
+        if (!node.isInvestigationLink && node.investigationPath.isEmpty())
+            continue;
+        insert.bindValue(0, node.id);
+        insert.bindValue(1, int(node.isInvestigationLink));
+        // As entered: the path names another project, wherever it lies.
+        insert.bindValue(2, node.investigationPath);
+        if (!execPrepared(insert, error))
+            return false;
+    }
+    return true;
+}
+
 bool SqlProjectStore::loadGraph(Graph &graph, const QString &projectDir, QString *error)
 {
     graph.nodes.clear();
@@ -872,6 +898,22 @@ bool SqlProjectStore::loadGraph(Graph &graph, const QString &projectDir, QString
             group->groupMembers.append(memberId);
         member->parentGroup = groupId;
         member->groupOffset = QPointF(groups.value(2).toDouble(), groups.value(3).toDouble());
+    }
+
+    if (!hasTable(QStringLiteral("node_links")))
+        return true;
+    QSqlQuery links(db_);
+    links.setForwardOnly(true);
+    if (!links.exec(QStringLiteral("SELECT node_id, is_link, path FROM node_links"))) {
+        setError(error, links.lastError().text());
+        return false;
+    }
+    while (links.next()) {
+        auto node = graph.nodes.find(textOf(links, 0));
+        if (node == graph.nodes.end())
+            continue;
+        node->isInvestigationLink = flagOf(links, 1);
+        node->investigationPath = textOf(links, 2);
     }
     return true;
 }

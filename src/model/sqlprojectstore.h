@@ -60,6 +60,8 @@ public:
     // into the project folder. The graph itself is not changed.
     bool saveGraph(const Graph &graph, const QString &projectDir, QString *error = nullptr);
     // Fills `graph` (emptied first) from the graph tables; stored paths come back absolute.
+    // A node's investigation link lives in the table "node_links", which only a save creates:
+    // an older project opens as it is, its nodes without links.
     bool loadGraph(Graph &graph, const QString &projectDir, QString *error = nullptr);
 
     // Told every thousand rows or so of saveGraph and loadGraph: the phase ("Enregistrement des
@@ -84,7 +86,8 @@ public:
 private:
     bool execPragma(QSqlQuery &query, const char *statement, QString *error);
     bool execStatement(QSqlQuery &query, const char *statement, QString *error);
-    bool hasNodesTable();
+    bool hasTable(const QString &name);
+    bool hasNodesTable() { return hasTable(QStringLiteral("nodes")); }
     bool ensureGraphSchema(QString *error);
     bool writeGraph(const Graph &graph, const QString &projectDir, QString *error);
     bool writeNodes(const Graph &graph, const QString &projectDir, QStringList &nodeDirs,
@@ -95,6 +98,7 @@ private:
     bool writeEdges(const Graph &graph, QString *error);
     bool writeEdgeAttributes(const Graph &graph, QString *error);
     bool writeGroups(const Graph &graph, QString *error);
+    bool writeInvestigationLinks(const Graph &graph, QString *error);
     // Passes a step to progress_ every so many rows (and at the last); false when told to stop.
     bool report(const QString &phase, qint64 done, qint64 total);
     qint64 countRows(const char *table);

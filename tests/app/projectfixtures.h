@@ -11,12 +11,14 @@
 #include <QString>
 
 // Records every message box (title and text) and answers it: the button whose text is
-// `choice` when the box has one, else OK. Other dialogs go to `next` (rejected without it).
+// `choice`, or one of `choices`, when the box has one, else Cancel, else OK. Other dialogs go
+// to `next` (rejected without it).
 struct ProjectAnswers : DialogAnswers
 {
     QStringList boxTitles;
     QStringList boxTexts;
     QString choice;
+    QStringList choices;
     std::function<int(QDialog *)> next;
 
     ProjectAnswers()
@@ -28,7 +30,7 @@ struct ProjectAnswers : DialogAnswers
             boxTitles.append(box->windowTitle());
             boxTexts.append(box->text());
             for (QAbstractButton *b : box->buttons()) {
-                if (!choice.isEmpty() && b->text() == choice) {
+                if ((!choice.isEmpty() && b->text() == choice) || choices.contains(b->text())) {
                     b->click();
                     return box->result();
                 }
@@ -41,6 +43,13 @@ struct ProjectAnswers : DialogAnswers
         };
     }
 };
+
+// The title of the question asked before a tab's unsaved changes are thrown away, and its
+// answers.
+inline const QString kUnsavedTitle = QStringLiteral("Modifications non enregistrées");
+inline const QString kSaveAnswer = QStringLiteral("Enregistrer");
+inline const QString kDiscardAnswer = QStringLiteral("Ne pas enregistrer");
+inline const QString kCancelAnswer = QStringLiteral("Annuler");
 
 // A small PNG picture at `path`.
 inline bool writePng(const QString &path, const QColor &colour = Qt::red)

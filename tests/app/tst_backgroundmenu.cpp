@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -102,6 +103,7 @@ private slots:
     void theScenesTabComesInFront();
     void addNodeHere();
     void groupTheSelection();
+    void rightClickKeepsTheSelection();
     void groupingRecordsBridgesOnce();
     void addSelectionToAGroup();
     void pasteAtThePoint();
@@ -314,6 +316,41 @@ void TestBackgroundMenu::groupTheSelection()
     QCOMPARE(tab->scene->nodeIds(), QStringList{group.id});
     QCOMPARE(tab->scene->selectedItems(), QList<QGraphicsItem *>{tab->scene->nodeItem(group.id)});
     QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Groupe créé (3 membres, 0 relations pont)"));
+}
+
+// The mouse as a person uses it: a right press on empty ground, then the context menu the
+// platform sends, through the view and the scene.
+void TestBackgroundMenu::rightClickKeepsTheSelection()
+{
+    MainWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    TabContext *tab = w.currentTab();
+    triangle(w, tab);
+    select(tab, {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+    QWidget *viewport = tab->view->viewport();
+    const QPoint empty = tab->view->mapFromScene(QPointF(250, 250));
+    QVERIFY(!tab->scene->itemAt(tab->view->mapToScene(empty), QTransform()));
+
+    BackgroundMenu menu(w);
+    QTest::mousePress(viewport, Qt::RightButton, Qt::NoModifier, empty);
+    QCOMPARE(tab->scene->selectedItems().size(), 3);
+    if (menu.shown == 0) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, empty, viewport->mapToGlobal(empty));
+        QApplication::sendEvent(viewport, &event);
+    }
+    QTest::mouseRelease(viewport, Qt::RightButton, Qt::NoModifier, empty);
+    QCOMPARE(menu.shown, 1);
+    for (const char *entry : {"Grouper la sélection", "Ajouter la sélection à un groupe…",
+                              "Créer relation(s) du premier cliqué vers les autres…",
+                              "Créer relation(s) du dernier cliqué → autres…",
+                              "Supprimer les nœuds sélectionnés"})
+        QVERIFY2(menu.on(QString::fromUtf8(entry)), entry);
+    QCOMPARE(tab->scene->selectedItems().size(), 3);
+
+    // A left press on empty ground still clears it.
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, empty);
+    QVERIFY(tab->scene->selectedItems().isEmpty());
 }
 
 void TestBackgroundMenu::groupingRecordsBridgesOnce()

@@ -6,10 +6,7 @@
 
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
-#include <QRandomGenerator>
 #include <QTest>
-
-#include <limits>
 
 namespace {
 
@@ -31,55 +28,13 @@ public:
 
 } // namespace
 
-// The configuration accessors are tested in tests/model (configfile).
+// The configuration accessors and the paced pauses are tested in tests/model (configfile,
+// pacing).
 class TestComponentUtils : public QObject
 {
     Q_OBJECT
 
 private slots:
-    // The pause of sleepJitter, drawn many times from a seeded generator: always within
-    // [max(0, base - jitter), base + jitter], and every value of that range turns up.
-    void jitteredPause_data()
-    {
-        QTest::addColumn<int>("base");
-        QTest::addColumn<int>("jitter");
-        QTest::addColumn<int>("low");
-        QTest::addColumn<int>("high");
-        QTest::newRow("no base, jitter") << 0 << 50 << 0 << 0;
-        QTest::newRow("negative base") << -5 << 0 << 0 << 0;
-        QTest::newRow("negative base, jitter") << -5 << 20 << 0 << 0;
-        QTest::newRow("no jitter") << 100 << 0 << 100 << 100;
-        QTest::newRow("negative jitter") << 100 << -7 << 100 << 100;
-        QTest::newRow("common pacing") << 150 << 3 << 147 << 153;
-        QTest::newRow("jitter beyond base") << 3 << 10 << 0 << 13;
-        QTest::newRow("near the int limit") << std::numeric_limits<int>::max() - 2 << 5
-                                            << std::numeric_limits<int>::max() - 7
-                                            << std::numeric_limits<int>::max();
-    }
-
-    void jitteredPause()
-    {
-        QFETCH(int, base);
-        QFETCH(int, jitter);
-        QFETCH(int, low);
-        QFETCH(int, high);
-        QRandomGenerator rng(20240611u);
-        QHash<int, int> seen;
-        for (int i = 0; i < 4000; ++i) {
-            const int pause = ComponentUtils::jitteredPauseMs(base, jitter, &rng);
-            QVERIFY2(pause >= low && pause <= high, qPrintable(QString::number(pause)));
-            ++seen[pause];
-        }
-        QCOMPARE(seen.size(), high - low + 1);
-        if (base == 3) // the eight offsets from -10 to -3 all give 0
-            QVERIFY(seen.value(0) > 3 * seen.value(13));
-        // The process-wide generator stays within the same bounds.
-        for (int i = 0; i < 200; ++i) {
-            const int pause = ComponentUtils::jitteredPauseMs(base, jitter);
-            QVERIFY(pause >= low && pause <= high);
-        }
-    }
-
     void selectedIds()
     {
         QCOMPARE(ComponentUtils::selectedNodeIds(nullptr), QStringList());

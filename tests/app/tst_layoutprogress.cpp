@@ -1,4 +1,4 @@
-#include "mainwindowfixtures.h"
+#include "projectfixtures.h"
 
 #include "common/testregistry.h"
 
@@ -244,6 +244,8 @@ void TestLayoutProgress::cancelledRun()
     // The run let go of the graph: its tab closes.
     w.addNewTab();
     const int first = w.tabIndexOf(tab);
+    ProjectAnswers answers;
+    answers.choice = kDiscardAnswer;
     w.closeTab(first);
     QCOMPARE(w.tabs().size(), 1);
     QVERIFY(!w.tabs().contains(tab));

@@ -152,8 +152,10 @@ void TestMainWindowMenus::menuContents_data()
                                                   QStringLiteral("Type de noeuds"),
                                                   QStringLiteral("Type de relations")};
     QTest::newRow("Composants") << QStringLiteral("&Outils>Composants")
-                                << QStringList{QStringLiteral("Localisation"), QStringLiteral("IA"),
-                                               sep, QStringLiteral("Composants Python/Powershell")};
+                                << QStringList{QStringLiteral("Réseau"), QStringLiteral("Menaces"),
+                                               QStringLiteral("Blockchain"), QStringLiteral("Localisation"),
+                                               QStringLiteral("IA"), sep,
+                                               QStringLiteral("Composants Python/Powershell")};
     QTest::newRow("Localisation") << QStringLiteral("&Outils>Composants>Localisation")
                                   << QStringList{QStringLiteral("OpenStreetMap")};
     QTest::newRow("IA") << QStringLiteral("&Outils>Composants>IA")
@@ -228,26 +230,26 @@ void TestMainWindowMenus::entries_data()
     row("&Affichage>Séparation multi-liens>Très fort (×3)", QString(), window, QString());
     row("&Affichage>Recharger", QStringLiteral("F5"), app, off);
 
-    row("&Outils>Filtres simples", QString(), window, kPending);
+    row("&Outils>Filtres simples", QString(), window, QString());
     for (const char *chart : {"Attributs numériques", "Attributs des noeuds", "Attributs des relations",
                               "Tags des médias", "Type de noeuds", "Type de relations"}) {
         const QByteArray path = QByteArray("&Outils>Visualisation des données>") + chart;
-        QTest::newRow(path.constData()) << QString::fromUtf8(path) << QString() << window << kPending;
+        QTest::newRow(path.constData()) << QString::fromUtf8(path) << QString() << window << QString();
     }
     row("&Outils>Composants>Localisation>OpenStreetMap", QString(), window, kPending);
     row("&Outils>Composants>IA>Chat IA...", QString(), window, kPending);
     row("&Outils>Composants>Composants Python/Powershell", QString(), window, kPending);
-    row("&Outils>Anonymisation", QString(), window, kPending);
+    row("&Outils>Anonymisation", QString(), window, off);
     row("&Outils>Statistiques", QString(), window, off);
     for (const char *stat : {"Nœuds par type", "Relations par type", "Distribution des degrés",
                              "Médias par nœud", "Top 10 nœuds par degré"}) {
         const QByteArray path = QByteArray("&Outils>Statistiques>") + stat;
-        QTest::newRow(path.constData()) << QString::fromUtf8(path) << QString() << window << kPending;
+        QTest::newRow(path.constData()) << QString::fromUtf8(path) << QString() << window << QString();
     }
     row("&Outils>Qualité des données", QString(), window, off);
-    row("&Outils>Qualité des données>Analyser…", QString(), window, kPending);
-    row("&Outils>Exposer l’API…", QString(), window, kPending);
-    row("&Outils>Stopper l’API", QString(), window, kPending);
+    row("&Outils>Qualité des données>Analyser…", QString(), window, QString());
+    row("&Outils>Exposer l’API…", QString(), window, QString());
+    row("&Outils>Stopper l’API", QString(), window, off);
     row("&Thème>Sombre", QString(), window, QString());
 }
 
@@ -295,7 +297,7 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
             }
         }
     }
-    QCOMPARE(pending, 18);
+    QCOMPARE(pending, 17);
     available.sort();
     QStringList expected{QStringLiteral("&Ouvrir…"), QStringLiteral("&Enregistrer"),
                          QStringLiteral("Enregistrer &sous…"), QStringLiteral("Importer &Nœuds CSV…"),
@@ -320,7 +322,17 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
                          QStringLiteral("Supprimer les relations sélectionnées"),
                          QStringLiteral("Ajouter une image d’arrière-plan…"),
                          QStringLiteral("Éditer une image d'arrière-plan…"),
-                         QStringLiteral("Supprimer les images d’arrière-plan sélectionnées")};
+                         QStringLiteral("Supprimer les images d’arrière-plan sélectionnées"),
+                         QStringLiteral("AS → pairs…"), QStringLiteral("AS → downstreams…"),
+                         QStringLiteral("AS → upstreams…"),
+                         QStringLiteral("Attributs numériques"), QStringLiteral("Attributs des noeuds"),
+                         QStringLiteral("Attributs des relations"), QStringLiteral("Tags des médias"),
+                         QStringLiteral("Type de noeuds"), QStringLiteral("Type de relations"),
+                         QStringLiteral("Nœuds par type"), QStringLiteral("Relations par type"),
+                         QStringLiteral("Distribution des degrés"), QStringLiteral("Médias par nœud"),
+                         QStringLiteral("Top 10 nœuds par degré"), QStringLiteral("Exposer l’API…"),
+                         QStringLiteral("Stopper l’API"), QStringLiteral("Filtres simples"),
+                         QStringLiteral("Anonymisation"), QStringLiteral("Analyser…")};
     expected.sort();
     QCOMPARE(available, expected);
 }
@@ -398,9 +410,9 @@ void TestMainWindowMenus::actionStates()
     for (int i = 0; i < entries.size(); ++i)
         QVERIFY2(menuEntry(w, entries.at(i))->isEnabled() == on.at(i), qPrintable(entries.at(i)));
 
-    // Entries whose command is not built yet stay off whatever the selection.
-    for (const char *path : {"&Outils>Anonymisation"})
-        QVERIFY(!menuEntry(w, QString::fromUtf8(path))->isEnabled());
+    // The anonymised copy needs what the report needs: some item on the scene.
+    QCOMPARE(menuEntry(w, QStringLiteral("&Outils>Anonymisation"))->isEnabled(),
+             menuEntry(w, QStringLiteral("&Outils>Qualité des données"))->isEnabled());
 }
 
 void TestMainWindowMenus::noTabDisablesEverySceneEntry()
@@ -414,7 +426,7 @@ void TestMainWindowMenus::noTabDisablesEverySceneEntry()
     for (const char *path : {"&Affichage>Sélectionner tout", "&Affichage>Sélectionner les nœuds",
                              "&Affichage>Réorganiser", "&Affichage>Ajuster la vue (Fit)",
                              "&Affichage>Séparation multi-liens", "&Outils>Statistiques",
-                             "&Outils>Qualité des données"})
+                             "&Outils>Qualité des données", "&Outils>Anonymisation"})
         QVERIFY2(!menuEntry(w, QString::fromUtf8(path))->isEnabled(), path);
 }
 

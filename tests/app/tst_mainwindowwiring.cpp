@@ -1,4 +1,4 @@
-#include "mainwindowfixtures.h"
+#include "projectfixtures.h"
 
 #include "common/testregistry.h"
 
@@ -162,7 +162,10 @@ void TestMainWindowWiring::relationEditOfAClosedTabIsDropped()
     Edge edited = item->edge();
     edited.label = QStringLiteral("trop tard");
     emit item->edgeEdited(edited);
+    ProjectAnswers answers;
+    answers.choice = kDiscardAnswer;
     w.closeTab(1);
+    QCOMPARE(w.tabs().size(), 1);
     w.statusBar()->clearMessage();
     QTest::qWait(20);
     QVERIFY(w.statusBar()->currentMessage().isEmpty());

@@ -258,11 +258,12 @@ void TestProjectCommands::reloadDiscardsChanges()
     DrawEventFilter::forView(tab->view, tab->scene)->setMode(DrawEventFilter::RectangleMode);
 
     ProjectAnswers answers;
+    answers.choice = kDiscardAnswer;
     w.reloadCurrentTab();
     // The drawing mode ended with the load; drawing works again afterwards.
     QCOMPARE(tab->view->dragMode(), QGraphicsView::RubberBandDrag);
     QCOMPARE(DrawEventFilter::forView(tab->view, tab->scene)->mode(), int(DrawEventFilter::Off));
-    QVERIFY(answers.boxTexts.isEmpty());
+    QCOMPARE(answers.boxTitles, QStringList{kUnsavedTitle});
     const QString diff = kalviotest::graphDifference(saved, tab->graph);
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
     QCOMPARE(tab->scene->nodeIds().size(), 2);
@@ -331,9 +332,9 @@ void TestProjectCommands::failedLoadLeavesTheTabAsItWas()
 
     ProjectAnswers answers;
     answers.fileAnswer = bad;
-    answers.choice = QStringLiteral("Ouvrir ici");
+    answers.choices = QStringList{QStringLiteral("Ouvrir ici"), kDiscardAnswer};
     w.openProject();
-    QCOMPARE(answers.boxTitles, (QStringList{QStringLiteral("Ouvrir le projet"), title}));
+    QCOMPARE(answers.boxTitles, (QStringList{QStringLiteral("Ouvrir le projet"), kUnsavedTitle, title}));
     QVERIFY(!answers.boxTexts.last().isEmpty());
 
     QCOMPARE(w.tabs().size(), 1);
@@ -354,7 +355,7 @@ void TestProjectCommands::failedLoadLeavesTheTabAsItWas()
     QVERIFY(QFile::copy(bad, dbBefore));
     answers.boxTitles.clear();
     w.reloadCurrentTab();
-    QCOMPARE(answers.boxTitles, QStringList{title});
+    QCOMPARE(answers.boxTitles, (QStringList{kUnsavedTitle, title}));
     QCOMPARE(tab->graph.nodes.keys(), QStringList{QStringLiteral("A")});
     QCOMPARE(countItems(tab->scene, MapItem::Type), 1);
     QCOMPARE(tab->dbPath, dbBefore);
@@ -365,15 +366,25 @@ void TestProjectCommands::failedLoadIntoANewTabRemovesIt()
     QTemporaryDir dir;
     const QString bad = dir.filePath(QStringLiteral("junk.db"));
     QVERIFY(writeTestFile(bad, QByteArray(4096, 'x')));
+    // Started from the first of two tabs: the user comes back to it, not to its neighbour.
     MainWindow w;
     TabContext *tab = w.currentTab();
     tab->graph = caseGraph();
+    w.addNewTab();
+    w.tabWidget()->setCurrentIndex(0);
     ProjectAnswers answers;
     answers.fileAnswer = bad;
     answers.choice = QStringLiteral("Nouvel onglet");
     w.openProject();
     QCOMPARE(answers.boxTitles, (QStringList{QStringLiteral("Ouvrir le projet"), QStringLiteral("Erreur BDD")}));
-    QCOMPARE(w.tabs().size(), 1);
+    QCOMPARE(w.tabs().size(), 2);
+    QCOMPARE(w.currentTab(), tab);
+
+    // The same for a node's linked investigation that cannot be read.
+    answers.boxTitles.clear();
+    w.onOpenInvestigationInNewTab(bad, QString());
+    QCOMPARE(answers.boxTitles, QStringList{QStringLiteral("Erreur BDD")});
+    QCOMPARE(w.tabs().size(), 2);
     QCOMPARE(w.currentTab(), tab);
 }
 
@@ -414,9 +425,11 @@ void TestProjectCommands::openChoiceBox()
     {
         ProjectAnswers answers;
         answers.fileAnswer = db;
-        answers.choice = QStringLiteral("Ouvrir ici");
+        answers.choices = QStringList{QStringLiteral("Ouvrir ici"), kDiscardAnswer};
         w.tabWidget()->setCurrentIndex(w.tabIndexOf(first));
         w.openProject();
+        // The image was never saved.
+        QCOMPARE(answers.boxTitles, (QStringList{QStringLiteral("Ouvrir le projet"), kUnsavedTitle}));
     }
     QCOMPARE(w.tabs().size(), 2);
     QCOMPARE(first->graph.nodes.size(), 2);

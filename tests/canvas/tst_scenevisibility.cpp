@@ -6,6 +6,9 @@
 #include "canvas/graphscene.h"
 #include "canvas/nodeitem.h"
 
+#include <QGraphicsView>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QTest>
 
 namespace {
@@ -47,6 +50,18 @@ struct Fixture
     }
     bool nodeShown(const char *id) { return scene.nodeItem(QString::fromLatin1(id))->isVisible(); }
     bool edgeShown() { return scene.edgeItem(QStringLiteral("e"))->isVisible(); }
+};
+
+// Collects the areas a widget repaints.
+struct PaintRecorder : QObject
+{
+    QRegion painted;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
 };
 
 } // namespace
@@ -118,6 +133,32 @@ private slots:
         QCOMPARE(f.scene.timeMode(), int(GraphScene::Instant));
         QVERIFY(f.nodeShown("A") && f.nodeShown("B"));
         QCOMPARE(f.edgeShown(), shown);
+    }
+
+    // On screen, a relation hidden with its end is wiped from where it was drawn: the view
+    // repaints the relation's whole route, not only the node.
+    void hiddenRelationIsRepainted()
+    {
+        Fixture f;
+        f.graph.nodes[QStringLiteral("B")].validity = validity("2024-01-01T00:00:00", "2024-01-01T00:00:01");
+        f.scene.rebuildItems();
+        QGraphicsView view(&f.scene);
+        view.setViewportUpdateMode(QGraphicsView::MinimalViewportUpdate);
+        view.resize(400, 300);
+        view.centerOn(100, 0);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCoreApplication::processEvents();
+
+        PaintRecorder recorder;
+        view.viewport()->installEventFilter(&recorder);
+        f.scene.setInstant(at("2024-06-01T00:00:00"));
+        QVERIFY(!f.nodeShown("B") && !f.edgeShown());
+        QTRY_VERIFY(!recorder.painted.isEmpty());
+        QCoreApplication::processEvents();
+        // The middle of the route, away from both nodes.
+        const QPoint middle = view.mapFromScene(QPointF(100, 0));
+        QVERIFY2(recorder.painted.contains(middle), "the relation's route was not repainted");
     }
 
     void modes()

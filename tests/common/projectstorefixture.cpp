@@ -1,5 +1,7 @@
 #include "projectstorefixture.h"
 
+#include "model/sqlprojectstore.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QSqlError>
@@ -39,4 +41,18 @@ QStringList filesBelow(const QString &dir)
         files << QDir(dir).relativeFilePath(it.next());
     files.sort();
     return files;
+}
+
+QString saveTestProject(const QString &dir, const QString &name, const Graph &graph)
+{
+    const QString folder = QDir(dir).filePath(name);
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(name + QStringLiteral(".kalvio.db"));
+    SqlProjectStore store(path);
+    QString error;
+    if (!store.open(&error) || !store.saveGraph(graph, folder, &error)) {
+        qWarning() << "project not saved:" << error;
+        return QString();
+    }
+    return path;
 }

@@ -20,6 +20,12 @@ std::unique_ptr<Store> openProjectStore(const QString &dbPath)
     return store;
 }
 
+struct Graph;
+
+// Saves `graph` as the project "<dir>/<name>/<name>.kalvio.db" (folders made); its path, empty
+// on failure (logged).
+QString saveTestProject(const QString &dir, const QString &name, const Graph &graph);
+
 // Runs one statement on the connection; a failure is logged.
 bool execSql(const QSqlDatabase &db, const QString &sql);
 

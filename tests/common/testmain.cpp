@@ -1,5 +1,7 @@
 #include "testregistry.h"
 
+#include "model/pacing.h"
+
 #include <QStandardPaths>
 #include <QTest>
 #include <QVector>
@@ -37,6 +39,8 @@ int main(int argc, char *argv[])
     // Never touch the real configuration or data folders.
     QStandardPaths::setTestModeEnabled(true);
     TestApp app(argc, argv);
+    // Component runs pace their requests; tests never wait (a test may record the pauses).
+    Pacing::setPauseScale(0.0);
 
     QStringList args = app.arguments();
     QString only;

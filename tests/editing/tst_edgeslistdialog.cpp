@@ -207,6 +207,33 @@ private slots:
         QCOMPARE(tableOf(list)->item(0, DstLabel)->text(), QStringLiteral("C"));
     }
 
+    // Typing then double-clicking at once: the page is filled anew while the editor is open,
+    // and the edit still reaches the graph and the row that shows the relation now.
+    void editWhileTheSearchRefills()
+    {
+        SceneTab tab;
+        groupedGraph(tab.graph);
+        tab.rebuild();
+        EdgesListDialog list(&tab.graph, &tab.scene);
+        QSignalSpy edited(&list, &GraphListDialog::graphEdited);
+        namedChild<QLineEdit>(&list, "searchEdit")->setText(QStringLiteral("e"));
+        QVERIFY(list.searchPending());
+        DialogAnswers answers;
+        answers.onExec = [&](QDialog *d) -> int {
+            if (!QTest::qWaitFor([&] { return !list.searchPending(); }))
+                return int(QDialog::Rejected);
+            namedChild<QLineEdit>(d, "labelEdit")->setText(QStringLiteral("interne bis"));
+            pressButton(d, QDialogButtonBox::Ok);
+            return d->result();
+        };
+        list.onCellDoubleClicked(rowOf(list, Id, QStringLiteral("bc")), Label);
+        QCOMPARE(answers.execTitles.size(), 1);
+        QCOMPARE(tab.graph.edges.value(QStringLiteral("bc")).label, QStringLiteral("interne bis"));
+        QCOMPARE(tableOf(list)->item(rowOf(list, Id, QStringLiteral("bc")), Label)->text(),
+                 QStringLiteral("interne bis"));
+        QCOMPARE(edited.size(), 1);
+    }
+
     // Without a receiver the list has the scene rebuild its items itself.
     void endChangeWithoutReceiverRebuilds()
     {

@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUuid>
@@ -340,6 +341,34 @@ private slots:
         QCOMPARE(rebuilds, 1);
         QVERIFY(tab.item(QStringLiteral("A2")));
         QVERIFY(tab.item(QStringLiteral("A2"))->isSelected());
+    }
+
+    // Typing then double-clicking at once: the page is filled anew while the editor is open,
+    // and the edit still reaches the graph, the item and the row that shows the node now.
+    void editWhileTheSearchRefills()
+    {
+        SceneTab tab;
+        addNode(tab.graph, labelled(QStringLiteral("A"), QStringLiteral("alpha")));
+        addNode(tab.graph, labelled(QStringLiteral("B"), QStringLiteral("beta")));
+        tab.rebuild();
+        NodesListDialog list(&tab.graph, &tab.scene);
+        QSignalSpy edited(&list, &GraphListDialog::graphEdited);
+        namedChild<QLineEdit>(&list, "searchEdit")->setText(QStringLiteral("a"));
+        QVERIFY(list.searchPending());
+        DialogAnswers answers;
+        const auto edit = editNodeTo(QStringLiteral("A"), QStringLiteral("alphabet"));
+        answers.onExec = [&](QDialog *d) -> int {
+            if (!QTest::qWaitFor([&] { return !list.searchPending(); }))
+                return int(QDialog::Rejected);
+            return edit(d);
+        };
+        list.onCellDoubleClicked(rowOf(list, 1, QStringLiteral("A")), 2);
+        QCOMPARE(answers.execTitles.size(), 1);
+        QCOMPARE(tab.graph.nodes.value(QStringLiteral("A")).label, QStringLiteral("alphabet"));
+        QCOMPARE(tab.item(QStringLiteral("A"))->node().label, QStringLiteral("alphabet"));
+        QCOMPARE(tableOf(list)->item(rowOf(list, 1, QStringLiteral("A")), 2)->text(),
+                 QStringLiteral("alphabet"));
+        QCOMPARE(edited.size(), 1);
     }
 
     void cancelledEditChangesNothing()

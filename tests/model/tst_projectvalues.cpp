@@ -122,6 +122,8 @@ private slots:
         QTest::newRow("empty") << "" << "" << "" << false;
         QTest::newRow("resource") << ":/img/a.png" << ":/img/a.png" << ":/img/a.png" << true;
         QTest::newRow("qrc resource") << "qrc:/img/a.png" << "qrc:/img/a.png" << "qrc:/img/a.png" << true;
+        QTest::newRow("built-in icon") << "resources:/res/res/kalvio.png" << "resources:/res/res/kalvio.png"
+                                       << "resources:/res/res/kalvio.png" << false;
         QTest::newRow("upper-case qrc is no resource") << "QRC:/a.png" << p + "/QRC:/a.png" << "QRC:/a.png" << false;
         QTest::newRow("relative") << "nodes/n1/a.png" << p + "/nodes/n1/a.png" << "nodes/n1/a.png" << false;
         QTest::newRow("absolute inside") << p + "/nodes/n1/a.png" << p + "/nodes/n1/a.png" << "nodes/n1/a.png" << false;

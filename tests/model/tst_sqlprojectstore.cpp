@@ -1,4 +1,5 @@
 #include "common/graphcompare.h"
+#include "common/graphfixtures.h"
 #include "common/projectstorefixture.h"
 #include "common/testfiles.h"
 #include "common/testregistry.h"
@@ -165,8 +166,6 @@ class TestSqlProjectStore : public QObject
         a.medias[1].sha256 = sha256Hex("notes");
         Node &group = g.nodes[QStringLiteral("group-1")];
         group.expanded = false;
-        group.isInvestigationLink = false;
-        group.investigationPath.clear();
         // The blank attribute id was replaced at saving.
         Edge &e1 = g.edges[QStringLiteral("e1")];
         e1.attrs[2].id = loaded.edges.value(QStringLiteral("e1")).attrs.value(2).id;
@@ -447,6 +446,44 @@ private slots:
         QVERIFY(QFileInfo(project_ + "/nodes/member-2/medias").isDir());
     }
 
+    void saveAndLoadTellTheirProgress()
+    {
+        const Graph saved = fullGraph();
+        auto store = openStore();
+        QStringList phases;
+        store->setProgress([&](const QString &phase, qint64 done, qint64 total) {
+            // Each phase ends on its last row.
+            if (done == total)
+                phases << QStringLiteral("%1 %2").arg(phase).arg(total);
+            return true;
+        });
+        QString error;
+        QVERIFY2(store->saveGraph(saved, project_, &error), qPrintable(error));
+        const int nodes = saved.nodes.size();
+        const int edges = saved.edges.size();
+        QCOMPARE(phases, QStringList({QStringLiteral("Enregistrement des nœuds %1").arg(nodes),
+                                      QStringLiteral("Enregistrement des attributs des nœuds %1").arg(nodes),
+                                      QStringLiteral("Enregistrement des médias %1").arg(nodes),
+                                      QStringLiteral("Enregistrement des relations %1").arg(edges),
+                                      QStringLiteral("Enregistrement des attributs des relations %1").arg(edges)}));
+
+        phases.clear();
+        Graph loaded;
+        QVERIFY2(store->loadGraph(loaded, project_, &error), qPrintable(error));
+        QCOMPARE(phases.first(), QStringLiteral("Chargement des nœuds %1").arg(nodes));
+        QVERIFY(phases.contains(QStringLiteral("Chargement des relations %1").arg(edges)));
+
+        // A load told to stop says so; the caller throws the half-filled graph away.
+        store->setProgress([](const QString &, qint64, qint64) { return false; });
+        QVERIFY(!store->loadGraph(loaded, project_, &error));
+        QCOMPARE(error, QStringLiteral("Chargement annulé"));
+        // A save goes to its end whatever the answer.
+        QVERIFY2(store->saveGraph(saved, project_, &error), qPrintable(error));
+        store->setProgress({});
+        QVERIFY(store->loadGraph(loaded, project_, &error));
+        QCOMPARE(loaded.nodes.size(), nodes);
+    }
+
     void storedValues_data()
     {
         QTest::addColumn<QString>("sql");
@@ -619,6 +656,58 @@ private slots:
         QVERIFY(!store->loadGraph(g, project_, &error));
         QVERIFY2(error.startsWith(QLatin1String("no such table: node_medias")), qPrintable(error));
         QVERIFY(g.nodes.contains("kept"));
+    }
+
+    // Investigation links live in a table of their own that only a save makes: an older
+    // project (without it) opens and loads without a change to its file.
+    void investigationLinksAndOlderProjects()
+    {
+        const QString schemaOf = QStringLiteral("SELECT name FROM sqlite_master ORDER BY name");
+        QStringList olderSchema;
+        {
+            auto store = openStore();
+            QVERIFY(exec(*store, "INSERT INTO nodes(id, label) VALUES('old', 'ancien')"));
+            olderSchema = column(*store, schemaOf);
+            QVERIFY(!olderSchema.contains(QStringLiteral("node_links")));
+        }
+        const QByteArray olderFile = readTestFile(dbPath_);
+        {
+            auto store = openStore();
+            Graph g;
+            QString error;
+            QVERIFY2(store->loadGraph(g, project_, &error), qPrintable(error));
+            QCOMPARE(g.nodes.value(QStringLiteral("old")).label, QStringLiteral("ancien"));
+            QVERIFY(!g.nodes.value(QStringLiteral("old")).isInvestigationLink);
+            QCOMPARE(column(*store, schemaOf), olderSchema);
+        }
+        QCOMPARE(readTestFile(dbPath_), olderFile);
+
+        // Saved, the links come back; a node without one gets no row; an unticked link keeps
+        // its path.
+        Graph g;
+        Node linked = makeNode(QStringLiteral("linked"));
+        linked.isInvestigationLink = true;
+        linked.investigationPath = outside_ + "/Autre/Autre.kalvio.db";
+        Node unticked = makeNode(QStringLiteral("unticked"));
+        unticked.investigationPath = QStringLiteral("/enquetes/B.db");
+        addNode(g, linked);
+        addNode(g, unticked);
+        addNode(g, makeNode(QStringLiteral("plain")));
+        auto store = openStore();
+        QString error;
+        QVERIFY2(store->saveGraph(g, project_, &error), qPrintable(error));
+        QCOMPARE(column(*store, "SELECT node_id || '|' || is_link || '|' || path FROM node_links ORDER BY node_id"),
+                 (QStringList{"linked|1|" + linked.investigationPath, "unticked|0|/enquetes/B.db"}));
+        Graph loaded;
+        QVERIFY2(store->loadGraph(loaded, project_, &error), qPrintable(error));
+        const QString diff = kalviotest::graphDifference(g, loaded);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+
+        // A node saved without its link loses the row.
+        g.nodes[QStringLiteral("linked")].isInvestigationLink = false;
+        g.nodes[QStringLiteral("linked")].investigationPath.clear();
+        QVERIFY(store->saveGraph(g, project_));
+        QCOMPARE(column(*store, "SELECT node_id FROM node_links"), QStringList{"unticked"});
     }
 
     void savingEmptyGraph()

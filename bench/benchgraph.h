@@ -1,0 +1,8 @@
+#pragma once
+
+#include "model/graph.h"
+
+// The synthetic project of the store and API benches: `nodeCount` nodes of five types and
+// twice as many relations between random nodes, each record with three attributes; the same
+// kind of graph for the same count (the ids are new each time).
+Graph syntheticGraph(int nodeCount);

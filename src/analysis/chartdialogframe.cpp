@@ -1,0 +1,84 @@
+#include "chartdialogframe.h"
+
+#include "analysis/numericvalues.h"
+
+#include <QChartView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+ChartDialogFrame::ChartDialogFrame(QDialog *dialog)
+    : dialog_(dialog), layout_(new QVBoxLayout(dialog)), upper_(new QHBoxLayout),
+      controls_(new QVBoxLayout)
+{
+    upper_->addLayout(controls_, 0);
+    layout_->addLayout(upper_);
+}
+
+QLabel *ChartDialogFrame::addLabel(const QString &text)
+{
+    auto *label = new QLabel(text, dialog_);
+    controls_->addWidget(label);
+    return label;
+}
+
+void ChartDialogFrame::addWidget(QWidget *widget, int stretch)
+{
+    controls_->addWidget(widget, stretch);
+}
+
+QComboBox *ChartDialogFrame::addCombo(const QString &caption, const QString &objectName)
+{
+    addLabel(caption);
+    auto *combo = new QComboBox(dialog_);
+    combo->setObjectName(objectName);
+    controls_->addWidget(combo);
+    return combo;
+}
+
+QCheckBox *ChartDialogFrame::addCheckBox(const QString &text, const QString &objectName, bool checked)
+{
+    auto *box = new QCheckBox(text, dialog_);
+    box->setObjectName(objectName);
+    box->setChecked(checked);
+    controls_->addWidget(box);
+    return box;
+}
+
+void ChartDialogFrame::addSpacing()
+{
+    controls_->addSpacing(10);
+}
+
+QPushButton *ChartDialogFrame::addUpdateButton()
+{
+    auto *button = new QPushButton(QDialog::tr("Mettre à jour"), dialog_);
+    button->setObjectName(QStringLiteral("updateButton"));
+    controls_->addWidget(button);
+    controls_->addStretch();
+    return button;
+}
+
+QPushButton *ChartDialogFrame::finish(bool statisticsLine)
+{
+    chartView = new QChartView(dialog_);
+    chartView->setObjectName(QStringLiteral("chartView"));
+    chartView->setRenderHint(QPainter::Antialiasing);
+    upper_->addWidget(chartView, 1);
+    if (statisticsLine) {
+        statsLabel = new QLabel(::statisticsLine({}), dialog_);
+        statsLabel->setObjectName(QStringLiteral("statsLabel"));
+        layout_->addWidget(statsLabel);
+    }
+    auto *lower = new QHBoxLayout;
+    lower->addStretch();
+    auto *close = new QPushButton(QDialog::tr("Fermer"), dialog_);
+    close->setObjectName(QStringLiteral("closeButton"));
+    lower->addWidget(close);
+    layout_->addLayout(lower);
+    return close;
+}

@@ -1,0 +1,29 @@
+#include "apilists.h"
+
+#include <algorithm>
+
+void apiSortKeys(QStringList &keys)
+{
+    std::sort(keys.begin(), keys.end(),
+              [](const QString &a, const QString &b) { return QString::localeAwareCompare(a, b) < 0; });
+}
+
+ApiPage apiPage(qsizetype total, int limit, int offset)
+{
+    if (total <= offset)
+        return {};
+    return {offset, std::min<qsizetype>(qsizetype(offset) + limit, total)};
+}
+
+QJsonObject apiListEnvelope(qsizetype total, int limit, int offset, const QString &arrayKey,
+                            const QJsonArray &items)
+{
+    const qsizetype count = items.size();
+    return {{QStringLiteral("total"), double(total)},
+            {QStringLiteral("limit"), limit},
+            {QStringLiteral("maxLimit"), kApiMaxLimit},
+            {QStringLiteral("offset"), offset},
+            {QStringLiteral("count"), double(count)},
+            {QStringLiteral("has_more"), offset + count < total},
+            {arrayKey, items}};
+}

@@ -1,0 +1,116 @@
+#include "mainwindow.h"
+
+#include "app/componentutils.h"
+#include "canvas/graphscene.h"
+#include "components/network/componentastodownstreams.h"
+#include "components/network/componentastopeers.h"
+#include "components/network/componentastoupstreams.h"
+
+#include <QAction>
+#include <QHash>
+#include <QMenu>
+#include <QStatusBar>
+
+namespace {
+
+// The launch of one component class: built on the stack with the window as parent widget
+// and parent object, run to its end, destroyed.
+template<class Component>
+std::function<void(Graph *, const QStringList &)> runnerOf(MainWindow *window)
+{
+    return [window](Graph *graph, const QStringList &ids) {
+        Component component(window, graph, ids, window);
+        component.run();
+    };
+}
+
+// One entry of the component menus; no slot: the component is not built yet.
+struct ComponentEntry
+{
+    const char *submenu;
+    const char *text;
+    void (MainWindow::*slot)();
+};
+
+// In menu order; a component's work connects its entry here.
+const ComponentEntry kComponentEntries[] = {
+    {QT_TRANSLATE_NOOP("MainWindow", "Réseau"), QT_TRANSLATE_NOOP("MainWindow", "Résolution DNS…"), nullptr},
+    {QT_TRANSLATE_NOOP("MainWindow", "Réseau"), QT_TRANSLATE_NOOP("MainWindow", "Géolocalisation IP…"), nullptr},
+    {QT_TRANSLATE_NOOP("MainWindow", "Réseau"), QT_TRANSLATE_NOOP("MainWindow", "IP → AS…"), nullptr},
+    {QT_TRANSLATE_NOOP("MainWindow", "Réseau"), QT_TRANSLATE_NOOP("MainWindow", "AS → CIDR…"), nullptr},
+    {QT_TRANSLATE_NOOP("MainWindow", "Réseau"), QT_TRANSLATE_NOOP("MainWindow", "CIDR → AS…"), nullptr},
+    {QT_TRANSLATE_NOOP("MainWindow", "Réseau"), QT_TRANSLATE_NOOP("MainWindow", "AS → pairs…"),
+     &MainWindow::openComponentAsToPeers},
+    {QT_TRANSLATE_NOOP("MainWindow", "Réseau"), QT_TRANSLATE_NOOP("MainWindow", "AS → downstreams…"),
+     &MainWindow::openComponentAsToDownstreams},
+    {QT_TRANSLATE_NOOP("MainWindow", "Réseau"), QT_TRANSLATE_NOOP("MainWindow", "AS → upstreams…"),
+     &MainWindow::openComponentAsToUpstreams},
+    {QT_TRANSLATE_NOOP("MainWindow", "Menaces"), QT_TRANSLATE_NOOP("MainWindow", "VirusTotal : IP…"), nullptr},
+    {QT_TRANSLATE_NOOP("MainWindow", "Menaces"), QT_TRANSLATE_NOOP("MainWindow", "VirusTotal : domaine…"), nullptr},
+    {QT_TRANSLATE_NOOP("MainWindow", "Menaces"), QT_TRANSLATE_NOOP("MainWindow", "VirusTotal : fichier…"), nullptr},
+    {QT_TRANSLATE_NOOP("MainWindow", "Menaces"),
+     QT_TRANSLATE_NOOP("MainWindow", "VirusTotal : téléchargement d'échantillon…"), nullptr},
+    {QT_TRANSLATE_NOOP("MainWindow", "Menaces"), QT_TRANSLATE_NOOP("MainWindow", "VirusTotal : URL…"), nullptr},
+    {QT_TRANSLATE_NOOP("MainWindow", "Menaces"),
+     QT_TRANSLATE_NOOP("MainWindow", "Fuites de données d'une adresse e-mail…"), nullptr},
+    {QT_TRANSLATE_NOOP("MainWindow", "Menaces"),
+     QT_TRANSLATE_NOOP("MainWindow", "Description d'un groupe ransomware…"), nullptr},
+    {QT_TRANSLATE_NOOP("MainWindow", "Blockchain"),
+     QT_TRANSLATE_NOOP("MainWindow", "Transactions d'une adresse EVM…"), nullptr},
+    {QT_TRANSLATE_NOOP("MainWindow", "Blockchain"),
+     QT_TRANSLATE_NOOP("MainWindow", "Financeurs d'une adresse EVM…"), nullptr},
+    {QT_TRANSLATE_NOOP("MainWindow", "Blockchain"),
+     QT_TRANSLATE_NOOP("MainWindow", "Transactions d'une adresse Solana…"), nullptr},
+};
+
+} // namespace
+
+void MainWindow::addComponentMenus(QMenu *components)
+{
+    QHash<QString, QMenu *> submenus;
+    for (const ComponentEntry &entry : kComponentEntries) {
+        const QString title = tr(entry.submenu);
+        QMenu *&submenu = submenus[title];
+        if (!submenu)
+            submenu = components->addMenu(title);
+        QAction *action = submenu->addAction(tr(entry.text));
+        if (entry.slot)
+            connect(action, &QAction::triggered, this, entry.slot);
+        else
+            markPending(action);
+    }
+}
+
+void MainWindow::launchComponent(const ComponentRunner &runComponent, const QString &doneText)
+{
+    TabContext *tab = currentTab();
+    if (!tab)
+        return;
+    const QStringList ids = ComponentUtils::selectedNodeIds(tab->scene);
+    if (ids.isEmpty()) {
+        statusBar()->showMessage(tr("Aucun nœud sélectionné"), 3000);
+        return;
+    }
+    // The run holds the tab's graph from its progress window on: the tab cannot close
+    // before it returns.
+    runComponent(&tab->graph, ids);
+    if (!tabs_.contains(tab))
+        return;
+    connectSceneItems(tab);
+    statusBar()->showMessage(doneText, 3000);
+}
+
+void MainWindow::openComponentAsToPeers()
+{
+    launchComponent(runnerOf<ComponentAsToPeers>(this), tr("Recherche de pairs terminée"));
+}
+
+void MainWindow::openComponentAsToDownstreams()
+{
+    launchComponent(runnerOf<ComponentAsToDownstreams>(this), tr("Recherche de pairs terminée"));
+}
+
+void MainWindow::openComponentAsToUpstreams()
+{
+    launchComponent(runnerOf<ComponentAsToUpstreams>(this), tr("Recherche de pairs terminée"));
+}

@@ -1,0 +1,21 @@
+#include "stackingorder.h"
+
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+
+#include <algorithm>
+
+QList<QGraphicsItem *> topLevelItemsTopmostFirst(QGraphicsScene *scene)
+{
+    QList<QGraphicsItem *> items;
+    const QList<QGraphicsItem *> all = scene->items(Qt::AscendingOrder);
+    for (QGraphicsItem *item : all) {
+        if (!item->parentItem())
+            items.append(item);
+    }
+    std::stable_sort(items.begin(), items.end(), [](const QGraphicsItem *a, const QGraphicsItem *b) {
+        return a->zValue() < b->zValue();
+    });
+    std::reverse(items.begin(), items.end());
+    return items;
+}

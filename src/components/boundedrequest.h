@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkReply>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+// The one way enrichment components talk to outside services: a synchronous request bounded
+// by a single time-out, run in a nested event loop on the GUI thread (painting and the
+// progress window's Cancel button are served meanwhile). Each caller words its own errors from
+// the reply's fields.
+
+using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+// Body cap of a request unless the caller sets another: beyond it the transfer is aborted.
+constexpr qint64 kDefaultMaxBodyBytes = 16 * 1024 * 1024;
+
+struct BoundedRequest
+{
+    // "GET" or "POST" (any verb goes; a body is sent with any of them when not empty).
+    QByteArray method = QByteArrayLiteral("GET");
+    QUrl url;
+    // Sent on every hop, redirects to other hosts included (User-Agent, Content-Type, ...).
+    HttpHeaders headers;
+    // Secrets (API keys): sent only while the request stays on the origin (scheme, host, port)
+    // of `url`; a redirect elsewhere goes on without them. An https to http redirect is never
+    // followed, with or without keys.
+    HttpHeaders keyHeaders;
+    QByteArray body;
+    // One single-shot bound for the whole call, redirects included; when it fires the transfer
+    // is aborted, which ends it with QNetworkReply::OperationCanceledError (5).
+    int timeoutMs = 4000;
+    // Bytes of body accepted (declared or received); beyond it: abort and `tooLarge`.
+    qint64 maxBodyBytes = kDefaultMaxBodyBytes;
+    // Not empty: the body of a successful (2xx) final reply is streamed into this file
+    // (created or truncated) instead of kept in memory; on any failure the file is removed.
+    QString saveToFile;
+    // False: a 3xx reply is the final reply.
+    bool followRedirects = true;
+};
+
+struct BoundedReply
+{
+    // Qt's code for the final reply: an HTTP error status arrives as its code (203 for 404),
+    // a time-out or a cap overrun as OperationCanceledError, a refused redirect as
+    // InsecureRedirectError or TooManyRedirectsError, an invalid URL as ProtocolUnknownError.
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    // HTTP status of the final reply; 0 when none came.
+    int status = 0;
+    // The final reply's body (empty when saved to a file); read also for error statuses.
+    QByteArray body;
+    HttpHeaders headers;
+    // Where the request ended, after redirects.
+    QUrl url;
+    QString errorString;
+    bool timedOut = false;
+    bool tooLarge = false;
+    // The file of `saveToFile` could not be opened or written.
+    bool fileFailed = false;
+    // Body bytes of the final reply received (written to the file, or kept).
+    qint64 bodyBytes = 0;
+
+    bool ok() const { return error == QNetworkReply::NoError && !tooLarge && !fileFailed; }
+    // The number callers show in "Réseau: %1".
+    int errorCode() const { return int(error); }
+    // The first header of the final reply named `name`, case ignored; empty when absent.
+    QByteArray header(const QByteArray &name) const;
+};
+
+// Sends the request and waits for its end, its time-out or its cap (see the fields).
+BoundedReply sendBoundedRequest(const BoundedRequest &request);
+// A plain GET with no header.
+BoundedReply boundedGet(const QUrl &url, int timeoutMs);
+
+// How a value goes into a URL template.
+enum class UrlValue {
+    // The caller checked the value (digits of an AS number, a parsed IP address): put as is.
+    Validated,
+    // Outside text (graph data): percent-encoded as one path segment or query value, so it
+    // can never change the host, the path or the query; empty, "." and ".." give an invalid
+    // URL.
+    Encoded,
+};
+
+// `urlTemplate` with every "%1" replaced by `value`, parsed in tolerant mode.
+QUrl fillUrlTemplate(const QString &urlTemplate, const QString &value, UrlValue kind);
+
+// True when `to` has the scheme, host and port of `from` (default ports filled in).
+bool sameOrigin(const QUrl &from, const QUrl &to);
+// A redirect from `from` to `to` may be followed: http(s) only, never from https to http.
+bool redirectAllowed(const QUrl &from, const QUrl &to);

@@ -1,0 +1,65 @@
+#include "componentrun.h"
+
+#include "app/componentprogressdialog.h"
+#include "app/componentutils.h"
+#include "model/graph.h"
+
+#include <QCoreApplication>
+
+bool equalsTrimmed(const QString &text, const QString &other)
+{
+    return text.trimmed().compare(other, Qt::CaseInsensitive) == 0;
+}
+
+QStringList eligibleNodeIds(const Graph *graph, const QStringList &ids, const QString &type)
+{
+    QStringList eligible;
+    if (!graph)
+        return eligible;
+    for (const QString &id : ids) {
+        const auto it = graph->nodes.constFind(id);
+        if (it != graph->nodes.cend() && equalsTrimmed(it->type, type))
+            eligible.append(id);
+    }
+    return eligible;
+}
+
+void pumpRunEvents()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+ComponentRun::ComponentRun(QWidget *parent, const Graph *graph, const QString &title)
+    : window_(std::make_unique<ComponentUtils::ComponentProgressDialog>(title, true, true, parent))
+{
+    window_->setObjectName(QStringLiteral("componentProgress"));
+    window_->holdGraph(graph);
+    window_->show();
+    pumpRunEvents();
+}
+
+ComponentRun::~ComponentRun()
+{
+    window_->accept();
+}
+
+bool ComponentRun::cancelled() const
+{
+    return window_->cancelled;
+}
+
+void ComponentRun::log(const QString &line)
+{
+    window_->appendLog(line);
+}
+
+void ComponentRun::progress(int current, int total, const QString &phase, const QString &detail)
+{
+    window_->setProgress(current, total, phase, detail);
+}
+
+void ComponentRun::pauseAfterNode(int ms, int jitter)
+{
+    pumpRunEvents();
+    ComponentUtils::sleepJitter(ms, jitter);
+}

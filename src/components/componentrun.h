@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QWidget;
+struct Graph;
+
+namespace ComponentUtils {
+class ComponentProgressDialog;
+}
+
+// True when `text`, trimmed, equals `other` with case ignored: the type test of a component.
+bool equalsTrimmed(const QString &text, const QString &other);
+
+// The ids of `ids`, in order, whose node is in `graph` and whose type passes equalsTrimmed
+// against `type`; empty for a null graph.
+QStringList eligibleNodeIds(const Graph *graph, const QStringList &ids, const QString &type);
+
+// Processes events of every kind for at most 10 ms: the pump of a run between its steps, where
+// the user's click on Cancel is delivered.
+void pumpRunEvents();
+
+// The progress window of one enrichment run and the steps every component shares around its
+// per-node work. Built on the run's stack once the eligible nodes are known: the window (log
+// pane, Cancel) is shown, holds `graph` (the main window then refuses to close its tab) and
+// events are pumped once; destroying the run accepts (closes) the window and lets the graph go.
+// A click on Cancel, Esc or the window's close button only raise the cancelled flag: the run
+// reads it before each node and the current node always completes.
+class ComponentRun
+{
+public:
+    ComponentRun(QWidget *parent, const Graph *graph, const QString &title);
+    ~ComponentRun();
+    ComponentRun(const ComponentRun &) = delete;
+    ComponentRun &operator=(const ComponentRun &) = delete;
+
+    bool cancelled() const;
+    // One line of the log ("[OK] …", "[ERREUR] …"), shown as plain text.
+    void log(const QString &line);
+    // The status line "phase i/n — detail".
+    void progress(int current, int total, const QString &phase, const QString &detail);
+    // The end of a node: pumpRunEvents, then the paced pause ComponentUtils::sleepJitter.
+    void pauseAfterNode(int ms = 150, int jitter = 3);
+
+    ComponentUtils::ComponentProgressDialog *window() const { return window_.get(); }
+
+private:
+    std::unique_ptr<ComponentUtils::ComponentProgressDialog> window_;
+};

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "model/graph.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <initializer_list>
+
+// Per-call look-ups of a graph for the writes of one batch of results (a node's entries):
+// built in one pass when first asked, then kept in step by the caller's insertions, so a batch
+// of k entries costs one pass over the graph instead of k. They give the answers of the scans
+// they replace: the key function holds the component's own comparison rules. Build a lookup
+// per call and drop it with the call: it does not see changes made by others meanwhile.
+
+// A lookup key made of several texts, none of which can run into its neighbour.
+QString lookupKey(std::initializer_list<QStringView> parts);
+// The usual key of "a node of this type and label": type trimmed and case ignored, label exact.
+QString typeLabelKey(const QString &type, const QString &label);
+
+class NodeLookup
+{
+public:
+    // The key of a node; an empty key keeps the node out of the lookup.
+    using KeyOf = std::function<QString(const Node &node)>;
+
+    NodeLookup(const Graph *graph, KeyOf keyOf);
+
+    // Id of the first node, in the node table's iteration order at build time, with `key`;
+    // empty when none (or without a graph).
+    QString find(const QString &key);
+    // Records a node the caller has just inserted into the graph.
+    void add(const Node &node);
+
+private:
+    void build();
+
+    const Graph *graph_;
+    KeyOf keyOf_;
+    bool built_ = false;
+    QHash<QString, QString> ids_;
+};
+
+class EdgeLookup
+{
+public:
+    // The key of a relation; an empty key keeps the relation out of the lookup.
+    using KeyOf = std::function<QString(const Edge &edge)>;
+
+    EdgeLookup(const Graph *graph, KeyOf keyOf);
+
+    // True when some relation has `key` (false without a graph).
+    bool contains(const QString &key);
+    // Records a relation the caller has just inserted into the graph.
+    void add(const Edge &edge);
+
+private:
+    void build();
+
+    const Graph *graph_;
+    KeyOf keyOf_;
+    bool built_ = false;
+    QSet<QString> keys_;
+};

@@ -1,0 +1,215 @@
+#include "asneighbours.h"
+
+#include "asnumber.h"
+#include "components/boundedrequest.h"
+#include "components/graphindex.h"
+#include "model/graph.h"
+#include "model/recordids.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+
+#include <cmath>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("AsNeighbours", text);
+}
+
+// The "asn" member as a number text, or empty when it has no unsigned 64-bit value.
+QString asnNumberText(const QJsonValue &value)
+{
+    if (value.isDouble()) {
+        const double d = value.toDouble();
+        // 2^64: the first double beyond the unsigned 64-bit range; converting a value outside
+        // [0, 2^64) would be undefined.
+        if (!std::isfinite(d) || d < 0.0 || d >= 18446744073709551616.0)
+            return QString();
+        return QString::number(static_cast<quint64>(d));
+    }
+    return value.toString().trimmed();
+}
+
+QString firstNonEmpty(const QJsonObject &object, const char *key, const char *fallback)
+{
+    const QString text = object.value(QLatin1String(key)).toString().trimmed();
+    if (!text.isEmpty() || !fallback)
+        return text;
+    return object.value(QLatin1String(fallback)).toString().trimmed();
+}
+
+QString directedKey(const QString &src, const QString &dst, const QString &label)
+{
+    return lookupKey({src, dst, label});
+}
+
+// Either end first: one key for both orientations.
+QString undirectedKey(const QString &a, const QString &b, const QString &label)
+{
+    return a < b ? lookupKey({a, b, label}) : lookupKey({b, a, label});
+}
+
+} // namespace
+
+QString AsEntry::label() const
+{
+    return name.isEmpty() ? asn : QStringLiteral("%1 -- %2").arg(name, asn);
+}
+
+QColor defaultAsNodeColor()
+{
+    return QColor(QStringLiteral("#e5ffd1"));
+}
+
+void parseAsArray(const QJsonObject &object, const QString &key, bool formA, QList<AsEntry> *entries)
+{
+    const QJsonValue array = object.value(key);
+    if (!array.isArray())
+        return;
+    const QJsonArray items = array.toArray();
+    for (const QJsonValue &item : items) {
+        if (!item.isObject())
+            continue;
+        const QJsonObject element = item.toObject();
+        AsEntry entry;
+        entry.number = firstDigitRun(asnNumberText(element.value(QLatin1String("asn"))));
+        if (entry.number.isEmpty())
+            continue;
+        entry.asn = QStringLiteral("AS") + entry.number;
+        if (formA) {
+            entry.name = firstNonEmpty(element, "name", "asn_name");
+            entry.description = firstNonEmpty(element, "description", "organization");
+        } else {
+            entry.name = firstNonEmpty(element, "name", nullptr);
+            entry.description = firstNonEmpty(element, "org", nullptr);
+        }
+        entries->append(entry);
+    }
+}
+
+bool readAsNeighbourAnswer(const QByteArray &body, const AsNeighbourKind &kind,
+                           QList<AsEntry> *entries, QString *error)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    if (!doc.isObject()) {
+        *error = tr("Réponse invalide");
+        return false;
+    }
+    const QJsonObject root = doc.object();
+    QList<AsEntry> read;
+    const QJsonValue data = root.value(QLatin1String("data"));
+    if (root.value(QLatin1String("status")).toString().toLower() == QLatin1String("ok") && data.isObject()) {
+        parseAsArray(data.toObject(), kind.ipv4Key, true, &read);
+        parseAsArray(data.toObject(), kind.ipv6Key, true, &read);
+    } else if (root.value(kind.formBKey).isArray()) {
+        parseAsArray(root, kind.formBKey, false, &read);
+    } else {
+        *error = tr("Format provider inconnu");
+        return false;
+    }
+    // By number, the last occurrence winning; QMap orders the numbers as text.
+    QMap<QString, AsEntry> merged;
+    for (const AsEntry &entry : std::as_const(read))
+        merged.insert(entry.number, entry);
+    *entries = merged.values();
+    return true;
+}
+
+bool fetchAsNeighbours(const AsNeighbourKind &kind, const QString &number,
+                       const AsNeighbourOptions &options, QList<AsEntry> *entries, QString *error)
+{
+    // `number` holds digits only (normaliseAsn): it cannot change the URL's host or path.
+    const BoundedReply reply =
+        boundedGet(fillUrlTemplate(options.providerUrl, number, UrlValue::Validated), options.timeoutMs);
+    if (reply.tooLarge) {
+        *error = tr("Réponse trop volumineuse");
+        return false;
+    }
+    if (reply.error != QNetworkReply::NoError) {
+        *error = tr("Réseau: %1").arg(reply.errorCode());
+        return false;
+    }
+    return readAsNeighbourAnswer(reply.body, kind, entries, error);
+}
+
+void addNeighbourAttributes(Graph *graph, const QString &nodeId, const QList<AsEntry> &entries,
+                            const AsNeighbourKind &kind)
+{
+    if (!graph)
+        return;
+    const auto it = graph->nodes.find(nodeId);
+    if (it == graph->nodes.end())
+        return;
+    Node &node = it.value();
+    QStringList existing;
+    for (const Attribute &a : std::as_const(node.attrs)) {
+        if (a.key.trimmed().toLower() == kind.attributeKey)
+            existing.append(kind.trimCollected ? a.value.trimmed() : a.value);
+    }
+    for (const AsEntry &entry : entries) {
+        const QString value = entry.label();
+        if (existing.contains(value))
+            continue;
+        node.attrs.append(Attribute{newRecordId(), kind.attributeKey, value});
+    }
+}
+
+void createNeighbourNodes(Graph *graph, const QString &nodeId, const QList<AsEntry> &entries,
+                          const AsNeighbourOptions &options, const AsNeighbourKind &kind)
+{
+    if (!graph)
+        return;
+    const auto processed = graph->nodes.constFind(nodeId);
+    if (processed == graph->nodes.cend())
+        return;
+    // A copy: the insertions below may move the records of the node table.
+    const double size = processed->size;
+
+    NodeLookup nodes(graph, [](const Node &n) { return typeLabelKey(n.type, n.label); });
+    const EdgeDirection direction = kind.undirected ? EdgeDirection::Undirected : EdgeDirection::Directed;
+    EdgeLookup edges(graph, [direction](const Edge &e) {
+        if (e.direction != direction)
+            return QString();
+        return direction == EdgeDirection::Undirected ? undirectedKey(e.src, e.dst, e.label)
+                                                      : directedKey(e.src, e.dst, e.label);
+    });
+
+    for (const AsEntry &entry : entries) {
+        const QString label = entry.label();
+        QString targetId = nodes.find(typeLabelKey(options.nodeType, label));
+        if (targetId.isEmpty()) {
+            Node n;
+            n.id = newRecordId();
+            n.label = label;
+            n.type = options.nodeType;
+            n.color = options.nodeColor;
+            n.size = size;
+            n.attrs.append(Attribute{newRecordId(), QStringLiteral("asn"), entry.asn});
+            if (!entry.name.isEmpty())
+                n.attrs.append(Attribute{newRecordId(), QStringLiteral("asn name"), entry.name});
+            if (!entry.description.isEmpty())
+                n.attrs.append(Attribute{newRecordId(), QStringLiteral("asn org"), entry.description});
+            graph->nodes.insert(n.id, n);
+            nodes.add(n);
+            targetId = n.id;
+        }
+
+        const QString key = kind.undirected ? undirectedKey(nodeId, targetId, options.edgeLabel)
+                                            : directedKey(nodeId, targetId, options.edgeLabel);
+        if (edges.contains(key))
+            continue;
+        Edge e;
+        e.id = newRecordId();
+        e.src = nodeId;
+        e.dst = targetId;
+        e.label = options.edgeLabel;
+        e.direction = direction;
+        graph->edges.insert(e.id, e);
+        edges.add(e);
+    }
+}

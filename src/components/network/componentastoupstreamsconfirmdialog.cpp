@@ -1,0 +1,8 @@
+#include "componentastoupstreamsconfirmdialog.h"
+
+#include "componentastoupstreams.h"
+
+ComponentAsToUpstreamsConfirmDialog::ComponentAsToUpstreamsConfirmDialog(const QString &label, int count, bool allowCreate, QWidget *parent)
+    : AsNeighbourConfirmDialog(asUpstreamsKind(), label, count, allowCreate, parent)
+{
+}

@@ -1,0 +1,41 @@
+#include "serviceurls.h"
+
+#include <QHash>
+
+namespace {
+
+QHash<int, QString> &overrides()
+{
+    static QHash<int, QString> table;
+    return table;
+}
+
+} // namespace
+
+QString defaultServiceBaseUrl(Service service)
+{
+    switch (service) {
+    case Service::AsLookup:
+        return QStringLiteral("https://api.bgpview.io");
+    }
+    return QString();
+}
+
+QString serviceBaseUrl(Service service)
+{
+    const QString replaced = overrides().value(int(service));
+    return replaced.isEmpty() ? defaultServiceBaseUrl(service) : replaced;
+}
+
+QString serviceUrl(Service service, const QString &path)
+{
+    return serviceBaseUrl(service) + path;
+}
+
+void setServiceBaseUrl(Service service, const QString &baseUrl)
+{
+    if (baseUrl.isEmpty())
+        overrides().remove(int(service));
+    else
+        overrides().insert(int(service), baseUrl);
+}

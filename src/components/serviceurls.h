@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+// The one table of the outside services' default base URLs ("https://host", no trailing
+// slash). Components and their options dialogs build every request URL from it, so a test
+// points a service at the fake server on 127.0.0.1 with setServiceBaseUrl (see
+// tests/common/scopedserviceurl.h) and nothing reaches the outside.
+//
+// A later component adds its service at the end of the enumeration and its default in
+// serviceurls.cpp.
+enum class Service {
+    // AS and prefix lookups: "/asn/%1/downstreams", "/asn/%1/upstreams", "/asn/%1/peers",
+    // "/asn/%1/prefixes", "/prefix/%1".
+    AsLookup,
+};
+
+// The built-in base URL of `service`.
+QString defaultServiceBaseUrl(Service service);
+// The base URL in force: the built-in one unless a test replaced it.
+QString serviceBaseUrl(Service service);
+// The base URL in force followed by `path` ("/asn/%1/peers"); what options dialogs preset.
+QString serviceUrl(Service service, const QString &path);
+// Replaces the base URL in force (empty: back to the built-in one). Process-wide, GUI thread.
+void setServiceBaseUrl(Service service, const QString &baseUrl);

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+
+class QRandomGenerator;
+
+// The paced pauses of the components: every pause of a run goes through sleepJitter (a fixed
+// pause is a jitter of 0) and its one process-wide scale factor, so tests run without waiting
+// and can check what was asked. Widget-free, so every test executable can switch it off.
+// ComponentUtils offers the same names.
+namespace Pacing {
+
+// Blocks the calling (GUI) thread for `baseMs` plus a uniform offset within ±`jitterMs`
+// (see jitteredPauseMs), times the pause scale; no events are processed meanwhile. Paces
+// requests to outside services. Every pause of a component run goes through here (a fixed
+// pause is a jitter of 0), so tests run without waiting and can check what was asked.
+void sleepJitter(int baseMs, int jitterMs);
+
+// Process-wide factor applied to every pause of sleepJitter: 1 by default, 0 in tests (no
+// pause at all). Negative factors count as 0.
+void setPauseScale(double factor);
+double pauseScale();
+// Receives every call of sleepJitter with its arguments as asked, before scaling; an empty
+// function removes the recorder.
+using PauseRecorder = std::function<void(int baseMs, int jitterMs)>;
+void setPauseRecorder(PauseRecorder recorder);
+// The pause of sleepJitter: 0 when `baseMs` < 1; `baseMs` when `jitterMs` <= 0; otherwise
+// `baseMs` plus an offset drawn from `generator` (the process-wide one when null) uniformly in
+// [-jitterMs, +jitterMs], never below 0.
+int jitteredPauseMs(int baseMs, int jitterMs, QRandomGenerator *generator = nullptr);
+
+} // namespace Pacing

@@ -1,0 +1,249 @@
+#include "mainwindowfixtures.h"
+
+#include "common/fakehttpserver.h"
+#include "common/runrecorder.h"
+#include "common/scopedserviceurl.h"
+#include "common/testregistry.h"
+
+#include "app/componentprogressdialog.h"
+#include "canvas/edgeitem.h"
+#include "components/network/asneighbourconfirmdialog.h"
+#include "components/network/asneighbourdialog.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QTest>
+
+namespace {
+
+using Slot = void (MainWindow::*)();
+
+// A window whose current tab holds AS nodes a1 (AS1) and a2 (AS2) and a relation between them;
+// message boxes are recorded and answered, the AS options dialog is accepted or refused.
+struct ComponentWindow
+{
+    FakeHttpServer server;
+    ScopedServiceUrl serviceUrl{Service::AsLookup, server.baseUrl()};
+    DialogAnswers answers;
+    RunRecorder recorded;
+    MainWindow window;
+    TabContext *tab = nullptr;
+    bool acceptOptions = true;
+    QStringList boxTexts;
+    QStringList dialogTitles;
+
+    ComponentWindow()
+    {
+        tab = window.currentTab();
+        Graph &g = tab->graph;
+        for (const char *id : {"a1", "a2"}) {
+            Node n = makeNode(QLatin1String(id), QPointF(id[1] == '1' ? -100 : 100, 0));
+            n.type = QStringLiteral("AS");
+            n.label = QLatin1String(id);
+            n.attrs.append({QLatin1String(id) + QStringLiteral("-asn"), QStringLiteral("asn"),
+                            QStringLiteral("AS") + QLatin1Char(id[1])});
+            addNode(g, n);
+        }
+        addEdge(g, makeEdge(QStringLiteral("e"), QStringLiteral("a1"), QStringLiteral("a2")));
+        window.connectSceneItems(tab);
+        answers.onExec = [this](QDialog *d) {
+            dialogTitles.append(d->windowTitle());
+            if (auto *box = qobject_cast<QMessageBox *>(d)) {
+                boxTexts.append(box->text());
+                // A tab closed after a run has unsaved changes: they are let go.
+                if (QAbstractButton *discard = box->button(QMessageBox::Discard)) {
+                    discard->click();
+                    return box->result();
+                }
+                return int(QMessageBox::Ok);
+            }
+            if (qobject_cast<AsNeighbourDialog *>(d)) {
+                namedChild<QCheckBox>(d, "createNodesCheck")->setChecked(true);
+                return int(acceptOptions ? QDialog::Accepted : QDialog::Rejected);
+            }
+            return int(QDialog::Accepted); // confirmations
+        };
+    }
+
+    void select(const QStringList &ids)
+    {
+        for (const QString &id : ids)
+            tab->scene->nodeItem(id)->setSelected(true);
+    }
+
+    QString status() { return window.statusBar()->currentMessage(); }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Slot)
+
+class TestComponentCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Without a node item selected nothing runs; otherwise the run always ends with the rebuild
+    // and the slot's own text, even when its options dialog was refused.
+    void launchSteps_data()
+    {
+        QTest::addColumn<Slot>("slot");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("done");
+        const QString peers = QStringLiteral("Recherche de pairs terminée");
+        QTest::newRow("peers") << Slot(&MainWindow::openComponentAsToPeers)
+                               << QStringLiteral("Pairs (peers) depuis un AS") << peers;
+        QTest::newRow("downstreams") << Slot(&MainWindow::openComponentAsToDownstreams)
+                                     << QStringLiteral("Downstreams (fournisseurs en aval) depuis un AS") << peers;
+        QTest::newRow("upstreams") << Slot(&MainWindow::openComponentAsToUpstreams)
+                                   << QStringLiteral("Upstreams (fournisseurs en amont) depuis un AS") << peers;
+    }
+
+    void launchSteps()
+    {
+        QFETCH(Slot, slot);
+        QFETCH(QString, title);
+        QFETCH(QString, done);
+        ComponentWindow w;
+
+        // Only a relation selected: no node, no dialog.
+        w.tab->scene->edgeItem(QStringLiteral("e"))->setSelected(true);
+        (w.window.*slot)();
+        QCOMPARE(w.status(), QStringLiteral("Aucun nœud sélectionné"));
+        QVERIFY(w.dialogTitles.isEmpty());
+
+        // Refused options: the graph, changed meanwhile, is shown anyway.
+        w.select({QStringLiteral("a1")});
+        addNode(w.tab->graph, makeNode(QStringLiteral("late")));
+        w.acceptOptions = false;
+        (w.window.*slot)();
+        QCOMPARE(w.dialogTitles, QStringList{title});
+        QVERIFY(w.tab->scene->nodeItem(QStringLiteral("late")));
+        QCOMPARE(w.status(), done);
+        QVERIFY(w.server.requests().isEmpty());
+    }
+
+    // The ids go in the scene's selection order; relation items add nothing.
+    void selectionOrder()
+    {
+        ComponentWindow w;
+        w.server.setFallback(FakeHttpResponse::json(R"({"downstreams":[]})"));
+        w.select({QStringLiteral("a2"), QStringLiteral("a1")});
+        w.tab->scene->edgeItem(QStringLiteral("e"))->setSelected(true);
+        QStringList expected;
+        for (const QString &id : ComponentUtils::selectedNodeIds(w.tab->scene))
+            expected.append(QStringLiteral("/asn/%1/downstreams").arg(id.mid(1)));
+        QCOMPARE(expected.size(), 2);
+        w.window.openComponentAsToDownstreams();
+        QCOMPARE(w.server.paths(), expected);
+    }
+
+    // A created node appears on the canvas once the run returns.
+    void resultsReachTheCanvas()
+    {
+        ComponentWindow w;
+        w.server.answer(QStringLiteral("/asn/1/downstreams"),
+                        FakeHttpResponse::json(R"({"downstreams":[{"asn":64500,"name":"New"}]})"));
+        w.select({QStringLiteral("a1")});
+        w.window.openComponentAsToDownstreams();
+        QString created;
+        for (const Node &n : std::as_const(w.tab->graph.nodes)) {
+            if (n.label == QStringLiteral("New -- AS64500"))
+                created = n.id;
+        }
+        QVERIFY(!created.isEmpty());
+        QVERIFY(w.tab->scene->nodeItem(created));
+        QCOMPARE(w.status(), QStringLiteral("Recherche de pairs terminée"));
+        QCOMPARE(w.recorded.log, QStringList{QStringLiteral("[OK] AS1 → 1 downstream(s) (appliqués selon votre choix)")});
+    }
+
+    // During a request the node is deleted and the tab's closing is tried: the tab stays,
+    // nothing is written, nothing breaks.
+    void windowUsedDuringTheRun()
+    {
+        ComponentWindow w;
+        w.window.createTab(QStringLiteral("autre"));
+        w.window.tabWidget()->setCurrentIndex(w.window.tabIndexOf(w.tab));
+        w.server.answer(QStringLiteral("/asn/1/downstreams"),
+                        FakeHttpResponse::json(R"({"downstreams":[{"asn":64500,"name":"New"}]})"));
+        int tabsDuring = 0;
+        bool heldDuring = false;
+        w.server.onRequest = [&](const FakeHttpRequest &) {
+            auto *progress = w.window.findChild<ComponentUtils::ComponentProgressDialog *>();
+            heldDuring = progress && progress->isVisible() && progress->parentWidget() == &w.window;
+            w.window.deleteNodesByIds({QStringLiteral("a1")});
+            w.window.closeTab(w.window.tabIndexOf(w.tab));
+            tabsDuring = w.window.tabWidget()->count();
+        };
+        w.select({QStringLiteral("a1")});
+        w.window.openComponentAsToDownstreams();
+
+        QVERIFY(heldDuring);
+        QCOMPARE(tabsDuring, 2);
+        QCOMPARE(w.boxTexts, QStringList{QStringLiteral("Un composant travaille encore sur cet onglet : attendez la "
+                                                        "fin de son exécution avant de le fermer.")});
+        QCOMPARE(w.window.tabIndexOf(w.tab), 0);
+        QCOMPARE(w.tab->graph.nodes.keys(), QStringList{QStringLiteral("a2")});
+        QVERIFY(w.tab->graph.edges.isEmpty());
+        QVERIFY(!w.tab->scene->nodeItem(QStringLiteral("a1")));
+        QCOMPARE(w.status(), QStringLiteral("Recherche de pairs terminée"));
+        // Once the run is over the tab closes as any other.
+        w.window.closeTab(w.window.tabIndexOf(w.tab));
+        QCOMPARE(w.window.tabWidget()->count(), 1);
+    }
+
+    // With no tab at all a slot does nothing.
+    void noTab()
+    {
+        ComponentWindow w;
+        while (w.window.tabWidget()->count() > 0)
+            QVERIFY(w.window.removeTabAt(0));
+        w.window.statusBar()->showMessage(QStringLiteral("avant"));
+        w.window.openComponentAsToPeers();
+        QCOMPARE(w.status(), QStringLiteral("avant"));
+        QVERIFY(w.dialogTitles.isEmpty());
+    }
+
+    // "Composants": one submenu per family, one entry per component; those not built wait.
+    void menuMap()
+    {
+        ComponentWindow w;
+        QAction *components = menuEntry(w.window, QStringLiteral("&Outils>Composants"));
+        QVERIFY(components);
+        QCOMPARE(menuTexts(components->menu()),
+                 (QStringList{"Réseau", "Menaces", "Blockchain", "Localisation", "IA", "|",
+                              "Composants Python/Powershell"}));
+        const QStringList network{"Résolution DNS…", "Géolocalisation IP…", "IP → AS…", "AS → CIDR…",
+                                  "CIDR → AS…", "AS → pairs…", "AS → downstreams…", "AS → upstreams…"};
+        const QStringList threats{"VirusTotal : IP…", "VirusTotal : domaine…", "VirusTotal : fichier…",
+                                  "VirusTotal : téléchargement d'échantillon…", "VirusTotal : URL…",
+                                  "Fuites de données d'une adresse e-mail…",
+                                  "Description d'un groupe ransomware…"};
+        const QStringList chains{"Transactions d'une adresse EVM…", "Financeurs d'une adresse EVM…",
+                                 "Transactions d'une adresse Solana…"};
+        const QStringList built{"AS → pairs…", "AS → downstreams…", "AS → upstreams…"};
+        for (const auto &[menu, texts] : {std::pair{QStringLiteral("Réseau"), network},
+                                          std::pair{QStringLiteral("Menaces"), threats},
+                                          std::pair{QStringLiteral("Blockchain"), chains}}) {
+            QAction *sub = menuEntry(w.window, QStringList{"&Outils", "Composants", menu});
+            QVERIFY(sub && sub->menu());
+            QCOMPARE(menuTexts(sub->menu()), texts);
+            QVERIFY(!w.window.isPendingEntry(sub->menu()));
+            for (QAction *a : sub->menu()->actions()) {
+                const bool isBuilt = built.contains(a->text());
+                QCOMPARE(w.window.isPendingEntry(a), !isBuilt);
+                QCOMPARE(a->isEnabled(), isBuilt);
+            }
+        }
+        // A built entry reaches its slot.
+        menuEntry(w.window, QStringList{"&Outils", "Composants", "Réseau", "AS → downstreams…"})->trigger();
+        QCOMPARE(w.status(), QStringLiteral("Aucun nœud sélectionné"));
+        w.select({QStringLiteral("a1")});
+        w.acceptOptions = false;
+        menuEntry(w.window, QStringList{"&Outils", "Composants", "Réseau", "AS → upstreams…"})->trigger();
+        QCOMPARE(w.dialogTitles, QStringList{QStringLiteral("Upstreams (fournisseurs en amont) depuis un AS")});
+    }
+};
+
+KALVIO_TEST(TestComponentCommands)
+#include "tst_componentcommands.moc"

@@ -1,0 +1,69 @@
+#include "apiclient.h"
+
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrl>
+
+HttpReply apiCall(quint16 port, const QByteArray &method, const QString &target, const QByteArray &key,
+                  const QByteArray &body)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(target)));
+    if (!key.isEmpty())
+        request.setRawHeader("Authorization", "Bearer " + key);
+    QNetworkReply *reply = manager.sendCustomRequest(request, method, body);
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    HttpReply out;
+    if (!reply->isFinished() && !finished.wait(10000))
+        return out;
+    out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    out.contentType = reply->rawHeader("Content-Type");
+    out.body = reply->readAll();
+    reply->deleteLater();
+    return out;
+}
+
+RawClient::RawClient(quint16 port)
+{
+    QObject::connect(&socket_, &QIODevice::readyRead, [this] { received_ += socket_.readAll(); });
+    QObject::connect(&socket_, &QAbstractSocket::disconnected, [this] { closed_ = true; });
+    socket_.connectToHost(QHostAddress::LocalHost, port);
+    waitFor([this] { return connected(); });
+}
+
+void RawClient::send(const QByteArray &bytes)
+{
+    socket_.write(bytes);
+}
+
+bool RawClient::waitFor(const std::function<bool()> &done, int ms)
+{
+    return QTest::qWaitFor(done, ms);
+}
+
+bool RawClient::waitForReply(int ms)
+{
+    return waitFor(
+        [this] {
+            const qsizetype end = received_.indexOf("\r\n\r\n");
+            if (end < 0)
+                return false;
+            const QByteArray head = received_.left(end).toLower();
+            const qsizetype at = head.indexOf("content-length:");
+            const qsizetype length =
+                at < 0 ? 0 : head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
+            return received_.size() >= end + 4 + length;
+        },
+        ms);
+}
+
+int RawClient::status() const
+{
+    if (!received_.startsWith("HTTP/1.1 "))
+        return 0;
+    return received_.mid(9, 3).toInt();
+}

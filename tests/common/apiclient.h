@@ -1,0 +1,50 @@
+#pragma once
+
+// Clients of the local REST API for tests: they wait with the event loop running, since the
+// server answers on the test's own thread, and never block it.
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+#include <QTcpSocket>
+
+#include <functional>
+
+struct HttpReply
+{
+    // 0 when no reply came.
+    int status = 0;
+    QByteArray contentType;
+    QByteArray body;
+    QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
+};
+
+// One request through QNetworkAccessManager to 127.0.0.1:`port`; `key` goes into
+// "Authorization: Bearer <key>" when not empty.
+HttpReply apiCall(quint16 port, const QByteArray &method, const QString &target,
+                  const QByteArray &key = {}, const QByteArray &body = {});
+
+// A connection that sends bytes as they are and gathers what comes back.
+class RawClient
+{
+public:
+    explicit RawClient(quint16 port);
+    bool connected() const { return socket_.state() == QAbstractSocket::ConnectedState; }
+    void send(const QByteArray &bytes);
+    // Runs the event loop until `done` holds (true) or `ms` passed (false).
+    bool waitFor(const std::function<bool()> &done, int ms = 5000);
+    // Until a whole reply has arrived (head and its Content-Length of body), or `ms` passed.
+    bool waitForReply(int ms = 5000);
+    // Until the server closed the connection.
+    bool waitForClose(int ms = 5000) { return waitFor([this] { return closed_; }, ms); }
+    const QByteArray &received() const { return received_; }
+    bool closed() const { return closed_; }
+    // Status of the first reply received, 0 when none.
+    int status() const;
+
+private:
+    QTcpSocket socket_;
+    QByteArray received_;
+    bool closed_ = false;
+};
