@@ -1,9 +1,11 @@
 #include "benchregistry.h"
 
+#include "components/network/componentastocidr.h"
 #include "components/network/componentastodownstreams.h"
 #include "model/graph.h"
 
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -49,6 +51,26 @@ QList<AsEntry> makeEntries(int count)
     return entries;
 }
 
+// Median time of `apply` on fresh copies of `base`, each with room for `extra` more records.
+double medianApplyMs(const Graph &base, int extra, int rounds, const std::function<void(Graph &)> &apply)
+{
+    std::vector<double> runs;
+    for (int r = 0; r < rounds; ++r) {
+        Graph g = base;
+        // The copy shares its tables until written: detach them outside the timing.
+        g.nodes.reserve(base.nodes.size() + extra);
+        g.edges.reserve(base.edges.size() + extra);
+        runs.push_back(kalviobench::timeMs([&] { apply(g); }));
+    }
+    return kalviobench::median(runs);
+}
+
+void printRatio(const char *what, const double times[2])
+{
+    std::printf("%-12s 1000 %9.1f ms   5000 %9.1f ms   ratio %5.2f   (goal at most 2)\n", what, times[0], times[1],
+                times[1] / times[0]);
+}
+
 } // namespace
 
 static void benchAsNeighbours(const QStringList &args)
@@ -61,28 +83,30 @@ static void benchAsNeighbours(const QStringList &args)
     options.nodeType = QStringLiteral("AS");
     options.edgeLabel = QStringLiteral("fournit du trafic à");
     options.nodeColor = defaultAsNodeColor();
+    AsToCidrOptions cidrOptions;
+    cidrOptions.nodeType = QStringLiteral("CIDR");
+    cidrOptions.edgeLabel = QStringLiteral("a la plage d'IP");
+    cidrOptions.nodeColor = QColor(QStringLiteral("#a0d8ef"));
 
-    double times[2] = {0, 0};
+    double neighbours[2] = {0, 0};
+    double prefixes[2] = {0, 0};
     const int counts[2] = {1000, 5000};
     for (int c = 0; c < 2; ++c) {
         const QList<AsEntry> entries = makeEntries(counts[c]);
-        std::vector<double> runs;
-        for (int r = 0; r < rounds; ++r) {
-            Graph g = base;
-            // The copy shares its tables until written: detach them outside the timing.
-            g.nodes.reserve(nodes + counts[c]);
-            g.edges.reserve(edges + counts[c]);
-            runs.push_back(kalviobench::timeMs([&] {
-                addNeighbourAttributes(&g, QStringLiteral("node-0"), entries, asDownstreamsKind());
-                createNeighbourNodes(&g, QStringLiteral("node-0"), entries, options, asDownstreamsKind());
-            }));
-        }
-        times[c] = kalviobench::median(runs);
+        neighbours[c] = medianApplyMs(base, counts[c], rounds, [&](Graph &g) {
+            addNeighbourAttributes(&g, QStringLiteral("node-0"), entries, asDownstreamsKind());
+            createNeighbourNodes(&g, QStringLiteral("node-0"), entries, options, asDownstreamsKind());
+        });
+        QStringList cidrs;
+        for (int i = 0; i < counts[c]; ++i)
+            cidrs.append(QStringLiteral("10.%1.%2.0/24").arg(i >> 8).arg(i & 255));
+        prefixes[c] = medianApplyMs(base, counts[c], rounds, [&](Graph &g) {
+            createCidrNodes(&g, QStringLiteral("node-0"), cidrs, cidrOptions);
+        });
     }
-    std::printf("AS neighbours applied to %d nodes and %d relations, median of %d rounds\n", nodes, edges, rounds);
-    std::printf("1000 entries                       %9.1f ms\n", times[0]);
-    std::printf("5000 entries                       %9.1f ms\n", times[1]);
-    std::printf("ratio 5000 / 1000                  %9.2f   (goal at most 2)\n", times[1] / times[0]);
+    std::printf("AS components applied to %d nodes and %d relations, median of %d rounds\n", nodes, edges, rounds);
+    printRatio("neighbours", neighbours);
+    printRatio("prefixes", prefixes);
     std::fflush(stdout);
 }
 

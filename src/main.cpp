@@ -1,5 +1,6 @@
 #include "app/componentutils.h"
 #include "app/mainwindow.h"
+#include "app/qttranslations.h"
 #include "app/themes.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    installFrenchQtTranslations(&app);
     applyNeonTheme(&app);
     // These two names choose the configuration folder: set before the configuration is read.
     QApplication::setApplicationName(QStringLiteral("KALVIO"));

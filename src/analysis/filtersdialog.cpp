@@ -1,6 +1,7 @@
 #include "filtersdialog.h"
 
 #include "analysis/multicheckcombobox.h"
+#include "editing/editorhelpers.h"
 
 #include <QCheckBox>
 #include <QDateTimeEdit>
@@ -32,6 +33,7 @@ QDateTimeEdit *dateField(QWidget *parent, const char *name)
 {
     auto *edit = new QDateTimeEdit(parent);
     edit->setObjectName(QLatin1String(name));
+    takeWheelOnlyWhenFocused(edit);
     edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm"));
     edit->setCalendarPopup(true);
     return edit;

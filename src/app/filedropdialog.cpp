@@ -2,6 +2,7 @@
 
 #include "canvas/graphscene.h"
 #include "canvas/nodeitem.h"
+#include "editing/editorhelpers.h"
 #include "editing/viewhelpers.h"
 #include "model/graph.h"
 #include "model/stiximport.h"
@@ -79,6 +80,7 @@ FileDropDialog::FileDropDialog(const QString &filePath, Graph *graph, GraphScene
     tagsEdit_->setPlaceholderText(QStringLiteral("#tag1 #tag2"));
     dateEdit_ = new QDateEdit(mediaPanel_);
     dateEdit_->setObjectName(QStringLiteral("dateEdit"));
+    takeWheelOnlyWhenFocused(dateEdit_);
     dateEdit_->setCalendarPopup(true);
     dateEdit_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     dateEdit_->setDate(QDate::currentDate());

@@ -2,9 +2,11 @@
 
 #include "analysis/graphstatistics.h"
 #include "analysis/searchwidget.h"
+#include "app/scriptcomponentinfo.h"
 #include "app/tabcontext.h"
 #include "model/forcelayouts.h"
 
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QPoint>
@@ -53,7 +55,8 @@ void showBarChartDialog(QWidget *parent, const QString &title, const QList<QPair
 // dialogs and statistics), mainwindow_filters.cpp (simple filters), mainwindow_quality.cpp
 // (data-quality report), mainwindow_anonymise.cpp (anonymised copy), mainwindow_project.cpp
 // (projects), mainwindow_exchange.cpp (CSV, STIX and dropped files), mainwindow_api.cpp (the
-// local REST API) and mainwindow_components.cpp (enrichment components).
+// local REST API), mainwindow_components.cpp (enrichment components) and
+// mainwindow_scripts.cpp (script components).
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -251,6 +254,7 @@ private:
     // The load shared by every command: store, whole project into a fresh graph, then the swap.
     bool loadDatabaseIntoTab(TabContext *tab, const QString &dbPath, const QString &projectDir,
                              const QString &title);
+    // False, with the status text, while a script component runs on `dbPath`.
     bool saveTabInto(TabContext *tab, const QString &dbPath, const QString &projectDir);
     // The per-tab connections of the commands below (background menu, axis, dropped files).
     void connectTabCommands(TabContext *tab);
@@ -443,6 +447,29 @@ private:
     // The current record when its graph holds `groupId` as a group node, else null.
     TabContext *tabWithGroup(const QString &groupId) const;
 
+    // --- Script components ---
+public:
+    // Refills the script components menu, the descriptors and the entry index from the
+    // components folder.
+    void rebuildScriptComponentsMenu();
+    // The listed components, in menu order.
+    const QList<ScriptComponentInfo> &scriptComponents() const { return scriptComponents_; }
+    // True while a script component runs on the database `dbPath` (which is then neither
+    // saved nor reloaded).
+    bool scriptRunsOn(const QString &dbPath) const;
+
+public slots:
+    // Runs the component of the sending menu entry on the current tab's project, saved first.
+    void runScriptComponent();
+
+private:
+    struct ScriptRunStart;
+    // The end of a run: the tab still on the script's database is reloaded from it.
+    void finishScriptRun(const ScriptRunStart &run);
+
+    QList<ScriptComponentInfo> scriptComponents_;
+    QHash<QAction *, int> scriptActionIndex_;
+
     // --- Simple filters, data-quality report, anonymised copy ---
 public slots:
     // The filter dialog on the current tab, the group question when matching nodes sit in
@@ -525,6 +552,15 @@ public slots:
     void openComponentAsToPeers();
     void openComponentAsToDownstreams();
     void openComponentAsToUpstreams();
+    void openComponentDnsResolution();
+    void openComponentIpGeolocalisation();
+    void openComponentIpToAs();
+    void openComponentAsToCidr();
+    void openComponentCidrToAs();
+    void openComponentIpVirusTotal();
+    void openComponentDomainVirusTotal();
+    void openComponentFileVirusTotal();
+    void openComponentUrlVirusTotal();
 
 private:
     // Builds and runs one component on `graph` with the selected node ids, the window as

@@ -2,9 +2,18 @@
 
 #include "app/componentutils.h"
 #include "canvas/graphscene.h"
+#include "components/network/componentastocidr.h"
 #include "components/network/componentastodownstreams.h"
 #include "components/network/componentastopeers.h"
 #include "components/network/componentastoupstreams.h"
+#include "components/network/componentcidrtoas.h"
+#include "components/network/componentdnsresolution.h"
+#include "components/network/componentipgeolocalisation.h"
+#include "components/network/componentiptoas.h"
+#include "components/threatintel/componentdomainvirustotal.h"
+#include "components/threatintel/componentfilevirustotal.h"
+#include "components/threatintel/componentipvirustotal.h"
+#include "components/threatintel/componenturlvirustotal.h"
 
 #include <QAction>
 #include <QHash>
@@ -34,23 +43,32 @@ struct ComponentEntry
 
 // In menu order; a component's work connects its entry here.
 const ComponentEntry kComponentEntries[] = {
-    {QT_TRANSLATE_NOOP("MainWindow", "Réseau"), QT_TRANSLATE_NOOP("MainWindow", "Résolution DNS…"), nullptr},
-    {QT_TRANSLATE_NOOP("MainWindow", "Réseau"), QT_TRANSLATE_NOOP("MainWindow", "Géolocalisation IP…"), nullptr},
-    {QT_TRANSLATE_NOOP("MainWindow", "Réseau"), QT_TRANSLATE_NOOP("MainWindow", "IP → AS…"), nullptr},
-    {QT_TRANSLATE_NOOP("MainWindow", "Réseau"), QT_TRANSLATE_NOOP("MainWindow", "AS → CIDR…"), nullptr},
-    {QT_TRANSLATE_NOOP("MainWindow", "Réseau"), QT_TRANSLATE_NOOP("MainWindow", "CIDR → AS…"), nullptr},
+    {QT_TRANSLATE_NOOP("MainWindow", "Réseau"), QT_TRANSLATE_NOOP("MainWindow", "Résolution DNS…"),
+     &MainWindow::openComponentDnsResolution},
+    {QT_TRANSLATE_NOOP("MainWindow", "Réseau"), QT_TRANSLATE_NOOP("MainWindow", "Géolocalisation IP…"),
+     &MainWindow::openComponentIpGeolocalisation},
+    {QT_TRANSLATE_NOOP("MainWindow", "Réseau"), QT_TRANSLATE_NOOP("MainWindow", "IP → AS…"),
+     &MainWindow::openComponentIpToAs},
+    {QT_TRANSLATE_NOOP("MainWindow", "Réseau"), QT_TRANSLATE_NOOP("MainWindow", "AS → CIDR…"),
+     &MainWindow::openComponentAsToCidr},
+    {QT_TRANSLATE_NOOP("MainWindow", "Réseau"), QT_TRANSLATE_NOOP("MainWindow", "CIDR → AS…"),
+     &MainWindow::openComponentCidrToAs},
     {QT_TRANSLATE_NOOP("MainWindow", "Réseau"), QT_TRANSLATE_NOOP("MainWindow", "AS → pairs…"),
      &MainWindow::openComponentAsToPeers},
     {QT_TRANSLATE_NOOP("MainWindow", "Réseau"), QT_TRANSLATE_NOOP("MainWindow", "AS → downstreams…"),
      &MainWindow::openComponentAsToDownstreams},
     {QT_TRANSLATE_NOOP("MainWindow", "Réseau"), QT_TRANSLATE_NOOP("MainWindow", "AS → upstreams…"),
      &MainWindow::openComponentAsToUpstreams},
-    {QT_TRANSLATE_NOOP("MainWindow", "Menaces"), QT_TRANSLATE_NOOP("MainWindow", "VirusTotal : IP…"), nullptr},
-    {QT_TRANSLATE_NOOP("MainWindow", "Menaces"), QT_TRANSLATE_NOOP("MainWindow", "VirusTotal : domaine…"), nullptr},
-    {QT_TRANSLATE_NOOP("MainWindow", "Menaces"), QT_TRANSLATE_NOOP("MainWindow", "VirusTotal : fichier…"), nullptr},
+    {QT_TRANSLATE_NOOP("MainWindow", "Menaces"), QT_TRANSLATE_NOOP("MainWindow", "VirusTotal : IP…"),
+     &MainWindow::openComponentIpVirusTotal},
+    {QT_TRANSLATE_NOOP("MainWindow", "Menaces"), QT_TRANSLATE_NOOP("MainWindow", "VirusTotal : domaine…"),
+     &MainWindow::openComponentDomainVirusTotal},
+    {QT_TRANSLATE_NOOP("MainWindow", "Menaces"), QT_TRANSLATE_NOOP("MainWindow", "VirusTotal : fichier…"),
+     &MainWindow::openComponentFileVirusTotal},
     {QT_TRANSLATE_NOOP("MainWindow", "Menaces"),
      QT_TRANSLATE_NOOP("MainWindow", "VirusTotal : téléchargement d'échantillon…"), nullptr},
-    {QT_TRANSLATE_NOOP("MainWindow", "Menaces"), QT_TRANSLATE_NOOP("MainWindow", "VirusTotal : URL…"), nullptr},
+    {QT_TRANSLATE_NOOP("MainWindow", "Menaces"), QT_TRANSLATE_NOOP("MainWindow", "VirusTotal : URL…"),
+     &MainWindow::openComponentUrlVirusTotal},
     {QT_TRANSLATE_NOOP("MainWindow", "Menaces"),
      QT_TRANSLATE_NOOP("MainWindow", "Fuites de données d'une adresse e-mail…"), nullptr},
     {QT_TRANSLATE_NOOP("MainWindow", "Menaces"),
@@ -113,4 +131,49 @@ void MainWindow::openComponentAsToDownstreams()
 void MainWindow::openComponentAsToUpstreams()
 {
     launchComponent(runnerOf<ComponentAsToUpstreams>(this), tr("Recherche de pairs terminée"));
+}
+
+void MainWindow::openComponentDnsResolution()
+{
+    launchComponent(runnerOf<ComponentDnsResolution>(this), tr("Résolution DNS terminée"));
+}
+
+void MainWindow::openComponentIpGeolocalisation()
+{
+    launchComponent(runnerOf<ComponentIpGeolocalisation>(this), tr("Géolocalisation IP terminée"));
+}
+
+void MainWindow::openComponentIpToAs()
+{
+    launchComponent(runnerOf<ComponentIpToAs>(this), tr("Recherche d'AS terminée"));
+}
+
+void MainWindow::openComponentAsToCidr()
+{
+    launchComponent(runnerOf<ComponentAsToCidr>(this), tr("Recherche de CIDR terminée"));
+}
+
+void MainWindow::openComponentCidrToAs()
+{
+    launchComponent(runnerOf<ComponentCidrToAs>(this), tr("Recherche d'AS terminée"));
+}
+
+void MainWindow::openComponentIpVirusTotal()
+{
+    launchComponent(runnerOf<ComponentIpVirusTotal>(this), tr("Recherche de transactions terminée"));
+}
+
+void MainWindow::openComponentDomainVirusTotal()
+{
+    launchComponent(runnerOf<ComponentDomainVirusTotal>(this), tr("Recherche de transactions terminée"));
+}
+
+void MainWindow::openComponentFileVirusTotal()
+{
+    launchComponent(runnerOf<ComponentFileVirusTotal>(this), tr("Recherche de transactions terminée"));
+}
+
+void MainWindow::openComponentUrlVirusTotal()
+{
+    launchComponent(runnerOf<ComponentUrlVirusTotal>(this), tr("Recherche de transactions terminée"));
 }

@@ -381,6 +381,7 @@ void MainWindow::onEdgeEdited(const Edge &e)
         return;
     const bool sameEnds = it->src == e.src && it->dst == e.dst;
     *it = e;
+    markTabChanged(tab);
     if (sameEnds) {
         if (GraphScene *scene = currentScene()) {
             if (EdgeItem *item = scene->edgeItem(e.id)) {

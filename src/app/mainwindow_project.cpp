@@ -6,6 +6,7 @@
 #include "canvas/graphscene.h"
 #include "canvas/graphview.h"
 #include "canvas/sceneprojectstore.h"
+#include "model/storeerrors.h"
 #include "ui/dialogseam.h"
 
 #include <QAction>
@@ -122,7 +123,7 @@ bool MainWindow::loadDatabaseIntoTab(TabContext *tab, const QString &dbPath,
     SceneProjectStore store(dbPath);
     QString error;
     if (!store.open(&error)) {
-        showMessageBox(this, QMessageBox::Critical, tr("Erreur BDD"), error);
+        showMessageBox(this, QMessageBox::Critical, tr("Erreur BDD"), withStoreExplanation(error));
         return false;
     }
     // A drawing in progress has its preview on the scene, which the load may empty.
@@ -140,7 +141,8 @@ bool MainWindow::loadDatabaseIntoTab(TabContext *tab, const QString &dbPath,
                 statusBar()->showMessage(tr("Chargement annulé"), 3000);
                 return false;
             }
-            showMessageBox(this, QMessageBox::Critical, tr("Erreur ouverture projet"), error);
+            showMessageBox(this, QMessageBox::Critical, tr("Erreur ouverture projet"),
+                           withStoreExplanation(error));
             return false;
         }
     }
@@ -158,11 +160,18 @@ bool MainWindow::loadDatabaseIntoTab(TabContext *tab, const QString &dbPath,
 
 bool MainWindow::saveTabInto(TabContext *tab, const QString &dbPath, const QString &projectDir)
 {
+    // The script would lose what it writes, or read a half-written project.
+    if (scriptRunsOn(dbPath)) {
+        statusBar()->showMessage(tr("Un composant script travaille sur cette base : "
+                                    "enregistrement refusé jusqu’à la fin de son exécution."),
+                                 5000);
+        return false;
+    }
     SceneProjectStore store(dbPath);
     QString error;
     if (!store.open(&error)) {
         showMessageBox(this, QMessageBox::Warning, tr("Sauvegarde"),
-                       tr("Base indisponible: %1").arg(error));
+                       withStoreExplanation(tr("Base indisponible: %1").arg(error)));
         return false;
     }
     bool saved = false;
@@ -179,7 +188,8 @@ bool MainWindow::saveTabInto(TabContext *tab, const QString &dbPath, const QStri
         saved = store.saveAll(tab->graph, tab->scene, projectDir, &error);
     }
     if (!saved) {
-        showMessageBox(this, QMessageBox::Warning, tr("Sauvegarde"), tr("Échec: %1").arg(error));
+        showMessageBox(this, QMessageBox::Warning, tr("Sauvegarde"),
+                       withStoreExplanation(tr("Échec: %1").arg(error)));
         return false;
     }
     saveAction_->setEnabled(true);
@@ -262,6 +272,12 @@ void MainWindow::reloadCurrentTab()
         return;
     if (tab->dbPath.isEmpty()) {
         statusBar()->showMessage(tr("Aucun projet chargé dans cet onglet"), 2000);
+        return;
+    }
+    if (scriptRunsOn(tab->dbPath)) {
+        statusBar()->showMessage(tr("Un composant script travaille sur cette base : "
+                                    "rechargement refusé jusqu’à la fin de son exécution."),
+                                 5000);
         return;
     }
     if (!QFileInfo(tab->dbPath).isFile()) {

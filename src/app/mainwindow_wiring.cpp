@@ -189,6 +189,14 @@ void MainWindow::onNodeItemEdited(TabContext *tab, const Node &n)
 void MainWindow::onEdgeItemEdited(TabContext *tab, const Edge &e)
 {
     tab->graph.edges.insert(e.id, e);
-    markTabChanged(tab);
+    // Given other ends in its editor, the relation is drawn between them: its item, still
+    // joined to the old nodes, is built anew.
+    const EdgeItem *item = tab->scene ? tab->scene->edgeItem(e.id) : nullptr;
+    const bool sameEnds = item && item->sourceItem() && item->targetItem()
+                          && item->sourceItem()->id() == e.src && item->targetItem()->id() == e.dst;
+    if (sameEnds)
+        markTabChanged(tab);
+    else
+        connectSceneItems(tab);
     statusBar()->showMessage(QStringLiteral("Relation %1 sauvegardée").arg(e.id), 2000);
 }

@@ -3,6 +3,8 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 
 // One shared 10 pt font: labels copy it without detaching a font of their own.
@@ -29,8 +31,12 @@ QRectF CanvasLabel::boundingRect() const
 {
     if (!measured_) {
         const QFontMetricsF fm(font_);
-        const double w = fm.horizontalAdvance(text_) + 2 * kMargin;
-        const double h = fm.height() + 2 * kMargin;
+        double widest = lines_.isEmpty() ? fm.horizontalAdvance(text_) : 0.0;
+        for (const QString &line : lines_)
+            widest = std::max(widest, fm.horizontalAdvance(line));
+        const double w = widest + 2 * kMargin;
+        const double extraRows = lines_.isEmpty() ? 0.0 : double(lines_.size() - 1);
+        const double h = fm.height() + extraRows * fm.lineSpacing() + 2 * kMargin;
         rect_ = anchor_ == Anchor::TopCentre ? QRectF(-w / 2.0, 0, w, h)
                                              : QRectF(-w / 2.0, -h / 2.0, w, h);
         measured_ = true;
@@ -44,7 +50,17 @@ void CanvasLabel::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWi
         return;
     painter->setFont(font_);
     painter->setPen(color_);
-    painter->drawText(boundingRect(), Qt::AlignCenter | Qt::TextSingleLine, text_);
+    const QRectF rect = boundingRect();
+    if (lines_.isEmpty()) {
+        painter->drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, text_);
+        return;
+    }
+    const QFontMetricsF fm(font_);
+    QRectF row(rect.left(), rect.top() + kMargin, rect.width(), fm.height());
+    for (const QString &line : lines_) {
+        painter->drawText(row, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, line);
+        row.translate(0, fm.lineSpacing());
+    }
 }
 
 void CanvasLabel::setPlainText(const QString &text)
@@ -53,6 +69,14 @@ void CanvasLabel::setPlainText(const QString &text)
         return;
     prepareGeometryChange();
     text_ = text;
+    if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) {
+        QString normalised = text;
+        normalised.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        normalised.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        lines_ = normalised.split(QLatin1Char('\n'));
+    } else {
+        lines_.clear();
+    }
     measured_ = false;
     update();
 }

@@ -4,9 +4,11 @@
 #include <QFont>
 #include <QGraphicsItem>
 #include <QString>
+#include <QStringList>
 
-// Plain text drawn beside a node or a relation. A light item: scenes of thousands of nodes
-// and relations are rebuilt after every change, so the text is only measured when needed.
+// Plain text drawn beside a node or a relation, each of its lines on a row of its own, centred.
+// A light item: scenes of thousands of nodes and relations are rebuilt after every change, so
+// the text is only measured when needed.
 class CanvasLabel : public QGraphicsItem
 {
 public:
@@ -32,6 +34,9 @@ public:
 private:
     Anchor anchor_;
     QString text_;
+    // The lines of a text with line breaks ("\n", "\r\n" or "\r"), one row each; empty for
+    // a text of one line (no list kept per label of a large graph).
+    QStringList lines_;
     QFont font_;
     QColor color_;
     mutable QRectF rect_;

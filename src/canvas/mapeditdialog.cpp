@@ -79,6 +79,8 @@ MapEditDialog::MapEditDialog(MapItem *item, QWidget *parent) : QDialog(parent), 
         showSwatch(item_->gridColor());
         widthSpin_->setValue(item_->rect().width());
         heightSpin_->setValue(item_->rect().height());
+        shownWidth_ = widthSpin_->value();
+        shownHeight_ = heightSpin_->value();
         rotationSpin_->setValue(item_->rotation());
     }
 
@@ -157,8 +159,14 @@ void MapEditDialog::onAccept()
         item_->setGridVisible(gridCheck_->isChecked());
         item_->setGridStep(gridStepSpin_->value());
         item_->setGridLineWidth(lineWidthSpin_->value());
-        item_->setSize(QSizeF(std::max(widthSpin_->value(), 1.0),
-                              std::max(heightSpin_->value(), 1.0)));
+        // A typed side is raised to the item's minimum; one left as shown keeps its value, so
+        // that a narrow image (a proportional resize may take a side below the minimum)
+        // keeps its shape when only other fields were edited.
+        auto side = [](const QDoubleSpinBox *spin, double shown) {
+            const double value = std::max(spin->value(), 1.0);
+            return spin->value() == shown ? value : std::max(value, MapItem::minSize);
+        };
+        item_->restoreSize(QSizeF(side(widthSpin_, shownWidth_), side(heightSpin_, shownHeight_)));
         item_->setRotation(rotationSpin_->value());
         item_->setImagePath(pathEdit_->text().trimmed());
     }

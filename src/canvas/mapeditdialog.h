@@ -44,4 +44,7 @@ private:
     QDoubleSpinBox *widthSpin_ = nullptr;
     QDoubleSpinBox *heightSpin_ = nullptr;
     QDoubleSpinBox *rotationSpin_ = nullptr;
+    // The size as the form showed it at opening: a side left as shown is written as it is.
+    double shownWidth_ = 0;
+    double shownHeight_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "boundedrequest.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -232,14 +233,37 @@ BoundedReply boundedGet(const QUrl &url, int timeoutMs)
     return sendBoundedRequest(request);
 }
 
-QUrl fillUrlTemplate(const QString &urlTemplate, const QString &value, UrlValue kind)
+bool boundedGetBody(const QUrl &url, int timeoutMs, QByteArray *body, QString *error)
+{
+    BoundedRequest request;
+    request.url = url;
+    request.timeoutMs = timeoutMs;
+    return boundedRequestBody(request, body, error);
+}
+
+bool boundedRequestBody(const BoundedRequest &request, QByteArray *body, QString *error)
+{
+    const BoundedReply reply = sendBoundedRequest(request);
+    if (reply.tooLarge) {
+        *error = QCoreApplication::translate("BoundedRequest", "Réponse trop volumineuse");
+        return false;
+    }
+    if (reply.error != QNetworkReply::NoError) {
+        *error = QCoreApplication::translate("BoundedRequest", "Réseau: %1").arg(reply.errorCode());
+        return false;
+    }
+    *body = reply.body;
+    return true;
+}
+
+QUrl fillUrlTemplate(const QString &urlTemplate, const QString &value, UrlValue kind, const QByteArray &keep)
 {
     QString filled = value;
     if (kind == UrlValue::Encoded) {
         // "." and ".." would move up the path once the server resolves it.
         if (value.isEmpty() || value == QLatin1String(".") || value == QLatin1String(".."))
             return QUrl();
-        filled = QString::fromLatin1(QUrl::toPercentEncoding(value));
+        filled = QString::fromLatin1(QUrl::toPercentEncoding(value, keep));
     }
     QString text = urlTemplate;
     text.replace(QStringLiteral("%1"), filled);

@@ -73,6 +73,12 @@ struct BoundedReply
 BoundedReply sendBoundedRequest(const BoundedRequest &request);
 // A plain GET with no header.
 BoundedReply boundedGet(const QUrl &url, int timeoutMs);
+// The GET of most components: true with the body of a reply without error; false with
+// "Réponse trop volumineuse" or "Réseau: %1" (Qt's error code: 5 after the time-out, 203 for
+// a 404, 301 for an invalid URL), the body of a failed reply ignored.
+bool boundedGetBody(const QUrl &url, int timeoutMs, QByteArray *body, QString *error);
+// The same for any request (a POST, key headers, ...).
+bool boundedRequestBody(const BoundedRequest &request, QByteArray *body, QString *error);
 
 // How a value goes into a URL template.
 enum class UrlValue {
@@ -84,8 +90,11 @@ enum class UrlValue {
     Encoded,
 };
 
-// `urlTemplate` with every "%1" replaced by `value`, parsed in tolerant mode.
-QUrl fillUrlTemplate(const QString &urlTemplate, const QString &value, UrlValue kind);
+// `urlTemplate` with every "%1" replaced by `value`, parsed in tolerant mode. With Encoded, the
+// ASCII characters of `keep` stay as they are (":" of an IPv6 address in a path segment); never
+// put "/", "?", "#" or "%" there.
+QUrl fillUrlTemplate(const QString &urlTemplate, const QString &value, UrlValue kind,
+                     const QByteArray &keep = QByteArray());
 
 // True when `to` has the scheme, host and port of `from` (default ports filled in).
 bool sameOrigin(const QUrl &from, const QUrl &to);

@@ -13,13 +13,24 @@ bool equalsTrimmed(const QString &text, const QString &other)
 
 QStringList eligibleNodeIds(const Graph *graph, const QStringList &ids, const QString &type)
 {
+    return eligibleNodeIds(graph, ids, QStringList{type});
+}
+
+QStringList eligibleNodeIds(const Graph *graph, const QStringList &ids, const QStringList &types)
+{
     QStringList eligible;
     if (!graph)
         return eligible;
     for (const QString &id : ids) {
         const auto it = graph->nodes.constFind(id);
-        if (it != graph->nodes.cend() && equalsTrimmed(it->type, type))
-            eligible.append(id);
+        if (it == graph->nodes.cend())
+            continue;
+        for (const QString &type : types) {
+            if (equalsTrimmed(it->type, type)) {
+                eligible.append(id);
+                break;
+            }
+        }
     }
     return eligible;
 }
@@ -30,7 +41,8 @@ void pumpRunEvents()
 }
 
 ComponentRun::ComponentRun(QWidget *parent, const Graph *graph, const QString &title)
-    : window_(std::make_unique<ComponentUtils::ComponentProgressDialog>(title, true, true, parent))
+    : graph_(graph)
+    , window_(std::make_unique<ComponentUtils::ComponentProgressDialog>(title, true, true, parent))
 {
     window_->setObjectName(QStringLiteral("componentProgress"));
     window_->holdGraph(graph);
@@ -62,4 +74,22 @@ void ComponentRun::pauseAfterNode(int ms, int jitter)
 {
     pumpRunEvents();
     ComponentUtils::sleepJitter(ms, jitter);
+}
+
+void ComponentRun::forEachNode(const QStringList &ids, const NodeStep &step)
+{
+    const int total = int(ids.size());
+    int position = 0;
+    for (const QString &id : ids) {
+        if (cancelled())
+            break;
+        ++position;
+        if (!graph_)
+            continue;
+        const auto it = graph_->nodes.constFind(id);
+        if (it == graph_->nodes.cend())
+            continue; // deleted meanwhile: no line, no pause
+        const Node node = it.value();
+        step(node, position, total);
+    }
 }

@@ -3,10 +3,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QWidget;
 struct Graph;
+struct Node;
 
 namespace ComponentUtils {
 class ComponentProgressDialog;
@@ -18,6 +20,8 @@ bool equalsTrimmed(const QString &text, const QString &other);
 // The ids of `ids`, in order, whose node is in `graph` and whose type passes equalsTrimmed
 // against `type`; empty for a null graph.
 QStringList eligibleNodeIds(const Graph *graph, const QStringList &ids, const QString &type);
+// The same for a node of any of `types`.
+QStringList eligibleNodeIds(const Graph *graph, const QStringList &ids, const QStringList &types);
 
 // Processes events of every kind for at most 10 ms: the pump of a run between its steps, where
 // the user's click on Cancel is delivered.
@@ -45,8 +49,16 @@ public:
     // The end of a node: pumpRunEvents, then the paced pause ComponentUtils::sleepJitter.
     void pauseAfterNode(int ms = 150, int jitter = 3);
 
+    // The node loop of a run over `ids` (its eligible nodes), in order: Cancel is read before
+    // each node and ends the loop; a node gone from the graph meanwhile is passed over without
+    // a line or a pause; `step` gets a copy of every other node (the graph may change under
+    // the step's waits), its position from 1 (gone nodes counted) and the number of ids.
+    using NodeStep = std::function<void(const Node &node, int position, int total)>;
+    void forEachNode(const QStringList &ids, const NodeStep &step);
+
     ComponentUtils::ComponentProgressDialog *window() const { return window_.get(); }
 
 private:
+    const Graph *graph_;
     std::unique_ptr<ComponentUtils::ComponentProgressDialog> window_;
 };

@@ -1,5 +1,7 @@
 #include "graphindex.h"
 
+#include "model/recordids.h"
+
 QString lookupKey(std::initializer_list<QStringView> parts)
 {
     // Each part behind its length in two code units: ("a:b", "c") and ("a", "b:c") never meet.
@@ -29,17 +31,36 @@ NodeLookup::NodeLookup(const Graph *graph, KeyOf keyOf)
 {
 }
 
+NodeLookup::NodeLookup(const Graph *graph, KeysOf keysOf)
+    : graph_(graph)
+    , keysOf_(std::move(keysOf))
+{
+}
+
+void NodeLookup::insertKeys(const Node &node)
+{
+    // The first met wins, as with a scan.
+    const auto insert = [this, &node](const QString &key) {
+        if (!key.isEmpty() && !ids_.contains(key))
+            ids_.insert(key, node.id);
+    };
+    if (keyOf_) {
+        insert(keyOf_(node));
+        return;
+    }
+    const QStringList keys = keysOf_(node);
+    for (const QString &key : keys)
+        insert(key);
+}
+
 void NodeLookup::build()
 {
     built_ = true;
     if (!graph_)
         return;
     ids_.reserve(graph_->nodes.size());
-    for (auto it = graph_->nodes.cbegin(); it != graph_->nodes.cend(); ++it) {
-        const QString key = keyOf_(it.value());
-        if (!key.isEmpty() && !ids_.contains(key))
-            ids_.insert(key, it.key()); // the first met wins, as with a scan
-    }
+    for (auto it = graph_->nodes.cbegin(); it != graph_->nodes.cend(); ++it)
+        insertKeys(it.value());
 }
 
 QString NodeLookup::find(const QString &key)
@@ -51,11 +72,8 @@ QString NodeLookup::find(const QString &key)
 
 void NodeLookup::add(const Node &node)
 {
-    if (!built_)
-        return; // the build will meet it
-    const QString key = keyOf_(node);
-    if (!key.isEmpty() && !ids_.contains(key))
-        ids_.insert(key, node.id);
+    if (built_) // otherwise the build will meet it
+        insertKeys(node);
 }
 
 EdgeLookup::EdgeLookup(const Graph *graph, KeyOf keyOf)
@@ -91,4 +109,49 @@ void EdgeLookup::add(const Edge &edge)
     const QString key = keyOf_(edge);
     if (!key.isEmpty())
         keys_.insert(key);
+}
+
+Node *nodeOf(Graph *graph, const QString &id)
+{
+    if (!graph)
+        return nullptr;
+    const auto it = graph->nodes.find(id);
+    return it == graph->nodes.end() ? nullptr : &it.value();
+}
+
+Node newResultNode(const QString &label, const QString &type, const QColor &color, double size)
+{
+    Node n;
+    n.id = newRecordId();
+    n.label = label;
+    n.type = type;
+    n.color = color;
+    n.size = size;
+    return n;
+}
+
+QString directedEdgeKey(const QString &src, const QString &dst, const QString &label)
+{
+    return lookupKey({src, dst, label});
+}
+
+QString directedEdgeKey(const Edge &edge)
+{
+    return edge.direction == EdgeDirection::Directed ? directedEdgeKey(edge.src, edge.dst, edge.label) : QString();
+}
+
+bool insertEdgeUnless(Graph *graph, EdgeLookup &edges, const QString &key, const QString &src, const QString &dst,
+                      const QString &label, EdgeDirection direction)
+{
+    if (!graph || edges.contains(key))
+        return false;
+    Edge e;
+    e.id = newRecordId();
+    e.src = src;
+    e.dst = dst;
+    e.label = label;
+    e.direction = direction;
+    graph->edges.insert(e.id, e);
+    edges.add(e);
+    return true;
 }

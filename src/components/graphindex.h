@@ -28,6 +28,10 @@ public:
     using KeyOf = std::function<QString(const Node &node)>;
 
     NodeLookup(const Graph *graph, KeyOf keyOf);
+    // For look-ups where a node answers to several keys (its label and each of its "asn"
+    // values, say): each key goes to the first node met with it; empty keys are left out.
+    using KeysOf = std::function<QStringList(const Node &node)>;
+    NodeLookup(const Graph *graph, KeysOf keysOf);
 
     // Id of the first node, in the node table's iteration order at build time, with `key`;
     // empty when none (or without a graph).
@@ -37,9 +41,11 @@ public:
 
 private:
     void build();
+    void insertKeys(const Node &node);
 
     const Graph *graph_;
-    KeyOf keyOf_;
+    KeyOf keyOf_; // one of the two
+    KeysOf keysOf_;
     bool built_ = false;
     QHash<QString, QString> ids_;
 };
@@ -65,3 +71,22 @@ private:
     bool built_ = false;
     QSet<QString> keys_;
 };
+
+// The node `id` of `graph`, to be changed in place; null for a null graph or a missing node.
+// Valid until the next insertion into the node table.
+Node *nodeOf(Graph *graph, const QString &id);
+
+// A node of the record's defaults with a fresh id, `label`, `type`, `color` and `size`: a node
+// that a component creates for a result.
+Node newResultNode(const QString &label, const QString &type, const QColor &color, double size);
+
+// The key of a directed relation by its ends and label, for an EdgeLookup: `directedEdgeKey`
+// of a relation is empty (left out) unless it is directed.
+QString directedEdgeKey(const QString &src, const QString &dst, const QString &label);
+QString directedEdgeKey(const Edge &edge);
+
+// Inserts into `graph` a new relation from `src` to `dst` (fresh id, `label` shown, no type,
+// `direction`, every other field at its default) and records it in `edges`, unless `edges`
+// already holds `key`. True when it inserted.
+bool insertEdgeUnless(Graph *graph, EdgeLookup &edges, const QString &key, const QString &src, const QString &dst,
+                      const QString &label, EdgeDirection direction = EdgeDirection::Directed);

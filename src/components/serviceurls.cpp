@@ -17,6 +17,13 @@ QString defaultServiceBaseUrl(Service service)
     switch (service) {
     case Service::AsLookup:
         return QStringLiteral("https://api.bgpview.io");
+    case Service::IpInfo:
+        // Plain HTTP: the free service answers these paths over HTTPS only with a paid key.
+        return QStringLiteral("http://ip-api.com");
+    case Service::DnsResolver:
+        return QStringLiteral("1.1.1.1");
+    case Service::VirusTotal:
+        return QStringLiteral("https://www.virustotal.com");
     }
     return QString();
 }

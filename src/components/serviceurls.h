@@ -13,6 +13,14 @@ enum class Service {
     // AS and prefix lookups: "/asn/%1/downstreams", "/asn/%1/upstreams", "/asn/%1/peers",
     // "/asn/%1/prefixes", "/prefix/%1".
     AsLookup,
+    // IP information (AS and position of an address): "/json/%1?fields=…".
+    IpInfo,
+    // Not a URL: the address of the public DNS resolver that the DNS options preset (and show
+    // as their example).
+    DnsResolver,
+    // VirusTotal API v3: "/api/v3/urls/%1", "/api/v3/ip_addresses/%1", "/api/v3/domains/%1",
+    // "/api/v3/files/%1", "/api/v3/intelligence/zip_files[/<id>[/download]]".
+    VirusTotal,
 };
 
 // The built-in base URL of `service`.

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSet>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -65,9 +66,39 @@ void paintSwatch(QWidget *swatch, const QColor &color)
     swatch->setAutoFillBackground(true);
 }
 
+namespace {
+
+// Lets a wheel over an unfocused field pass on to its parents: ignored and handled here, the
+// event goes up the widget chain as any ignored wheel event does.
+class WheelOnlyWhenFocused : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *field = qobject_cast<QWidget *>(watched);
+        if (event->type() != QEvent::Wheel || !field || field->hasFocus())
+            return false;
+        event->ignore();
+        return true;
+    }
+};
+
+} // namespace
+
+void takeWheelOnlyWhenFocused(QAbstractSpinBox *field)
+{
+    // The default wheel focus would hand the field the focus, and the date, at the first notch.
+    field->setFocusPolicy(Qt::StrongFocus);
+    field->installEventFilter(new WheelOnlyWhenFocused(field));
+}
+
 QDateTimeEdit *newValidityEdit(QWidget *parent)
 {
     auto *edit = new QDateTimeEdit(parent);
+    takeWheelOnlyWhenFocused(edit);
     edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     edit->setCalendarPopup(true);
     edit->setTimeSpec(Qt::LocalTime);

@@ -10,6 +10,7 @@
 
 #include <optional>
 
+class QAbstractSpinBox;
 class QCheckBox;
 class QComboBox;
 class QDateTimeEdit;
@@ -44,7 +45,13 @@ QHBoxLayout *colorRow(QPushButton *button, QFrame *swatch);
 // "Afficher label", 12 px, "Hypothèse", stretch.
 QHBoxLayout *flagsRow(QCheckBox *showLabel, QCheckBox *hypothesis);
 
-// A date-time edit of a validity bound: seconds shown, calendar pop-up, accelerated.
+// The field takes the mouse wheel only once it has the focus (a click or Tab gives it):
+// otherwise the wheel goes on to what holds it, so scrolling a form over a date field scrolls
+// the form instead of changing the date.
+void takeWheelOnlyWhenFocused(QAbstractSpinBox *field);
+
+// A date-time edit of a validity bound: seconds shown, calendar pop-up, accelerated; the
+// wheel only when focused.
 QDateTimeEdit *newValidityEdit(QWidget *parent);
 // "Début" and its edit, 16 px, "Fin" and its edit.
 QHBoxLayout *validityRow(QCheckBox *startCheck, QDateTimeEdit *startEdit, QCheckBox *endCheck,

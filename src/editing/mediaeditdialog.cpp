@@ -1,5 +1,7 @@
 #include "mediaeditdialog.h"
 
+#include "editing/editorhelpers.h"
+
 #include "ui/dialogseam.h"
 #include "model/filedigest.h"
 
@@ -34,6 +36,7 @@ MediaEditDialog::MediaEditDialog(const Media &m, QWidget *parent)
     dateCheck->setObjectName(QStringLiteral("dateCheck"));
     dateEdit = new QDateTimeEdit(this);
     dateEdit->setObjectName(QStringLiteral("dateEdit"));
+    takeWheelOnlyWhenFocused(dateEdit);
     authorEdit = new QLineEdit(media.author, this);
     authorEdit->setObjectName(QStringLiteral("authorEdit"));
     sha256Edit = new QLineEdit(media.sha256, this);

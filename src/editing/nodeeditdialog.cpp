@@ -71,6 +71,8 @@ QDoubleSpinBox *newCoordinateSpin(QWidget *parent, double limit)
     spin->setSingleStep(0.0001);
     spin->setSuffix(QStringLiteral(" °"));
     spin->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Like the dates: scrolling the form over a coordinate must not change it.
+    takeWheelOnlyWhenFocused(spin);
     return spin;
 }
 

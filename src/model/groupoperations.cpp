@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QPair>
 #include <QSet>
+#include <QUuid>
 
 #include <algorithm>
 
@@ -69,45 +70,33 @@ void recordBridges(Node &group, const QStringList &ids)
     group.attrs.append({newRecordId(), QString::fromLatin1(kBridgeEdgesKey), joined});
 }
 
-// The bridge copies of the relations of `graph` with exactly one end among `members`, skipping
-// those that a relation of `existing` already stands for. Sorted by the original's id, so the
-// recorded list does not depend on the hash order.
-QList<Edge> missingBridges(const Graph &graph, const QString &groupId, const QSet<QString> &members,
-                           const QList<Edge> &existing)
+// Namespace of the bridge ids: the bridge of a relation in a group has one id, derived from
+// both, so that it is found again whatever was edited in it or in the relation since.
+const QUuid kBridgeNamespace(QStringLiteral("{6f1d2c3a-8b47-4e0e-9a55-3c2b7d9e4f10}"));
+
+// The relation ids of `graph` with exactly one end among `members` (none at the group node),
+// sorted, so that the recorded list does not depend on the hash order.
+QStringList bridgedRelationIds(const Graph &graph, const QString &groupId, const QSet<QString> &members)
 {
-    QStringList relationIds = graph.edges.keys();
-    std::sort(relationIds.begin(), relationIds.end());
-    // A bridge can only stand for one with the same ends: the bridges, existing and new, are
-    // kept by their ends so that each candidate meets only those.
-    using Ends = QPair<QString, QString>;
-    QHash<Ends, QList<Edge>> byEnds;
-    for (const Edge &b : existing)
-        byEnds[Ends(b.src, b.dst)].append(b);
-    QList<Edge> made;
-    for (const QString &rid : std::as_const(relationIds)) {
-        const Edge &e = graph.edges[rid];
+    QStringList ids;
+    for (auto it = graph.edges.cbegin(); it != graph.edges.cend(); ++it) {
+        const Edge &e = *it;
         if (e.src == groupId || e.dst == groupId)
             continue;
-        const bool srcIn = members.contains(e.src);
-        const bool dstIn = members.contains(e.dst);
-        if (srcIn == dstIn)
-            continue;
-        Edge bridge = e;
-        if (srcIn)
-            bridge.src = groupId;
-        else
-            bridge.dst = groupId;
-        const auto stands = [&bridge](const Edge &b) { return sameRelationApartFromId(b, bridge); };
-        QList<Edge> &sameEnds = byEnds[Ends(bridge.src, bridge.dst)];
-        if (std::any_of(sameEnds.cbegin(), sameEnds.cend(), stands))
-            continue;
-        sameEnds.append(bridge);
-        made.append(bridge);
+        if (members.contains(e.src) != members.contains(e.dst))
+            ids.append(it.key());
     }
-    return made;
+    std::sort(ids.begin(), ids.end());
+    return ids;
 }
 
 } // namespace
+
+QString bridgeIdFor(const QString &groupId, const QString &relationId)
+{
+    return QUuid::createUuidV5(kBridgeNamespace, groupId + QLatin1Char('\n') + relationId)
+        .toString(QUuid::WithoutBraces);
+}
 
 Node makeGroupNode(const Graph &graph, const QList<GroupMember> &members)
 {
@@ -143,20 +132,54 @@ QStringList addBridgeRelations(Graph &graph, const QString &groupId)
     if (git == graph.nodes.end() || !git->isGroup)
         return {};
     const QSet<QString> members(git->groupMembers.cbegin(), git->groupMembers.cend());
+    const QStringList listed = bridgeIds(*git);
+    const QSet<QString> recorded(listed.cbegin(), listed.cend());
 
-    QList<Edge> existing;
-    for (const QString &id : bridgeIds(*git)) {
+    // Each relation's bridge is found by its derived id. Bridges made before ids were derived
+    // carry ids of their own: those still stand for a relation they copy field for field.
+    QList<Edge> pending;
+    QSet<QString> derived;
+    QStringList ids;
+    for (const QString &rid : bridgedRelationIds(graph, groupId, members)) {
+        const QString id = bridgeIdFor(groupId, rid);
+        derived.insert(id);
+        if (graph.edges.contains(id)) {
+            // There, but dropped from the list (an edited attribute): listed again.
+            if (!recorded.contains(id))
+                ids.append(id);
+            continue;
+        }
+        Edge bridge = graph.edges.value(rid);
+        if (members.contains(bridge.src))
+            bridge.src = groupId;
+        else
+            bridge.dst = groupId;
+        bridge.id = id;
+        pending.append(bridge);
+    }
+    using Ends = QPair<QString, QString>;
+    QHash<Ends, QList<Edge>> older;
+    for (const QString &id : listed) {
         const auto eit = graph.edges.constFind(id);
-        if (eit != graph.edges.cend())
-            existing.append(*eit);
+        if (!derived.contains(id) && eit != graph.edges.cend())
+            older[Ends(eit->src, eit->dst)].append(*eit);
     }
 
-    QList<Edge> made = missingBridges(graph, groupId, members, existing);
-    QStringList ids;
-    for (Edge &bridge : made) {
-        bridge.id = freeEdgeId(graph);
+    for (const Edge &bridge : std::as_const(pending)) {
+        if (!older.isEmpty()) {
+            QList<Edge> &sameEnds = older[Ends(bridge.src, bridge.dst)];
+            const auto match = std::find_if(sameEnds.begin(), sameEnds.end(), [&bridge](const Edge &b) {
+                return sameRelationApartFromId(b, bridge);
+            });
+            if (match != sameEnds.end()) {
+                sameEnds.erase(match);
+                continue;
+            }
+        }
         graph.edges.insert(bridge.id, bridge);
-        ids.append(bridge.id);
+        // A bridge deleted by hand and made again is listed once.
+        if (!recorded.contains(bridge.id))
+            ids.append(bridge.id);
     }
     // The insertions above may have moved the group's record in the hash.
     recordBridges(graph.nodes[groupId], ids);

@@ -14,7 +14,8 @@
 // keep their offset from the group's position. A bridge relation is a copy of a relation
 // joining a member to an outside node, with the member's end replaced by the group node; the
 // group's attribute "bridge_edges" lists the bridges' ids joined by ",". A relation gets at
-// most one bridge per group, however often members are added.
+// most one bridge per group, however often members are added: the bridge's id is derived from
+// the group's and the relation's (bridgeIdFor), so editing either leaves it recognised.
 
 inline constexpr char kBridgeEdgesKey[] = "bridge_edges";
 
@@ -42,9 +43,13 @@ int insertGroupNode(Graph &graph, Node group);
 // when `groupId` names no group node.
 QStringList addNodesToGroup(Graph &graph, const QStringList &ids, const QString &groupId);
 
+// The id of the bridge of relation `relationId` in group `groupId` (a UUID without braces).
+QString bridgeIdFor(const QString &groupId, const QString &relationId);
+
 // Makes the bridges that the group `groupId` lacks: one for every relation with exactly one
-// end among its members (relations touching the group node are not bridged), unless an
-// existing bridge of the group already stands for it. Their ids are appended to the group's
+// end among its members (relations touching the group node are not bridged), unless the graph
+// holds its bridge (bridgeIdFor), or a bridge the group recorded under an id of its own that
+// copies it field for field (bridges of older projects). Their ids are appended to the group's
 // "bridge_edges" attribute (created when missing). The new bridges' ids.
 QStringList addBridgeRelations(Graph &graph, const QString &groupId);
 

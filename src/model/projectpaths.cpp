@@ -16,10 +16,27 @@ const QLatin1String kBuiltInIconPrefix("resources:");
 // Paths that name no file of the project.
 bool isBuiltIn(const QString &path)
 {
-    return isResourcePath(path) || isBuiltInIconPath(path);
+    return isResourcePath(path) || isBuiltInIconPath(path) || isLinkPath(path);
 }
 
 } // namespace
+
+bool isLinkPath(const QString &path)
+{
+    const qsizetype colon = path.indexOf(QLatin1String("://"));
+    if (colon < 2)
+        return false;
+    for (qsizetype i = 0; i < colon; ++i) {
+        const QChar c = path.at(i);
+        const bool letter = (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+                            || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+        const bool other = (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('+')
+                           || c == QLatin1Char('-') || c == QLatin1Char('.');
+        if (!letter && (i == 0 || !other))
+            return false;
+    }
+    return true;
+}
 
 bool isBuiltInIconPath(const QString &path)
 {

@@ -348,7 +348,7 @@ bool SqlProjectStore::storeProjectFile(const QString &path, const QString &targe
                                        const QString &projectDir, QString *stored, QString *error,
                                        const QString &targetName, const QString &fallbackName)
 {
-    if (isBlank(path) || isResourcePath(path) || isBuiltInIconPath(path)) {
+    if (isBlank(path) || isResourcePath(path) || isBuiltInIconPath(path) || isLinkPath(path)) {
         *stored = projectRelativePath(path, projectDir);
         return true;
     }

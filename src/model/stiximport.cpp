@@ -290,7 +290,10 @@ bool importStix(const QString &path, Graph *graph, QString *message,
         const QJsonDocument wrapped = QJsonDocument::fromJson('[' + bytes + ']');
         if (wrapped.isArray() && wrapped.array().size() == 1)
             return fail(tr("Structure JSON inattendue pour STIX."));
-        return fail(tr("JSON invalide: ") + parseError.errorString());
+        // The parser's own text says little to an analyst: a sentence and the line come first.
+        const int line = int(bytes.left(parseError.offset).count('\n')) + 1;
+        return fail(tr("Le fichier STIX est incomplet ou mal formé (ligne %1).").arg(line)
+                    + QStringLiteral("\n\n") + tr("JSON invalide: ") + parseError.errorString());
     }
 
     QJsonArray objects;

@@ -7,8 +7,7 @@
 
 #include "app/componentprogressdialog.h"
 #include "canvas/edgeitem.h"
-#include "components/network/asneighbourconfirmdialog.h"
-#include "components/network/asneighbourdialog.h"
+#include "components/componentoptionsdialog.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -57,8 +56,9 @@ struct ComponentWindow
                 }
                 return int(QMessageBox::Ok);
             }
-            if (qobject_cast<AsNeighbourDialog *>(d)) {
-                namedChild<QCheckBox>(d, "createNodesCheck")->setChecked(true);
+            if (qobject_cast<ComponentOptionsDialog *>(d)) {
+                if (auto *create = d->findChild<QCheckBox *>(QStringLiteral("createNodesCheck")))
+                    create->setChecked(true);
                 return int(acceptOptions ? QDialog::Accepted : QDialog::Rejected);
             }
             return int(QDialog::Accepted); // confirmations
@@ -97,6 +97,16 @@ private slots:
                                      << QStringLiteral("Downstreams (fournisseurs en aval) depuis un AS") << peers;
         QTest::newRow("upstreams") << Slot(&MainWindow::openComponentAsToUpstreams)
                                    << QStringLiteral("Upstreams (fournisseurs en amont) depuis un AS") << peers;
+        QTest::newRow("dns") << Slot(&MainWindow::openComponentDnsResolution) << QStringLiteral("Résolution DNS")
+                             << QStringLiteral("Résolution DNS terminée");
+        QTest::newRow("geolocation") << Slot(&MainWindow::openComponentIpGeolocalisation)
+                                     << QStringLiteral("Géolocalisation IP") << QStringLiteral("Géolocalisation IP terminée");
+        QTest::newRow("ip to as") << Slot(&MainWindow::openComponentIpToAs) << QStringLiteral("Recherche d'AS depuis IP")
+                                  << QStringLiteral("Recherche d'AS terminée");
+        QTest::newRow("as to cidr") << Slot(&MainWindow::openComponentAsToCidr) << QStringLiteral("CIDR depuis un AS")
+                                    << QStringLiteral("Recherche de CIDR terminée");
+        QTest::newRow("cidr to as") << Slot(&MainWindow::openComponentCidrToAs) << QStringLiteral("AS depuis un CIDR")
+                                    << QStringLiteral("Recherche d'AS terminée");
     }
 
     void launchSteps()
@@ -221,7 +231,8 @@ private slots:
                                   "Description d'un groupe ransomware…"};
         const QStringList chains{"Transactions d'une adresse EVM…", "Financeurs d'une adresse EVM…",
                                  "Transactions d'une adresse Solana…"};
-        const QStringList built{"AS → pairs…", "AS → downstreams…", "AS → upstreams…"};
+        const QStringList built = network + QStringList{"VirusTotal : IP…", "VirusTotal : domaine…",
+                                                        "VirusTotal : fichier…", "VirusTotal : URL…"};
         for (const auto &[menu, texts] : {std::pair{QStringLiteral("Réseau"), network},
                                           std::pair{QStringLiteral("Menaces"), threats},
                                           std::pair{QStringLiteral("Blockchain"), chains}}) {

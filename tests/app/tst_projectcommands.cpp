@@ -336,6 +336,10 @@ void TestProjectCommands::failedLoadLeavesTheTabAsItWas()
     w.openProject();
     QCOMPARE(answers.boxTitles, (QStringList{QStringLiteral("Ouvrir le projet"), kUnsavedTitle, title}));
     QVERIFY(!answers.boxTexts.last().isEmpty());
+    // A file that is no database is told in French first, the driver's text after.
+    if (kind == QLatin1String("text"))
+        QVERIFY2(answers.boxTexts.last().startsWith(QStringLiteral("Ce fichier n'est pas un projet Kalvio")),
+                 qPrintable(answers.boxTexts.last()));
 
     QCOMPARE(w.tabs().size(), 1);
     const QString diff = kalviotest::graphDifference(graphBefore, tab->graph);

@@ -83,6 +83,8 @@ private slots:
     void deleteOnTheItemsRequest();
     void deleteByIds();
     void editedRelationWithCheckedEnds();
+    void endsChangedInTheEditor_data();
+    void endsChangedInTheEditor();
 };
 
 void TestRelationCommands::createFromTheFirstOrLastPicked_data()
@@ -361,6 +363,38 @@ void TestRelationCommands::editedRelationWithCheckedEnds()
     e.id = QStringLiteral("new");
     f.w.onEdgeEdited(e);
     QVERIFY(!f.tab->graph.edges.contains(QStringLiteral("new")));
+}
+
+void TestRelationCommands::endsChangedInTheEditor_data()
+{
+    QTest::addColumn<bool>("fromTheMenu");
+    QTest::newRow("double click on the relation") << false;
+    QTest::newRow("Éditer une relation…") << true;
+}
+
+// A relation given another end in its editor is drawn to that node, not to the old one.
+void TestRelationCommands::endsChangedInTheEditor()
+{
+    QFETCH(bool, fromTheMenu);
+    EditingWindow f([&](Graph &g) {
+        addNodes(g);
+        addEdge(g, makeEdge(QStringLiteral("e"), QStringLiteral("A"), QStringLiteral("B")));
+    });
+    f.answers.editor = acceptEditor<EdgeEditDialog>([&](EdgeEditDialog *d) {
+        auto *combo = namedChild<QComboBox>(d, "destinationCombo");
+        combo->setCurrentIndex(combo->findData(QStringLiteral("C")));
+    });
+    EdgeItem *item = f.scene()->edgeItem(QStringLiteral("e"));
+    if (fromTheMenu) {
+        item->setSelected(true);
+        menuEntry(f.w, QStringLiteral("&Edition>Éditer une relation…"))->trigger();
+    } else {
+        doubleClickScene(*f.scene(), item->path().pointAtPercent(0.5));
+    }
+    QTRY_COMPARE(f.tab->graph.edges.value(QStringLiteral("e")).dst, QStringLiteral("C"));
+    QTRY_VERIFY(f.scene()->edgeItem(QStringLiteral("e"))
+                && f.scene()->edgeItem(QStringLiteral("e"))->targetItem()->id() == QLatin1String("C"));
+    QCOMPARE(f.scene()->edgeItem(QStringLiteral("e"))->sourceItem()->id(), QStringLiteral("A"));
 }
 
 KALVIO_TEST(TestRelationCommands)

@@ -75,6 +75,8 @@ private slots:
         QTest::newRow("decimals") << QSizeF(123.456, 78.94) << 33.333 << QSizeF(123.5, 78.9) << 33.3;
         QTest::newRow("rotation clamped") << QSizeF(300, 120) << 250000.0 << QSizeF(300, 120) << 100000.0;
         QTest::newRow("negative rotation") << QSizeF(300, 120) << -450.0 << QSizeF(300, 120) << -450.0;
+        // A proportional resize may leave a side below the minimum: OK keeps it.
+        QTest::newRow("narrow image") << QSizeF(32, 16) << 0.0 << QSizeF(32, 16) << 0.0;
     }
     void confirmWritesBack()
     {
@@ -84,7 +86,7 @@ private slots:
         QFETCH(double, writtenRotation);
         MapItem item;
         item.setPixmap(QPixmap(10, 10));
-        item.setSize(size);
+        item.restoreSize(size);
         item.setRotation(rotation);
         item.setLabel(QStringLiteral("Carte"));
         item.setDescription(QStringLiteral("desc"));
@@ -137,6 +139,18 @@ private slots:
         QCOMPARE(item.gridLineWidth(), 3.2);
         QCOMPARE(item.rect(), QRectF(0, 0, 32, 32));
         QCOMPARE(item.rotation(), -45.0);
+    }
+
+    // Only a typed side is raised to the minimum.
+    void typedSideOfANarrowImage()
+    {
+        MapItem item;
+        item.setPixmap(QPixmap(64, 32));
+        item.restoreSize(QSizeF(32, 16));
+        MapEditDialog dialog(&item);
+        namedChild<QDoubleSpinBox>(&dialog, "widthSpin")->setValue(64);
+        pressButton(&dialog, QDialogButtonBox::Ok);
+        QCOMPARE(item.rect().size(), QSizeF(64, 16));
     }
 
     void gridColourAppliesAtOnce()

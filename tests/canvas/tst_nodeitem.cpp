@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -275,6 +276,50 @@ private slots:
         p.setColor(QPalette::WindowText, Qt::magenta);
         item.onAppPaletteChanged(p);
         QCOMPARE(item.labelItem()->defaultTextColor(), QColor(Qt::magenta));
+    }
+
+    void multiLineLabels_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("line feed") << QStringLiteral("Serveur\nParis");
+        QTest::newRow("carriage return and line feed") << QStringLiteral("Serveur\r\nParis");
+        QTest::newRow("carriage return") << QStringLiteral("Serveur\rParis");
+    }
+
+    // Each line of a label is drawn on a row of its own, as a text item draws it.
+    void multiLineLabels()
+    {
+        QFETCH(QString, text);
+        QGraphicsScene scene;
+        auto *one = new CanvasLabel(CanvasLabel::Anchor::TopCentre, nullptr);
+        one->setPlainText(QStringLiteral("Serveur"));
+        auto *two = new CanvasLabel(CanvasLabel::Anchor::TopCentre, nullptr);
+        two->setPlainText(text);
+        for (CanvasLabel *label : {one, two}) {
+            label->setDefaultTextColor(Qt::black);
+            scene.addItem(label);
+        }
+        two->setPos(0, 100);
+        QCOMPARE(two->toPlainText(), text);
+        const QRectF a = one->boundingRect();
+        const QRectF b = two->boundingRect();
+        QCOMPARE(b.width(), a.width()); // the longest line, not the whole text on one row
+        QVERIFY(b.height() > a.height() + 0.8 * QFontMetricsF(two->font()).lineSpacing());
+
+        // Ink in both halves of the two-line label.
+        const QRectF area(-100, 90, 200, 80);
+        const QImage img = renderScene(scene, area);
+        auto inkBetween = [&](double top, double bottom) {
+            for (double y = top; y < bottom; ++y) {
+                for (double x = b.left(); x < b.right(); ++x) {
+                    if (near(pixelAt(img, area, QPointF(x, y)), Qt::black, 100))
+                        return true;
+                }
+            }
+            return false;
+        };
+        QVERIFY(inkBetween(100 + b.top(), 100 + b.center().y()));
+        QVERIFY(inkBetween(100 + b.center().y(), 100 + b.bottom()));
     }
 
     void imagePaths()

@@ -4,6 +4,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <csignal>
+
 namespace {
 
 const QByteArray kCrLf = QByteArrayLiteral("\r\n");
@@ -100,6 +102,12 @@ FakeHttpServer::FakeHttpServer(QObject *parent)
     : QObject(parent)
 {
     fallback_.status = 404;
+#ifdef SIGPIPE
+    // An answer may still be going out when its client drops the connection (a body cut at
+    // its cap): the write must fail, not raise SIGPIPE. Qt only ignores the signal when no
+    // handler is set, and Qt Test sets one.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     connect(&server_, &QTcpServer::newConnection, this, &FakeHttpServer::onNewConnection);
     server_.listen(QHostAddress::LocalHost, 0);
 }

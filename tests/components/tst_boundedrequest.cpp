@@ -230,21 +230,24 @@ private slots:
         QTest::addColumn<QString>("urlTemplate");
         QTest::addColumn<QString>("value");
         QTest::addColumn<bool>("encoded");
+        QTest::addColumn<QByteArray>("keep");
         QTest::addColumn<QString>("expected"); // empty: invalid URL
 
         const QString as = QStringLiteral("https://h.example/asn/%1/peers");
-        QTest::newRow("digits") << as << "13335" << false << "https://h.example/asn/13335/peers";
-        QTest::newRow("every %1") << "https://h.example/%1?n=%1" << "7" << false << "https://h.example/7?n=7";
+        QTest::newRow("digits") << as << "13335" << false << QByteArray() << "https://h.example/asn/13335/peers";
+        QTest::newRow("every %1") << "https://h.example/%1?n=%1" << "7" << false << QByteArray() << "https://h.example/7?n=7";
         QTest::newRow("segment stays one segment")
-            << as << "a/b?c#d" << true << "https://h.example/asn/a%2Fb%3Fc%23d/peers";
+            << as << "a/b?c#d" << true << QByteArray() << "https://h.example/asn/a%2Fb%3Fc%23d/peers";
         QTest::newRow("host cannot change")
-            << "https://h.example/%1" << "@evil.example:80/" << true << "https://h.example/%40evil.example%3A80%2F";
+            << "https://h.example/%1" << "@evil.example:80/" << true << QByteArray() << "https://h.example/%40evil.example%3A80%2F";
         QTest::newRow("query value stays one value")
-            << "https://h.example/q?addr=%1&k=1" << "x&k=2" << true << "https://h.example/q?addr=x%26k%3D2&k=1";
-        QTest::newRow("utf-8") << "https://h.example/%1" << "café" << true << "https://h.example/caf%C3%A9";
-        QTest::newRow("dot") << "https://h.example/%1" << "." << true << "";
-        QTest::newRow("dot dot") << "https://h.example/a/%1/b" << ".." << true << "";
-        QTest::newRow("empty") << "https://h.example/%1" << "" << true << "";
+            << "https://h.example/q?addr=%1&k=1" << "x&k=2" << true << QByteArray() << "https://h.example/q?addr=x%26k%3D2&k=1";
+        QTest::newRow("utf-8") << "https://h.example/%1" << "café" << true << QByteArray() << "https://h.example/caf%C3%A9";
+        QTest::newRow("dot") << "https://h.example/%1" << "." << true << QByteArray() << "";
+        QTest::newRow("dot dot") << "https://h.example/a/%1/b" << ".." << true << QByteArray() << "";
+        QTest::newRow("colons kept") << "https://h.example/ip/%1" << "::1/../x" << true << QByteArray(":")
+                                     << "https://h.example/ip/::1%2F..%2Fx";
+        QTest::newRow("empty") << "https://h.example/%1" << "" << true << QByteArray() << "";
     }
 
     void fillTemplate()
@@ -252,8 +255,9 @@ private slots:
         QFETCH(QString, urlTemplate);
         QFETCH(QString, value);
         QFETCH(bool, encoded);
+        QFETCH(QByteArray, keep);
         QFETCH(QString, expected);
-        const QUrl url = fillUrlTemplate(urlTemplate, value, encoded ? UrlValue::Encoded : UrlValue::Validated);
+        const QUrl url = fillUrlTemplate(urlTemplate, value, encoded ? UrlValue::Encoded : UrlValue::Validated, keep);
         if (expected.isEmpty()) {
             QVERIFY(!url.isValid());
             return;

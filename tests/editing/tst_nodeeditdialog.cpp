@@ -14,8 +14,12 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTableWidget>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 
 Q_DECLARE_METATYPE(Node)
 
@@ -76,6 +80,59 @@ class TestNodeEditDialog : public QObject
 
 private slots:
     void cleanup() { DialogSeam::resetHooks(); }
+
+    void wheelOverAField_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("validity start") << "startEdit";
+        QTest::newRow("validity end") << "endEdit";
+        QTest::newRow("latitude") << "latSpin";
+    }
+
+    // The wheel over a field the user has not clicked scrolls the form; once focused, the
+    // field takes it.
+    void wheelOverAField()
+    {
+        QFETCH(QString, field);
+        Node n = baseNode();
+        n.validity.start = QDateTime(QDate(2024, 1, 10), QTime(8, 0), Qt::LocalTime);
+        n.validity.end = QDateTime(QDate(2024, 2, 10), QTime(8, 0), Qt::LocalTime);
+        n.geoLat = 48.85;
+        n.geoLon = 2.35;
+        NodeEditDialog dialog(n);
+        dialog.resize(560, 320);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto *box = dialog.findChild<QAbstractSpinBox *>(field);
+        QVERIFY(box);
+        QScrollBar *scroll = dialog.findChild<QScrollArea *>()->verticalScrollBar();
+        QVERIFY(scroll->maximum() > 0);
+        scroll->setValue(scroll->maximum() / 2);
+        const int scrolled = scroll->value();
+        const QString before = box->text();
+
+        auto wheel = [&] {
+            // Over the field's text, where the pointer is.
+            QWidget *under = box->findChild<QLineEdit *>();
+            const QPointF at(under->width() / 2.0, under->height() / 2.0);
+            QWheelEvent event(at, under->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            // As from the mouse (sendEvent would make it synthetic): only such events go on
+            // to the parents when ignored.
+            QSpontaneKeyEvent::setSpontaneous(&event);
+            qApp->notify(under, &event);
+        };
+        wheel();
+        QCOMPARE(box->text(), before);
+        QVERIFY(scroll->value() > scrolled);
+        QVERIFY(!box->hasFocus());
+
+        dialog.activateWindow();
+        box->setFocus();
+        QTRY_VERIFY(box->hasFocus());
+        wheel();
+        QVERIFY(box->text() != before);
+    }
 
     // Opening a node and pressing OK at once (no graph given).
     void roundTrip_data()

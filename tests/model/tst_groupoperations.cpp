@@ -71,7 +71,10 @@ private slots:
     void makeGroupNodeLeavesTheGraphAlone();
     void insertRecordsEachBridgeOnce();
     void addingMoreMembersAddsNoSecondBridge();
-    void membersRelationsAlikeShareOneBridge();
+    void eachRelationHasItsBridge();
+    void editedBridgesAndRelationsKeepTheirBridge_data();
+    void editedBridgesAndRelationsKeepTheirBridge();
+    void bridgesOfOlderProjectsAreRecognised();
     void nodesLeaveTheirFormerGroup();
     void idsThatAreNotNodesArePassedOver();
     void dissolve();
@@ -137,20 +140,76 @@ void TestGroupOperations::addingMoreMembersAddsNoSecondBridge()
     QCOMPARE(addBridgeRelations(g, group.id).size(), 0);
 }
 
-void TestGroupOperations::membersRelationsAlikeShareOneBridge()
+// Relations alike, of different members, each get their own bridge, under the id derived
+// from the group and the relation.
+void TestGroupOperations::eachRelationHasItsBridge()
 {
     Graph g = sample();
-    // C → X is A → X apart from its id; C → X labelled otherwise is not.
     g.edges.insert(QStringLiteral("cx"), edge(QStringLiteral("cx"), QStringLiteral("C"), QStringLiteral("X")));
-    Edge other = edge(QStringLiteral("cx2"), QStringLiteral("C"), QStringLiteral("X"));
-    other.label = QStringLiteral("autre");
-    g.edges.insert(other.id, other);
     const Node group = makeGroupNode(g, {{QStringLiteral("A"), QPointF(0, 0)}, {QStringLiteral("C"), QPointF(50, 90)}});
     insertGroupNode(g, group);
     QCOMPARE(bridgeEnds(g, group.id),
              (QStringList{QStringLiteral("G>B"), QStringLiteral("G>X"), QStringLiteral("G>X")}));
-    QCOMPARE(recordedBridges(g, group.id).size(), 3);
+    QStringList recorded = recordedBridges(g, group.id);
+    recorded.sort();
+    QStringList expected{bridgeIdFor(group.id, QStringLiteral("ab")), bridgeIdFor(group.id, QStringLiteral("ax")),
+                         bridgeIdFor(group.id, QStringLiteral("cx"))};
+    expected.sort();
+    QCOMPARE(recorded, expected);
+    QCOMPARE(g.edges.value(bridgeIdFor(group.id, QStringLiteral("cx"))).src, group.id);
     QVERIFY(addBridgeRelations(g, group.id).isEmpty());
+}
+
+void TestGroupOperations::editedBridgesAndRelationsKeepTheirBridge_data()
+{
+    QTest::addColumn<bool>("editBridge");
+    QTest::addColumn<bool>("editRelation");
+    QTest::newRow("bridge edited") << true << false;
+    QTest::newRow("relation edited") << false << true;
+    QTest::newRow("both edited") << true << true;
+}
+
+// A bridge or its relation edited since (label, colour...) still counts as that relation's
+// bridge: adding a member makes no second one.
+void TestGroupOperations::editedBridgesAndRelationsKeepTheirBridge()
+{
+    QFETCH(bool, editBridge);
+    QFETCH(bool, editRelation);
+    Graph g = sample();
+    const Node group = makeGroupNode(g, {{QStringLiteral("A"), QPointF(0, 0)}});
+    insertGroupNode(g, group);
+    const QString bridge = bridgeIdFor(group.id, QStringLiteral("ax"));
+    QVERIFY(g.edges.contains(bridge));
+    if (editBridge) {
+        g.edges[bridge].label = QStringLiteral("renommé");
+        g.edges[bridge].color = Qt::blue;
+    }
+    if (editRelation)
+        g.edges[QStringLiteral("ax")].label = QStringLiteral("revu");
+    const int before = g.edges.size();
+    QVERIFY(addNodesToGroup(g, {QStringLiteral("C")}, group.id).isEmpty());
+    QCOMPARE(g.edges.size(), before);
+    QCOMPARE(bridgeEnds(g, group.id), (QStringList{QStringLiteral("G>B"), QStringLiteral("G>X")}));
+    QCOMPARE(g.edges.value(bridge).label, editBridge ? QStringLiteral("renommé") : QString());
+}
+
+// A group saved before bridge ids were derived keeps its bridges (random ids): a relation
+// they copy field for field gets no second bridge; an edited one of those is no match.
+void TestGroupOperations::bridgesOfOlderProjectsAreRecognised()
+{
+    Graph g = sample();
+    Node group = makeGroupNode(g, {});
+    group.groupMembers = {QStringLiteral("A")};
+    Edge older = edge(QStringLiteral("random-1"), group.id, QStringLiteral("X"));
+    g.edges.insert(older.id, older);
+    group.attrs.append({QStringLiteral("attr-1"), QString::fromLatin1(kBridgeEdgesKey), older.id});
+    g.nodes.insert(group.id, group);
+    g.nodes[QStringLiteral("A")].parentGroup = group.id;
+
+    const QStringList made = addBridgeRelations(g, group.id);
+    QCOMPARE(made, QStringList{bridgeIdFor(group.id, QStringLiteral("ab"))}); // A → X has one
+    QCOMPARE(bridgeEnds(g, group.id), (QStringList{QStringLiteral("G>B"), QStringLiteral("G>X")}));
+    QCOMPARE(recordedBridges(g, group.id), (QStringList{older.id, made.first()}));
 }
 
 void TestGroupOperations::nodesLeaveTheirFormerGroup()

@@ -128,6 +128,11 @@ private slots:
         QTest::newRow("relative") << "nodes/n1/a.png" << p + "/nodes/n1/a.png" << "nodes/n1/a.png" << false;
         QTest::newRow("absolute inside") << p + "/nodes/n1/a.png" << p + "/nodes/n1/a.png" << "nodes/n1/a.png" << false;
         QTest::newRow("absolute outside") << "/data/other/a.png" << "/data/other/a.png" << "../other/a.png" << false;
+        // Links are stored and loaded as they are.
+        const QString link = QStringLiteral("https://example.org/report?id=1");
+        QTest::newRow("web link") << link << link << link << false;
+        QTest::newRow("other scheme") << "s3+ftp://host/a.pdf" << "s3+ftp://host/a.pdf" << "s3+ftp://host/a.pdf" << false;
+        QTest::newRow("one-letter scheme is a drive") << "C://x/a.png" << p + "/C:/x/a.png" << "C://x/a.png" << false;
     }
     void storedPaths()
     {
@@ -137,7 +142,7 @@ private slots:
         QFETCH(bool, resource);
         const QString project = QStringLiteral("/data/proj");
         QCOMPARE(isResourcePath(path), resource);
-        if (QDir::isRelativePath(path) || resource || path.isEmpty())
+        if (QDir::isRelativePath(path) || resource || path.isEmpty() || isLinkPath(path))
             QCOMPARE(resolveProjectPath(path, project), resolved);
         else
             QCOMPARE(resolveProjectPath(path, project), path);

@@ -99,7 +99,11 @@ class TestSqlProjectStore : public QObject
         Media notes;
         notes.name = QStringLiteral("Notes");
         notes.file = outside_ + "/docs/notes.txt";
-        a.medias = {report, notes};
+        // A web link is no file: stored and loaded as it is.
+        Media link;
+        link.name = QStringLiteral("lien");
+        link.file = QStringLiteral("https://example.org/report?id=1");
+        a.medias = {report, notes, link};
 
         Node group;
         group.id = QStringLiteral("group-1");

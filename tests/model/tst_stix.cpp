@@ -447,8 +447,13 @@ private slots:
         QTest::newRow("bare value") << QByteArray("42") << false << "Structure JSON inattendue pour STIX." << 0 << 0;
         QTest::newRow("bare string") << QByteArray("\"bundle\"") << false << "Structure JSON inattendue pour STIX." << 0
                                      << 0;
-        QTest::newRow("broken") << QByteArray("{\"type\": ") << false << "JSON invalide: " << 0 << 0;
-        QTest::newRow("empty file") << QByteArray() << false << "JSON invalide: " << 0 << 0;
+        // A sentence with the line, then the parser's text.
+        QTest::newRow("broken") << QByteArray("{\"type\": ") << false
+                                << "Le fichier STIX est incomplet ou mal formé (ligne 1).\n\nJSON invalide: " << 0 << 0;
+        QTest::newRow("cut on line 3") << QByteArray("{\"type\": \"bundle\",\n\"objects\": [\n{\"type\": \"tool") << false
+                                       << "Le fichier STIX est incomplet ou mal formé (ligne 3).\n\nJSON invalide: " << 0 << 0;
+        QTest::newRow("empty file") << QByteArray() << false
+                                    << "Le fichier STIX est incomplet ou mal formé (ligne 1).\n\nJSON invalide: " << 0 << 0;
     }
 
     void documentShapes()

@@ -1,27 +1,16 @@
 #pragma once
 
 #include "asneighbours.h"
-
-#include <QObject>
-#include <QStringList>
-
-class QWidget;
-struct Graph;
+#include "asnodecomponent.h"
 
 // The run shared by the AS neighbour components: for each selected AS node, one request for
 // its neighbours, a confirmation, then attributes and, when asked, nodes and relations.
-// Built on its launcher's stack for one run; the graph is changed in place, never saved.
-class AsNeighbourComponent : public QObject
+class AsNeighbourComponent : public AsNodeComponent
 {
     Q_OBJECT
 
 public:
     ~AsNeighbourComponent() override;
-
-    // Options dialog (cancelled: return), nodes of type "AS", progress window, then per node:
-    // Cancel check, AS number, request, confirmation, writes, log line and paced pause. Every
-    // node is looked up again by id after each wait; one that is gone is skipped or left alone.
-    void run();
 
 protected:
     AsNeighbourComponent(const AsNeighbourKind &kind, QWidget *parentWidget, Graph *graph,
@@ -30,10 +19,15 @@ protected:
     // The options dialog, modal on `parentWidget`; false (options unchanged) unless accepted.
     bool askOptions(AsNeighbourOptions &options);
 
-    QWidget *parentWidget;
-    Graph *graph;
-    QStringList nodeIds;
+    bool askRunOptions() override;
+    const AsNodeRunTexts &runTexts() const override;
+    bool fetchResults(const QString &number, int *found, QString *error) override;
+    std::unique_ptr<ComponentConfirmDialog> makeConfirmDialog(const QString &label, int count) override;
+    void applyResults(const QString &nodeId, bool addAttributes, bool createNodes) override;
 
 private:
     const AsNeighbourKind &kind_;
+    AsNodeRunTexts texts_;
+    AsNeighbourOptions options_;
+    QList<AsEntry> entries_;
 };

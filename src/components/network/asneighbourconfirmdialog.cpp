@@ -2,52 +2,20 @@
 
 #include "asneighbours.h"
 
-#include <QCheckBox>
-#include <QDialogButtonBox>
-#include <QLabel>
-#include <QVBoxLayout>
+namespace {
+
+ComponentConfirmForm formOf(const AsNeighbourKind &kind)
+{
+    return {kind.confirmMessage, kind.addAttributesText, kind.createNodesText, QStringLiteral("AS"),
+            QSize(520, 200)};
+}
+
+} // namespace
 
 AsNeighbourConfirmDialog::AsNeighbourConfirmDialog(const AsNeighbourKind &kind, const QString &label,
                                                    int count, bool allowCreate, QWidget *parent)
-    : QDialog(parent)
+    : ComponentConfirmDialog(formOf(kind), label, count, allowCreate, parent)
 {
-    setWindowTitle(tr("Confirmation – %1").arg(label.isEmpty() ? QStringLiteral("AS") : label));
-    auto *layout = new QVBoxLayout(this);
-
-    messageLabel_ = new QLabel(kind.confirmMessage.arg(count), this);
-    messageLabel_->setObjectName(QStringLiteral("messageLabel"));
-    messageLabel_->setTextFormat(Qt::RichText);
-    messageLabel_->setWordWrap(true);
-    layout->addWidget(messageLabel_);
-
-    addAttributesCheck_ = new QCheckBox(kind.addAttributesText, this);
-    addAttributesCheck_->setObjectName(QStringLiteral("addAttributesCheck"));
-    addAttributesCheck_->setChecked(true);
-    layout->addWidget(addAttributesCheck_);
-
-    createNodesCheck_ = new QCheckBox(kind.createNodesText, this);
-    createNodesCheck_->setObjectName(QStringLiteral("createNodesCheck"));
-    createNodesCheck_->setChecked(allowCreate);
-    createNodesCheck_->setVisible(allowCreate);
-    layout->addWidget(createNodesCheck_);
-
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->setObjectName(QStringLiteral("buttonBox"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
-    // Never below what the form needs at that width: large fonts would squash the fields.
-    resize(520, qMax(200, heightForWidth(520)));
 }
 
 AsNeighbourConfirmDialog::~AsNeighbourConfirmDialog() = default;
-
-bool AsNeighbourConfirmDialog::addAttributes() const
-{
-    return addAttributesCheck_->isChecked();
-}
-
-bool AsNeighbourConfirmDialog::createNodes() const
-{
-    return createNodesCheck_->isChecked();
-}

@@ -43,11 +43,6 @@ QString firstNonEmpty(const QJsonObject &object, const char *key, const char *fa
     return object.value(QLatin1String(fallback)).toString().trimmed();
 }
 
-QString directedKey(const QString &src, const QString &dst, const QString &label)
-{
-    return lookupKey({src, dst, label});
-}
-
 // Either end first: one key for both orientations.
 QString undirectedKey(const QString &a, const QString &b, const QString &label)
 {
@@ -124,28 +119,20 @@ bool fetchAsNeighbours(const AsNeighbourKind &kind, const QString &number,
                        const AsNeighbourOptions &options, QList<AsEntry> *entries, QString *error)
 {
     // `number` holds digits only (normaliseAsn): it cannot change the URL's host or path.
-    const BoundedReply reply =
-        boundedGet(fillUrlTemplate(options.providerUrl, number, UrlValue::Validated), options.timeoutMs);
-    if (reply.tooLarge) {
-        *error = tr("Réponse trop volumineuse");
+    QByteArray body;
+    if (!boundedGetBody(fillUrlTemplate(options.providerUrl, number, UrlValue::Validated), options.timeoutMs,
+                        &body, error))
         return false;
-    }
-    if (reply.error != QNetworkReply::NoError) {
-        *error = tr("Réseau: %1").arg(reply.errorCode());
-        return false;
-    }
-    return readAsNeighbourAnswer(reply.body, kind, entries, error);
+    return readAsNeighbourAnswer(body, kind, entries, error);
 }
 
 void addNeighbourAttributes(Graph *graph, const QString &nodeId, const QList<AsEntry> &entries,
                             const AsNeighbourKind &kind)
 {
-    if (!graph)
+    Node *found = nodeOf(graph, nodeId);
+    if (!found)
         return;
-    const auto it = graph->nodes.find(nodeId);
-    if (it == graph->nodes.end())
-        return;
-    Node &node = it.value();
+    Node &node = *found;
     QStringList existing;
     for (const Attribute &a : std::as_const(node.attrs)) {
         if (a.key.trimmed().toLower() == kind.attributeKey)
@@ -162,10 +149,8 @@ void addNeighbourAttributes(Graph *graph, const QString &nodeId, const QList<AsE
 void createNeighbourNodes(Graph *graph, const QString &nodeId, const QList<AsEntry> &entries,
                           const AsNeighbourOptions &options, const AsNeighbourKind &kind)
 {
-    if (!graph)
-        return;
-    const auto processed = graph->nodes.constFind(nodeId);
-    if (processed == graph->nodes.cend())
+    const Node *processed = nodeOf(graph, nodeId);
+    if (!processed)
         return;
     // A copy: the insertions below may move the records of the node table.
     const double size = processed->size;
@@ -176,19 +161,14 @@ void createNeighbourNodes(Graph *graph, const QString &nodeId, const QList<AsEnt
         if (e.direction != direction)
             return QString();
         return direction == EdgeDirection::Undirected ? undirectedKey(e.src, e.dst, e.label)
-                                                      : directedKey(e.src, e.dst, e.label);
+                                                      : directedEdgeKey(e);
     });
 
     for (const AsEntry &entry : entries) {
         const QString label = entry.label();
         QString targetId = nodes.find(typeLabelKey(options.nodeType, label));
         if (targetId.isEmpty()) {
-            Node n;
-            n.id = newRecordId();
-            n.label = label;
-            n.type = options.nodeType;
-            n.color = options.nodeColor;
-            n.size = size;
+            Node n = newResultNode(label, options.nodeType, options.nodeColor, size);
             n.attrs.append(Attribute{newRecordId(), QStringLiteral("asn"), entry.asn});
             if (!entry.name.isEmpty())
                 n.attrs.append(Attribute{newRecordId(), QStringLiteral("asn name"), entry.name});
@@ -200,16 +180,7 @@ void createNeighbourNodes(Graph *graph, const QString &nodeId, const QList<AsEnt
         }
 
         const QString key = kind.undirected ? undirectedKey(nodeId, targetId, options.edgeLabel)
-                                            : directedKey(nodeId, targetId, options.edgeLabel);
-        if (edges.contains(key))
-            continue;
-        Edge e;
-        e.id = newRecordId();
-        e.src = nodeId;
-        e.dst = targetId;
-        e.label = options.edgeLabel;
-        e.direction = direction;
-        graph->edges.insert(e.id, e);
-        edges.add(e);
+                                            : directedEdgeKey(nodeId, targetId, options.edgeLabel);
+        insertEdgeUnless(graph, edges, key, nodeId, targetId, options.edgeLabel, direction);
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "components/componentoptionsdialog.h"
+
 #include <QColor>
 #include <QList>
 #include <QString>
@@ -30,15 +32,7 @@ struct AsEntry
 };
 
 // The options of one run, from the options dialog.
-struct AsNeighbourOptions
-{
-    QString providerUrl; // every "%1" stands for the AS digits
-    int timeoutMs = 4000;
-    bool createNodes = false;
-    QColor nodeColor;
-    QString nodeType; // type of created and reused nodes
-    QString edgeLabel;
-};
+using AsNeighbourOptions = ComponentOptions;
 
 struct AsNeighbourKind
 {

@@ -1,15 +1,16 @@
 #pragma once
 
-// A run of an AS neighbour component against the fake HTTP server, with its dialogs answered
-// and its log and pauses recorded.
+// A run of a network component against the fake HTTP server (the AS lookup and IP-information
+// services both point at it), with its dialogs answered and its log and pauses recorded.
 
 #include "common/dialoganswers.h"
 #include "common/fakehttpserver.h"
+#include "common/graphfixtures.h"
 #include "common/runrecorder.h"
 #include "common/scopedserviceurl.h"
 
-#include "components/network/asneighbourconfirmdialog.h"
-#include "components/network/asneighbourdialog.h"
+#include "components/componentconfirmdialog.h"
+#include "components/componentoptionsdialog.h"
 #include "model/graph.h"
 
 #include <QCheckBox>
@@ -24,13 +25,14 @@ struct AsRunFixture
 {
     FakeHttpServer server;
     ScopedServiceUrl serviceUrl{Service::AsLookup, server.baseUrl()};
+    ScopedServiceUrl ipInfoUrl{Service::IpInfo, server.baseUrl()};
     DialogAnswers answers;
     RunRecorder recorded;
     QWidget parent;
     Graph graph;
 
     // The options dialog: changed by `options`, then accepted unless `acceptOptions` is false.
-    std::function<void(AsNeighbourDialog *)> options;
+    std::function<void(ComponentOptionsDialog *)> options;
     bool acceptOptions = true;
     int optionDialogs = 0;
 
@@ -40,18 +42,18 @@ struct AsRunFixture
     bool createNodes = true; // applied only when the box is offered
     QStringList confirmTitles;
     QStringList confirmMessages;
-    std::function<void(AsNeighbourConfirmDialog *)> duringConfirm;
+    std::function<void(ComponentConfirmDialog *)> duringConfirm;
 
     AsRunFixture()
     {
         answers.onExec = [this](QDialog *d) {
-            if (auto *dialog = qobject_cast<AsNeighbourDialog *>(d)) {
+            if (auto *dialog = qobject_cast<ComponentOptionsDialog *>(d)) {
                 ++optionDialogs;
                 if (options)
                     options(dialog);
                 return int(acceptOptions ? QDialog::Accepted : QDialog::Rejected);
             }
-            if (auto *confirm = qobject_cast<AsNeighbourConfirmDialog *>(d)) {
+            if (auto *confirm = qobject_cast<ComponentConfirmDialog *>(d)) {
                 confirmTitles.append(confirm->windowTitle());
                 confirmMessages.append(namedChild<QLabel>(confirm, "messageLabel")->text());
                 namedChild<QCheckBox>(confirm, "addAttributesCheck")->setChecked(addAttributes);
@@ -69,24 +71,38 @@ struct AsRunFixture
     // Options with node creation offered (and a short time-out when given).
     void offerCreation(int timeoutMs = 0)
     {
-        options = [timeoutMs](AsNeighbourDialog *d) {
+        options = [timeoutMs](ComponentOptionsDialog *d) {
             namedChild<QCheckBox>(d, "createNodesCheck")->setChecked(true);
             if (timeoutMs > 0)
                 namedChild<QSpinBox>(d, "timeoutSpin")->setValue(timeoutMs);
         };
     }
 
-    Node &addAsNode(const QString &id, const QString &label, const QString &asn,
-                    const QString &type = QStringLiteral("AS"), double size = 1.0)
+    Node &addNode(const QString &id, const QString &label, const QString &type, double size = 1.0)
     {
         Node n;
         n.id = id;
         n.label = label;
         n.type = type;
         n.size = size;
+        return graph.nodes.insert(id, n).value();
+    }
+
+    Node &addAsNode(const QString &id, const QString &label, const QString &asn,
+                    const QString &type = QStringLiteral("AS"), double size = 1.0)
+    {
+        Node &n = addNode(id, label, type, size);
         if (!asn.isNull())
             n.attrs.append({id + QStringLiteral("-asn"), QStringLiteral("asn"), asn});
-        return graph.nodes.insert(id, n).value();
+        return n;
+    }
+
+    void addRelation(const QString &id, const QString &src, const QString &dst, const QString &label,
+                     EdgeDirection direction)
+    {
+        Edge e = makeEdge(id, src, dst, direction);
+        e.label = label;
+        addEdge(graph, e);
     }
 
     template<class Component>
@@ -106,4 +122,23 @@ inline QStringList attributeValues(const Node &node, const QString &key)
             values.append(a.value);
     }
     return values;
+}
+
+// The (key, value) pairs of `node`, in order.
+inline QList<QPair<QString, QString>> attributePairs(const Node &node)
+{
+    QList<QPair<QString, QString>> pairs;
+    for (const Attribute &a : node.attrs)
+        pairs.append({a.key, a.value});
+    return pairs;
+}
+
+// The node of `graph` labelled `label`; an empty record when there is none.
+inline Node nodeLabelled(const Graph &graph, const QString &label)
+{
+    for (const Node &n : graph.nodes) {
+        if (n.label == label)
+            return n;
+    }
+    return Node();
 }

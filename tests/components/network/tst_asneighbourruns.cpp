@@ -204,7 +204,7 @@ private slots:
         QCOMPARE(f.graph.edges.cbegin()->label, QStringLiteral("est voisin de"));
 
         // Peer nodes of a chosen type: nodes of another type are no longer reused.
-        f.options = [](AsNeighbourDialog *d) {
+        f.options = [](ComponentOptionsDialog *d) {
             namedChild<QCheckBox>(d, "createNodesCheck")->setChecked(true);
             namedChild<QLineEdit>(d, "nodeTypeEdit")->setText(QStringLiteral(" PEER "));
         };

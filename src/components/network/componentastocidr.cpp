@@ -1,0 +1,174 @@
+#include "componentastocidr.h"
+
+#include "componentastocidrconfirmdialog.h"
+#include "componentastocidrdialog.h"
+#include "components/boundedrequest.h"
+#include "components/graphindex.h"
+#include "model/graph.h"
+#include "model/recordids.h"
+#include "ui/dialogseam.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("ComponentAsToCidr", text);
+}
+
+void appendTrimmed(const QString &text, QStringList *prefixes)
+{
+    const QString prefix = text.trimmed();
+    if (!prefix.isEmpty() && !prefixes->contains(prefix))
+        prefixes->append(prefix);
+}
+
+// The "prefix" of each object element of the array `key`; other elements are skipped.
+void parsePrefixes(const QJsonObject &object, const QString &key, QStringList *prefixes)
+{
+    const QJsonValue array = object.value(key);
+    if (!array.isArray())
+        return;
+    const QJsonArray items = array.toArray();
+    for (const QJsonValue &item : items) {
+        if (item.isObject())
+            appendTrimmed(item.toObject().value(QLatin1String("prefix")).toString(), prefixes);
+    }
+}
+
+} // namespace
+
+bool readPrefixAnswer(const QByteArray &body, QStringList *prefixes, QString *error)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    if (!doc.isObject()) {
+        *error = tr("Réponse invalide");
+        return false;
+    }
+    const QJsonObject root = doc.object();
+    QStringList read;
+    const QJsonValue data = root.value(QLatin1String("data"));
+    const QJsonValue second = root.value(QLatin1String("prefixes"));
+    if (root.value(QLatin1String("status")).toString().toLower() == QLatin1String("ok") && data.isObject()) {
+        parsePrefixes(data.toObject(), QStringLiteral("ipv4_prefixes"), &read);
+        parsePrefixes(data.toObject(), QStringLiteral("ipv6_prefixes"), &read);
+    } else if (second.isArray()) {
+        const QJsonArray items = second.toArray();
+        for (const QJsonValue &item : items) {
+            if (item.isString())
+                appendTrimmed(item.toString(), &read);
+        }
+    } else {
+        *error = tr("Format provider inconnu");
+        return false;
+    }
+    *prefixes = read;
+    return true;
+}
+
+bool fetchPrefixes(const QString &number, const AsToCidrOptions &options, QStringList *prefixes,
+                   QString *error)
+{
+    // `number` holds digits only (normaliseAsn): it cannot change the URL's host or path.
+    QByteArray body;
+    if (!boundedGetBody(fillUrlTemplate(options.providerUrl, number, UrlValue::Validated), options.timeoutMs,
+                        &body, error))
+        return false;
+    return readPrefixAnswer(body, prefixes, error);
+}
+
+void addCidrAttributes(Graph *graph, const QString &nodeId, const QStringList &prefixes)
+{
+    Node *found = nodeOf(graph, nodeId);
+    if (!found)
+        return;
+    Node &node = *found;
+    QStringList existing;
+    for (const Attribute &a : std::as_const(node.attrs)) {
+        if (a.key.trimmed().toLower() == QLatin1String("cidr"))
+            existing.append(a.value);
+    }
+    for (const QString &prefix : prefixes) {
+        if (!existing.contains(prefix))
+            node.attrs.append(Attribute{newRecordId(), QStringLiteral("cidr"), prefix});
+    }
+}
+
+void createCidrNodes(Graph *graph, const QString &nodeId, const QStringList &prefixes,
+                     const AsToCidrOptions &options)
+{
+    const Node *asNode = nodeOf(graph, nodeId);
+    if (!asNode)
+        return;
+    // A copy: the insertions below may move the records of the node table.
+    const double size = asNode->size;
+
+    NodeLookup nodes(graph, [](const Node &n) { return typeLabelKey(n.type, n.label); });
+    EdgeLookup edges(graph, [](const Edge &e) { return directedEdgeKey(e); });
+    for (const QString &prefix : prefixes) {
+        QString targetId = nodes.find(typeLabelKey(options.nodeType, prefix));
+        if (targetId.isEmpty()) {
+            Node n = newResultNode(prefix, options.nodeType, options.nodeColor, size);
+            n.attrs.append(Attribute{newRecordId(), QStringLiteral("cidr"), prefix});
+            graph->nodes.insert(n.id, n);
+            nodes.add(n);
+            targetId = n.id;
+        }
+        insertEdgeUnless(graph, edges, directedEdgeKey(nodeId, targetId, options.edgeLabel), nodeId, targetId,
+                         options.edgeLabel);
+    }
+}
+
+ComponentAsToCidr::ComponentAsToCidr(QWidget *parentWidget, Graph *graph, const QStringList &nodeIds,
+                                     QObject *parent)
+    : AsNodeComponent(parentWidget, graph, nodeIds, parent)
+    , texts_{tr("Récupération des CIDR depuis l'AS…"), tr("Interrogation CIDR"),
+             tr("[INFO] %1 — aucun CIDR trouvé"), tr("[OK] %1 → %2 CIDR (appliqués selon votre choix)")}
+{
+}
+
+ComponentAsToCidr::~ComponentAsToCidr() = default;
+
+bool ComponentAsToCidr::askOptions(AsToCidrOptions &options)
+{
+    ComponentAsToCidrDialog dialog(parentWidget);
+    if (DialogSeam::exec(&dialog) != QDialog::Accepted)
+        return false;
+    options = dialog.options();
+    return true;
+}
+
+bool ComponentAsToCidr::askRunOptions()
+{
+    return askOptions(options_);
+}
+
+const AsNodeRunTexts &ComponentAsToCidr::runTexts() const
+{
+    return texts_;
+}
+
+bool ComponentAsToCidr::fetchResults(const QString &number, int *found, QString *error)
+{
+    prefixes_.clear();
+    const bool ok = fetchPrefixes(number, options_, &prefixes_, error);
+    *found = int(prefixes_.size());
+    return ok;
+}
+
+std::unique_ptr<ComponentConfirmDialog> ComponentAsToCidr::makeConfirmDialog(const QString &label, int count)
+{
+    return std::make_unique<ComponentAsToCidrConfirmDialog>(label, count, options_.createNodes, parentWidget);
+}
+
+void ComponentAsToCidr::applyResults(const QString &nodeId, bool addAttributes, bool createNodes)
+{
+    if (addAttributes)
+        addCidrAttributes(graph, nodeId, prefixes_);
+    if (createNodes)
+        createCidrNodes(graph, nodeId, prefixes_, options_);
+}

@@ -1,0 +1,257 @@
+#include "componentcidrtoas.h"
+
+#include "componentcidrtoasdialog.h"
+#include "components/boundedrequest.h"
+#include "components/componentrun.h"
+#include "components/graphindex.h"
+#include "model/graph.h"
+#include "model/recordids.h"
+#include "ui/dialogseam.h"
+
+#include <QDebug>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+namespace {
+
+const QString kSeparator = QStringLiteral(" -- ");
+
+QString trimmedLower(const QString &text)
+{
+    return text.trimmed().toLower();
+}
+
+// Appends {key, value} unless the node has that key (trimmed, any case) with that exact value.
+void addAttributeIfMissing(Node &node, const QString &key, const QString &value)
+{
+    for (const Attribute &a : std::as_const(node.attrs)) {
+        if (trimmedLower(a.key) == trimmedLower(key) && a.value == value)
+            return;
+    }
+    node.attrs.append(Attribute{newRecordId(), key, value});
+}
+
+void addAsAttributes(Node &node, const ComponentCidrToAs::AsInfo &as)
+{
+    addAttributeIfMissing(node, QStringLiteral("asn"), as.asn);
+    if (!as.name.isEmpty())
+        addAttributeIfMissing(node, QStringLiteral("asn_name"), as.name);
+    if (!as.org.isEmpty())
+        addAttributeIfMissing(node, QStringLiteral("asn_org"), as.org);
+}
+
+// Key of "an AS node of this type answering to this AS text".
+QString asKey(const QString &type, const QString &asText)
+{
+    return lookupKey({type.trimmed().toCaseFolded(), asText.trimmed().toUpper()});
+}
+
+// Every AS text a node answers to: its "asn" values, its label, and what follows each " -- "
+// of its label (the label "Name -- AS13335" answers to AS13335).
+QStringList asKeysOf(const Node &node)
+{
+    QStringList keys;
+    for (const Attribute &a : node.attrs) {
+        if (trimmedLower(a.key) == QLatin1String("asn"))
+            keys.append(asKey(node.type, a.value));
+    }
+    const QString label = node.label.trimmed();
+    keys.append(asKey(node.type, label));
+    for (qsizetype at = label.indexOf(kSeparator); at >= 0; at = label.indexOf(kSeparator, at + 1))
+        keys.append(asKey(node.type, label.mid(at + kSeparator.size())));
+    return keys;
+}
+
+QString labelOf(const ComponentCidrToAs::AsInfo &as)
+{
+    return as.name.isEmpty() ? as.asn : as.name + kSeparator + as.asn;
+}
+
+} // namespace
+
+ComponentCidrToAs::ComponentCidrToAs(QWidget *parentWidget, Graph *graph, const QStringList &nodeIds,
+                                     QObject *parent)
+    : EnrichmentComponent(parentWidget, graph, nodeIds, parent)
+{
+}
+
+ComponentCidrToAs::~ComponentCidrToAs() = default;
+
+bool ComponentCidrToAs::askOptions(CidrToAsOptions &options)
+{
+    ComponentCidrToAsDialog dialog(parentWidget);
+    if (DialogSeam::exec(&dialog) != QDialog::Accepted)
+        return false;
+    options = dialog.options();
+    return true;
+}
+
+void ComponentCidrToAs::run()
+{
+    CidrToAsOptions options;
+    if (!graph || !askOptions(options))
+        return;
+
+    runOverNodes(QStringLiteral("CIDR"), tr("CIDR → AS"),
+                 [&](ComponentRun &progress, const Node &node, int position, int total) {
+        const QString prefix = cidrFromNode(node);
+        if (prefix.isEmpty()) {
+            progress.log(tr("[SKIP] %1 — pas de CIDR exploitable (type:%2, label:%3)")
+                             .arg(node.id, node.type, node.label));
+            progress.pauseAfterNode();
+            return;
+        }
+        progress.progress(position, total, tr("Interrogation AS"), prefix);
+
+        QList<AsInfo> asns;
+        QString error;
+        if (!fetchAsns(prefix, options, &asns, &error)) {
+            progress.log(tr("[ERREUR] %1 — %2").arg(prefix, error));
+        } else {
+            qDebug().noquote() << "[DEBUG] applyAsAttrsToCidrNode -> nid:" << node.id << "AS count:" << asns.size();
+            applyAsAttrsToCidrNode(graph, node.id, asns);
+            if (options.createNodes)
+                createAsNodesAndEdges(graph, node.id, asns, options);
+            if (asns.isEmpty()) {
+                progress.log(tr("[OK] %1 → aucun AS trouvé").arg(prefix));
+            } else {
+                QStringList found;
+                for (const AsInfo &as : std::as_const(asns))
+                    found.append(as.name.isEmpty() ? as.asn : QStringLiteral("%1 (%2)").arg(as.asn, as.name));
+                progress.log(tr("[OK] %1 → %2").arg(prefix, found.join(QStringLiteral(", "))));
+            }
+        }
+        progress.pauseAfterNode();
+    });
+}
+
+QString cidrFromNode(const Node &node)
+{
+    for (const Attribute &a : node.attrs) {
+        if (trimmedLower(a.key) == QLatin1String("cidr") && !a.value.trimmed().isEmpty())
+            return a.value.trimmed();
+    }
+    static const QRegularExpression prefixLabel(QStringLiteral("(.+)\\/\\d{1,3}\\s*$"));
+    const QString label = node.label.trimmed();
+    return prefixLabel.match(label).hasMatch() ? label : QString();
+}
+
+QUrl prefixRequestUrl(const QString &urlTemplate, const QString &prefix)
+{
+    // parseSubnet alone would let a zone id through ("fe80::1%x?y/64").
+    static const QRegularExpression plain(QStringLiteral("^[0-9A-Fa-f.:/]+$"));
+    const bool asWritten = !QHostAddress::parseSubnet(prefix).first.isNull() && plain.match(prefix).hasMatch();
+    return fillUrlTemplate(urlTemplate, prefix, asWritten ? UrlValue::Validated : UrlValue::Encoded);
+}
+
+bool readAsnAnswer(const QByteArray &body, QList<ComponentCidrToAs::AsInfo> *asns, QString *error)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    if (!doc.isObject()) {
+        *error = ComponentCidrToAs::tr("Réponse invalide");
+        return false;
+    }
+    const QJsonObject root = doc.object();
+    QList<ComponentCidrToAs::AsInfo> read;
+    const QJsonValue data = root.value(QLatin1String("data"));
+    const QJsonValue firstForm = data.toObject().value(QLatin1String("asns"));
+    const QJsonValue secondForm = root.value(QLatin1String("asns"));
+    if (root.value(QLatin1String("status")).toString().toLower() == QLatin1String("ok") && data.isObject()
+        && firstForm.isArray()) {
+        const QJsonArray items = firstForm.toArray();
+        for (const QJsonValue &item : items) {
+            const QJsonObject element = item.toObject();
+            // A whole JSON number within 32 bits; anything else reads as 0 and is skipped.
+            const int number = element.value(QLatin1String("asn")).toInt();
+            if (!item.isObject() || number < 1)
+                continue;
+            read.append({QStringLiteral("AS") + QString::number(number),
+                         element.value(QLatin1String("name")).toString().trimmed(),
+                         element.value(QLatin1String("description")).toString().trimmed()});
+        }
+    } else if (secondForm.isArray()) {
+        const QJsonArray items = secondForm.toArray();
+        for (const QJsonValue &item : items) {
+            const QJsonObject element = item.toObject();
+            QString asn = element.value(QLatin1String("asn")).toString().trimmed();
+            if (!item.isObject() || asn.isEmpty())
+                continue;
+            if (!asn.startsWith(QLatin1String("AS"), Qt::CaseInsensitive))
+                asn.prepend(QStringLiteral("AS"));
+            read.append({asn.toUpper(), element.value(QLatin1String("asn_name")).toString().trimmed(),
+                         element.value(QLatin1String("asn_org")).toString().trimmed()});
+        }
+    } else {
+        *error = ComponentCidrToAs::tr("Format provider inconnu");
+        return false;
+    }
+    asns->clear();
+    QStringList seen;
+    for (const ComponentCidrToAs::AsInfo &as : std::as_const(read)) {
+        if (seen.contains(as.asn))
+            continue; // the first record of an AS wins
+        seen.append(as.asn);
+        asns->append(as);
+    }
+    return true;
+}
+
+bool fetchAsns(const QString &prefix, const CidrToAsOptions &options, QList<ComponentCidrToAs::AsInfo> *asns,
+               QString *error)
+{
+    QByteArray body;
+    if (!boundedGetBody(prefixRequestUrl(options.providerUrl, prefix), options.timeoutMs, &body, error))
+        return false;
+    return readAsnAnswer(body, asns, error);
+}
+
+void applyAsAttrsToCidrNode(Graph *graph, const QString &nodeId, const QList<ComponentCidrToAs::AsInfo> &asns)
+{
+    Node *node = nodeOf(graph, nodeId);
+    if (!node)
+        return;
+    for (const ComponentCidrToAs::AsInfo &as : asns)
+        addAsAttributes(*node, as);
+}
+
+void createAsNodesAndEdges(Graph *graph, const QString &nodeId, const QList<ComponentCidrToAs::AsInfo> &asns,
+                           const CidrToAsOptions &options)
+{
+    const Node *cidrNode = nodeOf(graph, nodeId);
+    if (!cidrNode)
+        return;
+    // A copy: the insertions below may move the records of the node table.
+    const double size = cidrNode->size;
+
+    NodeLookup nodes(graph, NodeLookup::KeysOf(asKeysOf));
+    // Any relation from the CIDR node to the AS node, whatever its label or direction.
+    EdgeLookup edges(graph, [](const Edge &e) { return lookupKey({e.src, e.dst}); });
+    for (const ComponentCidrToAs::AsInfo &as : asns) {
+        const QString wanted = labelOf(as);
+        QString targetId = nodes.find(asKey(options.nodeType, as.asn));
+        if (targetId.isEmpty()) {
+            Node n = newResultNode(wanted, options.nodeType, options.nodeColor, size);
+            addAsAttributes(n, as);
+            graph->nodes.insert(n.id, n);
+            nodes.add(n);
+            targetId = n.id;
+        } else {
+            Node &found = graph->nodes[targetId];
+            // Without a name the found node keeps its own label.
+            if (found.label != wanted && wanted.contains(kSeparator))
+                found.label = wanted;
+            addAsAttributes(found, as);
+            nodes.add(found);
+        }
+        insertEdgeUnless(graph, edges, lookupKey({nodeId, targetId}), nodeId, targetId, options.edgeLabel);
+    }
+}
+
+QString findAsNodeId(const Graph *graph, const QString &type, const QString &asn)
+{
+    NodeLookup nodes(graph, NodeLookup::KeysOf(asKeysOf));
+    return nodes.find(asKey(type, asn));
+}

@@ -1,0 +1,52 @@
+#include "componentipgeolocalisationdialog.h"
+
+#include "components/serviceurls.h"
+
+#include <QCheckBox>
+#include <QSpinBox>
+
+namespace {
+
+ComponentOptionsForm form()
+{
+    ComponentOptionsForm f;
+    f.windowTitle = ComponentIpGeolocalisationDialog::tr("Géolocalisation IP");
+    f.helpText = ComponentIpGeolocalisationDialog::tr(
+        "Ce composant cible les nœuds dont le type est \"IP\" (casse ignorée).\n"
+        "Les coordonnées (latitude/longitude) seront écrites dans le nœud (champs geoLat/geoLon).\n"
+        "En option, des attributs (pays, ville, ASN, organisation) peuvent être ajoutés.");
+    f.size = QSize(520, 320);
+    return f;
+}
+
+} // namespace
+
+ComponentIpGeolocalisationDialog::ComponentIpGeolocalisationDialog(QWidget *parent)
+    : ComponentOptionsDialog(form(), parent)
+{
+    addProviderRow(tr("Provider URL"), tr("URL modèle du provider (utiliser %1 pour l’IP)"),
+                   serviceUrl(Service::IpInfo,
+                              QStringLiteral("/json/%1?fields=status,message,lat,lon,country,city,org,as,query")));
+    addTimeoutRow(200, 30000, 4000);
+    delaySpin_ = addSpinRow(tr("Délai entre requêtes (ms)"), QStringLiteral("delaySpin"), 0, 5000, 50, 150);
+    attributesCheck_ =
+        addCheckRow(tr("Créer des attributs (pays, ville, ASN, org)"), QStringLiteral("attributesCheck"), true);
+    overwriteCheck_ = addCheckRow(tr("Écraser lat/lon existants"), QStringLiteral("overwriteCheck"), false);
+}
+
+ComponentIpGeolocalisationDialog::~ComponentIpGeolocalisationDialog() = default;
+
+int ComponentIpGeolocalisationDialog::delayMs() const
+{
+    return delaySpin_->value();
+}
+
+bool ComponentIpGeolocalisationDialog::createAttributes() const
+{
+    return attributesCheck_->isChecked();
+}
+
+bool ComponentIpGeolocalisationDialog::overwrite() const
+{
+    return overwriteCheck_->isChecked();
+}

@@ -1,0 +1,166 @@
+#include "componentiptoas.h"
+
+#include "componentiptoasdialog.h"
+#include "components/boundedrequest.h"
+#include "components/componentrun.h"
+#include "components/graphindex.h"
+#include "model/graph.h"
+#include "model/recordids.h"
+#include "ui/dialogseam.h"
+
+#include <QHash>
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
+
+ComponentIpToAs::ComponentIpToAs(QWidget *parentWidget, Graph *graph, const QStringList &nodeIds, QObject *parent)
+    : EnrichmentComponent(parentWidget, graph, nodeIds, parent)
+{
+}
+
+ComponentIpToAs::~ComponentIpToAs() = default;
+
+bool ComponentIpToAs::askOptions(IpToAsOptions &options)
+{
+    ComponentIpToAsDialog dialog(parentWidget);
+    if (DialogSeam::exec(&dialog) != QDialog::Accepted)
+        return false;
+    options = dialog.options();
+    return true;
+}
+
+void ComponentIpToAs::run()
+{
+    IpToAsOptions options;
+    if (!graph || !askOptions(options))
+        return;
+
+    runOverNodes(QStringLiteral("IP"), tr("Recherche d’AS…"),
+                 [&](ComponentRun &progress, const Node &node, int position, int total) {
+        const QString ip = ipFromLabel(node.label);
+        if (ip.isEmpty()) {
+            progress.log(tr("[SKIP] Label non-IP pour le nœud %1").arg(node.id));
+            progress.pauseAfterNode();
+            return;
+        }
+        progress.progress(position, total, tr("Interrogation AS"), ip);
+        IpAsInfo info;
+        QString error;
+        if (!fetchAsInfo(ip, options, &info, &error)) {
+            progress.log(tr("[ERREUR] %1 — %2").arg(ip, error));
+        } else {
+            applyAsAttributes(graph, node.id, info);
+            if (options.createNodes)
+                createAsNodeAndEdge(graph, node.id, info, options);
+            progress.log(tr("[OK] %1 → %2 (%3)").arg(ip, info.number, info.name));
+        }
+        progress.pauseAfterNode();
+    });
+}
+
+QString ipFromLabel(const QString &label)
+{
+    const QString text = label.trimmed();
+    // QHostAddress takes a zone id of any text ("fe80::1%x/../y?z"), which would move the
+    // template's query into the fragment.
+    if (text.isEmpty() || text.contains(QLatin1Char('%')))
+        return QString();
+    QHostAddress address;
+    if (!address.setAddress(text))
+        return QString();
+    const auto protocol = address.protocol();
+    return protocol == QAbstractSocket::IPv4Protocol || protocol == QAbstractSocket::IPv6Protocol ? text : QString();
+}
+
+bool readIpAsAnswer(const QByteArray &body, IpAsInfo *info, QString *error)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    if (!doc.isObject()) {
+        *error = ComponentIpToAs::tr("Réponse invalide");
+        return false;
+    }
+    const QJsonObject root = doc.object();
+    if (root.value(QLatin1String("status")).toString().compare(QLatin1String("success"), Qt::CaseInsensitive) != 0) {
+        const QString message = root.value(QLatin1String("message")).toString();
+        *error = message.isEmpty() ? ComponentIpToAs::tr("Echec provider") : message;
+        return false;
+    }
+    const QString as = root.value(QLatin1String("as")).toString();
+    const QString t = as.trimmed();
+    QString number;
+    if (t.startsWith(QLatin1String("AS"), Qt::CaseInsensitive)) {
+        static const QRegularExpression leading(QStringLiteral("^\\s*(AS\\d+)"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        number = leading.match(t).captured(1);
+    }
+    if (number.isEmpty() && t.compare(QLatin1String("AS"), Qt::CaseInsensitive) != 0
+        && t.contains(QLatin1String("AS"), Qt::CaseInsensitive))
+        number = t.section(QLatin1Char(' '), 0, 0);
+    if (number.isEmpty()) {
+        *error = ComponentIpToAs::tr("Numéro d'AS introuvable");
+        return false;
+    }
+    const QString asname = root.value(QLatin1String("asname")).toString();
+    info->number = number;
+    info->name = asname.isEmpty() ? as : asname;
+    info->org = root.value(QLatin1String("org")).toString();
+    return true;
+}
+
+bool fetchAsInfo(const QString &ip, const IpToAsOptions &options, IpAsInfo *info, QString *error)
+{
+    // `ip` passed ipFromLabel: an address without zone id cannot change host, path or query.
+    QByteArray body;
+    if (!boundedGetBody(fillUrlTemplate(options.providerUrl, ip, UrlValue::Validated), options.timeoutMs, &body,
+                        error))
+        return false;
+    return readIpAsAnswer(body, info, error);
+}
+
+void applyAsAttributes(Graph *graph, const QString &nodeId, const IpAsInfo &info)
+{
+    Node *found = nodeOf(graph, nodeId);
+    if (!found)
+        return;
+    Node &node = *found;
+    QHash<QString, QSet<QString>> held; // by key, lower-cased and not trimmed
+    for (const Attribute &a : std::as_const(node.attrs))
+        held[a.key.toLower()].insert(a.value);
+    const auto addIfMissing = [&](const QString &key, const QString &value) {
+        QSet<QString> &values = held[key];
+        if (value.isEmpty() || values.contains(value))
+            return;
+        node.attrs.append(Attribute{newRecordId(), key, value});
+        values.insert(value);
+    };
+    addIfMissing(QStringLiteral("asn"), info.number);
+    addIfMissing(QStringLiteral("asn_name"), info.name);
+    addIfMissing(QStringLiteral("asn_org"), info.org);
+}
+
+void createAsNodeAndEdge(Graph *graph, const QString &nodeId, const IpAsInfo &info, const IpToAsOptions &options)
+{
+    const Node *ipNode = nodeOf(graph, nodeId);
+    if (!ipNode)
+        return;
+    const double size = ipNode->size;
+    const QString label = info.name.isEmpty() ? info.number : QStringLiteral("%1 -- %2").arg(info.name, info.number);
+
+    NodeLookup nodes(graph, [](const Node &n) { return typeLabelKey(n.type, n.label); });
+    QString targetId = nodes.find(typeLabelKey(options.nodeType, label));
+    if (targetId.isEmpty()) {
+        Node n = newResultNode(label, options.nodeType, options.nodeColor, size);
+        n.attrs.append(Attribute{newRecordId(), QStringLiteral("asn"), info.number});
+        if (!info.name.isEmpty())
+            n.attrs.append(Attribute{newRecordId(), QStringLiteral("asn_name"), info.name});
+        if (!info.org.isEmpty())
+            n.attrs.append(Attribute{newRecordId(), QStringLiteral("asn_org"), info.org});
+        graph->nodes.insert(n.id, n);
+        targetId = n.id;
+    }
+    EdgeLookup edges(graph, [](const Edge &e) { return directedEdgeKey(e); });
+    insertEdgeUnless(graph, edges, directedEdgeKey(nodeId, targetId, options.edgeLabel), nodeId, targetId,
+                     options.edgeLabel);
+}

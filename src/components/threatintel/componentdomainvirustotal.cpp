@@ -1,0 +1,88 @@
+#include "componentdomainvirustotal.h"
+
+#include "componentdomainvirustotaldialog.h"
+#include "nodeattributes.h"
+#include "model/node.h"
+
+#include <QCoreApplication>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("ComponentDomainVirusTotal", text);
+}
+
+void readOwnFields(const QJsonObject &attributes, VirusTotalReport *report)
+{
+    // Strings only: an AS number given as a JSON number leaves "asn" empty.
+    report->asOwner = attributes.value(QLatin1String("as_owner")).toString().trimmed();
+    report->asn = attributes.value(QLatin1String("asn")).toString().trimmed();
+    report->country = attributes.value(QLatin1String("country")).toString().trimmed();
+    report->resolutions = resolutionHostNames(attributes.value(QLatin1String("resolutions")));
+}
+
+void appendOwnAttributes(Node &node, const VirusTotalReport &report)
+{
+    if (!report.asOwner.isEmpty())
+        appendAttributeOnce(node, QStringLiteral("vt_as_owner"), report.asOwner);
+    if (!report.asn.isEmpty())
+        appendAttributeOnce(node, QStringLiteral("vt_asn"), report.asn);
+    if (!report.country.isEmpty())
+        appendAttributeOnce(node, QStringLiteral("vt_country"), report.country);
+    for (const QString &name : report.resolutions)
+        appendAttributeOnce(node, QStringLiteral("vt_resolution"), name);
+    for (const QString &tag : report.tags)
+        appendAttributeOnce(node, QStringLiteral("vt_tag"), tag);
+}
+
+QString skipLine(const QString &id, const Node &)
+{
+    return tr("[SKIP] %1 — pas de domaine exploitable").arg(id);
+}
+
+VirusTotalMember makeMember()
+{
+    VirusTotalMember m;
+    m.path = QStringLiteral("/api/v3/domains/%1");
+    m.nodeTypes = {QStringLiteral("DOMAINE")};
+    m.pickKey = domainFromNode;
+    m.readOwnFields = readOwnFields;
+    m.appendOwnAttributes = appendOwnAttributes;
+    m.progressTitle = tr("DOMAINE → VirusTotal");
+    m.skipLine = skipLine;
+    m.windowTitle = tr("VirusTotal — Domaine");
+    m.helpText = tr("Les nœuds traités doivent avoir le type \"DOMAINE\" (casse ignorée).\n"
+                    "Le domaine est lu depuis l'attribut 'domain' s'il existe, sinon depuis le label.\n"
+                    "Les champs récupérés (reputation, last_analysis_stats, tags, résolutions, etc.) seront "
+                    "ajoutés au nœud.");
+    m.makeDialog = [](QWidget *parent) -> std::unique_ptr<VirusTotalLookupDialog> {
+        return std::make_unique<ComponentDomainVirusTotalDialog>(parent);
+    };
+    return m;
+}
+
+} // namespace
+
+const VirusTotalMember &domainVirusTotalMember()
+{
+    static const VirusTotalMember member = makeMember();
+    return member;
+}
+
+QString domainFromNode(const Node &node)
+{
+    const QString fromAttribute = firstFilledAttribute(node, QStringLiteral("domain"));
+    if (!fromAttribute.isEmpty())
+        return fromAttribute;
+    static const QRegularExpression pattern(QStringLiteral("^\\s*([a-zA-Z0-9\\-]+\\.)+[a-zA-Z]{2,}\\s*$"));
+    return pattern.match(node.label).hasMatch() ? node.label.trimmed() : QString();
+}
+
+ComponentDomainVirusTotal::ComponentDomainVirusTotal(QWidget *parentWidget, Graph *graph,
+                                                     const QStringList &nodeIds, QObject *parent)
+    : VirusTotalLookupComponent(domainVirusTotalMember(), parentWidget, graph, nodeIds, parent)
+{
+}

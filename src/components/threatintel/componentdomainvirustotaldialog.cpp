@@ -1,0 +1,8 @@
+#include "componentdomainvirustotaldialog.h"
+
+#include "componentdomainvirustotal.h"
+
+ComponentDomainVirusTotalDialog::ComponentDomainVirusTotalDialog(QWidget *parent)
+    : VirusTotalLookupDialog(domainVirusTotalMember(), parent)
+{
+}

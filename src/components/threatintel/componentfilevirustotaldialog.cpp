@@ -1,0 +1,8 @@
+#include "componentfilevirustotaldialog.h"
+
+#include "componentfilevirustotal.h"
+
+ComponentFileVirusTotalDialog::ComponentFileVirusTotalDialog(QWidget *parent)
+    : VirusTotalLookupDialog(fileVirusTotalMember(), parent)
+{
+}

@@ -1,0 +1,84 @@
+#include "componentipvirustotal.h"
+
+#include "componentipvirustotaldialog.h"
+#include "nodeattributes.h"
+#include "model/node.h"
+
+#include <QCoreApplication>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("ComponentIpVirusTotal", text);
+}
+
+void readOwnFields(const QJsonObject &attributes, VirusTotalReport *report)
+{
+    report->resolutions = resolutionHostNames(attributes.value(QLatin1String("resolutions")));
+}
+
+void appendOwnAttributes(Node &node, const VirusTotalReport &report)
+{
+    for (const QString &name : report.resolutions)
+        appendAttributeOnce(node, QStringLiteral("vt_resolution"), name);
+    for (const QString &tag : report.tags)
+        appendAttributeOnce(node, QStringLiteral("vt_tag"), tag);
+}
+
+QString skipLine(const QString &id, const Node &node)
+{
+    return tr("[SKIP] %1 — pas d'IP exploitable (type:%2, label:%3)").arg(id, node.type, node.label);
+}
+
+VirusTotalMember makeMember()
+{
+    VirusTotalMember m;
+    m.path = QStringLiteral("/api/v3/ip_addresses/%1");
+    m.nodeTypes = {QStringLiteral("IP")};
+    m.pickKey = ipFromNode;
+    m.readOwnFields = readOwnFields;
+    m.appendOwnAttributes = appendOwnAttributes;
+    m.progressTitle = tr("IP → VirusTotal");
+    m.skipLine = skipLine;
+    m.eventsMs = 10;
+    m.windowTitle = tr("VirusTotal — IP");
+    m.helpText = tr("Les nœuds traités doivent avoir le type \"IP\" (casse ignorée).\n"
+                    "L'IP est lue depuis l'attribut 'ip' s'il existe, sinon depuis le label.\n"
+                    "Les champs récupérés (reputation, stats d'analyse, ASN, pays, résolutions, tags) seront "
+                    "ajoutés comme attributs sur le nœud IP.");
+    m.dialogHeight = 320;
+    m.providerPlaceholder = tr("URL provider (utiliser %1 pour l'IP)");
+    m.keyPlaceholder = tr("x-apikey (obligatoire)");
+    m.timeoutStep = 100;
+    m.makeDialog = [](QWidget *parent) -> std::unique_ptr<VirusTotalLookupDialog> {
+        return std::make_unique<ComponentIpVirusTotalDialog>(parent);
+    };
+    return m;
+}
+
+} // namespace
+
+const VirusTotalMember &ipVirusTotalMember()
+{
+    static const VirusTotalMember member = makeMember();
+    return member;
+}
+
+QString ipFromNode(const Node &node)
+{
+    const QString fromAttribute = firstFilledAttribute(node, QStringLiteral("ip"));
+    if (!fromAttribute.isEmpty())
+        return fromAttribute;
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\s*([0-9]{1,3}(\\.[0-9]{1,3}){3}|[0-9a-fA-F:]+)\\s*$"));
+    return pattern.match(node.label).hasMatch() ? node.label.trimmed() : QString();
+}
+
+ComponentIpVirusTotal::ComponentIpVirusTotal(QWidget *parentWidget, Graph *graph, const QStringList &nodeIds,
+                                             QObject *parent)
+    : VirusTotalLookupComponent(ipVirusTotalMember(), parentWidget, graph, nodeIds, parent)
+{
+}

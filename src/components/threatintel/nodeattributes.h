@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+struct Node;
+
+// The attribute rules the threat-intelligence components share. Keys compare trimmed with case
+// ignored; values compare exactly.
+
+// True when some attribute of `node` has `key` and exactly `value` (no trimming, case counts).
+bool hasAttribute(const Node &node, const QString &key, const QString &value);
+
+// The trimmed value of the first attribute of `key`; empty when there is none. Only that first
+// attribute counts, even when its value is blank.
+QString attributeValue(const Node &node, const QString &key);
+
+// The trimmed value of the first attribute of `key` whose value is not blank; empty when none.
+QString firstFilledAttribute(const Node &node, const QString &key);
+
+// Appends {new id, key, value} at the end of the node's attributes, without any test.
+void appendAttribute(Node &node, const QString &key, const QString &value);
+
+// Appends {new id, key, value} unless hasAttribute(node, key, value).
+void appendAttributeOnce(Node &node, const QString &key, const QString &value);

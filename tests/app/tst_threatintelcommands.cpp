@@ -1,0 +1,139 @@
+#include "mainwindowfixtures.h"
+
+#include "common/fakehttpserver.h"
+#include "common/runrecorder.h"
+#include "common/scopedserviceurl.h"
+#include "common/testregistry.h"
+
+#include "app/componentprogressdialog.h"
+
+#include <QAbstractButton>
+#include <QTest>
+
+namespace {
+
+using Slot = void (MainWindow::*)();
+
+// A window whose current tab holds one node of each kind the threat-intelligence components
+// take; their options dialogs are accepted as they open, message boxes recorded.
+struct ThreatWindow
+{
+    FakeHttpServer server;
+    ScopedServiceUrl virusTotal{Service::VirusTotal, server.baseUrl()};
+    DialogAnswers answers;
+    RunRecorder recorded;
+    MainWindow window;
+    TabContext *tab = nullptr;
+    QStringList dialogTitles;
+    QStringList boxTexts;
+
+    ThreatWindow()
+    {
+        tab = window.currentTab();
+        const QList<std::pair<const char *, const char *>> nodes{
+            {"URL", "http://a"}, {"IP", "10.0.0.1"}, {"DOMAINE", "site.org"},
+            {"FICHIER", "0123456789abcdef0123456789abcdef"}};
+        int x = 0;
+        for (const auto &[type, label] : nodes) {
+            Node n = makeNode(QString::fromLatin1(type).toLower(), QPointF(x, 0));
+            x += 100;
+            n.type = QLatin1String(type);
+            n.label = QLatin1String(label);
+            addNode(tab->graph, n);
+        }
+        window.connectSceneItems(tab);
+        server.setFallback(FakeHttpResponse::json(R"({"data":{"attributes":{"reputation":2}}})"));
+        answers.onExec = [this](QDialog *d) {
+            if (auto *box = qobject_cast<QMessageBox *>(d)) {
+                boxTexts.append(box->text());
+                // A tab closed after a run has unsaved changes: they are let go.
+                if (QAbstractButton *discard = box->button(QMessageBox::Discard)) {
+                    discard->click();
+                    return box->result();
+                }
+                return int(QMessageBox::Ok);
+            }
+            dialogTitles.append(d->windowTitle());
+            return int(QDialog::Accepted);
+        };
+    }
+
+    void select(const QString &id) { tab->scene->nodeItem(id)->setSelected(true); }
+    QString status() { return window.statusBar()->currentMessage(); }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Slot)
+
+class TestThreatIntelCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Each slot runs its component on the selected node, rebuilds the tab's items and says so.
+    void launch_data()
+    {
+        QTest::addColumn<Slot>("slot");
+        QTest::addColumn<QString>("node");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("ip") << Slot(&MainWindow::openComponentIpVirusTotal) << "ip" << "VirusTotal — IP"
+                            << "/api/v3/ip_addresses/10.0.0.1";
+        QTest::newRow("domain") << Slot(&MainWindow::openComponentDomainVirusTotal) << "domaine"
+                                << "VirusTotal — Domaine" << "/api/v3/domains/site.org";
+        QTest::newRow("file") << Slot(&MainWindow::openComponentFileVirusTotal) << "fichier"
+                              << "VirusTotal — Fichier (hash)" << "/api/v3/files/0123456789abcdef0123456789abcdef";
+        QTest::newRow("url") << Slot(&MainWindow::openComponentUrlVirusTotal) << "url" << "VirusTotal — URL"
+                             << "/api/v3/urls/aHR0cDovL2E";
+    }
+
+    void launch()
+    {
+        QFETCH(Slot, slot);
+        QFETCH(QString, node);
+        QFETCH(QString, title);
+        QFETCH(QString, path);
+        ThreatWindow w;
+        (w.window.*slot)();
+        QCOMPARE(w.status(), QStringLiteral("Aucun nœud sélectionné"));
+        QVERIFY(w.dialogTitles.isEmpty());
+
+        w.select(node);
+        addNode(w.tab->graph, makeNode(QStringLiteral("late")));
+        (w.window.*slot)();
+        QCOMPARE(w.dialogTitles, QStringList{title});
+        QCOMPARE(w.server.paths(), QStringList{path});
+        QCOMPARE(w.tab->graph.nodes.value(node).attrs.size(), 5);
+        QVERIFY(w.tab->scene->nodeItem(QStringLiteral("late")));
+        QCOMPARE(w.status(), QStringLiteral("Recherche de transactions terminée"));
+    }
+
+    // During a request the node is deleted and the tab's closing is tried: the tab stays,
+    // nothing is written, and the tab closes once the run is over.
+    void tabHeldDuringTheRun()
+    {
+        ThreatWindow w;
+        w.window.createTab(QStringLiteral("autre"));
+        w.window.tabWidget()->setCurrentIndex(w.window.tabIndexOf(w.tab));
+        int tabsDuring = 0;
+        w.server.onRequest = [&w, &tabsDuring](const FakeHttpRequest &) {
+            w.window.deleteNodesByIds({QStringLiteral("ip")});
+            w.window.closeTab(w.window.tabIndexOf(w.tab));
+            tabsDuring = w.window.tabWidget()->count();
+        };
+        w.select(QStringLiteral("ip"));
+        w.window.openComponentIpVirusTotal();
+        QCOMPARE(tabsDuring, 2);
+        QCOMPARE(w.boxTexts, QStringList{QStringLiteral("Un composant travaille encore sur cet onglet : attendez "
+                                                       "la fin de son exécution avant de le fermer.")});
+        QVERIFY(!w.tab->graph.nodes.contains(QStringLiteral("ip")));
+        QVERIFY(!w.tab->scene->nodeItem(QStringLiteral("ip")));
+        QCOMPARE(w.status(), QStringLiteral("Recherche de transactions terminée"));
+        w.window.closeTab(w.window.tabIndexOf(w.tab));
+        QCOMPARE(w.window.tabWidget()->count(), 1);
+    }
+};
+
+KALVIO_TEST(TestThreatIntelCommands)
+#include "tst_threatintelcommands.moc"

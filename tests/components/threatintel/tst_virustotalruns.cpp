@@ -1,0 +1,266 @@
+#include "vtrunfixture.h"
+
+#include "common/testregistry.h"
+
+#include "app/componentprogressdialog.h"
+#include "app/componentutils.h"
+
+#include <QGroupBox>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+
+namespace {
+
+using Pauses = QList<QPair<int, int>>;
+
+const QByteArray kAnswer = R"({"data":{"attributes":{"reputation":1,"tags":["t"]}}})";
+
+QStringList capturedMessages;
+
+void captureMessage(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    capturedMessages.append(message);
+}
+
+// Two IP nodes, n1 (10.0.0.1) and n2 (10.0.0.2).
+void addTwoIps(VtRunFixture &f)
+{
+    f.addNode(QStringLiteral("n1"), QStringLiteral("IP"), QStringLiteral("10.0.0.1"));
+    f.addNode(QStringLiteral("n2"), QStringLiteral("IP"), QStringLiteral("10.0.0.2"));
+}
+
+} // namespace
+
+class TestVirusTotalRuns : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // One line per failure, nothing written to that node, and the run goes on.
+    void failures_data()
+    {
+        QTest::addColumn<FakeHttpResponse>("response");
+        QTest::addColumn<QString>("line");
+        FakeHttpResponse late = FakeHttpResponse::json(kAnswer);
+        late.delayMs = 1500;
+        QTest::newRow("404") << FakeHttpResponse::json(R"({"error":{"code":"NotFoundError"}})", 404)
+                             << "[ERREUR] 10.0.0.1 — Réseau: 203";
+        QTest::newRow("time-out") << late << "[ERREUR] 10.0.0.1 — Réseau: 5";
+        QTest::newRow("html") << FakeHttpResponse::typed("text/html", "<html><body>quota</body></html>")
+                              << "[ERREUR] 10.0.0.1 — Réponse invalide";
+        QTest::newRow("array") << FakeHttpResponse::json("[1]") << "[ERREUR] 10.0.0.1 — Réponse invalide";
+        QTest::newRow("neither form") << FakeHttpResponse::json(R"({"meta":{"count":0}})")
+                                      << "[ERREUR] 10.0.0.1 — Format provider inconnu (attendu VT v3)";
+        QTest::newRow("too large") << FakeHttpResponse::json(QByteArray(16 * 1024 * 1024 + 1, ' '))
+                                   << "[ERREUR] 10.0.0.1 — Réponse trop volumineuse";
+    }
+
+    void failures()
+    {
+        QFETCH(FakeHttpResponse, response);
+        QFETCH(QString, line);
+        VtRunFixture f;
+        f.timeoutMs = response.delayMs > 0 ? 100 : 4000;
+        f.server.answer(vtPath(VtMember::Ip, QStringLiteral("10.0.0.1")), response);
+        f.server.answer(vtPath(VtMember::Ip, QStringLiteral("10.0.0.2")), FakeHttpResponse::json(kAnswer));
+        addTwoIps(f);
+        f.run(VtMember::Ip, {QStringLiteral("n1"), QStringLiteral("n2")});
+        QCOMPARE(f.recorded.log,
+                 (QStringList{line, QStringLiteral("[OK] 10.0.0.2 → malicious:0, suspicious:0, reputation:1")}));
+        QVERIFY(f.graph.nodes.value(QStringLiteral("n1")).attrs.isEmpty());
+        QCOMPARE(f.graph.nodes.value(QStringLiteral("n2")).attrs.size(), 6);
+    }
+
+    // The pauses of each member after a skip, an error and a success, in that order.
+    void pauses_data()
+    {
+        QTest::addColumn<VtMember>("member");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("goodLabel");
+        QTest::addColumn<QString>("badLabel");
+        QTest::addColumn<Pauses>("expected");
+        using P = Pauses;
+        QTest::newRow("url") << VtMember::Url << "URL" << "http://good" << "http://bad" << P{{20000, 3}, {20000, 3}};
+        QTest::newRow("ip") << VtMember::Ip << "IP" << "1.1.1.1" << "2.2.2.2" << P{{150, 3}, {150, 3}, {200, 3}};
+        QTest::newRow("domain") << VtMember::Domain << "DOMAINE" << "good.org" << "bad.org"
+                                << P{{150, 3}, {150, 3}, {200, 3}};
+        QTest::newRow("file") << VtMember::File << "MALWARE" << QString(40, QLatin1Char('a'))
+                              << QString(40, QLatin1Char('b')) << P{{150, 3}, {150, 3}, {200, 3}};
+    }
+
+    void pauses()
+    {
+        QFETCH(VtMember, member);
+        QFETCH(QString, type);
+        QFETCH(QString, goodLabel);
+        QFETCH(QString, badLabel);
+        QFETCH(Pauses, expected);
+        VtRunFixture f;
+        f.server.setFallback(FakeHttpResponse::json(kAnswer));
+        f.addNode(QStringLiteral("skip"), type, QStringLiteral("nothing to look up"));
+        f.addNode(QStringLiteral("bad"), type, badLabel);
+        f.addNode(QStringLiteral("good"), type, goodLabel);
+        f.server.onRequest = [&f](const FakeHttpRequest &request) {
+            if (f.server.requests().size() == 1) // the bad one, first in line
+                f.server.answer(request.path, FakeHttpResponse::json("{}", 500));
+        };
+        f.run(member, {QStringLiteral("skip"), QStringLiteral("bad"), QStringLiteral("good")});
+        QCOMPARE(f.recorded.log.size(), 3);
+        QVERIFY(f.recorded.log.at(0).startsWith(QLatin1String("[SKIP] skip")));
+        QVERIFY(f.recorded.log.at(1).startsWith(QLatin1String("[ERREUR]")));
+        QVERIFY(f.recorded.log.at(2).startsWith(QLatin1String("[OK]")));
+        QCOMPARE(f.recorded.pauses, expected);
+    }
+
+    // Cancel during the first request: that node completes, the second is not asked for.
+    void cancelAfterFirstNode()
+    {
+        VtRunFixture f;
+        f.server.setFallback(FakeHttpResponse::json(kAnswer));
+        addTwoIps(f);
+        f.server.onRequest = [&f](const FakeHttpRequest &) {
+            f.parent.findChild<ComponentUtils::ComponentProgressDialog *>()->cancelButton->click();
+        };
+        f.run(VtMember::Ip, {QStringLiteral("n1"), QStringLiteral("n2")});
+        QCOMPARE(f.server.requests().size(), 1);
+        QCOMPARE(f.recorded.log, QStringList{QStringLiteral("[OK] 10.0.0.1 → malicious:0, suspicious:0, reputation:1")});
+        QCOMPARE(f.recorded.pauses.size(), 1);
+        QCOMPARE(f.graph.nodes.value(QStringLiteral("n1")).attrs.size(), 6);
+        QVERIFY(f.graph.nodes.value(QStringLiteral("n2")).attrs.isEmpty());
+    }
+
+    // The node deleted while its request waits gets nothing; the next one is looked up.
+    void nodeDeletedDuringRequest()
+    {
+        VtRunFixture f;
+        f.server.setFallback(FakeHttpResponse::json(kAnswer));
+        addTwoIps(f);
+        f.server.onRequest = [&f](const FakeHttpRequest &) { f.graph.nodes.remove(QStringLiteral("n1")); };
+        f.run(VtMember::Ip, {QStringLiteral("n1"), QStringLiteral("n2")});
+        QCOMPARE(f.server.requests().size(), 2);
+        QCOMPARE(f.graph.nodes.keys(), QStringList{QStringLiteral("n2")});
+        QCOMPARE(f.graph.nodes.value(QStringLiteral("n2")).attrs.size(), 6);
+    }
+
+    // Redirected to another origin, the request goes on without the key; the key shows
+    // nowhere: not in the log pane, not in the debug output.
+    void keyStaysWithItsOrigin()
+    {
+        VtRunFixture f;
+        FakeHttpServer elsewhere;
+        elsewhere.setFallback(FakeHttpResponse::json(kAnswer));
+        const QString target = elsewhere.baseUrl() + QStringLiteral("/moved");
+        f.server.answer(vtPath(VtMember::Ip, QStringLiteral("10.0.0.1")), FakeHttpResponse::redirect(target.toUtf8()));
+        f.server.answer(vtPath(VtMember::Ip, QStringLiteral("10.0.0.2")), FakeHttpResponse::json("<html>", 401));
+        addTwoIps(f);
+        f.apiKey = QStringLiteral("TOPSECRETKEY");
+        QString logText;
+        f.server.onRequest = [&f, &logText](const FakeHttpRequest &) {
+            logText = f.parent.findChild<ComponentUtils::ComponentProgressDialog *>()->logView->toPlainText();
+        };
+        capturedMessages.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+        f.run(VtMember::Ip, {QStringLiteral("n1"), QStringLiteral("n2")});
+        qInstallMessageHandler(previous);
+
+        QCOMPARE(f.server.requests().size(), 2);
+        QCOMPARE(f.server.requests().at(0).header("x-apikey"), QByteArray("TOPSECRETKEY"));
+        QCOMPARE(elsewhere.paths(), QStringList{QStringLiteral("/moved")});
+        QVERIFY(!elsewhere.requests().first().hasHeader("x-apikey"));
+        QCOMPARE(f.graph.nodes.value(QStringLiteral("n1")).attrs.size(), 6);
+        QCOMPARE(f.recorded.log.size(), 2);
+        QVERIFY(!logText.isEmpty());
+        for (const QString &text : f.recorded.log + capturedMessages + QStringList{logText})
+            QVERIFY2(!text.contains(QLatin1String("TOPSECRETKEY")), qPrintable(text));
+    }
+
+    // The options dialog of each member: its texts, its presets, and the values it gives.
+    void optionsDialog_data()
+    {
+        QTest::addColumn<VtMember>("member");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QString>("providerHint");
+        QTest::addColumn<QString>("keyHint");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("helpStart");
+        QTest::newRow("url") << VtMember::Url << "VirusTotal — URL" << 300 << "" << "" << 1
+                             << "Les nœuds traités doivent avoir le type \"URL\" (casse ignorée).\n";
+        QTest::newRow("ip") << VtMember::Ip << "VirusTotal — IP" << 320 << "URL provider (utiliser %1 pour l'IP)"
+                            << "x-apikey (obligatoire)" << 100
+                            << "Les nœuds traités doivent avoir le type \"IP\" (casse ignorée).\n";
+        QTest::newRow("domain") << VtMember::Domain << "VirusTotal — Domaine" << 300 << "" << "" << 1
+                                << "Les nœuds traités doivent avoir le type \"DOMAINE\" (casse ignorée).\n";
+        QTest::newRow("file") << VtMember::File << "VirusTotal — Fichier (hash)" << 300 << "" << "" << 1
+                              << "Les nœuds traités doivent avoir le type \"FICHIER\" ou \"MALWARE\" (casse ignorée).\n";
+    }
+
+    void optionsDialog()
+    {
+        QFETCH(VtMember, member);
+        QFETCH(QString, title);
+        QFETCH(int, height);
+        QFETCH(QString, providerHint);
+        QFETCH(QString, keyHint);
+        QFETCH(int, step);
+        QFETCH(QString, helpStart);
+        static const char *const types[] = {"URL", "IP", "DOMAINE", "FICHIER"};
+        static const char *const labels[] = {"http://a", "10.0.0.1", "site.org", "0123456789abcdef0123456789abcdef"};
+        const QJsonObject previous = ComponentUtils::config();
+        ComponentUtils::setConfig(QJsonObject{{"api_keys", QJsonObject{{"VirusTotal", " from-config "}}}});
+        VtRunFixture f;
+        f.server.setFallback(FakeHttpResponse::json(kAnswer));
+        f.addNode(QStringLiteral("n"), QLatin1String(types[int(member)]), QLatin1String(labels[int(member)]));
+
+        // Seen as it opens, then refused: no window, no request.
+        QStringList seen;
+        bool helpShown = false;
+        bool bigEnough = false;
+        QString keyRead;
+        f.answers.onExec = [&](QDialog *d) {
+            auto *dialog = qobject_cast<VirusTotalLookupDialog *>(d);
+            auto *provider = namedChild<QLineEdit>(d, "providerEdit");
+            auto *key = namedChild<QLineEdit>(d, "apiKeyEdit");
+            auto *timeout = namedChild<QSpinBox>(d, "timeoutSpin");
+            seen = {d->windowTitle(), provider->text(), provider->placeholderText(), key->text(),
+                    key->placeholderText(), QString::number(int(key->echoMode())), QString::number(timeout->value()),
+                    QString::number(timeout->minimum()), QString::number(timeout->maximum()),
+                    QString::number(timeout->singleStep()), namedChild<QGroupBox>(d, "infoGroup")->title()};
+            helpShown = namedChild<QLabel>(d, "helpLabel")->text().startsWith(helpStart);
+            bigEnough = d->width() >= 520 && d->height() >= height;
+            keyRead = dialog->apiKey();
+            return int(QDialog::Rejected);
+        };
+        f.run(member, {QStringLiteral("n")});
+        const QString path = vtPath(member, QString()) + QStringLiteral("%1");
+        QCOMPARE(seen, (QStringList{title, f.server.baseUrl() + path, providerHint, " from-config ", keyHint,
+                                    QString::number(int(QLineEdit::Password)), "5000", "100", "60000",
+                                    QString::number(step), "Informations"}));
+        QVERIFY(helpShown);
+        QVERIFY(bigEnough);
+        QCOMPARE(keyRead, QStringLiteral("from-config"));
+        QVERIFY(f.server.requests().isEmpty());
+        QVERIFY(f.recorded.log.isEmpty());
+        QVERIFY(f.parent.findChildren<ComponentUtils::ComponentProgressDialog *>().isEmpty());
+        QVERIFY(f.graph.nodes.value(QStringLiteral("n")).attrs.isEmpty());
+
+        // Accepted with another provider template (blanks around it): the request follows it.
+        f.answers.onExec = [&f](QDialog *d) {
+            namedChild<QLineEdit>(d, "providerEdit")->setText(QStringLiteral("  %1/other/%2?id=%2  ")
+                                                                  .arg(f.server.baseUrl(), QStringLiteral("%1")));
+            return int(QDialog::Accepted);
+        };
+        f.run(member, {QStringLiteral("n")});
+        QCOMPARE(f.server.requests().size(), 1);
+        QVERIFY(f.server.requests().first().path.startsWith(QLatin1String("/other/")));
+        QCOMPARE(f.server.requests().first().path.mid(7), f.server.requests().first().query.mid(3));
+        ComponentUtils::setConfig(previous);
+        QCOMPARE(f.server.requests().first().header("x-apikey"), QByteArray("from-config"));
+    }
+};
+
+KALVIO_TEST(TestVirusTotalRuns)
+#include "tst_virustotalruns.moc"
