@@ -72,6 +72,26 @@ void benchLayout(const QStringList &args)
             previous = ms;
         }
     }
+
+    // A large graph: one iteration of the fast preset is enough to time, on one thread and on
+    // every thread the layout uses; both give the same positions.
+    const int large = 20000;
+    for (int threads : {1, 0}) {
+        setForceLayoutThreads(threads);
+        Graph graph = benchGraph(large);
+        int total = 0;
+        const double ms = kalviobench::timeMs([&] {
+            forceDirectedLayoutDefault(graph, {}, [&](int, int all) {
+                total = all;
+                return false; // stop after the first iteration
+            });
+        });
+        std::printf("force fast     %6d nodes %6d relations, one of %d iterations on %d thread(s) %9.1f ms"
+                    " (whole run about %.0f s)\n",
+                    large, int(graph.edges.size()), total, forceLayoutThreads(large), ms, ms * total / 1000.0);
+        std::fflush(stdout);
+    }
+    setForceLayoutThreads(0);
 }
 
 } // namespace

@@ -316,7 +316,7 @@ void MainWindow::fitView()
     if (!scene || !view || scene->items().isEmpty())
         return;
     const QRectF r = scene->itemsBoundingRect();
-    view->fitInView(r.adjusted(-50, -50, 50, 50), Qt::KeepAspectRatio);
+    view->fitWithinLimits(r.adjusted(-50, -50, 50, 50));
 }
 
 void MainWindow::onCurrentTabChanged(int index)

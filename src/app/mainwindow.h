@@ -113,6 +113,13 @@ public:
     // the window, puts a lone node at the origin, lays out on a circle a graph whose nodes all
     // sit at the origin, and refreshes the action states.
     void connectSceneItems(TabContext *tab = nullptr);
+    // The same after a change of node positions only (layouts): the items move in one pass
+    // instead of being rebuilt; the selection goes as with a rebuild.
+    void showNewPositions(TabContext *tab);
+    // A graph whose rebuild or save takes about a second or more: its progress window shows
+    // from the start of the work.
+    bool isLargeGraph(const Graph &graph) const;
+    void setLargeGraphRecords(int records) { largeGraphRecords_ = records; }
     // True when the record's graph holds a node and every node lies within 1e-12 of the origin.
     static bool allNodesAtOrigin(const TabContext *tab);
 
@@ -274,9 +281,13 @@ private slots:
     void onViewFileDropped(const QString &filePath);
 
 private:
-    using Importer = std::function<bool(const QString &path, Graph *graph, QString *error)>;
+    // Told of the importer's progress (done of total); false stops the import.
+    using ImportProgress = std::function<bool(qint64 done, qint64 total)>;
+    using Importer = std::function<bool(const QString &path, Graph *graph, QString *error,
+                                        const ImportProgress &progress)>;
     // Runs `import` on `path` into the record's graph and rebuilds; false (and the error box)
-    // on failure. `nodesAdded` and `edgesAdded` receive the counts added.
+    // on failure, false and a status text when the user cancelled it in its progress window
+    // (the graph then is as it was). `nodesAdded` and `edgesAdded` receive the counts added.
     bool importIntoTab(TabContext *tab, const QString &path, const Importer &import,
                        int *nodesAdded, int *edgesAdded);
 
@@ -337,6 +348,8 @@ private:
     void onNodeItemEdited(TabContext *tab, const Node &n);
     void onEdgeItemEdited(TabContext *tab, const Edge &e);
     void rebuildAndWire(TabContext *tab);
+    // What connectSceneItems does once the items show the graph: circle placement, actions.
+    void afterItemsShown(TabContext *tab);
     // The record still open and still showing `scene`, or null (for queued deliveries).
     TabContext *liveTab(TabContext *tab, const GraphScene *scene) const;
 
@@ -408,6 +421,8 @@ private:
                         bool fit);
 
     int layoutProgressDelayMs_ = 1000;
+    // Nodes and relations that a rebuild or a save takes about a second over.
+    int largeGraphRecords_ = 60000;
 
     // --- Lists of nodes, relations and medias ---
 public:

@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "app/filedropdialog.h"
+#include "app/longtaskprogress.h"
 #include "ui/messagebox.h"
 #include "canvas/graphview.h"
 #include "ui/dialogseam.h"
@@ -44,6 +45,32 @@ void exportCsvFile(MainWindow *window, const Graph &graph, const QString &captio
         showMessageBox(window, QMessageBox::Critical, MainWindow::tr("Erreur d’export"), error);
 }
 
+// The three importers in the form importIntoTab takes.
+using AnyImporter = std::function<bool(const QString &path, Graph *graph, QString *error,
+                                       const std::function<bool(qint64, qint64)> &progress)>;
+
+AnyImporter nodesImporter()
+{
+    return [](const QString &path, Graph *graph, QString *error, const CsvProgress &progress) {
+        return importNodesCsv(path, graph, error, progress);
+    };
+}
+
+AnyImporter edgesImporter()
+{
+    return [](const QString &path, Graph *graph, QString *error, const CsvProgress &progress) {
+        return importEdgesCsv(path, graph, error, progress);
+    };
+}
+
+AnyImporter stixImporter()
+{
+    return [](const QString &path, Graph *graph, QString *error,
+              const std::function<bool(qint64, qint64)> &progress) {
+        return ::importStix(path, graph, error, progress);
+    };
+}
+
 } // namespace
 
 bool MainWindow::importIntoTab(TabContext *tab, const QString &path, const Importer &import,
@@ -52,7 +79,20 @@ bool MainWindow::importIntoTab(TabContext *tab, const QString &path, const Impor
     const int nodesBefore = tab->graph.nodes.size();
     const int edgesBefore = tab->graph.edges.size();
     QString error;
-    if (!import(path, &tab->graph, &error)) {
+    bool imported = false;
+    {
+        // Cancel is safe: the importers take back what they added.
+        LongTaskProgress window(this, tr("Import"), true, &tab->graph, layoutProgressDelay());
+        const QString name = QFileInfo(path).fileName();
+        imported = import(path, &tab->graph, &error, [&](qint64 done, qint64 total) {
+            return window.update(tr("Import de %1 : %2 %").arg(name).arg(total > 0 ? done * 100 / total : 0));
+        });
+        if (!imported && window.cancelled()) {
+            statusBar()->showMessage(tr("Import annulé"), 3000);
+            return false;
+        }
+    }
+    if (!imported) {
         showMessageBox(this, QMessageBox::Critical, tr("Erreur"), error);
         return false;
     }
@@ -67,7 +107,7 @@ void MainWindow::importNodes()
     const QString path = DialogSeam::openFileName(this, tr("Importer nodes.csv"), csvFilter());
     TabContext *tab = currentTab();
     int nodes = 0, edges = 0;
-    if (path.isEmpty() || !tab || !importIntoTab(tab, path, importNodesCsv, &nodes, &edges))
+    if (path.isEmpty() || !tab || !importIntoTab(tab, path, nodesImporter(), &nodes, &edges))
         return;
     statusBar()->showMessage(
         tr("Nœuds importés: %1 (total %2)").arg(nodes).arg(tab->graph.nodes.size()), 4000);
@@ -78,7 +118,7 @@ void MainWindow::importEdges()
     const QString path = DialogSeam::openFileName(this, tr("Importer edges.csv"), csvFilter());
     TabContext *tab = currentTab();
     int nodes = 0, edges = 0;
-    if (path.isEmpty() || !tab || !importIntoTab(tab, path, importEdgesCsv, &nodes, &edges))
+    if (path.isEmpty() || !tab || !importIntoTab(tab, path, edgesImporter(), &nodes, &edges))
         return;
     statusBar()->showMessage(
         tr("Relations importées: %1 (total %2)").arg(edges).arg(tab->graph.edges.size()), 4000);
@@ -90,7 +130,7 @@ void MainWindow::importStix()
     TabContext *tab = currentTab();
     int nodes = 0, edges = 0;
     // The importer's own success message is not shown: the counts say more.
-    if (path.isEmpty() || !tab || !importIntoTab(tab, path, ::importStix, &nodes, &edges))
+    if (path.isEmpty() || !tab || !importIntoTab(tab, path, stixImporter(), &nodes, &edges))
         return;
     statusBar()->showMessage(
         tr("Import STIX : %1 nœuds, %2 relations ajoutés (total %3 nœuds, %4 relations)")
@@ -125,7 +165,19 @@ void MainWindow::exportStix()
     if (path.isEmpty())
         return;
     QString message;
-    if (::exportStix(path, tab->graph, &message))
+    bool exported = false;
+    {
+        // Cancel is safe: nothing is written before every object is ready.
+        LongTaskProgress window(this, tr("Export STIX"), true, &tab->graph, layoutProgressDelay());
+        exported = ::exportStix(path, tab->graph, &message, [&](qint64 done, qint64 total) {
+            return window.update(tr("Export des objets STIX"), done, total);
+        });
+        if (!exported && window.cancelled()) {
+            statusBar()->showMessage(tr("Export annulé"), 3000);
+            return;
+        }
+    }
+    if (exported)
         statusBar()->showMessage(message.isEmpty() ? tr("Export STIX réussi.") : message, 3000);
     else
         showMessageBox(this, QMessageBox::Critical, tr("Erreur export STIX"),
@@ -151,7 +203,7 @@ void MainWindow::onViewFileDropped(const QString &filePath)
     int nodes = 0, edges = 0;
     switch (dialog.kind()) {
     case FileDropDialog::NodesCsv:
-        if (importIntoTab(tab, filePath, importNodesCsv, &nodes, &edges))
+        if (importIntoTab(tab, filePath, nodesImporter(), &nodes, &edges))
             statusBar()->showMessage(tr("Nœuds importés depuis %1 : %2 (total %3)")
                                          .arg(info.fileName())
                                          .arg(nodes)
@@ -159,7 +211,7 @@ void MainWindow::onViewFileDropped(const QString &filePath)
                                      4000);
         break;
     case FileDropDialog::EdgesCsv:
-        if (importIntoTab(tab, filePath, importEdgesCsv, &nodes, &edges))
+        if (importIntoTab(tab, filePath, edgesImporter(), &nodes, &edges))
             statusBar()->showMessage(tr("Relations importées depuis %1 : %2 (total %3)")
                                          .arg(info.fileName())
                                          .arg(edges)
@@ -167,7 +219,7 @@ void MainWindow::onViewFileDropped(const QString &filePath)
                                      4000);
         break;
     case FileDropDialog::StixBundle:
-        if (importIntoTab(tab, filePath, ::importStix, &nodes, &edges))
+        if (importIntoTab(tab, filePath, stixImporter(), &nodes, &edges))
             statusBar()->showMessage(tr("Import STIX depuis %1 : %2 nœuds, %3 relations ajoutés "
                                         "(total %4 nœuds, %5 relations)")
                                          .arg(info.fileName())

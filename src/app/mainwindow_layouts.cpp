@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "app/componentprogressdialog.h"
+#include "app/longtaskprogress.h"
 #include "model/forcelayouts.h"
 #include "model/graphlayouts.h"
 #include "canvas/graphscene.h"
@@ -9,7 +10,6 @@
 #include "model/structurelayouts.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QStatusBar>
 
 #include <memory>
@@ -55,7 +55,8 @@ void MainWindow::runLayout(TabContext *tab, const LayoutFunction &layout, const 
     if (!tab)
         return;
     layout(tab->graph, layoutTargetIds(tab));
-    connectSceneItems(tab);
+    markTabChanged(tab);
+    showNewPositions(tab);
     if (fit)
         fitView();
     if (!status.isEmpty())
@@ -105,39 +106,23 @@ void MainWindow::runForceLayout(TabContext *tab, const ForceLayoutFunction &layo
     // The layout runs on the GUI thread; once it has lasted the delay, a progress window
     // keeps the window painted and offers Cancel. It is application-modal: the events let
     // through for the Cancel click must not start another command on the graph being laid out.
-    QElapsedTimer clock;
-    clock.start();
-    std::unique_ptr<ComponentUtils::ComponentProgressDialog> dialog;
+    auto window = std::make_unique<LongTaskProgress>(this, tr("Réorganisation"), true, &tab->graph,
+                                                     layoutProgressDelayMs_,
+                                                     QStringLiteral("layoutProgressDialog"));
     const LayoutProgress progress = [&](int done, int total) {
-        if (!dialog) {
-            if (clock.elapsed() < layoutProgressDelayMs_)
-                return true;
-            dialog = std::make_unique<ComponentUtils::ComponentProgressDialog>(
-                tr("Réorganisation"), false, true, this);
-            dialog->setObjectName(QStringLiteral("layoutProgressDialog"));
-            dialog->setWindowModality(Qt::ApplicationModal);
-            dialog->holdGraph(&tab->graph);
-            // Closing the window (Escape, title bar) stops the run as Cancel does.
-            connect(dialog.get(), &QDialog::rejected, dialog.get(),
-                    &ComponentUtils::ComponentProgressDialog::onCancel);
-            dialog->show();
-        }
-        dialog->setProgress(done, total, tr("Calcul du layout…"), QString());
-        // The Cancel click is user input: only a full pass delivers it.
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return !dialog->cancelled;
+        return window->update(ComponentUtils::ComponentProgressDialog::progressText(
+            done, total, tr("Calcul du layout…"), QString()));
     };
 
     const bool completed = layout(tab->graph, ids, progress);
-    if (dialog)
-        dialog->accept();
-    dialog.reset();
+    window.reset();
 
     if (!completed) {
         statusBar()->showMessage(tr("Layout annulé"), 2000);
         return;
     }
-    connectSceneItems(tab);
+    markTabChanged(tab);
+    showNewPositions(tab);
     if (fit)
         fitView();
     if (!status.isEmpty())

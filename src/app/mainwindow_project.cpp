@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "app/draweventfilter.h"
+#include "app/longtaskprogress.h"
 #include "ui/messagebox.h"
 #include "canvas/graphscene.h"
 #include "canvas/graphview.h"
@@ -128,12 +129,22 @@ bool MainWindow::loadDatabaseIntoTab(TabContext *tab, const QString &dbPath,
     // A drawing in progress has its preview on the scene, which the load may empty.
     DrawEventFilter::removeFromView(tab->view);
     // The whole project is read into a fresh graph; the store replaces the scene's items only
-    // once everything was read, so a failed load leaves the tab as it was.
+    // once everything was read, so a failed or cancelled load leaves the tab as it was.
     Graph loaded;
-    if (!store.loadAll(loaded, tab->scene, projectDir, &error)) {
-        showMessageBox(this, QMessageBox::Critical, tr("Erreur ouverture projet"),
-                       withStoreExplanation(error));
-        return false;
+    {
+        LongTaskProgress window(this, tr("Ouverture du projet"), true, &tab->graph, layoutProgressDelay());
+        store.setProgress([&window](const QString &phase, qint64 done, qint64 total) {
+            return window.update(phase, done, total);
+        });
+        if (!store.loadAll(loaded, tab->scene, projectDir, &error)) {
+            if (window.cancelled()) {
+                statusBar()->showMessage(tr("Chargement annulé"), 3000);
+                return false;
+            }
+            showMessageBox(this, QMessageBox::Critical, tr("Erreur ouverture projet"),
+                           withStoreExplanation(error));
+            return false;
+        }
     }
     tab->scene->setTimelineVisible(false);
     tab->graph = std::move(loaded);
@@ -163,7 +174,20 @@ bool MainWindow::saveTabInto(TabContext *tab, const QString &dbPath, const QStri
                        withStoreExplanation(tr("Base indisponible: %1").arg(error)));
         return false;
     }
-    if (!store.saveAll(tab->graph, tab->scene, projectDir, &error)) {
+    bool saved = false;
+    {
+        // No Cancel: the save is one transaction, which stops only with the database whole.
+        LongTaskProgress window(this, tr("Enregistrement du projet"), false, &tab->graph,
+                                layoutProgressDelay());
+        if (isLargeGraph(tab->graph))
+            window.showNow(tr("Enregistrement du projet…"));
+        store.setProgress([&window](const QString &phase, qint64 done, qint64 total) {
+            window.update(phase, done, total);
+            return true;
+        });
+        saved = store.saveAll(tab->graph, tab->scene, projectDir, &error);
+    }
+    if (!saved) {
         showMessageBox(this, QMessageBox::Warning, tr("Sauvegarde"),
                        withStoreExplanation(tr("Échec: %1").arg(error)));
         return false;

@@ -63,7 +63,8 @@ bool MainWindow::placeTimeline()
         return false;
     }
     tab->scene->setTimelineLayout(dates.earliest, dates.latest, kLayoutPixelsPerDay, kAxisY);
-    refreshSceneItems(tab);
+    // The graph did not change: the items stay, only the selection goes as with a rebuild.
+    showNewPositions(tab);
     if (tab->view) {
         // The scene's rectangle grows lazily: asking for it lets the view reach the new items.
         tab->scene->sceneRect();
@@ -129,6 +130,6 @@ void MainWindow::editTimeline()
     const bool dashed = dialog.linkStyleCombo->currentData().toInt() == int(Qt::DashLine);
     scene->setTimelineConnectorPen(dialog.linkWidthSpin->value(), dialog.linkColor,
                                    dashed ? Qt::DashLine : Qt::SolidLine);
-    refreshSceneItems(tab);
+    showNewPositions(tab);
     fitView();
 }

@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "app/longtaskprogress.h"
 #include "canvas/edgeitem.h"
 #include "model/graphlayouts.h"
 #include "canvas/graphscene.h"
@@ -10,6 +11,11 @@
 #include <QStatusBar>
 
 #include <cmath>
+
+bool MainWindow::isLargeGraph(const Graph &graph) const
+{
+    return graph.nodes.size() + graph.edges.size() >= largeGraphRecords_;
+}
 
 bool MainWindow::allNodesAtOrigin(const TabContext *tab)
 {
@@ -40,7 +46,23 @@ void MainWindow::refreshSceneItems(TabContext *tab)
     if (tab->graph.nodes.size() == 1)
         tab->graph.nodes.begin()->pos = QPointF(0, 0);
     rebuildAndWire(tab);
+    afterItemsShown(tab);
+}
 
+void MainWindow::showNewPositions(TabContext *tab)
+{
+    if (!tab || !tab->scene)
+        return;
+    if (tab->graph.nodes.size() == 1)
+        tab->graph.nodes.begin()->pos = QPointF(0, 0);
+    // The items were built from this graph, whose nodes only moved.
+    tab->scene->clearSelection();
+    tab->scene->applyGraphPositions();
+    afterItemsShown(tab);
+}
+
+void MainWindow::afterItemsShown(TabContext *tab)
+{
     // A graph that has never been laid out goes on a circle: the tab given here, wherever it
     // stands among the tabs. Once per call, so nodes that cannot move (all anchored) do not
     // bring the layout back without end.
@@ -55,9 +77,18 @@ void MainWindow::refreshSceneItems(TabContext *tab)
 void MainWindow::rebuildAndWire(TabContext *tab)
 {
     GraphScene *scene = tab->scene;
+    // A graph of many thousand records takes seconds to draw anew: past the delay a window
+    // says so (nothing to cancel: the old items are gone by then).
+    LongTaskProgress window(this, tr("Affichage du graphe"), false, &tab->graph, layoutProgressDelay());
+    if (isLargeGraph(tab->graph))
+        window.showNow(tr("Construction de l'affichage…"));
+    const QString making = tr("Construction de l'affichage");
+    scene->setRebuildProgress([&](qint64 done, qint64 total) { window.update(making, done, total); });
     // One selection change for the whole selection instead of one per deleted item.
     scene->clearSelection();
     scene->rebuildItems();
+    scene->setRebuildProgress({});
+    window.update(tr("Liaison des éléments"));
 
     for (auto it = tab->graph.nodes.cbegin(); it != tab->graph.nodes.cend(); ++it) {
         NodeItem *item = scene->nodeItem(it.key());

@@ -72,15 +72,53 @@ double distanceToSegment(const QPointF &p, const QPointF &a, const QPointF &b)
 }
 
 // Arrow head with its apex 2 units inside the end, 12 long, half-angle 30 degrees.
-QPolygonF headAt(const QPointF &end, const QPointF &t, bool atTarget)
+void headAt(const QPointF &end, const QPointF &t, bool atTarget, QPointF head[3])
 {
     const double a = std::atan2(t.y(), t.x());
     const double s = atTarget ? -1.0 : 1.0;
     const QPointF apex = end + s * 2.0 * t;
     const double w1 = a - M_PI / 6.0;
     const double w2 = a + M_PI / 6.0;
-    return QPolygonF({apex, apex + s * kHeadLength * QPointF(std::cos(w1), std::sin(w1)),
-                      apex + s * kHeadLength * QPointF(std::cos(w2), std::sin(w2))});
+    head[0] = apex;
+    head[1] = apex + s * kHeadLength * QPointF(std::cos(w1), std::sin(w1));
+    head[2] = apex + s * kHeadLength * QPointF(std::cos(w2), std::sin(w2));
+}
+
+// Cuts the segment from *a to *b to the painter's device, grown by a margin; true when some of it
+// is left. Liang-Barsky, in the painter's item coordinates.
+bool clipToDevice(QPainter *painter, double margin, QPointF *a, QPointF *b)
+{
+    const QPaintDevice *device = painter->device();
+    bool invertible = false;
+    const QTransform toItem = painter->deviceTransform().inverted(&invertible);
+    if (!device || !invertible)
+        return true;
+    const QRectF area = toItem.mapRect(QRectF(0, 0, device->width(), device->height()))
+                            .adjusted(-margin, -margin, margin, margin);
+    const QPointF d = *b - *a;
+    double t0 = 0.0;
+    double t1 = 1.0;
+    const double p[4] = {-d.x(), d.x(), -d.y(), d.y()};
+    const double q[4] = {a->x() - area.left(), area.right() - a->x(), a->y() - area.top(),
+                         area.bottom() - a->y()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        const double r = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = qMax(t0, r);
+        else
+            t1 = qMin(t1, r);
+        if (t0 > t1)
+            return false;
+    }
+    const QPointF start = *a;
+    *a = start + t0 * d;
+    *b = start + t1 * d;
+    return true;
 }
 
 } // namespace
@@ -88,6 +126,7 @@ QPolygonF headAt(const QPointF &end, const QPointF &t, bool atTarget)
 EdgeItem::EdgeItem(NodeItem *source, NodeItem *target, const Edge &edge, QGraphicsItem *parent)
     : QGraphicsObject(parent), edge_(edge), source_(source), target_(target)
 {
+    refreshStyle();
     label_ = new CanvasLabel(CanvasLabel::Anchor::Centre, this);
     label_->setZValue(10000);
     label_->setDefaultTextColor(windowTextColor());
@@ -145,6 +184,7 @@ void EdgeItem::setEdge(const Edge &e)
     prepareGeometryChange();
     const QString oldId = edge_.id;
     edge_ = e;
+    refreshStyle();
     pathDirty_ = true;
     setToolTip(edge_.description);
     if (oldId != edge_.id) {
@@ -198,28 +238,28 @@ void EdgeItem::invalidatePath()
     update();
 }
 
-QColor EdgeItem::edgeColor() const
+void EdgeItem::refreshStyle()
 {
-    if (edge_.color.isValid())
-        return edge_.color;
-    const QString text = edge_.attrMap.value(QStringLiteral("color")).toString().trimmed();
-    if (!text.isEmpty()) {
-        const QColor c = QColor::fromString(text);
+    // Colour: the relation's own, else its "color" attribute, else red.
+    colour_ = QColor(Qt::red);
+    if (edge_.color.isValid()) {
+        colour_ = edge_.color;
+    } else {
+        const QString text = edge_.attrMap.value(QStringLiteral("color")).toString().trimmed();
+        const QColor c = text.isEmpty() ? QColor() : QColor::fromString(text);
         if (c.isValid())
-            return c;
+            colour_ = c;
     }
-    return QColor(Qt::red);
-}
-
-double EdgeItem::edgeWidth() const
-{
-    if (edge_.width > 0)
-        return qBound(0.5, edge_.width, 12.0);
-    bool ok = false;
-    const double w = edge_.attrMap.value(QStringLiteral("width")).toDouble(&ok);
-    if (ok && w > 0)
-        return qBound(0.5, w, 12.0);
-    return 1.8;
+    // Width: the relation's own, else its "width" attribute, else 1.8; within [0.5, 12].
+    width_ = 1.8;
+    if (edge_.width > 0) {
+        width_ = qBound(0.5, edge_.width, 12.0);
+    } else {
+        bool ok = false;
+        const double w = edge_.attrMap.value(QStringLiteral("width")).toDouble(&ok);
+        if (ok && w > 0)
+            width_ = qBound(0.5, w, 12.0);
+    }
 }
 
 double EdgeItem::curveOffset() const
@@ -231,8 +271,17 @@ double EdgeItem::curveOffset() const
     const int a = std::abs(index_);
     const double sign = index_ < 0 ? -1.0 : 1.0;
     const double m = a > 1 ? (a - 1) * 0.25 + 1.0 : 1.0;
-    return sign * a * (1.5 * w + qMax(0.45 * len, 50.0)) * ((count_ - 1) * 0.35 + 1.0) * m
-           * g_curvatureFactor;
+    const double raw = a * (1.5 * w + qMax(0.45 * len, 50.0)) * ((count_ - 1) * 0.35 + 1.0) * m
+                       * g_curvatureFactor;
+    // The offset grows with the square of the index: a hundred relations between two nodes (one
+    // per transaction) would bend millions of units away. Past the knee the offsets are squeezed
+    // towards a limit, in the same order, so the fan stays near its nodes; the first relations
+    // keep the offsets above.
+    const double knee = 2.0 * qMax(len, 100.0);
+    if (raw <= knee)
+        return sign * raw;
+    const double t = (raw - knee) / knee;
+    return sign * (knee + knee * t / (1.0 + t));
 }
 
 QPointF EdgeItem::controlPoint() const
@@ -259,8 +308,9 @@ void EdgeItem::ensurePath() const
     const QPointF p1 = line_.p1();
     const QPointF p2 = line_.p2();
     path_ = QPainterPath();
-    shape_ = QPainterPath();
     pathDirty_ = false;
+    shapeDirty_ = true;
+    halfStroke_ = 0;
     if (p1 == p2) // fuzzy comparison
         return;
     path_.moveTo(p1);
@@ -272,8 +322,20 @@ void EdgeItem::ensurePath() const
     const double px = pixelSize();
     const double base = count_ < 2 ? 7.0 : 3.5;
     const double halo = edge_.hypothesis ? 18.0 * px : 0.0;
+    halfStroke_ = qMax(halo, base * px + qMax(1.5, edgeWidth())) / 2.0;
+}
+
+void EdgeItem::ensureShape() const
+{
+    ensurePath();
+    if (!shapeDirty_)
+        return;
+    shapeDirty_ = false;
+    shape_ = QPainterPath();
+    if (path_.isEmpty())
+        return;
     QPainterPathStroker stroker;
-    stroker.setWidth(qMax(halo, base * px + qMax(1.5, edgeWidth())));
+    stroker.setWidth(2.0 * halfStroke_);
     stroker.setCapStyle(Qt::RoundCap);
     stroker.setJoinStyle(Qt::RoundJoin);
     stroker.setMiterLimit(2.0);
@@ -294,16 +356,17 @@ QRectF EdgeItem::boundingRect() const
     if (!source_ || !target_)
         return QRectF();
     ensurePath();
-    if (shape_.isEmpty())
+    if (path_.isEmpty())
         return QRectF();
-    // The arrow heads stand out of the picking stroke by up to half a head.
-    const double m = kHeadLength / 2.0 + qMax(2.5, edgeWidth());
-    return shape_.boundingRect().adjusted(-m, -m, m, m);
+    // The picking stroke around the route (a curve stays within its control points), and the
+    // arrow heads, which stand out of it by up to half a head.
+    const double m = halfStroke_ + kHeadLength / 2.0 + qMax(2.5, edgeWidth());
+    return path_.controlPointRect().adjusted(-m, -m, m, m);
 }
 
 QPainterPath EdgeItem::shape() const
 {
-    ensurePath();
+    ensureShape();
     return shape_;
 }
 
@@ -312,25 +375,23 @@ void EdgeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidge
     if (!endsShown())
         return;
     ensurePath();
+    if (path_.isEmpty())
+        return;
     painter->setRenderHint(QPainter::Antialiasing);
 
     const QColor colour = edgeColor();
     double width = edgeWidth();
     if (isSelected())
         width = qMax(width, 2.5);
-    QPen pen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    if (edge_.direction == EdgeDirection::None)
-        pen.setDashPattern({6, 4});
+    // Round ends are what the relation looks like once it is a few pixels wide; on a thinner
+    // line they differ from square ends by a fraction of a pixel and cost ten times as much.
+    const bool thin = width * QStyleOptionGraphicsItem::levelOfDetailFromTransform(painter->worldTransform()) < 4.0;
+    QPen pen(colour, width, Qt::SolidLine, thin ? Qt::SquareCap : Qt::RoundCap,
+             thin ? Qt::BevelJoin : Qt::RoundJoin);
 
     const Frame f = frameOf(line_);
     const bool curved = count_ >= 2;
     const QPointF c = controlPoint();
-    QPainterPath route;
-    route.moveTo(f.p1);
-    if (curved)
-        route.quadTo(c, f.p2);
-    else
-        route.lineTo(f.p2);
 
     if (edge_.hypothesis) {
         const QGraphicsScene *s = scene();
@@ -338,34 +399,52 @@ void EdgeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidge
         painter->setPen(QPen(QColor(100, 180, 255, 90), haloWidth, Qt::SolidLine, Qt::RoundCap,
                              Qt::RoundJoin));
         painter->setBrush(Qt::NoBrush);
-        painter->drawPath(route);
+        painter->drawPath(path_);
     }
 
-    painter->setPen(pen);
     painter->setBrush(Qt::NoBrush);
-    painter->drawPath(route);
+    if (edge_.direction == EdgeDirection::None) {
+        pen.setDashPattern({6, 4});
+        // A long dashed line is cut to what the device shows, its dashes kept in step: the
+        // stroker would otherwise make every dash of the whole line at each paint.
+        QPointF from = f.p1;
+        QPointF to = f.p2;
+        if (!curved && clipToDevice(painter, width, &from, &to)) {
+            // Kept within one period of the pattern (6 + 4 widths): the same dashes, without the
+            // stroker stepping through thousands of periods.
+            pen.setDashOffset(std::fmod(QLineF(f.p1, from).length() / width, 10.0));
+            painter->setPen(pen);
+            painter->drawLine(QLineF(from, to));
+        } else if (curved) {
+            painter->setPen(pen);
+            painter->drawPath(path_);
+        }
+    } else {
+        painter->setPen(pen);
+        painter->drawPath(path_);
+    }
+    pen.setStyle(Qt::SolidLine);
+    painter->setPen(pen);
 
     const bool bent = curved && std::abs(curveOffset()) > 0.5;
     const QPointF tEnd = unit(bent ? 2.0 * (f.p2 - c) : f.p2 - f.p1);
     const QPointF tStart = unit(bent ? 2.0 * (c - f.p1) : f.p2 - f.p1);
     painter->setBrush(colour);
-    auto drawHead = [&](const QPolygonF &head) {
-        QPainterPath p;
-        p.setFillRule(Qt::OddEvenFill);
-        p.addPolygon(head);
-        p.closeSubpath();
-        painter->drawPath(p);
-    };
+    QPointF head[3];
     switch (edge_.direction) {
     case EdgeDirection::Directed:
-        drawHead(headAt(f.p2, tEnd, true));
+        headAt(f.p2, tEnd, true, head);
+        painter->drawPolygon(head, 3, Qt::OddEvenFill);
         break;
     case EdgeDirection::DirectedInverse:
-        drawHead(headAt(f.p1, tStart, false));
+        headAt(f.p1, tStart, false, head);
+        painter->drawPolygon(head, 3, Qt::OddEvenFill);
         break;
     case EdgeDirection::Undirected:
-        drawHead(headAt(f.p2, tEnd, true));
-        drawHead(headAt(f.p1, tStart, false));
+        headAt(f.p2, tEnd, true, head);
+        painter->drawPolygon(head, 3, Qt::OddEvenFill);
+        headAt(f.p1, tStart, false, head);
+        painter->drawPolygon(head, 3, Qt::OddEvenFill);
         break;
     case EdgeDirection::None:
         break;

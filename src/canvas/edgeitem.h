@@ -33,8 +33,9 @@ public:
     // Rebuilds the route after a change of the curvature factor.
     void invalidatePath();
 
-    QColor edgeColor() const;
-    double edgeWidth() const;
+    // Worked out once from the relation (colour and width fields, then its attributes).
+    QColor edgeColor() const { return colour_; }
+    double edgeWidth() const { return width_; }
     double curveOffset() const;
 
     // Weight of the bend of parallel relations, shared by every tab, kept within [0.2, 3.0].
@@ -56,6 +57,8 @@ public:
     double distanceToPath(const QPointF &p) const;
     // Control point of the curve (the middle of the line for a straight relation).
     QPointF controlPoint() const;
+    // Drawn at all: both ends exist and this item and both ends are visible.
+    bool endsShown() const;
 
 signals:
     void edgeEdited(Edge e);
@@ -68,9 +71,10 @@ protected:
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
 
 private:
-    bool endsShown() const;
     double pixelSize() const;
     void ensurePath() const;
+    void ensureShape() const;
+    void refreshStyle();
     void placeLabel(const QTransform &world);
     bool labelWanted() const;
 
@@ -84,7 +88,13 @@ private:
     CanvasLabel *label_ = nullptr;
     // The last left press chose the selection itself: its release must not change it.
     bool pickedOnPress_ = false;
+    QColor colour_;
+    double width_ = 1.8;
     mutable bool pathDirty_ = true;
+    mutable bool shapeDirty_ = true;
     mutable QPainterPath path_;
+    // Picking outline, stroked only when asked for: bounds come from the route alone.
     mutable QPainterPath shape_;
+    // Half the picking stroke, for the pixel size at the last route.
+    mutable double halfStroke_ = 0;
 };

@@ -6,9 +6,14 @@
 #include "nodeitem.h"
 
 #include "canvas/mapitem.h"
+#include "canvas/canvaslabel.h"
+#include "canvas/overviewpainter.h"
 
 #include <QFontMetricsF>
+#include <QEvent>
 #include <QGraphicsSceneContextMenuEvent>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
 #include <QPair>
@@ -97,7 +102,7 @@ void GraphScene::setGraph(Graph *graph)
 
 void GraphScene::rebuildItems()
 {
-    deleteItems();
+    deleteGraphItems();
 
     if (!graph_)
         return;
@@ -124,7 +129,14 @@ void GraphScene::rebuildItems()
 
     nodeItems_.reserve(graph_->nodes.size());
     nodeOrder_.reserve(graph_->nodes.size());
+    const qint64 toMake = graph_->nodes.size() + graph_->edges.size();
+    qint64 made = 0;
+    auto step = [&] {
+        if (rebuildProgress_ && ++made % 4096 == 0)
+            rebuildProgress_(made, toMake);
+    };
     for (const Node &n : std::as_const(graph_->nodes)) {
+        step();
         if (!n.parentGroup.isEmpty() && !expandedGroups.contains(n.parentGroup))
             continue;
         auto *item = new NodeItem(n, nullptr);
@@ -170,7 +182,9 @@ void GraphScene::rebuildItems()
     // Numbered before they enter the scene, so that each route is built once.
     edgeItems_.reserve(pending.size());
     edgeIndex_.reserve(pending.size());
+    made = graph_->nodes.size() + (graph_->edges.size() - pending.size());
     for (const PendingEdge &p : std::as_const(pending)) {
+        step();
         auto *item = new EdgeItem(p.src, p.dst, *p.edge, nullptr);
         item->setParallel(p.index, p.count);
         item->setZValue(p.index * 0.001 - 1.0);
@@ -218,7 +232,7 @@ const GraphScene::RebuildCheck &GraphScene::rebuildCheck()
     return installedRebuildCheck();
 }
 
-void GraphScene::deleteItems()
+void GraphScene::deleteGraphItems()
 {
     // Items still waiting for the scene's deferred polish are looked up linearly on removal;
     // polishing them first keeps deleting thousands of items linear. Removing the newest
@@ -248,6 +262,50 @@ void GraphScene::deleteItems()
     }
     nodeOrder_.clear();
     nodeItems_.clear();
+}
+
+void GraphScene::applyGraphPositions()
+{
+    if (!graph_)
+        return;
+    QSet<const NodeItem *> moved;
+    for (NodeItem *item : std::as_const(nodeOrder_)) {
+        const auto it = graph_->nodes.constFind(item->id());
+        if (it == graph_->nodes.cend() || item->pos() == it->pos)
+            continue;
+        if (item->moveQuietly(it->pos))
+            moved.insert(item);
+    }
+    if (moved.isEmpty())
+        return;
+    for (EdgeItem *edge : std::as_const(edgeItems_)) {
+        if (moved.contains(edge->sourceItem()) || moved.contains(edge->targetItem()))
+            edge->updatePath();
+    }
+}
+
+void GraphScene::setOverview(bool on)
+{
+    if (on == overview_)
+        return;
+    overview_ = on;
+    // Items smaller than this are skipped by the scene's own drawing: all of them.
+    setMinimumRenderSize(on ? 1e30 : 0.0);
+}
+
+bool GraphScene::event(QEvent *event)
+{
+    // One pass over the labels, rather than one connection to the application per item.
+    if (event->type() == QEvent::ApplicationPaletteChange) {
+        const QPalette palette = QGuiApplication::palette();
+        for (NodeItem *item : std::as_const(nodeOrder_))
+            item->onAppPaletteChanged(palette);
+        for (EdgeItem *item : std::as_const(edgeItems_)) {
+            if (item->labelItem())
+                item->labelItem()->setDefaultTextColor(palette.color(QPalette::WindowText));
+        }
+    }
+    return QGraphicsScene::event(event);
 }
 
 NodeItem *GraphScene::nodeItem(const QString &id) const
@@ -542,15 +600,25 @@ QVector<QLineF> GraphScene::gridLines(const QRectF &rect, int g)
     QVector<QLineF> lines;
     if (g < 2)
         return lines;
-    const qint64 left = qint64(std::floor(rect.left() / g)) * g;
-    const qint64 right = qint64(std::ceil(rect.right() / g)) * g;
-    const qint64 top = qint64(std::floor(rect.top() / g)) * g;
-    const qint64 bottom = qint64(std::ceil(rect.bottom() / g)) * g;
-    lines.reserve(int((right - left) / g + (bottom - top) / g + 2));
-    for (qint64 x = left; x <= right; x += g)
-        lines.append(QLineF(x, top, x, bottom));
-    for (qint64 y = top; y <= bottom; y += g)
-        lines.append(QLineF(left, y, right, y));
+    if (!std::isfinite(rect.left()) || !std::isfinite(rect.right())
+        || !std::isfinite(rect.top()) || !std::isfinite(rect.bottom()))
+        return lines;
+    // At most kMaxGridLines lines each way: past that the grid would be a solid tint, so every
+    // k-th line is drawn, k chosen so that the lines drawn stay on the grid.
+    const double across = std::max(rect.width(), rect.height()) / g;
+    const double k = across > kMaxGridLines ? std::ceil(across / kMaxGridLines) : 1.0;
+    const double step = g * k;
+    const double left = std::floor(rect.left() / step) * step;
+    const double right = std::ceil(rect.right() / step) * step;
+    const double top = std::floor(rect.top() / step) * step;
+    const double bottom = std::ceil(rect.bottom() / step) * step;
+    const int columns = int(std::llround((right - left) / step));
+    const int rows = int(std::llround((bottom - top) / step));
+    lines.reserve(columns + rows + 2);
+    for (int i = 0; i <= columns; ++i)
+        lines.append(QLineF(left + i * step, top, left + i * step, bottom));
+    for (int i = 0; i <= rows; ++i)
+        lines.append(QLineF(left, top + i * step, right, top + i * step));
     return lines;
 }
 
@@ -639,6 +707,9 @@ void GraphScene::drawBackground(QPainter *painter, const QRectF &rect)
         drawTimelineAxis(painter);
         painter->restore();
     }
+
+    if (overview_)
+        OverviewPainter::paint(painter, rect, this);
 }
 
 void GraphScene::drawTimelineAxis(QPainter *painter)

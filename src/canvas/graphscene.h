@@ -66,6 +66,18 @@ public:
     using RebuildCheck = std::function<void(const Graph &graph)>;
     static void setRebuildCheck(RebuildCheck check);
     static const RebuildCheck &rebuildCheck();
+    // Told every few thousand items of a rebuild (items made, items to make), for a progress
+    // window; empty by default.
+    void setRebuildProgress(std::function<void(qint64 done, qint64 total)> progress)
+    {
+        rebuildProgress_ = std::move(progress);
+    }
+    // Moves every node item to its node's position in the graph, in one pass: relation routes
+    // are recomputed once per relation, and the positions are not written back to the graph.
+    // For changes of positions only; the items must have been built from this graph.
+    void applyGraphPositions();
+    // Deletes the node and relation items, newest first (the cheap end of the scene's list).
+    void deleteGraphItems();
     NodeItem *nodeItem(const QString &id) const;
     // The first relation item with that relation id, or null.
     EdgeItem *edgeItem(const QString &id) const;
@@ -74,6 +86,13 @@ public:
     QStringList nodeIds() const;
     void clearItemTables();
     const QList<EdgeItem *> &edgeItems() const { return edgeItems_; }
+    // The node items in creation order.
+    const QVector<NodeItem *> &nodeItemsInOrder() const { return nodeOrder_; }
+
+    // Drawn as an overview (OverviewPainter): the scene skips its items, which the overview
+    // paints in a few batched calls. The view that shows the scene decides it by its scale.
+    void setOverview(bool on);
+    bool isOverview() const { return overview_; }
     // Null when the image does not load.
     MapItem *addBackgroundImage(const QString &path, const QPointF &pos);
 
@@ -129,8 +148,10 @@ public:
     static QVector<AxisTick> axisTicks(const QDateTime &start, const QDateTime &end);
     // Height of the axis band, the hit area of the axis before its margins.
     static double axisBandHeight(double thickness);
-    // Lines of a grid of spacing g covering rect: the vertical ones first.
+    // Lines of a grid of spacing g covering rect: the vertical ones first; at most about
+    // kMaxGridLines each way (a multiple of g apart when rect is wider than that many cells).
     static QVector<QLineF> gridLines(const QRectF &rect, int g);
+    static constexpr int kMaxGridLines = 400;
 
     // Background grid and centre cross, written by the background menu; each setter repaints.
     bool gridVisible() const { return gridVisible_; }
@@ -154,6 +175,7 @@ signals:
     void timelineCustomizationRequested();
 
 protected:
+    bool event(QEvent *event) override;
     void contextMenuEvent(QGraphicsSceneContextMenuEvent *event) override;
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
@@ -163,7 +185,6 @@ protected:
     void drawForeground(QPainter *painter, const QRectF &rect) override;
 
 private:
-    void deleteItems();
     bool axisShown() const;
     QRectF axisHitArea() const;
     void drawTimelineAxis(QPainter *painter);
@@ -193,6 +214,8 @@ private:
     double markerRadius_ = 4.0;
     QSet<QString> hiddenNodeTypes_, hiddenEdgeTypes_;
     bool batchUpdate_ = false;
+    bool overview_ = false;
+    std::function<void(qint64, qint64)> rebuildProgress_;
     QColor axisColor_;
     QColor linkColor_;
     int linkStyle_ = Qt::DashLine;

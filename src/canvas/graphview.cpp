@@ -1,5 +1,8 @@
 #include "graphview.h"
 
+#include "graphscene.h"
+#include "overviewpainter.h"
+
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -12,9 +15,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr double kMinScale = 0.05;
-constexpr double kMaxScale = 50.0;
 
 QString firstLocalFile(const QMimeData *mime)
 {
@@ -40,6 +40,38 @@ GraphView::GraphView(QWidget *parent) : QGraphicsView(parent)
     setDragMode(QGraphicsView::RubberBandDrag);
     setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
     setAcceptDrops(true);
+}
+
+void GraphView::fitWithinLimits(const QRectF &rect)
+{
+    fitInView(rect, Qt::KeepAspectRatio);
+    const double s = transform().m11();
+    if (!(s >= kMinScale && s <= kMaxScale)) {
+        const double target = s > kMaxScale ? kMaxScale : kMinScale;
+        setTransform(QTransform::fromScale(target, target));
+        centerOn(rect.center());
+    }
+}
+
+void GraphView::paintEvent(QPaintEvent *event)
+{
+    chooseOverview();
+    QGraphicsView::paintEvent(event);
+}
+
+void GraphView::chooseOverview()
+{
+    auto *graphScene = qobject_cast<GraphScene *>(scene());
+    // The first view of a scene decides for it.
+    if (!graphScene || graphScene->views().value(0) != this)
+        return;
+    const bool overview = transform().m11() < OverviewPainter::kLegibleScale;
+    if (overview == graphScene->isOverview())
+        return;
+    graphScene->setOverview(overview);
+    // Items the scene does not draw keep no painted area: every change repaints the viewport,
+    // which the overview draws in a few milliseconds.
+    setViewportUpdateMode(overview ? FullViewportUpdate : MinimalViewportUpdate);
 }
 
 void GraphView::wheelEvent(QWheelEvent *event)

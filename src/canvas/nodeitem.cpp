@@ -66,14 +66,19 @@ QImage cachedImage(const QString &file)
     return img;
 }
 
+// Vertex i of a regular polygon of n corners at radius r, the first straight above the centre.
+QPointF polygonVertex(int i, int n, double r)
+{
+    const double theta = qDegreesToRadians(i * 360.0 / n - 90.0);
+    return QPointF(r * std::cos(theta), r * std::sin(theta));
+}
+
 QPolygonF regularPolygon(int n, double r)
 {
     QPolygonF poly;
     poly.reserve(n);
-    for (int i = 0; i < n; ++i) {
-        const double theta = qDegreesToRadians(i * 360.0 / n - 90.0);
-        poly << QPointF(r * std::cos(theta), r * std::sin(theta));
-    }
+    for (int i = 0; i < n; ++i)
+        poly << polygonVertex(i, n, r);
     return poly;
 }
 
@@ -131,7 +136,6 @@ NodeItem::NodeItem(const Node &node, QGraphicsItem *parent)
     : QGraphicsObject(parent), id_(node.id), node_(node)
 {
     setFlags(ItemIsMovable | ItemIsSelectable | ItemSendsGeometryChanges);
-    setCacheMode(DeviceCoordinateCache);
     setAcceptHoverEvents(true);
 
     // Centred under the node, never wrapped.
@@ -139,11 +143,8 @@ NodeItem::NodeItem(const Node &node, QGraphicsItem *parent)
     label_->setZValue(10000);
     label_->setDefaultTextColor(windowTextColor());
 
-    // A change of theme recolours every label.
-    QT_WARNING_PUSH
-    QT_WARNING_DISABLE_DEPRECATED
-    connect(qApp, &QGuiApplication::paletteChanged, this, &NodeItem::onAppPaletteChanged);
-    QT_WARNING_POP
+    // A change of theme recolours every label: the graph scene passes it on to its items once,
+    // rather than every item listening to the application on its own.
 
     baseZ_ = zValue();
     setZValue(baseZ_);
@@ -221,6 +222,15 @@ void NodeItem::setAnchored(bool on)
     applyAnchoring(on);
 }
 
+bool NodeItem::moveQuietly(const QPointF &pos)
+{
+    const QPointF before = this->pos();
+    quietMove_ = true;
+    setPos(pos);
+    quietMove_ = false;
+    return this->pos() != before;
+}
+
 void NodeItem::applyAnchoring(bool on)
 {
     anchored_ = on;
@@ -263,6 +273,9 @@ void NodeItem::loadImage()
         }
         image_ = cachedImage(file);
     }
+    // A clipped image is worth a raster of the item per device; plain shapes are not: a cache
+    // per item costs a pixmap each and is slower to draw by the thousand than the shape itself.
+    setCacheMode(image_.isNull() ? NoCache : DeviceCoordinateCache);
     imageCache_ = QPixmap();
     cacheRadius_ = -1.0;
     cacheDpr_ = -1.0;
@@ -386,16 +399,23 @@ void NodeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidge
         }
         break;
     }
-    case NodeShape::Triangle:
+    case NodeShape::Triangle: {
         painter->setPen(pen);
         painter->setBrush(fill);
-        painter->drawPolygon(trianglePolygon(r), Qt::OddEvenFill);
+        const QPointF corners[3] = {QPointF(0, -r), QPointF(r, r), QPointF(-r, r)};
+        painter->drawPolygon(corners, 3, Qt::OddEvenFill);
         break;
-    default:
+    }
+    default: {
         painter->setPen(pen);
         painter->setBrush(fill);
-        painter->drawPolygon(regularPolygon(polygonCorners(node_.shape), r), Qt::OddEvenFill);
+        const int n = polygonCorners(node_.shape);
+        QPointF corners[8];
+        for (int i = 0; i < n; ++i)
+            corners[i] = polygonVertex(i, n, r);
+        painter->drawPolygon(corners, n, Qt::OddEvenFill);
         break;
+    }
     }
 
     // Inner ring of a group drawn as a circle or a square.
@@ -517,6 +537,8 @@ QVariant NodeItem::itemChange(GraphicsItemChange change, const QVariant &value)
             if (e)
                 e->update();
         }
+    } else if (change == ItemPositionHasChanged && quietMove_) {
+        node_.pos = scenePos();
     } else if (change == ItemPositionHasChanged) {
         for (EdgeItem *e : std::as_const(edges_)) { // null once deleted
             if (e)

@@ -39,6 +39,9 @@ public:
     void setNode(const Node &n);
     // Anchoring fixes the item in place and reports its position once.
     void setAnchored(bool on);
+    // Moves the item as one of many: relations are not re-routed and nothing is reported, the
+    // caller does both once for all. False when the item did not move (anchored).
+    bool moveQuietly(const QPointF &pos);
     double radius() const;
     // Outline of a node of that shape at radius r, centred on the origin (odd-even fill).
     static QPainterPath outline(NodeShape shape, double r);
@@ -127,6 +130,7 @@ private:
     CanvasLabel *label_ = nullptr;
     double baseZ_ = 0.0;
     bool anchored_ = false;
+    bool quietMove_ = false;
     int cacheBuilds_ = 0;
 
     // Last pick order handed out, shared by every node item of every tab.

@@ -192,12 +192,12 @@ void addMaps(GraphScene *scene, const QList<MapRow> &rows)
     }
 }
 
-// Deletes every item of the scene, topmost first. The scene's node and relation tables are
-// emptied before, so no lookup and no later rebuild ever meets a deleted item. Children go
-// with their parents.
+// Deletes every item of the scene: the node and relation items first, newest first (removing
+// the oldest of a hundred thousand items first shifts the scene's item lists at each removal),
+// then the others topmost first. Children go with their parents.
 void deleteAllItems(GraphScene *scene)
 {
-    scene->clearItemTables();
+    scene->deleteGraphItems();
     const QList<QGraphicsItem *> topLevel = topLevelItemsTopmostFirst(scene);
     for (QGraphicsItem *item : topLevel) {
         scene->removeItem(item);

@@ -6,6 +6,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
+#include <QStringView>
+#include <QVarLengthArray>
 #include <QSet>
 
 #include <algorithm>
@@ -85,79 +88,375 @@ void sortLocaleAware(QStringList *keys)
               [](const QString &a, const QString &b) { return QString::localeAwareCompare(a, b) < 0; });
 }
 
-bool writeCsvFile(const QString &path, const QStringList &header, const QList<QStringList> &rows,
-                  QString *error)
+// Writes a CSV file row by row through a buffer of about a megabyte.
+class CsvWriter
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        setError(error, tr("Impossible d’écrire le fichier: ") + path);
-        return false;
-    }
-    auto line = [](const QStringList &fields, bool isHeader) {
-        QStringList quoted;
-        quoted.reserve(fields.size());
-        for (const QString &field : fields) {
-            QString text = quoteCsvField(field, kComma);
-            // The reader takes its separator from the header: a semicolon there must be quoted.
-            if (isHeader && field.contains(kSemicolon) && !text.startsWith(kQuote))
-                text = kQuote + text + kQuote;
-            quoted << text;
-        }
-        return quoted.join(kComma).toUtf8() + kLineEnd;
-    };
-    // Header names are quoted like data: an attribute key may hold a comma, a quote or a line break.
-    QByteArray bytes = line(header, true);
-    for (const QStringList &row : rows)
-        bytes += line(row, false);
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
-    file.close();
-    if (!written || file.error() != QFileDevice::NoError) {
-        setError(error, tr("Impossible d’écrire le fichier: ") + path);
-        return false;
-    }
-    return true;
-}
+public:
+    explicit CsvWriter(const QString &path) : file_(path) {}
 
-// The header and the non-empty rows of a file, split with the header's separator.
-struct CsvTable
-{
-    CsvColumns columns;
-    QList<QStringList> rows;
-    QList<QPair<QString, int>> attributeColumns; // key and column, in header-name order
+    bool open() { return file_.open(QIODevice::WriteOnly | QIODevice::Truncate); }
+
+    // Header names are quoted like data (an attribute key may hold a comma, a quote or a line
+    // break), and a semicolon in one too: the reader takes its separator from the header.
+    void header(const QStringList &names)
+    {
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            QString text = quoteCsvField(names.at(i), kComma);
+            if (names.at(i).contains(kSemicolon) && !text.startsWith(kQuote))
+                text = kQuote + text + kQuote;
+            field(i, text);
+        }
+        endRow();
+    }
+
+    void cell(qsizetype index, const QString &value) { field(index, quoteCsvField(value, kComma)); }
+
+    void endRow()
+    {
+        bytes_.append(kLineEnd);
+        if (bytes_.size() >= (1 << 20))
+            flush();
+    }
+
+    bool finish()
+    {
+        flush();
+        const bool written = ok_ && file_.flush();
+        file_.close();
+        return written && file_.error() == QFileDevice::NoError;
+    }
+
+private:
+    void field(qsizetype index, const QString &text)
+    {
+        if (index > 0)
+            bytes_.append(',');
+        bytes_.append(text.toUtf8());
+    }
+
+    void flush()
+    {
+        if (!bytes_.isEmpty() && file_.write(bytes_) != bytes_.size())
+            ok_ = false;
+        bytes_.clear();
+    }
+
+    QFile file_;
+    QByteArray bytes_;
+    bool ok_ = true;
 };
 
-bool readCsvTable(const QString &path, const QString &openFailure, CsvTable *table, QString *error)
+// Splits decoded text into records as splitCsvRecords does, a piece at a time.
+class RecordSplitter
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+public:
+    void feed(QStringView text) { buffer_.append(text); }
+
+    // The next record ended by a line break outside quoted text; false when more text is needed.
+    // The record is a view of the splitter's text, valid until the next call.
+    bool next(QStringView *record)
+    {
+        const QChar *data = buffer_.constData();
+        const qsizetype size = buffer_.size();
+        for (qsizetype i = scan_; i < size; ++i) {
+            const char16_t c = data[i].unicode();
+            if (c == u'"') { // every quote toggles: a doubled quote leaves the state as it was
+                inQuotes_ = !inQuotes_;
+            } else if (c == u'\n' && !inQuotes_) {
+                *record = take(start_, i);
+                start_ = i + 1;
+                scan_ = start_;
+                return true;
+            }
+        }
+        scan_ = size;
+        // What was taken goes, so that the buffer holds one record and a piece of text at most.
+        if (start_ > 0) {
+            buffer_.remove(0, start_);
+            scan_ -= start_;
+            start_ = 0;
+        }
+        return false;
+    }
+
+    // After the last piece: the records left. A quote still open at the end of the text does
+    // not swallow the rest: its record ends at its own line break and what follows is split anew.
+    bool nextAtEnd(QStringView *record)
+    {
+        if (next(record))
+            return true;
+        const qsizetype size = buffer_.size();
+        if (start_ >= size)
+            return false;
+        if (inQuotes_) {
+            const qsizetype lineEnd = buffer_.indexOf(QLatin1Char('\n'), start_);
+            if (lineEnd >= 0) {
+                *record = take(start_, lineEnd);
+                start_ = lineEnd + 1;
+                scan_ = start_;
+                inQuotes_ = false;
+                return true;
+            }
+        }
+        *record = take(start_, size);
+        start_ = size;
+        scan_ = size;
+        inQuotes_ = false;
+        return true;
+    }
+
+private:
+    QStringView take(qsizetype start, qsizetype end) const
+    {
+        if (end > start && buffer_.at(end - 1) == QLatin1Char('\r'))
+            --end;
+        return QStringView(buffer_).mid(start, end - start);
+    }
+
+    QString buffer_;
+    qsizetype start_ = 0;
+    qsizetype scan_ = 0;
+    bool inQuotes_ = false;
+};
+
+// Length of the UTF-8 sequence a byte starts (1 for anything that starts none).
+int utf8Length(uchar byte)
+{
+    if (byte >= 0xf0 && byte <= 0xf7)
+        return 4;
+    if (byte >= 0xe0)
+        return byte <= 0xef ? 3 : 1;
+    if (byte >= 0xc0)
+        return 2;
+    return 1;
+}
+
+// The records of a CSV file, read and decoded a megabyte at a time: the file is never held
+// whole, nor its rows. Decoded as the whole file would be (a sequence cut by the end of a
+// piece waits for the next piece); one byte-order mark at the start is dropped.
+class CsvFileReader
+{
+public:
+    explicit CsvFileReader(const QString &path) : file_(path) {}
+
+    bool open() { return file_.open(QIODevice::ReadOnly); }
+    qint64 size() const { return file_.size(); }
+    qint64 position() const { return file_.pos(); }
+
+    // The next record, a view valid until the next call.
+    bool next(QStringView *record)
+    {
+        for (;;) {
+            if (atEnd_)
+                return splitter_.nextAtEnd(record);
+            if (splitter_.next(record))
+                return true;
+            readPiece();
+        }
+    }
+
+private:
+    void readPiece()
+    {
+        QByteArray bytes = carried_ + file_.read(1 << 20);
+        carried_.clear();
+        if (file_.atEnd() || bytes.isEmpty()) {
+            atEnd_ = true;
+        } else {
+            // Keep a sequence that the piece cuts for the next piece.
+            for (qsizetype back = 1; back <= 3 && back <= bytes.size(); ++back) {
+                const uchar byte = uchar(bytes.at(bytes.size() - back));
+                if (byte < 0x80)
+                    break;
+                if (byte >= 0xc0) {
+                    if (utf8Length(byte) > back) {
+                        carried_ = bytes.right(back);
+                        bytes.chop(back);
+                    }
+                    break;
+                }
+            }
+        }
+        QString text = QString::fromUtf8(bytes);
+        if (first_) {
+            first_ = false;
+            if (text.startsWith(QChar(0xfeff))) // spreadsheets often write a byte-order mark
+                text.remove(0, 1);
+        }
+        splitter_.feed(text);
+    }
+
+    QFile file_;
+    QByteArray carried_;
+    RecordSplitter splitter_;
+    bool atEnd_ = false;
+    bool first_ = true;
+};
+
+// The columns of a file's header, and the attribute columns in header-name order.
+struct CsvHeader
+{
+    CsvColumns columns;
+    QChar separator = kComma;
+    QList<QPair<QString, int>> attributeColumns; // key and column, in header-name order
+
+    int column(const char *name) const { return columns.value(QLatin1String(name), -1); }
+};
+
+// Opens the file and reads its header; false with the French text on failure.
+bool readCsvHeader(CsvFileReader &reader, const QString &path, const QString &openFailure,
+                   CsvHeader *header, QString *error)
+{
+    if (!reader.open()) {
         setError(error, openFailure + path);
         return false;
     }
-    QString text = QString::fromUtf8(file.readAll());
-    file.close();
-    if (text.startsWith(QChar(0xfeff))) // spreadsheets often write a byte-order mark
-        text.remove(0, 1);
-    const QStringList records = splitCsvRecords(text);
-    if (records.isEmpty()) {
+    QStringView record;
+    if (!reader.next(&record)) {
         setError(error, tr("Fichier vide"));
         return false;
     }
-    const QString &header = records.first();
-    const QChar separator = detectCsvSeparator(header);
-    const QStringList names = splitCsvLineTrimmed(header);
+    const QString line = record.toString();
+    header->separator = detectCsvSeparator(line);
+    const QStringList names = splitCsvLineTrimmed(line);
     for (int i = 0; i < names.size(); ++i)
-        table->columns.insert(names.at(i), i);
-    for (auto it = table->columns.cbegin(); it != table->columns.cend(); ++it) {
+        header->columns.insert(names.at(i), i);
+    for (auto it = header->columns.cbegin(); it != header->columns.cend(); ++it) {
         if (it.key().startsWith(kAttrPrefix))
-            table->attributeColumns.append({it.key().mid(kAttrPrefix.size()), it.value()});
-    }
-    for (int i = 1; i < records.size(); ++i) {
-        const QString record = records.at(i).trimmed();
-        if (!record.isEmpty())
-            table->rows.append(splitCsvLine(record, separator));
+            header->attributeColumns.append({it.key().mid(kAttrPrefix.size()), it.value()});
     }
     return true;
 }
+
+// The fields of one record, found once and made into texts only when read: most cells of a
+// row hold no quote and are a plain piece of the record.
+class CsvRow
+{
+public:
+    // Splits `record` (trimmed, not empty) as splitCsvLine does.
+    void split(QStringView record, QChar separator)
+    {
+        record_ = record;
+        spans_.clear();
+        quoted_.clear();
+        if (record.contains(kQuote)) {
+            quoted_ = splitCsvLine(record.toString(), separator);
+            return;
+        }
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < record.size(); ++i) {
+            if (record.at(i) == separator) {
+                spans_.append({start, i - start});
+                start = i + 1;
+            }
+        }
+        spans_.append({start, record.size() - start});
+    }
+
+    // As csvField: the cell at `index`, trimmed; empty when missing.
+    QString cell(int index) const
+    {
+        if (!quoted_.isEmpty())
+            return csvField(quoted_, index);
+        if (index < 0 || index >= spans_.size())
+            return QString();
+        const QStringView text = record_.mid(spans_[index].start, spans_[index].length).trimmed();
+        return text.isEmpty() ? QString() : text.toString();
+    }
+
+    bool hasText(int index) const
+    {
+        if (!quoted_.isEmpty())
+            return !csvField(quoted_, index).isEmpty();
+        return index >= 0 && index < spans_.size()
+            && !record_.mid(spans_[index].start, spans_[index].length).trimmed().isEmpty();
+    }
+
+private:
+    struct Span
+    {
+        qsizetype start;
+        qsizetype length;
+    };
+    QStringView record_;
+    QVarLengthArray<Span, 32> spans_;
+    QStringList quoted_;
+};
+
+// Each text read once: cells repeat from row to row (the same date, the same width).
+template<typename Value>
+class ReadOnce
+{
+public:
+    explicit ReadOnce(Value (*read)(const QString &)) : read_(read) {}
+
+    Value operator()(const QString &text)
+    {
+        if (text.isEmpty())
+            return read_(text);
+        const auto it = known_.constFind(text);
+        if (it != known_.cend())
+            return *it;
+        const Value value = read_(text);
+        if (known_.size() < 4096)
+            known_.insert(text, value);
+        return value;
+    }
+
+private:
+    Value (*read_)(const QString &);
+    QHash<QString, Value> known_;
+};
+
+std::optional<double> numberFromCell(const QString &cell)
+{
+    bool ok = false;
+    const double value = cell.toDouble(&ok);
+    return ok ? std::optional<double>(value) : std::nullopt;
+}
+
+// Progress every few thousand rows; false once the caller asked to stop.
+class ImportProgress
+{
+public:
+    ImportProgress(const CsvProgress &progress, const CsvFileReader &reader)
+        : progress_(progress), reader_(reader)
+    {
+    }
+
+    bool rowDone()
+    {
+        if (!progress_ || ++rows_ % 2048 != 0)
+            return true;
+        return progress_(reader_.position(), reader_.size());
+    }
+
+private:
+    const CsvProgress &progress_;
+    const CsvFileReader &reader_;
+    qint64 rows_ = 0;
+};
+
+// One copy of each text that repeats from row to row (types, shape words), so that a hundred
+// thousand records share it.
+class SharedTexts
+{
+public:
+    QString share(const QString &text)
+    {
+        if (text.isEmpty())
+            return text;
+        const auto it = texts_.constFind(text);
+        if (it != texts_.cend())
+            return *it;
+        if (texts_.size() < 4096)
+            texts_.insert(text, text);
+        return text;
+    }
+
+private:
+    QHash<QString, QString> texts_;
+};
 
 } // namespace
 
@@ -175,6 +474,9 @@ QString quoteCsvField(const QString &text, QChar separator)
 
 QStringList splitCsvLine(const QString &line, QChar separator)
 {
+    // Most rows hold no quote: then a field is what lies between two separators.
+    if (!line.contains(kQuote))
+        return line.split(separator);
     QStringList fields;
     QString current;
     bool inQuotes = false;
@@ -227,35 +529,12 @@ QStringList splitCsvLineTrimmed(const QString &line)
 
 QStringList splitCsvRecords(const QString &text)
 {
+    RecordSplitter splitter;
+    splitter.feed(text);
     QStringList records;
-    auto take = [&](int start, int end) {
-        if (end > start && text.at(end - 1) == QLatin1Char('\r'))
-            --end;
-        records << text.mid(start, end - start);
-    };
-    int start = 0;
-    bool inQuotes = false; // every quote toggles it: a doubled quote leaves it as it was
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == kQuote) {
-            inQuotes = !inQuotes;
-        } else if (c == QLatin1Char('\n') && !inQuotes) {
-            take(start, i);
-            start = i + 1;
-        }
-    }
-    if (inQuotes) {
-        // A stray quote must not swallow the rest of the file: its record ends at its own line
-        // break. The remaining text then holds an even number of quotes, so this happens once.
-        const int lineEnd = text.indexOf(QLatin1Char('\n'), start);
-        if (lineEnd >= 0) {
-            take(start, lineEnd);
-            records += splitCsvRecords(text.mid(lineEnd + 1));
-            return records;
-        }
-    }
-    if (start < text.size())
-        take(start, text.size());
+    QStringView record;
+    while (splitter.nextAtEnd(&record))
+        records << record.toString();
     return records;
 }
 
@@ -312,38 +591,68 @@ bool exportNodesCsv(const QString &path, const Graph &graph, QString *error)
         }
     }
     sortLocaleAware(&keys);
+    QHash<QString, int> columnOf;
+    columnOf.reserve(keys.size());
+    for (int i = 0; i < keys.size(); ++i)
+        columnOf.insert(keys.at(i), i);
 
     QStringList header{QStringLiteral("id"),         QStringLiteral("label"),       QStringLiteral("type"),
                        QStringLiteral("shape"),      QStringLiteral("color"),       QStringLiteral("size"),
                        QStringLiteral("media_path"), QStringLiteral("valid_start"), QStringLiteral("valid_end"),
                        QStringLiteral("description")};
+    const qsizetype fixed = header.size();
     for (const QString &key : keys)
         header << kAttrPrefix + key;
 
-    QList<QStringList> rows;
-    rows.reserve(graph.nodes.size());
-    for (const Node &node : graph.nodes) {
-        QStringList row{node.id,
-                        node.label,
-                        node.type,
-                        shapeName(node.shape),
-                        colorToHexRgb(node.color),
-                        numberCell(node.size),
-                        node.mediaPath,
-                        dateCell(node.validity.start),
-                        dateCell(node.validity.end),
-                        node.description};
-        for (const QString &key : keys) {
-            QStringList values;
-            for (const Attribute &attr : node.attrs) {
-                if (attr.key.trimmed() == key)
-                    values << attr.value;
-            }
-            row << values.join(QStringLiteral(" | "));
-        }
-        rows << row;
+    CsvWriter out(path);
+    if (!out.open()) {
+        setError(error, tr("Impossible d’écrire le fichier: ") + path);
+        return false;
     }
-    return writeCsvFile(path, header, rows, error);
+    out.header(header);
+    // The cells of one row's attribute columns: each attribute goes to its column once, so a row
+    // costs its attributes and its columns, not their product.
+    QList<QString> cells(keys.size());
+    QList<int> counts(keys.size(), 0);
+    QList<int> touched;
+    for (const Node &node : graph.nodes) {
+        const QString fields[] = {node.id,
+                                  node.label,
+                                  node.type,
+                                  shapeName(node.shape),
+                                  colorToHexRgb(node.color),
+                                  numberCell(node.size),
+                                  node.mediaPath,
+                                  dateCell(node.validity.start),
+                                  dateCell(node.validity.end),
+                                  node.description};
+        for (qsizetype i = 0; i < fixed; ++i)
+            out.cell(i, fields[i]);
+        for (const Attribute &attr : node.attrs) {
+            const int column = columnOf.value(attr.key.trimmed(), -1);
+            if (column < 0)
+                continue;
+            if (counts[column]++ == 0) {
+                touched.append(column);
+                cells[column] = attr.value;
+            } else {
+                cells[column] += QStringLiteral(" | ") + attr.value;
+            }
+        }
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            out.cell(fixed + i, counts.at(i) ? cells.at(i) : QString());
+        for (int column : std::as_const(touched)) {
+            counts[column] = 0;
+            cells[column].clear();
+        }
+        touched.clear();
+        out.endRow();
+    }
+    if (!out.finish()) {
+        setError(error, tr("Impossible d’écrire le fichier: ") + path);
+        return false;
+    }
+    return true;
 }
 
 bool exportEdgesCsv(const QString &path, const Graph &graph, QString *error)
@@ -364,44 +673,74 @@ bool exportEdgesCsv(const QString &path, const Graph &graph, QString *error)
                        QStringLiteral("label"),       QStringLiteral("direction"), QStringLiteral("color"),
                        QStringLiteral("width"),       QStringLiteral("valid_start"), QStringLiteral("valid_end"),
                        QStringLiteral("description")};
+    const qsizetype fixed = header.size();
     for (const QString &key : keys)
         header << kAttrPrefix + key;
 
-    QList<QStringList> rows;
-    rows.reserve(graph.edges.size());
-    for (const Edge &edge : graph.edges) {
-        QStringList row{edge.id,
-                        edge.src,
-                        edge.dst,
-                        edge.label,
-                        directionWord(edge.direction),
-                        colorToHexRgb(edge.color),
-                        edge.width > 0 ? numberCell(edge.width) : QString(),
-                        dateCell(edge.validity.start),
-                        dateCell(edge.validity.end),
-                        edge.description};
-        for (const QString &key : keys) {
-            const auto it = edge.attrMap.constFind(key);
-            row << (it == edge.attrMap.cend() ? QString() : it.value().toString());
-        }
-        rows << row;
+    CsvWriter out(path);
+    if (!out.open()) {
+        setError(error, tr("Impossible d’écrire le fichier: ") + path);
+        return false;
     }
-    return writeCsvFile(path, header, rows, error);
+    out.header(header);
+    for (const Edge &edge : graph.edges) {
+        const QString fields[] = {edge.id,
+                                  edge.src,
+                                  edge.dst,
+                                  edge.label,
+                                  directionWord(edge.direction),
+                                  colorToHexRgb(edge.color),
+                                  edge.width > 0 ? numberCell(edge.width) : QString(),
+                                  dateCell(edge.validity.start),
+                                  dateCell(edge.validity.end),
+                                  edge.description};
+        for (qsizetype i = 0; i < fixed; ++i)
+            out.cell(i, fields[i]);
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            const auto it = edge.attrMap.constFind(keys.at(i));
+            out.cell(fixed + i, it == edge.attrMap.cend() ? QString() : it.value().toString());
+        }
+        out.endRow();
+    }
+    if (!out.finish()) {
+        setError(error, tr("Impossible d’écrire le fichier: ") + path);
+        return false;
+    }
+    return true;
 }
 
-bool importNodesCsv(const QString &path, Graph *graph, QString *error)
+bool importNodesCsv(const QString &path, Graph *graph, QString *error, const CsvProgress &progress)
 {
     if (!graph)
         return false;
-    CsvTable table;
-    if (!readCsvTable(path, tr("Impossible d'ouvrir nodes CSV: "), &table, error))
+    CsvFileReader reader(path);
+    CsvHeader header;
+    if (!readCsvHeader(reader, path, tr("Impossible d'ouvrir nodes CSV: "), &header, error))
         return false;
+    const int idColumn = header.column("id");
+    const int labelColumn = header.column("label");
+    const int mediaColumn = header.column("media_path");
+    const int typeColumn = header.column("type");
+    const int shapeColumn = header.column("shape");
+    const int colorColumn = header.column("color");
+    const int sizeColumn = header.column("size");
+    const int descriptionColumn = header.column("description");
+    const int startColumn = header.column("valid_start");
+    const int endColumn = header.column("valid_end");
 
-    for (const QStringList &fields : qAsConst(table.rows)) {
-        auto cell = [&](const char *name) {
-            return csvField(fields, nodeColumnIndex(table.columns, QLatin1String(name)));
-        };
-        QString id = cell("id");
+    ImportProgress report(progress, reader);
+    SharedTexts shared;
+    ReadOnce<std::optional<QDateTime>> readDate(dateFromCell);
+    ReadOnce<std::optional<double>> readNumber(numberFromCell);
+    QStringList added;
+    QStringView record;
+    CsvRow row;
+    while (reader.next(&record)) {
+        const QStringView line = record.trimmed();
+        if (line.isEmpty())
+            continue;
+        row.split(line, header.separator);
+        QString id = row.cell(idColumn);
         if (id.isEmpty())
             id = freeNodeId(*graph);
         else if (graph->nodes.contains(id))
@@ -409,47 +748,81 @@ bool importNodesCsv(const QString &path, Graph *graph, QString *error)
 
         Node node;
         node.id = id;
-        node.label = cell("label");
-        node.mediaPath = cell("media_path");
-        const QString type = cell("type");
+        node.label = row.cell(labelColumn);
+        node.mediaPath = row.cell(mediaColumn);
+        const QString type = row.cell(typeColumn);
         if (!type.isEmpty())
-            node.type = type;
-        const QString shape = cell("shape");
+            node.type = shared.share(type);
+        const QString shape = row.cell(shapeColumn);
         if (!shape.isEmpty())
             node.shape = shapeFromName(shape);
-        const QColor color = parseCsvColor(cell("color"));
+        const QColor color = parseCsvColor(row.cell(colorColumn));
         if (color.isValid())
             node.color = color;
-        bool ok = false;
-        const double size = cell("size").toDouble(&ok);
-        if (ok)
-            node.size = size < 0.25 ? 0.25 : (size <= 5.0 ? size : 5.0);
-        node.description = cell("description");
-        node.validity.start = dateFromCell(cell("valid_start"));
-        node.validity.end = dateFromCell(cell("valid_end"));
-        for (const auto &[key, column] : qAsConst(table.attributeColumns)) {
-            const QString value = csvField(fields, column);
+        if (const std::optional<double> size = readNumber(row.cell(sizeColumn)))
+            node.size = *size < 0.25 ? 0.25 : (*size <= 5.0 ? *size : 5.0);
+        node.description = row.cell(descriptionColumn);
+        node.validity.start = readDate(row.cell(startColumn));
+        node.validity.end = readDate(row.cell(endColumn));
+        qsizetype filled = 0;
+        for (const auto &column : std::as_const(header.attributeColumns))
+            filled += row.hasText(column.second);
+        node.attrs.reserve(filled);
+        for (const auto &[key, column] : std::as_const(header.attributeColumns)) {
+            const QString value = row.cell(column);
             if (!value.isEmpty())
                 node.attrs.append(Attribute{QString(), key, value});
         }
-        graph->nodes.insert(node.id, node);
+        graph->nodes.insert(id, std::move(node));
+        added.append(id);
+        if (!report.rowDone()) {
+            // Stopped: the graph goes back to what it was.
+            for (const QString &gone : std::as_const(added))
+                graph->nodes.remove(gone);
+            setError(error, tr("Import annulé"));
+            return false;
+        }
     }
     return true;
 }
 
-bool importEdgesCsv(const QString &path, Graph *graph, QString *error)
+bool importEdgesCsv(const QString &path, Graph *graph, QString *error, const CsvProgress &progress)
 {
     if (!graph)
         return false;
-    CsvTable table;
-    if (!readCsvTable(path, tr("Impossible d'ouvrir edges CSV: "), &table, error))
+    CsvFileReader reader(path);
+    CsvHeader header;
+    if (!readCsvHeader(reader, path, tr("Impossible d'ouvrir edges CSV: "), &header, error))
         return false;
+    const int idColumn = header.column("id");
+    const int srcColumn = header.column("src");
+    const int dstColumn = header.column("dst");
+    const int labelColumn = header.column("label");
+    const int directionColumn = header.column("direction");
+    const int colorColumn = header.column("color");
+    const int widthColumn = header.column("width");
+    const int descriptionColumn = header.column("description");
+    const int startColumn = header.column("valid_start");
+    const int endColumn = header.column("valid_end");
 
-    for (const QStringList &fields : qAsConst(table.rows)) {
-        auto cell = [&](const char *name) {
-            return csvField(fields, edgeColumnIndex(table.columns, QLatin1String(name)));
-        };
-        QString id = cell("id");
+    // An end that names a node shares the node's id rather than holding a copy of its own.
+    auto endId = [graph](const QString &id) {
+        const auto it = graph->nodes.constFind(id);
+        return it != graph->nodes.cend() ? it.key() : id;
+    };
+
+    ImportProgress report(progress, reader);
+    ReadOnce<std::optional<QDateTime>> readDate(dateFromCell);
+    ReadOnce<std::optional<double>> readNumber(numberFromCell);
+    QStringList added;
+    QStringView record;
+    CsvRow row;
+    while (reader.next(&record)) {
+        const QStringView line = record.trimmed();
+        if (line.isEmpty())
+            continue;
+        row.split(line, header.separator);
+        QString id = row.cell(idColumn);
         if (id.isEmpty())
             id = freeEdgeId(*graph);
         else if (graph->edges.contains(id))
@@ -457,28 +830,37 @@ bool importEdgesCsv(const QString &path, Graph *graph, QString *error)
 
         Edge edge;
         edge.id = id;
-        edge.src = cell("src");
-        edge.dst = cell("dst");
-        edge.label = cell("label");
-        edge.direction = directionFromCell(cell("direction"));
-        const QColor color = parseCsvColor(cell("color"));
+        edge.src = endId(row.cell(srcColumn));
+        edge.dst = endId(row.cell(dstColumn));
+        edge.label = row.cell(labelColumn);
+        edge.direction = directionFromCell(row.cell(directionColumn));
+        const QColor color = parseCsvColor(row.cell(colorColumn));
         if (color.isValid())
             edge.color = color;
-        bool ok = false;
-        const double width = cell("width").toDouble(&ok);
-        if (ok && width > 0)
-            edge.width = width;
-        edge.description = cell("description");
-        edge.validity.start = dateFromCell(cell("valid_start"));
-        edge.validity.end = dateFromCell(cell("valid_end"));
-        for (const auto &[key, column] : qAsConst(table.attributeColumns)) {
-            const QString value = csvField(fields, column);
+        if (const std::optional<double> width = readNumber(row.cell(widthColumn)); width && *width > 0)
+            edge.width = *width;
+        edge.description = row.cell(descriptionColumn);
+        edge.validity.start = readDate(row.cell(startColumn));
+        edge.validity.end = readDate(row.cell(endColumn));
+        qsizetype filled = 0;
+        for (const auto &column : std::as_const(header.attributeColumns))
+            filled += row.hasText(column.second);
+        edge.attrs.reserve(filled);
+        for (const auto &[key, column] : std::as_const(header.attributeColumns)) {
+            const QString value = row.cell(column);
             if (value.isEmpty())
                 continue;
             edge.attrMap.insert(key, value);
             edge.attrs.append(Attribute{QString(), key, value});
         }
-        graph->edges.insert(edge.id, edge);
+        graph->edges.insert(id, std::move(edge));
+        added.append(id);
+        if (!report.rowDone()) {
+            for (const QString &gone : std::as_const(added))
+                graph->edges.remove(gone);
+            setError(error, tr("Import annulé"));
+            return false;
+        }
     }
     return true;
 }

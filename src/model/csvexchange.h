@@ -7,13 +7,22 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 struct Graph;
+
+// Called every few thousand rows with the bytes read and the file's size; return false to
+// stop the import, which then leaves the graph as it was.
+using CsvProgress = std::function<bool(qint64 done, qint64 total)>;
 
 // Nodes and relations as two CSV files (UTF-8, one header row, columns found by name).
 // The readers add rows to the graph and never update existing records; every function
-// returns false with a French text in `error` (when given) on failure.
-bool importNodesCsv(const QString &path, Graph *graph, QString *error = nullptr);
-bool importEdgesCsv(const QString &path, Graph *graph, QString *error = nullptr);
+// returns false with a French text in `error` (when given) on failure. The readers go through
+// the file record by record: the time and memory they take grow with the rows alone.
+bool importNodesCsv(const QString &path, Graph *graph, QString *error = nullptr,
+                    const CsvProgress &progress = {});
+bool importEdgesCsv(const QString &path, Graph *graph, QString *error = nullptr,
+                    const CsvProgress &progress = {});
 bool exportNodesCsv(const QString &path, const Graph &graph, QString *error = nullptr);
 bool exportEdgesCsv(const QString &path, const Graph &graph, QString *error = nullptr);
 

@@ -19,6 +19,13 @@ bool forceDirectedLayout(Graph &graph, double repC, double attC, double gravity,
                          int iterations, const QStringList &ids,
                          const LayoutProgress &progress = {});
 
+// Threads that share the repulsion of each iteration (0, the default: one per core). Every node's
+// repulsion is summed over the other nodes in index order whatever the number of threads, so
+// the positions are the same, bit for bit, with one thread or many.
+void setForceLayoutThreads(int threads);
+// The number of threads a layout of n nodes runs on (small layouts stay on the calling thread).
+int forceLayoutThreads(int n);
+
 // The three presets (fast, compact, spaced); their iteration counts grow with the number of
 // targets up to a cap.
 bool forceDirectedLayoutDefault(Graph &graph, const QStringList &ids,

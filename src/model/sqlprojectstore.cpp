@@ -419,6 +419,21 @@ bool SqlProjectStore::ensureGraphSchema(QString *error)
     return true;
 }
 
+bool SqlProjectStore::report(const QString &phase, qint64 done, qint64 total)
+{
+    if (!progress_ || (done % 1024 != 0 && done != total))
+        return true;
+    return progress_(phase, done, total);
+}
+
+qint64 SqlProjectStore::countRows(const char *table)
+{
+    QSqlQuery query(db_);
+    if (!progress_ || !query.exec(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table)) || !query.next())
+        return 0;
+    return query.value(0).toLongLong();
+}
+
 bool SqlProjectStore::saveGraph(const Graph &graph, const QString &projectDir, QString *error)
 {
     if (!ensureProjectFolders(projectDir, error))
@@ -500,6 +515,7 @@ bool SqlProjectStore::writeNodes(const Graph &graph, const QString &projectDir,
         insert.bindValue(17, optionalReal(node.geoLon));
         if (!execPrepared(insert, error))
             return false;
+        report(tr("Enregistrement des nœuds"), nodeDirs.size(), graph.nodes.size());
     }
     return true;
 }
@@ -510,9 +526,11 @@ bool SqlProjectStore::writeNodeAttributes(const Graph &graph, QString *error)
     if (!prepare(insert, "INSERT INTO node_attrs(id,node_id,k,v) VALUES(?,?,?,?)", error))
         return false;
     AttributeRowIds ids(graph.nodes.size() * 4);
+    qint64 done = 0;
     for (const Node &node : graph.nodes) {
         if (!writeAttributeRows(insert, ids, node.id, node.attrs, error))
             return false;
+        report(tr("Enregistrement des attributs des nœuds"), ++done, graph.nodes.size());
     }
     return true;
 }
@@ -535,6 +553,7 @@ bool SqlProjectStore::writeMedias(const Graph &graph, const QString &projectDir,
             return false;
         }
         ++index;
+        report(tr("Enregistrement des médias"), index, graph.nodes.size());
         if (node.medias.isEmpty())
             continue;
 
@@ -604,6 +623,7 @@ bool SqlProjectStore::writeEdges(const Graph &graph, QString *error)
     QSqlQuery insert(db_);
     if (!prepare(insert, insertEdgeSql, error))
         return false;
+    qint64 done = 0;
     for (const Edge &edge : graph.edges) {
         insert.bindValue(0, edge.id);
         insert.bindValue(1, edge.src);
@@ -621,6 +641,7 @@ bool SqlProjectStore::writeEdges(const Graph &graph, QString *error)
         insert.bindValue(13, int(edge.visible));
         if (!execPrepared(insert, error))
             return false;
+        report(tr("Enregistrement des relations"), ++done, graph.edges.size());
     }
     return true;
 }
@@ -631,7 +652,9 @@ bool SqlProjectStore::writeEdgeAttributes(const Graph &graph, QString *error)
     if (!prepare(insert, "INSERT INTO edge_attrs(id,edge_id,k,v) VALUES(?,?,?,?)", error))
         return false;
     AttributeRowIds ids(graph.edges.size() * 4);
+    qint64 done = 0;
     for (const Edge &edge : graph.edges) {
+        report(tr("Enregistrement des attributs des relations"), ++done, graph.edges.size());
         if (!edge.attrs.isEmpty()) {
             if (!writeAttributeRows(insert, ids, edge.id, edge.attrs, error))
                 return false;
@@ -719,14 +742,42 @@ bool SqlProjectStore::loadGraph(Graph &graph, const QString &projectDir, QString
         return false;
     };
 
+    // Rows of each table, for the progress only (counted when someone is told).
+    const qint64 nodeRows = countRows("nodes");
+    const qint64 nodeAttrRows = countRows("node_attrs");
+    const qint64 mediaRows = countRows("node_medias");
+    const qint64 edgeRows = countRows("edges");
+    const qint64 edgeAttrRows = countRows("edge_attrs");
+    qint64 done = 0;
+    auto step = [&](const QString &phase, qint64 total) {
+        if (report(phase, ++done, std::max(total, done)))
+            return true;
+        setError(error, tr("Chargement annulé"));
+        return false;
+    };
+    // Texts that repeat from row to row (types, attribute keys) are kept once.
+    QHash<QString, QString> shared;
+    auto share = [&shared](const QString &text) {
+        if (text.isEmpty())
+            return text;
+        const auto it = shared.constFind(text);
+        if (it != shared.cend())
+            return *it;
+        if (shared.size() < 8192)
+            shared.insert(text, text);
+        return text;
+    };
+
     if (!run("SELECT id,label,type,shape,color,size,media_path,description,valid_start,valid_end,"
              "show_label,anchored,visible,hypothesis,x,y,geo_lat,geo_lon FROM nodes"))
         return false;
     while (query.next()) {
+        if (!step(tr("Chargement des nœuds"), nodeRows))
+            return false;
         Node node;
         node.id = textOf(query, 0);
         node.label = textOf(query, 1);
-        node.type = textOf(query, 2);
+        node.type = share(textOf(query, 2));
         node.shape = shapeFromName(textOf(query, 3));
         node.color = colorFromText(textOf(query, 4));
         node.size = query.value(5).toDouble();
@@ -747,15 +798,21 @@ bool SqlProjectStore::loadGraph(Graph &graph, const QString &projectDir, QString
 
     if (!run("SELECT id,node_id,k,v FROM node_attrs"))
         return false;
+    done = 0;
     while (query.next()) {
+        if (!step(tr("Chargement des attributs des nœuds"), nodeAttrRows))
+            return false;
         auto node = graph.nodes.find(textOf(query, 1));
         if (node != graph.nodes.end())
-            node->attrs.append(Attribute{textOf(query, 0), textOf(query, 2), textOf(query, 3)});
+            node->attrs.append(Attribute{textOf(query, 0), share(textOf(query, 2)), textOf(query, 3)});
     }
 
     if (!run("SELECT node_id,name,file,description,tags,date,author,sha256 FROM node_medias"))
         return false;
+    done = 0;
     while (query.next()) {
+        if (!step(tr("Chargement des médias"), mediaRows))
+            return false;
         auto node = graph.nodes.find(textOf(query, 0));
         if (node == graph.nodes.end())
             continue;
@@ -773,15 +830,23 @@ bool SqlProjectStore::loadGraph(Graph &graph, const QString &projectDir, QString
     if (!run("SELECT id,src,dst,label,show_label,hypothesis,type,direction,description,"
              "valid_start,valid_end,color,width,visible FROM edges"))
         return false;
+    done = 0;
+    // An end that names a node shares the node's id rather than holding a copy of its own.
+    auto endId = [&graph](const QString &id) {
+        const auto it = graph.nodes.constFind(id);
+        return it != graph.nodes.cend() ? it.key() : id;
+    };
     while (query.next()) {
+        if (!step(tr("Chargement des relations"), edgeRows))
+            return false;
         Edge edge;
         edge.id = textOf(query, 0);
-        edge.src = textOf(query, 1);
-        edge.dst = textOf(query, 2);
+        edge.src = endId(textOf(query, 1));
+        edge.dst = endId(textOf(query, 2));
         edge.label = textOf(query, 3);
         edge.showLabel = flagOf(query, 4);
         edge.hypothesis = flagOf(query, 5);
-        edge.type = textOf(query, 6);
+        edge.type = share(textOf(query, 6));
         edge.direction = directionFromName(textOf(query, 7));
         edge.description = textOf(query, 8);
         edge.validity.start = dateFromIsoText(textOf(query, 9));
@@ -795,11 +860,14 @@ bool SqlProjectStore::loadGraph(Graph &graph, const QString &projectDir, QString
 
     if (!run("SELECT id,edge_id,k,v FROM edge_attrs"))
         return false;
+    done = 0;
     while (query.next()) {
+        if (!step(tr("Chargement des attributs des relations"), edgeAttrRows))
+            return false;
         auto edge = graph.edges.find(textOf(query, 1));
         if (edge == graph.edges.end())
             continue;
-        const QString key = textOf(query, 2);
+        const QString key = share(textOf(query, 2));
         const QString value = textOf(query, 3);
         edge->attrs.append(Attribute{textOf(query, 0), key, value});
         if (!edge->attrMap.contains(key))

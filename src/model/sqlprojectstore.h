@@ -64,6 +64,13 @@ public:
     // an older project opens as it is, its nodes without links.
     bool loadGraph(Graph &graph, const QString &projectDir, QString *error = nullptr);
 
+    // Told every thousand rows or so of saveGraph and loadGraph: the phase ("Enregistrement des
+    // nœuds"), the rows done and their number. A load stops when it returns false (the graph
+    // then is incomplete, "Chargement annulé"); a save never stops halfway through its
+    // transaction, whatever it returns.
+    using Progress = std::function<bool(const QString &phase, qint64 done, qint64 total)>;
+    void setProgress(Progress progress) { progress_ = std::move(progress); }
+
     // REST API keys: at most one key per role is used, created on demand.
     bool ensureApiKeys(QString *error = nullptr);
     bool ensureApiKey(ApiKeyRole role, QString *error);
@@ -92,7 +99,11 @@ private:
     bool writeEdgeAttributes(const Graph &graph, QString *error);
     bool writeGroups(const Graph &graph, QString *error);
     bool writeInvestigationLinks(const Graph &graph, QString *error);
+    // Passes a step to progress_ every so many rows (and at the last); false when told to stop.
+    bool report(const QString &phase, qint64 done, qint64 total);
+    qint64 countRows(const char *table);
 
+    Progress progress_;
     QSqlDatabase db_;
     QString dbPath_;
     QString connectionName_;

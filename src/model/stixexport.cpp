@@ -244,17 +244,25 @@ public:
     {
     }
 
-    QJsonArray objects()
+    // Every object, nodes first; false when `progress` asked to stop.
+    bool objects(QJsonArray *objects, const std::function<bool(qint64, qint64)> &progress)
     {
-        QJsonArray objects;
+        const qint64 total = graph_.nodes.size() + graph_.edges.size();
+        qint64 done = 0;
+        auto step = [&] { return !progress || ++done % 256 != 0 || progress(done, total); };
         for (const Node &node : graph_.nodes) {
             const QJsonObject obj = nodeObject(node);
             ids_.insert(node.id, obj.value(QLatin1String("id")).toString());
-            objects.append(obj);
+            objects->append(obj);
+            if (!step())
+                return false;
         }
-        for (const Edge &edge : graph_.edges)
-            objects.append(edgeObject(edge));
-        return objects;
+        for (const Edge &edge : graph_.edges) {
+            objects->append(edgeObject(edge));
+            if (!step())
+                return false;
+        }
+        return true;
     }
 
 private:
@@ -406,9 +414,15 @@ QString toStixTimestamp(const QDateTime &dt)
     return utc.toString(Qt::ISODateWithMs);
 }
 
-bool exportStix(const QString &path, const Graph &graph, QString *message)
+bool exportStix(const QString &path, const Graph &graph, QString *message,
+                const std::function<bool(qint64 done, qint64 total)> &progress)
 {
-    const QJsonArray objects = BundleWriter(graph).objects();
+    QJsonArray objects;
+    if (!BundleWriter(graph).objects(&objects, progress)) {
+        if (message)
+            *message = tr("Export annulé");
+        return false;
+    }
 
     QJsonObject bundle;
     bundle.insert(QLatin1String("type"), QStringLiteral("bundle"));

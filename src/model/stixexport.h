@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+
 struct Graph;
 
 // Writes the whole graph as one STIX 2.1 bundle (nodes, then relations); the "stix:" attributes
@@ -11,7 +13,10 @@ struct Graph;
 // other node becomes a custom object "x-kalvio-<type>". Ids that are not "<type>--<UUID>" are
 // replaced by ids derived from the Kalvio id (the same at every export). The file is replaced
 // only on success.
-bool exportStix(const QString &path, const Graph &graph, QString *message = nullptr);
+// `progress` is called every few hundred objects with the objects done and their number; when it
+// returns false the export stops, writes nothing and returns false ("Export annulé").
+bool exportStix(const QString &path, const Graph &graph, QString *message = nullptr,
+                const std::function<bool(qint64 done, qint64 total)> &progress = {});
 
 // UTC, ISO 8601 with milliseconds; empty for an invalid date-time.
 QString toStixTimestamp(const QDateTime &dt);

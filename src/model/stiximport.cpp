@@ -160,12 +160,15 @@ bool isRelationObject(const QJsonObject &obj)
     return type == QLatin1String("relationship") || type == QLatin1String("sighting");
 }
 
-// Adds the node objects (or the relation objects) of the list whose ids are not taken yet.
-template <typename Record, typename Build>
-int addObjects(const QJsonArray &objects, bool relations, QHash<QString, Record> *table, Build build)
+// Adds the node objects (or the relation objects) of the list whose ids are not taken yet; their
+// ids go to `added`. False when `step` asked to stop.
+template <typename Record, typename Build, typename Step>
+bool addObjects(const QJsonArray &objects, bool relations, QHash<QString, Record> *table, Build build,
+                Step step, QStringList *added)
 {
-    int added = 0;
     for (const QJsonValue &element : objects) {
+        if (!step())
+            return false;
         if (!element.isObject())
             continue;
         const QJsonObject obj = element.toObject();
@@ -178,9 +181,9 @@ int addObjects(const QJsonArray &objects, bool relations, QHash<QString, Record>
         if (table->contains(record.id))
             continue;
         table->insert(record.id, record);
-        ++added;
+        added->append(record.id);
     }
-    return added;
+    return true;
 }
 
 } // namespace
@@ -264,7 +267,8 @@ bool isStixBundleFile(const QString &path)
     return doc.isObject() && doc.object().value(QLatin1String("type")).toString() == QLatin1String("bundle");
 }
 
-bool importStix(const QString &path, Graph *graph, QString *message)
+bool importStix(const QString &path, Graph *graph, QString *message,
+                const std::function<bool(qint64 done, qint64 total)> &progress)
 {
     auto fail = [message](const QString &text) {
         if (message)
@@ -306,13 +310,30 @@ bool importStix(const QString &path, Graph *graph, QString *message)
         return fail(tr("Structure JSON inattendue pour STIX."));
     }
 
+    // Two passes over the objects; progress counts both.
+    const qint64 total = 2 * qint64(objects.size());
+    qint64 done = 0;
+    auto step = [&] { return !progress || ++done % 256 != 0 || progress(done, total); };
     // Every node first, so the order of the objects in the file does not matter.
-    const int nodesAdded = addObjects(objects, false, &graph->nodes,
-                                      [graph](const QJsonObject &obj) { return stixObjectToNode(obj, *graph); });
-    const int edgesAdded = addObjects(objects, true, &graph->edges,
-                                      [graph](const QJsonObject &obj) { return stixObjectToEdge(obj, *graph); });
+    QStringList nodesAdded;
+    QStringList edgesAdded;
+    const bool completed =
+        addObjects(objects, false, &graph->nodes,
+                   [graph](const QJsonObject &obj) { return stixObjectToNode(obj, *graph); }, step, &nodesAdded)
+        && addObjects(objects, true, &graph->edges,
+                      [graph](const QJsonObject &obj) { return stixObjectToEdge(obj, *graph); }, step, &edgesAdded);
+    if (!completed) {
+        // Stopped: the graph goes back to what it was.
+        for (const QString &id : std::as_const(nodesAdded))
+            graph->nodes.remove(id);
+        for (const QString &id : std::as_const(edgesAdded))
+            graph->edges.remove(id);
+        return fail(tr("Import annulé"));
+    }
 
     if (message)
-        *message = tr("Import STIX terminé: %1 nœuds, %2 relations ajoutés.").arg(nodesAdded).arg(edgesAdded);
+        *message = tr("Import STIX terminé: %1 nœuds, %2 relations ajoutés.")
+                       .arg(nodesAdded.size())
+                       .arg(edgesAdded.size());
     return true;
 }

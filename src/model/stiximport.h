@@ -5,6 +5,8 @@
 #include <QJsonValue>
 #include <QString>
 
+#include <functional>
+
 struct Graph;
 struct Node;
 
@@ -13,7 +15,10 @@ struct Node;
 // without a field in the records are kept as "stix:" attributes. Existing ids are skipped.
 // Objects that Kalvio wrote (see StixKalvio in stixexport.h) come back with their record's id,
 // type, ends and leftover attributes, and take no validity from "created" and "modified".
-bool importStix(const QString &path, Graph *graph, QString *message = nullptr);
+// `progress` is called every few hundred objects with the objects done and their number; when it
+// returns false the import stops, leaves the graph as it was and returns false ("Import annulé").
+bool importStix(const QString &path, Graph *graph, QString *message = nullptr,
+                const std::function<bool(qint64 done, qint64 total)> &progress = {});
 
 // True when the file is named "*.json" and holds a STIX bundle (a JSON object of type "bundle").
 bool isStixBundleFile(const QString &path);

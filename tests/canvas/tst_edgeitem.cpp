@@ -87,6 +87,32 @@ private slots:
         QVERIFY(qAbs(e->curveOffset() - expected) < 1e-9);
     }
 
+    void manyParallelRelationsStayNearTheirNodes()
+    {
+        // A hundred relations between two nodes (one per transaction): the fan keeps its order
+        // and its first curves, and stays within four times the distance of the nodes.
+        const double len = 200.0;
+        Pair p(len + 2 * kReach, {makeEdge(QStringLiteral("e"), QStringLiteral("A"), QStringLiteral("B"))});
+        EdgeItem *e = p.edge("e");
+        double previous = 0;
+        for (int index = 1; index <= 100; ++index) {
+            e->setParallel(index, 100);
+            const double offset = e->curveOffset();
+            QVERIFY2(offset > previous, qPrintable(QStringLiteral("index %1").arg(index)));
+            QVERIFY(offset < 4 * len);
+            previous = offset;
+        }
+        e->setParallel(-100, 100);
+        QVERIFY(e->curveOffset() < 0 && e->curveOffset() > -4 * len);
+        // Below the knee, the offsets of the Part.
+        e->setParallel(2, 3);
+        QVERIFY(qAbs(e->curveOffset() - 98.49375) < 1e-9);
+        EdgeItem::setCurvatureFactor(3.0);
+        FactorGuard guard;
+        e->setParallel(1, 2);
+        QVERIFY(qAbs(e->curveOffset() - 31.28625 * 12) < 1e-9);
+    }
+
     void curvatureFactor_data()
     {
         QTest::addColumn<double>("factor");

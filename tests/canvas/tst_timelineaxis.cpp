@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
+
 namespace {
 
 QDateTime at(const QString &iso)
@@ -109,6 +111,23 @@ private slots:
         QCOMPARE(xs, QList<double>({-60, -30, 0, 30, 60}));
         QCOMPARE(ys, QList<double>({-30, 0, 30, 60, 90}));
         QVERIFY(GraphScene::gridLines(QRectF(0, 0, 10, 10), 1).isEmpty());
+
+        // A rectangle of millions of cells (a node of size 1e7 or at 1e12 in view) gives a few
+        // hundred lines each way, still on the grid, still covering the rectangle.
+        for (const QRectF &huge : {QRectF(-3e6, -1e6, 6e6, 2e6), QRectF(1e12, 1e12, 4e6, 4e6)}) {
+            const QVector<QLineF> few = GraphScene::gridLines(huge, 30);
+            QVERIFY2(few.size() <= 2 * (GraphScene::kMaxGridLines + 2), qPrintable(QString::number(few.size())));
+            double left = 1e300, right = -1e300;
+            for (const QLineF &l : few) {
+                if (l.x1() != l.x2())
+                    continue;
+                QCOMPARE(std::fmod(l.x1(), 30.0), 0.0);
+                left = qMin(left, l.x1());
+                right = qMax(right, l.x1());
+            }
+            QVERIFY(left <= huge.left() && right >= huge.right());
+        }
+        QVERIFY(GraphScene::gridLines(QRectF(0, 0, qInf(), 10), 30).isEmpty());
 
         GraphScene scene;
         const QRectF view(-45, -45, 90, 90);

@@ -40,6 +40,78 @@ class TestCsvExchange : public QObject
 private slots:
     void initTestCase() { QVERIFY(dir_.isValid()); }
 
+    void readsAcrossPiecesOfTheFile()
+    {
+        // The reader takes the file a megabyte at a time: a two-byte letter cut by the first
+        // seam and a quoted line break on the second read as in a small file.
+        const int piece = 1 << 20;
+        QByteArray bytes = "id,label,description\n";
+        int rows = 0;
+        auto fillTo = [&](int limit) {
+            while (bytes.size() < limit - 64)
+                bytes += QStringLiteral("n%1,Élément %1,simple\n").arg(rows++, 6, 10, QLatin1Char('0')).toUtf8();
+        };
+        fillTo(piece);
+        const QByteArray seamHead = "seam," + QByteArray(piece - 1 - bytes.size() - 5, 'x');
+        bytes += seamHead + QStringLiteral("Ééé,simple\n").toUtf8();
+        QCOMPARE(uchar(bytes.at(piece - 1)), uchar(0xc3));
+        fillTo(2 * piece);
+        const QByteArray quoteHead = "quote,Citation,\"" + QByteArray(2 * piece - bytes.size() - 16, 'y');
+        bytes += quoteHead + "\nsuite\"\nlast,Dernier,simple\n";
+        QVERIFY(bytes.size() > 2 * piece);
+
+        const Graph g = nodesFrom(bytes);
+        QCOMPARE(g.nodes.size(), rows + 3);
+        QCOMPARE(g.nodes.value(QStringLiteral("n000007")).label, QStringLiteral("Élément 000007"));
+        QCOMPARE(g.nodes.value(QStringLiteral("seam")).label,
+                 QString::fromLatin1(seamHead.mid(5)) + QStringLiteral("Ééé"));
+        QCOMPARE(g.nodes.value(QStringLiteral("quote")).description,
+                 QString::fromLatin1(quoteHead.mid(16)) + QStringLiteral("\nsuite"));
+        QCOMPARE(g.nodes.value(QStringLiteral("last")).label, QStringLiteral("Dernier"));
+    }
+
+    void cancelledImportLeavesTheGraph_data()
+    {
+        QTest::addColumn<bool>("relations");
+        QTest::newRow("nodes") << false;
+        QTest::newRow("relations") << true;
+    }
+
+    void cancelledImportLeavesTheGraph()
+    {
+        QFETCH(bool, relations);
+        QByteArray bytes = relations ? "id,src,dst\n" : "id,label\n";
+        for (int i = 0; i < 5000; ++i)
+            bytes += relations ? QByteArray("e%1,a,b\n").replace("%1", QByteArray::number(i))
+                               : QByteArray("n%1,Nœud\n").replace("%1", QByteArray::number(i));
+        writeTestFile(path("big.csv"), bytes);
+        Graph g;
+        g.nodes.insert(QStringLiteral("keep"), Node{});
+        g.edges.insert(QStringLiteral("keep"), Edge{});
+        QList<QPair<qint64, qint64>> steps;
+        auto import = relations ? importEdgesCsv : importNodesCsv;
+
+        // Carried to the end, the import tells its progress through the file.
+        Graph whole = g;
+        QVERIFY(import(path("big.csv"), &whole, nullptr, [&](qint64 done, qint64 total) {
+            steps.append({done, total});
+            return true;
+        }));
+        QCOMPARE(relations ? whole.edges.size() : whole.nodes.size(), 5001);
+        QVERIFY(!steps.isEmpty());
+        for (const auto &[done, total] : std::as_const(steps))
+            QVERIFY(done > 0 && done <= total && total == bytes.size());
+
+        // Stopped, it takes back everything it added.
+        QString error;
+        int calls = 0;
+        QVERIFY(!import(path("big.csv"), &g, &error, [&](qint64, qint64) { return ++calls < 2; }));
+        QCOMPARE(calls, 2);
+        QCOMPARE(error, QStringLiteral("Import annulé"));
+        QCOMPARE(g.nodes.keys(), QStringList{QStringLiteral("keep")});
+        QCOMPARE(g.edges.keys(), QStringList{QStringLiteral("keep")});
+    }
+
     void splitLine_data()
     {
         QTest::addColumn<QString>("line");

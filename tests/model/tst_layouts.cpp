@@ -645,6 +645,37 @@ private slots:
         QVERIFY(graph.nodes["n0005x"].pos != QPointF(30, -40));
     }
 
+    void forceThreadsGiveTheSamePositions()
+    {
+        // Enough nodes to share each iteration among threads (an odd number, so one row goes
+        // alone), twins and anchored nodes among them: one thread and four give the very same
+        // positions, bit for bit.
+        Graph graph = randomGraph(701, 2, 71);
+        int k = 0;
+        for (Node &node : graph.nodes) {
+            if (++k % 97 == 0)
+                node.anchored = true;
+            if (k % 50 == 0)
+                node.pos = QPointF(12.5, -7.25);
+        }
+        QCOMPARE(forceLayoutThreads(599), 1);
+        Graph one = graph;
+        Graph many = graph;
+        setForceLayoutThreads(1);
+        QCOMPARE(forceLayoutThreads(701), 1);
+        QVERIFY(forceDirectedLayout(one, 0.75, 0.02, 0.005, 1.0, 6, {}));
+        setForceLayoutThreads(4);
+        QCOMPARE(forceLayoutThreads(701), 4);
+        QVERIFY(forceDirectedLayout(many, 0.75, 0.02, 0.005, 1.0, 6, {}));
+        setForceLayoutThreads(0);
+        QVERIFY(nodePositions(one) != nodePositions(graph));
+        for (const Node &node : std::as_const(one.nodes)) {
+            const QPointF other = many.nodes.value(node.id).pos;
+            // Exact comparison: QPointF's own is fuzzy.
+            QVERIFY2(node.pos.x() == other.x() && node.pos.y() == other.y(), qPrintable(node.id));
+        }
+    }
+
     void forceAnchoredStillPushes()
     {
         Graph graph;

@@ -451,6 +451,44 @@ private slots:
         QVERIFY(QFileInfo(project_ + "/nodes/member-2/medias").isDir());
     }
 
+    void saveAndLoadTellTheirProgress()
+    {
+        const Graph saved = fullGraph();
+        auto store = openStore();
+        QStringList phases;
+        store->setProgress([&](const QString &phase, qint64 done, qint64 total) {
+            // Each phase ends on its last row.
+            if (done == total)
+                phases << QStringLiteral("%1 %2").arg(phase).arg(total);
+            return true;
+        });
+        QString error;
+        QVERIFY2(store->saveGraph(saved, project_, &error), qPrintable(error));
+        const int nodes = saved.nodes.size();
+        const int edges = saved.edges.size();
+        QCOMPARE(phases, QStringList({QStringLiteral("Enregistrement des nœuds %1").arg(nodes),
+                                      QStringLiteral("Enregistrement des attributs des nœuds %1").arg(nodes),
+                                      QStringLiteral("Enregistrement des médias %1").arg(nodes),
+                                      QStringLiteral("Enregistrement des relations %1").arg(edges),
+                                      QStringLiteral("Enregistrement des attributs des relations %1").arg(edges)}));
+
+        phases.clear();
+        Graph loaded;
+        QVERIFY2(store->loadGraph(loaded, project_, &error), qPrintable(error));
+        QCOMPARE(phases.first(), QStringLiteral("Chargement des nœuds %1").arg(nodes));
+        QVERIFY(phases.contains(QStringLiteral("Chargement des relations %1").arg(edges)));
+
+        // A load told to stop says so; the caller throws the half-filled graph away.
+        store->setProgress([](const QString &, qint64, qint64) { return false; });
+        QVERIFY(!store->loadGraph(loaded, project_, &error));
+        QCOMPARE(error, QStringLiteral("Chargement annulé"));
+        // A save goes to its end whatever the answer.
+        QVERIFY2(store->saveGraph(saved, project_, &error), qPrintable(error));
+        store->setProgress({});
+        QVERIFY(store->loadGraph(loaded, project_, &error));
+        QCOMPARE(loaded.nodes.size(), nodes);
+    }
+
     void storedValues_data()
     {
         QTest::addColumn<QString>("sql");

@@ -8,6 +8,7 @@
 #include "model/stiximport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -481,6 +482,56 @@ private slots:
         QString text;
         QVERIFY(!importStix(path("absent.json"), &g, &text));
         QCOMPARE(text, QStringLiteral("Impossible d'ouvrir le fichier STIX: ") + path("absent.json"));
+    }
+
+    void longRunsTellTheirProgressAndStop()
+    {
+        // 300 nodes and 300 relations between them, as a bundle.
+        QJsonArray objects;
+        for (int i = 0; i < 300; ++i) {
+            objects.append(QJsonObject{{"type", "tool"}, {"id", QStringLiteral("tool--%1").arg(i)},
+                                       {"name", QStringLiteral("outil %1").arg(i)}});
+            objects.append(QJsonObject{{"type", "relationship"}, {"id", QStringLiteral("relationship--%1").arg(i)},
+                                       {"relationship_type", "uses"},
+                                       {"source_ref", QStringLiteral("tool--%1").arg(i)},
+                                       {"target_ref", QStringLiteral("tool--%1").arg((i + 1) % 300)}});
+        }
+        QVERIFY(writeTestFile(path("many.json"),
+                              QJsonDocument(QJsonObject{{"type", "bundle"}, {"objects", objects}}).toJson()));
+
+        Graph g;
+        g.nodes.insert(QStringLiteral("keep"), Node{});
+        QString text;
+        int calls = 0;
+        // Stopped in the relations' pass: the nodes of the first pass go too.
+        QVERIFY(!importStix(path("many.json"), &g, &text, [&](qint64 done, qint64 total) {
+            ++calls;
+            return done < total * 3 / 4;
+        }));
+        QCOMPARE(text, QStringLiteral("Import annulé"));
+        QCOMPARE(g.nodes.keys(), QStringList{QStringLiteral("keep")});
+        QVERIFY(g.edges.isEmpty());
+
+        qint64 last = 0;
+        QVERIFY(importStix(path("many.json"), &g, &text, [&](qint64 done, qint64 total) {
+            last = done;
+            return done <= total;
+        }));
+        QVERIFY(last > 900);
+        QCOMPARE(g.nodes.size(), 301);
+        QCOMPARE(g.edges.size(), 300);
+
+        // An export stopped writes nothing; carried through, every object is counted.
+        QVERIFY(!exportStix(path("out.json"), g, &text, [](qint64, qint64) { return false; }));
+        QCOMPARE(text, QStringLiteral("Export annulé"));
+        QVERIFY(!QFileInfo::exists(path("out.json")));
+        qint64 total = 0;
+        QVERIFY(exportStix(path("out.json"), g, &text, [&](qint64, qint64 all) {
+            total = all;
+            return true;
+        }));
+        QCOMPARE(total, 601);
+        QVERIFY(QFileInfo::exists(path("out.json")));
     }
 
     void objectsWithoutId()

@@ -1,0 +1,367 @@
+#include "benchregistry.h"
+
+#include "app/mainwindow.h"
+#include "app/tabcontext.h"
+#include "canvas/graphscene.h"
+#include "canvas/graphview.h"
+#include "model/csvexchange.h"
+#include "model/graph.h"
+#include "model/graphlayouts.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QGraphicsEllipseItem>
+#include <QGraphicsLineItem>
+#include <QGraphicsScene>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include <sys/resource.h>
+
+// A large investigation as a user meets it: a laid-out graph of n nodes and 2n relations
+// (labels, five types, three attributes each, half of them dated, one relation in twenty
+// doubling the one before), drawn, laid out and imported from CSV, each against the bare
+// work Qt or a plain loop does for the same number of shapes, positions or fields.
+namespace {
+
+const char *const kTypes[] = {"IP", "FQDN", "AS", "CIDR", "MALWARE"};
+
+Graph scaleGraph(int n)
+{
+    Graph g;
+    QRandomGenerator rng(42);
+    const int side = qMax(1, int(std::sqrt(double(n))));
+    const QDateTime start(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
+    g.nodes.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        Node node;
+        node.id = QStringLiteral("n%1").arg(i);
+        node.label = QStringLiteral("Nœud %1").arg(i);
+        node.type = QString::fromLatin1(kTypes[i % 5]);
+        node.pos = QPointF((i % side) * 80.0, (i / side) * 80.0);
+        node.attrs = {{QString(), QStringLiteral("ip"),
+                       QStringLiteral("10.%1.%2.%3").arg(i >> 16).arg((i >> 8) & 255).arg(i & 255)},
+                      {QString(), QStringLiteral("asn"), QStringLiteral("AS%1").arg(i % 5000)},
+                      {QString(), QStringLiteral("pays"), i % 2 ? QStringLiteral("FR") : QStringLiteral("DE")}};
+        if (i % 2 == 0)
+            node.validity.start = start.addSecs(qint64(i) * 600);
+        g.nodes.insert(node.id, node);
+    }
+    // Relations join nodes at most three rows and columns apart, as after a layout.
+    g.edges.reserve(2 * n);
+    int a = 0, b = 1;
+    for (int k = 0; k < 2 * n; ++k) {
+        if (k % 20 != 19) {
+            a = k / 2;
+            const int dr = int(rng.bounded(7)) - 3;
+            const int dc = int(rng.bounded(7)) - 3;
+            b = qBound(0, a + dr * side + dc, n - 1);
+            if (b == a)
+                b = (a + 1) % n;
+        }
+        Edge e;
+        e.id = QStringLiteral("e%1").arg(k);
+        e.src = QStringLiteral("n%1").arg(a);
+        e.dst = QStringLiteral("n%1").arg(b);
+        e.label = QStringLiteral("lien %1").arg(k);
+        e.direction = EdgeDirection(k % 4);
+        e.attrs = {{QString(), QStringLiteral("port"), QString::number(k % 65536)},
+                   {QString(), QStringLiteral("proto"), k % 3 ? QStringLiteral("tcp") : QStringLiteral("udp")},
+                   {QString(), QStringLiteral("vu"), QString::number(k % 7)}};
+        for (const Attribute &attr : std::as_const(e.attrs))
+            e.attrMap.insert(attr.key, attr.value);
+        if (k % 2 == 0)
+            e.validity.start = start.addSecs(qint64(k) * 300);
+        g.edges.insert(e.id, e);
+    }
+    return g;
+}
+
+long peakResidentKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+QImage viewportImage(GraphView *view)
+{
+    QImage image(view->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    return image;
+}
+
+double renderViewMs(GraphView *view, QImage &image)
+{
+    return kalviobench::timeMs([&] { view->viewport()->render(&image); });
+}
+
+// The same number of ellipses and lines, painted with the view's hints and transform.
+double renderBareMs(const Graph &g, GraphView *view, QImage &image)
+{
+    std::vector<QPointF> nodes;
+    nodes.reserve(g.nodes.size());
+    QHash<QString, int> index;
+    index.reserve(g.nodes.size());
+    for (const Node &n : g.nodes) {
+        index.insert(n.id, int(nodes.size()));
+        nodes.push_back(n.pos);
+    }
+    std::vector<QLineF> lines;
+    lines.reserve(g.edges.size());
+    for (const Edge &e : g.edges)
+        lines.emplace_back(nodes[index.value(e.src)], nodes[index.value(e.dst)]);
+    return kalviobench::timeMs([&] {
+        QPainter p(&image);
+        p.setRenderHints(view->renderHints());
+        p.fillRect(image.rect(), Qt::white);
+        p.setTransform(view->viewportTransform());
+        p.setPen(QPen(Qt::red, 1.8));
+        p.setBrush(Qt::NoBrush);
+        for (const QLineF &l : lines)
+            p.drawLine(l);
+        p.setPen(QPen(Qt::black, 1.0));
+        p.setBrush(QColor(0xf5, 0xf5, 0xf5));
+        for (const QPointF &c : nodes)
+            p.drawEllipse(c, 25.0, 25.0);
+    });
+}
+
+struct Frames
+{
+    double first = 0;
+    double median = 0;
+};
+
+Frames frames(const std::function<double()> &frame, int count)
+{
+    Frames f;
+    f.first = frame();
+    std::vector<double> times;
+    for (int i = 0; i < count; ++i)
+        times.push_back(frame());
+    f.median = kalviobench::median(times);
+    return f;
+}
+
+// A bare CSV parse: the file decoded, cut into records and fields, nothing kept.
+qint64 bareParse(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QString text = QString::fromUtf8(file.readAll());
+    qint64 fields = 0;
+    QStringList row;
+    QString field;
+    bool quoted = false;
+    for (const QChar c : text) {
+        if (quoted) {
+            if (c == QLatin1Char('"'))
+                quoted = false;
+            else
+                field += c;
+        } else if (c == QLatin1Char('"')) {
+            quoted = true;
+        } else if (c == QLatin1Char(',')) {
+            row << field;
+            field.clear();
+        } else if (c == QLatin1Char('\n')) {
+            row << field;
+            field.clear();
+            fields += row.size();
+            row.clear();
+        } else if (c != QLatin1Char('\r')) {
+            field += c;
+        }
+    }
+    return fields;
+}
+
+void ratioRow(const char *what, double ms, double bare, double goal)
+{
+    std::printf("%-42s %9.1f ms %9.1f ms  x%5.2f  (goal x%.0f)\n", what, ms, bare, ms / bare, goal);
+    std::fflush(stdout);
+}
+
+// Resident memory now, in KiB.
+long residentKb()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return fields.value(1).toLong() * 4;
+}
+
+void runSize(int n)
+{
+    const long before = peakResidentKb();
+    long step = residentKb();
+    auto memoryStep = [&](const char *what) {
+        const long now = residentKb();
+        std::printf("  resident after %-28s +%7.0f bytes per node\n", what, (now - step) * 1024.0 / n);
+        step = now;
+    };
+    MainWindow window;
+    TabContext *tab = window.currentTab();
+    tab->graph = scaleGraph(n);
+    memoryStep("building the graph");
+    const Graph reference = tab->graph;
+    double wiring = 0;
+    const double rebuild = kalviobench::timeMs([&] {
+        tab->scene->rebuildItems();
+        memoryStep("building the items");
+        wiring = kalviobench::timeMs([&] { window.connectSceneItems(tab); });
+        memoryStep("rebuilding and wiring");
+        QCoreApplication::processEvents();
+    });
+    GraphView *view = window.currentView();
+    window.show();
+    const int frame = view->frameWidth();
+    view->resize(1600 + 2 * frame, 1000 + 2 * frame);
+    QCoreApplication::processEvents();
+    window.fitView();
+    QImage image = viewportImage(view);
+    renderViewMs(view, image);
+    memoryStep("the first frame");
+    const long after = peakResidentKb();
+    std::printf("  (rebuild and wiring alone: %.1f ms)\n", wiring);
+
+    std::printf("== %d nodes, %d relations; load average %s", n, int(tab->graph.edges.size()),
+                qPrintable(QString::fromLatin1([] {
+                    QFile f(QStringLiteral("/proc/loadavg"));
+                    return f.open(QIODevice::ReadOnly) ? f.readLine() : QByteArray("?\n");
+                }())));
+    std::printf("scene rebuild and wiring                   %9.1f ms\n", rebuild);
+    std::printf("peak resident memory, graph and scene      %9.0f bytes per node (goal < 4096)\n",
+                (after - before) * 1024.0 / n);
+
+    // KALVIO_SCALE_PHASES (memory, fit, zoom1, layout, csv) limits the run, for profiling one.
+    const QStringList phases = qEnvironmentVariable("KALVIO_SCALE_PHASES").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    auto phase = [&](const char *name) { return phases.isEmpty() || phases.contains(QLatin1String(name)); };
+
+    if (phase("fit")) {
+    const Frames fit = frames([&] { return renderViewMs(view, image); }, 5);
+    const Frames fitBare = frames([&] { return renderBareMs(reference, view, image); }, 5);
+    std::printf("zoom at fit-to-view: %.4f, viewport %dx%d\n", view->transform().m11(),
+                view->viewport()->width(), view->viewport()->height());
+    std::printf("first frame at fit-to-view                 %9.1f ms\n", fit.first);
+    ratioRow("frame at fit-to-view (median of 5)", fit.median, fitBare.median, 3);
+    }
+
+    view->resetTransform();
+    view->centerOn(tab->scene->itemsBoundingRect().center());
+    QCoreApplication::processEvents();
+    if (phase("zoom1")) {
+        const Frames one = frames([&] { return renderViewMs(view, image); }, 5);
+        const Frames oneBare = frames([&] { return renderBareMs(reference, view, image); }, 5);
+        ratioRow("frame at zoom 1 (median of 5)", one.median, oneBare.median, 3);
+        const long shown = peakResidentKb();
+        std::printf("peak resident memory after a frame at zoom 1 %7.0f bytes per node\n",
+                    (shown - before) * 1024.0 / n);
+    }
+    // What follows measures the scene's work alone, as the bare items have no view either.
+    window.hide();
+    QCoreApplication::processEvents();
+    if (phase("layout")) {
+
+    // Circle layout from the grid, against the same positions set on plain items.
+    std::vector<double> command, bare;
+    Graph circled = reference;
+    circleLayout(circled, {});
+    QGraphicsScene plain;
+    plain.setItemIndexMethod(QGraphicsScene::NoIndex);
+    QHash<QString, QGraphicsEllipseItem *> dots;
+    std::vector<std::pair<QGraphicsLineItem *, const Edge *>> strokes;
+    for (const Node &node : reference.nodes) {
+        auto *dot = plain.addEllipse(-25, -25, 50, 50);
+        dot->setPos(node.pos);
+        dots.insert(node.id, dot);
+    }
+    for (const Edge &e : reference.edges)
+        strokes.emplace_back(plain.addLine(QLineF(reference.nodes.value(e.src).pos,
+                                                  reference.nodes.value(e.dst).pos)),
+                             &e);
+    QCoreApplication::processEvents();
+    for (int round = 0; round < 3; ++round) {
+        window.layoutGrid();
+        QCoreApplication::processEvents();
+        command.push_back(kalviobench::timeMs([&] {
+            window.layoutCircle();
+            QCoreApplication::processEvents();
+        }));
+        const Graph &to = round % 2 == 0 ? circled : reference;
+        bare.push_back(kalviobench::timeMs([&] {
+            for (auto it = dots.cbegin(); it != dots.cend(); ++it)
+                it.value()->setPos(to.nodes.value(it.key()).pos);
+            for (const auto &[line, e] : strokes)
+                line->setLine(QLineF(to.nodes.value(e->src).pos, to.nodes.value(e->dst).pos));
+            QCoreApplication::processEvents();
+        }));
+    }
+    const double layoutOnly = kalviobench::timeMs([&] { circleLayout(circled, {}); });
+    std::printf("circle layout computed alone               %9.1f ms\n", layoutOnly);
+    ratioRow("circle layout applied (median of 3)", kalviobench::median(command),
+             kalviobench::median(bare), 2);
+    }
+    if (!phase("csv"))
+        return;
+
+    // CSV import of the same graph into an empty one, against a bare parse of the two files.
+    QTemporaryDir dir;
+    const QString nodesCsv = dir.filePath(QStringLiteral("nodes.csv"));
+    const QString edgesCsv = dir.filePath(QStringLiteral("edges.csv"));
+    double exportMs = kalviobench::timeMs([&] {
+        exportNodesCsv(nodesCsv, reference, nullptr);
+        exportEdgesCsv(edgesCsv, reference, nullptr);
+    });
+    std::vector<double> imports, parses;
+    for (int round = 0; round < 3; ++round) {
+        Graph imported;
+        imports.push_back(kalviobench::timeMs([&] {
+            importNodesCsv(nodesCsv, &imported, nullptr);
+            importEdgesCsv(edgesCsv, &imported, nullptr);
+        }));
+        if (imported.nodes.size() != reference.nodes.size() || imported.edges.size() != reference.edges.size())
+            std::printf("import lost records: %d nodes, %d relations\n", int(imported.nodes.size()),
+                        int(imported.edges.size()));
+        parses.push_back(kalviobench::timeMs([&] { bareParse(nodesCsv) + bareParse(edgesCsv); }));
+    }
+    std::printf("CSV export of nodes and relations          %9.1f ms (%lld + %lld bytes)\n", exportMs,
+                QFileInfo(nodesCsv).size(), QFileInfo(edgesCsv).size());
+    ratioRow("CSV import (median of 3)", kalviobench::median(imports), kalviobench::median(parses), 3);
+}
+
+void benchScale(const QStringList &args)
+{
+    QList<int> sizes;
+    for (const QString &a : args)
+        if (a.toInt() > 0)
+            sizes.append(a.toInt());
+    if (sizes.size() == 1) {
+        runSize(sizes.first());
+        return;
+    }
+    if (sizes.isEmpty())
+        sizes = {20000, 100000};
+    // One process per size: the peak resident memory of one does not hide the other's.
+    for (int n : std::as_const(sizes)) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("scale"), QString::number(n)});
+        child.waitForFinished(-1);
+    }
+}
+
+} // namespace
+
+KALVIO_BENCH_CASE(scale, "[nodes...] (default: 20000 100000; one process per size)", benchScale)

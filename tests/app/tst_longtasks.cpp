@@ -1,0 +1,197 @@
+#include "projectfixtures.h"
+
+#include "app/componentprogressdialog.h"
+#include "app/longtaskprogress.h"
+#include "canvas/graphscene.h"
+#include "common/projectstorefixture.h"
+#include "common/testfiles.h"
+#include "common/testregistry.h"
+
+#include <QEvent>
+#include <QJsonArray>
+#include <QLabel>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+using ComponentUtils::ComponentProgressDialog;
+
+namespace {
+
+// Watches the progress windows shown while alive: what they said and offered; with `cancel`
+// it presses Cancel as soon as one shows, as a user would.
+class LongTaskWatch : public QObject
+{
+public:
+    explicit LongTaskWatch(bool cancel) : cancel_(cancel) { qApp->installEventFilter(this); }
+    ~LongTaskWatch() override { qApp->removeEventFilter(this); }
+
+    int shown = 0;
+    bool modal = false;
+    bool hadCancel = false;
+    QStringList statuses;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *dialog = qobject_cast<ComponentProgressDialog *>(watched);
+        if (dialog && event->type() == QEvent::Show) {
+            ++shown;
+            modal = dialog->windowModality() == Qt::ApplicationModal;
+            hadCancel = hadCancel || dialog->cancelButton != nullptr;
+            if (cancel_ && dialog->cancelButton)
+                dialog->cancelButton->click();
+        }
+        // Every status the window shows, as it paints it.
+        if (dialog && event->type() == QEvent::Paint && dialog->statusLabel
+            && (statuses.isEmpty() || statuses.last() != dialog->statusLabel->text()))
+            statuses << dialog->statusLabel->text();
+        return false;
+    }
+
+private:
+    bool cancel_;
+};
+
+QByteArray manyNodes(int count)
+{
+    QByteArray bytes = "id,label\n";
+    for (int i = 0; i < count; ++i)
+        bytes += "n" + QByteArray::number(i) + ",Nœud " + QByteArray::number(i) + "\n";
+    return bytes;
+}
+
+QByteArray manyRelations(int count)
+{
+    QByteArray bytes = "id,src,dst\n";
+    for (int i = 0; i < count; ++i)
+        bytes += "e" + QByteArray::number(i) + ",a,b\n";
+    return bytes;
+}
+
+QByteArray manyStixObjects(int count)
+{
+    QJsonArray objects;
+    for (int i = 0; i < count; ++i)
+        objects.append(QJsonObject{{"type", "tool"}, {"id", QStringLiteral("tool--%1").arg(i)}});
+    return QJsonDocument(QJsonObject{{"type", "bundle"}, {"objects", objects}}).toJson();
+}
+
+} // namespace
+
+// Long commands show a progress window once they last the delay: the imports, the STIX export
+// and the project load offer Cancel, which leaves everything as it was; a save shows its phase
+// without Cancel.
+class TestLongTasks : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cancelledCommandsChangeNothing_data();
+    void cancelledCommandsChangeNothing();
+    void saveShowsItsPhases();
+    void groupedNumbers();
+};
+
+void TestLongTasks::cancelledCommandsChangeNothing_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("nodes CSV") << "&Fichier>Import>Importer &Nœuds CSV…" << manyNodes(5000)
+                               << "Import annulé";
+    QTest::newRow("relations CSV") << "&Fichier>Import>Importer &Relations CSV…" << manyRelations(5000)
+                                   << "Import annulé";
+    QTest::newRow("STIX import") << "&Fichier>Import>Importer STIX 2.1…" << manyStixObjects(600)
+                                 << "Import annulé";
+    QTest::newRow("STIX export") << "&Fichier>Export>Exporter STIX 2.1…" << QByteArray() << "Export annulé";
+    QTest::newRow("project") << "&Fichier>&Ouvrir…" << QByteArray() << "Chargement annulé";
+}
+
+void TestLongTasks::cancelledCommandsChangeNothing()
+{
+    QFETCH(QString, entry);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, status);
+    QTemporaryDir dir;
+
+    // A project of a few thousand nodes to open, and as much to export.
+    Graph big;
+    for (int i = 0; i < 3000; ++i)
+        addNode(big, makeNode(QStringLiteral("p%1").arg(i), QPointF(i, 0)));
+    const QString project = saveTestProject(dir.path(), QStringLiteral("Grand"), big);
+    QVERIFY(!project.isEmpty());
+
+    MainWindow w;
+    w.setLayoutProgressDelay(0);
+    TabContext *tab = w.currentTab();
+    // Only the export starts from a shown graph: an untouched tab opens a project unasked.
+    if (entry.contains(QStringLiteral("Export"))) {
+        tab->graph = big;
+        w.connectSceneItems(tab);
+    }
+    const QHash<QString, QPointF> before = nodePositions(tab->graph);
+    const int edgesBefore = tab->graph.edges.size();
+
+    DialogAnswers answers;
+    const QString input = content.isEmpty() ? project : dir.filePath(QStringLiteral("in.file"));
+    if (!content.isEmpty())
+        QVERIFY(writeTestFile(input, content));
+    answers.fileAnswer = input;
+    answers.saveFileAnswer = dir.filePath(QStringLiteral("out.json"));
+
+    LongTaskWatch watch(true);
+    menuEntry(w, entry)->trigger();
+    QCOMPARE(watch.shown, 1);
+    QVERIFY(watch.modal);
+    QVERIFY(watch.hadCancel);
+    QCOMPARE(w.statusBar()->currentMessage(), status);
+    QCOMPARE(nodePositions(tab->graph), before);
+    QCOMPARE(tab->graph.edges.size(), edgesBefore);
+    QVERIFY(tab->dbPath.isEmpty());
+    QVERIFY(!QFileInfo::exists(answers.saveFileAnswer));
+    QVERIFY(answers.execTitles.isEmpty()); // no error box
+    QVERIFY(w.findChildren<ComponentProgressDialog *>().isEmpty());
+}
+
+void TestLongTasks::saveShowsItsPhases()
+{
+    QTemporaryDir dir;
+    MainWindow w;
+    w.setLargeGraphRecords(1);
+    TabContext *tab = w.currentTab();
+    for (int i = 0; i < 3; ++i)
+        addNode(tab->graph, makeNode(QStringLiteral("n%1").arg(i), QPointF(100 * i, 0)));
+    addEdge(tab->graph, makeEdge(QStringLiteral("e"), QStringLiteral("n0"), QStringLiteral("n1")));
+    w.connectSceneItems(tab);
+
+    DialogAnswers answers;
+    answers.saveFileAnswer = dir.filePath(QStringLiteral("Cas.kalvio.db"));
+    LongTaskWatch watch(false);
+    menuEntry(w, QStringLiteral("&Fichier>Enregistrer &sous…"))->trigger();
+    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Enregistré: %1").arg(tab->dbPath));
+    // The save's window, then the display's, built anew from the saved graph.
+    QCOMPARE(watch.shown, 2);
+    QVERIFY(watch.modal);
+    QVERIFY(!watch.hadCancel);
+    QVERIFY2(watch.statuses.contains(QStringLiteral("Enregistrement des nœuds 3 / 3")),
+             qPrintable(watch.statuses.join(QLatin1Char('|'))));
+    QVERIFY(watch.statuses.contains(QStringLiteral("Enregistrement des relations 1 / 1")));
+    QVERIFY(w.findChildren<ComponentProgressDialog *>().isEmpty());
+}
+
+void TestLongTasks::groupedNumbers()
+{
+    QCOMPARE(LongTaskProgress::grouped(0), QStringLiteral("0"));
+    QCOMPARE(LongTaskProgress::grouped(999), QStringLiteral("999"));
+    QCOMPARE(LongTaskProgress::grouped(40000), QStringLiteral("40 000"));
+    QCOMPARE(LongTaskProgress::grouped(1234567), QStringLiteral("1 234 567"));
+    QCOMPARE(LongTaskProgress::grouped(-1000), QStringLiteral("-1 000"));
+}
+
+KALVIO_TEST(TestLongTasks)
+#include "tst_longtasks.moc"

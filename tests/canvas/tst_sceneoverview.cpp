@@ -1,0 +1,252 @@
+#include "common/testregistry.h"
+#include "canvas/canvasfixtures.h"
+
+#include "canvas/edgeitem.h"
+#include "canvas/graphscene.h"
+#include "canvas/graphview.h"
+#include "canvas/nodeitem.h"
+#include "canvas/overviewpainter.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// The view's viewport as the window shows it.
+QImage grab(GraphView &view)
+{
+    QImage img(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::white);
+    view.viewport()->render(&img);
+    return img;
+}
+
+QColor colourAt(const QImage &img, const GraphView &view, const QPointF &scenePoint)
+{
+    return img.pixelColor(view.mapFromScene(scenePoint));
+}
+
+// Pixels near `colour` on a ring of the given radius (scene units) around a scene point.
+int ringPixels(const QImage &img, const GraphView &view, const QPointF &centre, double radius,
+               const QColor &colour)
+{
+    int found = 0;
+    for (int k = 0; k < 72; ++k) {
+        const double a = k * M_PI / 36;
+        const QPoint p = view.mapFromScene(centre + radius * QPointF(std::cos(a), std::sin(a)));
+        if (img.rect().contains(p) && near(img.pixelColor(p), colour, 50))
+            ++found;
+    }
+    return found;
+}
+
+struct Scene
+{
+    Graph graph;
+    GraphScene scene;
+    GraphView view;
+
+    Scene()
+    {
+        view.setScene(&scene);
+        view.resize(420, 320);
+        scene.setGraph(&graph);
+    }
+    void build() { scene.rebuildItems(); }
+};
+
+} // namespace
+
+// A scene drawn through its view: below a legible scale as an overview (batched, simplified,
+// the selection halo kept), above it item by item; bulk moves; the view's zoom limits.
+class TestSceneOverview : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void overviewBelowALegibleScale()
+    {
+        Scene s;
+        addNode(s.graph, makeNode(QStringLiteral("a"), QPointF(0, 0), NodeShape::Circle, QColor("#2ecc71")));
+        addNode(s.graph, makeNode(QStringLiteral("b"), QPointF(2000, 0), NodeShape::Square, QColor("#3498db")));
+        addNode(s.graph, makeNode(QStringLiteral("c"), QPointF(1000, 800), NodeShape::Hexagon, QColor("#8e44ad")));
+        addEdge(s.graph, makeEdge(QStringLiteral("ab"), QStringLiteral("a"), QStringLiteral("b")));
+        s.build();
+        s.scene.nodeItem(QStringLiteral("c"))->setSelected(true);
+
+        s.view.setTransform(QTransform::fromScale(0.1, 0.1));
+        s.view.centerOn(1000, 400);
+        QImage img = grab(s.view);
+        QVERIFY(s.scene.isOverview());
+        QCOMPARE(s.view.viewportUpdateMode(), QGraphicsView::FullViewportUpdate);
+        // Nodes in their colours, the relation red along its middle.
+        QVERIFY(near(colourAt(img, s.view, QPointF(0, 0)), QColor("#2ecc71")));
+        QVERIFY(near(colourAt(img, s.view, QPointF(2000, 0)), QColor("#3498db")));
+        QVERIFY(near(colourAt(img, s.view, QPointF(1000, 800)), QColor("#8e44ad")));
+        QVERIFY(near(colourAt(img, s.view, QPointF(1000, 0)), Qt::red, 60));
+        // The selected node is ringed in amber a few pixels out, the others are not.
+        const double ring = 25 + 3.0 / 0.1;
+        QVERIFY(ringPixels(img, s.view, QPointF(1000, 800), ring, QColor(255, 180, 0)) > 30);
+        QCOMPARE(ringPixels(img, s.view, QPointF(0, 0), ring, QColor(255, 180, 0)), 0);
+
+        // What the filters hide stays hidden, relations to it included.
+        s.graph.nodes[QStringLiteral("b")].visible = false;
+        s.scene.refreshVisibility();
+        img = grab(s.view);
+        QVERIFY(near(colourAt(img, s.view, QPointF(2000, 0)), Qt::white, 10));
+        QVERIFY(near(colourAt(img, s.view, QPointF(1000, 0)), Qt::white, 10));
+
+        // Above the scale, item by item again: the label shows under its node.
+        s.view.setTransform(QTransform());
+        s.view.centerOn(0, 40);
+        img = grab(s.view);
+        QVERIFY(!s.scene.isOverview());
+        QCOMPARE(s.view.viewportUpdateMode(), QGraphicsView::MinimalViewportUpdate);
+        QVERIFY(near(colourAt(img, s.view, QPointF(0, 5)), QColor("#2ecc71")));
+        int ink = 0;
+        for (int dx = -10; dx <= 10; ++dx)
+            for (int dy = 32; dy <= 42; ++dy)
+                ink += colourAt(img, s.view, QPointF(dx, dy)).lightness() < 120;
+        QVERIFY(ink > 5);
+    }
+
+    void overviewPaintsOtherItemsByTheirZ()
+    {
+        // A background image under the graph, a drawn shape over a node, both drawn by the
+        // overview as the view would draw them.
+        Scene s;
+        addNode(s.graph, makeNode(QStringLiteral("a"), QPointF(0, 0), NodeShape::Square, QColor("#2ecc71")));
+        s.build();
+        auto *under = s.scene.addRect(QRectF(-400, -400, 800, 800), Qt::NoPen, QColor("#f1c40f"));
+        under->setZValue(-10000);
+        auto *over = s.scene.addRect(QRectF(300, 300, 400, 400), Qt::NoPen, QColor("#34495e"));
+        over->setZValue(5);
+        s.view.setTransform(QTransform::fromScale(0.2, 0.2));
+        s.view.centerOn(0, 0);
+        const QImage img = grab(s.view);
+        QVERIFY(s.scene.isOverview());
+        QVERIFY(near(colourAt(img, s.view, QPointF(-300, -300)), QColor("#f1c40f")));
+        QVERIFY(near(colourAt(img, s.view, QPointF(0, 0)), QColor("#2ecc71")));
+        QVERIFY(near(colourAt(img, s.view, QPointF(500, 500)), QColor("#34495e")));
+    }
+
+    void longDashedRelationLooksTheSameCut()
+    {
+        // A dashed relation far longer than the view is drawn cut to the view, its dashes in
+        // step with the whole line's.
+        Scene s;
+        addNode(s.graph, makeNode(QStringLiteral("a"), QPointF(-20000, 0)));
+        addNode(s.graph, makeNode(QStringLiteral("b"), QPointF(20000, 120)));
+        Edge e = makeEdge(QStringLiteral("e"), QStringLiteral("a"), QStringLiteral("b"), EdgeDirection::None);
+        e.color = QColor("#2c3e50");
+        addEdge(s.graph, e);
+        s.build();
+        // Shown, so that the viewport has the size the view was given.
+        s.view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&s.view));
+        s.view.centerOn(1237, 63);
+        const QImage drawn = grab(s.view);
+
+        QImage whole(drawn.size(), QImage::Format_ARGB32_Premultiplied);
+        whole.fill(drawn.pixelColor(0, 0));
+        QPainter p(&whole);
+        p.setRenderHints(s.view.renderHints());
+        p.setTransform(s.view.viewportTransform());
+        QPen pen(e.color, 1.8, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+        pen.setDashPattern({6, 4});
+        p.setPen(pen);
+        p.drawLine(s.scene.edgeItem(QStringLiteral("e"))->line());
+        p.end();
+
+        int differing = 0;
+        int ink = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                ink += drawn.pixelColor(x, y).lightness() < 200;
+                differing += !near(drawn.pixelColor(x, y), whole.pixelColor(x, y), 12);
+            }
+        }
+        QVERIFY(ink > 100);
+        QVERIFY2(differing <= 4, qPrintable(QString::number(differing)));
+    }
+
+    void positionsAppliedInOnePass()
+    {
+        Graph g;
+        addNode(g, makeNode(QStringLiteral("a"), QPointF(0, 0)));
+        addNode(g, makeNode(QStringLiteral("b"), QPointF(300, 0)));
+        Node fixed = makeNode(QStringLiteral("c"), QPointF(0, 300));
+        fixed.anchored = true;
+        addNode(g, fixed);
+        addEdge(g, makeEdge(QStringLiteral("ab"), QStringLiteral("a"), QStringLiteral("b")));
+        addEdge(g, makeEdge(QStringLiteral("bc"), QStringLiteral("b"), QStringLiteral("c")));
+        addEdge(g, makeEdge(QStringLiteral("ab2"), QStringLiteral("a"), QStringLiteral("b")));
+        GraphScene scene;
+        scene.setGraph(&g);
+        scene.rebuildItems();
+        NodeItem *a = scene.nodeItem(QStringLiteral("a"));
+        QSignalSpy written(a, &NodeItem::positionCommitted);
+
+        g.nodes[QStringLiteral("a")].pos = QPointF(-120, 80);
+        g.nodes[QStringLiteral("b")].pos = QPointF(400, -50);
+        scene.applyGraphPositions();
+        QCOMPARE(scene.nodeItem(QStringLiteral("a")), a);
+        QCOMPARE(a->pos(), QPointF(-120, 80));
+        QCOMPARE(a->node().pos, QPointF(-120, 80));
+        QCOMPARE(scene.nodeItem(QStringLiteral("c"))->pos(), QPointF(0, 300));
+        QCOMPARE(written.count(), 0);
+
+        // The relations run as a rebuild from the moved graph would draw them.
+        GraphScene rebuilt;
+        rebuilt.setGraph(&g);
+        rebuilt.rebuildItems();
+        for (const char *id : {"ab", "bc", "ab2"}) {
+            const QString edgeId = QString::fromLatin1(id);
+            QCOMPARE(scene.edgeItem(edgeId)->line(), rebuilt.edgeItem(edgeId)->line());
+            QCOMPARE(scene.edgeItem(edgeId)->path(), rebuilt.edgeItem(edgeId)->path());
+        }
+    }
+
+    void fitStaysWithinTheZoomLimits_data()
+    {
+        QTest::addColumn<QRectF>("rect");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("positions 1e12 apart") << QRectF(-1e12, 0, 2e12, 10) << GraphView::kMinScale;
+        QTest::newRow("a node of size 1e7") << QRectF(-2.5e8, -2.5e8, 5e8, 5e8) << GraphView::kMinScale;
+        QTest::newRow("one pixel") << QRectF(10, 10, 1, 1) << GraphView::kMaxScale;
+        QTest::newRow("within") << QRectF(0, 0, 800, 600) << 0.0;
+    }
+
+    void fitStaysWithinTheZoomLimits()
+    {
+        QFETCH(QRectF, rect);
+        QFETCH(double, scale);
+        GraphScene scene;
+        scene.setSceneRect(rect.adjusted(-100, -100, 100, 100));
+        GraphView view;
+        view.setScene(&scene);
+        view.resize(420, 320);
+        view.fitWithinLimits(rect);
+        const double m11 = view.transform().m11();
+        QVERIFY(m11 >= GraphView::kMinScale && m11 <= GraphView::kMaxScale);
+        if (scale > 0) {
+            QCOMPARE(m11, scale);
+            // Centred on the rectangle, as far as the view's scroll range reaches.
+            if (rect.width() < 1e9) {
+                const QPointF centre = view.mapToScene(view.viewport()->rect().center());
+                QVERIFY(qAbs(centre.x() - rect.center().x()) <= 2 / scale);
+                QVERIFY(qAbs(centre.y() - rect.center().y()) <= 2 / scale);
+            }
+        } else {
+            // fitInView's own result when the limits allow it.
+            GraphView plain;
+            plain.setScene(&scene);
+            plain.resize(420, 320);
+            plain.QGraphicsView::fitInView(rect, Qt::KeepAspectRatio);
+            QCOMPARE(m11, plain.transform().m11());
+        }
+    }
+};
+
+KALVIO_TEST(TestSceneOverview)
+#include "tst_sceneoverview.moc"
