@@ -4,13 +4,16 @@
 #include "analysis/searchwidget.h"
 #include "app/scriptcomponentinfo.h"
 #include "app/tabcontext.h"
+#include "assistant/aiclient.h"
 #include "model/forcelayouts.h"
 
 #include <QHash>
 #include <QList>
 #include <QMainWindow>
+#include <QJsonObject>
 #include <QPoint>
 #include <QPointF>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -19,6 +22,7 @@
 #include <functional>
 
 class ApiServer;
+class ChatAIDialog;
 struct Edge;
 struct FilterCriteria;
 struct FilterMatch;
@@ -548,6 +552,8 @@ public slots:
     void openComponentIpToAs();
     void openComponentAsToCidr();
     void openComponentCidrToAs();
+    void openComponentEthToTx();
+    void openComponentEthFundedBy();
     void openComponentIpVirusTotal();
     void openComponentDomainVirusTotal();
     void openComponentFileVirusTotal();
@@ -564,4 +570,31 @@ private:
     // The "Réseau", "Menaces" and "Blockchain" submenus of "Composants", one entry per
     // component; entries of components not built yet are pending.
     void addComponentMenus(QMenu *components);
+
+    // --- AI assistant (mainwindow_assistant.cpp) ---
+public slots:
+    // Opens the chat window (made on the first call, then shown again as it was left).
+    void onOpenAiChat();
+    // Appends the selection's extract in the reflection and action modes, then sends.
+    void onAiUserMessageEntered(AiMode mode, const QString &text);
+    // The actions of a reply, on the tab whose extract went with the request.
+    void onAiActionsRequested(const QJsonArray &actions);
+    void handleGraphQueryFromAi(TabContext *t, const QJsonObject &act);
+    void handleHighlightNodesFromAi(TabContext *t, const QJsonObject &act);
+    // The confirmation of proposed changes, then (accepted) their application.
+    void askUserToApplyChangesFromAi(TabContext *t, const QJsonArray &changes);
+    void applyChangesFromAi(TabContext *t, const QJsonArray &changes);
+
+public:
+    QJsonObject buildSubGraphJson(TabContext *t, const QStringList &seedNodeIds, int depth, int maxNodes) const;
+    QJsonObject buildSelectedSubGraphJson(TabContext *t, const QStringList &selectedNodeIds) const;
+    QJsonObject buildFullGraphJson(TabContext *t) const;
+    // Null until "Chat IA..." was first chosen.
+    ChatAIDialog *chatAiDialog() const;
+
+private:
+    QPointer<ChatAIDialog> chatAi_;
+    // The tab whose extract went with the last request, and its scene (liveTab finds it again).
+    TabContext *aiTab_ = nullptr;
+    QPointer<GraphScene> aiScene_;
 };
