@@ -90,7 +90,7 @@ bool clipToDevice(QPainter *painter, double margin, QPointF *a, QPointF *b)
 {
     const QPaintDevice *device = painter->device();
     bool invertible = false;
-    const QTransform toItem = painter->deviceTransform().inverted(&invertible);
+    const QTransform toItem = painter->worldTransform().inverted(&invertible);
     if (!device || !invertible)
         return true;
     const QRectF area = toItem.mapRect(QRectF(0, 0, device->width(), device->height()))
