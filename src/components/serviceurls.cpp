@@ -24,6 +24,12 @@ QString defaultServiceBaseUrl(Service service)
         return QStringLiteral("1.1.1.1");
     case Service::VirusTotal:
         return QStringLiteral("https://www.virustotal.com");
+    case Service::HaveIBeenPwned:
+        return QStringLiteral("https://haveibeenpwned.com");
+    case Service::HaveIBeenPwnedLogos:
+        return QStringLiteral("https://logos.haveibeenpwned.com");
+    case Service::RansomwareLive:
+        return QStringLiteral("https://api.ransomware.live");
     }
     return QString();
 }

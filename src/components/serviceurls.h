@@ -21,6 +21,13 @@ enum class Service {
     // VirusTotal API v3: "/api/v3/urls/%1", "/api/v3/ip_addresses/%1", "/api/v3/domains/%1",
     // "/api/v3/files/%1", "/api/v3/intelligence/zip_files[/<id>[/download]]".
     VirusTotal,
+    // Have I Been Pwned API v3: "/api/v3/breachedaccount/%1".
+    HaveIBeenPwned,
+    // Where the breach logos are served. A logo is fetched over https, or from this origin
+    // (which a test points at its fake server on plain http).
+    HaveIBeenPwnedLogos,
+    // The ransomware-group tracking API: "/v2/group/%1".
+    RansomwareLive,
 };
 
 // The built-in base URL of `service`.

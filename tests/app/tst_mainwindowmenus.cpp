@@ -297,7 +297,7 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
             }
         }
     }
-    QCOMPARE(pending, 8);
+    QCOMPARE(pending, 5);
     available.sort();
     QStringList expected{QStringLiteral("&Ouvrir…"), QStringLiteral("&Enregistrer"),
                          QStringLiteral("Enregistrer &sous…"), QStringLiteral("Importer &Nœuds CSV…"),
@@ -329,6 +329,9 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
                          QStringLiteral("AS → upstreams…"), QStringLiteral("VirusTotal : IP…"),
                          QStringLiteral("VirusTotal : domaine…"), QStringLiteral("VirusTotal : fichier…"),
                          QStringLiteral("VirusTotal : URL…"),
+                         QStringLiteral("VirusTotal : téléchargement d'échantillon…"),
+                         QStringLiteral("Fuites de données d'une adresse e-mail…"),
+                         QStringLiteral("Description d'un groupe ransomware…"),
                          QStringLiteral("Attributs numériques"), QStringLiteral("Attributs des noeuds"),
                          QStringLiteral("Attributs des relations"), QStringLiteral("Tags des médias"),
                          QStringLiteral("Type de noeuds"), QStringLiteral("Type de relations"),
