@@ -121,8 +121,14 @@ bool isValidJobId(const QString &id)
 
 QString sampleArchiveFolder(QString *error)
 {
-    const QString folder =
-        QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath(QStringLiteral("kalvio_vt"));
+    const QString temp = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    // Qt gives an empty path for a temporary folder that does not exist: never fall back on
+    // the working folder.
+    if (temp.isEmpty() || QDir::isRelativePath(temp)) {
+        *error = tr("Dossier temporaire introuvable");
+        return QString();
+    }
+    const QString folder = QDir(temp).filePath(QStringLiteral("kalvio_vt"));
     if (QFileInfo(folder).isSymLink()) {
         *error = tr("Le dossier %1 est un lien symbolique").arg(folder);
         return QString();

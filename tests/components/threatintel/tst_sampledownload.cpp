@@ -232,6 +232,25 @@ private slots:
         QCOMPARE(f.recorded.pauses, expected);
     }
 
+    // A temporary folder that does not exist: an error, and nothing written in the working
+    // folder instead.
+    void missingTempFolder()
+    {
+        SampleRunFixture f;
+        f.scriptJob("j1", {"finished"}, SampleRunFixture::makeZip("zoblatin"));
+        f.addNode(QStringLiteral("n"), QStringLiteral("FICHIER"), kMd5);
+        const QByteArray previous = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(f.temp.path() + QStringLiteral("/gone")));
+        const QString workingBefore = QDir::currentPath();
+        QTemporaryDir working;
+        QDir::setCurrent(working.path());
+        f.run({QStringLiteral("n")});
+        QDir::setCurrent(workingBefore);
+        qputenv("TMPDIR", previous);
+        QCOMPARE(f.recorded.log.last(), QStringLiteral("[KO] %1 — Dossier temporaire introuvable").arg(kMd5));
+        QVERIFY(QDir(working.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    }
+
     // The download is redirected to another host: followed, without the key there.
     void redirectLeavesTheKey()
     {
