@@ -280,6 +280,26 @@ private slots:
         QCOMPARE(f.graph.nodes.size(), 1);
     }
 
+    // The node deleted while its request waits gets no LEAK node and no relation; the next
+    // node is still handled.
+    void nodeDeletedDuringRequest()
+    {
+        BreachRunFixture f;
+        f.server.setFallback(FakeHttpResponse::json(R"([{"Name":"Adobe"}])"));
+        f.addNode(QStringLiteral("n1"), {{"email", "a@ex.com"}});
+        f.addNode(QStringLiteral("n2"), {{"email", "b@ex.com"}});
+        f.server.onRequest = [&f](const FakeHttpRequest &request) {
+            if (request.path.contains(QLatin1String("a%40ex.com")))
+                f.graph.nodes.remove(QStringLiteral("n1"));
+        };
+        f.run({QStringLiteral("n1"), QStringLiteral("n2")});
+        QCOMPARE(f.recorded.log, (QStringList{QStringLiteral("[WARN] a@ex.com → nœud supprimé pendant la requête"),
+                                              QStringLiteral("[OK] b@ex.com → 1 breach(s)")}));
+        QCOMPARE(f.graph.nodes.size(), 2); // n2 and one Adobe node
+        QCOMPARE(f.graph.edges.size(), 1);
+        QCOMPARE(f.graph.edges.begin()->src, QStringLiteral("n2"));
+    }
+
     // A request that outlasts its time-out fails with the reply's description.
     void timeOut()
     {
