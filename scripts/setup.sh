@@ -8,7 +8,8 @@ packages=(cmake g++ make qt6-base-dev qt6-charts-dev qt6-svg-dev qt6-httpserver-
           libqt6opengl6-dev libqt6sql6-sqlite libgl-dev
           qt6-translations-l10n  # Qt's own dialogs and buttons in French
           python3  # runs the script components of the tests
-          python3-jsonschema)  # the last one only checks STIX exports in the tests
+          python3-jsonschema  # only checks STIX exports in the tests
+          zip unzip)  # only make and check the sample archives of the tests
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -27,6 +27,7 @@ using ConfigFile::setApiKey;
 using ConfigFile::pythonInterpreter;
 using ConfigFile::powershellInterpreter;
 using ConfigFile::pythonComponentsDir;
+using ConfigFile::vtZipPassword;
 using ConfigFile::setPythonInterpreter;
 using ConfigFile::setPowershellInterpreter;
 using ConfigFile::setPythonComponentsDir;

@@ -590,6 +590,9 @@ public slots:
     void openComponentDomainVirusTotal();
     void openComponentFileVirusTotal();
     void openComponentUrlVirusTotal();
+    void openComponentFileVirusTotalDownload();
+    void openComponentEmailBreachesHIBP();
+    void openComponentRansomwareLiveDescriptionMoa();
 
 private:
     // Builds and runs one component on `graph` with the selected node ids, the window as

@@ -14,8 +14,11 @@
 #include "components/network/componentiptoas.h"
 #include "components/network/componentopenstreetmap.h"
 #include "components/threatintel/componentdomainvirustotal.h"
+#include "components/threatintel/componentemailbreaches.h"
 #include "components/threatintel/componentfilevirustotal.h"
+#include "components/threatintel/componentfilevirustotaldownload.h"
 #include "components/threatintel/componentipvirustotal.h"
+#include "components/threatintel/componentransomwarelivemoadescription.h"
 #include "components/threatintel/componenturlvirustotal.h"
 
 #include <QAction>
@@ -69,13 +72,16 @@ const ComponentEntry kComponentEntries[] = {
     {QT_TRANSLATE_NOOP("MainWindow", "Menaces"), QT_TRANSLATE_NOOP("MainWindow", "VirusTotal : fichier…"),
      &MainWindow::openComponentFileVirusTotal},
     {QT_TRANSLATE_NOOP("MainWindow", "Menaces"),
-     QT_TRANSLATE_NOOP("MainWindow", "VirusTotal : téléchargement d'échantillon…"), nullptr},
+     QT_TRANSLATE_NOOP("MainWindow", "VirusTotal : téléchargement d'échantillon…"),
+     &MainWindow::openComponentFileVirusTotalDownload},
     {QT_TRANSLATE_NOOP("MainWindow", "Menaces"), QT_TRANSLATE_NOOP("MainWindow", "VirusTotal : URL…"),
      &MainWindow::openComponentUrlVirusTotal},
     {QT_TRANSLATE_NOOP("MainWindow", "Menaces"),
-     QT_TRANSLATE_NOOP("MainWindow", "Fuites de données d'une adresse e-mail…"), nullptr},
+     QT_TRANSLATE_NOOP("MainWindow", "Fuites de données d'une adresse e-mail…"),
+     &MainWindow::openComponentEmailBreachesHIBP},
     {QT_TRANSLATE_NOOP("MainWindow", "Menaces"),
-     QT_TRANSLATE_NOOP("MainWindow", "Description d'un groupe ransomware…"), nullptr},
+     QT_TRANSLATE_NOOP("MainWindow", "Description d'un groupe ransomware…"),
+     &MainWindow::openComponentRansomwareLiveDescriptionMoa},
     {QT_TRANSLATE_NOOP("MainWindow", "Blockchain"),
      QT_TRANSLATE_NOOP("MainWindow", "Transactions d'une adresse EVM…"), &MainWindow::openComponentEthToTx},
     {QT_TRANSLATE_NOOP("MainWindow", "Blockchain"),
@@ -223,4 +229,19 @@ void MainWindow::openComponentFileVirusTotal()
 void MainWindow::openComponentUrlVirusTotal()
 {
     launchComponent(runnerOf<ComponentUrlVirusTotal>(this), tr("Recherche de transactions terminée"));
+}
+
+void MainWindow::openComponentFileVirusTotalDownload()
+{
+    launchComponent(runnerOf<ComponentFileVirusTotalDownload>(this), tr("Recherche de transactions terminée"));
+}
+
+void MainWindow::openComponentEmailBreachesHIBP()
+{
+    launchComponent(runnerOf<ComponentEmailBreaches>(this), tr("Recherche de transactions terminée"));
+}
+
+void MainWindow::openComponentRansomwareLiveDescriptionMoa()
+{
+    launchComponent(runnerOf<ComponentRansomwareLiveMoaDescription>(this), tr("Recherche de transactions terminée"));
 }

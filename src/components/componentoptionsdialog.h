@@ -85,6 +85,9 @@ protected:
     QLineEdit *addApiKeyRow(const QString &label, const QString &service, const QString &placeholder);
     // A check box on a row without label.
     QCheckBox *addCheckRow(const QString &text, const QString &objectName, bool checked);
+    // The colour button ("colorButton", showing the form's `nodeColor`, chooseColor on click)
+    // as a row of the request form, for a dialog without the creation group.
+    QPushButton *addColorRow(const QString &label, const QString &text);
 
 private:
     void fitHeight();

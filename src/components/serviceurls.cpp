@@ -30,6 +30,12 @@ QString defaultServiceBaseUrl(Service service)
         return QStringLiteral("https://api.openai.com");
     case Service::MapTiles:
         return QStringLiteral("https://tile.openstreetmap.org");
+    case Service::HaveIBeenPwned:
+        return QStringLiteral("https://haveibeenpwned.com");
+    case Service::HaveIBeenPwnedLogos:
+        return QStringLiteral("https://logos.haveibeenpwned.com");
+    case Service::RansomwareLive:
+        return QStringLiteral("https://api.ransomware.live");
     }
     return QString();
 }

@@ -28,6 +28,13 @@ enum class Service {
     AiProvider,
     // Map tiles: 256-pixel PNG tiles under "/%1/%2/%3.png" (zoom, x, y), XYZ numbering.
     MapTiles,
+    // Have I Been Pwned API v3: "/api/v3/breachedaccount/%1".
+    HaveIBeenPwned,
+    // Where the breach logos are served. A logo is fetched over https, or from this origin
+    // (which a test points at its fake server on plain http).
+    HaveIBeenPwnedLogos,
+    // The ransomware-group tracking API: "/v2/group/%1".
+    RansomwareLive,
 };
 
 // The built-in base URL of `service`.

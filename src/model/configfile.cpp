@@ -245,6 +245,12 @@ QString pythonComponentsDir()
     return path.isEmpty() ? QDir(appConfigFolder()).filePath(QStringLiteral("Components")) : path;
 }
 
+QString vtZipPassword()
+{
+    const QString password = kalvioPath(QStringLiteral("vt_zip_password"));
+    return password.isEmpty() ? QStringLiteral("zoblatin") : password;
+}
+
 void setPythonInterpreter(const QString &path)
 {
     setKalvioPath(QStringLiteral("python_interpreter"), path);

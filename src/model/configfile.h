@@ -40,6 +40,9 @@ void setApiKey(const QString &service, const QString &key);
 QString pythonInterpreter();
 QString powershellInterpreter();
 QString pythonComponentsDir();
+// The password of the sample archives VirusTotal builds: section "kalvio", key
+// "vt_zip_password", trimmed; "zoblatin" when missing or empty.
+QString vtZipPassword();
 void setPythonInterpreter(const QString &path);
 void setPowershellInterpreter(const QString &path);
 void setPythonComponentsDir(const QString &path);

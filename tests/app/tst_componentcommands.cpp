@@ -264,9 +264,8 @@ private slots:
                                   "Description d'un groupe ransomware…"};
         const QStringList chains{"Transactions d'une adresse EVM…", "Financeurs d'une adresse EVM…",
                                  "Transactions d'une adresse Solana…"};
-        const QStringList built = network + QStringList{"VirusTotal : IP…", "VirusTotal : domaine…",
-                                                        "VirusTotal : fichier…", "VirusTotal : URL…",
-                                                        "Transactions d'une adresse EVM…", "Financeurs d'une adresse EVM…"};
+        const QStringList built = network + threats +
+                                  QStringList{"Transactions d'une adresse EVM…", "Financeurs d'une adresse EVM…"};
         for (const auto &[menu, texts] : {std::pair{QStringLiteral("Réseau"), network},
                                           std::pair{QStringLiteral("Menaces"), threats},
                                           std::pair{QStringLiteral("Blockchain"), chains}}) {

@@ -307,7 +307,7 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
             }
         }
     }
-    QCOMPARE(pending, 4);
+    QCOMPARE(pending, 1);
     available.sort();
     QStringList expected{QStringLiteral("&Ouvrir…"), QStringLiteral("&Enregistrer"),
                          QStringLiteral("Enregistrer &sous…"), QStringLiteral("Importer &Nœuds CSV…"),
@@ -340,6 +340,9 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
                          QStringLiteral("VirusTotal : IP…"),
                          QStringLiteral("VirusTotal : domaine…"), QStringLiteral("VirusTotal : fichier…"),
                          QStringLiteral("VirusTotal : URL…"),
+                         QStringLiteral("VirusTotal : téléchargement d'échantillon…"),
+                         QStringLiteral("Fuites de données d'une adresse e-mail…"),
+                         QStringLiteral("Description d'un groupe ransomware…"),
                          QStringLiteral("Transactions d'une adresse EVM…"),
                          QStringLiteral("Financeurs d'une adresse EVM…"),
                          QStringLiteral("Attributs numériques"), QStringLiteral("Attributs des noeuds"),

@@ -20,6 +20,8 @@ struct ThreatWindow
 {
     FakeHttpServer server;
     ScopedServiceUrl virusTotal{Service::VirusTotal, server.baseUrl()};
+    ScopedServiceUrl breaches{Service::HaveIBeenPwned, server.baseUrl()};
+    ScopedServiceUrl groups{Service::RansomwareLive, server.baseUrl()};
     DialogAnswers answers;
     RunRecorder recorded;
     MainWindow window;
@@ -105,6 +107,48 @@ private slots:
         QCOMPARE(w.dialogTitles, QStringList{title});
         QCOMPARE(w.server.paths(), QStringList{path});
         QCOMPARE(w.tab->graph.nodes.value(node).attrs.size(), 5);
+        QVERIFY(w.tab->scene->nodeItem(QStringLiteral("late")));
+        QCOMPARE(w.status(), QStringLiteral("Recherche de transactions terminée"));
+    }
+
+    // The sample download, breach lookup and group description: each runs on the selected
+    // node, rebuilds the items and says so.
+    void launchOthers_data()
+    {
+        QTest::addColumn<Slot>("slot");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("sample") << Slot(&MainWindow::openComponentFileVirusTotalDownload)
+                                << "VirusTotal — Télécharger le sample" << "/api/v3/intelligence/zip_files"
+                                << "[KO] 0123456789abcdef0123456789abcdef — ";
+        QTest::newRow("breaches") << Slot(&MainWindow::openComponentEmailBreachesHIBP)
+                                  << "Have I Been Pwned — Options" << "/api/v3/breachedaccount/a%40b.org"
+                                  << "[OK] a@b.org → 0 breach";
+        QTest::newRow("group") << Slot(&MainWindow::openComponentRansomwareLiveDescriptionMoa)
+                               << "Ransomware.live — Intrusion set / MOA" << "/v2/group/Akira"
+                               << "[OK] Akira → desc:0 chars, DLS:0";
+    }
+
+    void launchOthers()
+    {
+        QFETCH(Slot, slot);
+        QFETCH(QString, title);
+        QFETCH(QString, path);
+        QFETCH(QString, line);
+        ThreatWindow w;
+        w.server.answer(QStringLiteral("/api/v3/breachedaccount/a%40b.org"), FakeHttpResponse::json("{}", 404));
+        Node &file = w.tab->graph.nodes[QStringLiteral("fichier")];
+        file.attrs.append({QStringLiteral("e"), QStringLiteral("email"), QStringLiteral("a@b.org")});
+        file.attrs.append({QStringLiteral("m"), QStringLiteral("MOA"), QStringLiteral("Akira")});
+        w.window.connectSceneItems(w.tab);
+        w.select(QStringLiteral("fichier"));
+        addNode(w.tab->graph, makeNode(QStringLiteral("late")));
+        (w.window.*slot)();
+        QCOMPARE(w.dialogTitles, QStringList{title});
+        QCOMPARE(w.server.paths().value(0), path);
+        QVERIFY2(!w.recorded.log.isEmpty() && w.recorded.log.last().startsWith(line),
+                 qPrintable(w.recorded.log.join(u'|')));
         QVERIFY(w.tab->scene->nodeItem(QStringLiteral("late")));
         QCOMPARE(w.status(), QStringLiteral("Recherche de transactions terminée"));
     }

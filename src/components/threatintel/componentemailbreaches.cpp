@@ -1,0 +1,300 @@
+#include "componentemailbreaches.h"
+
+#include "componentemailbreachesdialog.h"
+#include "nodeattributes.h"
+#include "components/boundedrequest.h"
+#include "components/componentrun.h"
+#include "components/graphindex.h"
+#include "components/serviceurls.h"
+#include "model/graph.h"
+#include "model/recordids.h"
+#include "ui/dialogseam.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QUrlQuery>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("ComponentEmailBreaches", text);
+}
+
+constexpr int kLogoTimeoutMs = 15000;
+const QString kLeakType = QStringLiteral("LEAK");
+const char *const kFlags[] = {"IsVerified", "IsSensitive", "IsRetired", "IsSpamList"};
+
+QString flagText(const QVariant &value)
+{
+    return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QString leakLabel(const QVariantMap &breach)
+{
+    for (const char *key : {"Name", "Title"}) {
+        const QString text = breach.value(QLatin1String(key)).toString();
+        if (!text.isEmpty())
+            return text;
+    }
+    return QStringLiteral("Unknown breach");
+}
+
+QString leakKey(const QString &type, const QString &label)
+{
+    return type.compare(kLeakType, Qt::CaseInsensitive) == 0 ? label : QString();
+}
+
+QString linkKey(const QString &src, const QString &dst, const QString &label, const QString &type)
+{
+    return lookupKey({src, dst, label, type.toLower()});
+}
+
+// The logo of `logoPath` as a PNG file of the cache, downloaded once per URL; empty when it
+// cannot be had (a URL that is not allowed, a failed download, an image that does not decode
+// or cannot be saved).
+QString cachedLogo(const QString &logoPath)
+{
+    const QUrl url(logoPath.trimmed());
+    if (!logoUrlAllowed(url))
+        return QString();
+    const QString folder = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+                               .filePath(QStringLiteral("hibp_logos"));
+    if (!QDir().mkpath(folder))
+        return QString();
+    const QString name = QString::fromLatin1(
+        QCryptographicHash::hash(logoPath.toUtf8(), QCryptographicHash::Sha1).toHex());
+    const QString cache = QDir(folder).filePath(name + QStringLiteral(".png"));
+    if (QFileInfo(cache).isFile())
+        return cache;
+    const BoundedReply reply = boundedGet(url, kLogoTimeoutMs);
+    if (!reply.ok())
+        return QString();
+    const QImage image = QImage::fromData(reply.body);
+    if (image.isNull() || !image.save(cache, "PNG"))
+        return QString();
+    return cache;
+}
+
+} // namespace
+
+QStringList emailsFromNode(const QString &nodeId, const Graph *graph)
+{
+    QStringList emails;
+    if (!graph || !graph->nodes.contains(nodeId))
+        return emails;
+    const Node &node = *graph->nodes.constFind(nodeId);
+    static const QRegularExpression address(
+        QStringLiteral("\\b[A-Z0-9._%+\\-]+@[A-Z0-9.\\-]+\\.[A-Z]{2,}\\b"), QRegularExpression::CaseInsensitiveOption);
+    for (const Attribute &attribute : node.attrs) {
+        if (attribute.key.compare(QLatin1String("email"), Qt::CaseInsensitive) == 0 &&
+            address.match(attribute.value).hasMatch())
+            emails.append(attribute.value.trimmed());
+    }
+    emails.removeDuplicates();
+    return emails;
+}
+
+bool logoUrlAllowed(const QUrl &url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ||
+           sameOrigin(QUrl(serviceBaseUrl(Service::HaveIBeenPwnedLogos)), url);
+}
+
+ComponentEmailBreaches::ComponentEmailBreaches(QWidget *parentWidget, Graph *graph, const QStringList &nodeIds,
+                                               QObject *parent)
+    : EnrichmentComponent(parentWidget, graph, nodeIds, parent)
+{
+}
+
+ComponentEmailBreaches::~ComponentEmailBreaches() = default;
+
+bool ComponentEmailBreaches::askOptions(EmailBreachesOptions &options)
+{
+    ComponentEmailBreachesDialog dialog(parentWidget);
+    if (DialogSeam::exec(&dialog) != QDialog::Accepted)
+        return false;
+    options.apiKey = dialog.apiKey();
+    options.includeUnverified = dialog.includeUnverified();
+    options.truncateResponse = dialog.truncateResponse();
+    options.userAgent = dialog.userAgent();
+    options.leakColor = dialog.nodeColor();
+    return true;
+}
+
+void ComponentEmailBreaches::run()
+{
+    if (!graph)
+        return;
+    EmailBreachesOptions options;
+    if (!askOptions(options))
+        return;
+    QStringList kept;
+    for (const QString &id : std::as_const(nodeIds)) {
+        if (graph->nodes.contains(id))
+            kept.append(id);
+    }
+    if (kept.isEmpty())
+        return;
+
+    ComponentRun run(parentWidget, graph, tr("Have I Been Pwned — Emails"));
+    run.forEachNode(kept, [&](const Node &node, int position, int total) {
+        const QStringList emails = emailsFromNode(node.id, graph);
+        if (emails.isEmpty()) {
+            run.log(tr("[SKIP] Aucun email sur le nœud %1").arg(node.id));
+            return;
+        }
+        run.progress(position, total, tr("Nœud"), node.id);
+        pumpRunEvents();
+        for (qsizetype j = 0; j < emails.size() && !run.cancelled(); ++j) {
+            const QString &email = emails.at(j);
+            run.progress(int(j + 1), int(emails.size()), tr("Email"), email);
+            QJsonArray breaches;
+            QString error;
+            if (!fetchBreaches(email, options, &breaches, &error)) {
+                run.log(tr("[ERREUR] %1 → %2").arg(email, error));
+            } else if (breaches.isEmpty()) {
+                run.log(tr("[OK] %1 → 0 breach").arg(email));
+            } else if (!graph->nodes.contains(node.id)) {
+                run.log(tr("[WARN] %1 → nœud supprimé pendant la requête").arg(email));
+            } else {
+                // Per reply: the graph may have changed during the request.
+                NodeLookup leaks(graph, [](const Node &n) { return leakKey(n.type, n.label); });
+                EdgeLookup links(graph, [](const Edge &e) {
+                    return e.direction == EdgeDirection::Directed ? linkKey(e.src, e.dst, e.label, e.type) : QString();
+                });
+                for (const QJsonValue &item : std::as_const(breaches)) {
+                    const QVariantMap breach = item.toObject().toVariantMap();
+                    const QString leakId = upsertLeakNode(breach, options, leaks);
+                    // A logo download waits too: the node is looked up again before linking.
+                    if (!leakId.isEmpty() && graph->nodes.contains(node.id))
+                        linkEmailToLeak(node.id, leakId, email, breach, links);
+                }
+                run.log(tr("[OK] %1 → %2 breach(s)").arg(email).arg(breaches.size()));
+            }
+            run.pauseAfterNode(1600, 3);
+        }
+    });
+}
+
+bool ComponentEmailBreaches::fetchBreaches(const QString &email, const EmailBreachesOptions &options,
+                                           QJsonArray *breaches, QString *error)
+{
+    BoundedRequest request;
+    request.url = fillUrlTemplate(serviceUrl(Service::HaveIBeenPwned, QStringLiteral("/api/v3/breachedaccount/%1")),
+                                  email, UrlValue::Encoded);
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("truncateResponse"),
+                       options.truncateResponse ? QStringLiteral("true") : QStringLiteral("false"));
+    if (options.includeUnverified)
+        query.addQueryItem(QStringLiteral("includeUnverified"), QStringLiteral("true"));
+    request.url.setQuery(query);
+    request.headers = {{QByteArrayLiteral("User-Agent"), options.userAgent.toUtf8()},
+                       {QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}};
+    request.keyHeaders = {{QByteArrayLiteral("hibp-api-key"), options.apiKey.toUtf8()}};
+    request.timeoutMs = options.timeoutMs;
+    const BoundedReply reply = sendBoundedRequest(request);
+    *breaches = QJsonArray();
+    if (reply.status == 404 && !reply.timedOut && !reply.tooLarge)
+        return true; // the service's answer for an address found in no breach
+    if (reply.tooLarge) {
+        *error = tr("Réponse trop volumineuse");
+        return false;
+    }
+    if (!reply.ok()) {
+        *error = reply.errorString;
+        return false;
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(reply.body);
+    if (!document.isArray()) {
+        *error = tr("Réponse invalide");
+        return false;
+    }
+    *breaches = document.array();
+    return true;
+}
+
+QString ComponentEmailBreaches::upsertLeakNode(const QVariantMap &breach, const EmailBreachesOptions &options,
+                                               NodeLookup &leaks)
+{
+    if (!graph)
+        return QString();
+    const QString label = leakLabel(breach);
+    const QString existing = leaks.find(label);
+    if (!existing.isEmpty() && graph->nodes.contains(existing))
+        return existing;
+
+    Node leak;
+    leak.id = newRecordId();
+    leak.label = label;
+    leak.type = kLeakType;
+    leak.color = options.leakColor;
+    leak.description = breach.value(QStringLiteral("Description")).toString();
+    const QString breachDate = breach.value(QStringLiteral("BreachDate")).toString();
+    if (!breachDate.isEmpty())
+        leak.validity.start = QDate::fromString(breachDate, QStringLiteral("yyyy-MM-dd")).startOfDay();
+    appendAttribute(leak, QStringLiteral("Domain"), breach.value(QStringLiteral("Domain")).toString());
+    appendAttribute(leak, QStringLiteral("Title"), breach.value(QStringLiteral("Title")).toString());
+    appendAttribute(leak, QStringLiteral("PwnCount"),
+                    QString::number(breach.value(QStringLiteral("PwnCount")).toLongLong()));
+    for (const char *flag : kFlags)
+        appendAttribute(leak, QLatin1String(flag), flagText(breach.value(QLatin1String(flag))));
+    appendAttribute(leak, QStringLiteral("AddedDate"), breach.value(QStringLiteral("AddedDate")).toString());
+    appendAttribute(leak, QStringLiteral("ModifiedDate"), breach.value(QStringLiteral("ModifiedDate")).toString());
+    const QString logoPath = breach.value(QStringLiteral("LogoPath")).toString();
+    if (!logoPath.isEmpty()) {
+        const QString logo = cachedLogo(logoPath);
+        if (logo.isEmpty())
+            appendAttribute(leak, QStringLiteral("LogoPathUrl"), logoPath);
+        else
+            leak.mediaPath = logo;
+    }
+    appendAttribute(leak, QStringLiteral("DataClasses"),
+                    breach.value(QStringLiteral("DataClasses")).toStringList().join(QStringLiteral(", ")));
+    const QString id = leak.id;
+    graph->nodes.insert(id, leak);
+    leaks.add(leak);
+    return id;
+}
+
+void ComponentEmailBreaches::linkEmailToLeak(const QString &src, const QString &leakId, const QString &email,
+                                             const QVariantMap &breach, EdgeLookup &links)
+{
+    if (!graph)
+        return;
+    const QString key = linkKey(src, leakId, email, kLeakType);
+    if (links.contains(key))
+        return;
+    Edge edge;
+    edge.id = newRecordId();
+    edge.src = src;
+    edge.dst = leakId;
+    edge.label = email;
+    edge.showLabel = true;
+    edge.type = kLeakType;
+    edge.direction = EdgeDirection::Directed;
+    const auto put = [&edge](const QString &name, const QVariant &value) {
+        edge.attrMap.insert(name, value);
+        // The list is what a project stores: it holds the same facts, as texts.
+        edge.attrs.append({newRecordId(), name, value.typeId() == QMetaType::Bool ? flagText(value) : value.toString()});
+    };
+    put(QStringLiteral("account"), email);
+    put(QStringLiteral("BreachName"), breach.value(QStringLiteral("Name")).toString());
+    for (const char *date : {"BreachDate", "AddedDate", "ModifiedDate"})
+        put(QLatin1String(date), breach.value(QLatin1String(date)).toString());
+    put(QStringLiteral("DataClasses"),
+        breach.value(QStringLiteral("DataClasses")).toStringList().join(QStringLiteral(", ")));
+    for (const char *flag : kFlags)
+        put(QLatin1String(flag), breach.value(QLatin1String(flag)).toBool());
+    graph->edges.insert(edge.id, edge);
+    links.add(edge);
+}
