@@ -136,6 +136,17 @@ QCheckBox *ComponentOptionsDialog::addCheckRow(const QString &text, const QStrin
     return check;
 }
 
+QPushButton *ComponentOptionsDialog::addColorRow(const QString &label, const QString &buttonText)
+{
+    colorButton_ = new QPushButton(buttonText, this);
+    colorButton_->setObjectName(QStringLiteral("colorButton"));
+    colorButton_->setStyleSheet(colorButtonStyle(currentColor_));
+    connect(colorButton_, &QPushButton::clicked, this, &ComponentOptionsDialog::chooseColor);
+    requestForm_->addRow(label, colorButton_);
+    fitHeight();
+    return colorButton_;
+}
+
 QString ComponentOptionsDialog::providerUrl() const
 {
     return providerEdit_ ? providerEdit_->text().trimmed() : QString();

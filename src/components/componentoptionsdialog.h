@@ -85,6 +85,10 @@ protected:
     QLineEdit *addApiKeyRow(const QString &label, const QString &service, const QString &placeholder);
     // A check box on a row without label.
     QCheckBox *addCheckRow(const QString &text, const QString &objectName, bool checked);
+    // The colour of created nodes as a row of the request form, for a dialog without the
+    // "Création automatique" group: a button captioned `buttonText` ("colorButton") showing the
+    // form's colour, which opens chooseColor.
+    QPushButton *addColorRow(const QString &label, const QString &buttonText);
 
 private:
     void fitHeight();

@@ -26,6 +26,8 @@ QString defaultServiceBaseUrl(Service service)
         return QStringLiteral("https://api.etherscan.io");
     case Service::VirusTotal:
         return QStringLiteral("https://www.virustotal.com");
+    case Service::Solscan:
+        return QStringLiteral("https://public-api.solscan.io");
     }
     return QString();
 }

@@ -23,6 +23,9 @@ enum class Service {
     // VirusTotal API v3: "/api/v3/urls/%1", "/api/v3/ip_addresses/%1", "/api/v3/domains/%1",
     // "/api/v3/files/%1", "/api/v3/intelligence/zip_files[/<id>[/download]]".
     VirusTotal,
+    // Solscan public API (Solana): "/account/transactions?address=…&limit=…",
+    // "/transaction/<signature>", "/account?address=…".
+    Solscan,
 };
 
 // The built-in base URL of `service`.

@@ -297,7 +297,7 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
             }
         }
     }
-    QCOMPARE(pending, 6);
+    QCOMPARE(pending, 5);
     available.sort();
     QStringList expected{QStringLiteral("&Ouvrir…"), QStringLiteral("&Enregistrer"),
                          QStringLiteral("Enregistrer &sous…"), QStringLiteral("Importer &Nœuds CSV…"),
@@ -331,6 +331,7 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
                          QStringLiteral("VirusTotal : URL…"),
                          QStringLiteral("Transactions d'une adresse EVM…"),
                          QStringLiteral("Financeurs d'une adresse EVM…"),
+                         QStringLiteral("Transactions d'une adresse Solana…"),
                          QStringLiteral("Attributs numériques"), QStringLiteral("Attributs des noeuds"),
                          QStringLiteral("Attributs des relations"), QStringLiteral("Tags des médias"),
                          QStringLiteral("Type de noeuds"), QStringLiteral("Type de relations"),
