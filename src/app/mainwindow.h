@@ -2,9 +2,11 @@
 
 #include "analysis/graphstatistics.h"
 #include "analysis/searchwidget.h"
+#include "app/scriptcomponentinfo.h"
 #include "app/tabcontext.h"
 #include "model/forcelayouts.h"
 
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QPoint>
@@ -28,6 +30,7 @@ class QDialog;
 class QJsonArray;
 class QMenu;
 class QTabWidget;
+class QTimer;
 class TimelineWidget;
 struct Node;
 
@@ -53,7 +56,8 @@ void showBarChartDialog(QWidget *parent, const QString &title, const QList<QPair
 // dialogs and statistics), mainwindow_filters.cpp (simple filters), mainwindow_quality.cpp
 // (data-quality report), mainwindow_anonymise.cpp (anonymised copy), mainwindow_project.cpp
 // (projects), mainwindow_exchange.cpp (CSV, STIX and dropped files), mainwindow_api.cpp (the
-// local REST API) and mainwindow_components.cpp (enrichment components).
+// local REST API), mainwindow_components.cpp (enrichment components) and
+// mainwindow_scripts.cpp (script components).
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -244,6 +248,7 @@ private:
     // The load shared by every command: store, whole project into a fresh graph, then the swap.
     bool loadDatabaseIntoTab(TabContext *tab, const QString &dbPath, const QString &projectDir,
                              const QString &title);
+    // False, with the status text, while a script component runs on `dbPath`.
     bool saveTabInto(TabContext *tab, const QString &dbPath, const QString &projectDir);
     // The per-tab connections of the commands below (background menu, axis, dropped files).
     void connectTabCommands(TabContext *tab);
@@ -428,6 +433,29 @@ private:
     // The current record when its graph holds `groupId` as a group node, else null.
     TabContext *tabWithGroup(const QString &groupId) const;
 
+    // --- Script components ---
+public:
+    // Refills the script components menu, the descriptors and the entry index from the
+    // components folder.
+    void rebuildScriptComponentsMenu();
+    // The listed components, in menu order.
+    const QList<ScriptComponentInfo> &scriptComponents() const { return scriptComponents_; }
+    // True while a script component runs on the database `dbPath` (which is then neither
+    // saved nor reloaded).
+    bool scriptRunsOn(const QString &dbPath) const;
+
+public slots:
+    // Runs the component of the sending menu entry on the current tab's project, saved first.
+    void runScriptComponent();
+
+private:
+    struct ScriptRunStart;
+    // The end of a run: the tab still on the script's database is reloaded from it.
+    void finishScriptRun(const ScriptRunStart &run);
+
+    QList<ScriptComponentInfo> scriptComponents_;
+    QHash<QAction *, int> scriptActionIndex_;
+
     // --- Simple filters, data-quality report, anonymised copy ---
 public slots:
     // The filter dialog on the current tab, the group question when matching nodes sit in
@@ -500,9 +528,22 @@ public:
     // whose file answers to a name (base name, then file name, any case).
     QJsonArray listOpenProjectsForApi() const;
     QString resolveProjectForApi(const QString &name) const;
+    // The third callback: a change the API saved into `dbPath` is made again, by id, in every
+    // tab open on that file, so that a later save of the tab keeps it. Changes wait while a
+    // modal dialog is open or a component run holds the tab; items are rebuilt once per burst.
+    void applyApiChange(const QString &dbPath, const std::function<bool(Graph &graph)> &change);
 
 private:
+    void flushApiChanges();
+
+    struct PendingApiChange
+    {
+        QPointer<GraphView> view;
+        std::function<bool(Graph &graph)> change;
+    };
     ApiServer *apiServer_ = nullptr;
+    QList<PendingApiChange> pendingApiChanges_;
+    QTimer *apiChangeTimer_ = nullptr;
 
     // --- Enrichment components (mainwindow_components.cpp) ---
 public slots:

@@ -10,10 +10,10 @@
 #include "editing/edgetypesdialog.h"
 #include "editing/nodeeditdialog.h"
 #include "editing/nodetypesdialog.h"
+#include "model/graphoperations.h"
 #include "model/nodeclipboard.h"
 #include "model/recordids.h"
 
-#include <QHash>
 #include <QMessageBox>
 #include <QSet>
 #include <QStatusBar>
@@ -31,51 +31,6 @@ void selectNodeAlone(GraphScene *scene, const QString &id)
     if (NodeItem *item = scene->nodeItem(id)) {
         scene->clearSelection();
         item->setSelected(true);
-    }
-}
-
-int countTouchingEdges(const Graph &graph, const QSet<QString> &nodeIds)
-{
-    int count = 0;
-    for (const Edge &e : graph.edges) {
-        if (nodeIds.contains(e.src) || nodeIds.contains(e.dst))
-            ++count;
-    }
-    return count;
-}
-
-// Removes the nodes and every relation that touches one of them. A deleted group's members
-// are let go rather than left naming a group that no longer exists, which would hide them from
-// the canvas for good: a member of an expanded group stays where it is shown, a member of a
-// collapsed one comes out at its place in the group, as when the group is dissolved.
-void removeNodesAndTheirEdges(Graph &graph, const QSet<QString> &nodeIds)
-{
-    for (auto it = graph.edges.begin(); it != graph.edges.end();) {
-        if (nodeIds.contains(it->src) || nodeIds.contains(it->dst))
-            it = graph.edges.erase(it);
-        else
-            ++it;
-    }
-    QHash<QString, Node> deletedGroups;
-    for (const QString &id : nodeIds) {
-        const auto it = graph.nodes.constFind(id);
-        if (it == graph.nodes.cend())
-            continue;
-        if (it->isGroup)
-            deletedGroups.insert(it->id, *it);
-        graph.nodes.erase(it);
-    }
-    if (deletedGroups.isEmpty())
-        return;
-    // One pass over the nodes, whatever the number of deleted groups.
-    for (Node &member : graph.nodes) {
-        const auto git = deletedGroups.constFind(member.parentGroup);
-        if (git == deletedGroups.cend())
-            continue;
-        if (!git->expanded)
-            member.pos = git->pos + member.groupOffset;
-        member.parentGroup.clear();
-        member.groupOffset = QPointF(0, 0);
     }
 }
 

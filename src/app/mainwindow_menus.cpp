@@ -208,8 +208,8 @@ void MainWindow::buildMenus()
     QMenu *ai = componentsMenu_->addMenu(tr("IA"));
     chatAiAction_ = markPending(addEntry(ai, tr("Chat IA...")));
     componentsMenu_->addSeparator();
-    // Filled from the components folder by the script components' own work.
-    scriptComponentsMenu_ = markPending(componentsMenu_->addMenu(tr("Composants Python/Powershell")));
+    scriptComponentsMenu_ = componentsMenu_->addMenu(tr("Composants Python/Powershell"));
+    rebuildScriptComponentsMenu();
     tools->addSeparator();
     anonymiseAction_ = addEntry(tools, tr("Anonymisation"));
     connect(anonymiseAction_, &QAction::triggered, this, &MainWindow::anonymiseGraph);

@@ -149,6 +149,13 @@ bool MainWindow::loadDatabaseIntoTab(TabContext *tab, const QString &dbPath,
 
 bool MainWindow::saveTabInto(TabContext *tab, const QString &dbPath, const QString &projectDir)
 {
+    // The script would lose what it writes, or read a half-written project.
+    if (scriptRunsOn(dbPath)) {
+        statusBar()->showMessage(tr("Un composant script travaille sur cette base : "
+                                    "enregistrement refusé jusqu’à la fin de son exécution."),
+                                 5000);
+        return false;
+    }
     SceneProjectStore store(dbPath);
     QString error;
     if (!store.open(&error)) {
@@ -241,6 +248,12 @@ void MainWindow::reloadCurrentTab()
         return;
     if (tab->dbPath.isEmpty()) {
         statusBar()->showMessage(tr("Aucun projet chargé dans cet onglet"), 2000);
+        return;
+    }
+    if (scriptRunsOn(tab->dbPath)) {
+        statusBar()->showMessage(tr("Un composant script travaille sur cette base : "
+                                    "rechargement refusé jusqu’à la fin de son exécution."),
+                                 5000);
         return;
     }
     if (!QFileInfo(tab->dbPath).isFile()) {

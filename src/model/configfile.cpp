@@ -224,7 +224,14 @@ void setApiKey(const QString &service, const QString &key)
 QString pythonInterpreter()
 {
     const QString path = kalvioPath(QStringLiteral("python_interpreter"));
-    return path.isEmpty() ? QStringLiteral("python.exe") : path;
+    if (!path.isEmpty())
+        return path;
+#ifdef Q_OS_WIN
+    return QStringLiteral("python.exe");
+#else
+    // "python.exe" never starts outside Windows.
+    return QStringLiteral("python3");
+#endif
 }
 
 QString powershellInterpreter()

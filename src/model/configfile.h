@@ -34,6 +34,9 @@ ConfigWrite writeConfigFile(const QString &path, const QJsonObject &cfg, QJsonOb
 QString apiKey(const QString &service);
 void setApiKey(const QString &service, const QString &key);
 
+// Section "kalvio", trimmed. The Python interpreter defaults to "python.exe" on Windows and
+// "python3" elsewhere (the default is not written to the file); PowerShell has no default;
+// the components folder defaults to "Components" in the configuration folder (not created).
 QString pythonInterpreter();
 QString powershellInterpreter();
 QString pythonComponentsDir();

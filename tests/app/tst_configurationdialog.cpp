@@ -243,7 +243,11 @@ private slots:
         QCOMPARE(ComponentUtils::config(), expected);
         QCOMPARE(ComponentUtils::apiKey(QStringLiteral("VirusTotal")), QStringLiteral("nouvelle-vt"));
         QCOMPARE(ComponentUtils::apiKey(QStringLiteral("Solscan")), QString());
-        QCOMPARE(ComponentUtils::pythonInterpreter(), QStringLiteral("python.exe"));
+        // No interpreter chosen: none stored, the default applies.
+        QVERIFY(!ComponentUtils::config()
+                     .value(QStringLiteral("kalvio"))
+                     .toObject()
+                     .contains(QStringLiteral("python_interpreter")));
         QCOMPARE(ComponentUtils::powershellInterpreter(), QStringLiteral("pwsh"));
 
         ConfigurationDialog again;

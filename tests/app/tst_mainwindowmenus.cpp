@@ -3,6 +3,7 @@
 #include "common/scopedhome.h"
 #include "common/testregistry.h"
 
+#include "app/componentutils.h"
 #include "app/themes.h"
 #include "canvas/edgeitem.h"
 
@@ -238,7 +239,7 @@ void TestMainWindowMenus::entries_data()
     }
     row("&Outils>Composants>Localisation>OpenStreetMap", QString(), window, kPending);
     row("&Outils>Composants>IA>Chat IA...", QString(), window, kPending);
-    row("&Outils>Composants>Composants Python/Powershell", QString(), window, kPending);
+    row("&Outils>Composants>Composants Python/Powershell", QString(), window, QString());
     row("&Outils>Anonymisation", QString(), window, off);
     row("&Outils>Statistiques", QString(), window, off);
     for (const char *stat : {"Nœuds par type", "Relations par type", "Distribution des degrés",
@@ -339,7 +340,9 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
                          QStringLiteral("Distribution des degrés"), QStringLiteral("Médias par nœud"),
                          QStringLiteral("Top 10 nœuds par degré"), QStringLiteral("Exposer l’API…"),
                          QStringLiteral("Stopper l’API"), QStringLiteral("Filtres simples"),
-                         QStringLiteral("Anonymisation"), QStringLiteral("Analyser…")};
+                         QStringLiteral("Anonymisation"), QStringLiteral("Analyser…"),
+                         // The script components menu, without a components folder.
+                         QStringLiteral("Dossier introuvable : %1").arg(ComponentUtils::pythonComponentsDir())};
     expected.sort();
     QCOMPARE(available, expected);
 }

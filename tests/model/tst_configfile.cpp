@@ -14,6 +14,13 @@
 
 namespace {
 
+// The interpreter started when none is configured.
+#ifdef Q_OS_WIN
+const QString kDefaultPython = QStringLiteral("python.exe");
+#else
+const QString kDefaultPython = QStringLiteral("python3");
+#endif
+
 QJsonObject parse(const QByteArray &json)
 {
     return QJsonDocument::fromJson(json).object();
@@ -113,7 +120,7 @@ private slots:
         QCOMPARE(ConfigFile::apiKey(QStringLiteral("virustotal")), QStringLiteral("low"));
         QCOMPARE(ConfigFile::apiKey(QStringLiteral("Etherscan")), QStringLiteral(" e "));
         QCOMPARE(ConfigFile::apiKey(QStringLiteral("Solscan")), QString());
-        QCOMPARE(ConfigFile::pythonInterpreter(), QStringLiteral("python.exe"));
+        QCOMPARE(ConfigFile::pythonInterpreter(), kDefaultPython);
         QCOMPARE(ConfigFile::powershellInterpreter(), QStringLiteral("pwsh.exe"));
         const QString components = QDir(configFolder()).filePath(QStringLiteral("Components"));
         QCOMPARE(ConfigFile::pythonComponentsDir(), components);
@@ -121,7 +128,7 @@ private slots:
 
         ConfigFile::setConfig(parse(R"({"api_keys":"not an object","kalvio":[]})"));
         QCOMPARE(ConfigFile::apiKey(QStringLiteral("VirusTotal")), QString());
-        QCOMPARE(ConfigFile::pythonInterpreter(), QStringLiteral("python.exe"));
+        QCOMPARE(ConfigFile::pythonInterpreter(), kDefaultPython);
         QCOMPARE(ConfigFile::powershellInterpreter(), QString());
     }
 
