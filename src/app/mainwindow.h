@@ -586,6 +586,7 @@ public slots:
     void openComponentCidrToAs();
     void openComponentEthToTx();
     void openComponentEthFundedBy();
+    void openComponentSolToTx();
     void openComponentIpVirusTotal();
     void openComponentDomainVirusTotal();
     void openComponentFileVirusTotal();

@@ -4,6 +4,7 @@
 #include "canvas/graphscene.h"
 #include "components/blockchain/componentethfundedby.h"
 #include "components/blockchain/componentethtotx.h"
+#include "components/blockchain/componentsoltotx.h"
 #include "components/network/componentastocidr.h"
 #include "components/network/componentastodownstreams.h"
 #include "components/network/componentastopeers.h"
@@ -87,7 +88,7 @@ const ComponentEntry kComponentEntries[] = {
     {QT_TRANSLATE_NOOP("MainWindow", "Blockchain"),
      QT_TRANSLATE_NOOP("MainWindow", "Financeurs d'une adresse EVM…"), &MainWindow::openComponentEthFundedBy},
     {QT_TRANSLATE_NOOP("MainWindow", "Blockchain"),
-     QT_TRANSLATE_NOOP("MainWindow", "Transactions d'une adresse Solana…"), nullptr},
+     QT_TRANSLATE_NOOP("MainWindow", "Transactions d'une adresse Solana…"), &MainWindow::openComponentSolToTx},
     {QT_TRANSLATE_NOOP("MainWindow", "Localisation"), QT_TRANSLATE_NOOP("MainWindow", "OpenStreetMap"),
      &MainWindow::openComponentOpenStreetMap},
 };
@@ -209,6 +210,11 @@ void MainWindow::openComponentEthToTx()
 void MainWindow::openComponentEthFundedBy()
 {
     launchComponent(runnerOf<ComponentEthFundedBy>(this), tr("Recherche de transactions terminée"));
+}
+
+void MainWindow::openComponentSolToTx()
+{
+    launchComponent(runnerOf<ComponentSolToTx>(this), tr("Recherche de transactions terminée"));
 }
 
 void MainWindow::openComponentIpVirusTotal()

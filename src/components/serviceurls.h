@@ -35,6 +35,9 @@ enum class Service {
     HaveIBeenPwnedLogos,
     // The ransomware-group tracking API: "/v2/group/%1".
     RansomwareLive,
+    // Solscan public API (Solana): "/account/transactions?address=…&limit=…",
+    // "/transaction/<signature>", "/account?address=…".
+    Solscan,
 };
 
 // The built-in base URL of `service`.

@@ -140,6 +140,8 @@ private slots:
                                           << QStringLiteral("Transactions (EVM via Etherscan v2)") << transactions;
         QTest::newRow("EVM funders") << Slot(&MainWindow::openComponentEthFundedBy)
                                      << QStringLiteral("Financement (EVM, multichain Etherscan v2)") << transactions;
+        QTest::newRow("Solana transactions") << Slot(&MainWindow::openComponentSolToTx)
+                                             << QStringLiteral("Transactions (Sol)") << transactions;
     }
 
     void launchSteps()
@@ -265,7 +267,8 @@ private slots:
         const QStringList chains{"Transactions d'une adresse EVM…", "Financeurs d'une adresse EVM…",
                                  "Transactions d'une adresse Solana…"};
         const QStringList built = network + threats +
-                                  QStringList{"Transactions d'une adresse EVM…", "Financeurs d'une adresse EVM…"};
+                                  QStringList{"Transactions d'une adresse EVM…", "Financeurs d'une adresse EVM…",
+                                              "Transactions d'une adresse Solana…"};
         for (const auto &[menu, texts] : {std::pair{QStringLiteral("Réseau"), network},
                                           std::pair{QStringLiteral("Menaces"), threats},
                                           std::pair{QStringLiteral("Blockchain"), chains}}) {

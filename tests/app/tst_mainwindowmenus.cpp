@@ -307,7 +307,7 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
             }
         }
     }
-    QCOMPARE(pending, 1);
+    QCOMPARE(pending, 0);
     available.sort();
     QStringList expected{QStringLiteral("&Ouvrir…"), QStringLiteral("&Enregistrer"),
                          QStringLiteral("Enregistrer &sous…"), QStringLiteral("Importer &Nœuds CSV…"),
@@ -345,6 +345,7 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
                          QStringLiteral("Description d'un groupe ransomware…"),
                          QStringLiteral("Transactions d'une adresse EVM…"),
                          QStringLiteral("Financeurs d'une adresse EVM…"),
+                         QStringLiteral("Transactions d'une adresse Solana…"),
                          QStringLiteral("Attributs numériques"), QStringLiteral("Attributs des noeuds"),
                          QStringLiteral("Attributs des relations"), QStringLiteral("Tags des médias"),
                          QStringLiteral("Type de noeuds"), QStringLiteral("Type de relations"),

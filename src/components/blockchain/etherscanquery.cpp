@@ -64,7 +64,7 @@ QString maskedUrl(const QUrl &url, const QString &apiKey)
         }
     }
     shown.setQuery(query);
-    return maskedText(shown.toString(QUrl::FullyDecoded), apiKey);
+    return maskedText(shown.toString(), apiKey);
 }
 
 QString maskedText(QString text, const QString &apiKey)
