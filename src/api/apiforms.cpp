@@ -143,7 +143,7 @@ QJsonObject apiMediaObject(const Media &media, const QString &nodeId, const QSet
     return w.take();
 }
 
-QJsonObject apiNodeItem(const Node &node, const QSet<QString> &fields)
+QJsonObject apiNodeItem(const NodeSummary &node, const QSet<QString> &fields)
 {
     Writer w(fields);
     w.set(QStringLiteral("id"), [&] { return node.id; });
@@ -152,7 +152,7 @@ QJsonObject apiNodeItem(const Node &node, const QSet<QString> &fields)
     return w.take();
 }
 
-QJsonObject apiEdgeItem(const Edge &edge, const QSet<QString> &fields, bool withDirection)
+QJsonObject apiEdgeItem(const EdgeSummary &edge, const QSet<QString> &fields, bool withDirection)
 {
     Writer w(fields);
     w.set(QStringLiteral("id"), [&] { return edge.id; });

@@ -3,6 +3,7 @@
 #include "model/edge.h"
 #include "model/media.h"
 #include "model/node.h"
+#include "model/projectsummaries.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -28,6 +29,6 @@ QJsonObject apiMediaObject(const Media &media, const QString &nodeId = QString()
 
 // List items: "id", "label", "type" of a node; "id", "src", "dst", "label", "type" and, when
 // `withDirection`, "dir" of a relation; "node_id", "name", "sha256" of a media.
-QJsonObject apiNodeItem(const Node &node, const QSet<QString> &fields);
-QJsonObject apiEdgeItem(const Edge &edge, const QSet<QString> &fields, bool withDirection);
+QJsonObject apiNodeItem(const NodeSummary &node, const QSet<QString> &fields);
+QJsonObject apiEdgeItem(const EdgeSummary &edge, const QSet<QString> &fields, bool withDirection);
 QJsonObject apiMediaItem(const Media &media, const QString &nodeId, const QSet<QString> &fields);

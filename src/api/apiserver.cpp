@@ -1,7 +1,12 @@
 #include "apiserver.h"
 
+#include "apilistroutes.h"
+#include "apilists.h"
 #include "apirecordroutes.h"
 #include "apitcpserver.h"
+#include "apiupdateroutes.h"
+#include "apiuploadroute.h"
+#include "apiwriteroutes.h"
 #include "model/sqlprojectstore.h"
 
 #include <QDebug>
@@ -10,6 +15,7 @@
 #include <QHttpServer>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 
 #include <mutex>
 
@@ -69,14 +75,50 @@ ApiServer::ApiServer(QObject *parent) : QObject(parent)
     installLogFilter();
     using M = QHttpServerRequest::Method;
     const QStringList id{QStringLiteral("id")};
-    addRoute({M::Get, QStringLiteral("/api/projects"), {}, false, kBodyLimit, [this](ApiRequest &) {
-                  if (!provider_)
-                      return ApiReply::failure(500);
-                  return ApiReply{200, {{QStringLiteral("projects"), provider_()}}};
-              }});
-    addRoute({M::Get, QStringLiteral("/api/node"), id, true, kBodyLimit, apiGetNode});
-    addRoute({M::Get, QStringLiteral("/api/edge"), id, true, kBodyLimit, apiGetEdge});
-    addRoute({M::Get, QStringLiteral("/api/media"), {QStringLiteral("sha")}, true, kBodyLimit, apiGetMedia});
+    // Registration order of the route table.
+    Route &projects = addRoute(M::Get, "/api/projects", {}, [this](ApiRequest &) {
+        if (!provider_)
+            return ApiReply::failure(500);
+        return ApiReply::success(200, {{QStringLiteral("projects"), provider_()}});
+    });
+    projects.onProject = false;
+    addRoute(M::Get, "/api/nodes", {}, apiListNodes).parts = SummaryPart::Nodes;
+    addRoute(M::Get, "/api/edges", {}, apiListEdges).parts = SummaryPart::Edges;
+    addRoute(M::Get, "/api/medias", {}, apiListMedias).parts = SummaryPart::Nodes | SummaryPart::NodeMedias;
+    addRoute(M::Get, "/api/node", id, apiGetNode);
+    addRoute(M::Get, "/api/edge", id, apiGetEdge);
+    addRoute(M::Get, "/api/media", {QStringLiteral("sha")}, apiGetMedia);
+    addRoute(M::Get, "/api/nodes/types", {}, apiNodeTypes).parts = SummaryPart::NodeTypes;
+    addRoute(M::Get, "/api/edges/types", {}, apiEdgeTypes).parts = SummaryPart::EdgeTypes;
+    addRoute(M::Get, "/api/nodes/attributes", {}, apiNodeAttributeNames).parts =
+        SummaryPart::Nodes | SummaryPart::NodeAttributes;
+    addRoute(M::Get, "/api/edges/attributes", {}, apiEdgeAttributeNames).parts =
+        SummaryPart::Edges | SummaryPart::EdgeAttributes;
+    addRoute(M::Get, "/api/nodes/by-type", {QStringLiteral("type")}, apiNodesByType).parts = SummaryPart::Nodes;
+    addRoute(M::Get, "/api/nodes/by-attr", {QStringLiteral("attr")}, apiNodesByAttribute).parts =
+        SummaryPart::Nodes | SummaryPart::NodeAttributes;
+    addRoute(M::Get, "/api/edges/by-type", {QStringLiteral("type")}, apiEdgesByType).parts = SummaryPart::Edges;
+    addRoute(M::Get, "/api/edges/by-attr", {QStringLiteral("attr")}, apiEdgesByAttribute).parts =
+        SummaryPart::Edges | SummaryPart::EdgeAttributes;
+    addRoute(M::Get, "/api/nodes/by-label", {QStringLiteral("label")}, apiNodesByLabel).parts = SummaryPart::NodeLabels;
+    addRoute(M::Get, "/api/edges/by-label", {QStringLiteral("label")}, apiEdgesByLabel).parts = SummaryPart::EdgeLabels;
+
+    auto writing = [](Route &route, Body body, Check check = {}) {
+        route.body = body;
+        route.check = std::move(check);
+        route.writes = true;
+    };
+    writing(addRoute(M::Post, "/api/node", {}, apiCreateNode), Body::Json);
+    writing(addRoute(M::Post, "/api/edge", {}, apiCreateEdge), Body::Json, apiCheckNewEdge);
+    writing(addRoute(M::Post, "/api/node/attribute", id, apiSetNodeAttribute), Body::Json, apiCheckAttribute);
+    writing(addRoute(M::Post, "/api/edge/attribute", id, apiSetEdgeAttribute), Body::Json, apiCheckAttribute);
+    Route &upload = addRoute(M::Post, "/api/node/media", id, apiAddUploadedMedia);
+    writing(upload, Body::Raw, apiStageUpload);
+    upload.bodyLimit = kUploadLimit;
+    writing(addRoute(M::Put, "/api/node", id, apiUpdateNode), Body::Json, apiCheckNodeUpdate);
+    writing(addRoute(M::Put, "/api/edge", id, apiUpdateEdge), Body::Json);
+    writing(addRoute(M::Delete, "/api/edge", id, apiDeleteEdge), Body::None);
+    writing(addRoute(M::Delete, "/api/node", id, apiDeleteNode), Body::None);
 }
 
 ApiServer::~ApiServer()
@@ -150,6 +192,11 @@ void ApiServer::setProjectsProvider(ProjectsProvider provider)
     provider_ = std::move(provider);
 }
 
+void ApiServer::setChangeListener(ChangeListener listener)
+{
+    changeListener_ = std::move(listener);
+}
+
 ApiServer::AuthResult ApiServer::authorize(const QHttpServerRequest &request) const
 {
     QByteArray value = request.value(QByteArrayLiteral("authorization"));
@@ -201,25 +248,24 @@ bool ApiServer::roleAllows(ApiKeyRole role, QHttpServerRequest::Method method)
 
 int ApiServer::parseLimit(const QUrlQuery &query, const QString &name)
 {
-    bool ok = false;
-    const int value = query.queryItemValue(name).toInt(&ok, 10);
-    if (!ok)
-        return 100;
-    return std::clamp(value, 1, 500);
+    return apiParseLimit(query, name);
 }
 
 int ApiServer::parseOffset(const QUrlQuery &query)
 {
-    bool ok = false;
-    const qlonglong value = query.queryItemValue(QStringLiteral("offset")).toLongLong(&ok, 10);
-    if (!ok || value < 1)
-        return 0;
-    return int(std::min<qlonglong>(value, 2147483647));
+    return apiParseOffset(query);
 }
 
-void ApiServer::addRoute(Route route)
+ApiServer::Route &ApiServer::addRoute(QHttpServerRequest::Method method, const char *path, QStringList required,
+                                      Work work)
 {
+    Route route;
+    route.method = method;
+    route.path = QString::fromLatin1(path);
+    route.required = std::move(required);
+    route.work = std::move(work);
     routes_.append(std::move(route));
+    return routes_.last();
 }
 
 const ApiServer::Route *ApiServer::findRoute(QHttpServerRequest::Method method, const QString &path) const
@@ -293,23 +339,55 @@ QHttpServerResponse ApiServer::serve(const QHttpServerRequest &http, const Route
     const FrameHead head = frameHead(route, authorization, http.method(), query, true);
     if (head.status != 0)
         return statusReply(head.status);
+    // The guard refuses larger bodies before they are read; kept for a request it let through.
     if (http.body().size() > route.bodyLimit)
         return statusReply(413);
 
-    ApiRequest request{http, query, head.project, head.dbPath, QString(), Graph()};
+    ApiRequest request{http, query, head.project, head.dbPath, QString(), QJsonObject(), Graph(), GraphSummary(), nullptr, {}};
+    // Whatever a check set up (a staged file) goes in every outcome.
+    const auto cleanup = qScopeGuard([&request] {
+        if (request.cleanup)
+            request.cleanup();
+    });
+    if (route.onProject)
+        request.projectDir = QFileInfo(head.dbPath).absolutePath();
+    if (route.body == Body::Json) {
+        QJsonParseError parseError;
+        const QJsonDocument document = QJsonDocument::fromJson(http.body(), &parseError);
+        if (parseError.error != QJsonParseError::NoError || !document.isObject())
+            return statusReply(400);
+        request.body = document.object();
+    }
+    if (route.check) {
+        if (const int status = route.check(request))
+            return statusReply(status);
+    }
+
     std::unique_ptr<SqlProjectStore> store;
     if (route.onProject) {
-        request.projectDir = QFileInfo(head.dbPath).absolutePath();
         store = std::make_unique<SqlProjectStore>(head.dbPath);
+        request.store = store.get();
         QString error;
-        if (!store->open(&error) || !store->initSchema(&error)
-            || !store->loadGraph(request.graph, request.projectDir, &error))
+        if (!store->open(&error) || !store->initSchema(&error))
+            return statusReply(500);
+        const bool loaded = route.parts ? loadGraphSummary(store->database(), route.parts, request.summary, &error)
+                                        : store->loadGraph(request.graph, request.projectDir, &error);
+        if (!loaded)
             return statusReply(500);
     }
 
     ApiReply reply = route.work(request);
     if (reply.status >= 300)
         return statusReply(reply.status);
+    if (route.writes) {
+        QString error;
+        if (!store->saveGraph(request.graph, request.projectDir, &error))
+            return statusReply(500);
+        if (reply.afterSave)
+            reply.afterSave(request, reply);
+        if (reply.edit && changeListener_)
+            changeListener_(head.dbPath, reply.edit);
+    }
     reply.members.insert(QStringLiteral("result"), QStringLiteral("ok"));
     if (route.onProject)
         reply.members.insert(QStringLiteral("project"), head.project);

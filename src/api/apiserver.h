@@ -3,6 +3,7 @@
 #include "apirequest.h"
 #include "apisocket.h"
 #include "model/apikey.h"
+#include "model/projectsummaries.h"
 
 #include <QHostAddress>
 #include <QHttpServerRequest>
@@ -36,6 +37,9 @@ public:
     using DbResolver = std::function<QString(const QString &name)>;
     // One object per open project ("key", "file", "path").
     using ProjectsProvider = std::function<QJsonArray()>;
+    // Told of every change a write request saved into a project, with that project's
+    // database path, so that the open tabs of the project make the same change.
+    using ChangeListener = std::function<void(const QString &dbPath, const ApiEdit &edit)>;
 
     struct AuthResult
     {
@@ -68,6 +72,7 @@ public:
     bool openDb(const QString &dbPath);
     void setDbResolver(DbResolver resolver);
     void setProjectsProvider(ProjectsProvider provider);
+    void setChangeListener(ChangeListener listener);
 
     // Time after which a quiet connection is closed; takes effect at the next start.
     void setIdleTimeout(int ms) { idleTimeoutMs_ = ms; }
@@ -85,16 +90,27 @@ signals:
     void stopped();
 
 private:
+    enum class Body { None, Json, Raw };
+    using Work = std::function<ApiReply(ApiRequest &)>;
+    using Check = std::function<int(ApiRequest &)>;
     struct Route
     {
-        QHttpServerRequest::Method method;
+        QHttpServerRequest::Method method = QHttpServerRequest::Method::Get;
         QString path;
         // Query items required besides "db": trimmed, none may be empty.
         QStringList required;
         // False for "/api/projects": no role rule, no project, no store.
         bool onProject = true;
+        // A JSON object (400 otherwise), or the raw bytes, read before the project is opened.
+        Body body = Body::None;
         qint64 bodyLimit = kBodyLimit;
-        std::function<ApiReply(ApiRequest &)> work;
+        // The parts a list needs, read into the request's summary; none: the whole graph.
+        SummaryParts parts;
+        // The route's own checks before the project is opened: 0, or the status to answer.
+        Check check;
+        Work work;
+        // The work changed the graph: it is saved before the reply.
+        bool writes = false;
     };
     // Steps 1 to 4 of the frame; `status` 0 when they pass.
     struct FrameHead
@@ -105,7 +121,7 @@ private:
     };
 
     void setupRoutes();
-    void addRoute(Route route);
+    Route &addRoute(QHttpServerRequest::Method method, const char *path, QStringList required, Work work);
     const Route *findRoute(QHttpServerRequest::Method method, const QString &path) const;
     AuthResult authorizeValue(const QByteArray &authorization, bool recordUse) const;
     FrameHead frameHead(const Route &route, const QByteArray &authorization,
@@ -123,6 +139,7 @@ private:
     std::unique_ptr<SqlProjectStore> ownedStore_;
     DbResolver resolver_;
     ProjectsProvider provider_;
+    ChangeListener changeListener_;
     QList<Route> routes_;
     int idleTimeoutMs_ = kIdleTimeoutMs;
 };

@@ -2,15 +2,36 @@
 
 #include "api/apiconfigdialog.h"
 #include "api/apiserver.h"
+#include "app/componentprogressdialog.h"
+#include "canvas/graphview.h"
 #include "ui/dialogseam.h"
 #include "ui/messagebox.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMessageBox>
 #include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace {
+
+// Changes that arrive within this time are made together, with one rebuild of the items.
+constexpr int kApiChangeBurstMs = 100;
+// How soon a change kept back (modal dialog, component run) is tried again.
+constexpr int kApiChangeRetryMs = 250;
+
+QString sameFileKey(const QString &path)
+{
+    const QFileInfo file(path);
+    const QString canonical = file.canonicalFilePath();
+    return canonical.isEmpty() ? file.absoluteFilePath() : canonical;
+}
+
+} // namespace
 
 void MainWindow::startApiServer()
 {
@@ -47,6 +68,7 @@ void MainWindow::startApiServer()
     }
     apiServer_->setProjectsProvider([this] { return listOpenProjectsForApi(); });
     apiServer_->setDbResolver([this](const QString &name) { return resolveProjectForApi(name); });
+    apiServer_->setChangeListener([this](const QString &path, const ApiEdit &change) { applyApiChange(path, change); });
     if (!apiServer_->start(dialog.address(), quint16(dialog.port()))) {
         showMessageBox(this, QMessageBox::Critical, tr("Erreur"), tr("Impossible de démarrer le serveur API."));
         return;
@@ -95,4 +117,62 @@ QString MainWindow::resolveProjectForApi(const QString &name) const
             return tab->dbPath;
     }
     return QString();
+}
+
+void MainWindow::applyApiChange(const QString &dbPath, const std::function<bool(Graph &graph)> &change)
+{
+    // The tabs on the file now: a tab opened later has read the change from the database.
+    const QString file = sameFileKey(dbPath);
+    for (TabContext *tab : std::as_const(tabs_)) {
+        if (!tab->dbPath.isEmpty() && sameFileKey(tab->dbPath) == file)
+            pendingApiChanges_.append({tab->view, change});
+    }
+    if (pendingApiChanges_.isEmpty())
+        return;
+    if (!apiChangeTimer_) {
+        apiChangeTimer_ = new QTimer(this);
+        apiChangeTimer_->setSingleShot(true);
+        connect(apiChangeTimer_, &QTimer::timeout, this, &MainWindow::flushApiChanges);
+    }
+    if (!apiChangeTimer_->isActive())
+        apiChangeTimer_->start(kApiChangeBurstMs);
+}
+
+void MainWindow::flushApiChanges()
+{
+    // A modal dialog may be editing a copy of a record that it writes back when accepted.
+    if (QApplication::activeModalWidget()) {
+        apiChangeTimer_->start(kApiChangeRetryMs);
+        return;
+    }
+    QList<TabContext *> changed;
+    QList<PendingApiChange> waiting;
+    QSet<const GraphView *> held;
+    for (const PendingApiChange &pending : std::as_const(pendingApiChanges_)) {
+        TabContext *tab = nullptr;
+        for (TabContext *t : std::as_const(tabs_)) {
+            if (pending.view && t->view == pending.view)
+                tab = t;
+        }
+        if (!tab)
+            continue; // the tab was closed
+        // A component run writes into the graph: its changes wait, in their order.
+        if (held.contains(tab->view) || ComponentUtils::ComponentProgressDialog::isGraphHeld(&tab->graph)) {
+            held.insert(tab->view);
+            waiting.append(pending);
+            continue;
+        }
+        if (pending.change(tab->graph)) {
+            if (!changed.contains(tab))
+                changed.append(tab);
+        } else {
+            statusBar()->showMessage(
+                tr("Modification API non appliquée à l’onglet %1").arg(tabWidget_->tabText(tabIndexOf(tab))), 3000);
+        }
+    }
+    pendingApiChanges_ = waiting;
+    for (TabContext *tab : std::as_const(changed))
+        connectSceneItems(tab);
+    if (!waiting.isEmpty())
+        apiChangeTimer_->start(kApiChangeRetryMs);
 }

@@ -2,6 +2,8 @@
 
 #include "app/componentutils.h"
 #include "canvas/graphscene.h"
+#include "components/blockchain/componentethfundedby.h"
+#include "components/blockchain/componentethtotx.h"
 #include "components/network/componentastocidr.h"
 #include "components/network/componentastodownstreams.h"
 #include "components/network/componentastopeers.h"
@@ -75,13 +77,11 @@ const ComponentEntry kComponentEntries[] = {
     {QT_TRANSLATE_NOOP("MainWindow", "Menaces"),
      QT_TRANSLATE_NOOP("MainWindow", "Description d'un groupe ransomware…"), nullptr},
     {QT_TRANSLATE_NOOP("MainWindow", "Blockchain"),
-     QT_TRANSLATE_NOOP("MainWindow", "Transactions d'une adresse EVM…"), nullptr},
+     QT_TRANSLATE_NOOP("MainWindow", "Transactions d'une adresse EVM…"), &MainWindow::openComponentEthToTx},
     {QT_TRANSLATE_NOOP("MainWindow", "Blockchain"),
-     QT_TRANSLATE_NOOP("MainWindow", "Financeurs d'une adresse EVM…"), nullptr},
+     QT_TRANSLATE_NOOP("MainWindow", "Financeurs d'une adresse EVM…"), &MainWindow::openComponentEthFundedBy},
     {QT_TRANSLATE_NOOP("MainWindow", "Blockchain"),
      QT_TRANSLATE_NOOP("MainWindow", "Transactions d'une adresse Solana…"), nullptr},
-    {QT_TRANSLATE_NOOP("MainWindow", "Localisation"), QT_TRANSLATE_NOOP("MainWindow", "OpenStreetMap"),
-     &MainWindow::openComponentOpenStreetMap},
 };
 
 } // namespace
@@ -119,24 +119,6 @@ void MainWindow::launchComponent(const ComponentRunner &runComponent, const QStr
         return;
     connectSceneItems(tab);
     statusBar()->showMessage(doneText, 3000);
-}
-
-void MainWindow::markPendingSubmenus(QMenu *menu)
-{
-    for (QAction *action : menu->actions()) {
-        if (QMenu *sub = action->menu())
-            markPendingSubmenus(sub);
-    }
-    if (menu->actions().isEmpty())
-        return;
-    for (QAction *action : menu->actions()) {
-        if (action->isSeparator())
-            continue;
-        const QObject *entry = action->menu() ? static_cast<QObject *>(action->menu()) : action;
-        if (!pendingEntries_.contains(entry))
-            return;
-    }
-    markPending(menu);
 }
 
 void MainWindow::openComponentOpenStreetMap()
@@ -191,6 +173,16 @@ void MainWindow::openComponentAsToCidr()
 void MainWindow::openComponentCidrToAs()
 {
     launchComponent(runnerOf<ComponentCidrToAs>(this), tr("Recherche d'AS terminée"));
+}
+
+void MainWindow::openComponentEthToTx()
+{
+    launchComponent(runnerOf<ComponentEthToTx>(this), tr("Recherche de transactions terminée"));
+}
+
+void MainWindow::openComponentEthFundedBy()
+{
+    launchComponent(runnerOf<ComponentEthFundedBy>(this), tr("Recherche de transactions terminée"));
 }
 
 void MainWindow::openComponentIpVirusTotal()

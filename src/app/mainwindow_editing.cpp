@@ -10,10 +10,10 @@
 #include "editing/edgetypesdialog.h"
 #include "editing/nodeeditdialog.h"
 #include "editing/nodetypesdialog.h"
+#include "model/graphoperations.h"
 #include "model/nodeclipboard.h"
 #include "model/recordids.h"
 
-#include <QHash>
 #include <QMessageBox>
 #include <QSet>
 #include <QStatusBar>
@@ -31,51 +31,6 @@ void selectNodeAlone(GraphScene *scene, const QString &id)
     if (NodeItem *item = scene->nodeItem(id)) {
         scene->clearSelection();
         item->setSelected(true);
-    }
-}
-
-int countTouchingEdges(const Graph &graph, const QSet<QString> &nodeIds)
-{
-    int count = 0;
-    for (const Edge &e : graph.edges) {
-        if (nodeIds.contains(e.src) || nodeIds.contains(e.dst))
-            ++count;
-    }
-    return count;
-}
-
-// Removes the nodes and every relation that touches one of them. A deleted group's members
-// are let go rather than left naming a group that no longer exists, which would hide them from
-// the canvas for good: a member of an expanded group stays where it is shown, a member of a
-// collapsed one comes out at its place in the group, as when the group is dissolved.
-void removeNodesAndTheirEdges(Graph &graph, const QSet<QString> &nodeIds)
-{
-    for (auto it = graph.edges.begin(); it != graph.edges.end();) {
-        if (nodeIds.contains(it->src) || nodeIds.contains(it->dst))
-            it = graph.edges.erase(it);
-        else
-            ++it;
-    }
-    QHash<QString, Node> deletedGroups;
-    for (const QString &id : nodeIds) {
-        const auto it = graph.nodes.constFind(id);
-        if (it == graph.nodes.cend())
-            continue;
-        if (it->isGroup)
-            deletedGroups.insert(it->id, *it);
-        graph.nodes.erase(it);
-    }
-    if (deletedGroups.isEmpty())
-        return;
-    // One pass over the nodes, whatever the number of deleted groups.
-    for (Node &member : graph.nodes) {
-        const auto git = deletedGroups.constFind(member.parentGroup);
-        if (git == deletedGroups.cend())
-            continue;
-        if (!git->expanded)
-            member.pos = git->pos + member.groupOffset;
-        member.parentGroup.clear();
-        member.groupOffset = QPointF(0, 0);
     }
 }
 
@@ -208,12 +163,7 @@ void MainWindow::cloneNode(TabContext *tab, const Node &n)
 {
     if (!tab || !tabs_.contains(tab))
         return;
-    Node copy = n;
-    if (copy.id.isEmpty() || tab->graph.nodes.contains(copy.id))
-        copy.id = freeNodeId(tab->graph);
-    // Attribute row ids are keys of the project database: a copy needs its own.
-    for (Attribute &attr : copy.attrs)
-        attr.id = newRecordId();
+    const Node copy = prepareNodeClone(n, tab->graph);
     tab->graph.nodes.insert(copy.id, copy);
 
     connectSceneItems(tab);
@@ -321,23 +271,10 @@ void MainWindow::createEdgesFromPicked(bool sourcePressedLast)
         return;
     }
 
-    int created = 0;
-    int ignored = 0;
-    for (const QString &target : std::as_const(others)) {
-        if (!tab->graph.nodes.contains(target) || target == edited.src) {
-            ++ignored;
-            continue;
-        }
-        Edge e = edited;
-        e.id = freeEdgeId(tab->graph);
-        e.dst = target;
-        tab->graph.edges.insert(e.id, e);
-        ++created;
-    }
-
+    const RelationsCreated made = createRelationsFromSource(tab->graph, edited, others);
     connectSceneItems(tab);
-    statusBar()->showMessage(tr("%1 relation(s) créée(s), %2 ignorée(s).").arg(created).arg(ignored),
-                             3000);
+    statusBar()->showMessage(
+        tr("%1 relation(s) créée(s), %2 ignorée(s).").arg(made.ids.size()).arg(made.ignored), 3000);
 }
 
 void MainWindow::editSelectedEdge()
@@ -409,8 +346,7 @@ void MainWindow::deleteSelectedEdges()
     if (!askYesNo(false, tr("Supprimer"),
                   tr("Supprimer %1 relation(s) sélectionnée(s) ?").arg(ids.size()), false))
         return;
-    for (const QString &id : std::as_const(ids))
-        tab->graph.edges.remove(id);
+    removeEdges(tab->graph, ids);
     connectSceneItems(tab);
 }
 
@@ -421,7 +357,7 @@ void MainWindow::onDeleteEdgeRequested(const QString &id)
         return;
     if (!askYesNo(true, tr("Supprimer la relation"), tr("Supprimer la relation « %1 » ?").arg(id), true))
         return;
-    tab->graph.edges.remove(id);
+    removeEdges(tab->graph, {id});
     connectSceneItems(tab);
     statusBar()->showMessage(tr("Relation %1 supprimée").arg(id), 2000);
 }
@@ -435,8 +371,7 @@ void MainWindow::deleteEdgesByIdsInTab(TabContext *tab, const QStringList &ids)
 {
     if (!tab || !tabs_.contains(tab))
         return;
-    for (const QString &id : ids)
-        tab->graph.edges.remove(id);
+    removeEdges(tab->graph, ids);
     connectSceneItems(tab);
     // Every id of the request counts, removed or not.
     statusBar()->showMessage(tr("Relations supprimées: %1").arg(ids.size()), 2000);

@@ -12,6 +12,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <algorithm>
+
 namespace {
 
 QAction *addEntry(QMenu *menu, const QString &text)
@@ -203,8 +205,19 @@ void MainWindow::buildMenus()
         connect(addEntry(dataVizMenu_, tr(chart.text)), &QAction::triggered, this, chart.slot);
     componentsMenu_ = tools->addMenu(tr("Composants"));
     addComponentMenus(componentsMenu_);
+    QMenu *location = componentsMenu_->addMenu(tr("Localisation"));
+    connect(addEntry(location, tr("OpenStreetMap")), &QAction::triggered, this,
+            &MainWindow::openComponentOpenStreetMap);
     QMenu *ai = componentsMenu_->addMenu(tr("IA"));
-    chatAiAction_ = markPending(addEntry(ai, tr("Chat IA...")));
+    chatAiAction_ = addEntry(ai, tr("Chat IA..."));
+    connect(chatAiAction_, &QAction::triggered, this, &MainWindow::onOpenAiChat);
+    // "Localisation" and "IA" wait with their entries, rather than opening on greyed ones
+    // alone (the family submenus above always open, to show what is coming).
+    for (QMenu *menu : {location, ai}) {
+        const QList<QAction *> entries = menu->actions();
+        if (std::all_of(entries.cbegin(), entries.cend(), [this](QAction *a) { return isPendingEntry(a); }))
+            markPending(menu);
+    }
     componentsMenu_->addSeparator();
     scriptComponentsMenu_ = componentsMenu_->addMenu(tr("Composants Python/Powershell"));
     rebuildScriptComponentsMenu();
@@ -258,12 +271,6 @@ void MainWindow::buildMenus()
              selectAllAction_, selectNodesAction_, reorganiseMenu_, fitAction_, multiEdgeSepMenu_,
              statsMenu_, dataQualityMenu_})
         setEntryEnabled(entry, false);
-
-    // A submenu that offers nothing yet waits disabled like its entries.
-    for (QAction *top : bar->actions()) {
-        if (top->menu())
-            markPendingSubmenus(top->menu());
-    }
 
     updateActionStates();
 }

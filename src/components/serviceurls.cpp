@@ -22,8 +22,12 @@ QString defaultServiceBaseUrl(Service service)
         return QStringLiteral("http://ip-api.com");
     case Service::DnsResolver:
         return QStringLiteral("1.1.1.1");
+    case Service::Etherscan:
+        return QStringLiteral("https://api.etherscan.io");
     case Service::VirusTotal:
         return QStringLiteral("https://www.virustotal.com");
+    case Service::AiProvider:
+        return QStringLiteral("https://api.openai.com");
     case Service::MapTiles:
         return QStringLiteral("https://tile.openstreetmap.org");
     }

@@ -18,9 +18,14 @@ enum class Service {
     // Not a URL: the address of the public DNS resolver that the DNS options preset (and show
     // as their example).
     DnsResolver,
+    // Etherscan API v2, multichain: "/v2/api?chainid=%C&module=account&…".
+    Etherscan,
     // VirusTotal API v3: "/api/v3/urls/%1", "/api/v3/ip_addresses/%1", "/api/v3/domains/%1",
     // "/api/v3/files/%1", "/api/v3/intelligence/zip_files[/<id>[/download]]".
     VirusTotal,
+    // The AI assistant's default chat-completions provider (OpenAI protocol): the sample of
+    // the configuration's "Base URL" field ("/v1"); the assistant posts to the configured URL.
+    AiProvider,
     // Map tiles: 256-pixel PNG tiles under "/%1/%2/%3.png" (zoom, x, y), XYZ numbering.
     MapTiles,
 };

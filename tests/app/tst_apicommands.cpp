@@ -1,4 +1,4 @@
-#include "mainwindowfixtures.h"
+#include "apiwindowfixtures.h"
 
 #include "common/apiclient.h"
 #include "common/projectstorefixture.h"
@@ -22,68 +22,6 @@
 #include <QTest>
 
 namespace {
-
-Graph labelled(const QString &id, const QString &label)
-{
-    Graph g;
-    Node n = makeNode(id, QPointF(40, 40));
-    n.label = label;
-    addNode(g, n);
-    return g;
-}
-
-// A port that was free a moment ago.
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-// Answers the start command: message boxes are recorded and confirmed (OK) unless `confirm`
-// is false; the configuration dialog goes to `onConfig` (rejected without it).
-struct ApiAnswers : DialogAnswers
-{
-    QStringList boxTitles;
-    QStringList boxTexts;
-    bool confirm = true;
-    std::function<int(ApiConfigDialog *)> onConfig;
-
-    ApiAnswers()
-    {
-        onExec = [this](QDialog *d) {
-            if (auto *box = qobject_cast<QMessageBox *>(d)) {
-                boxTitles.append(box->windowTitle());
-                boxTexts.append(box->text());
-                if (box->button(QMessageBox::Cancel) && !confirm)
-                    return int(QMessageBox::Cancel);
-                return int(QMessageBox::Ok);
-            }
-            if (auto *config = qobject_cast<ApiConfigDialog *>(d))
-                return onConfig ? onConfig(config) : int(QDialog::Rejected);
-            return int(QDialog::Rejected);
-        };
-    }
-
-    // The dialog on `port`, accepted through its OK button; the keys it shows are kept.
-    void acceptOn(quint16 port)
-    {
-        onConfig = [this, port](ApiConfigDialog *d) {
-            readKey = namedChild<QLineEdit>(d, "readKeyEdit")->text().toLatin1();
-            namedChild<QSpinBox>(d, "portBox")->setValue(port);
-            pressButton(d, QDialogButtonBox::Ok);
-            return d->result();
-        };
-    }
-    QByteArray readKey;
-};
-
-QString keyOf(const QString &dbPath, ApiKeyRole role)
-{
-    SqlProjectStore store(dbPath);
-    store.open();
-    return store.apiKeyForRole(role);
-}
 
 QAction *exposeAction(MainWindow &w)
 {

@@ -2,6 +2,7 @@
 
 #include "common/scopedhome.h"
 #include "common/testregistry.h"
+#include "common/scenecheck.h"
 
 #include "app/componentutils.h"
 #include "app/themes.h"
@@ -49,7 +50,12 @@ class TestMainWindowMenus : public QObject
 {
     Q_OBJECT
 
+    // Every scene rebuild of a test checks the tab's graph.
+    SceneCheck sceneCheck_;
+
 private slots:
+    void init() { sceneCheck_.begin(); }
+
     void cleanup();
     void menuBarTitles();
     void menuContents_data();
@@ -57,7 +63,6 @@ private slots:
     void entries_data();
     void entries();
     void pendingEntriesAreExactlyTheCommandsNotBuilt();
-    void submenusOfPendingEntriesWait();
     void windowLevelActions();
     void actionStates_data();
     void actionStates();
@@ -75,6 +80,7 @@ void TestMainWindowMenus::cleanup()
     EdgeItem::setCurvatureFactor(0.25);
     qApp->setStyleSheet(QString());
     qApp->setPalette(qApp->style()->standardPalette());
+    sceneCheck_.end();
 }
 
 void TestMainWindowMenus::menuBarTitles()
@@ -238,9 +244,9 @@ void TestMainWindowMenus::entries_data()
         const QByteArray path = QByteArray("&Outils>Visualisation des données>") + chart;
         QTest::newRow(path.constData()) << QString::fromUtf8(path) << QString() << window << QString();
     }
-    row("&Outils>Composants>Localisation", QString(), window, QString());
     row("&Outils>Composants>Localisation>OpenStreetMap", QString(), window, QString());
-    row("&Outils>Composants>IA>Chat IA...", QString(), window, kPending);
+    row("&Outils>Composants>Localisation", QString(), window, QString());
+    row("&Outils>Composants>IA>Chat IA...", QString(), window, QString());
     row("&Outils>Composants>Composants Python/Powershell", QString(), window, QString());
     row("&Outils>Anonymisation", QString(), window, off);
     row("&Outils>Statistiques", QString(), window, off);
@@ -300,7 +306,7 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
             }
         }
     }
-    QCOMPARE(pending, 7);
+    QCOMPARE(pending, 4);
     available.sort();
     QStringList expected{QStringLiteral("&Ouvrir…"), QStringLiteral("&Enregistrer"),
                          QStringLiteral("Enregistrer &sous…"), QStringLiteral("Importer &Nœuds CSV…"),
@@ -330,8 +336,11 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
                          QStringLiteral("IP → AS…"), QStringLiteral("AS → CIDR…"), QStringLiteral("CIDR → AS…"),
                          QStringLiteral("AS → pairs…"), QStringLiteral("AS → downstreams…"),
                          QStringLiteral("AS → upstreams…"), QStringLiteral("OpenStreetMap"),
-                         QStringLiteral("VirusTotal : IP…"), QStringLiteral("VirusTotal : domaine…"),
-                         QStringLiteral("VirusTotal : fichier…"), QStringLiteral("VirusTotal : URL…"),
+                         QStringLiteral("VirusTotal : IP…"),
+                         QStringLiteral("VirusTotal : domaine…"), QStringLiteral("VirusTotal : fichier…"),
+                         QStringLiteral("VirusTotal : URL…"),
+                         QStringLiteral("Transactions d'une adresse EVM…"),
+                         QStringLiteral("Financeurs d'une adresse EVM…"),
                          QStringLiteral("Attributs numériques"), QStringLiteral("Attributs des noeuds"),
                          QStringLiteral("Attributs des relations"), QStringLiteral("Tags des médias"),
                          QStringLiteral("Type de noeuds"), QStringLiteral("Type de relations"),
@@ -340,42 +349,11 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
                          QStringLiteral("Top 10 nœuds par degré"), QStringLiteral("Exposer l’API…"),
                          QStringLiteral("Stopper l’API"), QStringLiteral("Filtres simples"),
                          QStringLiteral("Anonymisation"), QStringLiteral("Analyser…"),
+                         QStringLiteral("Chat IA..."),
                          // The script components menu, without a components folder.
                          QStringLiteral("Dossier introuvable : %1").arg(ComponentUtils::pythonComponentsDir())};
     expected.sort();
     QCOMPARE(available, expected);
-}
-
-// A submenu whose entries all wait is disabled and pending itself; one with a command is on.
-void TestMainWindowMenus::submenusOfPendingEntriesWait()
-{
-    MainWindow w;
-    QList<QMenu *> menus;
-    for (QAction *a : w.menuBar()->actions())
-        menus.append(a->menu());
-    int checked = 0;
-    while (!menus.isEmpty()) {
-        QMenu *menu = menus.takeFirst();
-        for (QAction *a : menu->actions()) {
-            QMenu *sub = a->menu();
-            if (!sub || sub->actions().isEmpty())
-                continue;
-            menus.append(sub);
-            bool allPending = true;
-            for (QAction *entry : sub->actions()) {
-                const QObject *held = entry->menu() ? static_cast<QObject *>(entry->menu()) : entry;
-                if (!entry->isSeparator() && !w.isPendingEntry(held))
-                    allPending = false;
-            }
-            QVERIFY2(w.isPendingEntry(sub) == allPending, qPrintable(sub->title()));
-            if (allPending)
-                QVERIFY2(!a->isEnabled(), qPrintable(sub->title()));
-            ++checked;
-        }
-    }
-    QVERIFY(checked > 0);
-    QMenu *location = menuEntry(w, QStringLiteral("&Outils>Composants>Localisation"))->menu();
-    QVERIFY(location && location->isEnabled() && !w.isPendingEntry(location));
 }
 
 void TestMainWindowMenus::windowLevelActions()

@@ -9,7 +9,7 @@
 #include <QUrl>
 
 HttpReply apiCall(quint16 port, const QByteArray &method, const QString &target, const QByteArray &key,
-                  const QByteArray &body)
+                  const QByteArray &body, int waitMs)
 {
     QNetworkAccessManager manager;
     QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(target)));
@@ -18,7 +18,7 @@ HttpReply apiCall(quint16 port, const QByteArray &method, const QString &target,
     QNetworkReply *reply = manager.sendCustomRequest(request, method, body);
     QSignalSpy finished(reply, &QNetworkReply::finished);
     HttpReply out;
-    if (!reply->isFinished() && !finished.wait(10000))
+    if (!reply->isFinished() && !finished.wait(waitMs))
         return out;
     out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     out.contentType = reply->rawHeader("Content-Type");

@@ -21,9 +21,9 @@ struct HttpReply
 };
 
 // One request through QNetworkAccessManager to 127.0.0.1:`port`; `key` goes into
-// "Authorization: Bearer <key>" when not empty.
+// "Authorization: Bearer <key>" when not empty. No reply within `waitMs`: status 0.
 HttpReply apiCall(quint16 port, const QByteArray &method, const QString &target,
-                  const QByteArray &key = {}, const QByteArray &body = {});
+                  const QByteArray &key = {}, const QByteArray &body = {}, int waitMs = 10000);
 
 // A connection that sends bytes as they are and gathers what comes back.
 class RawClient

@@ -1,0 +1,353 @@
+#include "apiupdateroutes.h"
+
+#include "apibodyrules.h"
+#include "model/graphoperations.h"
+#include "model/projectpaths.h"
+#include "model/sqlprojectstore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+
+namespace {
+
+const QString kId = QStringLiteral("id");
+
+// The shared shape of the update rules: a key the body holds is converted, stored and its
+// name listed; a flag or number of another JSON type is neither applied nor listed.
+class Updater
+{
+public:
+    explicit Updater(const QJsonObject &body) : body_(body) {}
+
+    void text(const char *key, QString &field)
+    {
+        if (body_.contains(QLatin1String(key))) {
+            field = apiTrimmedText(body_.value(QLatin1String(key)));
+            updated_.append(QLatin1String(key));
+        }
+    }
+    void flag(const char *key, bool &field)
+    {
+        const QJsonValue value = body_.value(QLatin1String(key));
+        if (value.isBool()) {
+            field = value.toBool();
+            updated_.append(QLatin1String(key));
+        }
+    }
+    void number(const QJsonObject &object, const char *key, const QString &listed,
+                const std::function<void(double)> &store)
+    {
+        const QJsonValue value = object.value(QLatin1String(key));
+        if (value.isDouble()) {
+            store(value.toDouble());
+            updated_.append(listed);
+        }
+    }
+    void number(const char *key, double &field)
+    {
+        number(body_, key, QLatin1String(key), [&field](double v) { field = v; });
+    }
+    void point(const char *key, QPointF &field)
+    {
+        const QJsonValue value = body_.value(QLatin1String(key));
+        if (!value.isObject())
+            return;
+        const QString prefix = QLatin1String(key) + QLatin1Char('.');
+        number(value.toObject(), "x", prefix + QLatin1Char('x'), [&field](double v) { field.setX(v); });
+        number(value.toObject(), "y", prefix + QLatin1Char('y'), [&field](double v) { field.setY(v); });
+    }
+    void color(QColor &field)
+    {
+        const QColor color = apiColor(body_.value(QLatin1String("color")));
+        if (color.isValid()) {
+            field = color;
+            updated_.append(QStringLiteral("color"));
+        }
+    }
+    // Null or an empty object clears both ends; an object sets or clears the ends it holds.
+    void validity(ValidityRange &field)
+    {
+        const QJsonValue value = body_.value(QLatin1String("validity"));
+        if (value.isNull() || (value.isObject() && value.toObject().isEmpty())) {
+            field = ValidityRange();
+            updated_.append(QStringLiteral("validity"));
+            return;
+        }
+        if (!value.isObject())
+            return;
+        const QJsonObject range = value.toObject();
+        if (range.contains(QLatin1String("start"))) {
+            field.start = apiDate(range.value(QLatin1String("start")));
+            updated_.append(QStringLiteral("validity.start"));
+        }
+        if (range.contains(QLatin1String("end"))) {
+            field.end = apiDate(range.value(QLatin1String("end")));
+            updated_.append(QStringLiteral("validity.end"));
+        }
+    }
+    void listed(const QString &name) { updated_.append(name); }
+    const QStringList &updated() const { return updated_; }
+
+private:
+    const QJsonObject &body_;
+    QStringList updated_;
+};
+
+// The node keys whose fields the project database keeps, in table order up to "hypothesis".
+QStringList applyNodeFields(Node &node, const QJsonObject &body)
+{
+    Updater u(body);
+    u.text("label", node.label);
+    u.text("type", node.type);
+    u.text("mediaPath", node.mediaPath);
+    u.text("description", node.description);
+    if (body.contains(QLatin1String("shape"))) {
+        node.shape = shapeFromName(apiText(body.value(QLatin1String("shape"))));
+        u.listed(QStringLiteral("shape"));
+    }
+    u.color(node.color);
+    u.number("size", node.size);
+    u.point("pos", node.pos);
+    u.validity(node.validity);
+    u.flag("showLabel", node.showLabel);
+    u.flag("anchored", node.anchored);
+    u.flag("visible", node.visible);
+    u.flag("hypothesis", node.hypothesis);
+    return u.updated();
+}
+
+QStringList applyEdgeFields(Edge &edge, const QJsonObject &body)
+{
+    Updater u(body);
+    u.text("label", edge.label);
+    u.text("type", edge.type);
+    if (body.contains(QLatin1String("dir"))) {
+        edge.direction = directionFromName(apiText(body.value(QLatin1String("dir"))));
+        u.listed(QStringLiteral("dir"));
+    }
+    u.text("description", edge.description);
+    u.validity(edge.validity);
+    u.color(edge.color);
+    u.number("width", edge.width);
+    u.flag("showLabel", edge.showLabel);
+    u.flag("visible", edge.visible);
+    u.flag("hypothesis", edge.hypothesis);
+    return u.updated();
+}
+
+// The group fields of a node, as the membership rows of the project give them back.
+struct GroupFields
+{
+    bool isGroup = false;
+    QStringList members;
+    QString parent;
+    QPointF offset;
+
+    explicit GroupFields(const Node &n)
+        : isGroup(n.isGroup), members(n.groupMembers), parent(n.parentGroup), offset(n.groupOffset)
+    {
+    }
+    bool operator==(const GroupFields &o) const
+    {
+        return isGroup == o.isGroup && members == o.members && parent == o.parent && offset == o.offset;
+    }
+    void applyTo(Node &n) const
+    {
+        n.isGroup = isGroup;
+        n.groupMembers = members;
+        n.parentGroup = parent;
+        n.groupOffset = offset;
+    }
+};
+
+const char *const kGroupKeys[] = {"isGroup", "groupMembers", "parentGroup", "groupOffset"};
+
+bool hasGroupKey(const QJsonObject &body)
+{
+    for (const char *key : kGroupKeys) {
+        if (body.contains(QLatin1String(key)))
+            return true;
+    }
+    return false;
+}
+
+// The group keys applied as the membership rows will keep them: member ids trimmed, and
+// empty, own, unknown and repeated ids dropped.
+void applyGroupKeys(Node &node, const QJsonObject &body, const Graph &graph)
+{
+    const QJsonValue isGroup = body.value(QLatin1String("isGroup"));
+    if (isGroup.isBool())
+        node.isGroup = isGroup.toBool();
+    const QJsonValue members = body.value(QLatin1String("groupMembers"));
+    if (members.isArray()) {
+        QStringList kept;
+        for (const QJsonValue &member : members.toArray()) {
+            const QString id = apiTrimmedText(member);
+            if (!id.isEmpty() && id != node.id && graph.nodes.contains(id) && !kept.contains(id))
+                kept.append(id);
+        }
+        node.groupMembers = kept;
+    }
+    if (body.contains(QLatin1String("parentGroup")))
+        node.parentGroup = apiTrimmedText(body.value(QLatin1String("parentGroup")));
+    const QJsonValue offset = body.value(QLatin1String("groupOffset"));
+    if (offset.isObject()) {
+        const QJsonObject xy = offset.toObject();
+        if (xy.value(QLatin1String("x")).isDouble())
+            node.groupOffset.setX(xy.value(QLatin1String("x")).toDouble());
+        if (xy.value(QLatin1String("y")).isDouble())
+            node.groupOffset.setY(xy.value(QLatin1String("y")).toDouble());
+    }
+}
+
+// The group keys of the body that a read of the saved project shows as the body set them.
+QStringList keptGroupKeys(const QJsonObject &body, const Node &applied, const Node &read)
+{
+    QStringList kept;
+    const QJsonValue isGroup = body.value(QLatin1String("isGroup"));
+    if (isGroup.isBool() && read.isGroup == isGroup.toBool())
+        kept.append(QStringLiteral("isGroup"));
+    if (body.value(QLatin1String("groupMembers")).isArray() && read.groupMembers == applied.groupMembers)
+        kept.append(QStringLiteral("groupMembers"));
+    if (body.contains(QLatin1String("parentGroup")) && read.parentGroup == applied.parentGroup)
+        kept.append(QStringLiteral("parentGroup"));
+    const QJsonObject offset = body.value(QLatin1String("groupOffset")).toObject();
+    if (offset.value(QLatin1String("x")).isDouble() && read.groupOffset.x() == applied.groupOffset.x())
+        kept.append(QStringLiteral("groupOffset.x"));
+    if (offset.value(QLatin1String("y")).isDouble() && read.groupOffset.y() == applied.groupOffset.y())
+        kept.append(QStringLiteral("groupOffset.y"));
+    return kept;
+}
+
+} // namespace
+
+int apiCheckNodeUpdate(ApiRequest &request)
+{
+    // The save copies the main media into the project: only a file of the project itself (or
+    // a built-in picture) may be named, never any readable file of the machine.
+    const QString path = apiTrimmedText(request.body.value(QLatin1String("mediaPath")));
+    if (path.isEmpty() || isResourcePath(path) || isBuiltInIconPath(path))
+        return 0;
+    const QString file = QDir::isAbsolutePath(path) ? path : QDir(request.projectDir).filePath(path);
+    return QFileInfo(file).isFile() && isInsideDir(file, request.projectDir) ? 0 : 400;
+}
+
+ApiReply apiUpdateNode(ApiRequest &request)
+{
+    const QString id = request.item("id");
+    const auto node = request.graph.nodes.find(id);
+    if (node == request.graph.nodes.end())
+        return ApiReply::failure(404);
+    const QJsonObject body = request.body;
+    const QStringList updated = applyNodeFields(*node, body);
+    ApiReply reply = ApiReply::success(200, {{kId, id}, {QStringLiteral("updated"), QJsonArray::fromStringList(updated)}});
+    reply.edit = [id, body](Graph &graph) {
+        const auto it = graph.nodes.find(id);
+        if (it == graph.nodes.end())
+            return false;
+        applyNodeFields(*it, body);
+        return true;
+    };
+    if (!hasGroupKey(body))
+        return reply;
+
+    // Group keys: what the membership rows keep shows only in a read of the saved project.
+    QHash<QString, GroupFields> before;
+    for (const Node &n : std::as_const(request.graph.nodes))
+        before.insert(n.id, GroupFields(n));
+    applyGroupKeys(*node, body, request.graph);
+    const Node applied = *node;
+    reply.afterSave = [id, body, applied, before](ApiRequest &req, ApiReply &out) {
+        Graph read;
+        if (!req.store->loadGraph(read, req.projectDir))
+            return;
+        const auto readNode = read.nodes.constFind(id);
+        if (readNode == read.nodes.cend())
+            return;
+        QStringList listed = out.members.value(QStringLiteral("updated")).toVariant().toStringList();
+        listed += keptGroupKeys(body, applied, *readNode);
+        out.members.insert(QStringLiteral("updated"), QJsonArray::fromStringList(listed));
+        // The tabs take the group fields of every node whose membership changed.
+        QHash<QString, GroupFields> changed;
+        for (const Node &n : std::as_const(read.nodes)) {
+            const GroupFields now(n);
+            const auto old = before.constFind(n.id);
+            if (old == before.cend() || !(*old == now))
+                changed.insert(n.id, now);
+        }
+        const ApiEdit fields = out.edit;
+        out.edit = [fields, changed](Graph &graph) {
+            if (!fields(graph))
+                return false;
+            for (auto it = changed.cbegin(); it != changed.cend(); ++it) {
+                const auto n = graph.nodes.find(it.key());
+                if (n != graph.nodes.end())
+                    it->applyTo(*n);
+            }
+            return true;
+        };
+    };
+    return reply;
+}
+
+ApiReply apiUpdateEdge(ApiRequest &request)
+{
+    const QString id = request.item("id");
+    const auto edge = request.graph.edges.find(id);
+    if (edge == request.graph.edges.end())
+        return ApiReply::failure(404);
+    const QJsonObject body = request.body;
+    const QStringList updated = applyEdgeFields(*edge, body);
+    ApiReply reply = ApiReply::success(200, {{kId, id}, {QStringLiteral("updated"), QJsonArray::fromStringList(updated)}});
+    reply.edit = [id, body](Graph &graph) {
+        const auto it = graph.edges.find(id);
+        if (it == graph.edges.end())
+            return false;
+        applyEdgeFields(*it, body);
+        return true;
+    };
+    return reply;
+}
+
+ApiReply apiDeleteEdge(ApiRequest &request)
+{
+    const QString id = request.item("id");
+    if (!request.graph.edges.remove(id))
+        return ApiReply::failure(404);
+    ApiReply reply = ApiReply::success(200, {{kId, id}});
+    reply.edit = [id](Graph &graph) { return removeEdges(graph, {id}) > 0; };
+    return reply;
+}
+
+ApiReply apiDeleteNode(ApiRequest &request)
+{
+    const QString id = request.item("id");
+    if (!request.graph.nodes.contains(id))
+        return ApiReply::failure(404);
+    int removed = 0;
+    for (auto it = request.graph.edges.begin(); it != request.graph.edges.end();) {
+        if (it->src == id || it->dst == id) {
+            it = request.graph.edges.erase(it);
+            ++removed;
+        } else {
+            ++it;
+        }
+    }
+    request.graph.nodes.remove(id);
+    ApiReply reply = ApiReply::success(200, {{kId, id}, {QStringLiteral("removed_edges"), removed}});
+    reply.afterSave = [id](ApiRequest &req, ApiReply &) {
+        // Exactly the store's folder of the node, and only when it lies in "nodes".
+        const QString nodes = QDir(req.projectDir).filePath(QStringLiteral("nodes"));
+        const QString folder = QDir(nodes).filePath(nodeFolderName(id));
+        if (QFileInfo(folder).isDir() && isInsideDir(folder, nodes) && QFileInfo(folder).canonicalFilePath() != QFileInfo(nodes).canonicalFilePath())
+            QDir(folder).removeRecursively();
+    };
+    reply.edit = [id](Graph &graph) {
+        if (!graph.nodes.contains(id))
+            return false;
+        removeNodesAndTheirEdges(graph, {id});
+        return true;
+    };
+    return reply;
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "apirequest.h"
+
+// The changing routes of the REST API: partial updates of a node or a relation, which answer
+// under "updated" the keys applied and kept by the project, and the deletion of a relation, or
+// of a node with its relations and its folder of files. Each also returns the change for the
+// open tabs of the project.
+
+// Before the project is opened: "mediaPath" must be empty, a built-in picture ("resources:",
+// ":/", "qrc:/") or a file inside the project folder (400 otherwise).
+int apiCheckNodeUpdate(ApiRequest &request);
+ApiReply apiUpdateNode(ApiRequest &request);
+ApiReply apiUpdateEdge(ApiRequest &request);
+ApiReply apiDeleteEdge(ApiRequest &request);
+ApiReply apiDeleteNode(ApiRequest &request);

@@ -1,0 +1,132 @@
+#include "apiuploadroute.h"
+
+#include "model/projectpaths.h"
+#include "model/projectsummaries.h"
+#include "model/sqlprojectstore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHttpServerRequest>
+#include <QSaveFile>
+
+namespace {
+
+QString stagingDir(const ApiRequest &request)
+{
+    return QDir(request.projectDir).filePath(QStringLiteral(".staging"));
+}
+
+bool isDeviceName(const QString &fileName)
+{
+    static const QStringList devices = [] {
+        QStringList names{QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"), QStringLiteral("NUL")};
+        for (int i = 1; i <= 9; ++i)
+            names << QStringLiteral("COM%1").arg(i) << QStringLiteral("LPT%1").arg(i);
+        return names;
+    }();
+    const QString stem = fileName.section(QLatin1Char('.'), 0, 0).trimmed();
+    return devices.contains(stem, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+QString apiUploadFileName(const QString &filename, bool *fallback)
+{
+    QString name = filename.trimmed();
+    name = name.mid(std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\'))) + 1);
+    static const QString forbidden = QStringLiteral("<>:\"|?*");
+    QString clean;
+    clean.reserve(name.size());
+    for (const QChar c : std::as_const(name)) {
+        if (c.unicode() >= 0x20 && c.unicode() != 0x7f && !forbidden.contains(c))
+            clean.append(c);
+    }
+    while (clean.endsWith(QLatin1Char('.')) || clean.endsWith(QLatin1Char(' ')))
+        clean.chop(1);
+    const bool unusable = clean.isEmpty() || isDeviceName(clean);
+    if (fallback)
+        *fallback = unusable;
+    return unusable ? QStringLiteral("upload.bin") : clean;
+}
+
+int apiStageUpload(ApiRequest &request)
+{
+    const QByteArray &bytes = request.http.body();
+    if (bytes.isEmpty())
+        return 400;
+    const QString dir = stagingDir(request);
+    const QString staged = QDir(dir).filePath(apiUploadFileName(request.item("filename")));
+    QDir().mkpath(dir);
+    request.cleanup = [dir, staged] {
+        QFile::remove(staged);
+        QDir().rmdir(dir); // only when empty
+    };
+    QSaveFile file(staged);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return 500;
+    return 0;
+}
+
+ApiReply apiAddUploadedMedia(ApiRequest &request)
+{
+    const QString id = request.item("id");
+    const auto node = request.graph.nodes.find(id);
+    if (node == request.graph.nodes.end())
+        return ApiReply::failure(404);
+
+    bool fallback = false;
+    const QString fileName = apiUploadFileName(request.item("filename"), &fallback);
+    QString name = request.item("name");
+    if (name.isEmpty() && !fallback)
+        name = QFileInfo(fileName).completeBaseName();
+    if (name.isEmpty())
+        name = QStringLiteral("media_%1").arg(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd_HHmmss")));
+
+    Media media;
+    media.name = name;
+    media.file = QDir(stagingDir(request)).filePath(fileName);
+    media.description = request.query.queryItemValue(QStringLiteral("desc"));
+    media.tags = request.query.queryItemValue(QStringLiteral("tags"));
+    media.date = QDateTime::currentDateTimeUtc();
+    media.author = request.query.queryItemValue(QStringLiteral("author"));
+    // A node keeps one media per name, whatever its case.
+    for (qsizetype i = 0; i < node->medias.size(); ++i) {
+        if (node->medias.at(i).name.compare(name, Qt::CaseInsensitive) == 0) {
+            node->medias.removeAt(i);
+            break;
+        }
+    }
+    node->medias.append(media);
+
+    ApiReply reply = ApiReply::success(200, {{QStringLiteral("node_id"), id}, {QStringLiteral("name"), name}});
+    reply.afterSave = [id, media](ApiRequest &req, ApiReply &out) {
+        // Where the save really put the file (a free name when another file had this one).
+        GraphSummary saved;
+        loadGraphSummary(req.store->database(), SummaryPart::Nodes | SummaryPart::NodeMedias, saved);
+        Media stored = media;
+        stored.file = QStringLiteral("nodes/%1/medias/%2").arg(nodeFolderName(id), QFileInfo(media.file).fileName());
+        const NodeSummary savedNode = saved.nodes.value(id);
+        for (const Media &m : savedNode.medias) {
+            if (m.name == media.name) {
+                stored.file = m.file;
+                stored.sha256 = m.sha256;
+            }
+        }
+        out.members.insert(QStringLiteral("stored"), stored.file);
+        stored.file = resolveProjectPath(stored.file, req.projectDir);
+        out.edit = [id, stored](Graph &graph) {
+            const auto it = graph.nodes.find(id);
+            if (it == graph.nodes.end())
+                return false;
+            for (qsizetype i = 0; i < it->medias.size(); ++i) {
+                if (it->medias.at(i).name.compare(stored.name, Qt::CaseInsensitive) == 0) {
+                    it->medias.removeAt(i);
+                    break;
+                }
+            }
+            it->medias.append(stored);
+            return true;
+        };
+    };
+    return reply;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "apirequest.h"
+
+#include <QString>
+
+// The upload of a file as a new media of a node (POST "/api/node/media"): the raw body is
+// staged in the project's ".staging" folder before the project is opened, the node gets the
+// media (replacing one of the same name, any case), the save copies the file into the node's
+// "medias" folder, and the staged copy goes in every outcome.
+
+// The name the bytes are stored under: the last path component of the "filename" item without
+// control characters, the characters Windows forbids and trailing dots and blanks; "upload.bin"
+// when nothing usable is left, for "." and "..", and for device names (CON, PRN, AUX, NUL,
+// COM1-9, LPT1-9, with or without an extension). `fallback` tells which.
+QString apiUploadFileName(const QString &filename, bool *fallback = nullptr);
+
+// Before the project is opened: an empty body 400; the staging 500 when it fails.
+int apiStageUpload(ApiRequest &request);
+ApiReply apiAddUploadedMedia(ApiRequest &request);

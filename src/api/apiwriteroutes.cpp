@@ -1,0 +1,204 @@
+#include "apiwriteroutes.h"
+
+#include "apibodyrules.h"
+#include "model/recordids.h"
+
+namespace {
+
+const QString kId = QStringLiteral("id");
+
+// Applies the body keys shared by new nodes and relations: a flag only when it is a boolean,
+// a number only when it is one.
+void readFlag(const QJsonObject &body, const char *key, bool &field)
+{
+    const QJsonValue value = body.value(QLatin1String(key));
+    if (value.isBool())
+        field = value.toBool();
+}
+
+void readValidity(const QJsonObject &body, ValidityRange &validity)
+{
+    const QJsonValue value = body.value(QLatin1String("validity"));
+    if (!value.isObject())
+        return;
+    const QJsonObject range = value.toObject();
+    validity.start = apiDate(range.value(QLatin1String("start")));
+    validity.end = apiDate(range.value(QLatin1String("end")));
+}
+
+Node nodeFromBody(const QJsonObject &body)
+{
+    Node node;
+    node.id = newRecordId();
+    node.label = apiTrimmedText(body.value(QLatin1String("label")));
+    node.type = apiTrimmedText(body.value(QLatin1String("type")));
+    if (body.contains(QLatin1String("shape")))
+        node.shape = shapeFromName(apiText(body.value(QLatin1String("shape"))));
+    const QColor color = apiColor(body.value(QLatin1String("color")));
+    if (color.isValid())
+        node.color = color;
+    const QJsonValue size = body.value(QLatin1String("size"));
+    if (size.isDouble())
+        node.size = size.toDouble();
+    node.description = apiText(body.value(QLatin1String("description")));
+    readValidity(body, node.validity);
+    const QJsonValue pos = body.value(QLatin1String("pos"));
+    if (pos.isObject()) {
+        const QJsonObject xy = pos.toObject();
+        node.pos = QPointF(xy.value(QLatin1String("x")).toDouble(), xy.value(QLatin1String("y")).toDouble());
+    }
+    readFlag(body, "showLabel", node.showLabel);
+    readFlag(body, "anchored", node.anchored);
+    readFlag(body, "visible", node.visible);
+    readFlag(body, "hypothesis", node.hypothesis);
+    const QJsonValue attrs = body.value(QLatin1String("attrs"));
+    if (attrs.isObject()) {
+        const QJsonObject members = attrs.toObject();
+        for (auto it = members.begin(); it != members.end(); ++it)
+            node.attrs.append(Attribute{newRecordId(), it.key(), apiAttributeText(it.value())});
+    }
+    return node;
+}
+
+Edge edgeFromBody(const QJsonObject &body)
+{
+    Edge edge;
+    edge.id = newRecordId();
+    edge.src = apiTrimmedText(body.value(QLatin1String("src")));
+    edge.dst = apiTrimmedText(body.value(QLatin1String("dst")));
+    edge.label = apiTrimmedText(body.value(QLatin1String("label")));
+    edge.type = apiTrimmedText(body.value(QLatin1String("type")));
+    if (body.contains(QLatin1String("dir")))
+        edge.direction = directionFromName(apiText(body.value(QLatin1String("dir"))));
+    edge.description = apiText(body.value(QLatin1String("description")));
+    readValidity(body, edge.validity);
+    if (body.contains(QLatin1String("color")))
+        edge.color = apiColor(body.value(QLatin1String("color")));
+    const QJsonValue width = body.value(QLatin1String("width"));
+    if (width.isDouble())
+        edge.width = width.toDouble();
+    readFlag(body, "showLabel", edge.showLabel);
+    readFlag(body, "visible", edge.visible);
+    readFlag(body, "hypothesis", edge.hypothesis);
+    const QJsonValue attrs = body.value(QLatin1String("attrs"));
+    if (attrs.isObject()) {
+        const QJsonObject members = attrs.toObject();
+        for (auto it = members.begin(); it != members.end(); ++it)
+            edge.attrMap.insert(it.key(), apiAttributeValue(it.value()));
+    }
+    return edge;
+}
+
+// The first attribute of that key gets the text (its id and key stay); none: a new one.
+void setAttributeText(QList<Attribute> &attrs, const QString &name, const QString &text)
+{
+    for (Attribute &a : attrs) {
+        if (a.key == name) {
+            a.value = text;
+            return;
+        }
+    }
+    attrs.append(Attribute{newRecordId(), name, text});
+}
+
+void setEdgeAttribute(Edge &edge, const QString &name, const QVariant &value)
+{
+    // A relation that holds its attributes in the map alone (one the API or a component made
+    // in an open tab) gets its list from the map first, the rows the store writes for it: once
+    // the list is not empty the store saves the list only, and the map's entries would be lost.
+    if (edge.attrs.isEmpty()) {
+        for (auto it = edge.attrMap.cbegin(); it != edge.attrMap.cend(); ++it)
+            edge.attrs.append(Attribute{newRecordId(), it.key(), it.value().toString()});
+    }
+    edge.attrMap.insert(name, value);
+    setAttributeText(edge.attrs, name, value.toString());
+}
+
+} // namespace
+
+ApiReply apiCreateNode(ApiRequest &request)
+{
+    Node node = nodeFromBody(request.body);
+    if (request.graph.nodes.contains(node.id))
+        node.id = newRecordId();
+    request.graph.nodes.insert(node.id, node);
+    ApiReply reply = ApiReply::success(201, {{kId, node.id}});
+    reply.edit = [node](Graph &graph) {
+        if (graph.nodes.contains(node.id))
+            return false;
+        graph.nodes.insert(node.id, node);
+        return true;
+    };
+    return reply;
+}
+
+int apiCheckNewEdge(ApiRequest &request)
+{
+    const bool ends = !apiTrimmedText(request.body.value(QLatin1String("src"))).isEmpty()
+                      && !apiTrimmedText(request.body.value(QLatin1String("dst"))).isEmpty();
+    return ends ? 0 : 400;
+}
+
+ApiReply apiCreateEdge(ApiRequest &request)
+{
+    Edge edge = edgeFromBody(request.body);
+    if (!request.graph.nodes.contains(edge.src) || !request.graph.nodes.contains(edge.dst))
+        return ApiReply::failure(400);
+    if (request.graph.edges.contains(edge.id))
+        edge.id = newRecordId();
+    request.graph.edges.insert(edge.id, edge);
+    ApiReply reply = ApiReply::success(201, {{kId, edge.id}});
+    reply.edit = [edge](Graph &graph) {
+        if (graph.edges.contains(edge.id) || !graph.nodes.contains(edge.src) || !graph.nodes.contains(edge.dst))
+            return false;
+        graph.edges.insert(edge.id, edge);
+        return true;
+    };
+    return reply;
+}
+
+int apiCheckAttribute(ApiRequest &request)
+{
+    return apiTrimmedText(request.body.value(QLatin1String("name"))).isEmpty() ? 400 : 0;
+}
+
+ApiReply apiSetNodeAttribute(ApiRequest &request)
+{
+    const QString id = request.item("id");
+    const auto node = request.graph.nodes.find(id);
+    if (node == request.graph.nodes.end())
+        return ApiReply::failure(404);
+    const QString name = apiTrimmedText(request.body.value(QLatin1String("name")));
+    const QString text = apiAttributeText(request.body.value(QLatin1String("value")));
+    setAttributeText(node->attrs, name, text);
+    ApiReply reply = ApiReply::success(200, {{kId, id}, {QStringLiteral("name"), name}, {QStringLiteral("value"), text}});
+    reply.edit = [id, name, text](Graph &graph) {
+        const auto it = graph.nodes.find(id);
+        if (it == graph.nodes.end())
+            return false;
+        setAttributeText(it->attrs, name, text);
+        return true;
+    };
+    return reply;
+}
+
+ApiReply apiSetEdgeAttribute(ApiRequest &request)
+{
+    const QString id = request.item("id");
+    const auto edge = request.graph.edges.find(id);
+    if (edge == request.graph.edges.end())
+        return ApiReply::failure(404);
+    const QString name = apiTrimmedText(request.body.value(QLatin1String("name")));
+    const QVariant value = apiAttributeValue(request.body.value(QLatin1String("value")));
+    setEdgeAttribute(*edge, name, value);
+    ApiReply reply = ApiReply::success(
+        200, {{kId, id}, {QStringLiteral("name"), name}, {QStringLiteral("value"), QJsonValue::fromVariant(value)}});
+    reply.edit = [id, name, value](Graph &graph) {
+        const auto it = graph.edges.find(id);
+        if (it == graph.edges.end())
+            return false;
+        setEdgeAttribute(*it, name, value);
+        return true;
+    };
+    return reply;
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "apirequest.h"
+
+// The creating routes of the REST API: a node or a relation from a JSON body (201 with the new
+// id), and one named attribute set on a node or a relation. Each also returns the change for
+// the open tabs of the project.
+ApiReply apiCreateNode(ApiRequest &request);
+// Before the project is opened: "src" and "dst" strings, not blank (400 otherwise).
+int apiCheckNewEdge(ApiRequest &request);
+ApiReply apiCreateEdge(ApiRequest &request);
+// Before the project is opened: a "name" string, not blank (400 otherwise).
+int apiCheckAttribute(ApiRequest &request);
+ApiReply apiSetNodeAttribute(ApiRequest &request);
+ApiReply apiSetEdgeAttribute(ApiRequest &request);

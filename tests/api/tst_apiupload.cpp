@@ -1,0 +1,194 @@
+#include "apifixtures.h"
+
+#include "common/testfiles.h"
+#include "common/testregistry.h"
+
+#include "api/apiuploadroute.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+
+Graph oneNode()
+{
+    Graph g;
+    Node n;
+    n.id = QStringLiteral("N");
+    g.nodes.insert(n.id, n);
+    return g;
+}
+
+QString projectDir(const ApiTestServer &api)
+{
+    return QFileInfo(api.dbPath).absolutePath();
+}
+
+bool stagingGone(const ApiTestServer &api)
+{
+    return !QFileInfo::exists(projectDir(api) + QStringLiteral("/.staging"));
+}
+
+QJsonArray mediasOf(const ApiTestServer &api, const QString &id)
+{
+    return api.get(QStringLiteral("/api/node?db=alpha&fields=medias&id=") + id, api.readKey)
+        .json().value(QStringLiteral("node")).toObject().value(QStringLiteral("medias")).toArray();
+}
+
+} // namespace
+
+// Uploading files as medias of nodes.
+class TestApiUpload : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fileName_data();
+    void fileName();
+    void upload_data();
+    void upload();
+    void sameNameReplacesAndSameFileNameGetsAFreeName();
+    void digestFindsTheMedia();
+    void bodyLimit();
+};
+
+void TestApiUpload::fileName_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("plain") << "rapport.pdf" << "rapport.pdf";
+    QTest::newRow("folder") << "dir/sous/rapport.pdf" << "rapport.pdf";
+    QTest::newRow("backslashes") << "C:\\docs\\rapport.pdf" << "rapport.pdf";
+    QTest::newRow("ends with a slash") << "dir/" << "upload.bin";
+    QTest::newRow("empty") << "" << "upload.bin";
+    QTest::newRow("dot dot") << ".." << "upload.bin";
+    QTest::newRow("dot") << "." << "upload.bin";
+    QTest::newRow("forbidden and control characters")
+        << QStringLiteral("a<b>:c\"d|e?f*g\x01\x1fh.pdf") << "abcdefgh.pdf";
+    QTest::newRow("trailing dots and blanks") << "note.txt. . " << "note.txt";
+    QTest::newRow("device name") << "CON" << "upload.bin";
+    QTest::newRow("device name with an extension, any case") << "lpt1.txt" << "upload.bin";
+    QTest::newRow("device-like longer name") << "console.txt" << "console.txt";
+}
+
+void TestApiUpload::fileName()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, stored);
+    QCOMPARE(apiUploadFileName(item), stored);
+}
+
+void TestApiUpload::upload_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("file name and base name") << "&filename=docs/rapport.final.pdf" << QByteArray("pdf") << 200
+                                             << "rapport.final" << "nodes/N/medias/rapport.final.pdf";
+    QTest::newRow("backslashes") << "&filename=C:%5Cdocs%5Crapport.pdf" << QByteArray("pdf") << 200 << "rapport"
+                                 << "nodes/N/medias/rapport.pdf";
+    QTest::newRow("name given, trimmed") << "&filename=a.txt&name=%20Rapport%20" << QByteArray("t") << 200 << "Rapport"
+                                         << "nodes/N/medias/a.txt";
+    QTest::newRow("no file name, no name") << "" << QByteArray("x") << 200 << "media_*" << "nodes/N/medias/upload.bin";
+    QTest::newRow("dot dot") << "&filename=.." << QByteArray("x") << 200 << "media_*" << "nodes/N/medias/upload.bin";
+    QTest::newRow("empty body") << "&filename=a.txt" << QByteArray() << 400 << QString() << QString();
+    QTest::newRow("unknown node, staged copy removed") << "&filename=a.txt" << QByteArray("x") << 404 << QString() << QString();
+}
+
+void TestApiUpload::upload()
+{
+    QFETCH(QString, query);
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    QFETCH(QString, name);
+    QFETCH(QString, stored);
+    ApiTestServer api(oneNode());
+    const QString node = status == 404 ? QStringLiteral("Z") : QStringLiteral("N");
+    const HttpReply reply = api.call("POST", QStringLiteral("/api/node/media?db=alpha&id=%1%2").arg(node, query), api.writeKey, body);
+    QCOMPARE(reply.status, status);
+    QVERIFY(stagingGone(api));
+    if (status != 200) {
+        QVERIFY(mediasOf(api, QStringLiteral("N")).isEmpty());
+        return;
+    }
+    const QJsonObject answer = reply.json();
+    QCOMPARE(answer.keys(), (QStringList{"name", "node_id", "project", "result", "stored"}));
+    QCOMPARE(answer.value(QStringLiteral("node_id")).toString(), QStringLiteral("N"));
+    QCOMPARE(answer.value(QStringLiteral("stored")).toString(), stored);
+    const QString got = answer.value(QStringLiteral("name")).toString();
+    if (name == QLatin1String("media_*"))
+        QVERIFY2(QRegularExpression(QStringLiteral("^media_\\d{8}_\\d{6}$")).match(got).hasMatch(), qPrintable(got));
+    else
+        QCOMPARE(got, name);
+    QCOMPARE(readTestFile(projectDir(api) + QLatin1Char('/') + stored), body);
+    const QJsonArray medias = mediasOf(api, QStringLiteral("N"));
+    QCOMPARE(medias.size(), 1);
+    QCOMPARE(medias.at(0).toObject().value(QStringLiteral("name")).toString(), got);
+}
+
+void TestApiUpload::sameNameReplacesAndSameFileNameGetsAFreeName()
+{
+    ApiTestServer api(oneNode());
+    auto upload = [&](const QString &query, const QByteArray &bytes) {
+        return api.call("POST", QStringLiteral("/api/node/media?db=alpha&id=N") + query, api.writeKey, bytes);
+    };
+    QCOMPARE(upload("&filename=rapport.pdf&name=Premier&desc=%20d%20&tags=a,b&author=moi", "one").json()
+                 .value(QStringLiteral("stored")).toString(), QStringLiteral("nodes/N/medias/rapport.pdf"));
+    const HttpReply second = upload("&filename=rapport.pdf&name=Second", "two");
+    QCOMPARE(second.json().value(QStringLiteral("stored")).toString(), QStringLiteral("nodes/N/medias/rapport (2).pdf"));
+    const HttpReply third = upload("&filename=autre.txt&name=PREMIER", "three");
+    QCOMPARE(third.json().value(QStringLiteral("name")).toString(), QStringLiteral("PREMIER"));
+
+    const QJsonArray medias = mediasOf(api, QStringLiteral("N"));
+    QCOMPARE(medias.size(), 2);
+    QCOMPARE(medias.at(0).toObject().value(QStringLiteral("name")).toString(), QStringLiteral("Second"));
+    QCOMPARE(medias.at(1).toObject().value(QStringLiteral("name")).toString(), QStringLiteral("PREMIER"));
+    QCOMPARE(readTestFile(projectDir(api) + QStringLiteral("/nodes/N/medias/rapport (2).pdf")), QByteArray("two"));
+    QVERIFY(stagingGone(api));
+
+    // Description kept with its blanks, tags and author as given, a date set.
+    QCOMPARE(upload("&filename=x.bin&desc=%20d%20&tags=a,b&author=moi", "four").status, 200);
+    const QJsonObject media = mediasOf(api, QStringLiteral("N")).at(2).toObject();
+    QCOMPARE(media.value(QStringLiteral("description")).toString(), QStringLiteral(" d "));
+    QCOMPARE(media.value(QStringLiteral("tags")).toString(), QStringLiteral("a,b"));
+    QCOMPARE(media.value(QStringLiteral("author")).toString(), QStringLiteral("moi"));
+    QVERIFY(media.contains(QStringLiteral("date")));
+}
+
+void TestApiUpload::digestFindsTheMedia()
+{
+    ApiTestServer api(oneNode());
+    const QByteArray bytes("contenu téléversé");
+    const HttpReply reply = api.call("POST", QStringLiteral("/api/node/media?db=alpha&id=N&filename=f.txt"), api.writeKey, bytes);
+    QCOMPARE(reply.status, 200);
+    const HttpReply media = api.get(QStringLiteral("/api/media?db=alpha&fields=node_id,path&sha=") + sha256Hex(bytes), api.readKey);
+    QCOMPARE(media.status, 200);
+    QCOMPARE(media.json().value(QStringLiteral("media")).toObject().value(QStringLiteral("path")).toString(),
+             projectDir(api) + QLatin1Char('/') + reply.json().value(QStringLiteral("stored")).toString());
+}
+
+void TestApiUpload::bodyLimit()
+{
+    ApiTestServer api(oneNode());
+    // One byte more than the limit is refused from its head, before the body is sent.
+    RawClient client(api.port());
+    client.send("POST /api/node/media?db=alpha&id=N&filename=big.bin HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer "
+                + api.writeKey + "\r\nContent-Length: 209715201\r\n\r\n");
+    QVERIFY(client.waitForClose());
+    QCOMPARE(client.status(), 413);
+
+    const QByteArray limit(209715200, 'k');
+    // Qt 6.4's HTTP layer takes about 10 s to read 200 MiB.
+    const HttpReply reply = apiCall(api.port(), "POST", QStringLiteral("/api/node/media?db=alpha&id=N&filename=big.bin"),
+                                    api.writeKey, limit, 120000);
+    QCOMPARE(reply.status, 200);
+    QCOMPARE(QFileInfo(projectDir(api) + QStringLiteral("/nodes/N/medias/big.bin")).size(), limit.size());
+    QVERIFY(stagingGone(api));
+}
+
+KALVIO_TEST(TestApiUpload)
+#include "tst_apiupload.moc"

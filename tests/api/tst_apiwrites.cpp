@@ -1,0 +1,270 @@
+#include "apifixtures.h"
+
+#include "common/projectstorefixture.h"
+#include "common/testregistry.h"
+
+#include "model/sqlprojectstore.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+
+Graph twoNodes()
+{
+    Graph g;
+    for (const char *id : {"A", "B"}) {
+        Node n;
+        n.id = QString::fromLatin1(id);
+        g.nodes.insert(n.id, n);
+    }
+    g.nodes["B"].attrs = {{"b1", "port", "80"}, {"b2", "port", "8080"}};
+    Edge e;
+    e.id = QStringLiteral("e1");
+    e.src = QStringLiteral("A");
+    e.dst = QStringLiteral("B");
+    e.attrs = {{"x1", "seen", "2"}};
+    g.edges.insert(e.id, e);
+    return g;
+}
+
+const QRegularExpression kNewId(QStringLiteral(R"re(^\{"id":"([0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12})",)re"
+                                               R"re("project":"alpha","result":"ok"\}$)re"));
+
+// The record created by `reply` read back with `fields`, without its id; empty when none.
+QByteArray readBack(const ApiTestServer &api, const char *kind, const HttpReply &reply, const QString &fields)
+{
+    const QRegularExpressionMatch id = kNewId.match(QString::fromUtf8(reply.body));
+    if (!id.hasMatch())
+        return {};
+    const HttpReply read = api.get(QStringLiteral("/api/%1?db=alpha&id=%2&fields=%3").arg(kind, id.captured(1), fields),
+                                   api.readKey);
+    return QJsonDocument(read.json().value(QLatin1String(kind)).toObject()).toJson(QJsonDocument::Compact);
+}
+
+QStringList graphRows(const QString &dbPath)
+{
+    SqlProjectStore store(dbPath);
+    store.open();
+    QStringList rows;
+    for (const char *table : {"nodes", "node_attrs", "node_medias", "edges", "edge_attrs", "group_members"})
+        rows << queryRows(store.database(), QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2").arg(QLatin1String(table)));
+    return rows;
+}
+
+} // namespace
+
+// Creating nodes and relations, and setting one attribute, over loopback.
+class TestApiWrites : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void createNode_data();
+    void createNode();
+    void createEdge_data();
+    void createEdge();
+    void setAttribute_data();
+    void setAttribute();
+    void attributeKeepsRowIdsAndRelationRows();
+};
+
+void TestApiWrites::createNode_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("fields");
+    QTest::addColumn<QByteArray>("read");
+    QTest::newRow("empty object: every default")
+        << QByteArray("{}") << "label,type,shape,color,size,showLabel,visible,anchored,hypothesis,pos,attrs,validity"
+        << QByteArray(R"({"anchored":false,"attrs":{},"color":"#fff5f5f5","hypothesis":false,"label":"","pos":{"x":0,"y":0},)"
+                      R"("shape":"cercle","showLabel":true,"size":1,"type":"","validity":{},"visible":true})");
+    QTest::newRow("texts: label trimmed, description kept, number as label")
+        << QByteArray(R"({"id":"mine","label":"  a b  ","description":" d ","type":5})") << "label,description,type"
+        << QByteArray(R"({"description":" d ","label":"a b","type":""})");
+    QTest::newRow("shape word trimmed, any case") << QByteArray(R"({"shape":" carré "})") << "shape" << QByteArray(R"({"shape":"carré"})");
+    QTest::newRow("shape in capitals") << QByteArray(R"({"shape":"OCTOGONE"})") << "shape" << QByteArray(R"({"shape":"octogone"})");
+    QTest::newRow("shape of no word") << QByteArray(R"({"shape":5})") << "shape" << QByteArray(R"({"shape":"cercle"})");
+    QTest::newRow("colour keyword") << QByteArray(R"({"color":"red"})") << "color" << QByteArray(R"({"color":"#ffff0000"})");
+    QTest::newRow("colour with alpha, kept opaque by the project")
+        << QByteArray(R"({"color":"#80ff0000"})") << "color" << QByteArray(R"({"color":"#ffff0000"})");
+    QTest::newRow("colour of no name") << QByteArray(R"({"color":"nocolor","size":"2"})") << "color,size"
+                                       << QByteArray(R"({"color":"#fff5f5f5","size":1})");
+    QTest::newRow("negative size kept") << QByteArray(R"({"size":-3})") << "size" << QByteArray(R"({"size":-3})");
+    QTest::newRow("validity start only")
+        << QByteArray(R"({"validity":{"start":"2024-05-01T10:00:00Z","end":"nope"}})") << "validity"
+        << QByteArray(R"({"validity":{"start":"2024-05-01T10:00:00Z"}})");
+    QTest::newRow("validity not an object") << QByteArray(R"({"validity":"2024-05-01"})") << "validity" << QByteArray(R"({"validity":{}})");
+    QTest::newRow("pos x only") << QByteArray(R"({"pos":{"x":10}})") << "pos" << QByteArray(R"({"pos":{"x":10,"y":0}})");
+    QTest::newRow("pos not an object") << QByteArray(R"({"pos":[1,2]})") << "pos" << QByteArray(R"({"pos":{"x":0,"y":0}})");
+    QTest::newRow("flags only as booleans")
+        << QByteArray(R"({"showLabel":"false","visible":false,"anchored":1})") << "showLabel,visible,anchored"
+        << QByteArray(R"({"anchored":false,"showLabel":true,"visible":false})");
+    QTest::newRow("attribute text rule")
+        << QByteArray(R"({"attrs":{"a":true,"b":1.5,"c":null,"d":[1,"x"],"e":{"k":"v"},"f":1234567,"g":"  g  ","":"hidden"}})")
+        << "attrs"
+        << QByteArray(R"({"attrs":{"a":"true","b":"1.5","c":"","d":"[1,\"x\"]","e":"{\"k\":\"v\"}","f":"1.23457e+06","g":"  g  "}})");
+    QTest::newRow("attrs not an object") << QByteArray(R"({"attrs":["a"]})") << "attrs" << QByteArray(R"({"attrs":{}})");
+    QTest::newRow("array body") << QByteArray("[]") << QString() << QByteArray();
+    QTest::newRow("string body") << QByteArray(R"("node")") << QString() << QByteArray();
+    QTest::newRow("empty body") << QByteArray() << QString() << QByteArray();
+}
+
+void TestApiWrites::createNode()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, fields);
+    QFETCH(QByteArray, read);
+    ApiTestServer api(twoNodes());
+    const HttpReply reply = api.call("POST", QStringLiteral("/api/node?db=%20alpha%20"), api.writeKey, body);
+    if (read.isEmpty()) {
+        QCOMPARE(reply.status, 400);
+        QCOMPARE(api.call("POST", QStringLiteral("/api/node?db=beta"), api.writeKey, body).status, 404);
+        return;
+    }
+    QCOMPARE(reply.status, 201);
+    QVERIFY2(kNewId.match(QString::fromUtf8(reply.body)).hasMatch(), reply.body.constData());
+    QCOMPARE(readBack(api, "node", reply, fields), read);
+}
+
+void TestApiWrites::createEdge_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("fields");
+    QTest::addColumn<QByteArray>("read");
+    const QString all = QStringLiteral("src,dst,label,type,dir,color,width,showLabel,visible,hypothesis,attrs,validity");
+    QTest::newRow("defaults")
+        << QByteArray(R"({"src":"A","dst":"B"})") << 201 << all
+        << QByteArray(R"({"attrs":{},"color":"#ff000000","dir":"directed","dst":"B","hypothesis":false,"label":"","showLabel":true,)"
+                      R"("src":"A","type":"","validity":{},"visible":true,"width":1.8})");
+    QTest::newRow("ends trimmed, same node, id and anchored ignored")
+        << QByteArray(R"({"src":" A ","dst":"A","id":"x","anchored":true})") << 201 << "src,dst" << QByteArray(R"({"dst":"A","src":"A"})");
+    QTest::newRow("inverse") << QByteArray(R"({"src":"A","dst":"B","dir":"directed_inv"})") << 201 << "dir" << QByteArray(R"({"dir":"directed_inv"})");
+    QTest::newRow("undirected") << QByteArray(R"({"src":"A","dst":"B","dir":"undirected"})") << 201 << "dir" << QByteArray(R"({"dir":"undirected"})");
+    QTest::newRow("capital gives none") << QByteArray(R"({"src":"A","dst":"B","dir":"Directed"})") << 201 << "dir" << QByteArray(R"({"dir":"none"})");
+    QTest::newRow("leading blank gives none") << QByteArray(R"({"src":"A","dst":"B","dir":" directed"})") << 201 << "dir" << QByteArray(R"({"dir":"none"})");
+    QTest::newRow("number gives none") << QByteArray(R"({"src":"A","dst":"B","dir":1})") << 201 << "dir" << QByteArray(R"({"dir":"none"})");
+    QTest::newRow("colour and width")
+        << QByteArray(R"({"src":"A","dst":"B","color":"#00ff00","width":0})") << 201 << "color,width"
+        << QByteArray(R"({"color":"#ff00ff00","width":0})");
+    QTest::newRow("colour of no name, width as text")
+        << QByteArray(R"({"src":"A","dst":"B","color":"nope","width":"3"})") << 201 << "color,width"
+        << QByteArray(R"({"color":"#ff000000","width":1.8})");
+    QTest::newRow("attribute values, arrays and objects as JSON text")
+        << QByteArray(R"({"src":"A","dst":"B","attrs":{"n":3,"t":"x","f":false,"z":null,"a":["a","b"],"o":{"k":1}}})") << 201 << "attrs"
+        << QByteArray(R"({"attrs":{"a":"[\"a\",\"b\"]","f":"false","n":"3","o":"{\"k\":1}","t":"x","z":""}})");
+    QTest::newRow("no dst") << QByteArray(R"({"src":"A"})") << 400 << QString() << QByteArray();
+    QTest::newRow("blank dst") << QByteArray(R"({"src":"A","dst":"  "})") << 400 << QString() << QByteArray();
+    QTest::newRow("src a number") << QByteArray(R"({"src":5,"dst":"B"})") << 400 << QString() << QByteArray();
+    QTest::newRow("dst no node") << QByteArray(R"({"src":"A","dst":"Z"})") << 400 << QString() << QByteArray();
+    QTest::newRow("src in other case") << QByteArray(R"({"src":"a","dst":"B"})") << 400 << QString() << QByteArray();
+}
+
+void TestApiWrites::createEdge()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    QFETCH(QString, fields);
+    QFETCH(QByteArray, read);
+    ApiTestServer api(twoNodes());
+    const QStringList before = graphRows(api.dbPath);
+    const HttpReply reply = api.call("POST", QStringLiteral("/api/edge?db=alpha"), api.adminKey, body);
+    QCOMPARE(reply.status, status);
+    if (status != 201) {
+        QVERIFY(reply.body.isEmpty());
+        QCOMPARE(graphRows(api.dbPath), before);
+        return;
+    }
+    QCOMPARE(readBack(api, "edge", reply, fields), read);
+}
+
+void TestApiWrites::setAttribute_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<QByteArray>("attrs");
+    const QString node = QStringLiteral("/api/node/attribute?db=alpha&id=B");
+    const QString edge = QStringLiteral("/api/edge/attribute?db=alpha&id=e1");
+    const QString readNode = QStringLiteral("/api/node?db=alpha&id=B&fields=attrs");
+    const QString readEdge = QStringLiteral("/api/edge?db=alpha&id=e1&fields=attrs");
+    QTest::newRow("node number as text") << node << QByteArray(R"({"name":"n","value":443})") << 200
+                                         << QByteArray(R"({"id":"B","name":"n","project":"alpha","result":"ok","value":"443"})")
+                                         << readNode << QByteArray(R"({"n":"443","port":"8080"})");
+    QTest::newRow("relation number stays a number") << edge << QByteArray(R"({"name":"n","value":443})") << 200
+                                                    << QByteArray(R"({"id":"e1","name":"n","project":"alpha","result":"ok","value":443})")
+                                                    << readEdge << QByteArray(R"({"n":"443","seen":"2"})");
+    QTest::newRow("name trimmed") << node << QByteArray(R"({"name":"  k  ","value":"x"})") << 200
+                                  << QByteArray(R"({"id":"B","name":"k","project":"alpha","result":"ok","value":"x"})")
+                                  << readNode << QByteArray(R"({"k":"x","port":"8080"})");
+    QTest::newRow("node, no value") << node << QByteArray(R"({"name":"k"})") << 200
+                                    << QByteArray(R"({"id":"B","name":"k","project":"alpha","result":"ok","value":""})")
+                                    << readNode << QByteArray(R"({"k":"","port":"8080"})");
+    QTest::newRow("relation, no value") << edge << QByteArray(R"({"name":"k"})") << 200
+                                        << QByteArray(R"({"id":"e1","name":"k","project":"alpha","result":"ok","value":null})")
+                                        << readEdge << QByteArray(R"({"k":"","seen":"2"})");
+    QTest::newRow("node array as JSON text") << node << QByteArray(R"({"name":"tags","value":["a","b"]})") << 200
+                                             << QByteArray(R"({"id":"B","name":"tags","project":"alpha","result":"ok","value":"[\"a\",\"b\"]"})")
+                                             << readNode << QByteArray(R"({"port":"8080","tags":"[\"a\",\"b\"]"})");
+    QTest::newRow("relation array as JSON text, kept") << edge << QByteArray(R"({"name":"tags","value":["a","b"]})") << 200
+                                                       << QByteArray(R"({"id":"e1","name":"tags","project":"alpha","result":"ok","value":"[\"a\",\"b\"]"})")
+                                                       << readEdge << QByteArray(R"({"seen":"2","tags":"[\"a\",\"b\"]"})");
+    QTest::newRow("relation flag") << edge << QByteArray(R"({"name":"ok","value":true})") << 200
+                                   << QByteArray(R"({"id":"e1","name":"ok","project":"alpha","result":"ok","value":true})")
+                                   << readEdge << QByteArray(R"({"ok":"true","seen":"2"})");
+    QTest::newRow("existing relation attribute replaced") << edge << QByteArray(R"({"name":"seen","value":"3"})") << 200
+                                                          << QByteArray(R"({"id":"e1","name":"seen","project":"alpha","result":"ok","value":"3"})")
+                                                          << readEdge << QByteArray(R"({"seen":"3"})");
+    QTest::newRow("name in other case is another attribute") << node << QByteArray(R"({"name":"Port","value":1})") << 200
+                                                             << QByteArray(R"({"id":"B","name":"Port","project":"alpha","result":"ok","value":"1"})")
+                                                             << readNode << QByteArray(R"({"Port":"1","port":"8080"})");
+    QTest::newRow("blank name") << node << QByteArray(R"({"name":"   "})") << 400 << QByteArray() << QString() << QByteArray();
+    QTest::newRow("no name") << edge << QByteArray(R"({"value":1})") << 400 << QByteArray() << QString() << QByteArray();
+    QTest::newRow("name a number") << node << QByteArray(R"({"name":7,"value":1})") << 400 << QByteArray() << QString() << QByteArray();
+    QTest::newRow("unknown node") << QStringLiteral("/api/node/attribute?db=alpha&id=Z") << QByteArray(R"({"name":"k"})") << 404
+                                  << QByteArray() << QString() << QByteArray();
+    QTest::newRow("relation id on the node route") << QStringLiteral("/api/node/attribute?db=alpha&id=e1")
+                                                   << QByteArray(R"({"name":"k"})") << 404 << QByteArray() << QString() << QByteArray();
+}
+
+void TestApiWrites::setAttribute()
+{
+    QFETCH(QString, target);
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, read);
+    QFETCH(QByteArray, attrs);
+    ApiTestServer api(twoNodes());
+    const QStringList before = graphRows(api.dbPath);
+    const HttpReply answer = api.call("POST", target, api.writeKey, body);
+    QCOMPARE(answer.status, status);
+    QCOMPARE(answer.body, reply);
+    if (status != 200) {
+        QCOMPARE(graphRows(api.dbPath), before);
+        return;
+    }
+    const HttpReply readReply = api.get(read, api.readKey);
+    const QJsonObject record = readReply.json().value(read.contains("/api/edge") ? QStringLiteral("edge") : QStringLiteral("node")).toObject();
+    QCOMPARE(QJsonDocument(record.value(QStringLiteral("attrs")).toObject()).toJson(QJsonDocument::Compact), attrs);
+}
+
+void TestApiWrites::attributeKeepsRowIdsAndRelationRows()
+{
+    // The first "port" of B changes, the second stays; row ids do not change.
+    ApiTestServer api(twoNodes());
+    QCOMPARE(api.call("POST", QStringLiteral("/api/node/attribute?db=alpha&id=B"), api.writeKey,
+                      R"({"name":"port","value":443})").status, 200);
+    QCOMPARE(api.call("POST", QStringLiteral("/api/edge/attribute?db=alpha&id=e1"), api.writeKey,
+                      R"({"name":"seen","value":5})").status, 200);
+    SqlProjectStore store(api.dbPath);
+    QVERIFY(store.open());
+    QCOMPARE(queryRows(store.database(), QStringLiteral("SELECT id,k,v FROM node_attrs ORDER BY id")),
+             (QStringList{"b1|port|443", "b2|port|8080"}));
+    QCOMPARE(queryRows(store.database(), QStringLiteral("SELECT id,k,v FROM edge_attrs")), QStringList{"x1|seen|5"});
+}
+
+KALVIO_TEST(TestApiWrites)
+#include "tst_apiwrites.moc"
