@@ -205,6 +205,9 @@ void MainWindow::buildMenus()
         connect(addEntry(dataVizMenu_, tr(chart.text)), &QAction::triggered, this, chart.slot);
     componentsMenu_ = tools->addMenu(tr("Composants"));
     addComponentMenus(componentsMenu_);
+    QMenu *location = componentsMenu_->addMenu(tr("Localisation"));
+    connect(addEntry(location, tr("OpenStreetMap")), &QAction::triggered, this,
+            &MainWindow::openComponentOpenStreetMap);
     QMenu *ai = componentsMenu_->addMenu(tr("IA"));
     chatAiAction_ = addEntry(ai, tr("Chat IA..."));
     connect(chatAiAction_, &QAction::triggered, this, &MainWindow::onOpenAiChat);
@@ -268,12 +271,6 @@ void MainWindow::buildMenus()
              selectAllAction_, selectNodesAction_, reorganiseMenu_, fitAction_, multiEdgeSepMenu_,
              statsMenu_, dataQualityMenu_})
         setEntryEnabled(entry, false);
-
-    // A submenu that offers nothing yet waits disabled like its entries.
-    for (QAction *top : bar->actions()) {
-        if (top->menu())
-            markPendingSubmenus(top->menu());
-    }
 
     updateActionStates();
 }

@@ -275,11 +275,7 @@ private slots:
             QAction *sub = menuEntry(w.window, QStringList{"&Outils", "Composants", menu});
             QVERIFY(sub && sub->menu());
             QCOMPARE(menuTexts(sub->menu()), texts);
-            // A family with nothing built yet waits as a whole.
-            bool anyBuilt = false;
-            for (const QString &text : texts)
-                anyBuilt = anyBuilt || built.contains(text);
-            QCOMPARE(w.window.isPendingEntry(sub->menu()), !anyBuilt);
+            QVERIFY(!w.window.isPendingEntry(sub->menu()));
             for (QAction *a : sub->menu()->actions()) {
                 const bool isBuilt = built.contains(a->text());
                 QCOMPARE(w.window.isPendingEntry(a), !isBuilt);

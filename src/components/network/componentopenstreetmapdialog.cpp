@@ -94,6 +94,9 @@ ComponentOpenStreetMapDialog::ComponentOpenStreetMapDialog(QWidget *parent)
     userAgentEdit_ = new QLineEdit(this);
     userAgentEdit_->setObjectName(QStringLiteral("userAgentEdit"));
     userAgentEdit_->setPlaceholderText(tr("User-Agent HTTP (optionnel, recommandé)"));
+    // Wide enough to read the whole hint.
+    userAgentEdit_->setMinimumWidth(userAgentEdit_->fontMetrics().horizontalAdvance(userAgentEdit_->placeholderText())
+                                    + 24);
     form->addRow(tr("User-Agent :"), userAgentEdit_);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
