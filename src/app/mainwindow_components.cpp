@@ -2,6 +2,8 @@
 
 #include "app/componentutils.h"
 #include "canvas/graphscene.h"
+#include "components/blockchain/componentethfundedby.h"
+#include "components/blockchain/componentethtotx.h"
 #include "components/network/componentastocidr.h"
 #include "components/network/componentastodownstreams.h"
 #include "components/network/componentastopeers.h"
@@ -74,9 +76,9 @@ const ComponentEntry kComponentEntries[] = {
     {QT_TRANSLATE_NOOP("MainWindow", "Menaces"),
      QT_TRANSLATE_NOOP("MainWindow", "Description d'un groupe ransomware…"), nullptr},
     {QT_TRANSLATE_NOOP("MainWindow", "Blockchain"),
-     QT_TRANSLATE_NOOP("MainWindow", "Transactions d'une adresse EVM…"), nullptr},
+     QT_TRANSLATE_NOOP("MainWindow", "Transactions d'une adresse EVM…"), &MainWindow::openComponentEthToTx},
     {QT_TRANSLATE_NOOP("MainWindow", "Blockchain"),
-     QT_TRANSLATE_NOOP("MainWindow", "Financeurs d'une adresse EVM…"), nullptr},
+     QT_TRANSLATE_NOOP("MainWindow", "Financeurs d'une adresse EVM…"), &MainWindow::openComponentEthFundedBy},
     {QT_TRANSLATE_NOOP("MainWindow", "Blockchain"),
      QT_TRANSLATE_NOOP("MainWindow", "Transactions d'une adresse Solana…"), nullptr},
 };
@@ -156,6 +158,16 @@ void MainWindow::openComponentAsToCidr()
 void MainWindow::openComponentCidrToAs()
 {
     launchComponent(runnerOf<ComponentCidrToAs>(this), tr("Recherche d'AS terminée"));
+}
+
+void MainWindow::openComponentEthToTx()
+{
+    launchComponent(runnerOf<ComponentEthToTx>(this), tr("Recherche de transactions terminée"));
+}
+
+void MainWindow::openComponentEthFundedBy()
+{
+    launchComponent(runnerOf<ComponentEthFundedBy>(this), tr("Recherche de transactions terminée"));
 }
 
 void MainWindow::openComponentIpVirusTotal()

@@ -7,6 +7,8 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -16,6 +18,12 @@ constexpr int kMaxRedirects = 10;
 bool isRedirectStatus(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool isHexDigit(QChar c)
+{
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
+           || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
 }
 
 int effectivePort(const QUrl &url)
@@ -293,6 +301,35 @@ QUrl fillUrlTemplate(const QString &urlTemplate, const QString &value, UrlValue 
     }
     QString text = urlTemplate;
     text.replace(QStringLiteral("%1"), filled);
+    return QUrl(text, QUrl::TolerantMode);
+}
+
+QUrl fillUrlPlaceholders(const QString &urlTemplate, const QList<QPair<QChar, QString>> &values)
+{
+    QString text;
+    text.reserve(urlTemplate.size() + 64);
+    for (qsizetype i = 0; i < urlTemplate.size(); ++i) {
+        const QChar c = urlTemplate.at(i);
+        if (c == QLatin1Char('%') && i + 1 < urlTemplate.size()) {
+            const QChar name = urlTemplate.at(i + 1);
+            const auto value = std::find_if(values.cbegin(), values.cend(),
+                                            [name](const QPair<QChar, QString> &v) { return v.first == name; });
+            if (value != values.cend()) {
+                if (value->second == QLatin1String(".") || value->second == QLatin1String(".."))
+                    return QUrl();
+                text += QString::fromLatin1(QUrl::toPercentEncoding(value->second));
+                ++i;
+                continue;
+            }
+        }
+        // A lone "%" (a placeholder without a value) would make the tolerant parser encode
+        // every "%" again, the values' own encodings included: it is written encoded here.
+        if (c == QLatin1Char('%') && !(i + 2 < urlTemplate.size() && isHexDigit(urlTemplate.at(i + 1))
+                                       && isHexDigit(urlTemplate.at(i + 2))))
+            text += QLatin1String("%25");
+        else
+            text += c;
+    }
     return QUrl(text, QUrl::TolerantMode);
 }
 

@@ -162,6 +162,13 @@ enum class UrlValue {
 QUrl fillUrlTemplate(const QString &urlTemplate, const QString &value, UrlValue kind,
                      const QByteArray &keep = QByteArray());
 
+// `urlTemplate` with each "%<name>" of `values` ("%C", "%1", "%2" …) replaced by its value,
+// percent-encoded as one path segment or query value, in one pass: a value is never scanned
+// again, so a value holding "%2" or "&x=" cannot reach another placeholder or add a query
+// item. A placeholder missing from `values` stays as written; a value "." or ".." gives an
+// invalid URL. Parsed in tolerant mode.
+QUrl fillUrlPlaceholders(const QString &urlTemplate, const QList<QPair<QChar, QString>> &values);
+
 // True when `to` has the scheme, host and port of `from` (default ports filled in).
 bool sameOrigin(const QUrl &from, const QUrl &to);
 // A redirect from `from` to `to` may be followed: http(s) only, never from https to http.

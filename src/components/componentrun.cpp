@@ -3,6 +3,7 @@
 #include "app/componentprogressdialog.h"
 #include "app/componentutils.h"
 #include "model/graph.h"
+#include "ui/dialogseam.h"
 
 #include <QCoreApplication>
 
@@ -92,4 +93,19 @@ void ComponentRun::forEachNode(const QStringList &ids, const NodeStep &step)
         const Node node = it.value();
         step(node, position, total);
     }
+}
+
+int ComponentRun::execAside(QDialog *dialog)
+{
+    window_->setEnabled(false);
+    window_->hide();
+    dialog->setModal(true);
+    dialog->raise();
+    dialog->activateWindow();
+    const int result = DialogSeam::exec(dialog);
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+    window_->setEnabled(true);
+    return result;
 }

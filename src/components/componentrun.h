@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+class QDialog;
 class QWidget;
 struct Graph;
 struct Node;
@@ -48,6 +49,11 @@ public:
     void progress(int current, int total, const QString &phase, const QString &detail);
     // The end of a node: pumpRunEvents, then the paced pause ComponentUtils::sleepJitter.
     void pauseAfterNode(int ms = 150, int jitter = 3);
+    // Runs a modal dialog of the run (a per-node confirmation) through DialogSeam with the
+    // progress window hidden and disabled meanwhile, so its Cancel cannot be clicked under the
+    // dialog; the window is shown, raised, activated and enabled again afterwards. Returns
+    // what exec() returns.
+    int execAside(QDialog *dialog);
 
     // The node loop of a run over `ids` (its eligible nodes), in order: Cancel is read before
     // each node and ends the loop; a node gone from the graph meanwhile is passed over without

@@ -22,6 +22,8 @@ QString defaultServiceBaseUrl(Service service)
         return QStringLiteral("http://ip-api.com");
     case Service::DnsResolver:
         return QStringLiteral("1.1.1.1");
+    case Service::Etherscan:
+        return QStringLiteral("https://api.etherscan.io");
     case Service::VirusTotal:
         return QStringLiteral("https://www.virustotal.com");
     case Service::AiProvider:

@@ -18,6 +18,8 @@ enum class Service {
     // Not a URL: the address of the public DNS resolver that the DNS options preset (and show
     // as their example).
     DnsResolver,
+    // Etherscan API v2, multichain: "/v2/api?chainid=%C&module=account&…".
+    Etherscan,
     // VirusTotal API v3: "/api/v3/urls/%1", "/api/v3/ip_addresses/%1", "/api/v3/domains/%1",
     // "/api/v3/files/%1", "/api/v3/intelligence/zip_files[/<id>[/download]]".
     VirusTotal,

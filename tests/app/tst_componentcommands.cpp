@@ -7,6 +7,7 @@
 
 #include "app/componentprogressdialog.h"
 #include "canvas/edgeitem.h"
+#include "components/blockchain/evmoptionsdialog.h"
 #include "components/componentoptionsdialog.h"
 
 #include <QAbstractButton>
@@ -61,6 +62,8 @@ struct ComponentWindow
                     create->setChecked(true);
                 return int(acceptOptions ? QDialog::Accepted : QDialog::Rejected);
             }
+            if (qobject_cast<EvmOptionsDialog *>(d))
+                return int(acceptOptions ? QDialog::Accepted : QDialog::Rejected);
             return int(QDialog::Accepted); // confirmations
         };
     }
@@ -107,6 +110,11 @@ private slots:
                                     << QStringLiteral("Recherche de CIDR terminée");
         QTest::newRow("cidr to as") << Slot(&MainWindow::openComponentCidrToAs) << QStringLiteral("AS depuis un CIDR")
                                     << QStringLiteral("Recherche d'AS terminée");
+        const QString transactions = QStringLiteral("Recherche de transactions terminée");
+        QTest::newRow("EVM transactions") << Slot(&MainWindow::openComponentEthToTx)
+                                          << QStringLiteral("Transactions (EVM via Etherscan v2)") << transactions;
+        QTest::newRow("EVM funders") << Slot(&MainWindow::openComponentEthFundedBy)
+                                     << QStringLiteral("Financement (EVM, multichain Etherscan v2)") << transactions;
     }
 
     void launchSteps()
@@ -232,7 +240,8 @@ private slots:
         const QStringList chains{"Transactions d'une adresse EVM…", "Financeurs d'une adresse EVM…",
                                  "Transactions d'une adresse Solana…"};
         const QStringList built = network + QStringList{"VirusTotal : IP…", "VirusTotal : domaine…",
-                                                        "VirusTotal : fichier…", "VirusTotal : URL…"};
+                                                        "VirusTotal : fichier…", "VirusTotal : URL…",
+                                                        "Transactions d'une adresse EVM…", "Financeurs d'une adresse EVM…"};
         for (const auto &[menu, texts] : {std::pair{QStringLiteral("Réseau"), network},
                                           std::pair{QStringLiteral("Menaces"), threats},
                                           std::pair{QStringLiteral("Blockchain"), chains}}) {

@@ -2,6 +2,7 @@
 
 #include "common/scopedhome.h"
 #include "common/testregistry.h"
+#include "common/scenecheck.h"
 
 #include "app/componentutils.h"
 #include "app/themes.h"
@@ -49,7 +50,12 @@ class TestMainWindowMenus : public QObject
 {
     Q_OBJECT
 
+    // Every scene rebuild of a test checks the tab's graph.
+    SceneCheck sceneCheck_;
+
 private slots:
+    void init() { sceneCheck_.begin(); }
+
     void cleanup();
     void menuBarTitles();
     void menuContents_data();
@@ -74,6 +80,7 @@ void TestMainWindowMenus::cleanup()
     EdgeItem::setCurvatureFactor(0.25);
     qApp->setStyleSheet(QString());
     qApp->setPalette(qApp->style()->standardPalette());
+    sceneCheck_.end();
 }
 
 void TestMainWindowMenus::menuBarTitles()
@@ -299,7 +306,7 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
             }
         }
     }
-    QCOMPARE(pending, 7);
+    QCOMPARE(pending, 5);
     available.sort();
     QStringList expected{QStringLiteral("&Ouvrir…"), QStringLiteral("&Enregistrer"),
                          QStringLiteral("Enregistrer &sous…"), QStringLiteral("Importer &Nœuds CSV…"),
@@ -331,6 +338,8 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
                          QStringLiteral("AS → upstreams…"), QStringLiteral("VirusTotal : IP…"),
                          QStringLiteral("VirusTotal : domaine…"), QStringLiteral("VirusTotal : fichier…"),
                          QStringLiteral("VirusTotal : URL…"),
+                         QStringLiteral("Transactions d'une adresse EVM…"),
+                         QStringLiteral("Financeurs d'une adresse EVM…"),
                          QStringLiteral("Attributs numériques"), QStringLiteral("Attributs des noeuds"),
                          QStringLiteral("Attributs des relations"), QStringLiteral("Tags des médias"),
                          QStringLiteral("Type de noeuds"), QStringLiteral("Type de relations"),

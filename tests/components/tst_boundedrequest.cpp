@@ -266,6 +266,43 @@ private slots:
         QCOMPARE(url.host(), QStringLiteral("h.example"));
     }
 
+    // Several placeholders in one pass: a value never reaches another placeholder, never adds
+    // a query item, and placeholders without a value stay as written.
+    void fillPlaceholders_data()
+    {
+        QTest::addColumn<QString>("urlTemplate");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("expected"); // empty: invalid URL
+
+        const QString api = QStringLiteral("https://h.example/api?chainid=%C&address=%1&offset=%4&apikey=%2");
+        QTest::newRow("plain") << api << "0xab" << "K" << "https://h.example/api?chainid=56&address=0xab&offset=%254&apikey=K";
+        QTest::newRow("value holding another placeholder")
+            << api << "%2" << "K" << "https://h.example/api?chainid=56&address=%252&offset=%254&apikey=K";
+        QTest::newRow("value adding a query item")
+            << api << "0xabc&chainid=1" << "K" << "https://h.example/api?chainid=56&address=0xabc%26chainid%3D1&offset=%254&apikey=K";
+        QTest::newRow("key with reserved characters")
+            << api << "0xab" << "a+b/c" << "https://h.example/api?chainid=56&address=0xab&offset=%254&apikey=a%2Bb%2Fc";
+        QTest::newRow("every occurrence") << "https://h.example/%1/%1?k=%2" << "x" << "" << "https://h.example/x/x?k=";
+        QTest::newRow("dot dot") << "https://h.example/%1/b" << ".." << "K" << "";
+    }
+
+    void fillPlaceholders()
+    {
+        QFETCH(QString, urlTemplate);
+        QFETCH(QString, address);
+        QFETCH(QString, key);
+        QFETCH(QString, expected);
+        const QUrl url = fillUrlPlaceholders(urlTemplate, {{QLatin1Char('C'), QStringLiteral("56")},
+                                                           {QLatin1Char('1'), address},
+                                                           {QLatin1Char('2'), key}});
+        if (expected.isEmpty()) {
+            QVERIFY(!url.isValid());
+            return;
+        }
+        QCOMPARE(url.toString(QUrl::FullyEncoded), expected);
+    }
+
     // An invalid URL fails at once without a request.
     void invalidUrl()
     {
