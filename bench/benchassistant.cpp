@@ -91,7 +91,10 @@ void run(const QStringList &args)
     std::printf("  selection extract, nothing selected: %.1f ms (%d nodes); bare walk %.1f ms (%d ids); ratio %.2f\n",
                 a, extracted, b, walked, a / b);
 
-    const QStringList query{g.nodes.begin().key()};
+    // Ten seeds: with about four relations a node, depth 3 from one node stays below 500.
+    QStringList query;
+    for (auto it = g.nodes.cbegin(); query.size() < 10; ++it)
+        query.append(it.key());
     extract.clear();
     bare.clear();
     for (int r = 0; r < rounds; ++r) {
