@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing to build Kalvio (Debian 12), then configures and builds into build/.
+# Installs what is missing to build Kalvio (Debian 12), then configures and builds into build/
+# (or $KALVIO_BUILD_DIR). Arguments go to the CMake configuration, e.g. -DKALVIO_WERROR=ON.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,5 +22,6 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$jobs"
+build_dir=${KALVIO_BUILD_DIR:-build}
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+cmake --build "$build_dir" -j"$jobs"

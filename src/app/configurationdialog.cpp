@@ -1,6 +1,7 @@
 #include "configurationdialog.h"
 
 #include "app/componentutils.h"
+#include "components/serviceurls.h"
 #include "ui/dialogseam.h"
 
 #include <QComboBox>
@@ -206,7 +207,8 @@ void ConfigurationDialog::buildUi()
     openAiForm->setLabelAlignment(Qt::AlignRight);
     openAiForm->setFormAlignment(Qt::AlignLeft | Qt::AlignTop);
     openAiForm->setSpacing(6);
-    baseUrlEdit = newLineEdit("baseUrlEdit", tr("Base URL, ex : https://api.openai.com/v1"));
+    baseUrlEdit = newLineEdit("baseUrlEdit",
+                              tr("Base URL, ex : %1").arg(serviceUrl(Service::AiProvider, QStringLiteral("/v1"))));
     aiApiKeyEdit = newLineEdit("aiApiKeyEdit", tr("Clé API compatible OpenAI"));
     aiApiKeyEdit->setEchoMode(QLineEdit::Password);
     modelIdEdit = newLineEdit("modelIdEdit", tr("Ex : gpt-4.1, gpt-4.1-mini, ..."));

@@ -20,6 +20,7 @@ constexpr double kShapeZ = -1000.0;     // under the nodes and relations
 DrawEventFilter::DrawEventFilter(QGraphicsView *view, GraphScene *scene)
     : QObject(view)
     , view_(view)
+    , viewport_(view->viewport())
     , scene_(scene)
 {
 }
@@ -39,7 +40,7 @@ DrawEventFilter *DrawEventFilter::forView(QGraphicsView *view, GraphScene *scene
     if (auto *existing = view->findChild<DrawEventFilter *>(QString(), Qt::FindDirectChildrenOnly))
         return existing;
     auto *filter = new DrawEventFilter(view, scene);
-    view->viewport()->installEventFilter(filter);
+    filter->viewport_->installEventFilter(filter);
     return filter;
 }
 
@@ -107,7 +108,7 @@ void DrawEventFilter::finishShape(const QRectF &rect)
 
 bool DrawEventFilter::eventFilter(QObject *watched, QEvent *event)
 {
-    if ((watched != view_ && watched != view_->viewport()) || mode_ == Off || !scene_)
+    if (watched != viewport_.data() || mode_ == Off || !scene_)
         return QObject::eventFilter(watched, event);
 
     switch (event->type()) {

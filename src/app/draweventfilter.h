@@ -38,6 +38,9 @@ private:
     void finishShape(const QRectF &rect);
 
     QGraphicsView *view_ = nullptr;
+    // The watched viewport, kept apart: while ~GraphView deletes the viewport, events still
+    // reach this filter and the view must not be asked for it.
+    QPointer<QWidget> viewport_;
     QPointer<GraphScene> scene_;
     int mode_ = Off;
     QPointF start_;

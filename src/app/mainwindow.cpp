@@ -6,8 +6,9 @@
 #include "canvas/canvasmenu.h"
 #include "canvas/graphscene.h"
 #include "canvas/graphview.h"
-#include "ui/dialogseam.h"
+#include "editing/installitemdialogs.h"
 #include "editing/nodeattributesdialog.h"
+#include "ui/dialogseam.h"
 
 #include <QFileInfo>
 #include <QInputDialog>
@@ -78,7 +79,8 @@ MainWindow::MainWindow(QWidget *parent)
     connect(search_, &SearchWidget::searchRequested, this, &MainWindow::openSearchResults);
 
     buildMenus();
-    // A node item's "Lister les attributs…" opens the node attributes dialog.
+    // The items' sheets, media entries, group choice and attribute list open editing dialogs.
+    installItemDialogs();
     NodeAttributesDialog::installForNodeItems();
     addNewTab();
     statusBar()->showMessage(tr("Prêt"));

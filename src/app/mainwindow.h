@@ -4,13 +4,16 @@
 #include "analysis/searchwidget.h"
 #include "app/scriptcomponentinfo.h"
 #include "app/tabcontext.h"
+#include "assistant/aiclient.h"
 #include "model/forcelayouts.h"
 
 #include <QHash>
 #include <QList>
 #include <QMainWindow>
+#include <QJsonObject>
 #include <QPoint>
 #include <QPointF>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -19,6 +22,7 @@
 #include <functional>
 
 class ApiServer;
+class ChatAIDialog;
 struct Edge;
 struct FilterCriteria;
 struct FilterMatch;
@@ -44,20 +48,26 @@ void showBarChartDialog(QWidget *parent, const QString &title, const QList<QPair
                         const QString &xTitle, const QString &yTitle);
 
 // The single top-level window: one graph per tab, the menus, the status bar, the timeline and
-// search bars. Every user command enters here. The sources are split by concern:
-// mainwindow.cpp (form, tabs, records), mainwindow_menus.cpp (menus, action states, themes,
-// configuration), mainwindow_wiring.cpp (scene items), mainwindow_editing.cpp (node, relation
-// and type visibility commands), mainwindow_images.cpp (background images),
-// mainwindow_shapes.cpp (drawn shapes), mainwindow_backgroundmenu.cpp (the scene background's
-// menu, grid and centre cross), mainwindow_layouts.cpp (automatic layouts),
-// mainwindow_view.cpp (selection and relation separation), mainwindow_analysis.cpp (timeline
-// bar), mainwindow_timeline.cpp (timeline axis), mainwindow_lists.cpp (node, relation and
-// media lists, search results), mainwindow_groups.cpp (groups), mainwindow_charts.cpp (chart
-// dialogs and statistics), mainwindow_filters.cpp (simple filters), mainwindow_quality.cpp
-// (data-quality report), mainwindow_anonymise.cpp (anonymised copy), mainwindow_project.cpp
-// (projects), mainwindow_exchange.cpp (CSV, STIX and dropped files), mainwindow_api.cpp (the
-// local REST API), mainwindow_components.cpp (enrichment components) and
-// mainwindow_scripts.cpp (script components).
+// search bars. Every user command enters here. mainwindow.cpp holds the form, the tabs and their
+// records; each mainwindow_<feature>.cpp holds the slots of one feature, and a new feature gets
+// a file of its own. A slot gathers ids, asks the user, calls a graph operation of the model
+// (model/graphoperations.h, model/groupoperations.h, the layouts) for anything beyond storing
+// one edited record, rebuilds the tab's items (connectSceneItems) and reports in the status
+// bar: the components, the REST API and the assistant call the same operations.
+// The sources: mainwindow_menus.cpp (menus, action states, themes, configuration),
+// mainwindow_wiring.cpp (scene items), mainwindow_unsaved.cpp (the question before unsaved work
+// is lost), mainwindow_editing.cpp (node, relation and type visibility commands),
+// mainwindow_images.cpp (background images), mainwindow_shapes.cpp (drawn shapes),
+// mainwindow_backgroundmenu.cpp (the scene background's menu, grid and centre cross),
+// mainwindow_layouts.cpp (automatic layouts), mainwindow_view.cpp (selection and relation
+// separation), mainwindow_analysis.cpp (timeline bar), mainwindow_timeline.cpp (timeline axis),
+// mainwindow_lists.cpp (node, relation and media lists, search results), mainwindow_groups.cpp
+// (groups), mainwindow_charts.cpp (chart dialogs and statistics), mainwindow_filters.cpp
+// (simple filters), mainwindow_quality.cpp (data-quality report), mainwindow_anonymise.cpp
+// (anonymised copy), mainwindow_project.cpp (projects), mainwindow_exchange.cpp (CSV, STIX and
+// dropped files), mainwindow_api.cpp (the local REST API), mainwindow_components.cpp
+// (enrichment components), mainwindow_scripts.cpp (script components) and
+// mainwindow_assistant.cpp (the AI assistant).
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -575,4 +585,31 @@ private:
     // The "Réseau", "Menaces" and "Blockchain" submenus of "Composants", one entry per
     // component; entries of components not built yet are pending.
     void addComponentMenus(QMenu *components);
+
+    // --- AI assistant (mainwindow_assistant.cpp) ---
+public slots:
+    // Opens the chat window (made on the first call, then shown again as it was left).
+    void onOpenAiChat();
+    // Appends the selection's extract in the reflection and action modes, then sends.
+    void onAiUserMessageEntered(AiMode mode, const QString &text);
+    // The actions of a reply, on the tab whose extract went with the request.
+    void onAiActionsRequested(const QJsonArray &actions);
+    void handleGraphQueryFromAi(TabContext *t, const QJsonObject &act);
+    void handleHighlightNodesFromAi(TabContext *t, const QJsonObject &act);
+    // The confirmation of proposed changes, then (accepted) their application.
+    void askUserToApplyChangesFromAi(TabContext *t, const QJsonArray &changes);
+    void applyChangesFromAi(TabContext *t, const QJsonArray &changes);
+
+public:
+    QJsonObject buildSubGraphJson(TabContext *t, const QStringList &seedNodeIds, int depth, int maxNodes) const;
+    QJsonObject buildSelectedSubGraphJson(TabContext *t, const QStringList &selectedNodeIds) const;
+    QJsonObject buildFullGraphJson(TabContext *t) const;
+    // Null until "Chat IA..." was first chosen.
+    ChatAIDialog *chatAiDialog() const;
+
+private:
+    QPointer<ChatAIDialog> chatAi_;
+    // The tab whose extract went with the last request, and its scene (liveTab finds it again).
+    TabContext *aiTab_ = nullptr;
+    QPointer<GraphScene> aiScene_;
 };

@@ -163,12 +163,7 @@ void MainWindow::cloneNode(TabContext *tab, const Node &n)
 {
     if (!tab || !tabs_.contains(tab))
         return;
-    Node copy = n;
-    if (copy.id.isEmpty() || tab->graph.nodes.contains(copy.id))
-        copy.id = freeNodeId(tab->graph);
-    // Attribute row ids are keys of the project database: a copy needs its own.
-    for (Attribute &attr : copy.attrs)
-        attr.id = newRecordId();
+    const Node copy = prepareNodeClone(n, tab->graph);
     tab->graph.nodes.insert(copy.id, copy);
 
     connectSceneItems(tab);
@@ -276,23 +271,10 @@ void MainWindow::createEdgesFromPicked(bool sourcePressedLast)
         return;
     }
 
-    int created = 0;
-    int ignored = 0;
-    for (const QString &target : std::as_const(others)) {
-        if (!tab->graph.nodes.contains(target) || target == edited.src) {
-            ++ignored;
-            continue;
-        }
-        Edge e = edited;
-        e.id = freeEdgeId(tab->graph);
-        e.dst = target;
-        tab->graph.edges.insert(e.id, e);
-        ++created;
-    }
-
+    const RelationsCreated made = createRelationsFromSource(tab->graph, edited, others);
     connectSceneItems(tab);
-    statusBar()->showMessage(tr("%1 relation(s) créée(s), %2 ignorée(s).").arg(created).arg(ignored),
-                             3000);
+    statusBar()->showMessage(
+        tr("%1 relation(s) créée(s), %2 ignorée(s).").arg(made.ids.size()).arg(made.ignored), 3000);
 }
 
 void MainWindow::editSelectedEdge()
@@ -364,8 +346,7 @@ void MainWindow::deleteSelectedEdges()
     if (!askYesNo(false, tr("Supprimer"),
                   tr("Supprimer %1 relation(s) sélectionnée(s) ?").arg(ids.size()), false))
         return;
-    for (const QString &id : std::as_const(ids))
-        tab->graph.edges.remove(id);
+    removeEdges(tab->graph, ids);
     connectSceneItems(tab);
 }
 
@@ -376,7 +357,7 @@ void MainWindow::onDeleteEdgeRequested(const QString &id)
         return;
     if (!askYesNo(true, tr("Supprimer la relation"), tr("Supprimer la relation « %1 » ?").arg(id), true))
         return;
-    tab->graph.edges.remove(id);
+    removeEdges(tab->graph, {id});
     connectSceneItems(tab);
     statusBar()->showMessage(tr("Relation %1 supprimée").arg(id), 2000);
 }
@@ -390,8 +371,7 @@ void MainWindow::deleteEdgesByIdsInTab(TabContext *tab, const QStringList &ids)
 {
     if (!tab || !tabs_.contains(tab))
         return;
-    for (const QString &id : ids)
-        tab->graph.edges.remove(id);
+    removeEdges(tab->graph, ids);
     connectSceneItems(tab);
     // Every id of the request counts, removed or not.
     statusBar()->showMessage(tr("Relations supprimées: %1").arg(ids.size()), 2000);

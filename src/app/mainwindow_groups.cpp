@@ -9,7 +9,6 @@
 #include "editing/nodeslistdialog.h"
 
 #include <QMessageBox>
-#include <QSet>
 #include <QStatusBar>
 #include <QTabWidget>
 
@@ -59,29 +58,15 @@ void MainWindow::onAddNodesToGroupRequested(const QStringList &nodeIds, const QS
 void MainWindow::onRequestExpandGroup(const QString &gid)
 {
     TabContext *tab = tabWithGroup(gid);
-    if (!tab || tab->graph.nodes.value(gid).expanded)
-        return;
-    Node &group = tab->graph.nodes[gid];
-    group.expanded = true;
-    const QPointF origin = group.pos;
-    const QStringList members = group.groupMembers;
-    for (const QString &id : members) {
-        const auto it = tab->graph.nodes.find(id);
-        if (it != tab->graph.nodes.end())
-            it->pos = origin + it->groupOffset;
-    }
-    connectSceneItems(tab);
+    if (tab && expandGroup(tab->graph, gid))
+        connectSceneItems(tab);
 }
 
 void MainWindow::onRequestCollapseGroup(const QString &gid)
 {
     TabContext *tab = tabWithGroup(gid);
-    if (!tab || !tab->graph.nodes.value(gid).expanded)
-        return;
-    // The members keep their positions and offsets: the next expansion puts them back at
-    // their offsets from the group.
-    tab->graph.nodes[gid].expanded = false;
-    connectSceneItems(tab);
+    if (tab && collapseGroup(tab->graph, gid))
+        connectSceneItems(tab);
 }
 
 void MainWindow::onRequestUngroup(const QString &groupId)
@@ -109,23 +94,12 @@ void MainWindow::onRequestOpenGroupTab(const QString &groupId)
     if (!source)
         return;
     const Node group = source->graph.nodes.value(groupId);
-    const QSet<QString> members(group.groupMembers.cbegin(), group.groupMembers.cend());
+    Graph part = groupSubgraph(source->graph, groupId);
 
     TabContext *target = tabAt(createTab(tr("Groupe %1").arg(groupName(group))));
     if (!target)
         return;
-    for (auto it = source->graph.nodes.cbegin(); it != source->graph.nodes.cend(); ++it) {
-        if (!members.contains(it.key()))
-            continue;
-        Node copy = *it;
-        copy.parentGroup.clear();
-        copy.groupOffset = QPointF(0, 0);
-        target->graph.nodes.insert(it.key(), copy);
-    }
-    for (auto it = source->graph.edges.cbegin(); it != source->graph.edges.cend(); ++it) {
-        if (members.contains(it->src) && members.contains(it->dst))
-            target->graph.edges.insert(it.key(), *it);
-    }
+    target->graph = std::move(part);
     connectSceneItems(target);
     tabWidget_->setCurrentWidget(target->view);
 }

@@ -12,6 +12,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <algorithm>
+
 namespace {
 
 QAction *addEntry(QMenu *menu, const QString &text)
@@ -206,7 +208,15 @@ void MainWindow::buildMenus()
     QMenu *location = componentsMenu_->addMenu(tr("Localisation"));
     markPending(addEntry(location, tr("OpenStreetMap")));
     QMenu *ai = componentsMenu_->addMenu(tr("IA"));
-    chatAiAction_ = markPending(addEntry(ai, tr("Chat IA...")));
+    chatAiAction_ = addEntry(ai, tr("Chat IA..."));
+    connect(chatAiAction_, &QAction::triggered, this, &MainWindow::onOpenAiChat);
+    // "Localisation" and "IA" wait with their entries, rather than opening on greyed ones
+    // alone (the family submenus above always open, to show what is coming).
+    for (QMenu *menu : {location, ai}) {
+        const QList<QAction *> entries = menu->actions();
+        if (std::all_of(entries.cbegin(), entries.cend(), [this](QAction *a) { return isPendingEntry(a); }))
+            markPending(menu);
+    }
     componentsMenu_->addSeparator();
     scriptComponentsMenu_ = componentsMenu_->addMenu(tr("Composants Python/Powershell"));
     rebuildScriptComponentsMenu();

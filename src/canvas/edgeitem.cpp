@@ -1,11 +1,10 @@
 #include "edgeitem.h"
 
 #include "canvaslabel.h"
-#include "ui/dialogseam.h"
-#include "editing/edgeeditdialog.h"
-#include "model/graph.h"
 #include "canvasmenu.h"
 #include "graphscene.h"
+#include "itemdialogs.h"
+#include "model/graph.h"
 #include "nodeitem.h"
 
 #include <QAction>
@@ -495,16 +494,15 @@ void EdgeItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
         return;
     }
     auto *gs = qobject_cast<GraphScene *>(scene());
-    const QStringList ids = gs ? gs->nodeIds() : QStringList();
-    const QStringList texts = endChoiceLabels(gs, ids);
-    EdgeEditDialog dialog(edge_, ids, texts, nullptr);
-    if (gs)
-        dialog.setGraph(gs->graph());
     event->accept();
-    if (DialogSeam::exec(&dialog) != QDialog::Accepted)
+    const auto &run = itemDialogs().editEdge;
+    if (!run)
+        return;
+    const std::optional<Edge> result = run(edge_, gs);
+    if (!result)
         return;
 
-    const Edge edited = dialog.edge;
+    const Edge edited = *result;
     setEdge(edited);
     if (gs && gs->graph())
         gs->graph()->edges.insert(edited.id, edited);

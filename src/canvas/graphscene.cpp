@@ -2,6 +2,7 @@
 
 #include "edgeitem.h"
 #include "model/graph.h"
+#include "model/graphcheck.h"
 #include "nodeitem.h"
 
 #include "canvas/mapitem.h"
@@ -183,6 +184,38 @@ void GraphScene::rebuildItems()
     }
 
     applyTimeAndTypeFilter();
+    if (const RebuildCheck &check = rebuildCheck())
+        check(*graph_);
+}
+
+namespace {
+
+GraphScene::RebuildCheck &installedRebuildCheck()
+{
+    static GraphScene::RebuildCheck check = [] {
+        GraphScene::RebuildCheck debugCheck;
+#ifndef NDEBUG
+        // A debug build says at once which change left the graph broken.
+        debugCheck = [](const Graph &graph) {
+            for (const QString &problem : checkGraph(graph))
+                qWarning("graph check: %s", qPrintable(problem));
+        };
+#endif
+        return debugCheck;
+    }();
+    return check;
+}
+
+} // namespace
+
+void GraphScene::setRebuildCheck(RebuildCheck check)
+{
+    installedRebuildCheck() = std::move(check);
+}
+
+const GraphScene::RebuildCheck &GraphScene::rebuildCheck()
+{
+    return installedRebuildCheck();
 }
 
 void GraphScene::deleteItems()

@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 struct Edge;
 struct Graph;
 struct Node;
@@ -58,6 +60,12 @@ public:
     Graph *graph() const { return graph_; }
 
     void rebuildItems();
+    // Run on the graph after every rebuild of any scene's items (not run when null). A debug
+    // build logs each broken rule the graph checker finds (model/graphcheck.h); tests install
+    // one that collects them.
+    using RebuildCheck = std::function<void(const Graph &graph)>;
+    static void setRebuildCheck(RebuildCheck check);
+    static const RebuildCheck &rebuildCheck();
     NodeItem *nodeItem(const QString &id) const;
     // The first relation item with that relation id, or null.
     EdgeItem *edgeItem(const QString &id) const;

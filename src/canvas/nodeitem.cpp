@@ -4,17 +4,13 @@
 #include "canvasresources.h"
 #include "canvasmenu.h"
 #include "edgeitem.h"
-#include "ui/dialogseam.h"
-#include "editing/mediaeditdialog.h"
-#include "editing/mediaopener.h"
-#include "editing/mediaviewdialog.h"
-#include "editing/nodeeditdialog.h"
-#include "editing/selectgroupdialog.h"
 #include "graphscene.h"
+#include "itemdialogs.h"
 #include "model/graph.h"
 #include "model/nodeclipboard.h"
 #include "model/projectpaths.h"
 #include "selecteditems.h"
+#include "ui/dialogseam.h"
 
 #include <QAction>
 #include <QApplication>
@@ -571,13 +567,14 @@ Graph *NodeItem::sceneGraph() const
 
 void NodeItem::editNode()
 {
-    NodeEditDialog dialog(node_, nullptr);
-    if (auto *gs = qobject_cast<GraphScene *>(scene()))
-        dialog.setGraph(gs->graph());
-    if (DialogSeam::exec(&dialog) != QDialog::Accepted)
+    const auto &run = itemDialogs().editNode;
+    if (!run)
+        return;
+    const std::optional<Node> edited = run(node_, sceneGraph());
+    if (!edited)
         return;
 
-    const Node n = dialog.node;
+    const Node n = *edited;
     setNode(n);
     if (Graph *graph = sceneGraph())
         graph->nodes.insert(n.id, n);
@@ -684,8 +681,8 @@ void NodeItem::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
             } else if (chosen == e.folder) {
                 openMediaFolder(media.file);
             } else if (chosen == e.view) {
-                MediaViewDialog dialog(media, nullptr);
-                DialogSeam::exec(&dialog);
+                if (const auto &view = itemDialogs().viewMedia)
+                    view(media);
             } else if (chosen == e.edit) {
                 editMedia(e.index);
             } else {
@@ -741,10 +738,10 @@ void NodeItem::addToGroup()
     if (ids.isEmpty())
         ids.append(id_);
 
-    SelectGroupDialog dialog(gs->graph(), nullptr);
-    if (DialogSeam::exec(&dialog) != QDialog::Accepted)
+    const auto &choose = itemDialogs().chooseGroup;
+    if (!choose)
         return;
-    const QString groupId = dialog.selectedGroupId();
+    const QString groupId = choose(gs->graph());
     if (!groupId.isEmpty())
         emit addNodesToGroupRequested(ids, groupId);
 }
@@ -760,10 +757,13 @@ void NodeItem::setAnchoredFromMenu(bool checked)
 
 void NodeItem::editMedia(int index)
 {
-    MediaEditDialog dialog(node_.medias.at(index), nullptr);
-    if (DialogSeam::exec(&dialog) != QDialog::Accepted)
+    const auto &run = itemDialogs().editMedia;
+    if (!run)
         return;
-    node_.medias[index] = dialog.media;
+    const std::optional<Media> edited = run(node_.medias.at(index));
+    if (!edited)
+        return;
+    node_.medias[index] = *edited;
     update();
     emit nodeEdited(node_);
 }
@@ -776,7 +776,8 @@ void NodeItem::openMedia(const QString &file)
         return;
     }
     // Programs and scripts are asked about first; the outcome is not reported further.
-    openUrlWithConfirmation(QUrl::fromUserInput(file), nullptr);
+    if (const auto &open = itemDialogs().openUrl)
+        open(QUrl::fromUserInput(file));
 }
 
 void NodeItem::openMediaFolder(const QString &file)

@@ -32,190 +32,212 @@ int effectivePort(const QUrl &url)
     return url.port(scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80 : -1);
 }
 
-// One call: the hops of a request and its redirects, under one time-out.
-class Exchange
+} // namespace
+
+BoundedExchange::BoundedExchange(const BoundedRequest &request, QObject *parent)
+    : QObject(parent), request_(request)
 {
-public:
-    explicit Exchange(const BoundedRequest &request)
-        : request_(request)
-    {
-        timer_.setSingleShot(true);
-        QObject::connect(&timer_, &QTimer::timeout, &loop_, [this] {
-            result_.timedOut = true;
-            if (reply_)
-                reply_->abort(); // finishes the reply with OperationCanceledError
-            else
-                loop_.quit();
-        });
-    }
+    timer_.setSingleShot(true);
+    idleTimer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, [this] { onTimeout(false); });
+    connect(&idleTimer_, &QTimer::timeout, this, [this] { onTimeout(true); });
+}
 
-    BoundedReply run()
-    {
-        if (!request_.url.isValid() || request_.url.isRelative()) {
-            result_.error = QNetworkReply::ProtocolUnknownError;
-            result_.errorString = QStringLiteral("Invalid URL");
-            return result_;
-        }
-        method_ = request_.method;
-        body_ = request_.body;
-        send(request_.url);
-        timer_.start(qMax(0, request_.timeoutMs));
-        loop_.exec(QEventLoop::AllEvents);
-        timer_.stop();
-        if (file_) {
-            file_->close();
-            if (!result_.ok())
-                file_->remove(); // never half a file
-        }
-        return result_;
+BoundedExchange::~BoundedExchange()
+{
+    if (reply_) {
+        // No `finished` from a half-destroyed object.
+        disconnect(reply_, nullptr, this, nullptr);
+        reply_->abort();
     }
+}
 
-private:
-    void send(const QUrl &url)
-    {
-        QNetworkRequest req(url);
-        req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        for (const auto &[name, value] : request_.headers)
+void BoundedExchange::start()
+{
+    if (started_)
+        return;
+    started_ = true;
+    if (!request_.url.isValid() || request_.url.isRelative()) {
+        result_.error = QNetworkReply::ProtocolUnknownError;
+        result_.errorString = QStringLiteral("Invalid URL");
+        finish();
+        return;
+    }
+    method_ = request_.method;
+    body_ = request_.body;
+    send(request_.url);
+    if (request_.timeoutMs >= 0)
+        timer_.start(request_.timeoutMs);
+    if (request_.idleTimeoutMs > 0)
+        idleTimer_.start(request_.idleTimeoutMs);
+}
+
+void BoundedExchange::cancel()
+{
+    if (!started_ || finished_)
+        return;
+    result_.cancelled = true;
+    if (reply_)
+        reply_->abort(); // finishes the reply with OperationCanceledError
+    else
+        finish();
+}
+
+void BoundedExchange::onTimeout(bool idle)
+{
+    Q_UNUSED(idle)
+    if (finished_)
+        return;
+    result_.timedOut = true;
+    if (reply_)
+        reply_->abort();
+    else
+        finish();
+}
+
+void BoundedExchange::finish()
+{
+    if (finished_)
+        return;
+    finished_ = true;
+    timer_.stop();
+    idleTimer_.stop();
+    if (file_) {
+        file_->close();
+        if (!result_.ok())
+            file_->remove(); // never half a file
+    }
+    emit finished();
+}
+
+void BoundedExchange::send(const QUrl &url)
+{
+    QNetworkRequest req(url);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    for (const auto &[name, value] : request_.headers)
+        req.setRawHeader(name, value);
+    if (sameOrigin(request_.url, url)) {
+        for (const auto &[name, value] : request_.keyHeaders)
             req.setRawHeader(name, value);
-        if (sameOrigin(request_.url, url)) {
-            for (const auto &[name, value] : request_.keyHeaders)
-                req.setRawHeader(name, value);
-        }
-        hopUrl_ = url;
-        hopIsFinal_ = false;
-        hopStatusKnown_ = false;
-        reply_ = body_.isEmpty() && (method_ == "GET" || method_ == "HEAD")
-                     ? manager_.sendCustomRequest(req, method_)
-                     : manager_.sendCustomRequest(req, method_, body_);
-        QNetworkReply *reply = reply_;
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop_, [this, reply] { onMetaData(reply); });
-        QObject::connect(reply, &QNetworkReply::readyRead, &loop_, [this, reply] { onData(reply); });
-        QObject::connect(reply, &QNetworkReply::finished, &loop_, [this, reply] { onFinished(reply); });
     }
+    hopUrl_ = url;
+    hopIsFinal_ = false;
+    hopStatusKnown_ = false;
+    reply_ = body_.isEmpty() && (method_ == "GET" || method_ == "HEAD")
+                 ? manager_.sendCustomRequest(req, method_)
+                 : manager_.sendCustomRequest(req, method_, body_);
+    QNetworkReply *reply = reply_;
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] { onMetaData(reply); });
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { onData(reply); });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { onFinished(reply); });
+}
 
-    void fail(QNetworkReply *reply)
-    {
+void BoundedExchange::onMetaData(QNetworkReply *reply)
+{
+    if (reply != reply_ || hopStatusKnown_)
+        return;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        return;
+    if (request_.idleTimeoutMs > 0)
+        idleTimer_.start(request_.idleTimeoutMs);
+    hopStatusKnown_ = true;
+    const int code = status.toInt();
+    hopIsFinal_ = !(request_.followRedirects && isRedirectStatus(code));
+    if (!hopIsFinal_)
+        return;
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() > request_.maxBodyBytes) {
+        result_.tooLarge = true;
         reply->abort();
+        return;
     }
-
-    void onMetaData(QNetworkReply *reply)
-    {
-        if (reply != reply_ || hopStatusKnown_)
-            return;
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid())
-            return;
-        hopStatusKnown_ = true;
-        const int code = status.toInt();
-        hopIsFinal_ = !(request_.followRedirects && isRedirectStatus(code));
-        if (!hopIsFinal_)
-            return;
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > request_.maxBodyBytes) {
-            result_.tooLarge = true;
-            fail(reply);
-            return;
-        }
-        if (!request_.saveToFile.isEmpty() && code >= 200 && code < 300 && !file_) {
-            file_ = std::make_unique<QFile>(request_.saveToFile);
-            if (!file_->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-                result_.fileFailed = true;
-                fail(reply);
-            }
+    if (!request_.saveToFile.isEmpty() && code >= 200 && code < 300 && !file_) {
+        file_ = std::make_unique<QFile>(request_.saveToFile);
+        if (!file_->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            result_.fileFailed = true;
+            reply->abort();
         }
     }
+}
 
-    void onData(QNetworkReply *reply)
-    {
-        if (reply != reply_)
-            return;
-        onMetaData(reply);
-        const QByteArray chunk = reply->readAll();
-        if (!hopIsFinal_ || result_.tooLarge || result_.fileFailed)
-            return; // the body of a redirect is of no use
-        result_.bodyBytes += chunk.size();
-        if (result_.bodyBytes > request_.maxBodyBytes) {
-            result_.tooLarge = true;
-            fail(reply);
-            return;
-        }
-        if (file_ && file_->isOpen()) {
-            if (file_->write(chunk) != chunk.size()) {
-                result_.fileFailed = true;
-                fail(reply);
-            }
-        } else {
-            result_.body += chunk;
-        }
+void BoundedExchange::onData(QNetworkReply *reply)
+{
+    if (reply != reply_)
+        return;
+    onMetaData(reply);
+    const QByteArray chunk = reply->readAll();
+    if (!chunk.isEmpty() && request_.idleTimeoutMs > 0 && !finished_)
+        idleTimer_.start(request_.idleTimeoutMs);
+    if (!hopIsFinal_ || result_.tooLarge || result_.fileFailed)
+        return; // the body of a redirect is of no use
+    result_.bodyBytes += chunk.size();
+    if (result_.bodyBytes > request_.maxBodyBytes) {
+        result_.tooLarge = true;
+        reply->abort();
+        return;
     }
-
-    void onFinished(QNetworkReply *reply)
-    {
-        if (reply != reply_)
-            return;
-        if (!result_.tooLarge && !result_.fileFailed && !result_.timedOut && reply->error() == QNetworkReply::NoError)
-            onData(reply); // anything left in the buffer
-        reply_ = nullptr;
-        reply->deleteLater();
-
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (!result_.timedOut && !result_.tooLarge && !result_.fileFailed && request_.followRedirects
-            && isRedirectStatus(status)) {
-            followRedirect(reply, status);
-            return;
+    if (file_ && file_->isOpen()) {
+        if (file_->write(chunk) != chunk.size()) {
+            result_.fileFailed = true;
+            reply->abort();
         }
-        result_.error = reply->error();
-        result_.errorString = reply->errorString();
+    } else {
+        result_.body += chunk;
+    }
+}
+
+void BoundedExchange::onFinished(QNetworkReply *reply)
+{
+    if (reply != reply_)
+        return;
+    const bool stopped = result_.tooLarge || result_.fileFailed || result_.timedOut || result_.cancelled;
+    if (!stopped && reply->error() == QNetworkReply::NoError)
+        onData(reply); // anything left in the buffer
+    reply_ = nullptr;
+    reply->deleteLater();
+
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (!stopped && request_.followRedirects && isRedirectStatus(status)) {
+        followRedirect(reply, status);
+        return;
+    }
+    result_.error = reply->error();
+    result_.errorString = reply->errorString();
+    result_.status = status;
+    result_.url = hopUrl_;
+    result_.headers = reply->rawHeaderPairs();
+    finish();
+}
+
+void BoundedExchange::followRedirect(QNetworkReply *reply, int status)
+{
+    const QByteArray location = reply->rawHeader("Location");
+    const QUrl target = hopUrl_.resolved(QUrl::fromEncoded(location, QUrl::TolerantMode));
+    QNetworkReply::NetworkError refusal = QNetworkReply::NoError;
+    if (location.isEmpty() || !target.isValid())
+        refusal = QNetworkReply::ProtocolUnknownError;
+    else if (!redirectAllowed(hopUrl_, target)
+             || (request_.sameOriginRedirectsOnly && !sameOrigin(request_.url, target)))
+        refusal = QNetworkReply::InsecureRedirectError;
+    else if (++redirects_ > kMaxRedirects)
+        refusal = QNetworkReply::TooManyRedirectsError;
+    if (refusal != QNetworkReply::NoError) {
+        result_.error = refusal;
+        result_.errorString = QStringLiteral("Redirect refused: %1").arg(target.toString());
         result_.status = status;
         result_.url = hopUrl_;
         result_.headers = reply->rawHeaderPairs();
-        loop_.quit();
+        finish();
+        return;
     }
-
-    void followRedirect(QNetworkReply *reply, int status)
-    {
-        const QByteArray location = reply->rawHeader("Location");
-        const QUrl target = hopUrl_.resolved(QUrl::fromEncoded(location, QUrl::TolerantMode));
-        QNetworkReply::NetworkError refusal = QNetworkReply::NoError;
-        if (location.isEmpty() || !target.isValid())
-            refusal = QNetworkReply::ProtocolUnknownError;
-        else if (!redirectAllowed(hopUrl_, target))
-            refusal = QNetworkReply::InsecureRedirectError;
-        else if (++redirects_ > kMaxRedirects)
-            refusal = QNetworkReply::TooManyRedirectsError;
-        if (refusal != QNetworkReply::NoError) {
-            result_.error = refusal;
-            result_.errorString = QStringLiteral("Redirect refused: %1").arg(target.toString());
-            result_.status = status;
-            result_.url = hopUrl_;
-            result_.headers = reply->rawHeaderPairs();
-            loop_.quit();
-            return;
-        }
-        // 303 always, and 301/302 after anything but GET/HEAD, go on as a GET without body.
-        if (status == 303 || ((status == 301 || status == 302) && method_ != "GET" && method_ != "HEAD")) {
-            method_ = QByteArrayLiteral("GET");
-            body_.clear();
-        }
-        send(target);
+    // 303 always, and 301/302 after anything but GET/HEAD, go on as a GET without body.
+    if (status == 303 || ((status == 301 || status == 302) && method_ != "GET" && method_ != "HEAD")) {
+        method_ = QByteArrayLiteral("GET");
+        body_.clear();
     }
-
-    const BoundedRequest &request_;
-    QNetworkAccessManager manager_;
-    QEventLoop loop_;
-    QTimer timer_;
-    QNetworkReply *reply_ = nullptr;
-    QUrl hopUrl_;
-    bool hopIsFinal_ = false;
-    bool hopStatusKnown_ = false;
-    QByteArray method_;
-    QByteArray body_;
-    int redirects_ = 0;
-    std::unique_ptr<QFile> file_;
-    BoundedReply result_;
-};
-
-} // namespace
+    send(target);
+}
 
 QByteArray BoundedReply::header(const QByteArray &name) const
 {
@@ -228,8 +250,13 @@ QByteArray BoundedReply::header(const QByteArray &name) const
 
 BoundedReply sendBoundedRequest(const BoundedRequest &request)
 {
-    Exchange exchange(request);
-    return exchange.run();
+    BoundedExchange exchange(request);
+    QEventLoop loop;
+    QObject::connect(&exchange, &BoundedExchange::finished, &loop, &QEventLoop::quit);
+    exchange.start();
+    if (!exchange.isFinished())
+        loop.exec(QEventLoop::AllEvents);
+    return exchange.result();
 }
 
 BoundedReply boundedGet(const QUrl &url, int timeoutMs)

@@ -2,10 +2,17 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QObject>
 #include <QPair>
+#include <QTimer>
 #include <QString>
 #include <QUrl>
+
+#include <memory>
+
+class QFile;
 
 // The one way enrichment components talk to outside services: a synchronous request bounded
 // by a single time-out, run in a nested event loop on the GUI thread (painting and the
@@ -30,8 +37,12 @@ struct BoundedRequest
     HttpHeaders keyHeaders;
     QByteArray body;
     // One single-shot bound for the whole call, redirects included; when it fires the transfer
-    // is aborted, which ends it with QNetworkReply::OperationCanceledError (5).
+    // is aborted, which ends it with QNetworkReply::OperationCanceledError (5). Negative: no
+    // bound on the whole call (a long answer awaited with BoundedExchange, idleTimeoutMs).
     int timeoutMs = 4000;
+    // Above 0: the transfer is aborted the same way (`timedOut`) once this long passes without
+    // a byte from the service; every byte received starts the wait again.
+    int idleTimeoutMs = 0;
     // Bytes of body accepted (declared or received); beyond it: abort and `tooLarge`.
     qint64 maxBodyBytes = kDefaultMaxBodyBytes;
     // Not empty: the body of a successful (2xx) final reply is streamed into this file
@@ -39,6 +50,10 @@ struct BoundedRequest
     QString saveToFile;
     // False: a 3xx reply is the final reply.
     bool followRedirects = true;
+    // True: a redirect to another origin (scheme, host, port) is refused like an insecure one
+    // (InsecureRedirectError), so nothing of the request (body and ordinary headers included)
+    // leaves its origin.
+    bool sameOriginRedirectsOnly = false;
 };
 
 struct BoundedReply
@@ -56,6 +71,8 @@ struct BoundedReply
     QUrl url;
     QString errorString;
     bool timedOut = false;
+    // Ended by BoundedExchange::cancel (error OperationCanceledError, like a time-out).
+    bool cancelled = false;
     bool tooLarge = false;
     // The file of `saveToFile` could not be opened or written.
     bool fileFailed = false;
@@ -67,6 +84,55 @@ struct BoundedReply
     int errorCode() const { return int(error); }
     // The first header of the final reply named `name`, case ignored; empty when absent.
     QByteArray header(const QByteArray &name) const;
+};
+
+// The same request without waiting: the caller's event loop runs on and `finished` tells the
+// end (reply, time-out, cap, refusal or cancel), once. For a window that stays usable while a
+// service answers (the assistant's chat window).
+class BoundedExchange : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit BoundedExchange(const BoundedRequest &request, QObject *parent = nullptr);
+    // Destroying a running exchange aborts it without `finished`.
+    ~BoundedExchange() override;
+
+    // Sends the request; once. An invalid URL finishes at once (`finished` is emitted here).
+    void start();
+    // Ends a running exchange now: `cancelled`, OperationCanceledError, `finished` emitted.
+    void cancel();
+    bool isFinished() const { return finished_; }
+    // The outcome; complete once finished.
+    const BoundedReply &result() const { return result_; }
+
+signals:
+    void finished();
+
+private:
+    void send(const QUrl &url);
+    void onMetaData(QNetworkReply *reply);
+    void onData(QNetworkReply *reply);
+    void onFinished(QNetworkReply *reply);
+    void followRedirect(QNetworkReply *reply, int status);
+    void onTimeout(bool idle);
+    void finish();
+
+    BoundedRequest request_;
+    QNetworkAccessManager manager_;
+    QTimer timer_;
+    QTimer idleTimer_;
+    QNetworkReply *reply_ = nullptr;
+    QUrl hopUrl_;
+    bool hopIsFinal_ = false;
+    bool hopStatusKnown_ = false;
+    bool started_ = false;
+    bool finished_ = false;
+    QByteArray method_;
+    QByteArray body_;
+    int redirects_ = 0;
+    std::unique_ptr<QFile> file_;
+    BoundedReply result_;
 };
 
 // Sends the request and waits for its end, its time-out or its cap (see the fields).

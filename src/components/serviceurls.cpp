@@ -28,6 +28,8 @@ QString defaultServiceBaseUrl(Service service)
         return QStringLiteral("https://www.virustotal.com");
     case Service::Solscan:
         return QStringLiteral("https://public-api.solscan.io");
+    case Service::AiProvider:
+        return QStringLiteral("https://api.openai.com");
     }
     return QString();
 }

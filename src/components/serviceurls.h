@@ -26,6 +26,9 @@ enum class Service {
     // Solscan public API (Solana): "/account/transactions?address=…&limit=…",
     // "/transaction/<signature>", "/account?address=…".
     Solscan,
+    // The AI assistant's default chat-completions provider (OpenAI protocol): the sample of
+    // the configuration's "Base URL" field ("/v1"); the assistant posts to the configured URL.
+    AiProvider,
 };
 
 // The built-in base URL of `service`.

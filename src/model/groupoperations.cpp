@@ -42,22 +42,6 @@ Attribute *bridgeAttribute(Node &group)
     return nullptr;
 }
 
-QStringList bridgeIds(const Node &group)
-{
-    for (const Attribute &a : group.attrs) {
-        if (a.key != QLatin1String(kBridgeEdgesKey))
-            continue;
-        QStringList ids;
-        for (const QString &part : a.value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-            const QString id = part.trimmed();
-            if (!id.isEmpty())
-                ids.append(id);
-        }
-        return ids;
-    }
-    return {};
-}
-
 void recordBridges(Node &group, const QStringList &ids)
 {
     if (ids.isEmpty())
@@ -91,6 +75,22 @@ QStringList bridgedRelationIds(const Graph &graph, const QString &groupId, const
 }
 
 } // namespace
+
+QStringList bridgeRelationIds(const Node &group)
+{
+    for (const Attribute &a : group.attrs) {
+        if (a.key != QLatin1String(kBridgeEdgesKey))
+            continue;
+        QStringList ids;
+        for (const QString &part : a.value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const QString id = part.trimmed();
+            if (!id.isEmpty())
+                ids.append(id);
+        }
+        return ids;
+    }
+    return {};
+}
 
 QString bridgeIdFor(const QString &groupId, const QString &relationId)
 {
@@ -132,7 +132,7 @@ QStringList addBridgeRelations(Graph &graph, const QString &groupId)
     if (git == graph.nodes.end() || !git->isGroup)
         return {};
     const QSet<QString> members(git->groupMembers.cbegin(), git->groupMembers.cend());
-    const QStringList listed = bridgeIds(*git);
+    const QStringList listed = bridgeRelationIds(*git);
     const QSet<QString> recorded(listed.cbegin(), listed.cend());
 
     // Each relation's bridge is found by its derived id. Bridges made before ids were derived
@@ -246,4 +246,51 @@ bool dissolveGroup(Graph &graph, const QString &groupId)
     }
     graph.nodes.remove(groupId);
     return true;
+}
+
+bool expandGroup(Graph &graph, const QString &groupId)
+{
+    const auto git = graph.nodes.find(groupId);
+    if (git == graph.nodes.end() || !git->isGroup || git->expanded)
+        return false;
+    git->expanded = true;
+    const QPointF origin = git->pos;
+    const QStringList members = git->groupMembers;
+    for (const QString &id : members) {
+        const auto it = graph.nodes.find(id);
+        if (it != graph.nodes.end())
+            it->pos = origin + it->groupOffset;
+    }
+    return true;
+}
+
+bool collapseGroup(Graph &graph, const QString &groupId)
+{
+    const auto git = graph.nodes.find(groupId);
+    if (git == graph.nodes.end() || !git->isGroup || !git->expanded)
+        return false;
+    git->expanded = false;
+    return true;
+}
+
+Graph groupSubgraph(const Graph &graph, const QString &groupId)
+{
+    Graph part;
+    const auto git = graph.nodes.constFind(groupId);
+    if (git == graph.nodes.cend() || !git->isGroup)
+        return part;
+    const QSet<QString> members(git->groupMembers.cbegin(), git->groupMembers.cend());
+    for (auto it = graph.nodes.cbegin(); it != graph.nodes.cend(); ++it) {
+        if (!members.contains(it.key()))
+            continue;
+        Node copy = *it;
+        copy.parentGroup.clear();
+        copy.groupOffset = QPointF(0, 0);
+        part.nodes.insert(it.key(), copy);
+    }
+    for (auto it = graph.edges.cbegin(); it != graph.edges.cend(); ++it) {
+        if (members.contains(it->src) && members.contains(it->dst))
+            part.edges.insert(it.key(), *it);
+    }
+    return part;
 }

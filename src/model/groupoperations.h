@@ -19,6 +19,9 @@
 
 inline constexpr char kBridgeEdgesKey[] = "bridge_edges";
 
+// The bridge ids the group's "bridge_edges" attribute records, trimmed, empty parts left out.
+QStringList bridgeRelationIds(const Node &group);
+
 // One node going into a new group, with the position it has on the canvas.
 struct GroupMember
 {
@@ -58,3 +61,18 @@ QStringList addBridgeRelations(Graph &graph, const QString &groupId);
 // node (its bridges among them) and the group node go. False, and nothing changed, when
 // `groupId` names no group node.
 bool dissolveGroup(Graph &graph, const QString &groupId);
+
+// Expands the group `groupId`: its flag is set and each member it lists goes to the group's
+// position plus its offset. False, and nothing changed, when `groupId` names no group node or
+// the group is already expanded.
+bool expandGroup(Graph &graph, const QString &groupId);
+
+// Collapses the group `groupId`. The members keep their positions and offsets: the next
+// expansion puts them back at their offsets from the group. False, and nothing changed, when
+// `groupId` names no group node or the group is already collapsed.
+bool collapseGroup(Graph &graph, const QString &groupId);
+
+// The members of the group `groupId` (those it lists and the graph holds) as a graph of their
+// own, without parent group and with a zero offset, with the relations whose two ends are
+// members. Empty when `groupId` names no group node.
+Graph groupSubgraph(const Graph &graph, const QString &groupId);

@@ -3,6 +3,7 @@
 #include "common/menuanswers.h"
 
 #include "common/testregistry.h"
+#include "common/scenecheck.h"
 
 #include "app/draweventfilter.h"
 #include "canvas/edgeitem.h"
@@ -95,8 +96,17 @@ class TestBackgroundMenu : public QObject
 {
     Q_OBJECT
 
+    // Every scene rebuild of a test checks the tab's graph.
+    SceneCheck sceneCheck_;
+
 private slots:
-    void init() { QApplication::clipboard()->clear(); }
+    void cleanup() { sceneCheck_.end(); }
+
+    void init()
+    {
+        QApplication::clipboard()->clear();
+        sceneCheck_.begin();
+    }
     void entriesOnAnEmptyScene();
     void statesFollowTheSelection_data();
     void statesFollowTheSelection();

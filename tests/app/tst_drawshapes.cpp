@@ -1,6 +1,7 @@
 #include "mainwindowfixtures.h"
 
 #include "common/testregistry.h"
+#include "common/scenecheck.h"
 
 #include "app/draweventfilter.h"
 #include "canvas/groupshapeeditdialog.h"
@@ -108,7 +109,13 @@ class TestDrawShapes : public QObject
 {
     Q_OBJECT
 
+    // Every scene rebuild of a test checks the tab's graph.
+    SceneCheck sceneCheck_;
+
 private slots:
+    void init() { sceneCheck_.begin(); }
+    void cleanup() { sceneCheck_.end(); }
+
     void drawing_data();
     void drawing();
     void previewFollowsTheDragAndRightButtonCancels();

@@ -3,6 +3,7 @@
 #include "common/graphcompare.h"
 #include "common/projectstorefixture.h"
 #include "common/testregistry.h"
+#include "common/scenecheck.h"
 
 #include "canvas/edgeitem.h"
 #include "canvas/mapitem.h"
@@ -19,7 +20,13 @@ class TestEditedProject : public QObject
 {
     Q_OBJECT
 
+    // Every scene rebuild of a test checks the tab's graph.
+    SceneCheck sceneCheck_;
+
 private slots:
+    void init() { sceneCheck_.begin(); }
+    void cleanup() { sceneCheck_.end(); }
+
     void savesAndLoadsBackUnchanged();
 };
 

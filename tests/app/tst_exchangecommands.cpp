@@ -2,6 +2,7 @@
 
 #include "common/testfiles.h"
 #include "common/testregistry.h"
+#include "common/scenecheck.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -24,7 +25,13 @@ class TestExchangeCommands : public QObject
 {
     Q_OBJECT
 
+    // Every scene rebuild of a test checks the tab's graph.
+    SceneCheck sceneCheck_;
+
 private slots:
+    void init() { sceneCheck_.begin(); }
+    void cleanup() { sceneCheck_.end(); }
+
     void csvImports_data();
     void csvImports();
     void importKeepsPositionsAndStacksNewNodes();
@@ -62,6 +69,9 @@ void TestExchangeCommands::csvImports()
     const QString path = dir.filePath(QStringLiteral("in.csv"));
     QVERIFY(writeTestFile(path, content));
 
+    // Relations are imported whether or not their ends are nodes of the tab.
+    sceneCheck_.tolerate({QStringLiteral("relation r1: source n1 is not a node"),
+                          QStringLiteral("relation r1: target n2 is not a node")});
     MainWindow w;
     ProjectAnswers answers;
     answers.fileAnswer = path;

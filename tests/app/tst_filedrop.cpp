@@ -2,6 +2,7 @@
 
 #include "common/testfiles.h"
 #include "common/testregistry.h"
+#include "common/scenecheck.h"
 
 #include "app/filedropdialog.h"
 
@@ -56,7 +57,13 @@ class TestFileDrop : public QObject
 {
     Q_OBJECT
 
+    // Every scene rebuild of a test checks the tab's graph.
+    SceneCheck sceneCheck_;
+
 private slots:
+    void init() { sceneCheck_.begin(); }
+    void cleanup() { sceneCheck_.end(); }
+
     void dialogOpensOnNodesCsv();
     void nodeListAndTypeFilter();
     void tickingShowsTheNodeOrItsGroup();

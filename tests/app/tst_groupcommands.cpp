@@ -1,5 +1,6 @@
 #include "common/menuanswers.h"
 #include "common/testregistry.h"
+#include "common/scenecheck.h"
 #include "editingfixtures.h"
 
 #include "editing/edgeslistdialog.h"
@@ -73,8 +74,17 @@ class TestGroupCommands : public QObject
 {
     Q_OBJECT
 
+    // Every scene rebuild of a test checks the tab's graph.
+    SceneCheck sceneCheck_;
+
 private slots:
-    void cleanup() { DialogSeam::resetHooks(); }
+    void init() { sceneCheck_.begin(); }
+
+    void cleanup()
+    {
+        DialogSeam::resetHooks();
+        sceneCheck_.end();
+    }
 
     // Members take the group as parent with their offset; each outside relation of a member
     // gets one bridge, recorded once; relations between members and to the group get none.

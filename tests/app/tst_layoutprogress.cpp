@@ -1,6 +1,7 @@
 #include "projectfixtures.h"
 
 #include "common/testregistry.h"
+#include "common/scenecheck.h"
 
 #include "app/componentprogressdialog.h"
 
@@ -137,7 +138,13 @@ class TestLayoutProgress : public QObject
 {
     Q_OBJECT
 
+    // Every scene rebuild of a test checks the tab's graph.
+    SceneCheck sceneCheck_;
+
 private slots:
+    void init() { sceneCheck_.begin(); }
+    void cleanup() { sceneCheck_.end(); }
+
     void quickRunShowsNoWindow();
     void completedRun_data();
     void completedRun();

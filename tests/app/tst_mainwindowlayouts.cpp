@@ -1,6 +1,7 @@
 #include "mainwindowfixtures.h"
 
 #include "common/testregistry.h"
+#include "common/scenecheck.h"
 
 #include "analysis/searchwidget.h"
 #include "analysis/timelinewidget.h"
@@ -32,7 +33,13 @@ class TestMainWindowLayouts : public QObject
 {
     Q_OBJECT
 
+    // Every scene rebuild of a test checks the tab's graph.
+    SceneCheck sceneCheck_;
+
 private slots:
+    void init() { sceneCheck_.begin(); }
+    void cleanup() { sceneCheck_.end(); }
+
     void targets();
     void commands_data();
     void commands();

@@ -1,5 +1,6 @@
 #include "common/menuanswers.h"
 #include "common/testregistry.h"
+#include "common/scenecheck.h"
 #include "mainwindowfixtures.h"
 
 #include "canvas/edgeitem.h"
@@ -75,8 +76,17 @@ class TestMainWindowLists : public QObject
 {
     Q_OBJECT
 
+    // Every scene rebuild of a test checks the tab's graph.
+    SceneCheck sceneCheck_;
+
 private slots:
-    void cleanup() { DialogSeam::resetHooks(); }
+    void init() { sceneCheck_.begin(); }
+
+    void cleanup()
+    {
+        DialogSeam::resetHooks();
+        sceneCheck_.end();
+    }
 
     // The search bar opens the node or relation list of the current tab, already filtered.
     void searchBarOpensAFilteredList()
@@ -140,6 +150,8 @@ private slots:
     void editRebuildsAndWiresTheListsTab()
     {
         TwoTabs t;
+        // A node list that changes a node's id leaves the relations naming the old one.
+        sceneCheck_.tolerate({QStringLiteral("relation e: source A is not a node")});
         auto *nodes = qobject_cast<NodesListDialog *>(t.w.openNodesList(t.first));
         QVERIFY(nodes);
         DialogAnswers answers;

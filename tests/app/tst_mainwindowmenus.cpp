@@ -2,6 +2,7 @@
 
 #include "common/scopedhome.h"
 #include "common/testregistry.h"
+#include "common/scenecheck.h"
 
 #include "app/componentutils.h"
 #include "app/themes.h"
@@ -49,7 +50,12 @@ class TestMainWindowMenus : public QObject
 {
     Q_OBJECT
 
+    // Every scene rebuild of a test checks the tab's graph.
+    SceneCheck sceneCheck_;
+
 private slots:
+    void init() { sceneCheck_.begin(); }
+
     void cleanup();
     void menuBarTitles();
     void menuContents_data();
@@ -74,6 +80,7 @@ void TestMainWindowMenus::cleanup()
     EdgeItem::setCurvatureFactor(0.25);
     qApp->setStyleSheet(QString());
     qApp->setPalette(qApp->style()->standardPalette());
+    sceneCheck_.end();
 }
 
 void TestMainWindowMenus::menuBarTitles()
@@ -238,7 +245,8 @@ void TestMainWindowMenus::entries_data()
         QTest::newRow(path.constData()) << QString::fromUtf8(path) << QString() << window << QString();
     }
     row("&Outils>Composants>Localisation>OpenStreetMap", QString(), window, kPending);
-    row("&Outils>Composants>IA>Chat IA...", QString(), window, kPending);
+    row("&Outils>Composants>Localisation", QString(), window, kPending);
+    row("&Outils>Composants>IA>Chat IA...", QString(), window, QString());
     row("&Outils>Composants>Composants Python/Powershell", QString(), window, QString());
     row("&Outils>Anonymisation", QString(), window, off);
     row("&Outils>Statistiques", QString(), window, off);
@@ -298,7 +306,7 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
             }
         }
     }
-    QCOMPARE(pending, 5);
+    QCOMPARE(pending, 4);
     available.sort();
     QStringList expected{QStringLiteral("&Ouvrir…"), QStringLiteral("&Enregistrer"),
                          QStringLiteral("Enregistrer &sous…"), QStringLiteral("Importer &Nœuds CSV…"),
@@ -341,6 +349,7 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
                          QStringLiteral("Top 10 nœuds par degré"), QStringLiteral("Exposer l’API…"),
                          QStringLiteral("Stopper l’API"), QStringLiteral("Filtres simples"),
                          QStringLiteral("Anonymisation"), QStringLiteral("Analyser…"),
+                         QStringLiteral("Chat IA..."),
                          // The script components menu, without a components folder.
                          QStringLiteral("Dossier introuvable : %1").arg(ComponentUtils::pythonComponentsDir())};
     expected.sort();

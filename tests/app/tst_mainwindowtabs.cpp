@@ -2,6 +2,7 @@
 
 #include "common/menuanswers.h"
 #include "common/testregistry.h"
+#include "common/scenecheck.h"
 
 #include "app/componentprogressdialog.h"
 
@@ -20,7 +21,13 @@ class TestMainWindowTabs : public QObject
 {
     Q_OBJECT
 
+    // Every scene rebuild of a test checks the tab's graph.
+    SceneCheck sceneCheck_;
+
 private slots:
+    void init() { sceneCheck_.begin(); }
+    void cleanup() { sceneCheck_.end(); }
+
     void newWindow();
     void barsOnRowsOfTheirOwn();
     void newTabsAreNumberedFromTheOpenTabs();

@@ -1,6 +1,7 @@
 #include "projectfixtures.h"
 
 #include "common/testregistry.h"
+#include "common/scenecheck.h"
 
 #include "canvas/edgeitem.h"
 #include "model/graphlayouts.h"
@@ -15,7 +16,13 @@ class TestMainWindowWiring : public QObject
 {
     Q_OBJECT
 
+    // Every scene rebuild of a test checks the tab's graph.
+    SceneCheck sceneCheck_;
+
 private slots:
+    void init() { sceneCheck_.begin(); }
+    void cleanup() { sceneCheck_.end(); }
+
     void emptyGraph();
     void loneNodeGoesToTheOrigin();
     void itemsAreRebuilt();

@@ -1,6 +1,7 @@
 #include "editingfixtures.h"
 
 #include "common/testregistry.h"
+#include "common/scenecheck.h"
 
 #include "canvas/edgeitem.h"
 #include "model/nodeclipboard.h"
@@ -62,8 +63,17 @@ class TestNodeCommands : public QObject
 {
     Q_OBJECT
 
+    // Every scene rebuild of a test checks the tab's graph.
+    SceneCheck sceneCheck_;
+
 private slots:
-    void init() { QGuiApplication::clipboard()->clear(); }
+    void cleanup() { sceneCheck_.end(); }
+
+    void init()
+    {
+        QGuiApplication::clipboard()->clear();
+        sceneCheck_.begin();
+    }
     void createAtTheVisibleCentre();
     void createdIdThatClashesIsReplaced();
     void createCancelledChangesNothing();

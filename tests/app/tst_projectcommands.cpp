@@ -3,6 +3,8 @@
 #include "common/graphcompare.h"
 #include "common/testfiles.h"
 #include "common/testregistry.h"
+#include "common/scenecheck.h"
+#include "model/graphoperations.h"
 
 #include "app/draweventfilter.h"
 #include "canvas/groupshapeitem.h"
@@ -87,7 +89,13 @@ class TestProjectCommands : public QObject
 {
     Q_OBJECT
 
+    // Every scene rebuild of a test checks the tab's graph.
+    SceneCheck sceneCheck_;
+
 private slots:
+    void init() { sceneCheck_.begin(); }
+    void cleanup() { sceneCheck_.end(); }
+
     void saveAsThenOpenRoundTrip();
     void saveAsFolderRule_data();
     void saveAsFolderRule();
@@ -251,7 +259,7 @@ void TestProjectCommands::reloadDiscardsChanges()
     saveAs(w, dir.filePath(QStringLiteral("Case1.db")));
     const Graph saved = tab->graph;
 
-    tab->graph.nodes.remove(QStringLiteral("B"));
+    removeNodesAndTheirEdges(tab->graph, {QStringLiteral("B")});
     addNode(tab->graph, makeNode(QStringLiteral("C"), QPointF(5, 5)));
     w.connectSceneItems(tab);
     tab->scene->setTimelineLayout(QDateTime::currentDateTimeUtc(), QDateTime::currentDateTimeUtc(), 40, -80);
@@ -353,7 +361,7 @@ void TestProjectCommands::failedLoadLeavesTheTabAsItWas()
     QVERIFY(reloadAction(w)->isEnabled());
 
     // Reloading from a database that has become unreadable keeps the tab as well.
-    tab->graph.nodes.remove(QStringLiteral("B"));
+    removeNodesAndTheirEdges(tab->graph, {QStringLiteral("B")});
     w.connectSceneItems(tab);
     QVERIFY(QFile::remove(dbBefore));
     QVERIFY(QFile::copy(bad, dbBefore));

@@ -1,6 +1,7 @@
 #include "editingfixtures.h"
 
 #include "common/testregistry.h"
+#include "common/scenecheck.h"
 
 #include "canvas/edgeitem.h"
 
@@ -70,7 +71,13 @@ class TestRelationCommands : public QObject
 {
     Q_OBJECT
 
+    // Every scene rebuild of a test checks the tab's graph.
+    SceneCheck sceneCheck_;
+
 private slots:
+    void init() { sceneCheck_.begin(); }
+    void cleanup() { sceneCheck_.end(); }
+
     void createFromTheFirstOrLastPicked_data();
     void createFromTheFirstOrLastPicked();
     void sourceAmongTheOthersIsIgnored();

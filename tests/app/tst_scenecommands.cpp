@@ -1,6 +1,7 @@
 #include "editingfixtures.h"
 
 #include "common/testregistry.h"
+#include "common/scenecheck.h"
 
 #include "canvas/edgeitem.h"
 #include "canvas/groupshapeitem.h"
@@ -69,7 +70,13 @@ class TestSceneCommands : public QObject
 
     QTemporaryDir dir_;
 
+    // Every scene rebuild of a test checks the tab's graph.
+    SceneCheck sceneCheck_;
+
 private slots:
+    void init() { sceneCheck_.begin(); }
+    void cleanup() { sceneCheck_.end(); }
+
     void addImageAtTheVisibleCentre();
     void imageThatDoesNotLoadAddsNothing();
     void editImageShowsItsStatusWhateverTheOutcome();

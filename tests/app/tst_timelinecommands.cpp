@@ -1,6 +1,7 @@
 #include "projectfixtures.h"
 
 #include "common/testregistry.h"
+#include "common/scenecheck.h"
 
 #include "analysis/timelineeditdialog.h"
 
@@ -44,7 +45,13 @@ class TestTimelineCommands : public QObject
 {
     Q_OBJECT
 
+    // Every scene rebuild of a test checks the tab's graph.
+    SceneCheck sceneCheck_;
+
 private slots:
+    void init() { sceneCheck_.begin(); }
+    void cleanup() { sceneCheck_.end(); }
+
     void showLaysTheAxisUnderTheGraph();
     void nothingToShow_data();
     void nothingToShow();

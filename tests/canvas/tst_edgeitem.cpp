@@ -7,6 +7,7 @@
 #include "canvas/edgeitem.h"
 #include "canvas/graphscene.h"
 #include "canvas/nodeitem.h"
+#include "editing/installitemdialogs.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -54,6 +55,9 @@ class TestEdgeItem : public QObject
     Q_OBJECT
 
 private slots:
+    // The items reach the editing dialogs through the runners the window installs.
+    void initTestCase() { installItemDialogs(); }
+
     void curveOffsets_data()
     {
         QTest::addColumn<double>("len");

@@ -5,6 +5,7 @@
 
 #include "canvas/graphscene.h"
 #include "canvas/nodeitem.h"
+#include "editing/installitemdialogs.h"
 #include "editing/mediaeditdialog.h"
 #include "editing/mediaviewdialog.h"
 #include "editing/nodeeditdialog.h"
@@ -146,6 +147,9 @@ class TestNodeInteraction : public QObject
     Q_OBJECT
 
 private slots:
+    // The items reach the editing dialogs through the runners the window installs.
+    void initTestCase() { installItemDialogs(); }
+
     void dragMovesUnlessAnchored()
     {
         Tab tab;

@@ -1,6 +1,7 @@
 #include "common/filesizelimit.h"
 #include "common/testfiles.h"
 #include "common/testregistry.h"
+#include "common/verifygraph.h"
 
 #include "model/csvexchange.h"
 #include "model/graph.h"
@@ -469,6 +470,7 @@ private slots:
         QCOMPARE(be.attrMap.value(QStringLiteral("seen")).toString(), QStringLiteral("true"));
         QCOMPARE(be.attrMap.value(QString()).toString(), QStringLiteral("anonyme"));
         QCOMPARE(be.attrs.size(), 3); // the list mirrors the map
+        QVERIFY(checkGraph(back).filter(QStringLiteral("attribute")).isEmpty());
     }
 
     void wholeGraphRoundTrip()
@@ -506,6 +508,7 @@ private slots:
         Graph back;
         QVERIFY(importNodesCsv(path("gn.csv"), &back));
         QVERIFY(importEdgesCsv(path("ge.csv"), &back));
+        KALVIO_VERIFY_GRAPH(back);
 
         const Node ba = back.nodes.value(QStringLiteral("a"));
         QCOMPARE(ba.label, a.label);

@@ -78,6 +78,8 @@ private slots:
     void nodesLeaveTheirFormerGroup();
     void idsThatAreNotNodesArePassedOver();
     void dissolve();
+    void expandAndCollapse();
+    void subgraphOfMembers();
 };
 
 void TestGroupOperations::makeGroupNodeLeavesTheGraphAlone()
@@ -258,6 +260,53 @@ void TestGroupOperations::dissolve()
     QCOMPARE(g.edges.size(), 3); // the bridges went, the members' own relations stay
     QVERIFY(!dissolveGroup(g, QStringLiteral("X")));
     QVERIFY(!dissolveGroup(g, QStringLiteral("missing")));
+}
+
+void TestGroupOperations::expandAndCollapse()
+{
+    Graph g = sample();
+    const Node group = makeGroupNode(g, {{QStringLiteral("A"), QPointF(0, 0)}, {QStringLiteral("B"), QPointF(100, 0)}});
+    insertGroupNode(g, group);
+    g.nodes[group.id].groupMembers.append(QStringLiteral("gone")); // a stale member is passed over
+    QVERIFY(!collapseGroup(g, group.id)); // a new group starts collapsed
+    g.nodes[group.id].pos = QPointF(0, 100);
+    g.nodes[QStringLiteral("A")].pos = QPointF(777, 777);
+    QVERIFY(expandGroup(g, group.id));
+    QVERIFY(g.nodes.value(group.id).expanded);
+    QCOMPARE(g.nodes.value(QStringLiteral("A")).pos, QPointF(-50, 100));
+    QCOMPARE(g.nodes.value(QStringLiteral("B")).pos, QPointF(50, 100));
+    QCOMPARE(g.nodes.value(QStringLiteral("C")).pos, QPointF(50, 90)); // not a member
+    QVERIFY(!g.nodes.contains(QStringLiteral("gone")));
+    QVERIFY(!expandGroup(g, group.id));
+
+    // Collapsing moves nobody: the offsets put them back at the next expansion.
+    g.nodes[QStringLiteral("A")].pos = QPointF(5, 5);
+    QVERIFY(collapseGroup(g, group.id));
+    QVERIFY(!g.nodes.value(group.id).expanded);
+    QCOMPARE(g.nodes.value(QStringLiteral("A")).pos, QPointF(5, 5));
+    QVERIFY(!collapseGroup(g, group.id));
+    for (const QString &notGroup : {QStringLiteral("X"), QStringLiteral("missing")}) {
+        QVERIFY(!expandGroup(g, notGroup));
+        QVERIFY(!collapseGroup(g, notGroup));
+    }
+    QVERIFY(!g.nodes.value(QStringLiteral("X")).expanded);
+}
+
+void TestGroupOperations::subgraphOfMembers()
+{
+    Graph g = sample();
+    const Node group = makeGroupNode(g, {{QStringLiteral("A"), QPointF(0, 0)}, {QStringLiteral("B"), QPointF(100, 0)}});
+    insertGroupNode(g, group);
+    const Graph part = groupSubgraph(g, group.id);
+    QCOMPARE(part.nodes.keys().size(), 2);
+    QVERIFY(part.nodes.contains(QStringLiteral("A")) && part.nodes.contains(QStringLiteral("B")));
+    QVERIFY(part.nodes.value(QStringLiteral("A")).parentGroup.isEmpty());
+    QCOMPARE(part.nodes.value(QStringLiteral("A")).groupOffset, QPointF(0, 0));
+    QCOMPARE(part.nodes.value(QStringLiteral("A")).pos, QPointF(0, 0));
+    // Only A → B joins two members: the bridges and the relations to X stay behind.
+    QCOMPARE(part.edges.keys(), QStringList{QStringLiteral("ab")});
+    QVERIFY(groupSubgraph(g, QStringLiteral("X")).nodes.isEmpty());
+    QVERIFY(groupSubgraph(g, QStringLiteral("missing")).nodes.isEmpty());
 }
 
 KALVIO_TEST(TestGroupOperations)

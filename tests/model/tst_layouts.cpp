@@ -228,7 +228,7 @@ private slots:
     void columnGeometry()
     {
         Graph graph;
-        for (const QString &id : {"a", "b", "c", "d", "e"})
+        for (const char *id : {"a", "b", "c", "d", "e"})
             addNode(graph, id, QPointF());
         const QStringList ids{"a", "b", "c", "d", "e"};
         QCOMPARE(columnWidths(graph, ids, 3), (QList<double>{40, 40, 40}));

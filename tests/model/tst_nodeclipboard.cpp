@@ -1,4 +1,5 @@
 #include "common/testregistry.h"
+#include "common/verifygraph.h"
 
 #include "model/graph.h"
 #include "model/nodeclipboard.h"
@@ -247,6 +248,9 @@ private slots:
             g.nodes.insert(pasted.id, pasted);
         }
         QCOMPARE(g.nodes.size(), 3);
+        // The original fills every field, group ones included; the pasted copies carry none.
+        g.nodes.remove(original.id);
+        KALVIO_VERIFY_GRAPH(g);
     }
 };
 

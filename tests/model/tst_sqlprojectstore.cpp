@@ -3,6 +3,7 @@
 #include "common/projectstorefixture.h"
 #include "common/testfiles.h"
 #include "common/testregistry.h"
+#include "common/verifygraph.h"
 
 #include "model/graph.h"
 #include "model/projectpaths.h"
@@ -801,6 +802,7 @@ private slots:
         Graph loaded;
         QString error;
         QVERIFY(store->loadGraph(loaded, project_, &error));
+        KALVIO_VERIFY_GRAPH(loaded);
         QVERIFY(!loaded.nodes.value("lonely").isGroup);
         QCOMPARE(loaded.nodes.value("g").groupMembers, QStringList({"m1", "m2"}));
         QCOMPARE(loaded.nodes.value("m2").parentGroup, QStringLiteral("g"));

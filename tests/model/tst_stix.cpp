@@ -1,6 +1,7 @@
 #include "common/filesizelimit.h"
 #include "common/testfiles.h"
 #include "common/testregistry.h"
+#include "common/verifygraph.h"
 
 #include "model/graph.h"
 #include "model/stixexport.h"
@@ -314,6 +315,7 @@ private slots:
         QVERIFY(importStix(dataFile(QStringLiteral("malicious-email-indicator-with-attachment.json")), &g));
         QVERIFY(importStix(dataFile(QStringLiteral("infrastructure.json")), &g));
         QCOMPARE(g.nodes.size(), 5 + 3 + 6); // the identity is shared by the first two files
+        KALVIO_VERIFY_GRAPH(g);
 
         const Node indicator = g.nodes.value(QStringLiteral("indicator--53fe3b22-0201-47cf-85d0-97c02164528d"));
         QCOMPARE(indicator.label, QStringLiteral("IP Address for known C2 channel"));

@@ -1,0 +1,220 @@
+#include "mainwindow.h"
+
+#include "app/componentutils.h"
+#include "assistant/aigraphextract.h"
+#include "assistant/chataidialog.h"
+#include "assistant/proposedchanges.h"
+#include "canvas/graphscene.h"
+#include "canvas/graphview.h"
+#include "canvas/nodeitem.h"
+#include "ui/dialogseam.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+// The assistant may ask for much of a graph: a query walks at most this far and this many
+// nodes, seeds included.
+constexpr int kMaxQueryDepth = 3;
+constexpr int kMaxQueryNodes = 500;
+
+// A whole number of the action, or `fallback` when absent or not a whole number.
+int wholeNumber(const QJsonObject &act, const char *key, int fallback)
+{
+    const QJsonValue value = act.value(QLatin1String(key));
+    if (!value.isDouble())
+        return fallback;
+    const double d = value.toDouble();
+    if (d != std::floor(d) || d < -1e9 || d > 1e9)
+        return fallback;
+    return int(d);
+}
+
+} // namespace
+
+ChatAIDialog *MainWindow::chatAiDialog() const
+{
+    return chatAi_;
+}
+
+void MainWindow::onOpenAiChat()
+{
+    if (!chatAi_) {
+        chatAi_ = new ChatAIDialog(this);
+        chatAi_->setAttribute(Qt::WA_DeleteOnClose, false);
+        connect(chatAi_, &ChatAIDialog::actionsRequested, this, &MainWindow::onAiActionsRequested);
+        connect(chatAi_, &ChatAIDialog::userMessageEntered, this, &MainWindow::onAiUserMessageEntered);
+    }
+    chatAi_->show();
+    chatAi_->raise();
+    chatAi_->activateWindow();
+}
+
+QJsonObject MainWindow::buildSubGraphJson(TabContext *t, const QStringList &seedNodeIds, int depth,
+                                          int maxNodes) const
+{
+    return t ? aiSubGraph(t->graph, seedNodeIds, depth, maxNodes) : QJsonObject();
+}
+
+QJsonObject MainWindow::buildSelectedSubGraphJson(TabContext *t, const QStringList &selectedNodeIds) const
+{
+    return t ? aiSelectionSubGraph(t->graph, selectedNodeIds) : QJsonObject();
+}
+
+QJsonObject MainWindow::buildFullGraphJson(TabContext *t) const
+{
+    return t ? aiFullGraph(t->graph) : QJsonObject();
+}
+
+void MainWindow::onAiUserMessageEntered(AiMode mode, const QString &text)
+{
+    if (!chatAi_)
+        return;
+    TabContext *tab = currentTab();
+    // The reply's actions go to this tab, whichever is current when they come.
+    aiTab_ = tab;
+    aiScene_ = tab ? tab->scene : nullptr;
+    QString message = text;
+    if ((mode == AiMode::Reflection || mode == AiMode::Action) && tab) {
+        const QJsonObject extract = buildSelectedSubGraphJson(tab, ComponentUtils::selectedNodeIds(tab->scene));
+        message += QStringLiteral("\n\n[GRAPH_SELECTION_JSON]\n")
+                   + QString::fromUtf8(QJsonDocument(extract).toJson(QJsonDocument::Compact));
+    }
+    chatAi_->sendMessage(message);
+}
+
+void MainWindow::onAiActionsRequested(const QJsonArray &actions)
+{
+    TabContext *tab = liveTab(aiTab_, aiScene_);
+    if (!tab) {
+        if (aiTab_ && chatAi_)
+            chatAi_->showActionNotice(tr("[Info] Onglet fermé : actions ignorées."));
+        return;
+    }
+    for (const QJsonValue &value : actions) {
+        const QJsonObject act = value.toObject();
+        const QString kind = act.value(QLatin1String("kind")).toString();
+        if (kind == QLatin1String("graph_query"))
+            handleGraphQueryFromAi(tab, act);
+        else if (kind == QLatin1String("highlight_nodes"))
+            handleHighlightNodesFromAi(tab, act);
+    }
+    QJsonArray all;
+    for (const QJsonValue &value : actions) {
+        const QJsonObject act = value.toObject();
+        if (act.value(QLatin1String("kind")).toString() != QLatin1String("propose_changes"))
+            continue;
+        const QJsonValue changes = act.value(QLatin1String("changes"));
+        if (!changes.isArray())
+            continue;
+        for (const QJsonValue &change : changes.toArray()) {
+            if (change.isObject())
+                all.append(change);
+        }
+    }
+    if (!all.isEmpty())
+        askUserToApplyChangesFromAi(tab, all);
+}
+
+void MainWindow::handleGraphQueryFromAi(TabContext *t, const QJsonObject &act)
+{
+    if (act.value(QLatin1String("operation")).toString() != QLatin1String("neighbors"))
+        return;
+    const int depth = std::min(wholeNumber(act, "depth", 1), kMaxQueryDepth);
+    const int maxNodes = std::min(wholeNumber(act, "max_nodes", 200), kMaxQueryNodes);
+    // The seeds count within the node limit: no more distinct seeds than places.
+    QStringList seeds;
+    QSet<QString> distinct;
+    for (const QJsonValue &id : act.value(QLatin1String("node_ids")).toArray()) {
+        const QString seed = id.toString();
+        if (seed.isEmpty() || distinct.contains(seed))
+            continue;
+        if (distinct.size() >= maxNodes)
+            break;
+        distinct.insert(seed);
+        seeds.append(seed);
+    }
+    const QJsonObject result = buildSubGraphJson(t, seeds, depth, maxNodes);
+    if (chatAi_)
+        chatAi_->sendToolResult(QStringLiteral("graph_query"), result);
+}
+
+void MainWindow::handleHighlightNodesFromAi(TabContext *t, const QJsonObject &act)
+{
+    if (!t || !t->scene)
+        return;
+    QStringList ids;
+    for (const QJsonValue &id : act.value(QLatin1String("node_ids")).toArray()) {
+        if (id.isString())
+            ids.append(id.toString());
+    }
+    if (ids.isEmpty())
+        return;
+    t->scene->clearSelection();
+    bool centred = false;
+    for (const QString &id : std::as_const(ids)) {
+        NodeItem *item = t->scene->nodeItem(id);
+        if (!item)
+            continue;
+        item->setSelected(true);
+        if (!centred && t->view) {
+            t->view->centerOn(item);
+            centred = true;
+        }
+    }
+}
+
+void MainWindow::askUserToApplyChangesFromAi(TabContext *t, const QJsonArray &changes)
+{
+    if (!t)
+        return;
+    // The summary comes from applying the changes to a copy: it shows exactly what
+    // "Appliquer" will do to this graph.
+    Graph preview = t->graph;
+    const ProposedChangesOutcome outcome = applyProposedChanges(preview, changes);
+
+    QDialog dialog(this);
+    dialog.setWindowTitle(tr("Appliquer les changements proposés par l'IA ?"));
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(tr("L'IA propose les changements suivants sur le graphe :"), &dialog));
+    auto *summary = new QTextEdit(&dialog);
+    summary->setObjectName(QStringLiteral("summaryEdit"));
+    summary->setReadOnly(true);
+    summary->setPlainText(proposedChangesSummary(outcome));
+    layout->addWidget(summary);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->setObjectName(QStringLiteral("buttonBox"));
+    buttons->button(QDialogButtonBox::Ok)->setText(tr("Appliquer"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(tr("Annuler"));
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    dialog.resize(560, 420);
+
+    const QPointer<GraphScene> scene = t->scene;
+    if (DialogSeam::exec(&dialog) != QDialog::Accepted)
+        return;
+    TabContext *live = liveTab(t, scene);
+    if (!live) {
+        if (chatAi_)
+            chatAi_->showActionNotice(tr("[Info] Onglet fermé : actions ignorées."));
+        return;
+    }
+    applyChangesFromAi(live, changes);
+}
+
+void MainWindow::applyChangesFromAi(TabContext *t, const QJsonArray &changes)
+{
+    if (!t)
+        return;
+    const ProposedChangesOutcome outcome = applyProposedChanges(t->graph, changes);
+    if (outcome.changed())
+        connectSceneItems(t);
+}

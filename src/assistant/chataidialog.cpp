@@ -1,0 +1,473 @@
+#include "chataidialog.h"
+
+#include "canvas/canvasmenu.h"
+#include "ui/dialogseam.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QAction>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+const QString kUserBackground = QStringLiteral("#D9CCFF");
+const QString kReplyBackground = QStringLiteral("#D9E6FF");
+const QString kBubbleText = QStringLiteral("#000000");
+
+const char16_t kSpinnerFrames[] = {0x280B, 0x2819, 0x2839, 0x2838, 0x283C, 0x2834, 0x2826, 0x2827, 0x2807, 0x280F};
+
+} // namespace
+
+ChatAIDialog::ChatAIDialog(QWidget *parent)
+    : QDialog(parent)
+{
+    setWindowTitle(tr("Chat IA — Kalvio"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    resize(600, 500);
+    aiConfig = loadAiConfig();
+    buildUi();
+}
+
+QListWidget *ChatAIDialog::addConversation(const QString &title)
+{
+    auto *page = new QWidget(tabs);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    auto *list = new QListWidget(page);
+    list->setObjectName(QStringLiteral("messageList"));
+    list->setWordWrap(true);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setSpacing(4);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    layout->addWidget(list);
+    // The list first: adding the tab may make it current, which reads `lists`.
+    lists.append(list);
+    tabs->addTab(page, title);
+    return list;
+}
+
+void ChatAIDialog::buildUi()
+{
+    auto *main = new QVBoxLayout(this);
+    main->setContentsMargins(8, 8, 8, 8);
+    main->setSpacing(6);
+
+    auto *modeRow = new QHBoxLayout;
+    modeRow->addWidget(new QLabel(tr("Mode :"), this));
+    discussionButton = new QRadioButton(tr("Discussion"), this);
+    reflectionButton = new QRadioButton(tr("Réflexion"), this);
+    actionButton = new QRadioButton(tr("Action"), this);
+    discussionButton->setObjectName(QStringLiteral("discussionButton"));
+    reflectionButton->setObjectName(QStringLiteral("reflectionButton"));
+    actionButton->setObjectName(QStringLiteral("actionButton"));
+    discussionButton->setChecked(true);
+    for (QRadioButton *button : {discussionButton, reflectionButton, actionButton}) {
+        modeRow->addWidget(button);
+        connect(button, &QRadioButton::toggled, this, &ChatAIDialog::onModeChanged);
+    }
+    modeRow->addStretch(1);
+    main->addLayout(modeRow);
+
+    tabs = new QTabWidget(this);
+    tabs->setObjectName(QStringLiteral("conversationTabs"));
+    tabs->setTabsClosable(false);
+    auto *corner = new QWidget(tabs);
+    auto *cornerLayout = new QHBoxLayout(corner);
+    cornerLayout->setContentsMargins(6, 3, 6, 0);
+    auto *addButton = new QPushButton(QStringLiteral("+"), corner);
+    addButton->setObjectName(QStringLiteral("addTabButton"));
+    addButton->setFixedSize(16, 16);
+    addButton->setToolTip(tr("Nouvelle session de chat"));
+    addButton->setStyleSheet(QStringLiteral(
+        "QPushButton { padding: 0px; margin: 0px; border-radius: 4px; border: 1px solid #ff00ff; "
+        "font-size: 11px; font-weight: bold; color: #ff00ff; background: transparent; }"
+        "QPushButton:hover { background-color: rgba(255, 0, 255, 40); }"));
+    cornerLayout->addWidget(addButton, 0, Qt::AlignVCenter);
+    tabs->setCornerWidget(corner, Qt::TopRightCorner);
+    connect(addButton, &QPushButton::clicked, this, &ChatAIDialog::onAddTabRequested);
+    tabs->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tabs->tabBar(), &QWidget::customContextMenuRequested, this, &ChatAIDialog::onTabContextMenuRequested);
+    connect(tabs, &QTabWidget::currentChanged, this, &ChatAIDialog::onCurrentTabChanged);
+    currentList = addConversation(tr("Session 1"));
+    main->addWidget(tabs, 1);
+
+    auto *inputRow = new QHBoxLayout;
+    input = new QTextEdit(this);
+    input->setObjectName(QStringLiteral("messageInput"));
+    input->setAcceptRichText(false);
+    input->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    input->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    input->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    input->installEventFilter(this);
+    connect(input, &QTextEdit::textChanged, this, &ChatAIDialog::adjustInputHeight);
+
+    spinnerLabel = new QLabel(this);
+    spinnerLabel->setObjectName(QStringLiteral("spinnerLabel"));
+    spinnerLabel->setFixedWidth(18);
+    spinnerLabel->setAlignment(Qt::AlignCenter);
+    spinnerLabel->hide();
+    spinnerTimer = new QTimer(this);
+    spinnerTimer->setInterval(120);
+    connect(spinnerTimer, &QTimer::timeout, this, &ChatAIDialog::advanceSpinner);
+
+    stopButton = new QPushButton(tr("Stop"), this);
+    stopButton->setObjectName(QStringLiteral("stopButton"));
+    stopButton->setToolTip(tr("Arrêter la réponse de l'IA"));
+    stopButton->setEnabled(false);
+    stopButton->setFixedWidth(50);
+    connect(stopButton, &QPushButton::clicked, this, &ChatAIDialog::onStopClicked);
+
+    clearChatButton = new QPushButton(this);
+    clearChatButton->setObjectName(QStringLiteral("clearButton"));
+    clearChatButton->setToolTip(tr("Effacer le contenu du chat de l'onglet courant"));
+    clearChatButton->setFlat(false);
+    const QIcon clearIcon = QIcon::fromTheme(QStringLiteral("edit-clear"));
+    if (clearIcon.isNull())
+        clearChatButton->setText(QString(QChar(0x2716)));
+    else
+        clearChatButton->setIcon(clearIcon);
+    clearChatButton->setFixedWidth(28);
+    connect(clearChatButton, &QPushButton::clicked, this, &ChatAIDialog::onClearClicked);
+
+    sendButton = new QPushButton(tr("Envoyer"), this);
+    sendButton->setObjectName(QStringLiteral("sendButton"));
+    connect(sendButton, &QPushButton::clicked, this, &ChatAIDialog::onSendClicked);
+
+    inputRow->addWidget(input, 1);
+    inputRow->addWidget(spinnerLabel);
+    inputRow->addWidget(stopButton);
+    inputRow->addWidget(sendButton);
+    inputRow->addWidget(clearChatButton);
+    main->addLayout(inputRow);
+    adjustInputHeight();
+}
+
+void ChatAIDialog::adjustInputHeight()
+{
+    const int line = input->fontMetrics().lineSpacing();
+    QTextDocument *doc = input->document();
+    doc->setTextWidth(input->viewport()->width());
+    const qreal docHeight = doc->documentLayout()->documentSize().height();
+    const int h = int(std::ceil(std::max<qreal>(line + 4, docHeight)));
+    const int minimum = line + 12;
+    const int maximum = 5 * line + 12;
+    input->setMinimumHeight(minimum);
+    input->setMaximumHeight(maximum);
+    input->setFixedHeight(std::clamp(h + 2 * input->frameWidth() + 4, minimum, maximum));
+    input->setVerticalScrollBarPolicy(doc->blockCount() > 5 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+}
+
+QFrame *ChatAIDialog::makeBubble(const QString &text, const QString &background, const QString &textColour,
+                                 bool alignRight, QWidget *parent)
+{
+    auto *frame = new QFrame(parent);
+    auto *layout = new QHBoxLayout(frame);
+    layout->setContentsMargins(14, 10, 14, 10);
+    layout->setSpacing(4);
+    auto *label = new QLabel(text, frame);
+    label->setObjectName(QStringLiteral("bubbleText"));
+    // Replies and notices come from outside: shown as written, never as HTML (no link, no
+    // local picture).
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    label->setWordWrap(true);
+    label->setContextMenuPolicy(Qt::NoContextMenu);
+    label->setStyleSheet(QStringLiteral("color: %1;selection-background-color: palette(Highlight);"
+                                        "selection-color: palette(HighlightedText);")
+                             .arg(textColour));
+    frame->setStyleSheet(QStringLiteral("QFrame {  background-color: %1;  border-radius: 12px;  border: 0px solid "
+                                        "rgba(0,0,0,25);}")
+                             .arg(background));
+    if (alignRight) {
+        layout->addStretch();
+        layout->addWidget(label);
+    } else {
+        layout->addWidget(label);
+        layout->addStretch();
+    }
+    return frame;
+}
+
+void ChatAIDialog::addBubble(QListWidget *list, const QString &text, bool user)
+{
+    auto *item = new QListWidgetItem(list);
+    item->setFlags(Qt::ItemIsEnabled);
+    QFrame *bubble = makeBubble(text, user ? kUserBackground : kReplyBackground, kBubbleText, user, list);
+    bubble->setMaximumWidth(std::max(0, list->viewport()->width() - 24));
+    list->setItemWidget(item, bubble);
+    bubble->adjustSize();
+    item->setSizeHint(bubble->sizeHint());
+}
+
+void ChatAIDialog::appendUserMessage(const QString &text)
+{
+    if (!currentList)
+        return;
+    addBubble(currentList, text, true);
+    scrollToBottom();
+}
+
+void ChatAIDialog::appendAssistantMessageTo(QListWidget *list, const QString &text)
+{
+    if (!list)
+        return;
+    addBubble(list, text, false);
+    if (list == currentList)
+        scrollToBottom();
+}
+
+void ChatAIDialog::appendAssistantMessage(const QString &text)
+{
+    appendAssistantMessageTo(currentList, text);
+}
+
+void ChatAIDialog::scrollToBottom()
+{
+    if (currentList && currentList->count() > 0)
+        currentList->scrollToItem(currentList->item(currentList->count() - 1), QAbstractItemView::PositionAtBottom);
+}
+
+void ChatAIDialog::onSendClicked()
+{
+    if (busy)
+        return;
+    const QString text = input->toPlainText().trimmed();
+    if (text.isEmpty())
+        return;
+    appendUserMessage(text);
+    input->clear();
+    emit userMessageEntered(mode, text);
+}
+
+bool ChatAIDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == input && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && !(key->modifiers() & Qt::ShiftModifier)) {
+            onSendClicked();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void ChatAIDialog::onModeChanged()
+{
+    if (discussionButton->isChecked())
+        mode = Mode::Discussion;
+    else if (reflectionButton->isChecked())
+        mode = Mode::Reflection;
+    else if (actionButton->isChecked())
+        mode = Mode::Action;
+}
+
+void ChatAIDialog::setBusy(bool b)
+{
+    if (busy == b)
+        return;
+    busy = b;
+    sendButton->setEnabled(!busy);
+    stopButton->setEnabled(busy);
+    if (busy) {
+        spinnerFrame = 0;
+        spinnerLabel->setFixedWidth(18);
+        spinnerLabel->show();
+        spinnerTimer->start();
+    } else {
+        spinnerTimer->stop();
+        spinnerLabel->clear();
+        spinnerLabel->hide();
+        spinnerLabel->setFixedWidth(0);
+    }
+}
+
+void ChatAIDialog::advanceSpinner()
+{
+    spinnerFrame = (spinnerFrame + 1) % 10;
+    spinnerLabel->setText(QString(QChar(kSpinnerFrames[spinnerFrame])));
+}
+
+void ChatAIDialog::onStopClicked()
+{
+    if (pendingReply)
+        pendingReply->cancel(); // finishes it as cancelled, told apart from a time-out
+    setBusy(false);
+}
+
+void ChatAIDialog::onClearClicked()
+{
+    if (currentList)
+        currentList->clear();
+    input->clear();
+}
+
+void ChatAIDialog::onAddTabRequested()
+{
+    const int n = tabs->count();
+    addConversation(tr("Session %1").arg(n + 1));
+    tabs->setCurrentIndex(tabs->count() - 1);
+}
+
+void ChatAIDialog::onCurrentTabChanged(int index)
+{
+    currentList = index >= 0 && index < lists.size() ? lists.at(index) : nullptr;
+}
+
+void ChatAIDialog::onTabContextMenuRequested(const QPoint &pos)
+{
+    const int index = tabs->tabBar()->tabAt(pos);
+    if (index < 0)
+        return;
+    QMenu menu(this);
+    QAction *rename = menu.addAction(tr("Renommer l'onglet"));
+    QAction *close = nullptr;
+    if (tabs->count() > 1) {
+        menu.addSeparator();
+        close = menu.addAction(tr("Fermer l'onglet"));
+    }
+    QAction *chosen = CanvasMenu::exec(menu, tabs->tabBar()->mapToGlobal(pos));
+    if (!chosen)
+        return;
+    if (chosen == rename)
+        renameTab(index);
+    else if (chosen == close)
+        closeTab(index);
+}
+
+void ChatAIDialog::renameTab(int index)
+{
+    QInputDialog dialog(this);
+    dialog.setWindowTitle(tr("Renommer l'onglet"));
+    dialog.setLabelText(tr("Nouveau nom :"));
+    dialog.setTextEchoMode(QLineEdit::Normal);
+    dialog.setTextValue(tabs->tabText(index));
+    if (DialogSeam::exec(&dialog) != QDialog::Accepted || index >= tabs->count())
+        return;
+    const QString name = dialog.textValue().trimmed();
+    if (!name.isEmpty())
+        tabs->setTabText(index, name);
+}
+
+void ChatAIDialog::closeTab(int index)
+{
+    if (index < 0 || index >= tabs->count() || tabs->count() < 2)
+        return;
+    // The list leaves first, so that the tab bar's report of its new current index during the
+    // removal never picks the closed list.
+    QListWidget *closed = lists.takeAt(index);
+    QWidget *page = tabs->widget(index);
+    tabs->removeTab(index);
+    page->deleteLater();
+    if (currentList == closed)
+        currentList = nullptr;
+    if (replyTargetList == closed)
+        replyTargetList = nullptr; // its reply goes to the current conversation
+    if (lastReplyList == closed)
+        lastReplyList = nullptr;
+    onCurrentTabChanged(tabs->currentIndex());
+}
+
+void ChatAIDialog::sendMessage(const QString &text)
+{
+    replyTargetList = currentList;
+    aiConfig = loadAiConfig();
+    const AiRequest planned = buildAiRequest(aiConfig, mode, text);
+    if (!planned.error.isEmpty()) {
+        appendAssistantMessage(planned.error);
+        return;
+    }
+    BoundedRequest request;
+    request.method = QByteArrayLiteral("POST");
+    request.url = planned.url;
+    // Every header may hold a secret (the bearer key, a key of an extra header): none leaves
+    // the service's origin, nor does the message with its graph extract.
+    request.keyHeaders = planned.headers;
+    request.body = planned.body;
+    request.timeoutMs = -1; // a long answer is fine as long as bytes come
+    request.idleTimeoutMs = idleTimeoutMs_;
+    request.maxBodyBytes = kMaxAiReplyBytes;
+    request.sameOriginRedirectsOnly = true;
+
+    setBusy(true);
+    if (pendingReply)
+        pendingReply->deleteLater();
+    auto *exchange = new BoundedExchange(request, this);
+    pendingReply = exchange;
+    connect(exchange, &BoundedExchange::finished, this, &ChatAIDialog::onMessageFinished);
+    exchange->start();
+}
+
+void ChatAIDialog::onMessageFinished()
+{
+    setBusy(false);
+    QListWidget *target = replyTargetList ? replyTargetList.data() : currentList;
+    replyTargetList = nullptr;
+    lastReplyList = target;
+    auto *exchange = qobject_cast<BoundedExchange *>(sender());
+    if (!exchange)
+        return;
+    if (pendingReply == exchange)
+        pendingReply = nullptr;
+    exchange->deleteLater();
+    const BoundedReply &reply = exchange->result();
+    if (reply.cancelled) {
+        appendAssistantMessage(tr("[Info] Réponse de l'IA annulée."));
+        return;
+    }
+    if (reply.timedOut) {
+        appendAssistantMessageTo(target, tr("[Erreur réseau] Délai dépassé (%1 s).").arg((idleTimeoutMs_ + 999) / 1000));
+        return;
+    }
+    if (reply.tooLarge) {
+        appendAssistantMessageTo(target, tr("[Erreur] Réponse IA trop volumineuse."));
+        return;
+    }
+    if (reply.error != QNetworkReply::NoError) {
+        appendAssistantMessageTo(target, tr("[Erreur réseau] %1").arg(reply.errorString));
+        return;
+    }
+    // The mode at this moment decides: switching it while waiting changes the handling.
+    const AiReply read = readAiReply(reply.body, mode);
+    if (!read.notice.isEmpty()) {
+        appendAssistantMessageTo(target, read.notice);
+        return;
+    }
+    appendAssistantMessageTo(target, read.text);
+    if (mode == Mode::Action && !read.actions.isEmpty())
+        emit actionsRequested(read.actions);
+}
+
+void ChatAIDialog::sendToolResult(const QString &toolName, const QJsonObject &result)
+{
+    appendAssistantMessage(tr("[Tool] Envoi du résultat de la requête de graphe à l'IA."));
+    input->setPlainText(aiToolResultText(toolName, result));
+    input->moveCursor(QTextCursor::End);
+}
+
+void ChatAIDialog::showActionNotice(const QString &text)
+{
+    appendAssistantMessageTo(lastReplyList ? lastReplyList.data() : currentList, text);
+}

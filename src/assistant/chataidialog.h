@@ -1,0 +1,105 @@
+#pragma once
+
+#include "assistant/aiclient.h"
+
+#include <QDialog>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+class BoundedExchange;
+class QFrame;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTextEdit;
+class QTimer;
+
+// The chat window: several conversations (one per tab), one bubble per message, three modes,
+// a busy indicator with Stop while a reply is awaited. It shows the analyst's message and
+// emits it; the main window adds the graph extract and calls sendMessage. Every request stands
+// alone (system prompt and one message) and goes through the bounded request of the frame:
+// the key stays on the service's origin, a reply silent for 300 s or over 8 MiB is given up.
+// Closing only hides it: the conversations live as long as the window's parent.
+class ChatAIDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    using Mode = AiMode;
+
+    explicit ChatAIDialog(QWidget *parent = nullptr);
+
+    // Posts one request with `text` as the user message; notices for configuration failures.
+    void sendMessage(const QString &text);
+    // Shows the "[Tool]" notice and puts the graph query's result into the input, to be read
+    // and sent by the analyst.
+    void sendToolResult(const QString &toolName, const QJsonObject &result);
+    // A notice of the main window about the last reply's actions, in the conversation that
+    // got that reply (the current one when it is gone).
+    void showActionNotice(const QString &text);
+
+    Mode currentMode() const { return mode; }
+    bool isBusy() const { return busy; }
+    // Tests shorten the wait for a silent service.
+    void setIdleTimeoutMs(int ms) { idleTimeoutMs_ = ms; }
+
+signals:
+    void actionsRequested(const QJsonArray &actions);
+    void userMessageEntered(ChatAIDialog::Mode mode, const QString &text);
+
+public slots:
+    void onSendClicked();
+    void onMessageFinished();
+    void onModeChanged();
+    void onClearClicked();
+    void onStopClicked();
+    void onCurrentTabChanged(int index);
+    void onTabContextMenuRequested(const QPoint &pos);
+    void onAddTabRequested();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void appendUserMessage(const QString &text);
+    void appendAssistantMessageTo(QListWidget *list, const QString &text);
+    void appendAssistantMessage(const QString &text);
+    void setBusy(bool b);
+    void scrollToBottom();
+    QFrame *makeBubble(const QString &text, const QString &background, const QString &textColour,
+                       bool alignRight, QWidget *parent);
+    void addBubble(QListWidget *list, const QString &text, bool user);
+    void adjustInputHeight();
+    void advanceSpinner();
+    void buildUi();
+    QListWidget *addConversation(const QString &title);
+    void renameTab(int index);
+    void closeTab(int index);
+
+    QTabWidget *tabs = nullptr;
+    QList<QListWidget *> lists;
+    QListWidget *currentList = nullptr;
+    // Guarded: a closed conversation's list is deleted while its reply may still come.
+    QPointer<QListWidget> replyTargetList;
+    QPointer<QListWidget> lastReplyList;
+    QTextEdit *input = nullptr;
+    QPushButton *sendButton = nullptr;
+    QPushButton *clearChatButton = nullptr;
+    QPushButton *stopButton = nullptr;
+    QRadioButton *discussionButton = nullptr;
+    QRadioButton *reflectionButton = nullptr;
+    QRadioButton *actionButton = nullptr;
+    Mode mode = Mode::Discussion;
+    QPointer<BoundedExchange> pendingReply;
+    QLabel *spinnerLabel = nullptr;
+    QTimer *spinnerTimer = nullptr;
+    bool busy = false;
+    int spinnerFrame = 0;
+    QJsonObject aiConfig;
+    int idleTimeoutMs_ = kAiIdleTimeoutMs;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "model/graph.h"
+
+#include <QJsonArray>
+#include <QString>
+#include <QStringList>
+
+// The graph changes the assistant proposes ("add_node", "add_edge"/"add_relation",
+// "update_node", "update_edge", "delete_node", "delete_edge"/"delete_relation"), applied in
+// order, each seeing the effect of the earlier ones. Applying them to a copy of a tab's graph
+// gives the summary the analyst accepts; applying them to the tab's graph after acceptance
+// makes exactly the changes summed up.
+
+struct ProposedChangesOutcome
+{
+    // One description per change made, in order (French, may span lines).
+    QStringList lines;
+    // Changes that changed nothing or could not be made (unknown kind, missing id, unknown
+    // target, relation end that is no node, ...).
+    int skipped = 0;
+    bool changed() const { return !lines.isEmpty(); }
+};
+
+// Applies `changes` to `graph`. A relation whose source or target is no node (after the
+// earlier changes) is skipped; a removed or replaced group lets its members go as the window's
+// deletion does; a relation's attribute list and map stay in step.
+ProposedChangesOutcome applyProposedChanges(Graph &graph, const QJsonArray &changes);
+
+// The dialog's text: the lines, then "%1 changement(s) ignoré(s)" when some were skipped.
+QString proposedChangesSummary(const ProposedChangesOutcome &outcome);
+
+// The text an attribute value of a change is stored as ("42", "0.5", "true", "" for arrays,
+// objects and null).
+QString attributeText(const QJsonValue &value);

@@ -1,0 +1,54 @@
+#include "installitemdialogs.h"
+
+#include "canvas/graphscene.h"
+#include "canvas/itemdialogs.h"
+#include "edgeeditdialog.h"
+#include "mediaeditdialog.h"
+#include "mediaopener.h"
+#include "mediaviewdialog.h"
+#include "nodeeditdialog.h"
+#include "selectgroupdialog.h"
+#include "ui/dialogseam.h"
+
+#include <QUrl>
+
+void installItemDialogs()
+{
+    ItemDialogs dialogs;
+    dialogs.editNode = [](const Node &node, Graph *graph) -> std::optional<Node> {
+        NodeEditDialog dialog(node, nullptr);
+        if (graph)
+            dialog.setGraph(graph);
+        if (DialogSeam::exec(&dialog) != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.node;
+    };
+    dialogs.editEdge = [](const Edge &edge, GraphScene *scene) -> std::optional<Edge> {
+        const QStringList ids = scene ? scene->nodeIds() : QStringList();
+        EdgeEditDialog dialog(edge, ids, endChoiceLabels(scene, ids), nullptr);
+        if (scene)
+            dialog.setGraph(scene->graph());
+        if (DialogSeam::exec(&dialog) != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.edge;
+    };
+    dialogs.editMedia = [](const Media &media) -> std::optional<Media> {
+        MediaEditDialog dialog(media, nullptr);
+        if (DialogSeam::exec(&dialog) != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.media;
+    };
+    dialogs.viewMedia = [](const Media &media) {
+        MediaViewDialog dialog(media, nullptr);
+        DialogSeam::exec(&dialog);
+    };
+    dialogs.chooseGroup = [](const Graph *graph) {
+        SelectGroupDialog dialog(graph, nullptr);
+        if (DialogSeam::exec(&dialog) != QDialog::Accepted)
+            return QString();
+        return dialog.selectedGroupId();
+    };
+    // Programs and scripts are asked about first; the outcome is not reported further.
+    dialogs.openUrl = [](const QUrl &url) { openUrlWithConfirmation(url, nullptr); };
+    setItemDialogs(std::move(dialogs));
+}

@@ -1,0 +1,388 @@
+#include "assistantfixtures.h"
+
+#include "app/mainwindowfixtures.h"
+#include "app/componentutils.h"
+#include "common/testregistry.h"
+
+#include <QDialogButtonBox>
+#include <QRadioButton>
+#include <QPushButton>
+#include <QTextEdit>
+
+namespace {
+
+// The main window with its chat window open, the fake provider answering every request with
+// `reply` (a JSON body), the confirmation dialogs answered by `onConfirm`.
+struct AssistantFixture : ChatFixture
+{
+    MainWindow window;
+    DialogAnswers answers;
+    QStringList summaries;
+    std::function<int(QDialog *)> onConfirm = [](QDialog *) { return int(QDialog::Rejected); };
+
+    AssistantFixture()
+    {
+        writeAiConfig(aiSection(url));
+        answers.onExec = [this](QDialog *d) {
+            if (auto *summary = d->findChild<QTextEdit *>(QStringLiteral("summaryEdit")))
+                summaries.append(summary->toPlainText());
+            return onConfirm(d);
+        };
+        window.onOpenAiChat();
+    }
+    ChatAIDialog &chat() { return *window.chatAiDialog(); }
+    TabContext *tab() { return window.currentTab(); }
+
+    void reply(const QByteArray &body, int delayMs = 0)
+    {
+        FakeHttpResponse r = FakeHttpResponse::json(body);
+        r.delayMs = delayMs;
+        server.answer(QStringLiteral("/v1/chat/completions"), r);
+    }
+    void actionMode() { chat().findChild<QRadioButton *>(QStringLiteral("actionButton"))->setChecked(true); }
+    // The analyst types and sends; returns once the reply was handled.
+    void say(const QString &text)
+    {
+        messageInput(chat())->setPlainText(text);
+        chat().onSendClicked();
+        QTRY_VERIFY_WITH_TIMEOUT(!chat().isBusy(), 10000);
+    }
+    QString lastUserMessage() const
+    {
+        const QJsonObject body = QJsonDocument::fromJson(server.requests().last().body).object();
+        return body.value(QLatin1String("messages")).toArray().at(1).toObject().value(QLatin1String("content")).toString();
+    }
+    void fill(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            addNode(tab()->graph, makeNode(QStringLiteral("n%1").arg(i), QPointF(i * 80, (i % 3) * 60)));
+        window.connectSceneItems(tab());
+    }
+};
+
+QByteArray withActions(const char *actions)
+{
+    return QByteArray(R"({"content":"Voici","actions":)") + actions + "}";
+}
+
+} // namespace
+
+class TestAssistantCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void menuOpensTheSameWindow();
+    void messagesCarryTheSelection();
+    void highlight();
+    void graphQueries();
+    void graphQueryLimits();
+    void proposedChangesRefused();
+    void proposedChangesApplied();
+    void deletedGroupMembersStayOnTheCanvas();
+    void actionsGoToTheSendingTab();
+    void closedTabDropsTheActions();
+};
+
+void TestAssistantCommands::menuOpensTheSameWindow()
+{
+    ScopedHome home;
+    MainWindow w;
+    QAction *entry = menuEntry(w, QStringLiteral("&Outils>Composants>IA>Chat IA..."));
+    QVERIFY(entry && entry->isEnabled() && !w.isPendingEntry(entry));
+    QVERIFY(menuEntry(w, QStringLiteral("&Outils>Composants>IA"))->isEnabled());
+    // A submenu holding only entries still to come is not offered.
+    QAction *location = menuEntry(w, QStringLiteral("&Outils>Composants>Localisation"));
+    QVERIFY(!location->isEnabled());
+    QVERIFY(w.isPendingEntry(location->menu()));
+
+    QVERIFY(!w.chatAiDialog());
+    entry->trigger();
+    ChatAIDialog *chat = w.chatAiDialog();
+    QVERIFY(chat && chat->isVisible());
+    QCOMPARE(chat->windowTitle(), QStringLiteral("Chat IA — Kalvio"));
+    writeAiConfig(QJsonObject());
+    chat->sendMessage(QStringLiteral("x"));
+    chat->close();
+    QVERIFY(!chat->isVisible());
+    entry->trigger();
+    QCOMPARE(w.chatAiDialog(), chat);
+    QVERIFY(chat->isVisible());
+    QCOMPARE(bubbleTexts(*chat).size(), 1);
+}
+
+void TestAssistantCommands::messagesCarryTheSelection()
+{
+    AssistantFixture f;
+    f.reply(completion(QStringLiteral("ok")));
+    // The empty graph in the action mode.
+    f.actionMode();
+    f.say(QStringLiteral("Analyse"));
+    QCOMPARE(f.lastUserMessage(),
+             QStringLiteral("Analyse\n\n[GRAPH_SELECTION_JSON]\n{\"auto_seed_count\":0,\"auto_seed_used\":true}"));
+
+    // A selection: its nodes and their neighbours, no automatic seeds.
+    f.fill(3);
+    addEdge(f.tab()->graph, makeEdge(QStringLiteral("e"), QStringLiteral("n0"), QStringLiteral("n1")));
+    f.window.connectSceneItems(f.tab());
+    f.tab()->scene->nodeItem(QStringLiteral("n0"))->setSelected(true);
+    f.chat().findChild<QRadioButton *>(QStringLiteral("reflectionButton"))->setChecked(true);
+    f.say(QStringLiteral("  Et là ?  "));
+    const QString sent = f.lastUserMessage();
+    QVERIFY(sent.startsWith(QStringLiteral("Et là ?\n\n[GRAPH_SELECTION_JSON]\n{")));
+    const QJsonObject extract =
+        QJsonDocument::fromJson(sent.mid(sent.indexOf(QLatin1Char('{'))).toUtf8()).object();
+    QCOMPARE(extract.value(QLatin1String("nodes")).toArray().size(), 2);
+    QCOMPARE(extract.value(QLatin1String("edges")).toArray().size(), 1);
+    QVERIFY(!extract.contains(QLatin1String("auto_seed_used")));
+
+    // The discussion mode sends the text alone.
+    f.chat().findChild<QRadioButton *>(QStringLiteral("discussionButton"))->setChecked(true);
+    f.say(QStringLiteral("Bonjour"));
+    QCOMPARE(f.lastUserMessage(), QStringLiteral("Bonjour"));
+}
+
+void TestAssistantCommands::highlight()
+{
+    AssistantFixture f;
+    f.window.resize(500, 400);
+    f.window.show();
+    f.fill(30);
+    f.tab()->scene->nodeItem(QStringLiteral("n1"))->setSelected(true);
+    QTest::qWait(0); // the view takes in the scene's new extent
+    f.tab()->view->centerOn(1600, 60);
+    QVERIFY(f.tab()->view->mapToScene(f.tab()->view->viewport()->rect().center()).x() > 1200);
+    f.actionMode();
+
+    // An empty list leaves the selection.
+    f.reply(withActions(R"([{"kind":"highlight_nodes","node_ids":[]}])"));
+    f.say(QStringLiteral("q"));
+    QCOMPARE(ComponentUtils::selectedNodeIds(f.tab()->scene), (QStringList{QStringLiteral("n1")}));
+
+    // Known ids are selected, the view centred on the first one found.
+    f.reply(withActions(R"([{"kind":"highlight_nodes","node_ids":["ghost","n10",7,"n2"]}])"));
+    f.say(QStringLiteral("q"));
+    QStringList selected = ComponentUtils::selectedNodeIds(f.tab()->scene);
+    selected.sort();
+    QCOMPARE(selected, (QStringList{QStringLiteral("n10"), QStringLiteral("n2")}));
+    GraphView *view = f.tab()->view;
+    const QPointF centre = view->mapToScene(view->viewport()->rect().center());
+    const QPointF target = f.tab()->scene->nodeItem(QStringLiteral("n10"))->sceneBoundingRect().center();
+    // The scene is wide and flat: the view centres across, and stays within it upright.
+    QVERIFY2(qAbs(centre.x() - target.x()) < 10, qPrintable(QStringLiteral("%1,%2").arg(centre.x()).arg(centre.y())));
+
+    // Ids that match nothing clear the selection and leave the view.
+    f.reply(withActions(R"([{"kind":"highlight_nodes","node_ids":["ghost"]}])"));
+    f.say(QStringLiteral("q"));
+    QVERIFY(ComponentUtils::selectedNodeIds(f.tab()->scene).isEmpty());
+    QVERIFY(QLineF(view->mapToScene(view->viewport()->rect().center()), centre).length() < 1);
+}
+
+void TestAssistantCommands::graphQueries()
+{
+    AssistantFixture f;
+    f.fill(4);
+    addEdge(f.tab()->graph, makeEdge(QStringLiteral("e01"), QStringLiteral("n0"), QStringLiteral("n1")));
+    addEdge(f.tab()->graph, makeEdge(QStringLiteral("e12"), QStringLiteral("n1"), QStringLiteral("n2")));
+    f.window.connectSceneItems(f.tab());
+    f.actionMode();
+    // Two queries: two notices, the input holds the second result. "depth" 2.5 reads as 1,
+    // an operation in another case does nothing.
+    f.reply(withActions(R"([
+        {"kind":"graph_query","operation":"neighbors","node_ids":["n0"],"depth":2},
+        {"kind":"graph_query","operation":"Neighbors","node_ids":["n0"]},
+        {"kind":"graph_query","operation":"neighbors","node_ids":["n2"],"depth":2.5,"max_nodes":"50"}])"));
+    f.say(QStringLiteral("q"));
+    const QStringList bubbles = bubbleTexts(f.chat());
+    QCOMPARE(bubbles.count(QStringLiteral("[Tool] Envoi du résultat de la requête de graphe à l'IA.")), 2);
+    const QString input = messageInput(f.chat())->toPlainText();
+    const QString prefix = QStringLiteral("Résultat de ta requête de graphe (graph_query) :\n");
+    QVERIFY(input.startsWith(prefix));
+    const QJsonObject wrapped = QJsonDocument::fromJson(input.mid(prefix.size()).toUtf8()).object();
+    QCOMPARE(wrapped.value(QLatin1String("tool_name")).toString(), QStringLiteral("graph_query"));
+    const QJsonObject result = wrapped.value(QLatin1String("result")).toObject();
+    QCOMPARE(result.value(QLatin1String("nodes")).toArray().size(), 2); // n2 and n1
+    QCOMPARE(result.value(QLatin1String("edges")).toArray().size(), 1);
+
+    // Without "node_ids": an empty extract.
+    f.reply(withActions(R"([{"kind":"graph_query","operation":"neighbors"}])"));
+    f.say(QStringLiteral("q"));
+    QCOMPARE(messageInput(f.chat())->toPlainText(),
+             prefix + QStringLiteral("{\"result\":{\"edges\":[],\"nodes\":[]},\"tool_name\":\"graph_query\"}"));
+}
+
+void TestAssistantCommands::graphQueryLimits()
+{
+    AssistantFixture f;
+    // A chain of 10 nodes and 700 lone ones.
+    Graph &g = f.tab()->graph;
+    for (int i = 0; i < 10; ++i) {
+        addNode(g, makeNode(QStringLiteral("c%1").arg(i)));
+        if (i > 0)
+            addEdge(g, makeEdge(QStringLiteral("e%1").arg(i), QStringLiteral("c%1").arg(i - 1), QStringLiteral("c%1").arg(i)));
+    }
+    QJsonArray lone;
+    for (int i = 0; i < 700; ++i) {
+        addNode(g, makeNode(QStringLiteral("l%1").arg(i)));
+        lone.append(QStringLiteral("l%1").arg(i));
+    }
+    f.actionMode();
+    auto resultNodes = [&f]() {
+        const QString input = messageInput(f.chat())->toPlainText();
+        const QJsonObject wrapped = QJsonDocument::fromJson(input.mid(input.indexOf(QLatin1Char('{'))).toUtf8()).object();
+        return wrapped.value(QLatin1String("result")).toObject().value(QLatin1String("nodes")).toArray().size();
+    };
+    f.reply(withActions(R"([{"kind":"graph_query","operation":"neighbors","node_ids":["c0"],"depth":50,"max_nodes":100}])"));
+    f.say(QStringLiteral("q"));
+    QCOMPARE(resultNodes(), 4); // depth 3 at most
+    const QJsonArray actions{QJsonObject{{QStringLiteral("kind"), QStringLiteral("graph_query")},
+                                         {QStringLiteral("operation"), QStringLiteral("neighbors")},
+                                         {QStringLiteral("node_ids"), lone},
+                                         {QStringLiteral("max_nodes"), 100000}}};
+    f.reply(QJsonDocument(QJsonObject{{QStringLiteral("content"), QStringLiteral("x")}, {QStringLiteral("actions"), actions}})
+                .toJson(QJsonDocument::Compact));
+    f.say(QStringLiteral("q"));
+    QCOMPARE(resultNodes(), 500); // seeds count within the 500 nodes at most
+}
+
+void TestAssistantCommands::proposedChangesRefused()
+{
+    AssistantFixture f;
+    f.fill(2);
+    const Graph before = f.tab()->graph;
+    const int items = f.tab()->scene->items().size();
+    const quint64 changes = f.tab()->changes;
+    f.actionMode();
+    // Two proposals of two changes each: one dialog listing the four; a highlight runs first.
+    bool highlightedFirst = false;
+    f.onConfirm = [&f, &highlightedFirst](QDialog *d) {
+        highlightedFirst = ComponentUtils::selectedNodeIds(f.tab()->scene) == QStringList{QStringLiteral("n0")};
+        pressButton(d, QDialogButtonBox::Cancel);
+        return d->result();
+    };
+    f.reply(withActions(R"([
+        {"kind":"propose_changes","changes":[{"kind":"add_node","node":{"id":"a","label":"A"}},
+                                             {"kind":"update_node","id":"n0","patch":{"label":"zéro"}}]},
+        {"kind":"highlight_nodes","node_ids":["n0"]},
+        {"kind":"propose_changes","changes":[{"kind":"add_node","node":{"id":"b","label":"B"}},
+                                             {"kind":"delete_node","id":"n1"}]}])"));
+    f.say(QStringLiteral("q"));
+    QCOMPARE(f.answers.execTitles, (QStringList{QStringLiteral("Appliquer les changements proposés par l'IA ?")}));
+    QVERIFY(highlightedFirst);
+    const QString summary = f.summaries.first();
+    QVERIFY(summary.contains(QStringLiteral("Ajouter nœud: [A]")));
+    QVERIFY(summary.contains(QStringLiteral("Mise à jour nœud: [n0] (id=n0)")));
+    QVERIFY(summary.contains(QStringLiteral("Ajouter nœud: [B]")));
+    QVERIFY(summary.contains(QStringLiteral("Suppression nœud: [n1]")));
+    QCOMPARE(f.tab()->graph.nodes.keys(), before.nodes.keys());
+    QCOMPARE(f.tab()->graph.nodes[QStringLiteral("n0")].label, QStringLiteral("n0"));
+    QCOMPARE(f.tab()->scene->items().size(), items);
+    QCOMPARE(f.tab()->changes, changes);
+}
+
+void TestAssistantCommands::proposedChangesApplied()
+{
+    AssistantFixture f;
+    f.fill(1);
+    f.onConfirm = [](QDialog *d) {
+        auto *box = d->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        if (box->button(QDialogButtonBox::Ok)->text() != QLatin1String("Appliquer")
+            || box->button(QDialogButtonBox::Cancel)->text() != QLatin1String("Annuler"))
+            return int(QDialog::Rejected);
+        pressButton(d, QDialogButtonBox::Ok);
+        return d->result();
+    };
+    f.actionMode();
+    const quint64 changesBefore = f.tab()->changes;
+    f.reply(withActions(R"([{"kind":"propose_changes","changes":[
+        {"kind":"add_node","node":{"id":"ip","label":"10.0.0.1","type":"IP"}},
+        {"kind":"add_edge","edge":{"id":"r","label":"résout","source":"n0","target":"ip"}},
+        {"kind":"update_node","id":"ip","patch":{"attributes":{"pays":"FR"}}}]}])"));
+    f.say(QStringLiteral("q"));
+    Graph &g = f.tab()->graph;
+    QVERIFY(g.nodes.contains(QStringLiteral("ip")));
+    QCOMPARE(g.nodes[QStringLiteral("ip")].attrs.size(), 1);
+    QCOMPARE(g.edges[QStringLiteral("r")].dst, QStringLiteral("ip"));
+    QVERIFY(f.tab()->scene->nodeItem(QStringLiteral("ip")));
+    QVERIFY(f.tab()->scene->edgeItem(QStringLiteral("r")));
+    QVERIFY(f.tab()->changes > changesBefore);
+    QVERIFY(MainWindow::hasUnsavedChanges(f.tab()));
+}
+
+void TestAssistantCommands::deletedGroupMembersStayOnTheCanvas()
+{
+    AssistantFixture f;
+    Graph &g = f.tab()->graph;
+    Node group = makeNode(QStringLiteral("G"), QPointF(100, 100));
+    group.isGroup = true;
+    group.groupMembers = {QStringLiteral("m")};
+    addNode(g, group);
+    Node member = makeNode(QStringLiteral("m"), QPointF(5, 5));
+    member.parentGroup = QStringLiteral("G");
+    member.groupOffset = QPointF(10, 0);
+    addNode(g, member);
+    addNode(g, makeNode(QStringLiteral("x"), QPointF(300, 300)));
+    f.window.connectSceneItems(f.tab());
+    QVERIFY(!f.tab()->scene->nodeItem(QStringLiteral("m"))); // hidden in the collapsed group
+    f.window.applyChangesFromAi(f.tab(), QJsonDocument::fromJson(R"([{"kind":"delete_node","id":"G"}])").array());
+    QVERIFY(!g.nodes.contains(QStringLiteral("G")));
+    QVERIFY(f.tab()->scene->nodeItem(QStringLiteral("m")));
+    QCOMPARE(g.nodes[QStringLiteral("m")].pos, QPointF(110, 100));
+}
+
+void TestAssistantCommands::actionsGoToTheSendingTab()
+{
+    AssistantFixture f;
+    f.fill(2);
+    TabContext *sending = f.tab();
+    QStringList selectedAtConfirm;
+    f.onConfirm = [&](QDialog *) {
+        selectedAtConfirm = ComponentUtils::selectedNodeIds(sending->scene);
+        return int(QDialog::Accepted);
+    };
+    f.actionMode();
+    f.reply(withActions(R"([{"kind":"highlight_nodes","node_ids":["n1"]},
+                            {"kind":"propose_changes","changes":[{"kind":"add_node","node":{"id":"new"}}]}])"),
+            300);
+    messageInput(f.chat())->setPlainText(QStringLiteral("q"));
+    f.chat().onSendClicked();
+    f.window.addNewTab();
+    TabContext *other = f.tab();
+    QVERIFY(other != sending);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.chat().isBusy(), 10000);
+    QVERIFY(sending->graph.nodes.contains(QStringLiteral("new")));
+    QVERIFY(other->graph.nodes.isEmpty());
+    QCOMPARE(selectedAtConfirm, (QStringList{QStringLiteral("n1")}));
+}
+
+void TestAssistantCommands::closedTabDropsTheActions()
+{
+    AssistantFixture f;
+    f.window.addNewTab();
+    f.fill(2);
+    f.actionMode();
+    f.reply(withActions(R"([{"kind":"propose_changes","changes":[{"kind":"add_node","node":{"id":"new"}}]}])"), 300);
+    messageInput(f.chat())->setPlainText(QStringLiteral("q"));
+    f.chat().onSendClicked();
+    QVERIFY(f.window.removeTabAt(f.window.tabIndexOf(f.tab())));
+    QTRY_VERIFY_WITH_TIMEOUT(!f.chat().isBusy(), 10000);
+    QVERIFY(f.answers.execTitles.isEmpty());
+    QCOMPARE(bubbleTexts(f.chat()).last(), QStringLiteral("[Info] Onglet fermé : actions ignorées."));
+    for (TabContext *t : f.window.tabs())
+        QVERIFY(!t->graph.nodes.contains(QStringLiteral("new")));
+
+    // A tab closed while the confirmation is open: nothing applied either.
+    f.window.addNewTab();
+    f.reply(withActions(R"([{"kind":"propose_changes","changes":[{"kind":"add_node","node":{"id":"new"}}]}])"));
+    f.onConfirm = [&f](QDialog *) {
+        f.window.removeTabAt(f.window.tabIndexOf(f.window.currentTab()));
+        return int(QDialog::Accepted);
+    };
+    f.say(QStringLiteral("q"));
+    QCOMPARE(bubbleTexts(f.chat()).last(), QStringLiteral("[Info] Onglet fermé : actions ignorées."));
+    for (TabContext *t : f.window.tabs())
+        QVERIFY(!t->graph.nodes.contains(QStringLiteral("new")));
+}
+
+KALVIO_TEST(TestAssistantCommands)
+#include "tst_assistantcommands.moc"

@@ -1,0 +1,248 @@
+#include "assistantfixtures.h"
+
+#include "common/dialoganswers.h"
+#include "common/menuanswers.h"
+#include "common/testregistry.h"
+
+#include <QInputDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTabBar>
+
+namespace {
+
+// Opens the context menu of conversation tab `index`.
+void tabMenu(ChatAIDialog &d, int index)
+{
+    QTabBar *bar = conversationTabs(d)->tabBar();
+    emit bar->customContextMenuRequested(bar->tabRect(index).center());
+}
+
+} // namespace
+
+class TestChatWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void returnSendsShiftReturnBreaks();
+    void inputGrowsUpToFiveLines();
+    void conversationTabs();
+    void renameAndCloseFromTheTabMenu();
+    void replyGoesToTheSendingConversation();
+    void closedConversationsReplyGoesToTheCurrentOne();
+    void clearEmptiesTheCurrentConversationOnly();
+    void busyIndicator();
+};
+
+void TestChatWindow::returnSendsShiftReturnBreaks()
+{
+    ChatFixture f;
+    writeAiConfig(aiSection(f.url));
+    FakeHttpResponse slow = FakeHttpResponse::json(completion(QStringLiteral("ok")));
+    slow.delayMs = 400;
+    f.server.answer(QStringLiteral("/v1/chat/completions"), slow);
+    ChatAIDialog &chat = f.chat();
+    QObject::connect(&chat, &ChatAIDialog::userMessageEntered, &chat,
+                     [&chat](ChatAIDialog::Mode, const QString &text) { chat.sendMessage(text); });
+    QSignalSpy entered(&chat, &ChatAIDialog::userMessageEntered);
+    QTextEdit *input = messageInput(chat);
+    chat.show();
+    QTest::keyClicks(input, QStringLiteral("un"));
+    QTest::keyClick(input, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(input, QStringLiteral("deux"));
+    QCOMPARE(input->toPlainText(), QStringLiteral("un\ndeux"));
+    QTest::keyClick(input, Qt::Key_Return);
+    QCOMPARE(entered.size(), 1);
+    QCOMPARE(entered.first().at(1).toString(), QStringLiteral("un\ndeux"));
+    QVERIFY(input->toPlainText().isEmpty());
+    QVERIFY(chat.isBusy());
+
+    // While the reply is awaited, Return does nothing and inserts nothing.
+    QTest::keyClicks(input, QStringLiteral("trois"));
+    QTest::keyClick(input, Qt::Key_Enter);
+    QCOMPARE(entered.size(), 1);
+    QCOMPARE(input->toPlainText(), QStringLiteral("trois"));
+    QTRY_VERIFY_WITH_TIMEOUT(!chat.isBusy(), 10000);
+    QCOMPARE(bubbleTexts(chat), (QStringList{QStringLiteral("un\ndeux"), QStringLiteral("ok")}));
+
+    // Blanks alone are not a message.
+    input->setPlainText(QStringLiteral("   \n "));
+    QTest::keyClick(input, Qt::Key_Return);
+    QCOMPARE(entered.size(), 1);
+}
+
+void TestChatWindow::inputGrowsUpToFiveLines()
+{
+    ChatFixture f;
+    ChatAIDialog &chat = f.chat();
+    chat.show();
+    QTextEdit *input = messageInput(chat);
+    const int line = input->fontMetrics().lineSpacing();
+    const int one = input->height();
+    QVERIFY(one >= line + 12);
+    QCOMPARE(input->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    input->setPlainText(QStringLiteral("1\n2\n3"));
+    const int three = input->height();
+    QVERIFY(three > one);
+    input->setPlainText(QStringLiteral("1\n2\n3\n4\n5"));
+    const int five = input->height();
+    QCOMPARE(five, 5 * line + 12);
+    QCOMPARE(input->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    input->setPlainText(QStringLiteral("1\n2\n3\n4\n5\n6\n7"));
+    QCOMPARE(input->height(), five);
+    QCOMPARE(input->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    // One long paragraph wraps without a scroll bar.
+    input->setPlainText(QString(2000, QLatin1Char('a')));
+    QCOMPARE(input->height(), five);
+    QCOMPARE(input->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}
+
+void TestChatWindow::conversationTabs()
+{
+    ChatFixture f;
+    DialogAnswers answers;
+    MenuAnswers menus;
+    ChatAIDialog &chat = f.chat();
+    QTabWidget *tabs = ::conversationTabs(chat);
+    QCOMPARE(tabs->count(), 1);
+    QCOMPARE(tabs->tabText(0), QStringLiteral("Session 1"));
+    QVERIFY(!tabs->tabsClosable());
+    auto *add = chat.findChild<QPushButton *>(QStringLiteral("addTabButton"));
+    QCOMPARE(add->toolTip(), QStringLiteral("Nouvelle session de chat"));
+    add->click();
+    add->click();
+    QCOMPARE(tabs->currentIndex(), 2);
+    QCOMPARE(tabs->tabText(2), QStringLiteral("Session 3"));
+
+    // Closing "Session 2", then adding: numbered by the count, so two tabs bear one name.
+    menus.choice = QStringLiteral("Fermer l'onglet");
+    tabMenu(chat, 1);
+    QCOMPARE(tabs->count(), 2);
+    add->click();
+    QCOMPARE(tabs->tabText(1), QStringLiteral("Session 3"));
+    QCOMPARE(tabs->tabText(2), QStringLiteral("Session 3"));
+}
+
+void TestChatWindow::renameAndCloseFromTheTabMenu()
+{
+    ChatFixture f;
+    writeAiConfig(QJsonObject()); // every message then gets a notice, in the current conversation
+    DialogAnswers answers;
+    MenuAnswers menus;
+    ChatAIDialog &chat = f.chat();
+    QTabWidget *tabs = ::conversationTabs(chat);
+
+    // The only tab offers renaming alone; blanks leave the name.
+    tabMenu(chat, 0);
+    QCOMPARE(menus.topLevel, (QStringList{QStringLiteral("Renommer l'onglet")}));
+    menus.choice = QStringLiteral("Renommer l'onglet");
+    QString asked;
+    answers.onExec = [&](QDialog *d) {
+        auto *box = qobject_cast<QInputDialog *>(d);
+        asked = box->labelText() + QLatin1Char('|') + box->textValue();
+        box->setTextValue(QStringLiteral("   "));
+        return int(QDialog::Accepted);
+    };
+    tabMenu(chat, 0);
+    QCOMPARE(answers.execTitles.last(), QStringLiteral("Renommer l'onglet"));
+    QCOMPARE(asked, QStringLiteral("Nouveau nom :|Session 1"));
+    QCOMPARE(tabs->tabText(0), QStringLiteral("Session 1"));
+    answers.onExec = [](QDialog *d) {
+        qobject_cast<QInputDialog *>(d)->setTextValue(QStringLiteral("  Piste APT  "));
+        return int(QDialog::Accepted);
+    };
+    tabMenu(chat, 0);
+    QCOMPARE(tabs->tabText(0), QStringLiteral("Piste APT"));
+
+    // Closing the current tab, or one left of it: the next message shows in the tab now shown.
+    chat.findChild<QPushButton *>(QStringLiteral("addTabButton"))->click();
+    chat.findChild<QPushButton *>(QStringLiteral("addTabButton"))->click();
+    tabMenu(chat, 1);
+    QCOMPARE(menus.topLevel, (QStringList{QStringLiteral("Renommer l'onglet"), QStringLiteral("-"),
+                                          QStringLiteral("Fermer l'onglet")}));
+    menus.choice = QStringLiteral("Fermer l'onglet");
+    tabMenu(chat, 1); // left of the current one
+    QCOMPARE(tabs->count(), 2);
+    QCOMPARE(tabs->currentIndex(), 1);
+    chat.sendMessage(QStringLiteral("m1"));
+    QCOMPARE(bubbleTexts(chat, 1).size(), 1);
+    tabMenu(chat, 1); // the current one
+    QCOMPARE(tabs->count(), 1);
+    chat.sendMessage(QStringLiteral("m2"));
+    QCOMPARE(bubbleTexts(chat, 0).size(), 1);
+}
+
+void TestChatWindow::replyGoesToTheSendingConversation()
+{
+    ChatFixture f;
+    writeAiConfig(aiSection(f.url));
+    FakeHttpResponse slow = FakeHttpResponse::json(completion(QStringLiteral("réponse")));
+    slow.delayMs = 300;
+    f.server.answer(QStringLiteral("/v1/chat/completions"), slow);
+    ChatAIDialog &chat = f.chat();
+    chat.sendMessage(QStringLiteral("q"));
+    chat.findChild<QPushButton *>(QStringLiteral("addTabButton"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!chat.isBusy(), 10000);
+    QCOMPARE(bubbleTexts(chat, 0), (QStringList{QStringLiteral("réponse")}));
+    QVERIFY(bubbleTexts(chat, 1).isEmpty());
+    QCOMPARE(::conversationTabs(chat)->currentIndex(), 1);
+}
+
+void TestChatWindow::closedConversationsReplyGoesToTheCurrentOne()
+{
+    ChatFixture f;
+    MenuAnswers menus;
+    writeAiConfig(aiSection(f.url));
+    FakeHttpResponse slow = FakeHttpResponse::json(completion(QStringLiteral("orpheline")));
+    slow.delayMs = 300;
+    f.server.answer(QStringLiteral("/v1/chat/completions"), slow);
+    ChatAIDialog &chat = f.chat();
+    chat.findChild<QPushButton *>(QStringLiteral("addTabButton"))->click();
+    chat.sendMessage(QStringLiteral("q")); // from "Session 2"
+    ::conversationTabs(chat)->setCurrentIndex(0);
+    menus.choice = QStringLiteral("Fermer l'onglet");
+    tabMenu(chat, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!chat.isBusy(), 10000);
+    QCOMPARE(bubbleTexts(chat, 0), (QStringList{QStringLiteral("orpheline")}));
+}
+
+void TestChatWindow::clearEmptiesTheCurrentConversationOnly()
+{
+    ChatFixture f;
+    writeAiConfig(QJsonObject());
+    ChatAIDialog &chat = f.chat();
+    chat.sendMessage(QStringLiteral("a"));
+    chat.findChild<QPushButton *>(QStringLiteral("addTabButton"))->click();
+    chat.sendMessage(QStringLiteral("b"));
+    messageInput(chat)->setPlainText(QStringLiteral("brouillon"));
+    chat.findChild<QPushButton *>(QStringLiteral("clearButton"))->click();
+    QVERIFY(bubbleTexts(chat, 1).isEmpty());
+    QCOMPARE(bubbleTexts(chat, 0).size(), 1);
+    QVERIFY(messageInput(chat)->toPlainText().isEmpty());
+}
+
+void TestChatWindow::busyIndicator()
+{
+    ChatFixture f;
+    writeAiConfig(aiSection(f.url));
+    f.server.answer(QStringLiteral("/v1/chat/completions"), FakeHttpResponse::noAnswer());
+    ChatAIDialog &chat = f.chat();
+    chat.show();
+    auto *send = chat.findChild<QPushButton *>(QStringLiteral("sendButton"));
+    auto *stop = chat.findChild<QPushButton *>(QStringLiteral("stopButton"));
+    auto *spinner = chat.findChild<QLabel *>(QStringLiteral("spinnerLabel"));
+    QVERIFY(send->isEnabled() && !stop->isEnabled() && spinner->isHidden());
+    chat.sendMessage(QStringLiteral("q"));
+    QVERIFY(!send->isEnabled() && stop->isEnabled() && !spinner->isHidden());
+    QTRY_VERIFY(!spinner->text().isEmpty());
+    QVERIFY(spinner->text().at(0).unicode() >= 0x2800 && spinner->text().at(0).unicode() <= 0x28FF);
+    stop->click();
+    QVERIFY(send->isEnabled() && !stop->isEnabled() && spinner->isHidden());
+    QVERIFY(spinner->text().isEmpty());
+}
+
+KALVIO_TEST(TestChatWindow)
+#include "tst_chatwindow.moc"
