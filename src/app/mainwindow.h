@@ -603,8 +603,8 @@ private:
     // selected node item, "Aucun nœud sélectionné"; otherwise runs it (the tab cannot close
     // meanwhile), rebuilds the tab's items and shows `doneText`, whatever the run did.
     void launchComponent(const ComponentRunner &runComponent, const QString &doneText);
-    // The "Réseau", "Menaces", "Blockchain" and "Localisation" submenus of "Composants", one
-    // entry per component; entries of components not built yet are pending.
+    // The "Réseau", "Menaces" and "Blockchain" submenus of "Composants", one entry per
+    // component; entries of components not built yet are pending.
     void addComponentMenus(QMenu *components);
 
     // --- AI assistant (mainwindow_assistant.cpp) ---
@@ -633,7 +633,4 @@ private:
     // The tab whose extract went with the last request, and its scene (liveTab finds it again).
     TabContext *aiTab_ = nullptr;
     QPointer<GraphScene> aiScene_;
-
-    // Marks pending (disabled) every submenu under `menu` whose entries are all pending.
-    void markPendingSubmenus(QMenu *menu);
 };

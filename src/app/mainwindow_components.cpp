@@ -89,8 +89,6 @@ const ComponentEntry kComponentEntries[] = {
      QT_TRANSLATE_NOOP("MainWindow", "Financeurs d'une adresse EVM…"), &MainWindow::openComponentEthFundedBy},
     {QT_TRANSLATE_NOOP("MainWindow", "Blockchain"),
      QT_TRANSLATE_NOOP("MainWindow", "Transactions d'une adresse Solana…"), &MainWindow::openComponentSolToTx},
-    {QT_TRANSLATE_NOOP("MainWindow", "Localisation"), QT_TRANSLATE_NOOP("MainWindow", "OpenStreetMap"),
-     &MainWindow::openComponentOpenStreetMap},
 };
 
 } // namespace
@@ -128,24 +126,6 @@ void MainWindow::launchComponent(const ComponentRunner &runComponent, const QStr
         return;
     connectSceneItems(tab);
     statusBar()->showMessage(doneText, 3000);
-}
-
-void MainWindow::markPendingSubmenus(QMenu *menu)
-{
-    for (QAction *action : menu->actions()) {
-        if (QMenu *sub = action->menu())
-            markPendingSubmenus(sub);
-    }
-    if (menu->actions().isEmpty())
-        return;
-    for (QAction *action : menu->actions()) {
-        if (action->isSeparator())
-            continue;
-        const QObject *entry = action->menu() ? static_cast<QObject *>(action->menu()) : action;
-        if (!pendingEntries_.contains(entry))
-            return;
-    }
-    markPending(menu);
 }
 
 void MainWindow::openComponentOpenStreetMap()
