@@ -334,7 +334,7 @@ void runSize(int n)
         if (imported.nodes.size() != reference.nodes.size() || imported.edges.size() != reference.edges.size())
             std::printf("import lost records: %d nodes, %d relations\n", int(imported.nodes.size()),
                         int(imported.edges.size()));
-        parses.push_back(kalviobench::timeMs([&] { bareParse(nodesCsv) + bareParse(edgesCsv); }));
+        parses.push_back(kalviobench::timeMs([&] { (void)(bareParse(nodesCsv) + bareParse(edgesCsv)); }));
     }
     std::printf("CSV export of nodes and relations          %9.1f ms (%lld + %lld bytes)\n", exportMs,
                 QFileInfo(nodesCsv).size(), QFileInfo(edgesCsv).size());

@@ -91,10 +91,10 @@ void TestAssistantCommands::menuOpensTheSameWindow()
     QAction *entry = menuEntry(w, QStringLiteral("&Outils>Composants>IA>Chat IA..."));
     QVERIFY(entry && entry->isEnabled() && !w.isPendingEntry(entry));
     QVERIFY(menuEntry(w, QStringLiteral("&Outils>Composants>IA"))->isEnabled());
-    // A submenu holding only entries still to come is not offered.
+    // Its sibling holds the map, which is built: offered too.
     QAction *location = menuEntry(w, QStringLiteral("&Outils>Composants>Localisation"));
-    QVERIFY(!location->isEnabled());
-    QVERIFY(w.isPendingEntry(location->menu()));
+    QVERIFY(location->isEnabled());
+    QVERIFY(!w.isPendingEntry(location->menu()));
 
     QVERIFY(!w.chatAiDialog());
     entry->trigger();

@@ -23,7 +23,7 @@
 
 namespace {
 
-QString tr(const char *text)
+[[maybe_unused]] QString tr(const char *text)
 {
     return QCoreApplication::translate("ComponentEmailBreaches", text);
 }
