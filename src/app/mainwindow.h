@@ -54,20 +54,6 @@ void showBarChartDialog(QWidget *parent, const QString &title, const QList<QPair
 // (model/graphoperations.h, model/groupoperations.h, the layouts) for anything beyond storing
 // one edited record, rebuilds the tab's items (connectSceneItems) and reports in the status
 // bar: the components, the REST API and the assistant call the same operations.
-// The sources: mainwindow_menus.cpp (menus, action states, themes, configuration),
-// mainwindow_wiring.cpp (scene items), mainwindow_unsaved.cpp (the question before unsaved work
-// is lost), mainwindow_editing.cpp (node, relation and type visibility commands),
-// mainwindow_images.cpp (background images), mainwindow_shapes.cpp (drawn shapes),
-// mainwindow_backgroundmenu.cpp (the scene background's menu, grid and centre cross),
-// mainwindow_layouts.cpp (automatic layouts), mainwindow_view.cpp (selection and relation
-// separation), mainwindow_analysis.cpp (timeline bar), mainwindow_timeline.cpp (timeline axis),
-// mainwindow_lists.cpp (node, relation and media lists, search results), mainwindow_groups.cpp
-// (groups), mainwindow_charts.cpp (chart dialogs and statistics), mainwindow_filters.cpp
-// (simple filters), mainwindow_quality.cpp (data-quality report), mainwindow_anonymise.cpp
-// (anonymised copy), mainwindow_project.cpp (projects), mainwindow_exchange.cpp (CSV, STIX and
-// dropped files), mainwindow_api.cpp (the local REST API), mainwindow_components.cpp
-// (enrichment components), mainwindow_scripts.cpp (script components) and
-// mainwindow_assistant.cpp (the AI assistant).
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
