@@ -427,6 +427,8 @@ bool SceneProjectStore::loadAll(Graph &graph, GraphScene *scene, const QString &
         return false;
     // Everything is read: from here on nothing can fail.
     if (scene) {
+        // Deleting a large graph's items takes seconds: the progress window says so.
+        report(tr("Effacement de l'affichage précédent"), 0, 0);
         deleteAllItems(scene);
         addShapes(scene, shapes);
         addMaps(scene, maps);

@@ -421,7 +421,7 @@ bool SqlProjectStore::ensureGraphSchema(QString *error)
 
 bool SqlProjectStore::report(const QString &phase, qint64 done, qint64 total)
 {
-    if (!progress_ || (done % 1024 != 0 && done != total))
+    if (!progress_ || (total > 0 && done % 1024 != 0 && done != total))
         return true;
     return progress_(phase, done, total);
 }

@@ -83,6 +83,11 @@ public:
     QSqlDatabase database() const { return db_; }
     QString connectionName() const { return connectionName_; }
 
+protected:
+    // Passes a step to progress_ every so many rows (and at the last, or with no total);
+    // false when told to stop.
+    bool report(const QString &phase, qint64 done, qint64 total);
+
 private:
     bool execPragma(QSqlQuery &query, const char *statement, QString *error);
     bool execStatement(QSqlQuery &query, const char *statement, QString *error);
@@ -99,8 +104,6 @@ private:
     bool writeEdgeAttributes(const Graph &graph, QString *error);
     bool writeGroups(const Graph &graph, QString *error);
     bool writeInvestigationLinks(const Graph &graph, QString *error);
-    // Passes a step to progress_ every so many rows (and at the last); false when told to stop.
-    bool report(const QString &phase, qint64 done, qint64 total);
     qint64 countRows(const char *table);
 
     Progress progress_;
