@@ -3,5 +3,5 @@
 # compiler may warn where the tested one does not.
 set -euo pipefail
 cd "$(dirname "$0")"
-./scripts/setup.sh -DKALVIO_WERROR=OFF -DKALVIO_SANITIZE=OFF
+./scripts/setup.sh -DKALVIO_WERROR=OFF -DKALVIO_SANITIZE=OFF -DKALVIO_DEBUG_INFO=ON
 exec ./build/kalvio "$@"

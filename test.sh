@@ -3,11 +3,13 @@
 # KALVIO_SANITIZE=1 builds into build-asan with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
-options=(-DKALVIO_WERROR=ON)
+# Without debug information: the tests need none and it is a third of the compile time.
+options=(-DKALVIO_WERROR=ON -DKALVIO_DEBUG_INFO=OFF)
 build_dir=build
 if [ "${KALVIO_SANITIZE:-0}" = 1 ]; then
     build_dir=build-asan
-    options+=(-DKALVIO_SANITIZE=ON)
+    # The sanitizers' reports name files and lines.
+    options=(-DKALVIO_WERROR=ON -DKALVIO_DEBUG_INFO=ON -DKALVIO_SANITIZE=ON)
     export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
     export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
     export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}
