@@ -24,7 +24,7 @@ enum class CsvEncoding { Utf8, Windows1252 };
 // the file record by record: the time and memory they take grow with the rows alone.
 // A file holding a NUL byte is refused (not text); one that is not valid UTF-8 is read as
 // Windows-1252, as French spreadsheets write it (a UTF-8 byte-order mark keeps UTF-8), and
-// `encoding`, when given, is set to the encoding used once the file could be opened. Rows
+// `encoding`, when given, receives the one used as soon as the file is known to be text. Rows
 // holding nothing but separators and blanks are skipped. A quote still open at the end of the
 // file refuses the import, with the line where it opened. A refusal leaves the graph as it was.
 bool importNodesCsv(const QString &path, Graph *graph, QString *error = nullptr,
