@@ -49,18 +49,28 @@ void exportCsvFile(MainWindow *window, const Graph &graph, const QString &captio
 using AnyImporter = std::function<bool(const QString &path, Graph *graph, QString *error,
                                        const std::function<bool(qint64, qint64)> &progress)>;
 
-AnyImporter nodesImporter()
+// The CSV importers tell through `encoding` which encoding they read the file in.
+AnyImporter nodesImporter(CsvEncoding *encoding)
 {
-    return [](const QString &path, Graph *graph, QString *error, const CsvProgress &progress) {
-        return importNodesCsv(path, graph, error, progress);
+    return [encoding](const QString &path, Graph *graph, QString *error, const CsvProgress &progress) {
+        return importNodesCsv(path, graph, error, progress, encoding);
     };
 }
 
-AnyImporter edgesImporter()
+AnyImporter edgesImporter(CsvEncoding *encoding)
 {
-    return [](const QString &path, Graph *graph, QString *error, const CsvProgress &progress) {
-        return importEdgesCsv(path, graph, error, progress);
+    return [encoding](const QString &path, Graph *graph, QString *error, const CsvProgress &progress) {
+        return importEdgesCsv(path, graph, error, progress, encoding);
     };
+}
+
+// A CSV import's status text, and the encoding when it was not UTF-8: the analyst learns why
+// accented letters look as they do.
+QString csvImportStatus(const QString &counts, CsvEncoding encoding)
+{
+    if (encoding == CsvEncoding::Windows1252)
+        return MainWindow::tr("%1 (fichier lu en Windows-1252)").arg(counts);
+    return counts;
 }
 
 AnyImporter stixImporter()
@@ -107,10 +117,12 @@ void MainWindow::importNodes()
     const QString path = DialogSeam::openFileName(this, tr("Importer nodes.csv"), csvFilter());
     TabContext *tab = currentTab();
     int nodes = 0, edges = 0;
-    if (path.isEmpty() || !tab || !importIntoTab(tab, path, nodesImporter(), &nodes, &edges))
+    CsvEncoding encoding = CsvEncoding::Utf8;
+    if (path.isEmpty() || !tab || !importIntoTab(tab, path, nodesImporter(&encoding), &nodes, &edges))
         return;
     statusBar()->showMessage(
-        tr("Nœuds importés: %1 (total %2)").arg(nodes).arg(tab->graph.nodes.size()), 4000);
+        csvImportStatus(tr("Nœuds importés: %1 (total %2)").arg(nodes).arg(tab->graph.nodes.size()), encoding),
+        4000);
 }
 
 void MainWindow::importEdges()
@@ -118,10 +130,13 @@ void MainWindow::importEdges()
     const QString path = DialogSeam::openFileName(this, tr("Importer edges.csv"), csvFilter());
     TabContext *tab = currentTab();
     int nodes = 0, edges = 0;
-    if (path.isEmpty() || !tab || !importIntoTab(tab, path, edgesImporter(), &nodes, &edges))
+    CsvEncoding encoding = CsvEncoding::Utf8;
+    if (path.isEmpty() || !tab || !importIntoTab(tab, path, edgesImporter(&encoding), &nodes, &edges))
         return;
     statusBar()->showMessage(
-        tr("Relations importées: %1 (total %2)").arg(edges).arg(tab->graph.edges.size()), 4000);
+        csvImportStatus(tr("Relations importées: %1 (total %2)").arg(edges).arg(tab->graph.edges.size()),
+                        encoding),
+        4000);
 }
 
 void MainWindow::importStix()
@@ -201,21 +216,24 @@ void MainWindow::onViewFileDropped(const QString &filePath)
         return;
 
     int nodes = 0, edges = 0;
+    CsvEncoding encoding = CsvEncoding::Utf8;
     switch (dialog.kind()) {
     case FileDropDialog::NodesCsv:
-        if (importIntoTab(tab, filePath, nodesImporter(), &nodes, &edges))
-            statusBar()->showMessage(tr("Nœuds importés depuis %1 : %2 (total %3)")
-                                         .arg(info.fileName())
-                                         .arg(nodes)
-                                         .arg(tab->graph.nodes.size()),
+        if (importIntoTab(tab, filePath, nodesImporter(&encoding), &nodes, &edges))
+            statusBar()->showMessage(csvImportStatus(tr("Nœuds importés depuis %1 : %2 (total %3)")
+                                                         .arg(info.fileName())
+                                                         .arg(nodes)
+                                                         .arg(tab->graph.nodes.size()),
+                                                     encoding),
                                      4000);
         break;
     case FileDropDialog::EdgesCsv:
-        if (importIntoTab(tab, filePath, edgesImporter(), &nodes, &edges))
-            statusBar()->showMessage(tr("Relations importées depuis %1 : %2 (total %3)")
-                                         .arg(info.fileName())
-                                         .arg(edges)
-                                         .arg(tab->graph.edges.size()),
+        if (importIntoTab(tab, filePath, edgesImporter(&encoding), &nodes, &edges))
+            statusBar()->showMessage(csvImportStatus(tr("Relations importées depuis %1 : %2 (total %3)")
+                                                         .arg(info.fileName())
+                                                         .arg(edges)
+                                                         .arg(tab->graph.edges.size()),
+                                                     encoding),
                                      4000);
         break;
     case FileDropDialog::StixBundle:

@@ -12,6 +12,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -152,6 +153,10 @@ class RecordSplitter
 public:
     void feed(QStringView text) { buffer_.append(text); }
 
+    // The line (1-based, line breaks inside quotes counted) where the quote still open at the
+    // end of the text opened; 0 when every quote closed. Read before nextAtEnd recovers.
+    qint64 openQuoteLine() const { return inQuotes_ ? openLine_ : 0; }
+
     // The next record ended by a line break outside quoted text; false when more text is needed.
     // The record is a view of the splitter's text, valid until the next call.
     bool next(QStringView *record)
@@ -162,11 +167,16 @@ public:
             const char16_t c = data[i].unicode();
             if (c == u'"') { // every quote toggles: a doubled quote leaves the state as it was
                 inQuotes_ = !inQuotes_;
-            } else if (c == u'\n' && !inQuotes_) {
-                *record = take(start_, i);
-                start_ = i + 1;
-                scan_ = start_;
-                return true;
+                if (inQuotes_)
+                    openLine_ = lines_ + 1;
+            } else if (c == u'\n') {
+                ++lines_;
+                if (!inQuotes_) {
+                    *record = take(start_, i);
+                    start_ = i + 1;
+                    scan_ = start_;
+                    return true;
+                }
             }
         }
         scan_ = size;
@@ -217,6 +227,8 @@ private:
     qsizetype start_ = 0;
     qsizetype scan_ = 0;
     bool inQuotes_ = false;
+    qint64 lines_ = 0; // line breaks scanned
+    qint64 openLine_ = 0;
 };
 
 // Length of the UTF-8 sequence a byte starts (1 for anything that starts none).
@@ -231,6 +243,44 @@ int utf8Length(uchar byte)
     return 1;
 }
 
+// Cuts off the end of `bytes` a UTF-8 sequence that the end splits and gives it back (empty
+// when the bytes end on a whole character).
+QByteArray cutSplitSequence(QByteArray *bytes)
+{
+    for (qsizetype back = 1; back <= 3 && back <= bytes->size(); ++back) {
+        const uchar byte = uchar(bytes->at(bytes->size() - back));
+        if (byte < 0x80)
+            break;
+        if (byte >= 0xc0) {
+            if (utf8Length(byte) <= back)
+                break;
+            QByteArray tail = bytes->right(back);
+            bytes->chop(back);
+            return tail;
+        }
+    }
+    return QByteArray();
+}
+
+// Windows-1252 where it differs from Latin-1 (0x80 to 0x9f); the five bytes it leaves
+// undefined keep their Latin-1 code points.
+const char16_t kWindows1252High[32] = {
+    0x20ac, 0x0081, 0x201a, 0x0192, 0x201e, 0x2026, 0x2020, 0x2021, 0x02c6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008d, 0x017d, 0x008f, 0x0090, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022,
+    0x2013, 0x2014, 0x02dc, 0x2122, 0x0161, 0x203a, 0x0153, 0x009d, 0x017e, 0x0178};
+
+QString fromWindows1252(const QByteArray &bytes)
+{
+    QString text = QString::fromLatin1(bytes);
+    for (QChar &c : text) {
+        if (c.unicode() >= 0x80 && c.unicode() <= 0x9f)
+            c = QChar(kWindows1252High[c.unicode() - 0x80]);
+    }
+    return text;
+}
+
+constexpr qint64 kPieceBytes = 1 << 20;
+
 // The records of a CSV file, read and decoded a megabyte at a time: the file is never held
 // whole, nor its rows. Decoded as the whole file would be (a sequence cut by the end of a
 // piece waits for the next piece); one byte-order mark at the start is dropped.
@@ -242,13 +292,49 @@ public:
     bool open() { return file_.open(QIODevice::ReadOnly); }
     qint64 size() const { return file_.size(); }
     qint64 position() const { return file_.pos(); }
+    CsvEncoding encoding() const { return encoding_; }
+    qint64 openQuoteLine() const { return openQuoteLine_; }
 
-    // The next record, a view valid until the next call.
+    // One pass over the bytes before any record is made, as a spreadsheet's file is either
+    // UTF-8 or Windows-1252 throughout: chooses the encoding, and gives the offset of the first
+    // NUL byte (not a text file), -1 when there is none.
+    qint64 inspect()
+    {
+        bool utf8 = true;
+        bool byteOrderMark = false;
+        QByteArray carried;
+        qint64 offset = 0;
+        for (;;) {
+            const QByteArray piece = file_.read(kPieceBytes);
+            if (piece.isEmpty())
+                break;
+            if (offset == 0)
+                byteOrderMark = piece.startsWith("\xEF\xBB\xBF");
+            if (const void *nul = std::memchr(piece.constData(), 0, size_t(piece.size())))
+                return offset + (static_cast<const char *>(nul) - piece.constData());
+            offset += piece.size();
+            if (utf8) {
+                QByteArray bytes = carried.isEmpty() ? piece : carried + piece;
+                carried = cutSplitSequence(&bytes);
+                utf8 = QByteArrayView(bytes).isValidUtf8();
+            }
+        }
+        encoding_ = byteOrderMark || (utf8 && carried.isEmpty()) ? CsvEncoding::Utf8 : CsvEncoding::Windows1252;
+        file_.seek(0);
+        return -1;
+    }
+
+    // The next record, a view valid until the next call. False at the end of the file, and
+    // also when a quote opened is never closed (openQuoteLine() then tells its line).
     bool next(QStringView *record)
     {
         for (;;) {
-            if (atEnd_)
-                return splitter_.nextAtEnd(record);
+            if (atEnd_) {
+                if (splitter_.next(record))
+                    return true;
+                openQuoteLine_ = splitter_.openQuoteLine();
+                return openQuoteLine_ == 0 && splitter_.nextAtEnd(record);
+            }
             if (splitter_.next(record))
                 return true;
             readPiece();
@@ -258,26 +344,14 @@ public:
 private:
     void readPiece()
     {
-        QByteArray bytes = carried_ + file_.read(1 << 20);
+        QByteArray bytes = carried_ + file_.read(kPieceBytes);
         carried_.clear();
-        if (file_.atEnd() || bytes.isEmpty()) {
+        const bool utf8 = encoding_ == CsvEncoding::Utf8;
+        if (file_.atEnd() || bytes.isEmpty())
             atEnd_ = true;
-        } else {
-            // Keep a sequence that the piece cuts for the next piece.
-            for (qsizetype back = 1; back <= 3 && back <= bytes.size(); ++back) {
-                const uchar byte = uchar(bytes.at(bytes.size() - back));
-                if (byte < 0x80)
-                    break;
-                if (byte >= 0xc0) {
-                    if (utf8Length(byte) > back) {
-                        carried_ = bytes.right(back);
-                        bytes.chop(back);
-                    }
-                    break;
-                }
-            }
-        }
-        QString text = QString::fromUtf8(bytes);
+        else if (utf8)
+            carried_ = cutSplitSequence(&bytes); // kept for the next piece
+        QString text = utf8 ? QString::fromUtf8(bytes) : fromWindows1252(bytes);
         if (first_) {
             first_ = false;
             if (text.startsWith(QChar(0xfeff))) // spreadsheets often write a byte-order mark
@@ -289,9 +363,18 @@ private:
     QFile file_;
     QByteArray carried_;
     RecordSplitter splitter_;
+    CsvEncoding encoding_ = CsvEncoding::Utf8;
+    qint64 openQuoteLine_ = 0;
     bool atEnd_ = false;
     bool first_ = true;
 };
+
+QString openQuoteText(qint64 line)
+{
+    return tr("Guillemet non fermé : le champ qui commence à la ligne %1 n'est jamais terminé. "
+              "Corrigez cette ligne puis importez de nouveau.")
+        .arg(line);
+}
 
 // The columns of a file's header, and the attribute columns in header-name order.
 struct CsvHeader
@@ -303,17 +386,28 @@ struct CsvHeader
     int column(const char *name) const { return columns.value(QLatin1String(name), -1); }
 };
 
-// Opens the file and reads its header; false with the French text on failure.
+// Opens the file, checks that it is text, chooses its encoding and reads its header; false
+// with the French text on failure.
 bool readCsvHeader(CsvFileReader &reader, const QString &path, const QString &openFailure,
-                   CsvHeader *header, QString *error)
+                   CsvHeader *header, QString *error, CsvEncoding *encoding)
 {
     if (!reader.open()) {
         setError(error, openFailure + path);
         return false;
     }
+    if (const qint64 nul = reader.inspect(); nul >= 0) {
+        setError(error, tr("Ce fichier n'est pas un fichier CSV texte : il contient des octets nuls. "
+                           "Enregistrez-le de nouveau au format CSV depuis le tableur, puis importez "
+                           "le fichier obtenu.\n\nPremier octet nul à la position %1 de %2.")
+                            .arg(nul)
+                            .arg(path));
+        return false;
+    }
+    if (encoding)
+        *encoding = reader.encoding();
     QStringView record;
     if (!reader.next(&record)) {
-        setError(error, tr("Fichier vide"));
+        setError(error, reader.openQuoteLine() > 0 ? openQuoteText(reader.openQuoteLine()) : tr("Fichier vide"));
         return false;
     }
     const QString line = record.toString();
@@ -337,6 +431,7 @@ public:
     void split(QStringView record, QChar separator)
     {
         record_ = record;
+        separator_ = separator;
         spans_.clear();
         quoted_.clear();
         if (record.contains(kQuote)) {
@@ -364,6 +459,29 @@ public:
         return text.isEmpty() ? QString() : text.toString();
     }
 
+    // True when every cell is blank: a row of separators alone, as spreadsheets write
+    // below the data.
+    bool blank() const
+    {
+        if (!quoted_.isEmpty())
+            return std::all_of(quoted_.cbegin(), quoted_.cend(),
+                               [](const QString &field) { return field.trimmed().isEmpty(); });
+        for (const QChar c : record_) {
+            if (c != separator_ && !c.isSpace())
+                return false;
+        }
+        return true;
+    }
+
+    // How many of the columns hold text.
+    qsizetype filledCount(const QList<QPair<QString, int>> &columns) const
+    {
+        qsizetype filled = 0;
+        for (const auto &column : columns)
+            filled += hasText(column.second);
+        return filled;
+    }
+
     bool hasText(int index) const
     {
         if (!quoted_.isEmpty())
@@ -379,6 +497,7 @@ private:
         qsizetype length;
     };
     QStringView record_;
+    QChar separator_;
     QVarLengthArray<Span, 32> spans_;
     QStringList quoted_;
 };
@@ -457,6 +576,48 @@ public:
 private:
     QHash<QString, QString> texts_;
 };
+
+// Adds the records of the rows after the header to `table` (the graph's nodes or relations):
+// `makeRecord(row, id)` builds one. A row without text is skipped, and so is a row whose id
+// the table holds already (existing records are never updated); a row without an id gets
+// `freeId()`. A stop asked through `progress`, or a quote never closed, takes back every
+// record added: the graph is then as it was.
+template<typename Table, typename FreeId, typename MakeRecord>
+bool addRows(CsvFileReader &reader, const CsvHeader &header, Table &table, FreeId freeId,
+             MakeRecord makeRecord, const CsvProgress &progress, QString *error)
+{
+    const int idColumn = header.column("id");
+    ImportProgress report(progress, reader);
+    QStringList added;
+    auto takeBack = [&](const QString &why) {
+        for (const QString &gone : std::as_const(added))
+            table.remove(gone);
+        setError(error, why);
+        return false;
+    };
+    QStringView record;
+    CsvRow row;
+    while (reader.next(&record)) {
+        const QStringView line = record.trimmed();
+        if (line.isEmpty())
+            continue;
+        row.split(line, header.separator);
+        if (row.blank())
+            continue;
+        QString id = row.cell(idColumn);
+        if (id.isEmpty())
+            id = freeId();
+        else if (table.contains(id))
+            continue;
+        table.insert(id, makeRecord(row, id));
+        added.append(id);
+        if (!report.rowDone())
+            return takeBack(tr("Import annulé"));
+    }
+    if (reader.openQuoteLine() > 0)
+        return takeBack(openQuoteText(reader.openQuoteLine()));
+    return true;
+}
 
 } // namespace
 
@@ -709,15 +870,15 @@ bool exportEdgesCsv(const QString &path, const Graph &graph, QString *error)
     return true;
 }
 
-bool importNodesCsv(const QString &path, Graph *graph, QString *error, const CsvProgress &progress)
+bool importNodesCsv(const QString &path, Graph *graph, QString *error, const CsvProgress &progress,
+                    CsvEncoding *encoding)
 {
     if (!graph)
         return false;
     CsvFileReader reader(path);
     CsvHeader header;
-    if (!readCsvHeader(reader, path, tr("Impossible d'ouvrir nodes CSV: "), &header, error))
+    if (!readCsvHeader(reader, path, tr("Impossible d'ouvrir nodes CSV: "), &header, error, encoding))
         return false;
-    const int idColumn = header.column("id");
     const int labelColumn = header.column("label");
     const int mediaColumn = header.column("media_path");
     const int typeColumn = header.column("type");
@@ -728,24 +889,10 @@ bool importNodesCsv(const QString &path, Graph *graph, QString *error, const Csv
     const int startColumn = header.column("valid_start");
     const int endColumn = header.column("valid_end");
 
-    ImportProgress report(progress, reader);
     SharedTexts shared;
     ReadOnce<std::optional<QDateTime>> readDate(dateFromCell);
     ReadOnce<std::optional<double>> readNumber(numberFromCell);
-    QStringList added;
-    QStringView record;
-    CsvRow row;
-    while (reader.next(&record)) {
-        const QStringView line = record.trimmed();
-        if (line.isEmpty())
-            continue;
-        row.split(line, header.separator);
-        QString id = row.cell(idColumn);
-        if (id.isEmpty())
-            id = freeNodeId(*graph);
-        else if (graph->nodes.contains(id))
-            continue; // existing nodes are never updated
-
+    auto makeNode = [&](const CsvRow &row, const QString &id) {
         Node node;
         node.id = id;
         node.label = row.cell(labelColumn);
@@ -764,37 +911,27 @@ bool importNodesCsv(const QString &path, Graph *graph, QString *error, const Csv
         node.description = row.cell(descriptionColumn);
         node.validity.start = readDate(row.cell(startColumn));
         node.validity.end = readDate(row.cell(endColumn));
-        qsizetype filled = 0;
-        for (const auto &column : std::as_const(header.attributeColumns))
-            filled += row.hasText(column.second);
-        node.attrs.reserve(filled);
+        node.attrs.reserve(row.filledCount(header.attributeColumns));
         for (const auto &[key, column] : std::as_const(header.attributeColumns)) {
             const QString value = row.cell(column);
             if (!value.isEmpty())
                 node.attrs.append(Attribute{QString(), key, value});
         }
-        graph->nodes.insert(id, std::move(node));
-        added.append(id);
-        if (!report.rowDone()) {
-            // Stopped: the graph goes back to what it was.
-            for (const QString &gone : std::as_const(added))
-                graph->nodes.remove(gone);
-            setError(error, tr("Import annulé"));
-            return false;
-        }
-    }
-    return true;
+        return node;
+    };
+    return addRows(reader, header, graph->nodes, [graph] { return freeNodeId(*graph); }, makeNode,
+                   progress, error);
 }
 
-bool importEdgesCsv(const QString &path, Graph *graph, QString *error, const CsvProgress &progress)
+bool importEdgesCsv(const QString &path, Graph *graph, QString *error, const CsvProgress &progress,
+                    CsvEncoding *encoding)
 {
     if (!graph)
         return false;
     CsvFileReader reader(path);
     CsvHeader header;
-    if (!readCsvHeader(reader, path, tr("Impossible d'ouvrir edges CSV: "), &header, error))
+    if (!readCsvHeader(reader, path, tr("Impossible d'ouvrir edges CSV: "), &header, error, encoding))
         return false;
-    const int idColumn = header.column("id");
     const int srcColumn = header.column("src");
     const int dstColumn = header.column("dst");
     const int labelColumn = header.column("label");
@@ -811,23 +948,9 @@ bool importEdgesCsv(const QString &path, Graph *graph, QString *error, const Csv
         return it != graph->nodes.cend() ? it.key() : id;
     };
 
-    ImportProgress report(progress, reader);
     ReadOnce<std::optional<QDateTime>> readDate(dateFromCell);
     ReadOnce<std::optional<double>> readNumber(numberFromCell);
-    QStringList added;
-    QStringView record;
-    CsvRow row;
-    while (reader.next(&record)) {
-        const QStringView line = record.trimmed();
-        if (line.isEmpty())
-            continue;
-        row.split(line, header.separator);
-        QString id = row.cell(idColumn);
-        if (id.isEmpty())
-            id = freeEdgeId(*graph);
-        else if (graph->edges.contains(id))
-            continue;
-
+    auto makeEdge = [&](const CsvRow &row, const QString &id) {
         Edge edge;
         edge.id = id;
         edge.src = endId(row.cell(srcColumn));
@@ -842,10 +965,7 @@ bool importEdgesCsv(const QString &path, Graph *graph, QString *error, const Csv
         edge.description = row.cell(descriptionColumn);
         edge.validity.start = readDate(row.cell(startColumn));
         edge.validity.end = readDate(row.cell(endColumn));
-        qsizetype filled = 0;
-        for (const auto &column : std::as_const(header.attributeColumns))
-            filled += row.hasText(column.second);
-        edge.attrs.reserve(filled);
+        edge.attrs.reserve(row.filledCount(header.attributeColumns));
         for (const auto &[key, column] : std::as_const(header.attributeColumns)) {
             const QString value = row.cell(column);
             if (value.isEmpty())
@@ -853,14 +973,8 @@ bool importEdgesCsv(const QString &path, Graph *graph, QString *error, const Csv
             edge.attrMap.insert(key, value);
             edge.attrs.append(Attribute{QString(), key, value});
         }
-        graph->edges.insert(id, std::move(edge));
-        added.append(id);
-        if (!report.rowDone()) {
-            for (const QString &gone : std::as_const(added))
-                graph->edges.remove(gone);
-            setError(error, tr("Import annulé"));
-            return false;
-        }
-    }
-    return true;
+        return edge;
+    };
+    return addRows(reader, header, graph->edges, [graph] { return freeEdgeId(*graph); }, makeEdge,
+                   progress, error);
 }

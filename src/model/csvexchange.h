@@ -15,14 +15,22 @@ struct Graph;
 // stop the import, which then leaves the graph as it was.
 using CsvProgress = std::function<bool(qint64 done, qint64 total)>;
 
+// The text encoding a CSV file was read in.
+enum class CsvEncoding { Utf8, Windows1252 };
+
 // Nodes and relations as two CSV files (UTF-8, one header row, columns found by name).
 // The readers add rows to the graph and never update existing records; every function
 // returns false with a French text in `error` (when given) on failure. The readers go through
 // the file record by record: the time and memory they take grow with the rows alone.
+// A file holding a NUL byte is refused (not text); one that is not valid UTF-8 is read as
+// Windows-1252, as French spreadsheets write it (a UTF-8 byte-order mark keeps UTF-8), and
+// `encoding`, when given, receives the one used as soon as the file is known to be text. Rows
+// holding nothing but separators and blanks are skipped. A quote still open at the end of the
+// file refuses the import, with the line where it opened. A refusal leaves the graph as it was.
 bool importNodesCsv(const QString &path, Graph *graph, QString *error = nullptr,
-                    const CsvProgress &progress = {});
+                    const CsvProgress &progress = {}, CsvEncoding *encoding = nullptr);
 bool importEdgesCsv(const QString &path, Graph *graph, QString *error = nullptr,
-                    const CsvProgress &progress = {});
+                    const CsvProgress &progress = {}, CsvEncoding *encoding = nullptr);
 bool exportNodesCsv(const QString &path, const Graph &graph, QString *error = nullptr);
 bool exportEdgesCsv(const QString &path, const Graph &graph, QString *error = nullptr);
 
@@ -35,7 +43,8 @@ QStringList splitCsvLine(const QString &line, QChar separator);
 QChar detectCsvSeparator(const QString &headerLine);
 QStringList splitCsvLineTrimmed(const QString &line);
 // Records of a CSV text: a line break ends a record only outside quoted text. A quote
-// left open at the end of the text ends at its own line break instead.
+// left open at the end of the text ends at its own line break instead (the file readers
+// refuse such a file).
 QStringList splitCsvRecords(const QString &text);
 QString csvField(const QStringList &fields, int index);
 int nodeColumnIndex(const CsvColumns &columns, const QString &name);

@@ -56,6 +56,12 @@ void TestExchangeCommands::csvImports_data()
     QTest::newRow("relations") << "&Fichier>Import>Importer &Relations CSV…" << kEdgesCsv
                                << "Importer edges.csv" << "Relations importées: 1 (total 1)"
                                << "Relations importées: 0 (total 1)";
+    // As a French spreadsheet saves it: the status tells the file was not UTF-8.
+    QTest::newRow("nodes, Windows-1252") << "&Fichier>Import>Importer &Nœuds CSV…"
+                                         << QByteArray("id;label;type\r\nn1;Soci\xe9t\xe9;ORG\r\n;;\r\n")
+                                         << "Importer nodes.csv"
+                                         << "Nœuds importés: 1 (total 1) (fichier lu en Windows-1252)"
+                                         << "Nœuds importés: 0 (total 1) (fichier lu en Windows-1252)";
 }
 
 void TestExchangeCommands::csvImports()

@@ -1,4 +1,5 @@
 #include "common/filesizelimit.h"
+#include "common/graphfixtures.h"
 #include "common/testfiles.h"
 #include "common/testregistry.h"
 #include "common/verifygraph.h"
@@ -26,6 +27,15 @@ class TestCsvExchange : public QObject
         if (!importNodesCsv(path("in.csv"), &g))
             qWarning("import failed");
         return g;
+    }
+
+    // `head` followed by rows "r<n>,a,b" up to about `size` bytes.
+    static QByteArray manyRows(const QByteArray &head, int size)
+    {
+        QByteArray bytes = head;
+        for (int i = 0; bytes.size() < size; ++i)
+            bytes += "r" + QByteArray::number(i) + ",a,b\n";
+        return bytes;
     }
 
     Graph edgesFrom(const QByteArray &bytes)
@@ -96,7 +106,7 @@ private slots:
         QVERIFY(import(path("big.csv"), &whole, nullptr, [&](qint64 done, qint64 total) {
             steps.append({done, total});
             return true;
-        }));
+        }, nullptr));
         QCOMPARE(relations ? whole.edges.size() : whole.nodes.size(), 5001);
         QVERIFY(!steps.isEmpty());
         for (const auto &[done, total] : std::as_const(steps))
@@ -105,11 +115,160 @@ private slots:
         // Stopped, it takes back everything it added.
         QString error;
         int calls = 0;
-        QVERIFY(!import(path("big.csv"), &g, &error, [&](qint64, qint64) { return ++calls < 2; }));
+        QVERIFY(!import(path("big.csv"), &g, &error, [&](qint64, qint64) { return ++calls < 2; }, nullptr));
         QCOMPARE(calls, 2);
         QCOMPARE(error, QStringLiteral("Import annulé"));
         QCOMPARE(g.nodes.keys(), QStringList{QStringLiteral("keep")});
         QCOMPARE(g.edges.keys(), QStringList{QStringLiteral("keep")});
+    }
+
+    // Files the import refuses, whole: the graph keeps what it held, rows read before the fault
+    // included.
+    void refusedFiles_data()
+    {
+        QTest::addColumn<bool>("relations");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message"); // "{path}" stands for the file's path
+
+        // The offset of the first NUL byte is the technical detail after the sentence.
+        auto binary = [](const QByteArray &bytes) {
+            return QStringLiteral("Ce fichier n'est pas un fichier CSV texte : il contient des octets "
+                                  "nuls. Enregistrez-le de nouveau au format CSV depuis le tableur, puis "
+                                  "importez le fichier obtenu.\n\nPremier octet nul à la position %1 de "
+                                  "{path}.")
+                .arg(bytes.indexOf('\0'));
+        };
+        const QString quote = QStringLiteral("Guillemet non fermé : le champ qui commence à la ligne %1 "
+                                             "n'est jamais terminé. Corrigez cette ligne puis importez "
+                                             "de nouveau.");
+        const QByteArray binaryFile("\0\x01\x02PK\n,,\n\xff\xfe", 10);
+        const QByteArray lateNul = manyRows("id,label\n", 3 << 19) + QByteArray("n,a\0b\n", 6);
+        const QByteArray relationsNul("id,src,dst\ne1,a,b\0\n", 19);
+        const QByteArray lateQuote = manyRows("id,src,dst\n", 3 << 19);
+        QTest::newRow("binary file") << false << binaryFile << binary(binaryFile);
+        QTest::newRow("NUL deep in a large file") << false << lateNul << binary(lateNul);
+        QTest::newRow("NUL in a relations file") << true << relationsNul << binary(relationsNul);
+        QTest::newRow("open quote after valid rows")
+            << false << QByteArray("id,label\nn1,Alpha\nn2,\"Beta\nn3,Gamma\nn4,Delta\n") << quote.arg(3);
+        QTest::newRow("quoted line breaks count")
+            << false << QByteArray("id,description\nn1,\"un\ndeux\ntrois\"\nn2,ok\nn3,x\"y\n") << quote.arg(6);
+        QTest::newRow("open quote in the header") << false << QByteArray("id,\"label\nn1,a\n") << quote.arg(1);
+        QTest::newRow("open quote past the first megabyte")
+            << true << lateQuote + "e1,a,\"b\ne2,a,b\n" << quote.arg(lateQuote.count('\n') + 1);
+    }
+
+    void refusedFiles()
+    {
+        QFETCH(bool, relations);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        writeTestFile(path("refused.csv"), bytes);
+        Graph g;
+        addLinkedPair(g);
+        const Graph before = g;
+        QString error;
+        CsvEncoding encoding = CsvEncoding::Windows1252;
+        auto import = relations ? importEdgesCsv : importNodesCsv;
+        QVERIFY(!import(path("refused.csv"), &g, &error, {}, &encoding));
+        QCOMPARE(error, QString(message).replace(QStringLiteral("{path}"), path("refused.csv")));
+        QCOMPARE(g.nodes.keys(), before.nodes.keys());
+        QCOMPARE(g.edges.keys(), before.edges.keys());
+        KALVIO_VERIFY_GRAPH(g);
+    }
+
+    // The encoding is chosen over the whole file: UTF-8 when every byte reads as UTF-8 (or the
+    // file starts with its byte-order mark), else Windows-1252, as French spreadsheets write.
+    void encodings_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<bool>("windows1252");
+
+        const QString societe = QStringLiteral("Société");
+        const QString euroOe = QStringLiteral("€ œ Œ ’");
+        QTest::newRow("Windows-1252")
+            << QByteArray("id;label;description\nn1;Soci\xe9t\xe9;\x80 \x9c \x8c \x92\n") << societe << euroOe << true;
+        QTest::newRow("UTF-8, same text") << ("id;label;description\nn1;" + societe.toUtf8() + ";" + euroOe.toUtf8() + "\n")
+                                          << societe << euroOe << false;
+        QTest::newRow("bytes Windows-1252 leaves undefined")
+            << QByteArray("id,label,description\nn1,\x81\x8d\x8f\x90\x9d,\xe0\xff\n")
+            << QStringLiteral("\u0081\u008d\u008f\u0090\u009d") << QStringLiteral("àÿ") << true;
+        QTest::newRow("UTF-8 cut short at the end")
+            << QByteArray("id,label\nn1,Soci\xc3") << QStringLiteral("SociÃ") << QString() << true;
+        QTest::newRow("byte-order mark keeps UTF-8")
+            << QByteArray("\xEF\xBB\xBFid,label\nn1,Soci\xc3\xa9t\xc3\xa9\n") << societe << QString() << false;
+        // A valid UTF-8 pair early in the file is Windows-1252 all the same when a later byte
+        // is not UTF-8: "Ã©" stays what the spreadsheet wrote.
+        QTest::newRow("a late byte decides for the rows before it")
+            << (manyRows("id,label,description\nn1,\xc3\xa9,x\n", 3 << 19) + "late,Soci\xe9t\xe9,y\n")
+            << QStringLiteral("Ã©") << QStringLiteral("x") << true;
+        // The reader's pieces are a megabyte long: a character cut by the seam stays whole.
+        for (int back : {1, 2, 3}) {
+            QByteArray bytes = manyRows("id,label,description\n", (1 << 20) - 300);
+            const QByteArray filler((1 << 20) - back - bytes.size() - 3, 'x');
+            bytes += "n1," + filler + QStringLiteral("🔥,€\n").toUtf8();
+            QTest::addRow("4-byte character across the seam, %d byte(s) before it", back)
+                << bytes << QString::fromLatin1(filler) + QStringLiteral("🔥") << QStringLiteral("€") << false;
+        }
+    }
+
+    void encodings()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, label);
+        QFETCH(QString, description);
+        QFETCH(bool, windows1252);
+        writeTestFile(path("encoded.csv"), bytes);
+        const CsvEncoding expected = windows1252 ? CsvEncoding::Windows1252 : CsvEncoding::Utf8;
+        for (bool relations : {false, true}) {
+            Graph g;
+            CsvEncoding encoding = windows1252 ? CsvEncoding::Utf8 : CsvEncoding::Windows1252;
+            QString error;
+            QVERIFY2((relations ? importEdgesCsv : importNodesCsv)(path("encoded.csv"), &g, &error, {}, &encoding),
+                     qPrintable(error));
+            QCOMPARE(encoding, expected);
+            const QString id = QStringLiteral("n1");
+            QCOMPARE(relations ? g.edges.value(id).label : g.nodes.value(id).label, label);
+            QCOMPARE(relations ? g.edges.value(id).description : g.nodes.value(id).description, description);
+            if (!relations)
+                KALVIO_VERIFY_GRAPH(g);
+        }
+    }
+
+    // Rows of separators and blanks alone, as spreadsheets leave below the data, add nothing.
+    void blankRowsSkipped_data()
+    {
+        QTest::addColumn<QByteArray>("nodes");
+        QTest::addColumn<QByteArray>("relations");
+        QTest::addColumn<int>("nodeCount");
+        QTest::addColumn<int>("relationCount");
+        QTest::newRow("commas") << QByteArray("id,label\nn1,A\n,\n,,,,\nn2,B\n\n")
+                                << QByteArray("id,src,dst\ne1,n1,n2\n,,\n,\n") << 2 << 1;
+        QTest::newRow("semicolons and blanks")
+            << QByteArray("id;label;type\r\nn1;A;IP\r\n;;\r\n ; ; \r\n\t;\t;\r\n;;\r\n")
+            << QByteArray("id;src;dst;label\r\ne1;n1;n1;x\r\n;;;\r\n ; ;\r\n") << 1 << 1;
+        QTest::newRow("quoted blanks") << QByteArray("id,label\n\"\",\" \"\nn1,A\n\" \n\",\n")
+                                       << QByteArray("id,src,dst\n\"\",\"\",\"\"\ne1,n1,n1\n") << 1 << 1;
+        // One cell with text makes a record (a row without id gets a fresh one).
+        QTest::newRow("one cell is enough") << QByteArray("id,label\nn1,\nn2\n,A\n")
+                                            << QByteArray("id,src,dst\n,n1,n2\n") << 3 << 1;
+    }
+
+    void blankRowsSkipped()
+    {
+        QFETCH(QByteArray, nodes);
+        QFETCH(QByteArray, relations);
+        QFETCH(int, nodeCount);
+        QFETCH(int, relationCount);
+        writeTestFile(path("bn.csv"), nodes);
+        writeTestFile(path("be.csv"), relations);
+        Graph g;
+        QVERIFY(importNodesCsv(path("bn.csv"), &g));
+        QVERIFY(importEdgesCsv(path("be.csv"), &g));
+        QCOMPARE(g.nodes.size(), nodeCount);
+        QCOMPARE(g.edges.size(), relationCount);
+        KALVIO_VERIFY_GRAPH(g);
     }
 
     void splitLine_data()
