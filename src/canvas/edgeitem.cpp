@@ -313,7 +313,9 @@ void EdgeItem::ensurePath() const
     halfStroke_ = 0;
     if (p1 == p2) // fuzzy comparison
         return;
-    path_.moveTo(p1);
+    // Started on its first point: moveTo on an empty path reserves room for sixteen elements,
+    // hundreds of bytes per relation of a large graph.
+    path_ = QPainterPath(p1);
     if (count_ < 2)
         path_.lineTo(p2);
     else
@@ -563,7 +565,7 @@ void EdgeItem::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
     }
     event->accept();
     if (chosen == remove)
-        emit deleteRequested(edge_.id);
+        GraphScene::passOn(this, &EdgeItem::deleteRequested, &GraphScene::edgeDeleteRequested, edge_.id);
 }
 
 void EdgeItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
@@ -586,5 +588,5 @@ void EdgeItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
     if (gs && gs->graph())
         gs->graph()->edges.insert(edited.id, edited);
     // The receiver may rebuild the scene: nothing of this item is used after the emission.
-    emit edgeEdited(edited);
+    GraphScene::passOn(this, &EdgeItem::edgeEdited, &GraphScene::edgeEdited, edited);
 }
