@@ -27,6 +27,7 @@ private slots:
     void loneNodeGoesToTheOrigin();
     void itemsAreRebuilt();
     void nodeRecordsComeBackToTheirOwnTab();
+    void itemRequestsArriveOnceWhateverTheRebuilds();
     void relationEditsArriveQueued();
     void relationEditOfAClosedTabIsDropped();
     void automaticCircle_data();
@@ -132,6 +133,34 @@ void TestMainWindowWiring::nodeRecordsComeBackToTheirOwnTab()
     GraphScene::passOn(item, &NodeItem::positionCommitted, &GraphScene::positionCommitted,
                        QStringLiteral("ghost"), QPointF(1, 1));
     QVERIFY(!first->graph.nodes.contains(QStringLiteral("ghost")));
+}
+
+void TestMainWindowWiring::itemRequestsArriveOnceWhateverTheRebuilds()
+{
+    MainWindow w;
+    TabContext *tab = w.currentTab();
+    addLinkedPair(tab->graph);
+    for (int i = 0; i < 3; ++i)
+        w.connectSceneItems(tab);
+    // Items rebuilt by the scene alone, as the list windows do, are heard as well.
+    tab->scene->rebuildItems();
+    MainWindow::markTabSaved(tab);
+    QVERIFY(!MainWindow::hasUnsavedChanges(tab));
+
+    // A drag moves the item: the record follows and the tab counts as changed.
+    NodeItem *a = tab->scene->nodeItem(QStringLiteral("A"));
+    a->setPos(QPointF(-40, 25));
+    QCOMPARE(tab->graph.nodes.value(QStringLiteral("A")).pos, QPointF(-40, 25));
+    QVERIFY(MainWindow::hasUnsavedChanges(tab));
+
+    // One clone per request, not one per rebuild.
+    GraphScene::passOn(a, &NodeItem::createNodeRequested, &GraphScene::createNodeRequested, a->node());
+    QCOMPARE(tab->graph.nodes.size(), 3);
+
+    // Building the items places them without reporting a move.
+    MainWindow::markTabSaved(tab);
+    tab->scene->rebuildItems();
+    QVERIFY(!MainWindow::hasUnsavedChanges(tab));
 }
 
 void TestMainWindowWiring::relationEditsArriveQueued()
