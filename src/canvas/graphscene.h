@@ -84,7 +84,7 @@ public:
     // Told by a node item that it moved (not quietly): the graph keeps the position of the
     // scene's own items.
     void nodeItemMoved(const NodeItem *item, const QPointF &pos);
-    // Emits an item's signal, then the scene's signal of the same name: listeners of the items'
+    // Emits an item's signal, then the scene's matching signal: listeners of the items'
     // requests connect once to the scene rather than to every item of each rebuild. A receiver
     // may rebuild the items and delete the emitting one, so the scene is taken first and the
     // item is not used after.

@@ -144,23 +144,22 @@ void TestMainWindowWiring::itemRequestsArriveOnceWhateverTheRebuilds()
         w.connectSceneItems(tab);
     // Items rebuilt by the scene alone, as the list windows do, are heard as well.
     tab->scene->rebuildItems();
-    MainWindow::markTabSaved(tab);
-    QVERIFY(!MainWindow::hasUnsavedChanges(tab));
 
-    // A drag moves the item: the record follows and the tab counts as changed.
+    // A drag moves the item: the record follows and the tab counts one change.
+    quint64 changes = tab->changes;
     NodeItem *a = tab->scene->nodeItem(QStringLiteral("A"));
     a->setPos(QPointF(-40, 25));
     QCOMPARE(tab->graph.nodes.value(QStringLiteral("A")).pos, QPointF(-40, 25));
-    QVERIFY(MainWindow::hasUnsavedChanges(tab));
+    QCOMPARE(tab->changes, changes + 1);
 
     // One clone per request, not one per rebuild.
     GraphScene::passOn(a, &NodeItem::createNodeRequested, &GraphScene::createNodeRequested, a->node());
     QCOMPARE(tab->graph.nodes.size(), 3);
 
     // Building the items places them without reporting a move.
-    MainWindow::markTabSaved(tab);
+    changes = tab->changes;
     tab->scene->rebuildItems();
-    QVERIFY(!MainWindow::hasUnsavedChanges(tab));
+    QCOMPARE(tab->changes, changes);
 }
 
 void TestMainWindowWiring::relationEditsArriveQueued()
