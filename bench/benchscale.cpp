@@ -216,14 +216,12 @@ void runSize(int n)
     tab->graph = scaleGraph(n);
     memoryStep("building the graph");
     const Graph reference = tab->graph;
-    double wiring = 0;
+    // What the window does after an import or a load: the items built and bound to it once.
     const double rebuild = kalviobench::timeMs([&] {
-        tab->scene->rebuildItems();
-        memoryStep("building the items");
-        wiring = kalviobench::timeMs([&] { window.connectSceneItems(tab); });
-        memoryStep("rebuilding and wiring");
+        window.connectSceneItems(tab);
         QCoreApplication::processEvents();
     });
+    memoryStep("building and wiring the items");
     GraphView *view = window.currentView();
     window.show();
     const int frame = view->frameWidth();
@@ -234,7 +232,6 @@ void runSize(int n)
     renderViewMs(view, image);
     memoryStep("the first frame");
     const long after = peakResidentKb();
-    std::printf("  (rebuild and wiring alone: %.1f ms)\n", wiring);
 
     std::printf("== %d nodes, %d relations; load average %s", n, int(tab->graph.edges.size()),
                 qPrintable(QString::fromLatin1([] {

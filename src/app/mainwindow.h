@@ -334,6 +334,8 @@ private:
     void onNodeItemEdited(TabContext *tab, const Node &n);
     void onEdgeItemEdited(TabContext *tab, const Edge &e);
     void rebuildAndWire(TabContext *tab);
+    // Binds the requests the tab's scene passes on from its items to the window, once per tab.
+    void connectSceneRequests(TabContext *tab);
     // What connectSceneItems does once the items show the graph: circle placement, actions.
     void afterItemsShown(TabContext *tab);
     // The record still open and still showing `scene`, or null (for queued deliveries).

@@ -292,9 +292,9 @@ void MainWindow::editSelectedEdge()
     dialog.setGraph(currentTabGraph());
     if (DialogSeam::exec(&dialog) != QDialog::Accepted)
         return;
-    // The item shows the edit now; its queued signal stores it once the event loop runs.
+    // The item shows the edit now; its queued request stores it once the event loop runs.
     item->setEdge(dialog.edge);
-    emit item->edgeEdited(dialog.edge);
+    GraphScene::passOn(item, &EdgeItem::edgeEdited, &GraphScene::edgeEdited, dialog.edge);
     statusBar()->showMessage(tr("Relation modifiée"), 1500);
 }
 

@@ -41,6 +41,7 @@ void MainWindow::connectTabCommands(TabContext *tab)
             [this, scene](const QPoint &screenPos) { showBackgroundMenuForScene(scene, screenPos); });
     connect(scene, &GraphScene::timelineCustomizationRequested, this, &MainWindow::editTimeline);
     connect(tab->view, &GraphView::fileDropped, this, &MainWindow::onViewFileDropped);
+    connectSceneRequests(tab);
 }
 
 bool MainWindow::isTabEmpty(const TabContext *tab)

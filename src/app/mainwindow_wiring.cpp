@@ -88,62 +88,52 @@ void MainWindow::rebuildAndWire(TabContext *tab)
     scene->clearSelection();
     scene->rebuildItems();
     scene->setRebuildProgress({});
-    window.update(tr("Liaison des éléments"));
+}
 
-    for (auto it = tab->graph.nodes.cbegin(); it != tab->graph.nodes.cend(); ++it) {
-        NodeItem *item = scene->nodeItem(it.key());
-        if (!item)
-            continue;
-        // The items die with the tab before its record does, so the record can be captured.
-        connect(item, &NodeItem::positionCommitted, this,
-                [this, tab](const QString &id, const QPointF &pos) {
-                    onNodePositionCommitted(tab, id, pos);
-                });
-        connect(item, &NodeItem::nodeEdited, this,
-                [this, tab](const Node &n) { onNodeItemEdited(tab, n); });
-        // Editing commands: deletion acts on the current tab, a clone on the emitting one.
-        connect(item, &NodeItem::deleteRequested, this, &MainWindow::onDeleteNodeRequested);
-        connect(item, &NodeItem::createNodeRequested, this,
-                [this, tab](const Node &n) { cloneNode(tab, n); });
-        // Project commands.
-        connect(item, &NodeItem::openInvestigationInNewTabRequested, this,
-                &MainWindow::onOpenInvestigationInNewTab);
-        // The node's attribute dialog wrote into this record's graph: draw it anew.
-        connect(item, &NodeItem::itemsRebuildRequested, this, [this, tab] { connectSceneItems(tab); });
-        // Group commands.
-        connect(item, &NodeItem::requestUngroup, this, &MainWindow::onRequestUngroup);
-        connect(item, &NodeItem::requestOpenGroupInNewTab, this, &MainWindow::onRequestOpenGroupTab);
-        connect(item, &NodeItem::requestExpandGroup, this, &MainWindow::onRequestExpandGroup);
-        connect(item, &NodeItem::requestCollapseGroup, this, &MainWindow::onRequestCollapseGroup);
-        connect(item, &NodeItem::addNodesToGroupRequested, this,
-                &MainWindow::onAddNodesToGroupRequested);
-        connect(item, &NodeItem::requestListGroupNodes, this, &MainWindow::onRequestListGroupNodes);
-        connect(item, &NodeItem::requestListGroupEdges, this, &MainWindow::onRequestListGroupEdges);
-    }
+void MainWindow::connectSceneRequests(TabContext *tab)
+{
+    // Once per tab: the scene passes on what its node and relation items ask for, whatever
+    // rebuild made them. The scene dies with the tab before its record does, so the record can
+    // be captured.
+    GraphScene *scene = tab->scene;
+    connect(scene, &GraphScene::positionCommitted, this,
+            [this, tab](const QString &id, const QPointF &pos) { onNodePositionCommitted(tab, id, pos); });
+    connect(scene, &GraphScene::nodeEdited, this, [this, tab](const Node &n) { onNodeItemEdited(tab, n); });
+    // Editing commands: deletion acts on the current tab, a clone on the emitting one.
+    connect(scene, &GraphScene::nodeDeleteRequested, this, &MainWindow::onDeleteNodeRequested);
+    connect(scene, &GraphScene::createNodeRequested, this, [this, tab](const Node &n) { cloneNode(tab, n); });
+    // Project commands.
+    connect(scene, &GraphScene::openInvestigationInNewTabRequested, this,
+            &MainWindow::onOpenInvestigationInNewTab);
+    // A node's attribute dialog wrote into this tab's graph: draw it anew.
+    connect(scene, &GraphScene::itemsRebuildRequested, this, [this, tab] { connectSceneItems(tab); });
+    // Group commands.
+    connect(scene, &GraphScene::requestUngroup, this, &MainWindow::onRequestUngroup);
+    connect(scene, &GraphScene::requestOpenGroupInNewTab, this, &MainWindow::onRequestOpenGroupTab);
+    connect(scene, &GraphScene::requestExpandGroup, this, &MainWindow::onRequestExpandGroup);
+    connect(scene, &GraphScene::requestCollapseGroup, this, &MainWindow::onRequestCollapseGroup);
+    connect(scene, &GraphScene::addNodesToGroupRequested, this, &MainWindow::onAddNodesToGroupRequested);
+    connect(scene, &GraphScene::requestListGroupNodes, this, &MainWindow::onRequestListGroupNodes);
+    connect(scene, &GraphScene::requestListGroupEdges, this, &MainWindow::onRequestListGroupEdges);
 
     // Queued: the receivers run after the item's own event handling, and may rebuild the
     // items. By then the tab may be gone, so the record is checked again on delivery.
     const QPointer<GraphScene> guard(scene);
-    for (auto it = tab->graph.edges.cbegin(); it != tab->graph.edges.cend(); ++it) {
-        EdgeItem *item = scene->edgeItem(it.key());
-        if (!item)
-            continue;
-        connect(
-            item, &EdgeItem::edgeEdited, this,
-            [this, tab, guard](const Edge &e) {
-                if (TabContext *live = liveTab(tab, guard))
-                    onEdgeItemEdited(live, e);
-            },
-            Qt::QueuedConnection);
-        // Editing commands: the deletion is asked for on the current tab.
-        connect(
-            item, &EdgeItem::deleteRequested, this,
-            [this, tab, guard](const QString &id) {
-                if (liveTab(tab, guard))
-                    onDeleteEdgeRequested(id);
-            },
-            Qt::QueuedConnection);
-    }
+    connect(
+        scene, &GraphScene::edgeEdited, this,
+        [this, tab, guard](const Edge &e) {
+            if (TabContext *live = liveTab(tab, guard))
+                onEdgeItemEdited(live, e);
+        },
+        Qt::QueuedConnection);
+    // Editing commands: the deletion is asked for on the current tab.
+    connect(
+        scene, &GraphScene::edgeDeleteRequested, this,
+        [this, tab, guard](const QString &id) {
+            if (liveTab(tab, guard))
+                onDeleteEdgeRequested(id);
+        },
+        Qt::QueuedConnection);
 }
 
 TabContext *MainWindow::liveTab(TabContext *tab, const GraphScene *scene) const

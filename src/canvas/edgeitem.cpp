@@ -137,6 +137,7 @@ EdgeItem::EdgeItem(NodeItem *source, NodeItem *target, const Edge &edge, QGraphi
     setZValue(-1.0);
     setFlag(ItemIsSelectable);
     updatePath();
+    placeLabelNear();
 }
 
 NodeItem *EdgeItem::sourceItem() const
@@ -201,6 +202,7 @@ void EdgeItem::setParallel(int index, int count)
     index_ = index;
     count_ = count;
     pathDirty_ = true;
+    placeLabelNear();
 }
 
 bool EdgeItem::endsShown() const
@@ -313,7 +315,9 @@ void EdgeItem::ensurePath() const
     halfStroke_ = 0;
     if (p1 == p2) // fuzzy comparison
         return;
-    path_.moveTo(p1);
+    // Started on its first point: moveTo on an empty path reserves room for sixteen elements,
+    // hundreds of bytes per relation of a large graph.
+    path_ = QPainterPath(p1);
     if (count_ < 2)
         path_.lineTo(p2);
     else
@@ -465,6 +469,16 @@ void EdgeItem::placeLabel(const QTransform &world)
     if (label_->defaultTextColor() != windowTextColor())
         label_->setDefaultTextColor(windowTextColor());
 
+    label_->setPlainText(edge_.label);
+    const QPointF pos = labelPosition(QStyleOptionGraphicsItem::levelOfDetailFromTransform(world));
+    if (label_->pos() != pos)
+        label_->setPos(pos);
+    if (label_->rotation() != 0)
+        label_->setRotation(0);
+}
+
+QPointF EdgeItem::labelPosition(double lod) const
+{
     const Frame f = frameOf(line_);
     QPointF anchor = f.mid;
     QPointF side = f.normal;
@@ -474,16 +488,17 @@ void EdgeItem::placeLabel(const QTransform &world)
         if (curveOffset() < 0)
             side = -side;
     }
-    const double lod = QStyleOptionGraphicsItem::levelOfDetailFromTransform(world);
     const double gap = lod <= 1e-6 ? 8.0 : 8.0 / lod;
-
-    label_->setPlainText(edge_.label);
     // The label's origin is its centre.
-    const QPointF pos = anchor + gap * side;
-    if (label_->pos() != pos)
-        label_->setPos(pos);
-    if (label_->rotation() != 0)
-        label_->setRotation(0);
+    return anchor + gap * side;
+}
+
+void EdgeItem::placeLabelNear()
+{
+    // Until its relation is first painted the label would sit at the scene's origin, where a
+    // close-up would draw every unpainted label of the graph in a pile (and look them up).
+    if (label_ && labelWanted())
+        label_->setPos(labelPosition(1.0 / pixelSize()));
 }
 
 double EdgeItem::distanceToPath(const QPointF &p) const
@@ -563,7 +578,7 @@ void EdgeItem::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
     }
     event->accept();
     if (chosen == remove)
-        emit deleteRequested(edge_.id);
+        GraphScene::passOn(this, &EdgeItem::deleteRequested, &GraphScene::edgeDeleteRequested, edge_.id);
 }
 
 void EdgeItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
@@ -586,5 +601,5 @@ void EdgeItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
     if (gs && gs->graph())
         gs->graph()->edges.insert(edited.id, edited);
     // The receiver may rebuild the scene: nothing of this item is used after the emission.
-    emit edgeEdited(edited);
+    GraphScene::passOn(this, &EdgeItem::edgeEdited, &GraphScene::edgeEdited, edited);
 }

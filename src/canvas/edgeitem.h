@@ -76,6 +76,10 @@ private:
     void ensureShape() const;
     void refreshStyle();
     void placeLabel(const QTransform &world);
+    // Where the label's centre goes at that level of detail (view pixels per scene unit).
+    QPointF labelPosition(double lod) const;
+    // Places the label by the route and the first view's scale, before any paint.
+    void placeLabelNear();
     bool labelWanted() const;
 
     Edge edge_;

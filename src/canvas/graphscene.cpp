@@ -140,30 +140,13 @@ void GraphScene::rebuildItems()
         if (!n.parentGroup.isEmpty() && !expandedGroups.contains(n.parentGroup))
             continue;
         auto *item = new NodeItem(n, nullptr);
-        addItem(item);
+        // Placed outside the scene: its first position is no move to report.
         item->setPos(n.pos);
         item->setAnchored(n.anchored);
         item->setFlag(QGraphicsItem::ItemIsMovable, !n.anchored);
+        addItem(item);
         nodeItems_.insert(n.id, item);
         nodeOrder_.append(item);
-
-        connect(item, &NodeItem::positionCommitted, this, [this](const QString &id, const QPointF &pos) {
-            if (!graph_)
-                return;
-            // A position never creates a node.
-            const auto it = graph_->nodes.find(id);
-            if (it != graph_->nodes.end())
-                it->pos = pos;
-        });
-        auto writeBack = [this](NodeItem *it, const QPointF &pos) {
-            if (!graph_ || !it)
-                return;
-            const auto found = graph_->nodes.find(it->id());
-            if (found != graph_->nodes.end())
-                found->pos = pos;
-        };
-        connect(item, &NodeItem::positionChanged, this, writeBack);
-        connect(item, &NodeItem::anchoredPositionFixed, this, writeBack);
     }
 
     // Relations whose two ends have items, in the graph's order.
@@ -306,6 +289,16 @@ bool GraphScene::event(QEvent *event)
         }
     }
     return QGraphicsScene::event(event);
+}
+
+void GraphScene::nodeItemMoved(const NodeItem *item, const QPointF &pos)
+{
+    if (!graph_ || nodeItems_.value(item->id()) != item)
+        return;
+    // A position never creates a node.
+    const auto it = graph_->nodes.find(item->id());
+    if (it != graph_->nodes.end())
+        it->pos = pos;
 }
 
 NodeItem *GraphScene::nodeItem(const QString &id) const

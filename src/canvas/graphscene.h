@@ -1,5 +1,8 @@
 #pragma once
 
+#include "model/edge.h"
+#include "model/node.h"
+
 #include <QColor>
 #include <QDate>
 #include <QDateTime>
@@ -8,6 +11,7 @@
 #include <QLineF>
 #include <QList>
 #include <QPointF>
+#include <QPointer>
 #include <QRectF>
 #include <QSet>
 #include <QString>
@@ -15,10 +19,9 @@
 #include <QVector>
 
 #include <functional>
+#include <type_traits>
 
-struct Edge;
 struct Graph;
-struct Node;
 struct ValidityRange;
 class EdgeItem;
 class MapItem;
@@ -78,6 +81,22 @@ public:
     void applyGraphPositions();
     // Deletes the node and relation items, newest first (the cheap end of the scene's list).
     void deleteGraphItems();
+    // Told by a node item that it moved (not quietly): the graph keeps the position of the
+    // scene's own items.
+    void nodeItemMoved(const NodeItem *item, const QPointF &pos);
+    // Emits an item's signal, then the scene's matching signal: listeners of the items'
+    // requests connect once to the scene rather than to every item of each rebuild. A receiver
+    // may rebuild the items and delete the emitting one, so the scene is taken first and the
+    // item is not used after.
+    template <typename Item, typename... Args>
+    static void passOn(Item *item, void (Item::*own)(Args...), void (GraphScene::*passed)(Args...),
+                       typename std::decay<Args>::type... args)
+    {
+        const QPointer<GraphScene> gs = qobject_cast<GraphScene *>(item->scene());
+        (item->*own)(args...);
+        if (gs)
+            (gs.data()->*passed)(args...);
+    }
     NodeItem *nodeItem(const QString &id) const;
     // The first relation item with that relation id, or null.
     EdgeItem *edgeItem(const QString &id) const;
@@ -171,6 +190,22 @@ public:
 
 signals:
     void selectionChangedWithItems();
+    // The node and relation items' requests (see NodeItem and EdgeItem), passed on by passOn.
+    void positionCommitted(QString id, QPointF pos);
+    void nodeEdited(Node n);
+    void nodeDeleteRequested(QString id);
+    void createNodeRequested(Node n);
+    void requestUngroup(QString groupId);
+    void requestOpenGroupInNewTab(QString groupId);
+    void requestExpandGroup(QString gid);
+    void requestCollapseGroup(QString gid);
+    void requestListGroupNodes(QString groupId);
+    void requestListGroupEdges(QString groupId);
+    void openInvestigationInNewTabRequested(QString dbPath, QString nodeId);
+    void addNodesToGroupRequested(QStringList nodeIds, QString groupId);
+    void itemsRebuildRequested();
+    void edgeEdited(Edge e);
+    void edgeDeleteRequested(QString id);
     void backgroundContextMenuRequested(QPoint screenPos);
     void timelineCustomizationRequested();
 

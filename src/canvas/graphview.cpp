@@ -56,6 +56,12 @@ void GraphView::fitWithinLimits(const QRectF &rect)
 void GraphView::paintEvent(QPaintEvent *event)
 {
     chooseOverview();
+    // Close up, only the items in the exposed area are looked for and drawn. Qt's direct path
+    // visits every item of the scene and makes each one, shown or not, keep its painted area
+    // in a hash of its own (about 1.3 KB an item, six items per node of a large graph). The
+    // overview skips every item before that, so it keeps the direct path.
+    const auto *graphScene = qobject_cast<GraphScene *>(scene());
+    setOptimizationFlag(QGraphicsView::IndirectPainting, graphScene && !graphScene->isOverview());
     QGraphicsView::paintEvent(event);
 }
 

@@ -238,6 +238,8 @@ void NodeItem::applyAnchoring(bool on)
     if (on) {
         const QPointF p = scenePos();
         node_.pos = p;
+        if (auto *gs = qobject_cast<GraphScene *>(scene()))
+            gs->nodeItemMoved(this, p);
         emit anchoredPositionFixed(this, p);
     }
 }
@@ -546,10 +548,12 @@ QVariant NodeItem::itemChange(GraphicsItemChange change, const QVariant &value)
         }
         const QPointF p = scenePos();
         node_.pos = p;
+        if (auto *gs = qobject_cast<GraphScene *>(scene()))
+            gs->nodeItemMoved(this, p);
         if (anchored_)
             emit anchoredPositionFixed(this, p);
         else
-            emit positionCommitted(id_, p);
+            GraphScene::passOn(this, &NodeItem::positionCommitted, &GraphScene::positionCommitted, id_, p);
     }
     return QGraphicsObject::itemChange(change, value);
 }
@@ -601,7 +605,7 @@ void NodeItem::editNode()
     if (Graph *graph = sceneGraph())
         graph->nodes.insert(n.id, n);
     // The receiver may rebuild the scene: nothing of this item is used after the emission.
-    emit nodeEdited(n);
+    GraphScene::passOn(this, &NodeItem::nodeEdited, &GraphScene::nodeEdited, n);
 }
 
 void NodeItem::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
@@ -678,23 +682,23 @@ void NodeItem::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
         // Choosing the entry always flips it (a test's answer does not tick it).
         setAnchoredFromMenu(!anchored_);
     } else if (chosen == remove) {
-        emit deleteRequested(id);
+        GraphScene::passOn(this, &NodeItem::deleteRequested, &GraphScene::nodeDeleteRequested, id);
     } else if (chosen == copy) {
         copyNodeToClipboardData(node_);
     } else if (chosen == listNodes) {
-        emit requestListGroupNodes(id);
+        GraphScene::passOn(this, &NodeItem::requestListGroupNodes, &GraphScene::requestListGroupNodes, id);
     } else if (chosen == listEdges) {
-        emit requestListGroupEdges(id);
+        GraphScene::passOn(this, &NodeItem::requestListGroupEdges, &GraphScene::requestListGroupEdges, id);
     } else if (chosen == expand) {
-        emit requestExpandGroup(id);
+        GraphScene::passOn(this, &NodeItem::requestExpandGroup, &GraphScene::requestExpandGroup, id);
     } else if (chosen == collapse) {
-        emit requestCollapseGroup(id);
+        GraphScene::passOn(this, &NodeItem::requestCollapseGroup, &GraphScene::requestCollapseGroup, id);
     } else if (chosen == ungroup) {
-        emit requestUngroup(id);
+        GraphScene::passOn(this, &NodeItem::requestUngroup, &GraphScene::requestUngroup, id);
     } else if (chosen == openGroup) {
-        emit requestOpenGroupInNewTab(id);
+        GraphScene::passOn(this, &NodeItem::requestOpenGroupInNewTab, &GraphScene::requestOpenGroupInNewTab, id);
     } else if (chosen == openInvestigation) {
-        emit openInvestigationInNewTabRequested(node_.investigationPath, id);
+        GraphScene::passOn(this, &NodeItem::openInvestigationInNewTabRequested, &GraphScene::openInvestigationInNewTabRequested, node_.investigationPath, id);
     } else {
         for (const MediaEntries &e : std::as_const(mediaEntries)) {
             const Media media = node_.medias.at(e.index);
@@ -738,10 +742,10 @@ void NodeItem::listAttributes()
         graph->nodes.insert(m.id, m);
     const bool rebuild = outcome.graphChanged && qobject_cast<GraphScene *>(scene());
     const QPointer<NodeItem> self(this);
-    emit nodeEdited(m);
+    GraphScene::passOn(this, &NodeItem::nodeEdited, &GraphScene::nodeEdited, m);
     // A receiver of nodeEdited that rebuilt the items already drew the new nodes.
     if (rebuild && self)
-        emit itemsRebuildRequested();
+        GraphScene::passOn(this, &NodeItem::itemsRebuildRequested, &GraphScene::itemsRebuildRequested);
 }
 
 void NodeItem::addToGroup()
@@ -765,7 +769,7 @@ void NodeItem::addToGroup()
         return;
     const QString groupId = choose(gs->graph());
     if (!groupId.isEmpty())
-        emit addNodesToGroupRequested(ids, groupId);
+        GraphScene::passOn(this, &NodeItem::addNodesToGroupRequested, &GraphScene::addNodesToGroupRequested, ids, groupId);
 }
 
 void NodeItem::setAnchoredFromMenu(bool checked)
@@ -774,7 +778,7 @@ void NodeItem::setAnchoredFromMenu(bool checked)
         applyAnchoring(checked);
     node_.anchored = checked;
     node_.pos = pos();
-    emit nodeEdited(node_);
+    GraphScene::passOn(this, &NodeItem::nodeEdited, &GraphScene::nodeEdited, node_);
 }
 
 void NodeItem::editMedia(int index)
@@ -787,7 +791,7 @@ void NodeItem::editMedia(int index)
         return;
     node_.medias[index] = *edited;
     update();
-    emit nodeEdited(node_);
+    GraphScene::passOn(this, &NodeItem::nodeEdited, &GraphScene::nodeEdited, node_);
 }
 
 void NodeItem::openMedia(const QString &file)

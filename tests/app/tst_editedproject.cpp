@@ -58,7 +58,7 @@ void TestEditedProject::savesAndLoadsBackUnchanged()
 
     // Clone, copy and paste the node with attributes.
     NodeItem *src = scene->nodeItem(QStringLiteral("src"));
-    emit src->createNodeRequested(src->node());
+    GraphScene::passOn(src, &NodeItem::createNodeRequested, &GraphScene::createNodeRequested, src->node());
     scene->clearSelection();
     scene->nodeItem(QStringLiteral("src"))->setSelected(true);
     w.copyNodeToClipboard();

@@ -66,7 +66,7 @@ bool itemIsWired(TabContext *tab, const QString &id)
     if (!item)
         return false;
     const QPointF moved = tab->graph.nodes.value(id).pos + QPointF(7, 9);
-    emit item->positionCommitted(id, moved);
+    GraphScene::passOn(item, &NodeItem::positionCommitted, &GraphScene::positionCommitted, id, moved);
     return tab->graph.nodes.value(id).pos == moved;
 }
 

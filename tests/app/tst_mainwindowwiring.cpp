@@ -27,6 +27,7 @@ private slots:
     void loneNodeGoesToTheOrigin();
     void itemsAreRebuilt();
     void nodeRecordsComeBackToTheirOwnTab();
+    void itemRequestsArriveOnceWhateverTheRebuilds();
     void relationEditsArriveQueued();
     void relationEditOfAClosedTabIsDropped();
     void automaticCircle_data();
@@ -65,7 +66,7 @@ void TestMainWindowWiring::loneNodeGoesToTheOrigin()
     // Still wired: an edit on the item reaches the graph.
     Node edited = item->node();
     edited.label = QStringLiteral("Seul");
-    emit item->nodeEdited(edited);
+    GraphScene::passOn(item, &NodeItem::nodeEdited, &GraphScene::nodeEdited, edited);
     QCOMPARE(tab->graph.nodes.value(QStringLiteral("solo")).label, QStringLiteral("Seul"));
 }
 
@@ -108,7 +109,7 @@ void TestMainWindowWiring::nodeRecordsComeBackToTheirOwnTab()
     edited.pos = QPointF(999, 999);
     edited.geoLat.reset();
     edited.hypothesis = true;
-    emit item->nodeEdited(edited);
+    GraphScene::passOn(item, &NodeItem::nodeEdited, &GraphScene::nodeEdited, edited);
     const Node stored = first->graph.nodes.value(QStringLiteral("A"));
     QCOMPARE(stored.label, QStringLiteral("Alpha"));
     QCOMPARE(stored.type, QStringLiteral("IP"));
@@ -122,13 +123,43 @@ void TestMainWindowWiring::nodeRecordsComeBackToTheirOwnTab()
     // A node the graph lost comes back whole.
     first->graph.nodes.remove(QStringLiteral("B"));
     Node lost = first->scene->nodeItem(QStringLiteral("B"))->node();
-    emit first->scene->nodeItem(QStringLiteral("B"))->nodeEdited(lost);
+    GraphScene::passOn(first->scene->nodeItem(QStringLiteral("B")), &NodeItem::nodeEdited, &GraphScene::nodeEdited,
+                       lost);
     QCOMPARE(first->graph.nodes.value(QStringLiteral("B")).pos, QPointF(200, 0));
 
-    emit item->positionCommitted(QStringLiteral("A"), QPointF(-30, 12));
+    GraphScene::passOn(item, &NodeItem::positionCommitted, &GraphScene::positionCommitted,
+                       QStringLiteral("A"), QPointF(-30, 12));
     QCOMPARE(first->graph.nodes.value(QStringLiteral("A")).pos, QPointF(-30, 12));
-    emit item->positionCommitted(QStringLiteral("ghost"), QPointF(1, 1));
+    GraphScene::passOn(item, &NodeItem::positionCommitted, &GraphScene::positionCommitted,
+                       QStringLiteral("ghost"), QPointF(1, 1));
     QVERIFY(!first->graph.nodes.contains(QStringLiteral("ghost")));
+}
+
+void TestMainWindowWiring::itemRequestsArriveOnceWhateverTheRebuilds()
+{
+    MainWindow w;
+    TabContext *tab = w.currentTab();
+    addLinkedPair(tab->graph);
+    for (int i = 0; i < 3; ++i)
+        w.connectSceneItems(tab);
+    // Items rebuilt by the scene alone, as the list windows do, are heard as well.
+    tab->scene->rebuildItems();
+
+    // A drag moves the item: the record follows and the tab counts one change.
+    quint64 changes = tab->changes;
+    NodeItem *a = tab->scene->nodeItem(QStringLiteral("A"));
+    a->setPos(QPointF(-40, 25));
+    QCOMPARE(tab->graph.nodes.value(QStringLiteral("A")).pos, QPointF(-40, 25));
+    QCOMPARE(tab->changes, changes + 1);
+
+    // One clone per request, not one per rebuild.
+    GraphScene::passOn(a, &NodeItem::createNodeRequested, &GraphScene::createNodeRequested, a->node());
+    QCOMPARE(tab->graph.nodes.size(), 3);
+
+    // Building the items places them without reporting a move.
+    changes = tab->changes;
+    tab->scene->rebuildItems();
+    QCOMPARE(tab->changes, changes);
 }
 
 void TestMainWindowWiring::relationEditsArriveQueued()
@@ -142,7 +173,7 @@ void TestMainWindowWiring::relationEditsArriveQueued()
     EdgeItem *item = first->scene->edgeItem(QStringLiteral("e"));
     Edge edited = item->edge();
     edited.label = QStringLiteral("résout");
-    emit item->edgeEdited(edited);
+    GraphScene::passOn(item, &EdgeItem::edgeEdited, &GraphScene::edgeEdited, edited);
     // Not yet: the receiver runs once the item's own handling has returned.
     QVERIFY(first->graph.edges.value(QStringLiteral("e")).label.isEmpty());
     QTRY_COMPARE(first->graph.edges.value(QStringLiteral("e")).label, QStringLiteral("résout"));
@@ -152,7 +183,7 @@ void TestMainWindowWiring::relationEditsArriveQueued()
     // The receiver may rebuild the items, deleting the very item that emitted.
     QPointer<EdgeItem> sender = item;
     edited.label = QStringLiteral("second");
-    emit item->edgeEdited(edited);
+    GraphScene::passOn(item, &EdgeItem::edgeEdited, &GraphScene::edgeEdited, edited);
     w.connectSceneItems(first);
     QVERIFY(sender.isNull());
     QTRY_COMPARE(first->graph.edges.value(QStringLiteral("e")).label, QStringLiteral("second"));
@@ -168,7 +199,7 @@ void TestMainWindowWiring::relationEditOfAClosedTabIsDropped()
     EdgeItem *item = doomed->scene->edgeItem(QStringLiteral("e"));
     Edge edited = item->edge();
     edited.label = QStringLiteral("trop tard");
-    emit item->edgeEdited(edited);
+    GraphScene::passOn(item, &EdgeItem::edgeEdited, &GraphScene::edgeEdited, edited);
     ProjectAnswers answers;
     answers.choice = kDiscardAnswer;
     w.closeTab(1);

@@ -278,7 +278,8 @@ void TestNodeCommands::deletions()
         menuEntry(f.w, QStringLiteral("&Edition>Supprimer les nœuds sélectionnés"))->trigger();
     } else if (how == QLatin1String("item")) {
         // As the node's context menu does: the handler runs inside the emission.
-        emit f.scene()->nodeItem(targets.first())->deleteRequested(targets.first());
+        GraphScene::passOn(f.scene()->nodeItem(targets.first()), &NodeItem::deleteRequested,
+                           &GraphScene::nodeDeleteRequested, targets.first());
     } else {
         f.w.deleteNodesByIds(targets);
     }
@@ -384,7 +385,7 @@ void TestNodeCommands::cloneSitsOnItsOriginal()
         g.nodes[QStringLiteral("A")].anchored = true;
     });
     NodeItem *item = f.scene()->nodeItem(QStringLiteral("A"));
-    emit item->createNodeRequested(item->node());
+    GraphScene::passOn(item, &NodeItem::createNodeRequested, &GraphScene::createNodeRequested, item->node());
 
     QCOMPARE(f.tab->graph.nodes.size(), 4);
     const Node original = f.tab->graph.nodes.value(QStringLiteral("A"));
@@ -472,9 +473,11 @@ void TestNodeCommands::positionOfAnUnknownIdChangesNothing()
 {
     EditingWindow f(addChain);
     NodeItem *item = f.scene()->nodeItem(QStringLiteral("A"));
-    emit item->positionCommitted(QStringLiteral("ghost"), QPointF(9, 9));
+    GraphScene::passOn(item, &NodeItem::positionCommitted, &GraphScene::positionCommitted,
+                       QStringLiteral("ghost"), QPointF(9, 9));
     QCOMPARE(f.tab->graph.nodes.size(), 3);
-    emit item->positionCommitted(QStringLiteral("A"), QPointF(9, 9));
+    GraphScene::passOn(item, &NodeItem::positionCommitted, &GraphScene::positionCommitted,
+                       QStringLiteral("A"), QPointF(9, 9));
     QCOMPARE(f.tab->graph.nodes.value(QStringLiteral("A")).pos, QPointF(9, 9));
 }
 

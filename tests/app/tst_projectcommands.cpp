@@ -153,7 +153,8 @@ void TestProjectCommands::saveAsThenOpenRoundTrip()
     // Still wired after the save: an edit on an item reaches the graph.
     Node edited = tab->scene->nodeItem(QStringLiteral("B"))->node();
     edited.label = QStringLiteral("Bravo");
-    emit tab->scene->nodeItem(QStringLiteral("B"))->nodeEdited(edited);
+    GraphScene::passOn(tab->scene->nodeItem(QStringLiteral("B")), &NodeItem::nodeEdited, &GraphScene::nodeEdited,
+                       edited);
     QCOMPARE(tab->graph.nodes.value(QStringLiteral("B")).label, QStringLiteral("Bravo"));
 
     // "&Enregistrer" writes into the same database.
@@ -464,7 +465,8 @@ void TestProjectCommands::investigationFromANodeItem()
     w.connectSceneItems(tab);
 
     ProjectAnswers answers;
-    emit tab->scene->nodeItem(QStringLiteral("L"))->openInvestigationInNewTabRequested(db, QStringLiteral("L"));
+    GraphScene::passOn(tab->scene->nodeItem(QStringLiteral("L")), &NodeItem::openInvestigationInNewTabRequested,
+                       &GraphScene::openInvestigationInNewTabRequested, db, QStringLiteral("L"));
     QVERIFY(answers.boxTexts.isEmpty());
     QCOMPARE(w.tabs().size(), 2);
     TabContext *opened = w.currentTab();
@@ -476,7 +478,8 @@ void TestProjectCommands::investigationFromANodeItem()
 
     // A link to nothing: the box names the database looked for and the new tab goes again.
     const QString missing = dir.filePath(QStringLiteral("Gone"));
-    emit tab->scene->nodeItem(QStringLiteral("M"))->openInvestigationInNewTabRequested(missing, QString());
+    GraphScene::passOn(tab->scene->nodeItem(QStringLiteral("M")), &NodeItem::openInvestigationInNewTabRequested,
+                       &GraphScene::openInvestigationInNewTabRequested, missing, QString());
     QCOMPARE(answers.boxTitles, QStringList{QStringLiteral("Erreur BDD")});
     QCOMPARE(answers.boxTexts,
              QStringList{QStringLiteral("Base introuvable:\n%1").arg(dir.filePath(QStringLiteral("Gone/Gone.db")))});
@@ -511,7 +514,7 @@ void TestProjectCommands::attributeDialogChangesAreDrawn()
     w.addNewTab();
     addNode(tab->graph, makeNode(QStringLiteral("new"), QPointF(70, 70)));
     QPointer<NodeItem> sender = tab->scene->nodeItem(QStringLiteral("A"));
-    emit sender->itemsRebuildRequested();
+    GraphScene::passOn(sender.data(), &NodeItem::itemsRebuildRequested, &GraphScene::itemsRebuildRequested);
     QVERIFY(sender.isNull());
     QVERIFY(tab->scene->nodeItem(QStringLiteral("new")));
     QVERIFY(w.currentTab()->graph.nodes.isEmpty());

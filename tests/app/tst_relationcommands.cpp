@@ -298,13 +298,15 @@ void TestRelationCommands::deleteOnTheItemsRequest()
     QPointer<EdgeItem> item = f.scene()->edgeItem(QStringLiteral("e"));
 
     f.answers.boxAnswer = QMessageBox::No;
-    emit item->deleteRequested(QStringLiteral("e"));
+    GraphScene::passOn(item.data(), &EdgeItem::deleteRequested, &GraphScene::edgeDeleteRequested,
+                       QStringLiteral("e"));
     QVERIFY(f.answers.boxes.isEmpty()); // queued
     QTRY_COMPARE(f.answers.boxes.size(), 1);
     QVERIFY(f.tab->graph.edges.contains(QStringLiteral("e")));
 
     f.answers.boxAnswer = QMessageBox::Yes;
-    emit item->deleteRequested(QStringLiteral("e"));
+    GraphScene::passOn(item.data(), &EdgeItem::deleteRequested, &GraphScene::edgeDeleteRequested,
+                       QStringLiteral("e"));
     QTRY_VERIFY(!f.tab->graph.edges.contains(QStringLiteral("e")));
     const AskedBox &box = f.answers.boxes.last();
     QCOMPARE(box.icon, QMessageBox::Warning);

@@ -244,12 +244,12 @@ void TestUnsavedChanges::changesThatCount()
         NodeItem *item = tab->scene->nodeItem(QStringLiteral("A"));
         Node n = item->node();
         n.label = QStringLiteral("renommé");
-        emit item->nodeEdited(n);
+        GraphScene::passOn(item, &NodeItem::nodeEdited, &GraphScene::nodeEdited, n);
     } else if (change == QLatin1String("relation edited on the canvas")) {
         EdgeItem *item = tab->scene->edgeItem(QStringLiteral("e"));
         Edge e = item->edge();
         e.label = QStringLiteral("renommée");
-        emit item->edgeEdited(e);
+        GraphScene::passOn(item, &EdgeItem::edgeEdited, &GraphScene::edgeEdited, e);
         QTRY_COMPARE(tab->graph.edges.value(QStringLiteral("e")).label, QStringLiteral("renommée"));
     } else if (change == QLatin1String("node edited in its list")) {
         auto *list = qobject_cast<NodesListDialog *>(w.openNodesList(tab));

@@ -284,6 +284,8 @@ private slots:
         QVERIFY(item->toolTip().isEmpty());
         QVERIFY(item->labelItem()->isVisible());
         QCOMPARE(item->labelItem()->toPlainText(), QStringLiteral("résout"));
+        // In place before any paint (not at the scene's origin, where a close-up would draw it).
+        QCOMPARE(item->labelItem()->pos(), QPointF(137, 8));
         renderScene(p.scene, QRectF(-50, -100, 400, 200));
         // 8 units beside the middle of the line, on the side of its normal (+y for A to B).
         QCOMPARE(item->labelItem()->pos(), QPointF(137, 8));
@@ -305,7 +307,9 @@ private slots:
         Edge e2 = makeEdge(QStringLiteral("e2"), QStringLiteral("A"), QStringLiteral("B"));
         Pair p(274, {e1, e2});
         EdgeItem *item = p.edge("e1");
+        const QPointF beforePaint = item->labelItem()->pos();
         renderScene(p.scene, QRectF(-50, -150, 400, 300));
+        QCOMPARE(item->labelItem()->pos(), beforePaint);
         const QPointF c = item->controlPoint();
         const QPointF anchor = 0.25 * item->line().p1() + 0.5 * c + 0.25 * item->line().p2();
         const QPointF pos = item->labelItem()->pos();

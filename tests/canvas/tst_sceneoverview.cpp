@@ -64,6 +64,61 @@ class TestSceneOverview : public QObject
     Q_OBJECT
 
 private slots:
+    // Close up, the view looks only for the items in the exposed area: what it draws must be
+    // what drawing every item gives, for items that only reach into the view too (a relation
+    // whose ends are both outside, a label hanging below a node above the view, a curve).
+    void closeUpDrawsWhatEveryItemDraws()
+    {
+        Scene s;
+        addNode(s.graph, makeNode(QStringLiteral("in"), QPointF(0, 0)));
+        addNode(s.graph, makeNode(QStringLiteral("above"), QPointF(60, -185)));
+        addNode(s.graph, makeNode(QStringLiteral("left"), QPointF(-900, 40)));
+        addNode(s.graph, makeNode(QStringLiteral("right"), QPointF(900, -20)));
+        Edge across = makeEdge(QStringLiteral("across"), QStringLiteral("left"), QStringLiteral("right"));
+        across.label = QStringLiteral("traverse");
+        addEdge(s.graph, across);
+        addEdge(s.graph, makeEdge(QStringLiteral("c1"), QStringLiteral("in"), QStringLiteral("right")));
+        addEdge(s.graph, makeEdge(QStringLiteral("c2"), QStringLiteral("right"), QStringLiteral("in")));
+        s.graph.nodes[QStringLiteral("above")].label = QStringLiteral("étiquette\nsur deux lignes");
+        s.build();
+        s.scene.nodeItem(QStringLiteral("in"))->setSelected(true);
+        s.view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&s.view));
+        s.view.resetTransform();
+        s.view.centerOn(0, 0);
+
+        // A second view of the scene draws every item the direct way, with the same settings.
+        QGraphicsView every(&s.scene);
+        every.setRenderHints(s.view.renderHints());
+        every.setOptimizationFlags(QGraphicsView::DontSavePainterState
+                                   | QGraphicsView::DontAdjustForAntialiasing);
+        every.setFrameShape(s.view.frameShape());
+        every.resize(s.view.size());
+        every.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&every));
+        every.centerOn(0, 0);
+        QCOMPARE(every.viewport()->size(), s.view.viewport()->size());
+        QCOMPARE(every.mapToScene(0, 0), s.view.mapToScene(0, 0));
+
+        const QImage closeUp = grab(s.view);
+        QVERIFY(!s.scene.isOverview());
+        QImage reference(every.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        reference.fill(Qt::white);
+        every.viewport()->render(&reference);
+        // Both draw the label hanging in from above and the line crossing the view.
+        auto inked = [&](const QImage &img, const QRectF &sceneRect) {
+            const QRect area = s.view.mapFromScene(sceneRect).boundingRect() & img.rect();
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    if (img.pixelColor(x, y) != QColor(Qt::white))
+                        return true;
+            return false;
+        };
+        QVERIFY(inked(reference, QRectF(20, -156, 80, 14)));
+        QVERIFY(inked(reference, QRectF(-200, 10, 10, 30)));
+        QCOMPARE(closeUp, reference);
+    }
+
     void overviewBelowALegibleScale()
     {
         Scene s;
