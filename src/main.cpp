@@ -1,4 +1,4 @@
-#include "app/componentutils.h"
+#include "components/componentutils.h"
 #include "app/mainwindow.h"
 #include "app/qttranslations.h"
 #include "app/themes.h"

@@ -1,22 +1,30 @@
-# Fails with the offending lines when a source under src/ includes a header of a layer above its
-# own, or when the model or the API includes a Qt Widgets header (see ARCHITECTURE.md).
-# Run by CTest: cmake -DSOURCE_DIR=<src> -DWIDGETS_DIR=<Qt's QtWidgets include folder> -P this.
+# Fails with the offending lines when a source under src/ includes a header of a folder its
+# library does not link, or when the model, net or the API includes a Qt Widgets header (see
+# ARCHITECTURE.md). Run by CTest: cmake -DSOURCE_DIR=<src> -DWIDGETS_DIR=<Qt's QtWidgets
+# include folder> -P this.
 cmake_minimum_required(VERSION 3.25)
 if(NOT IS_DIRECTORY "${SOURCE_DIR}" OR NOT IS_DIRECTORY "${WIDGETS_DIR}")
     message(FATAL_ERROR "checklayers: SOURCE_DIR and WIDGETS_DIR must be folders")
 endif()
 
-# The folders above each layer, as include prefixes.
-set(above_model ui canvas editing app analysis components api assistant)
-set(above_ui canvas editing app analysis components api assistant)
-set(above_canvas editing app analysis components api assistant)
-set(above_editing app analysis components api assistant)
-set(above_api ui canvas editing app analysis components assistant)
+set(folders model net ui canvas editing analysis components assistant api app)
+# The folders each one may include from: itself and what its library links.
+set(allowed_model model)
+set(allowed_net model net)
+set(allowed_ui model ui)
+set(allowed_canvas model ui canvas)
+set(allowed_editing model ui canvas editing)
+set(allowed_analysis model ui canvas editing analysis)
+set(allowed_components model net ui canvas editing components)
+set(allowed_assistant model net ui canvas assistant)
+set(allowed_api model api)
+set(allowed_app ${folders})
+set(no_widgets model net api)
 
 file(GLOB widget_headers RELATIVE "${WIDGETS_DIR}" "${WIDGETS_DIR}/*")
 
 set(faults)
-foreach(layer model ui canvas editing api)
+foreach(layer IN LISTS folders)
     file(GLOB_RECURSE sources "${SOURCE_DIR}/${layer}/*.h" "${SOURCE_DIR}/${layer}/*.cpp")
     if(layer STREQUAL "api")
         list(FILTER sources EXCLUDE REGEX "dialog\\.(cpp|h)$") # the API's dialogs belong to app
@@ -32,13 +40,13 @@ foreach(layer model ui canvas editing api)
             set(why)
             if(header MATCHES "^\\.\\./")
                 set(why "a path out of its folder")
-            endif()
-            foreach(folder IN LISTS above_${layer})
-                if(header MATCHES "^${folder}/")
+            elseif(header MATCHES "^([a-z]+)/")
+                set(folder "${CMAKE_MATCH_1}")
+                if(folder IN_LIST folders AND NOT folder IN_LIST allowed_${layer})
                     set(why "${layer} must not include ${folder}")
                 endif()
-            endforeach()
-            if(layer STREQUAL "model" OR layer STREQUAL "api")
+            endif()
+            if(layer IN_LIST no_widgets)
                 if(header MATCHES "^QtWidgets(/|$)" OR header IN_LIST widget_headers)
                     set(why "${layer} must not include a Widgets header")
                 endif()
@@ -52,6 +60,8 @@ endforeach()
 
 if(faults)
     list(JOIN faults "\n" text)
-    message(FATAL_ERROR "Includes across the layers:\n${text}")
+    # Printed as they stand (an error message would be wrapped), then the failure.
+    message(NOTICE "Includes across the layers:\n${text}")
+    message(FATAL_ERROR "checklayers: includes cross the layers")
 endif()
 message(STATUS "checklayers: no include crosses the layers")

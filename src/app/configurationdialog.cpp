@@ -1,6 +1,6 @@
 #include "configurationdialog.h"
 
-#include "app/componentutils.h"
+#include "components/componentutils.h"
 #include "components/serviceurls.h"
 #include "ui/dialogseam.h"
 

@@ -1,6 +1,6 @@
 #include "longtaskprogress.h"
 
-#include "app/componentprogressdialog.h"
+#include "components/componentprogressdialog.h"
 
 #include <QCoreApplication>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "mainwindow.h"
 
 #include "analysis/timelinewidget.h"
-#include "app/componentprogressdialog.h"
+#include "components/componentprogressdialog.h"
 #include "app/draweventfilter.h"
 #include "canvas/canvasmenu.h"
 #include "canvas/graphscene.h"

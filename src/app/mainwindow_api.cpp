@@ -2,7 +2,7 @@
 
 #include "api/apiconfigdialog.h"
 #include "api/apiserver.h"
-#include "app/componentprogressdialog.h"
+#include "components/componentprogressdialog.h"
 #include "canvas/graphview.h"
 #include "ui/dialogseam.h"
 #include "ui/messagebox.h"

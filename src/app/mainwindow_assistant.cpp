@@ -1,6 +1,6 @@
 #include "mainwindow.h"
 
-#include "app/componentutils.h"
+#include "components/componentutils.h"
 #include "assistant/aigraphextract.h"
 #include "assistant/chataidialog.h"
 #include "assistant/proposedchanges.h"

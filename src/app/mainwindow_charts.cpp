@@ -7,7 +7,7 @@
 #include "analysis/dataanalysisnodeattrnumchartdialog.h"
 #include "analysis/dataanalysisnodetypechartdialog.h"
 #include "analysis/graphstatistics.h"
-#include "app/componentutils.h"
+#include "components/componentutils.h"
 #include "canvas/graphscene.h"
 #include "ui/dialogseam.h"
 

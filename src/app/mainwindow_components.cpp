@@ -1,6 +1,6 @@
 #include "mainwindow.h"
 
-#include "app/componentutils.h"
+#include "components/componentutils.h"
 #include "canvas/graphscene.h"
 #include "components/blockchain/componentethfundedby.h"
 #include "components/blockchain/componentethtotx.h"

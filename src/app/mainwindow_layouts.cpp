@@ -1,6 +1,6 @@
 #include "mainwindow.h"
 
-#include "app/componentprogressdialog.h"
+#include "components/componentprogressdialog.h"
 #include "app/longtaskprogress.h"
 #include "model/forcelayouts.h"
 #include "model/graphlayouts.h"

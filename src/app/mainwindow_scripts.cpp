@@ -1,6 +1,6 @@
 #include "mainwindow.h"
 
-#include "app/componentutils.h"
+#include "components/componentutils.h"
 #include "ui/messagebox.h"
 #include "app/scriptrunwindow.h"
 #include "canvas/edgeitem.h"

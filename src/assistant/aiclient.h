@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/boundedrequest.h"
+#include "net/boundedrequest.h"
 
 #include <QByteArray>
 #include <QJsonArray>

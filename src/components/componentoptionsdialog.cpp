@@ -1,7 +1,7 @@
 #include "componentoptionsdialog.h"
 
 #include "colorbutton.h"
-#include "app/componentutils.h"
+#include "components/componentutils.h"
 #include "ui/dialogseam.h"
 
 #include <QCheckBox>

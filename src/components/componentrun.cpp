@@ -1,7 +1,7 @@
 #include "componentrun.h"
 
-#include "app/componentprogressdialog.h"
-#include "app/componentutils.h"
+#include "components/componentprogressdialog.h"
+#include "components/componentutils.h"
 #include "model/graph.h"
 #include "ui/dialogseam.h"
 

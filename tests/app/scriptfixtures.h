@@ -5,7 +5,7 @@
 
 #include "mainwindowfixtures.h"
 
-#include "app/componentutils.h"
+#include "components/componentutils.h"
 #include "app/scriptrunwindow.h"
 #include "common/testfiles.h"
 

@@ -6,7 +6,7 @@
 #include "common/testregistry.h"
 
 #include "api/apiserver.h"
-#include "app/componentprogressdialog.h"
+#include "components/componentprogressdialog.h"
 #include "canvas/graphscene.h"
 
 #include <QDialog>

@@ -5,7 +5,7 @@
 #include "common/scopedserviceurl.h"
 #include "common/testregistry.h"
 
-#include "app/componentprogressdialog.h"
+#include "components/componentprogressdialog.h"
 #include "canvas/edgeitem.h"
 #include "components/blockchain/evmoptionsdialog.h"
 #include "components/componentoptionsdialog.h"

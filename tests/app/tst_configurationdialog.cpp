@@ -4,7 +4,7 @@
 #include "common/testfiles.h"
 #include "common/testregistry.h"
 
-#include "app/componentutils.h"
+#include "components/componentutils.h"
 #include "app/configurationdialog.h"
 
 #include <QComboBox>

@@ -3,7 +3,7 @@
 #include "common/testregistry.h"
 #include "common/scenecheck.h"
 
-#include "app/componentprogressdialog.h"
+#include "components/componentprogressdialog.h"
 
 #include <QLabel>
 #include <QPushButton>

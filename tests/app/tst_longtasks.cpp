@@ -1,6 +1,6 @@
 #include "projectfixtures.h"
 
-#include "app/componentprogressdialog.h"
+#include "components/componentprogressdialog.h"
 #include "app/longtaskprogress.h"
 #include "canvas/graphscene.h"
 #include "common/projectstorefixture.h"

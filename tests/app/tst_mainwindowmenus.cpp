@@ -4,7 +4,7 @@
 #include "common/testregistry.h"
 #include "common/scenecheck.h"
 
-#include "app/componentutils.h"
+#include "components/componentutils.h"
 #include "app/themes.h"
 #include "canvas/edgeitem.h"
 

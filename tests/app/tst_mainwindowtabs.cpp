@@ -4,7 +4,7 @@
 #include "common/testregistry.h"
 #include "common/scenecheck.h"
 
-#include "app/componentprogressdialog.h"
+#include "components/componentprogressdialog.h"
 
 #include <QDialog>
 #include <QInputDialog>

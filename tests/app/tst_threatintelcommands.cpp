@@ -5,7 +5,7 @@
 #include "common/scopedserviceurl.h"
 #include "common/testregistry.h"
 
-#include "app/componentprogressdialog.h"
+#include "components/componentprogressdialog.h"
 
 #include <QAbstractButton>
 #include <QTest>

@@ -5,6 +5,9 @@
 
 #include "common/graphfixtures.h"
 
+#include "canvas/edgeitem.h"
+#include "canvas/graphscene.h"
+
 #include <QApplication>
 #include <QColor>
 #include <QGraphicsScene>
@@ -139,3 +142,21 @@ inline void dragScene(QGraphicsScene &scene, const QPointF &from, const QPointF 
     release.setButton(Qt::LeftButton);
     QApplication::sendEvent(&scene, &release);
 }
+
+// A and B on the x axis, joined by the given relations, in a graph scene.
+struct EdgePair
+{
+    Graph graph;
+    GraphScene scene;
+
+    explicit EdgePair(double distance, const QList<Edge> &edges)
+    {
+        addNode(graph, makeNode(QStringLiteral("A"), QPointF(0, 0)));
+        addNode(graph, makeNode(QStringLiteral("B"), QPointF(distance, 0)));
+        for (const Edge &e : edges)
+            addEdge(graph, e);
+        scene.setGraph(&graph);
+        scene.rebuildItems();
+    }
+    EdgeItem *edge(const char *id) { return scene.edgeItem(QString::fromLatin1(id)); }
+};

@@ -1,5 +1,4 @@
 #include "common/testregistry.h"
-#include "common/dialoganswers.h"
 #include "common/menuanswers.h"
 #include "canvas/canvasfixtures.h"
 
@@ -7,7 +6,6 @@
 #include "canvas/edgeitem.h"
 #include "canvas/graphscene.h"
 #include "canvas/nodeitem.h"
-#include "editing/installitemdialogs.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -24,24 +22,6 @@ namespace {
 // centres 2 × 37 + len apart give a line of length len.
 constexpr double kReach = 37.0;
 
-// A and B on the x axis, joined by the given relations, in a graph scene.
-struct Pair
-{
-    Graph graph;
-    GraphScene scene;
-
-    explicit Pair(double distance, const QList<Edge> &edges)
-    {
-        addNode(graph, makeNode(QStringLiteral("A"), QPointF(0, 0)));
-        addNode(graph, makeNode(QStringLiteral("B"), QPointF(distance, 0)));
-        for (const Edge &e : edges)
-            addEdge(graph, e);
-        scene.setGraph(&graph);
-        scene.rebuildItems();
-    }
-    EdgeItem *edge(const char *id) { return scene.edgeItem(QString::fromLatin1(id)); }
-};
-
 struct FactorGuard
 {
     ~FactorGuard() { EdgeItem::setCurvatureFactor(0.25); }
@@ -55,9 +35,6 @@ class TestEdgeItem : public QObject
     Q_OBJECT
 
 private slots:
-    // The items reach the editing dialogs through the runners the window installs.
-    void initTestCase() { installItemDialogs(); }
-
     void curveOffsets_data()
     {
         QTest::addColumn<double>("len");
@@ -79,7 +56,7 @@ private slots:
         QFETCH(int, index);
         QFETCH(int, count);
         QFETCH(double, expected);
-        Pair p(len + 2 * kReach, {makeEdge(QStringLiteral("e"), QStringLiteral("A"), QStringLiteral("B"))});
+        EdgePair p(len + 2 * kReach, {makeEdge(QStringLiteral("e"), QStringLiteral("A"), QStringLiteral("B"))});
         EdgeItem *e = p.edge("e");
         QVERIFY(e);
         QCOMPARE(e->line().length(), len);
@@ -92,7 +69,7 @@ private slots:
         // A hundred relations between two nodes (one per transaction): the fan keeps its order
         // and its first curves, and stays within four times the distance of the nodes.
         const double len = 200.0;
-        Pair p(len + 2 * kReach, {makeEdge(QStringLiteral("e"), QStringLiteral("A"), QStringLiteral("B"))});
+        EdgePair p(len + 2 * kReach, {makeEdge(QStringLiteral("e"), QStringLiteral("A"), QStringLiteral("B"))});
         EdgeItem *e = p.edge("e");
         double previous = 0;
         for (int index = 1; index <= 100; ++index) {
@@ -135,9 +112,9 @@ private slots:
     void curvatureFactorIsSharedAndReroutes()
     {
         FactorGuard guard;
-        Pair p(274, {makeEdge(QStringLiteral("e1"), QStringLiteral("A"), QStringLiteral("B")),
+        EdgePair p(274, {makeEdge(QStringLiteral("e1"), QStringLiteral("A"), QStringLiteral("B")),
                      makeEdge(QStringLiteral("e2"), QStringLiteral("A"), QStringLiteral("B"))});
-        Pair other(274, {makeEdge(QStringLiteral("x1"), QStringLiteral("A"), QStringLiteral("B")),
+        EdgePair other(274, {makeEdge(QStringLiteral("x1"), QStringLiteral("A"), QStringLiteral("B")),
                          makeEdge(QStringLiteral("x2"), QStringLiteral("A"), QStringLiteral("B"))});
         EdgeItem *e = p.edge("e1")->parallelIndex() == 1 ? p.edge("e1") : p.edge("e2");
         const double before = e->curveOffset();
@@ -210,7 +187,7 @@ private slots:
         Edge e = makeEdge(QStringLiteral("e"), QStringLiteral("A"), QStringLiteral("B"), direction);
         e.color = QColor(0, 0, 255);
         e.width = 2.0; // covers whole pixel rows on each side of y = 0
-        Pair p(300, {e});
+        EdgePair p(300, {e});
         const QRectF view(-50, -50, 400, 100);
         const QImage img = renderScene(p.scene, view);
         // The line runs from x 37 to 263; a head's wings reach back about 12 units from its tip.
@@ -225,7 +202,7 @@ private slots:
 
     void parallelRelationsBendApart()
     {
-        Pair p(274, {makeEdge(QStringLiteral("ab"), QStringLiteral("A"), QStringLiteral("B")),
+        EdgePair p(274, {makeEdge(QStringLiteral("ab"), QStringLiteral("A"), QStringLiteral("B")),
                      makeEdge(QStringLiteral("ba"), QStringLiteral("B"), QStringLiteral("A"))});
         EdgeItem *ab = p.edge("ab");
         EdgeItem *ba = p.edge("ba");
@@ -234,14 +211,14 @@ private slots:
         QVERIFY(ab->controlPoint().y() * ba->controlPoint().y() < 0);
         QVERIFY(qAbs(ab->controlPoint().y()) > 20);
         // A relation alone is straight.
-        Pair single(274, {makeEdge(QStringLiteral("s"), QStringLiteral("A"), QStringLiteral("B"))});
+        EdgePair single(274, {makeEdge(QStringLiteral("s"), QStringLiteral("A"), QStringLiteral("B"))});
         QCOMPARE(single.edge("s")->controlPoint(), single.edge("s")->line().center());
         QCOMPARE(single.edge("s")->path().elementCount(), 2);
     }
 
     void followsItsNodes()
     {
-        Pair p(274, {makeEdge(QStringLiteral("e"), QStringLiteral("A"), QStringLiteral("B"))});
+        EdgePair p(274, {makeEdge(QStringLiteral("e"), QStringLiteral("A"), QStringLiteral("B"))});
         EdgeItem *e = p.edge("e");
         QCOMPARE(e->line(), QLineF(37, 0, 237, 0));
         p.scene.nodeItem(QStringLiteral("B"))->setPos(0, 274);
@@ -279,7 +256,7 @@ private slots:
         Edge e = makeEdge(QStringLiteral("e"), QStringLiteral("A"), QStringLiteral("B"));
         e.label = QStringLiteral("résout");
         e.description = QStringLiteral("vu le 3 mars");
-        Pair p(274, {e});
+        EdgePair p(274, {e});
         EdgeItem *item = p.edge("e");
         QVERIFY(item->toolTip().isEmpty());
         QVERIFY(item->labelItem()->isVisible());
@@ -305,7 +282,7 @@ private slots:
         Edge e1 = makeEdge(QStringLiteral("e1"), QStringLiteral("A"), QStringLiteral("B"));
         e1.label = QStringLiteral("un");
         Edge e2 = makeEdge(QStringLiteral("e2"), QStringLiteral("A"), QStringLiteral("B"));
-        Pair p(274, {e1, e2});
+        EdgePair p(274, {e1, e2});
         EdgeItem *item = p.edge("e1");
         const QPointF beforePaint = item->labelItem()->pos();
         renderScene(p.scene, QRectF(-50, -150, 400, 300));
@@ -321,7 +298,7 @@ private slots:
 
     void pickingNearTheLine()
     {
-        Pair p(300, {makeEdge(QStringLiteral("e1"), QStringLiteral("A"), QStringLiteral("B"))});
+        EdgePair p(300, {makeEdge(QStringLiteral("e1"), QStringLiteral("A"), QStringLiteral("B"))});
         addNode(p.graph, makeNode(QStringLiteral("C"), QPointF(0, 200)));
         addNode(p.graph, makeNode(QStringLiteral("D"), QPointF(300, 200)));
         addEdge(p.graph, makeEdge(QStringLiteral("e2"), QStringLiteral("C"), QStringLiteral("D")));
@@ -344,7 +321,7 @@ private slots:
 
         // Two lines 6 apart: the click goes to the nearer one, whichever item took the press.
         for (const QPointF &click : {QPointF(150, 2.5), QPointF(150, 3.5)}) {
-            Pair q(300, {makeEdge(QStringLiteral("low"), QStringLiteral("A"), QStringLiteral("B"))});
+            EdgePair q(300, {makeEdge(QStringLiteral("low"), QStringLiteral("A"), QStringLiteral("B"))});
             addNode(q.graph, makeNode(QStringLiteral("C"), QPointF(0, 6)));
             addNode(q.graph, makeNode(QStringLiteral("D"), QPointF(300, 6)));
             addEdge(q.graph, makeEdge(QStringLiteral("high"), QStringLiteral("C"), QStringLiteral("D")));
@@ -358,7 +335,7 @@ private slots:
 
     void contextMenu()
     {
-        Pair p(300, {makeEdge(QStringLiteral("e1"), QStringLiteral("A"), QStringLiteral("B"))});
+        EdgePair p(300, {makeEdge(QStringLiteral("e1"), QStringLiteral("A"), QStringLiteral("B"))});
         QSignalSpy deleted(p.edge("e1"), &EdgeItem::deleteRequested);
         QSignalSpy background(&p.scene, &GraphScene::backgroundContextMenuRequested);
         MenuAnswers menu;
@@ -378,52 +355,6 @@ private slots:
         QCOMPARE(deleted.count(), 1);
         QCOMPARE(deleted.at(0).at(0).toString(), QStringLiteral("e1"));
         QCOMPARE(background.count(), 0);
-    }
-
-    void doubleClickEdits()
-    {
-        Edge e = makeEdge(QStringLiteral("e1"), QStringLiteral("A"), QStringLiteral("B"));
-        e.label = QStringLiteral("avant");
-        Pair p(300, {e});
-        Node b = p.graph.nodes.value(QStringLiteral("B"));
-        b.label = QStringLiteral("  ");
-        p.graph.nodes.insert(b.id, b);
-        p.scene.rebuildItems();
-        EdgeItem *item = p.edge("e1");
-        QSignalSpy edited(item, &EdgeItem::edgeEdited);
-
-        DialogAnswers answers;
-        QStringList endChoices;
-        answers.onExec = [&](QDialog *d) {
-            auto *source = namedChild<QComboBox>(d, "sourceCombo");
-            endChoices.clear();
-            for (int i = 0; i < source->count(); ++i)
-                endChoices << source->itemText(i);
-            namedChild<QLineEdit>(d, "labelEdit")->setText(QStringLiteral("après"));
-            pressButton(d, QDialogButtonBox::Cancel);
-            return d->result();
-        };
-        QVERIFY(sendSceneMouse(p.scene, QEvent::GraphicsSceneMouseDoubleClick, QPointF(150, 0)));
-        QCOMPARE(answers.execTitles.size(), 1);
-        QCOMPARE(edited.count(), 0);
-        QCOMPARE(p.graph.edges.value(QStringLiteral("e1")).label, QStringLiteral("avant"));
-        // Offered ends: every node with an item, a blank label shown as the id.
-        QVERIFY(endChoices.join(QLatin1Char('|')).contains(QLatin1String("A")));
-        QVERIFY(endChoices.join(QLatin1Char('|')).contains(QLatin1String("B")));
-
-        answers.onExec = [&](QDialog *d) {
-            namedChild<QLineEdit>(d, "labelEdit")->setText(QStringLiteral("après"));
-            pressButton(d, QDialogButtonBox::Ok);
-            return d->result();
-        };
-        sendSceneMouse(p.scene, QEvent::GraphicsSceneMouseDoubleClick, QPointF(150, 0));
-        QCOMPARE(edited.count(), 1);
-        const Edge out = edited.at(0).at(0).value<Edge>();
-        QCOMPARE(out.id, QStringLiteral("e1"));
-        QCOMPARE(out.label, QStringLiteral("après"));
-        QCOMPARE(item->edge().label, QStringLiteral("après"));
-        QCOMPARE(item->labelItem()->toPlainText(), QStringLiteral("après"));
-        QCOMPARE(p.graph.edges.value(QStringLiteral("e1")).label, QStringLiteral("après"));
     }
 };
 

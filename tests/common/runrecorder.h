@@ -3,8 +3,8 @@
 // Records what a component run reports while it lives: every line appended to a progress
 // window's log, and every pause asked of ComponentUtils::sleepJitter (tests never sleep).
 
-#include "app/componentprogressdialog.h"
-#include "app/componentutils.h"
+#include "components/componentprogressdialog.h"
+#include "components/componentutils.h"
 
 #include <QList>
 #include <QPair>

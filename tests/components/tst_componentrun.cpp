@@ -1,6 +1,6 @@
 #include "common/testregistry.h"
 
-#include "app/componentprogressdialog.h"
+#include "components/componentprogressdialog.h"
 #include "components/componentrun.h"
 #include "model/graph.h"
 

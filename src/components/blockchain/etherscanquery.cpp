@@ -1,6 +1,6 @@
 #include "etherscanquery.h"
 
-#include "components/boundedrequest.h"
+#include "net/boundedrequest.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #include "evmoptionsdialog.h"
 
 #include "evmchains.h"
-#include "app/componentutils.h"
+#include "components/componentutils.h"
 #include "components/colorbutton.h"
 #include "ui/dialogseam.h"
 #include "ui/messagebox.h"

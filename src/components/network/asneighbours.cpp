@@ -1,7 +1,7 @@
 #include "asneighbours.h"
 
 #include "asnumber.h"
-#include "components/boundedrequest.h"
+#include "net/boundedrequest.h"
 #include "components/graphindex.h"
 #include "model/graph.h"
 #include "model/recordids.h"

@@ -2,7 +2,7 @@
 
 #include "componentastocidrconfirmdialog.h"
 #include "componentastocidrdialog.h"
-#include "components/boundedrequest.h"
+#include "net/boundedrequest.h"
 #include "components/graphindex.h"
 #include "model/graph.h"
 #include "model/recordids.h"

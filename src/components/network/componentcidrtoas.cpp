@@ -1,7 +1,7 @@
 #include "componentcidrtoas.h"
 
 #include "componentcidrtoasdialog.h"
-#include "components/boundedrequest.h"
+#include "net/boundedrequest.h"
 #include "components/componentrun.h"
 #include "components/graphindex.h"
 #include "model/graph.h"

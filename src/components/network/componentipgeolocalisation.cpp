@@ -2,7 +2,7 @@
 
 #include "componentipgeolocalisationdialog.h"
 #include "componentiptoas.h"
-#include "components/boundedrequest.h"
+#include "net/boundedrequest.h"
 #include "components/componentrun.h"
 #include "components/graphindex.h"
 #include "model/graph.h"

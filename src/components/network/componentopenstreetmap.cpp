@@ -1,6 +1,6 @@
 #include "componentopenstreetmap.h"
 
-#include "app/componentprogressdialog.h"
+#include "components/componentprogressdialog.h"
 #include "components/network/componentopenstreetmapdialog.h"
 #include "components/network/osmpreview.h"
 #include "components/network/osmtiles.h"

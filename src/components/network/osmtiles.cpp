@@ -1,6 +1,6 @@
 #include "osmtiles.h"
 
-#include "components/boundedrequest.h"
+#include "net/boundedrequest.h"
 #include "components/serviceurls.h"
 #include "model/pacing.h"
 

@@ -2,7 +2,7 @@
 
 #include "componentemailbreachesdialog.h"
 #include "nodeattributes.h"
-#include "components/boundedrequest.h"
+#include "net/boundedrequest.h"
 #include "components/componentrun.h"
 #include "components/graphindex.h"
 #include "components/serviceurls.h"

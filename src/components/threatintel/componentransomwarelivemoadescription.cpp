@@ -3,7 +3,7 @@
 #include "componentransomwarelivemoadescriptiondialog.h"
 #include "nodeattributes.h"
 #include "relatedto.h"
-#include "components/boundedrequest.h"
+#include "net/boundedrequest.h"
 #include "components/componentrun.h"
 #include "components/graphindex.h"
 #include "model/graph.h"

@@ -1,7 +1,7 @@
 #include "virustotallookup.h"
 
 #include "nodeattributes.h"
-#include "components/boundedrequest.h"
+#include "net/boundedrequest.h"
 #include "model/graph.h"
 
 #include <QCoreApplication>

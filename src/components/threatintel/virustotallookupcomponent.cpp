@@ -1,7 +1,7 @@
 #include "virustotallookupcomponent.h"
 
 #include "virustotallookupdialog.h"
-#include "app/componentutils.h"
+#include "components/componentutils.h"
 #include "components/componentrun.h"
 #include "components/serviceurls.h"
 #include "model/graph.h"

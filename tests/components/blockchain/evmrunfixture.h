@@ -9,7 +9,7 @@
 #include "common/scopedserviceurl.h"
 #include "common/tracerecorder.h"
 
-#include "app/componentprogressdialog.h"
+#include "components/componentprogressdialog.h"
 #include "components/blockchain/componentethtotxconfirmdialog.h"
 #include "components/blockchain/evmoptionsdialog.h"
 #include "model/graph.h"

@@ -9,7 +9,7 @@
 #include "common/scopedserviceurl.h"
 #include "common/tracerecorder.h"
 
-#include "app/componentprogressdialog.h"
+#include "components/componentprogressdialog.h"
 #include "components/blockchain/componentsoltotx.h"
 #include "components/blockchain/componentsoltotxconfirmdialog.h"
 #include "components/blockchain/componentsoltotxdialog.h"

@@ -2,7 +2,7 @@
 
 #include "common/testregistry.h"
 
-#include "app/componentprogressdialog.h"
+#include "components/componentprogressdialog.h"
 #include "components/network/componentastodownstreams.h"
 #include "components/network/componentastopeers.h"
 #include "components/network/componentastoupstreams.h"

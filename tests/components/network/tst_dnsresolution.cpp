@@ -3,7 +3,7 @@
 
 #include "common/testregistry.h"
 
-#include "app/componentprogressdialog.h"
+#include "components/componentprogressdialog.h"
 #include "components/network/componentdnsresolution.h"
 
 #include <QNetworkDatagram>

@@ -5,7 +5,7 @@
 #include "common/scopedserviceurl.h"
 #include "common/testregistry.h"
 
-#include "app/componentprogressdialog.h"
+#include "components/componentprogressdialog.h"
 #include "components/network/componentopenstreetmap.h"
 #include "components/network/componentopenstreetmapdialog.h"
 #include "components/network/osmtiles.h"

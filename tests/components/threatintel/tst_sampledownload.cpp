@@ -2,7 +2,7 @@
 
 #include "common/testregistry.h"
 
-#include "app/componentutils.h"
+#include "components/componentutils.h"
 #include "model/filedigest.h"
 
 #include <QJsonObject>

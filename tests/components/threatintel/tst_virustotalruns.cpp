@@ -2,8 +2,8 @@
 
 #include "common/testregistry.h"
 
-#include "app/componentprogressdialog.h"
-#include "app/componentutils.h"
+#include "components/componentprogressdialog.h"
+#include "components/componentutils.h"
 
 #include <QGroupBox>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 #include "common/testregistry.h"
 
-#include "app/componentprogressdialog.h"
-#include "graph.h"
+#include "components/componentprogressdialog.h"
+#include "model/graph.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

@@ -1,7 +1,7 @@
-#include "assistantfixtures.h"
+#include "assistant/assistantfixtures.h"
 
 #include "app/mainwindowfixtures.h"
-#include "app/componentutils.h"
+#include "components/componentutils.h"
 #include "common/testregistry.h"
 
 #include <QDialogButtonBox>

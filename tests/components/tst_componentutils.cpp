@@ -1,6 +1,6 @@
 #include "common/testregistry.h"
 
-#include "app/componentutils.h"
+#include "components/componentutils.h"
 #include "canvas/edgeitem.h"
 #include "canvas/nodeitem.h"
 

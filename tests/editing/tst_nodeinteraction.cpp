@@ -499,6 +499,9 @@ private slots:
 
     void attributeEntryWaitsForItsDialog()
     {
+        // Other tests of the folder may have installed the attribute dialog.
+        RunnerGuard guard;
+        NodeItem::setAttributesRunner({});
         Tab tab;
         MenuAnswers menu;
         menu.choice = QStringLiteral("Lister les attributs…");

@@ -1,7 +1,7 @@
 #include "common/fakehttpserver.h"
 #include "common/testregistry.h"
 
-#include "components/boundedrequest.h"
+#include "net/boundedrequest.h"
 
 #include <QFile>
 #include <QTemporaryDir>
