@@ -23,7 +23,7 @@ QString base58(int n, int length)
     return text;
 }
 
-const QString kWallet = QStringLiteral("Wa11etWa11etWa11etWa11etWa11etWa11et");
+const QString kSolWallet = QStringLiteral("Wa11etWa11etWa11etWa11etWa11etWa11et");
 
 // `count` complete details of the wallet over `peers` counterparts: block time, account list
 // and balances in the element itself, so no second request is made.
@@ -39,7 +39,7 @@ QJsonArray makeDetails(int count, int peers)
                                {"postBalances", QJsonArray{received ? 9000 : 1000, 5000}}};
         const QJsonObject detail{{"transaction", QJsonObject{}},
                                  {"signatures", QJsonArray{signature}},
-                                 {"message", QJsonObject{{"accountKeys", QJsonArray{kWallet, peer}}}},
+                                 {"message", QJsonObject{{"accountKeys", QJsonArray{kSolWallet, peer}}}},
                                  {"meta", meta}};
         list.append(QJsonObject{{"txHash", signature}, {"blockTime", 1700000000 + i}, {"lamport", 8000},
                                 {"detail", detail}});
@@ -65,7 +65,7 @@ static void benchSolTx(const QStringList &args)
         Graph base = syntheticGraph(sizes[s]);
         Node wallet;
         wallet.id = QStringLiteral("wallet");
-        wallet.label = kWallet;
+        wallet.label = kSolWallet;
         wallet.type = QStringLiteral("ADRESSE SOLANA");
         base.nodes.insert(wallet.id, wallet);
         std::vector<double> runs;
@@ -76,7 +76,7 @@ static void benchSolTx(const QStringList &args)
             g.edges.detach();
             ComponentSolToTx component(nullptr, &g, {}, nullptr);
             int created = 0;
-            runs.push_back(kalviobench::timeMs([&] { created = component.buildTxGraph(wallet.id, kWallet, details, options); }));
+            runs.push_back(kalviobench::timeMs([&] { created = component.buildTxGraph(wallet.id, kSolWallet, details, options); }));
             if (created != 2000)
                 std::printf("unexpected: %d relations created\n", created);
         }

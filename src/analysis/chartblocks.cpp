@@ -18,7 +18,7 @@
 
 namespace {
 
-QString tr(const char *text)
+QString chartBlocksTr(const char *text)
 {
     return QCoreApplication::translate("ChartBlocks", text);
 }
@@ -26,7 +26,7 @@ QString tr(const char *text)
 void titleIfCut(QChart *chart, int shown, int total)
 {
     if (shown < total)
-        chart->setTitle(tr("%1 premières entrées affichées sur %2").arg(shown).arg(total));
+        chart->setTitle(chartBlocksTr("%1 premières entrées affichées sur %2").arg(shown).arg(total));
 }
 
 // The count map as parallel lists, in map order.

@@ -14,7 +14,7 @@
 
 namespace {
 
-QString tr(const char *text)
+QString dataQualityDialogTr(const char *text)
 {
     return QCoreApplication::translate("DataQualityDialog", text);
 }
@@ -70,7 +70,7 @@ QList<std::pair<QString, int>> byCount(const QHash<QString, int> &counts, int mi
 
 QString listOrDash(const QStringList &items)
 {
-    return items.isEmpty() ? tr("—") : items.join(QStringLiteral(", "));
+    return items.isEmpty() ? dataQualityDialogTr("—") : items.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -133,7 +133,7 @@ QList<DataQualitySection> dataQualityReport(const Graph &graph)
         if (listed.size() == 8)
             break;
         // The label last: a "%" in it is not taken for a place of the format.
-        listed.append(tr("%1× \"%2\"").arg(count).arg(label));
+        listed.append(dataQualityDialogTr("%1× \"%2\"").arg(count).arg(label));
     }
     QString duplicates = QString::number(repeated.size());
     if (!listed.isEmpty())
@@ -146,7 +146,7 @@ QList<DataQualitySection> dataQualityReport(const Graph &graph)
     QStringList top;
     QStringList sparse;
     for (const auto &[key, count] : byCount(keys, 1)) {
-        const QString entry = tr("%1 : %2 (%3)").arg(key, QString::number(count), share(count, nodeCount));
+        const QString entry = dataQualityDialogTr("%1 : %2 (%3)").arg(key, QString::number(count), share(count, nodeCount));
         if (top.size() < 5)
             top.append(entry);
         if (double(count) / double(std::max<qsizetype>(nodeCount, 1)) < 0.2)
@@ -155,26 +155,26 @@ QList<DataQualitySection> dataQualityReport(const Graph &graph)
 
     const QString number = QStringLiteral("%1");
     return {
-        {tr("Résumé"),
-         {{tr("Nœuds"), number.arg(nodeCount)},
-          {tr("Relations"), number.arg(graph.edges.size())},
-          {tr("Nœuds isolés"), tr("%1 (%2)").arg(isolated).arg(share(isolated, nodeCount))}}},
-        {tr("Labels & IDs"),
-         {{tr("Labels vides"), number.arg(emptyLabels)},
-          {tr("Labels dupliqués (valeurs distinctes)"), duplicates}}},
-        {tr("Validité temporelle"),
-         {{tr("Début > Fin (nœuds)"), number.arg(invertedNodes)},
-          {tr("Début > Fin (relations)"), number.arg(invertedEdges)}}},
-        {tr("Médias"),
-         {{tr("Nœuds avec icône"), number.arg(withIcon)},
-          {tr("Icônes manquantes"), number.arg(missingIcons)},
-          {tr("Médias listés"), number.arg(medias)},
-          {tr("Médias manquants"), number.arg(missingMedias)}}},
-        {tr("Intégrité des relations"),
-         {{tr("Source inexistante"), number.arg(missingSource)},
-          {tr("Destination inexistante"), number.arg(missingTarget)},
-          {tr("Relations dupliquées (signature identique)"), number.arg(duplicatedSignatures)}}},
-        {tr("Attributs (couverture)"),
-         {{tr("Top 5"), listOrDash(top)}, {tr("Faible couverture (<20%)"), listOrDash(sparse)}}},
+        {dataQualityDialogTr("Résumé"),
+         {{dataQualityDialogTr("Nœuds"), number.arg(nodeCount)},
+          {dataQualityDialogTr("Relations"), number.arg(graph.edges.size())},
+          {dataQualityDialogTr("Nœuds isolés"), dataQualityDialogTr("%1 (%2)").arg(isolated).arg(share(isolated, nodeCount))}}},
+        {dataQualityDialogTr("Labels & IDs"),
+         {{dataQualityDialogTr("Labels vides"), number.arg(emptyLabels)},
+          {dataQualityDialogTr("Labels dupliqués (valeurs distinctes)"), duplicates}}},
+        {dataQualityDialogTr("Validité temporelle"),
+         {{dataQualityDialogTr("Début > Fin (nœuds)"), number.arg(invertedNodes)},
+          {dataQualityDialogTr("Début > Fin (relations)"), number.arg(invertedEdges)}}},
+        {dataQualityDialogTr("Médias"),
+         {{dataQualityDialogTr("Nœuds avec icône"), number.arg(withIcon)},
+          {dataQualityDialogTr("Icônes manquantes"), number.arg(missingIcons)},
+          {dataQualityDialogTr("Médias listés"), number.arg(medias)},
+          {dataQualityDialogTr("Médias manquants"), number.arg(missingMedias)}}},
+        {dataQualityDialogTr("Intégrité des relations"),
+         {{dataQualityDialogTr("Source inexistante"), number.arg(missingSource)},
+          {dataQualityDialogTr("Destination inexistante"), number.arg(missingTarget)},
+          {dataQualityDialogTr("Relations dupliquées (signature identique)"), number.arg(duplicatedSignatures)}}},
+        {dataQualityDialogTr("Attributs (couverture)"),
+         {{dataQualityDialogTr("Top 5"), listOrDash(top)}, {dataQualityDialogTr("Faible couverture (<20%)"), listOrDash(sparse)}}},
     };
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-QString tr(const char *text)
+QString graphStatisticsTr(const char *text)
 {
     return QCoreApplication::translate("GraphStatistics", text);
 }
@@ -125,7 +125,7 @@ StatisticBars nodeTypesByCount(const Graph &graph)
 {
     QHash<QString, int> counts;
     for (const Node &n : graph.nodes)
-        ++counts[n.type.isEmpty() ? tr("(vide)") : n.type];
+        ++counts[n.type.isEmpty() ? graphStatisticsTr("(vide)") : n.type];
     StatisticBars bars = sortedByText(counts);
     std::stable_sort(bars.begin(), bars.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
     return bars;
@@ -144,9 +144,9 @@ StatisticBars edgeDirections(const Graph &graph)
         else
             ++other;
     }
-    return {{tr("Dirigées"), double(directed)},
-            {tr("Non dirigées"), double(undirected)},
-            {tr("Sans direction"), double(other)}};
+    return {{graphStatisticsTr("Dirigées"), double(directed)},
+            {graphStatisticsTr("Non dirigées"), double(undirected)},
+            {graphStatisticsTr("Sans direction"), double(other)}};
 }
 
 StatisticBars nodeDegrees(const Graph &graph)
@@ -239,7 +239,7 @@ StatisticBars componentSizes(const Graph &graph)
     StatisticBars bars;
     bars.reserve(int(sizes.size()));
     for (size_t i = 0; i < sizes.size(); ++i)
-        bars.append({tr("C%1").arg(i + 1), double(sizes[i])});
+        bars.append({graphStatisticsTr("C%1").arg(i + 1), double(sizes[i])});
     return bars;
 }
 
@@ -253,5 +253,5 @@ StatisticBars mediaFileCounts(const Graph &graph, int *total)
     }
     if (total)
         *total = files;
-    return sortedByNumber(perCount, [](int n) { return tr("%1 fichier(s)").arg(n); });
+    return sortedByNumber(perCount, [](int n) { return graphStatisticsTr("%1 fichier(s)").arg(n); });
 }

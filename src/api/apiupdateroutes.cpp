@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString kId = QStringLiteral("id");
+const QString kIdKey = QStringLiteral("id");
 
 // The shared shape of the update rules: a key the body holds is converted, stored and its
 // name listed; a flag or number of another JSON type is neither applied nor listed.
@@ -241,7 +241,7 @@ ApiReply apiUpdateNode(ApiRequest &request)
         return ApiReply::failure(404);
     const QJsonObject body = request.body;
     const QStringList updated = applyNodeFields(*node, body);
-    ApiReply reply = ApiReply::success(200, {{kId, id}, {QStringLiteral("updated"), QJsonArray::fromStringList(updated)}});
+    ApiReply reply = ApiReply::success(200, {{kIdKey, id}, {QStringLiteral("updated"), QJsonArray::fromStringList(updated)}});
     reply.edit = [id, body](Graph &graph) {
         const auto it = graph.nodes.find(id);
         if (it == graph.nodes.end())
@@ -299,7 +299,7 @@ ApiReply apiUpdateEdge(ApiRequest &request)
         return ApiReply::failure(404);
     const QJsonObject body = request.body;
     const QStringList updated = applyEdgeFields(*edge, body);
-    ApiReply reply = ApiReply::success(200, {{kId, id}, {QStringLiteral("updated"), QJsonArray::fromStringList(updated)}});
+    ApiReply reply = ApiReply::success(200, {{kIdKey, id}, {QStringLiteral("updated"), QJsonArray::fromStringList(updated)}});
     reply.edit = [id, body](Graph &graph) {
         const auto it = graph.edges.find(id);
         if (it == graph.edges.end())
@@ -315,7 +315,7 @@ ApiReply apiDeleteEdge(ApiRequest &request)
     const QString id = request.item("id");
     if (!request.graph.edges.remove(id))
         return ApiReply::failure(404);
-    ApiReply reply = ApiReply::success(200, {{kId, id}});
+    ApiReply reply = ApiReply::success(200, {{kIdKey, id}});
     reply.edit = [id](Graph &graph) { return removeEdges(graph, {id}) > 0; };
     return reply;
 }
@@ -335,7 +335,7 @@ ApiReply apiDeleteNode(ApiRequest &request)
         }
     }
     request.graph.nodes.remove(id);
-    ApiReply reply = ApiReply::success(200, {{kId, id}, {QStringLiteral("removed_edges"), removed}});
+    ApiReply reply = ApiReply::success(200, {{kIdKey, id}, {QStringLiteral("removed_edges"), removed}});
     reply.afterSave = [id](ApiRequest &req, ApiReply &) {
         // Exactly the store's folder of the node, and only when it lies in "nodes".
         const QString nodes = QDir(req.projectDir).filePath(QStringLiteral("nodes"));

@@ -11,7 +11,7 @@ namespace {
 
 const QString kOpenAiCompatible = QStringLiteral("openai_compatible");
 
-QString tr(const char *text)
+QString chatAIDialogTr(const char *text)
 {
     return QCoreApplication::translate("ChatAIDialog", text);
 }
@@ -154,11 +154,11 @@ QString aiSystemPrompt(const QJsonObject &aiConfig, AiMode mode)
     if (aiProvider(aiConfig) == kOpenAiCompatible)
         prompt = aiConfig.value(kOpenAiCompatible).toObject().value(QLatin1String("system_prompt")).toString();
     if (prompt.isEmpty())
-        prompt = tr(kBasePrompt);
+        prompt = chatAIDialogTr(kBasePrompt);
     if (mode == AiMode::Reflection)
-        prompt += tr(kReflectionPrompt);
+        prompt += chatAIDialogTr(kReflectionPrompt);
     else if (mode == AiMode::Action)
-        prompt += tr(kActionPrompt);
+        prompt += chatAIDialogTr(kActionPrompt);
     return prompt;
 }
 
@@ -166,12 +166,12 @@ AiRequest buildAiRequest(const QJsonObject &aiConfig, AiMode mode, const QString
 {
     AiRequest request;
     if (aiConfig.isEmpty()) {
-        request.error = tr("[Erreur] Aucune configuration IA trouvée (section 'ai').");
+        request.error = chatAIDialogTr("[Erreur] Aucune configuration IA trouvée (section 'ai').");
         return request;
     }
     const QString provider = aiProvider(aiConfig);
     if (!provider.isEmpty() && provider != kOpenAiCompatible) {
-        request.error = tr("[Erreur] Provider IA '%1' non encore supporté dans le client.").arg(provider);
+        request.error = chatAIDialogTr("[Erreur] Provider IA '%1' non encore supporté dans le client.").arg(provider);
         return request;
     }
     const QJsonObject settings = aiConfig.value(kOpenAiCompatible).toObject();
@@ -181,7 +181,7 @@ AiRequest buildAiRequest(const QJsonObject &aiConfig, AiMode mode, const QString
     if (model.isEmpty())
         model = QString::fromLatin1(kDefaultAiModel);
     if (baseUrl.isEmpty()) {
-        request.error = tr("[Erreur] Aucune Base URL configurée pour le provider IA sélectionné.");
+        request.error = chatAIDialogTr("[Erreur] Aucune Base URL configurée pour le provider IA sélectionné.");
         return request;
     }
     request.url = QUrl(baseUrl, QUrl::TolerantMode);
@@ -216,7 +216,7 @@ AiReply readAiReply(const QByteArray &body, AiMode mode)
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
-        reply.notice = tr("[Erreur] Réponse IA invalide (JSON).");
+        reply.notice = chatAIDialogTr("[Erreur] Réponse IA invalide (JSON).");
         return reply;
     }
     const QJsonObject root = document.object();
@@ -233,7 +233,7 @@ AiReply readAiReply(const QByteArray &body, AiMode mode)
     if (text.isEmpty() && work.contains(QLatin1String("content")))
         text = work.value(QLatin1String("content")).toString();
     if (text.isEmpty()) {
-        reply.notice = tr("[Info] Réponse sans contenu lisible.");
+        reply.notice = chatAIDialogTr("[Info] Réponse sans contenu lisible.");
         return reply;
     }
 
@@ -262,5 +262,5 @@ QString aiToolResultText(const QString &toolName, const QJsonObject &result)
 {
     const QJsonObject wrapped{{QStringLiteral("result"), result}, {QStringLiteral("tool_name"), toolName}};
     const QString json = QString::fromUtf8(QJsonDocument(wrapped).toJson(QJsonDocument::Compact));
-    return tr("Résultat de ta requête de graphe (%1) :\n%2").arg(toolName, json);
+    return chatAIDialogTr("Résultat de ta requête de graphe (%1) :\n%2").arg(toolName, json);
 }

@@ -13,7 +13,7 @@ namespace {
 // Relations listed by name under a deleted node; the rest are counted.
 constexpr int kListedRelations = 20;
 
-QString tr(const char *text)
+QString proposedChangesTr(const char *text)
 {
     return QCoreApplication::translate("ProposedChanges", text);
 }
@@ -38,7 +38,7 @@ QString endText(const Graph &graph, const QString &id)
 
 QString relationText(const Graph &graph, const Edge &e)
 {
-    return tr("[%1] (type=%2, id=%3)\n  %4 -> %5")
+    return proposedChangesTr("[%1] (type=%2, id=%3)\n  %4 -> %5")
         .arg(e.label, e.type, e.id, endText(graph, e.src), endText(graph, e.dst));
 }
 
@@ -56,7 +56,7 @@ QList<Attribute> attributesOf(const QJsonObject &record, QString *listed)
         parts.append(it.key() + QLatin1Char('=') + quoted(attrs.last().value));
     }
     if (!parts.isEmpty())
-        *listed = tr("\n  attributs : %1").arg(parts.join(QStringLiteral(", ")));
+        *listed = proposedChangesTr("\n  attributs : %1").arg(parts.join(QStringLiteral(", ")));
     return attrs;
 }
 
@@ -105,7 +105,7 @@ void patchFields(const QJsonObject &patch, QString *label, QString *type, QStrin
         const QString value = patch.value(QLatin1String(name)).toString();
         if (value == *field)
             continue;
-        out->lines.append(tr("  %1 : %2 → %3").arg(QLatin1String(name), quoted(*field), quoted(value)));
+        out->lines.append(proposedChangesTr("  %1 : %2 → %3").arg(QLatin1String(name), quoted(*field), quoted(value)));
         *field = value;
     }
 }
@@ -126,7 +126,7 @@ void patchAttributes(const QJsonObject &patch, QList<Attribute> &attrs, Patch *o
             const qsizetype before = attrs.size();
             attrs.removeIf([&key](const Attribute &a) { return a.key == key; });
             if (attrs.size() != before) {
-                out->lines.append(tr("  attribut %1 supprimé").arg(quoted(key)));
+                out->lines.append(proposedChangesTr("  attribut %1 supprimé").arg(quoted(key)));
                 removed->append(key);
             }
             continue;
@@ -140,7 +140,7 @@ void patchAttributes(const QJsonObject &patch, QList<Attribute> &attrs, Patch *o
         } else {
             found->value = text;
         }
-        out->lines.append(tr("  attribut %1 = %2").arg(quoted(key), quoted(text)));
+        out->lines.append(proposedChangesTr("  attribut %1 = %2").arg(quoted(key), quoted(text)));
         set->append(key);
     }
 }
@@ -199,16 +199,16 @@ private:
         QString line;
         const auto old = graph_.nodes.constFind(node.id);
         if (old == graph_.nodes.cend()) {
-            line = tr("Ajouter nœud: [%1] (type=%2, id=%3)").arg(node.label, node.type, node.id);
+            line = proposedChangesTr("Ajouter nœud: [%1] (type=%2, id=%3)").arg(node.label, node.type, node.id);
         } else {
             const Node previous = *old;
-            line = tr("Remplacer nœud: [%1] (type=%2, id=%3) par [%4] (type=%5)")
+            line = proposedChangesTr("Remplacer nœud: [%1] (type=%2, id=%3) par [%4] (type=%5)")
                        .arg(previous.label, previous.type, node.id, node.label, node.type);
             leaveParentGroup(graph_, previous);
             if (previous.isGroup) {
                 const int released = letGroupMembersGo(graph_, previous);
                 if (released > 0)
-                    line += tr("\n  groupe remplacé : %1 membre(s) en sortent").arg(released);
+                    line += proposedChangesTr("\n  groupe remplacé : %1 membre(s) en sortent").arg(released);
             }
         }
         graph_.nodes.insert(node.id, node);
@@ -240,7 +240,7 @@ private:
                 edge.attrMap.insert(a.key, a.value);
         }
         const bool replaces = graph_.edges.contains(edge.id);
-        const QString line = (replaces ? tr("Remplacer relation: %1") : tr("Ajouter relation: %1"))
+        const QString line = (replaces ? proposedChangesTr("Remplacer relation: %1") : proposedChangesTr("Ajouter relation: %1"))
                                  .arg(relationText(graph_, edge));
         graph_.edges.insert(edge.id, edge);
         outcome.lines.append(line + listed);
@@ -261,7 +261,7 @@ private:
         patchAttributes(patch, it->attrs, &out, &set, &removed);
         if (out.lines.isEmpty())
             return false;
-        outcome.lines.append(tr("Mise à jour nœud: [%1] (id=%2)\n").arg(before, id) + out.lines.join(QLatin1Char('\n')));
+        outcome.lines.append(proposedChangesTr("Mise à jour nœud: [%1] (id=%2)\n").arg(before, id) + out.lines.join(QLatin1Char('\n')));
         return true;
     }
 
@@ -295,7 +295,7 @@ private:
             edge.attrMap.insert(key, first->value);
         }
         *it = edge;
-        outcome.lines.append(tr("Mise à jour relation: [%1] (id=%2)\n").arg(before, id) + out.lines.join(QLatin1Char('\n')));
+        outcome.lines.append(proposedChangesTr("Mise à jour relation: [%1] (id=%2)\n").arg(before, id) + out.lines.join(QLatin1Char('\n')));
         return true;
     }
 
@@ -310,18 +310,18 @@ private:
             if (e.src != id && e.dst != id)
                 continue;
             if (++count <= kListedRelations)
-                relations.append(tr("\n  avec la relation [%1] (type=%2, id=%3) : %4 -> %5")
+                relations.append(proposedChangesTr("\n  avec la relation [%1] (type=%2, id=%3) : %4 -> %5")
                                      .arg(e.label, e.type, e.id, endText(graph_, e.src), endText(graph_, e.dst)));
         }
         const auto node = graph_.nodes.constFind(id);
         if (node == graph_.nodes.cend() && count == 0)
             return false;
         QString line = node == graph_.nodes.cend()
-                           ? tr("Suppression des relations du nœud absent id=%1").arg(id)
-                           : tr("Suppression nœud: [%1] (type=%2, id=%3)").arg(node->label, node->type, id);
+                           ? proposedChangesTr("Suppression des relations du nœud absent id=%1").arg(id)
+                           : proposedChangesTr("Suppression nœud: [%1] (type=%2, id=%3)").arg(node->label, node->type, id);
         line += relations.join(QString());
         if (count > kListedRelations)
-            line += tr("\n  … et %1 autre(s) relation(s)").arg(count - kListedRelations);
+            line += proposedChangesTr("\n  … et %1 autre(s) relation(s)").arg(count - kListedRelations);
         for (auto e = graph_.edges.begin(); e != graph_.edges.end();) {
             if (e->src == id || e->dst == id)
                 e = graph_.edges.erase(e);
@@ -334,7 +334,7 @@ private:
             if (removed.isGroup) {
                 const int released = letGroupMembersGo(graph_, removed);
                 if (released > 0)
-                    line += tr("\n  groupe supprimé : %1 membre(s) en sortent").arg(released);
+                    line += proposedChangesTr("\n  groupe supprimé : %1 membre(s) en sortent").arg(released);
             }
         }
         outcome.lines.append(line);
@@ -347,7 +347,7 @@ private:
         const auto it = id.isEmpty() ? graph_.edges.end() : graph_.edges.find(id);
         if (it == graph_.edges.end())
             return false;
-        outcome.lines.append(tr("Suppression relation: %1").arg(relationText(graph_, *it)));
+        outcome.lines.append(proposedChangesTr("Suppression relation: %1").arg(relationText(graph_, *it)));
         graph_.edges.erase(it);
         return true;
     }
@@ -385,7 +385,7 @@ QString proposedChangesSummary(const ProposedChangesOutcome &outcome)
     if (outcome.skipped > 0) {
         if (!text.isEmpty())
             text += QStringLiteral("\n\n");
-        text += tr("%1 changement(s) ignoré(s)").arg(outcome.skipped);
+        text += proposedChangesTr("%1 changement(s) ignoré(s)").arg(outcome.skipped);
     }
     return text;
 }

@@ -1,5 +1,7 @@
 #include "canvasresources.h"
 
+#include <QGuiApplication>
+#include <QPalette>
 #include <QtGlobal>
 
 // Outside any namespace, as Q_INIT_RESOURCE requires.
@@ -11,4 +13,9 @@ void initCanvasResources()
         return true;
     }();
     Q_UNUSED(done);
+}
+
+QColor windowTextColor()
+{
+    return QGuiApplication::palette().color(QPalette::WindowText);
 }

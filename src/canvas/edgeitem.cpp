@@ -2,6 +2,7 @@
 
 #include "canvaslabel.h"
 #include "canvasmenu.h"
+#include "canvasresources.h"
 #include "graphscene.h"
 #include "itemdialogs.h"
 #include "model/graph.h"
@@ -27,11 +28,6 @@ double g_curvatureFactor = 0.25;
 
 constexpr double kFar = 1e12;
 constexpr double kHeadLength = 12.0;
-
-QColor windowTextColor()
-{
-    return QGuiApplication::palette().color(QPalette::WindowText);
-}
 
 struct Frame
 {

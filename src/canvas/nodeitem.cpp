@@ -43,7 +43,6 @@ void NodeItem::setAttributesRunner(AttributesRunner runner)
 
 namespace {
 
-const QColor kDefaultFill(0xf5, 0xf5, 0xf5);
 
 // Decoded node images, keyed by file, modification time and size: a rebuild of the items
 // does not read unchanged files again. The cost is in KiB.
@@ -102,11 +101,6 @@ QFont badgeFont(const QFont &base)
     QFont f = base;
     f.setPointSizeF(8.5);
     return f;
-}
-
-QColor windowTextColor()
-{
-    return QGuiApplication::palette().color(QPalette::WindowText);
 }
 
 bool isEmbedded(const QString &file)
@@ -363,7 +357,7 @@ void NodeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidge
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
 
     const double r = radius();
-    const QColor fill = node_.color.isValid() ? node_.color : kDefaultFill;
+    const QColor fill = node_.color.isValid() ? node_.color : kDefaultNodeColor;
     QPen pen(Qt::black, 1.0, node_.hypothesis ? Qt::DashLine : Qt::SolidLine, Qt::SquareCap,
              Qt::BevelJoin);
     const QRectF body(-r, -r, 2 * r, 2 * r);

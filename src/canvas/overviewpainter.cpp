@@ -15,7 +15,6 @@
 
 namespace {
 
-const QColor kDefaultFill(0xf5, 0xf5, 0xf5);
 const QColor kSelection(255, 180, 0);
 
 // Lines of one colour and width, drawn in one call.
@@ -135,7 +134,7 @@ void paintNodes(QPainter *painter, const QRectF &area, const QVector<NodeItem *>
             shapes.append(item);
             continue;
         }
-        const QColor fill = item->node().color.isValid() ? item->node().color : kDefaultFill;
+        const QColor fill = item->node().color.isValid() ? item->node().color : kDefaultNodeColor;
         auto found = dotOf.constFind(fill.rgba());
         int at = 0;
         if (found == dotOf.cend()) {
@@ -159,7 +158,7 @@ void paintNodes(QPainter *painter, const QRectF &area, const QVector<NodeItem *>
     QRgb brush = 0;
     bool brushSet = false;
     for (const NodeItem *item : std::as_const(shapes)) {
-        const QColor fill = item->node().color.isValid() ? item->node().color : kDefaultFill;
+        const QColor fill = item->node().color.isValid() ? item->node().color : kDefaultNodeColor;
         if (!brushSet || fill.rgba() != brush) {
             painter->setBrush(fill);
             brush = fill.rgba();

@@ -6,6 +6,7 @@
 #include "model/projectpaths.h"
 #include "model/recordids.h"
 #include "model/sqlvalues.h"
+#include "model/storeerrors.h"
 #include "stackingorder.h"
 
 #include <QCryptographicHash>
@@ -67,11 +68,6 @@ struct MapRow
     bool anonymize = false;
 };
 
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
 
 double realOf(const QSqlQuery &query, int column)
 {

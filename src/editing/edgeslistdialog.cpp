@@ -14,7 +14,7 @@
 
 namespace {
 
-enum Column { LabelColumn = 2, SrcIdColumn, SrcLabelColumn, DstIdColumn, DstLabelColumn };
+enum EdgeColumn { LabelColumn = 2, SrcIdColumn, SrcLabelColumn, DstIdColumn, DstLabelColumn };
 
 } // namespace
 

@@ -21,7 +21,7 @@
 
 namespace {
 
-enum Column { NodeIdColumn = 1, NodeLabelColumn, MediaColumn, TagsColumn, FileColumn };
+enum MediaListColumn { NodeIdColumn = 1, NodeLabelColumn, MediaColumn, TagsColumn, FileColumn };
 
 QString fileNameOf(const QString &path)
 {

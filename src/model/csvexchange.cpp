@@ -3,6 +3,7 @@
 #include "graph.h"
 #include "recordids.h"
 #include "sqlvalues.h"
+#include "storeerrors.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -30,16 +31,11 @@ const char kLineEnd[] = "\r\n";
 const char kLineEnd[] = "\n";
 #endif
 
-QString tr(const char *text)
+QString csvExchangeTr(const char *text)
 {
     return QCoreApplication::translate("CsvExchange", text);
 }
 
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
 
 QString numberCell(double value)
 {
@@ -371,7 +367,7 @@ private:
 
 QString openQuoteText(qint64 line)
 {
-    return tr("Guillemet non fermé : le champ qui commence à la ligne %1 n'est jamais terminé. "
+    return csvExchangeTr("Guillemet non fermé : le champ qui commence à la ligne %1 n'est jamais terminé. "
               "Corrigez cette ligne puis importez de nouveau.")
         .arg(line);
 }
@@ -396,7 +392,7 @@ bool readCsvHeader(CsvFileReader &reader, const QString &path, const QString &op
         return false;
     }
     if (const qint64 nul = reader.inspect(); nul >= 0) {
-        setError(error, tr("Ce fichier n'est pas un fichier CSV texte : il contient des octets nuls. "
+        setError(error, csvExchangeTr("Ce fichier n'est pas un fichier CSV texte : il contient des octets nuls. "
                            "Enregistrez-le de nouveau au format CSV depuis le tableur, puis importez "
                            "le fichier obtenu.\n\nPremier octet nul à la position %1 de %2.")
                             .arg(nul)
@@ -407,7 +403,7 @@ bool readCsvHeader(CsvFileReader &reader, const QString &path, const QString &op
         *encoding = reader.encoding();
     QStringView record;
     if (!reader.next(&record)) {
-        setError(error, reader.openQuoteLine() > 0 ? openQuoteText(reader.openQuoteLine()) : tr("Fichier vide"));
+        setError(error, reader.openQuoteLine() > 0 ? openQuoteText(reader.openQuoteLine()) : csvExchangeTr("Fichier vide"));
         return false;
     }
     const QString line = record.toString();
@@ -612,7 +608,7 @@ bool addRows(CsvFileReader &reader, const CsvHeader &header, Table &table, FreeI
         table.insert(id, makeRecord(row, id));
         added.append(id);
         if (!report.rowDone())
-            return takeBack(tr("Import annulé"));
+            return takeBack(csvExchangeTr("Import annulé"));
     }
     if (reader.openQuoteLine() > 0)
         return takeBack(openQuoteText(reader.openQuoteLine()));
@@ -767,7 +763,7 @@ bool exportNodesCsv(const QString &path, const Graph &graph, QString *error)
 
     CsvWriter out(path);
     if (!out.open()) {
-        setError(error, tr("Impossible d’écrire le fichier: ") + path);
+        setError(error, csvExchangeTr("Impossible d’écrire le fichier: ") + path);
         return false;
     }
     out.header(header);
@@ -810,7 +806,7 @@ bool exportNodesCsv(const QString &path, const Graph &graph, QString *error)
         out.endRow();
     }
     if (!out.finish()) {
-        setError(error, tr("Impossible d’écrire le fichier: ") + path);
+        setError(error, csvExchangeTr("Impossible d’écrire le fichier: ") + path);
         return false;
     }
     return true;
@@ -840,7 +836,7 @@ bool exportEdgesCsv(const QString &path, const Graph &graph, QString *error)
 
     CsvWriter out(path);
     if (!out.open()) {
-        setError(error, tr("Impossible d’écrire le fichier: ") + path);
+        setError(error, csvExchangeTr("Impossible d’écrire le fichier: ") + path);
         return false;
     }
     out.header(header);
@@ -864,7 +860,7 @@ bool exportEdgesCsv(const QString &path, const Graph &graph, QString *error)
         out.endRow();
     }
     if (!out.finish()) {
-        setError(error, tr("Impossible d’écrire le fichier: ") + path);
+        setError(error, csvExchangeTr("Impossible d’écrire le fichier: ") + path);
         return false;
     }
     return true;
@@ -877,7 +873,7 @@ bool importNodesCsv(const QString &path, Graph *graph, QString *error, const Csv
         return false;
     CsvFileReader reader(path);
     CsvHeader header;
-    if (!readCsvHeader(reader, path, tr("Impossible d'ouvrir nodes CSV: "), &header, error, encoding))
+    if (!readCsvHeader(reader, path, csvExchangeTr("Impossible d'ouvrir nodes CSV: "), &header, error, encoding))
         return false;
     const int labelColumn = header.column("label");
     const int mediaColumn = header.column("media_path");
@@ -930,7 +926,7 @@ bool importEdgesCsv(const QString &path, Graph *graph, QString *error, const Csv
         return false;
     CsvFileReader reader(path);
     CsvHeader header;
-    if (!readCsvHeader(reader, path, tr("Impossible d'ouvrir edges CSV: "), &header, error, encoding))
+    if (!readCsvHeader(reader, path, csvExchangeTr("Impossible d'ouvrir edges CSV: "), &header, error, encoding))
         return false;
     const int srcColumn = header.column("src");
     const int dstColumn = header.column("dst");

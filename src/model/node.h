@@ -27,6 +27,9 @@ NodeShape shapeFromName(const QString &word);
 // The word every writer stores for a shape ("cercle" for values outside 0..5).
 QString shapeName(NodeShape shape);
 
+// The fill of a node without a colour of its own.
+inline const QColor kDefaultNodeColor(0xf5, 0xf5, 0xf5);
+
 struct Node
 {
     QString id;
@@ -34,7 +37,7 @@ struct Node
     QList<Attribute> attrs;
     QString type = QStringLiteral("");
     NodeShape shape = NodeShape::Circle;
-    QColor color = QColor(0xf5, 0xf5, 0xf5);
+    QColor color = kDefaultNodeColor;
     double size = 1.0;
     QString mediaPath;
     QString description;

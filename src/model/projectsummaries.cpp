@@ -1,5 +1,7 @@
 #include "projectsummaries.h"
 
+#include "sqlvalues.h"
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -8,10 +10,6 @@
 
 namespace {
 
-QString textOf(const QSqlQuery &query, int column)
-{
-    return query.value(column).toString();
-}
 
 // True when a unique index of `table` covers its "id" column alone (the primary key of the
 // store's schema): then no two rows share an id, but for NULL ids.

@@ -4,6 +4,7 @@
 #include "projectpaths.h"
 #include "recordids.h"
 #include "sqlvalues.h"
+#include "storeerrors.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -81,11 +82,6 @@ QVariant optionalReal(const std::optional<double> &value)
     return value ? QVariant(*value) : QVariant();
 }
 
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
 
 void setErrorIfEmpty(QString *error, const QString &text)
 {
@@ -197,10 +193,6 @@ bool writeAttributeRows(QSqlQuery &insert, AttributeRowIds &ids, const QString &
     return true;
 }
 
-QString textOf(const QSqlQuery &query, int column)
-{
-    return query.value(column).toString();
-}
 
 bool flagOf(const QSqlQuery &query, int column)
 {

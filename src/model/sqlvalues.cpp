@@ -46,3 +46,8 @@ bool execSqlReporting(QSqlQuery &query, const char *statement, QString *error)
         *error = QStringLiteral("[%1] %2").arg(sql, query.lastError().text());
     return false;
 }
+
+QString textOf(const QSqlQuery &query, int column)
+{
+    return query.value(column).toString();
+}

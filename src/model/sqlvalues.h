@@ -24,6 +24,9 @@ QString colorToHexArgb(const QColor &color);
 // or unparsable.
 QColor colorFromText(const QString &text);
 
+// The text of `column` of the query's current row.
+QString textOf(const QSqlQuery &query, int column);
+
 // Executes `statement` on `query`; on failure writes "[statement] driver text" into `error`
 // when one is passed.
 bool execSqlReporting(QSqlQuery &query, const char *statement, QString *error);

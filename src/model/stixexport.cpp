@@ -3,6 +3,7 @@
 #include "graph.h"
 #include "jsonschemaset.h"
 #include "recordids.h"
+#include "stiximport.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -17,11 +18,10 @@
 
 namespace {
 
-const QString kStixPrefix = QStringLiteral("stix:");
 // Namespace of the ids derived from Kalvio ids: the same record gets the same STIX id each time.
 const QUuid kIdNamespace(QStringLiteral("{e485eb98-5b5f-4721-997a-be4b8267a1ea}"));
 
-QString tr(const char *text)
+QString stixExportTr(const char *text)
 {
     return QCoreApplication::translate("StixExport", text);
 }
@@ -420,7 +420,7 @@ bool exportStix(const QString &path, const Graph &graph, QString *message,
     QJsonArray objects;
     if (!BundleWriter(graph).objects(&objects, progress)) {
         if (message)
-            *message = tr("Export annulé");
+            *message = stixExportTr("Export annulé");
         return false;
     }
 
@@ -438,16 +438,16 @@ bool exportStix(const QString &path, const Graph &graph, QString *message,
     };
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return fail(tr("Impossible d'écrire le fichier STIX: ") + path);
+        return fail(stixExportTr("Impossible d'écrire le fichier STIX: ") + path);
     const QByteArray bytes = QJsonDocument(bundle).toJson(QJsonDocument::Indented);
     // A failed flush (full disk) does not always make commit() fail: check it first.
     if (file.write(bytes) != bytes.size() || !file.flush()) {
         file.cancelWriting();
-        return fail(tr("Erreur lors de l'enregistrement du fichier STIX."));
+        return fail(stixExportTr("Erreur lors de l'enregistrement du fichier STIX."));
     }
     if (!file.commit())
-        return fail(tr("Erreur lors de l'enregistrement du fichier STIX."));
+        return fail(stixExportTr("Erreur lors de l'enregistrement du fichier STIX."));
     if (message)
-        *message = tr("Export STIX terminé : %1 objets dans le bundle.").arg(objects.size());
+        *message = stixExportTr("Export STIX terminé : %1 objets dans le bundle.").arg(objects.size());
     return true;
 }

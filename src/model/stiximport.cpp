@@ -15,9 +15,8 @@
 
 namespace {
 
-const QString kStixPrefix = QStringLiteral("stix:");
 
-QString tr(const char *text)
+QString stixImportTr(const char *text)
 {
     return QCoreApplication::translate("StixImport", text);
 }
@@ -279,7 +278,7 @@ bool importStix(const QString &path, Graph *graph, QString *message,
         return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return fail(tr("Impossible d'ouvrir le fichier STIX: ") + path);
+        return fail(stixImportTr("Impossible d'ouvrir le fichier STIX: ") + path);
     const QByteArray bytes = file.readAll();
     file.close();
 
@@ -289,11 +288,11 @@ bool importStix(const QString &path, Graph *graph, QString *message,
         // Qt's parser refuses a bare top-level value: valid JSON, but of no shape STIX has.
         const QJsonDocument wrapped = QJsonDocument::fromJson('[' + bytes + ']');
         if (wrapped.isArray() && wrapped.array().size() == 1)
-            return fail(tr("Structure JSON inattendue pour STIX."));
+            return fail(stixImportTr("Structure JSON inattendue pour STIX."));
         // The parser's own text says little to an analyst: a sentence and the line come first.
         const int line = int(bytes.left(parseError.offset).count('\n')) + 1;
-        return fail(tr("Le fichier STIX est incomplet ou mal formé (ligne %1).").arg(line)
-                    + QStringLiteral("\n\n") + tr("JSON invalide: ") + parseError.errorString());
+        return fail(stixImportTr("Le fichier STIX est incomplet ou mal formé (ligne %1).").arg(line)
+                    + QStringLiteral("\n\n") + stixImportTr("JSON invalide: ") + parseError.errorString());
     }
 
     QJsonArray objects;
@@ -307,7 +306,7 @@ bool importStix(const QString &path, Graph *graph, QString *message,
     } else if (doc.isArray()) {
         objects = doc.array();
     } else {
-        return fail(tr("Structure JSON inattendue pour STIX."));
+        return fail(stixImportTr("Structure JSON inattendue pour STIX."));
     }
 
     // Two passes over the objects; progress counts both.
@@ -328,11 +327,11 @@ bool importStix(const QString &path, Graph *graph, QString *message,
             graph->nodes.remove(id);
         for (const QString &id : std::as_const(edgesAdded))
             graph->edges.remove(id);
-        return fail(tr("Import annulé"));
+        return fail(stixImportTr("Import annulé"));
     }
 
     if (message)
-        *message = tr("Import STIX terminé: %1 nœuds, %2 relations ajoutés.")
+        *message = stixImportTr("Import STIX terminé: %1 nœuds, %2 relations ajoutés.")
                        .arg(nodesAdded.size())
                        .arg(edgesAdded.size());
     return true;

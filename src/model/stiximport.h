@@ -17,6 +17,9 @@ struct Node;
 // type, ends and leftover attributes, and take no validity from "created" and "modified".
 // `progress` is called every few hundred objects with the objects done and their number; when it
 // returns false the import stops, leaves the graph as it was and returns false ("Import annulé").
+// Prefix of the attributes that carry STIX properties without a field in the records.
+inline const QString kStixPrefix = QStringLiteral("stix:");
+
 bool importStix(const QString &path, Graph *graph, QString *message = nullptr,
                 const std::function<bool(qint64 done, qint64 total)> &progress = {});
 

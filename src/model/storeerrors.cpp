@@ -4,7 +4,7 @@
 
 namespace {
 
-QString tr(const char *text)
+QString storeErrorsTr(const char *text)
 {
     return QCoreApplication::translate("StoreErrors", text);
 }
@@ -45,9 +45,15 @@ QString explainStoreError(const QString &detail)
 {
     for (const Known &known : kKnown) {
         if (detail.contains(QLatin1String(known.driverText), Qt::CaseInsensitive))
-            return tr(known.sentence);
+            return storeErrorsTr(known.sentence);
     }
     return QString();
+}
+
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
 }
 
 QString withStoreExplanation(const QString &detail)

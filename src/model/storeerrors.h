@@ -13,3 +13,6 @@ QString explainStoreError(const QString &detail);
 // `detail` under its French sentence (a blank line between them), or `detail` alone when
 // explainStoreError knows no sentence for it.
 QString withStoreExplanation(const QString &detail);
+
+// Writes `text` into `error` when one is passed (the stores' optional error out-parameter).
+void setError(QString *error, const QString &text);

@@ -15,7 +15,7 @@ Q_DECLARE_METATYPE(ApiKeyRole)
 
 namespace {
 
-Graph oneNode()
+Graph frameGraph()
 {
     Graph g;
     Node n;
@@ -176,7 +176,7 @@ void TestApiFrame::startStopAndRestart()
     QCOMPARE(neverStopped.size(), 1);
     QVERIFY(!never.isListening());
 
-    ApiTestServer api(oneNode(), false);
+    ApiTestServer api(frameGraph(), false);
     QSignalSpy started(&api.server, &ApiServer::started);
     QSignalSpy stopped(&api.server, &ApiServer::stopped);
     QVERIFY(api.server.start(QHostAddress::LocalHost, 0));
@@ -255,7 +255,7 @@ void TestApiFrame::unmatchedRequestsGetTheBare404()
 {
     QFETCH(QByteArray, method);
     QFETCH(QString, target);
-    ApiTestServer api(oneNode());
+    ApiTestServer api(frameGraph());
     const HttpReply reply = api.call(method, target, api.adminKey);
     QCOMPARE(reply.status, 404);
     QVERIFY(reply.body.isEmpty());
@@ -284,7 +284,7 @@ void TestApiFrame::frameOrder()
     QFETCH(QString, target);
     QFETCH(QByteArray, key);
     QFETCH(int, status);
-    ApiTestServer api(oneNode());
+    ApiTestServer api(frameGraph());
     const QString broken = api.dir.filePath(QStringLiteral("broken.kalvio.db"));
     QVERIFY(writeTestFile(broken, QByteArray(4096, 'x')));
     api.projects.insert(QStringLiteral("broken"), broken);
@@ -318,7 +318,7 @@ void TestApiFrame::bearerHeader()
 {
     QFETCH(QByteArray, header);
     QFETCH(int, status);
-    ApiTestServer api(oneNode());
+    ApiTestServer api(frameGraph());
     QByteArray changed = api.readKey;
     changed[0] = changed.at(0) == 'a' ? 'b' : 'a';
     header.replace("%k", api.readKey).replace("%K", changed).replace("%s", api.readKey.left(63));
@@ -331,7 +331,7 @@ void TestApiFrame::bearerHeader()
 
 void TestApiFrame::repeatedAuthorizationHeadersAreRefused()
 {
-    ApiTestServer api(oneNode());
+    ApiTestServer api(frameGraph());
     RawClient client(api.port());
     client.send("GET /api/node?db=alpha&id=A HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + api.readKey
                 + "\r\nAuthorization: Bearer " + api.readKey + "\r\n\r\n");
@@ -341,7 +341,7 @@ void TestApiFrame::repeatedAuthorizationHeadersAreRefused()
 
 void TestApiFrame::withoutKeyStoreEveryApiRouteIs401()
 {
-    ApiTestServer api(oneNode());
+    ApiTestServer api(frameGraph());
     const QString notADatabase = api.dir.filePath(QStringLiteral("junk.kalvio.db"));
     QVERIFY(writeTestFile(notADatabase, QByteArray(4096, 'j')));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ApiServer DB init error: \".+\"$")));
@@ -357,7 +357,7 @@ void TestApiFrame::keysMatchTheKeyStoreAsItIsNow()
 {
     // A key renewed in the database (by the configuration dialog) takes effect at once, and
     // the last use of the key is recorded.
-    ApiTestServer api(oneNode());
+    ApiTestServer api(frameGraph());
     SqlProjectStore store(api.dbPath);
     QVERIFY(store.open());
     QVERIFY(!store.apiKeyInfo(QString::fromLatin1(api.readKey))->lastUsed);

@@ -7,7 +7,7 @@
 
 namespace {
 
-Graph oneNode()
+Graph guardGraph()
 {
     Graph g;
     Node n;
@@ -65,7 +65,7 @@ void TestApiGuard::refusedBeforeTheBody()
 {
     QFETCH(QByteArray, head);
     QFETCH(int, status);
-    ApiTestServer api(oneNode());
+    ApiTestServer api(guardGraph());
     head.replace("%r", api.readKey);
     head.insert(head.indexOf("\r\n"), " HTTP/1.1");
     RawClient client(api.port());
@@ -79,7 +79,7 @@ void TestApiGuard::refusedBeforeTheBody()
 void TestApiGuard::refusalReachesAClientStillSending()
 {
     // A client that does not wait for an answer before its body still reads the refusal.
-    ApiTestServer api(oneNode());
+    ApiTestServer api(guardGraph());
     RawClient client(api.port());
     client.send("GET /api/node?db=alpha&id=A HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer feed\r\n"
                 "Content-Length: 209715201\r\n\r\n" + QByteArray(8 * 1024 * 1024, 'b'));
@@ -120,7 +120,7 @@ void TestApiGuard::chunkedBodyBeyondTheLimit()
 
 void TestApiGuard::expectContinueIsAnsweredOnceTheHeadPasses()
 {
-    ApiTestServer api(oneNode());
+    ApiTestServer api(guardGraph());
     RawClient client(api.port());
     client.send("GET /api/node?db=alpha&id=A&fields=id HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + api.readKey
                 + "\r\nExpect: 100-continue\r\nContent-Length: 4\r\n\r\n");
@@ -157,7 +157,7 @@ void TestApiGuard::idleConnectionIsClosed()
 
 void TestApiGuard::keysNeverReachTheLog()
 {
-    ApiTestServer api(oneNode());
+    ApiTestServer api(guardGraph());
     capturedLog.clear();
     QLoggingCategory::setFilterRules(QStringLiteral("qt.httpserver.debug=true\nqt.httpserver*.debug=true"));
     const QtMessageHandler previous = qInstallMessageHandler(captureLog);

@@ -13,7 +13,7 @@
 
 namespace {
 
-const QDateTime kStart(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC);
+const QDateTime kUpdateStart(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC);
 
 // Nodes A, B, C; B is a group holding C; relations e1 (A->B) and e2 (B->C).
 Graph updateGraph()
@@ -24,7 +24,7 @@ Graph updateGraph()
         n.id = QString::fromLatin1(id);
         n.label = n.id;
         n.pos = QPointF(5, 6);
-        n.validity.start = kStart;
+        n.validity.start = kUpdateStart;
         g.nodes.insert(n.id, n);
     }
     g.nodes["B"].isGroup = true;
@@ -36,7 +36,7 @@ Graph updateGraph()
         e.id = QString::fromLatin1(id);
         e.src = QString::fromLatin1(src);
         e.dst = QString::fromLatin1(dst);
-        e.validity.start = kStart;
+        e.validity.start = kUpdateStart;
         g.edges.insert(e.id, e);
     }
     return g;

@@ -12,7 +12,7 @@
 
 namespace {
 
-Graph oneNode()
+Graph uploadGraph()
 {
     Graph g;
     Node n;
@@ -106,7 +106,7 @@ void TestApiUpload::upload()
     QFETCH(int, status);
     QFETCH(QString, name);
     QFETCH(QString, stored);
-    ApiTestServer api(oneNode());
+    ApiTestServer api(uploadGraph());
     const QString node = status == 404 ? QStringLiteral("Z") : QStringLiteral("N");
     const HttpReply reply = api.call("POST", QStringLiteral("/api/node/media?db=alpha&id=%1%2").arg(node, query), api.writeKey, body);
     QCOMPARE(reply.status, status);
@@ -132,7 +132,7 @@ void TestApiUpload::upload()
 
 void TestApiUpload::sameNameReplacesAndSameFileNameGetsAFreeName()
 {
-    ApiTestServer api(oneNode());
+    ApiTestServer api(uploadGraph());
     auto upload = [&](const QString &query, const QByteArray &bytes) {
         return api.call("POST", QStringLiteral("/api/node/media?db=alpha&id=N") + query, api.writeKey, bytes);
     };
@@ -161,7 +161,7 @@ void TestApiUpload::sameNameReplacesAndSameFileNameGetsAFreeName()
 
 void TestApiUpload::digestFindsTheMedia()
 {
-    ApiTestServer api(oneNode());
+    ApiTestServer api(uploadGraph());
     const QByteArray bytes("contenu téléversé");
     const HttpReply reply = api.call("POST", QStringLiteral("/api/node/media?db=alpha&id=N&filename=f.txt"), api.writeKey, bytes);
     QCOMPARE(reply.status, 200);
@@ -173,7 +173,7 @@ void TestApiUpload::digestFindsTheMedia()
 
 void TestApiUpload::bodyLimit()
 {
-    ApiTestServer api(oneNode());
+    ApiTestServer api(uploadGraph());
     // One byte more than the limit is refused from its head, before the body is sent.
     RawClient client(api.port());
     client.send("POST /api/node/media?db=alpha&id=N&filename=big.bin HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer "

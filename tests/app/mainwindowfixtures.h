@@ -79,3 +79,7 @@ inline void fillGraph(Graph &g, const QList<QPair<QString, QPointF>> &nodes)
     for (const auto &[id, pos] : nodes)
         addNode(g, makeNode(id, pos));
 }
+
+// A command slot of the window, as a data column of a table of cases.
+using WindowSlot = void (MainWindow::*)();
+Q_DECLARE_METATYPE(WindowSlot)

@@ -44,6 +44,14 @@ struct ProjectAnswers : DialogAnswers
     }
 };
 
+// "Enregistrer sous…" answered with `path`.
+inline void saveAs(MainWindow &w, const QString &path)
+{
+    ProjectAnswers answers;
+    answers.saveFileAnswer = path;
+    w.saveProjectAs();
+}
+
 // The title of the question asked before a tab's unsaved changes are thrown away, and its
 // answers.
 inline const QString kUnsavedTitle = QStringLiteral("Modifications non enregistrées");

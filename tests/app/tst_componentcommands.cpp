@@ -20,7 +20,6 @@
 
 namespace {
 
-using Slot = void (MainWindow::*)();
 
 // A window whose current tab holds AS nodes a1 (AS1) and a2 (AS2) and a relation between them;
 // message boxes are recorded and answered, the AS options dialog is accepted or refused.
@@ -104,7 +103,6 @@ void closePreviews()
 
 } // namespace
 
-Q_DECLARE_METATYPE(Slot)
 
 class TestComponentCommands : public QObject
 {
@@ -115,38 +113,38 @@ private slots:
     // and the slot's own text, even when its options dialog was refused.
     void launchSteps_data()
     {
-        QTest::addColumn<Slot>("slot");
+        QTest::addColumn<WindowSlot>("slot");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("done");
         const QString peers = QStringLiteral("Recherche de pairs terminée");
-        QTest::newRow("peers") << Slot(&MainWindow::openComponentAsToPeers)
+        QTest::newRow("peers") << WindowSlot(&MainWindow::openComponentAsToPeers)
                                << QStringLiteral("Pairs (peers) depuis un AS") << peers;
-        QTest::newRow("downstreams") << Slot(&MainWindow::openComponentAsToDownstreams)
+        QTest::newRow("downstreams") << WindowSlot(&MainWindow::openComponentAsToDownstreams)
                                      << QStringLiteral("Downstreams (fournisseurs en aval) depuis un AS") << peers;
-        QTest::newRow("upstreams") << Slot(&MainWindow::openComponentAsToUpstreams)
+        QTest::newRow("upstreams") << WindowSlot(&MainWindow::openComponentAsToUpstreams)
                                    << QStringLiteral("Upstreams (fournisseurs en amont) depuis un AS") << peers;
-        QTest::newRow("dns") << Slot(&MainWindow::openComponentDnsResolution) << QStringLiteral("Résolution DNS")
+        QTest::newRow("dns") << WindowSlot(&MainWindow::openComponentDnsResolution) << QStringLiteral("Résolution DNS")
                              << QStringLiteral("Résolution DNS terminée");
-        QTest::newRow("geolocation") << Slot(&MainWindow::openComponentIpGeolocalisation)
+        QTest::newRow("geolocation") << WindowSlot(&MainWindow::openComponentIpGeolocalisation)
                                      << QStringLiteral("Géolocalisation IP") << QStringLiteral("Géolocalisation IP terminée");
-        QTest::newRow("ip to as") << Slot(&MainWindow::openComponentIpToAs) << QStringLiteral("Recherche d'AS depuis IP")
+        QTest::newRow("ip to as") << WindowSlot(&MainWindow::openComponentIpToAs) << QStringLiteral("Recherche d'AS depuis IP")
                                   << QStringLiteral("Recherche d'AS terminée");
-        QTest::newRow("as to cidr") << Slot(&MainWindow::openComponentAsToCidr) << QStringLiteral("CIDR depuis un AS")
+        QTest::newRow("as to cidr") << WindowSlot(&MainWindow::openComponentAsToCidr) << QStringLiteral("CIDR depuis un AS")
                                     << QStringLiteral("Recherche de CIDR terminée");
-        QTest::newRow("cidr to as") << Slot(&MainWindow::openComponentCidrToAs) << QStringLiteral("AS depuis un CIDR")
+        QTest::newRow("cidr to as") << WindowSlot(&MainWindow::openComponentCidrToAs) << QStringLiteral("AS depuis un CIDR")
                                     << QStringLiteral("Recherche d'AS terminée");
         const QString transactions = QStringLiteral("Recherche de transactions terminée");
-        QTest::newRow("EVM transactions") << Slot(&MainWindow::openComponentEthToTx)
+        QTest::newRow("EVM transactions") << WindowSlot(&MainWindow::openComponentEthToTx)
                                           << QStringLiteral("Transactions (EVM via Etherscan v2)") << transactions;
-        QTest::newRow("EVM funders") << Slot(&MainWindow::openComponentEthFundedBy)
+        QTest::newRow("EVM funders") << WindowSlot(&MainWindow::openComponentEthFundedBy)
                                      << QStringLiteral("Financement (EVM, multichain Etherscan v2)") << transactions;
-        QTest::newRow("Solana transactions") << Slot(&MainWindow::openComponentSolToTx)
+        QTest::newRow("Solana transactions") << WindowSlot(&MainWindow::openComponentSolToTx)
                                              << QStringLiteral("Transactions (Sol)") << transactions;
     }
 
     void launchSteps()
     {
-        QFETCH(Slot, slot);
+        QFETCH(WindowSlot, slot);
         QFETCH(QString, title);
         QFETCH(QString, done);
         ComponentWindow w;

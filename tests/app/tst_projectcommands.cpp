@@ -51,13 +51,6 @@ QAction *reloadAction(MainWindow &w)
 }
 
 // Saves the current tab of `w` as `path` through the command.
-void saveAs(MainWindow &w, const QString &path)
-{
-    ProjectAnswers answers;
-    answers.saveFileAnswer = path;
-    w.saveProjectAs();
-}
-
 // The case graph saved through the command as `typed`; the database written.
 QString savedProject(const QString &typed)
 {

@@ -19,7 +19,7 @@ namespace {
 const int kRunTimeoutMs = 30000;
 
 // Two nodes and a relation away from the origin, so nothing is laid out anew.
-Graph caseGraph()
+Graph scriptCaseGraph()
 {
     Graph g;
     addNode(g, makeNode(QStringLiteral("A"), QPointF(-120, 40)));
@@ -33,14 +33,14 @@ Graph caseGraph()
 TabContext *savedCase(MainWindow &w, const QString &dir, DialogAnswers &answers)
 {
     TabContext *tab = w.currentTab();
-    tab->graph = caseGraph();
+    tab->graph = scriptCaseGraph();
     w.connectSceneItems(tab);
     answers.saveFileAnswer = QDir(dir).filePath(QStringLiteral("Case.kalvio.db"));
     w.saveProjectAs();
     return tab;
 }
 
-void select(TabContext *tab, const QStringList &nodes, const QStringList &edges)
+void selectItems(TabContext *tab, const QStringList &nodes, const QStringList &edges)
 {
     tab->scene->clearSelection();
     for (const QString &id : nodes)
@@ -54,7 +54,7 @@ void select(TabContext *tab, const QStringList &nodes, const QStringList &edges)
 ScriptRunWindow *runComponent(MainWindow &w, TabContext *tab, const QStringList &nodes,
                               const QStringList &edges = QStringList())
 {
-    select(tab, nodes, edges);
+    selectItems(tab, nodes, edges);
     componentEntry(w, QStringLiteral("Cat"), QStringLiteral("comp"))->trigger();
     return newestRun(w);
 }
@@ -387,13 +387,13 @@ void TestScriptComponents::refusals()
     ScriptAnswers answers;
     TabContext *tab = w.currentTab();
     if (situation == QLatin1String("unsaved")) {
-        tab->graph = caseGraph();
+        tab->graph = scriptCaseGraph();
         w.connectSceneItems(tab);
     } else {
         tab = savedCase(w, projectFolder(), answers);
     }
     if (situation != QLatin1String("no selection"))
-        select(tab, {QStringLiteral("A")}, {});
+        selectItems(tab, {QStringLiteral("A")}, {});
     // A refusal saves nothing.
     const QString dbPath = tab->dbPath;
     const QByteArray saved = dbPath.isEmpty() ? QByteArray() : readTestFile(dbPath);
@@ -420,7 +420,7 @@ void TestScriptComponents::sameNamesRunTheirOwnScript()
     const QString second = components_->add(QStringLiteral("Cat"), QStringLiteral("deux"), descriptor, body);
     MainWindow w;
     ScriptAnswers answers;
-    select(savedCase(w, projectFolder(), answers), {QStringLiteral("A")}, {});
+    selectItems(savedCase(w, projectFolder(), answers), {QStringLiteral("A")}, {});
     QMenu *menu = categoryMenu(w, QStringLiteral("Cat"));
     QCOMPARE(menuTexts(menu), (QStringList{QStringLiteral("Double"), QStringLiteral("Double")}));
 

@@ -12,7 +12,6 @@
 
 namespace {
 
-using Slot = void (MainWindow::*)();
 
 // A window whose current tab holds one node of each kind the threat-intelligence components
 // take; their options dialogs are accepted as they open, message boxes recorded.
@@ -66,7 +65,6 @@ struct ThreatWindow
 
 } // namespace
 
-Q_DECLARE_METATYPE(Slot)
 
 class TestThreatIntelCommands : public QObject
 {
@@ -76,23 +74,23 @@ private slots:
     // Each slot runs its component on the selected node, rebuilds the tab's items and says so.
     void launch_data()
     {
-        QTest::addColumn<Slot>("slot");
+        QTest::addColumn<WindowSlot>("slot");
         QTest::addColumn<QString>("node");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("path");
-        QTest::newRow("ip") << Slot(&MainWindow::openComponentIpVirusTotal) << "ip" << "VirusTotal — IP"
+        QTest::newRow("ip") << WindowSlot(&MainWindow::openComponentIpVirusTotal) << "ip" << "VirusTotal — IP"
                             << "/api/v3/ip_addresses/10.0.0.1";
-        QTest::newRow("domain") << Slot(&MainWindow::openComponentDomainVirusTotal) << "domaine"
+        QTest::newRow("domain") << WindowSlot(&MainWindow::openComponentDomainVirusTotal) << "domaine"
                                 << "VirusTotal — Domaine" << "/api/v3/domains/site.org";
-        QTest::newRow("file") << Slot(&MainWindow::openComponentFileVirusTotal) << "fichier"
+        QTest::newRow("file") << WindowSlot(&MainWindow::openComponentFileVirusTotal) << "fichier"
                               << "VirusTotal — Fichier (hash)" << "/api/v3/files/0123456789abcdef0123456789abcdef";
-        QTest::newRow("url") << Slot(&MainWindow::openComponentUrlVirusTotal) << "url" << "VirusTotal — URL"
+        QTest::newRow("url") << WindowSlot(&MainWindow::openComponentUrlVirusTotal) << "url" << "VirusTotal — URL"
                              << "/api/v3/urls/aHR0cDovL2E";
     }
 
     void launch()
     {
-        QFETCH(Slot, slot);
+        QFETCH(WindowSlot, slot);
         QFETCH(QString, node);
         QFETCH(QString, title);
         QFETCH(QString, path);
@@ -115,24 +113,24 @@ private slots:
     // node, rebuilds the items and says so.
     void launchOthers_data()
     {
-        QTest::addColumn<Slot>("slot");
+        QTest::addColumn<WindowSlot>("slot");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("line");
-        QTest::newRow("sample") << Slot(&MainWindow::openComponentFileVirusTotalDownload)
+        QTest::newRow("sample") << WindowSlot(&MainWindow::openComponentFileVirusTotalDownload)
                                 << "VirusTotal — Télécharger le sample" << "/api/v3/intelligence/zip_files"
                                 << "[KO] 0123456789abcdef0123456789abcdef — ";
-        QTest::newRow("breaches") << Slot(&MainWindow::openComponentEmailBreachesHIBP)
+        QTest::newRow("breaches") << WindowSlot(&MainWindow::openComponentEmailBreachesHIBP)
                                   << "Have I Been Pwned — Options" << "/api/v3/breachedaccount/a%40b.org"
                                   << "[OK] a@b.org → 0 breach";
-        QTest::newRow("group") << Slot(&MainWindow::openComponentRansomwareLiveDescriptionMoa)
+        QTest::newRow("group") << WindowSlot(&MainWindow::openComponentRansomwareLiveDescriptionMoa)
                                << "Ransomware.live — Intrusion set / MOA" << "/v2/group/Akira"
                                << "[OK] Akira → desc:0 chars, DLS:0";
     }
 
     void launchOthers()
     {
-        QFETCH(Slot, slot);
+        QFETCH(WindowSlot, slot);
         QFETCH(QString, title);
         QFETCH(QString, path);
         QFETCH(QString, line);

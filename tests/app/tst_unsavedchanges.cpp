@@ -21,7 +21,7 @@
 namespace {
 
 // Two nodes and a relation, away from the origin so nothing is laid out anew.
-Graph caseGraph()
+Graph unsavedCaseGraph()
 {
     Graph g;
     addNode(g, makeNode(QStringLiteral("A"), QPointF(-120, 40)));
@@ -31,13 +31,6 @@ Graph caseGraph()
 }
 
 // The current tab of `w` saved as `path` through the command.
-void saveAs(MainWindow &w, const QString &path)
-{
-    ProjectAnswers answers;
-    answers.saveFileAnswer = path;
-    w.saveProjectAs();
-}
-
 // The node ids stored in a project database.
 QStringList storedNodeIds(const QString &dbPath)
 {
@@ -60,7 +53,7 @@ struct ChangedProject
     ChangedProject()
     {
         tab = w.currentTab();
-        tab->graph = caseGraph();
+        tab->graph = unsavedCaseGraph();
         saveAs(w, dir.filePath(QStringLiteral("Case1.db")));
         db = tab->dbPath;
         w.addNewTab();
@@ -149,7 +142,7 @@ void TestUnsavedChanges::everyDiscardingPathAsks()
     QVERIFY(MainWindow::hasUnsavedChanges(p.tab));
     // Another project to open in place of this one.
     MainWindow source;
-    source.currentTab()->graph = caseGraph();
+    source.currentTab()->graph = unsavedCaseGraph();
     source.currentTab()->graph.nodes.remove(QStringLiteral("B"));
     saveAs(source, p.dir.filePath(QStringLiteral("Other.db")));
 
@@ -222,7 +215,7 @@ void TestUnsavedChanges::changesThatCount()
     QTemporaryDir dir;
     MainWindow w;
     TabContext *tab = w.currentTab();
-    tab->graph = caseGraph();
+    tab->graph = unsavedCaseGraph();
     const QString image = dir.filePath(QStringLiteral("plan.png"));
     QVERIFY(writePng(image));
     QVERIFY(tab->scene->addBackgroundImage(image, QPointF(10, 10)));
@@ -303,7 +296,7 @@ void TestUnsavedChanges::unchangedTabsCloseWithoutQuestion()
     MainWindow w;
     TabContext *tab = w.currentTab();
     if (state != QLatin1String("new tab")) {
-        tab->graph = caseGraph();
+        tab->graph = unsavedCaseGraph();
         addNode(tab->graph, [] {
             Node n = makeNode(QStringLiteral("D"), QPointF(40, 200));
             n.validity.start = QDateTime(QDate(2024, 1, 10), QTime(0, 0), Qt::UTC);

@@ -35,7 +35,7 @@ Edge baseEdge()
 const QStringList ids{QStringLiteral("n1"), QStringLiteral("n2"), QStringLiteral("n3")};
 const QStringList labels{QStringLiteral("Un"), QStringLiteral("Deux"), QStringLiteral("Trois")};
 
-Attribute attr(const QString &id, const QString &key, const QString &value)
+Attribute edgeAttr(const QString &id, const QString &key, const QString &value)
 {
     return Attribute{id, key, value};
 }
@@ -132,39 +132,39 @@ private slots:
         QTest::newRow("texts trimmed, flags kept") << in << out;
 
         in = baseEdge();
-        in.attrs = {attr("a1", "port", "443"), attr("a2", "proto", " tcp ")};
+        in.attrs = {edgeAttr("a1", "port", "443"), edgeAttr("a2", "proto", " tcp ")};
         in.attrMap = {{QStringLiteral("port"), QStringLiteral("443")},
                       {QStringLiteral("proto"), QStringLiteral(" tcp ")}};
         out = in;
-        out.attrs = {attr("", "port", "443"), attr("", "proto", " tcp ")};
+        out.attrs = {edgeAttr("", "port", "443"), edgeAttr("", "proto", " tcp ")};
         QTest::newRow("attribute ids dropped, values untrimmed") << in << out;
 
         in = baseEdge();
         in.attrMap = {{QStringLiteral("b"), 2}, {QStringLiteral("a"), QStringLiteral("x")},
                       {QStringLiteral("color"), QStringLiteral("red")}};
         out = in;
-        out.attrs = {attr("", "a", "x"), attr("", "b", "2")};
+        out.attrs = {edgeAttr("", "a", "x"), edgeAttr("", "b", "2")};
         out.attrMap = {{QStringLiteral("a"), QStringLiteral("x")}, {QStringLiteral("b"), QStringLiteral("2")}};
         QTest::newRow("rows from the map when the list is empty") << in << out;
 
         // Map entries the list does not name are not shown, and must survive.
         in = baseEdge();
-        in.attrs = {attr("a1", "port", "443")};
+        in.attrs = {edgeAttr("a1", "port", "443")};
         in.attrMap = {{QStringLiteral("port"), QStringLiteral("443")},
                       {QStringLiteral("stix_id"), QStringLiteral("relationship--1")},
                       {QStringLiteral("score"), 7},
                       {QStringLiteral("width"), 4}};
         out = in;
-        out.attrs = {attr("", "port", "443")};
+        out.attrs = {edgeAttr("", "port", "443")};
         out.attrMap = {{QStringLiteral("port"), QStringLiteral("443")},
                        {QStringLiteral("stix_id"), QStringLiteral("relationship--1")},
                        {QStringLiteral("score"), 7}};
         QTest::newRow("unlisted map entries survive") << in << out;
 
         in = baseEdge();
-        in.attrs = {attr("a", "k", "1"), attr("b", "k", "2"), attr("c", "k", "1"), attr("d", "color", "red")};
+        in.attrs = {edgeAttr("a", "k", "1"), edgeAttr("b", "k", "2"), edgeAttr("c", "k", "1"), edgeAttr("d", "color", "red")};
         out = in;
-        out.attrs = {attr("", "k", "1"), attr("", "k", "2")};
+        out.attrs = {edgeAttr("", "k", "1"), edgeAttr("", "k", "2")};
         out.attrMap = {{QStringLiteral("k"), QStringLiteral("1")}};
         QTest::newRow("same key twice, exact pair once") << in << out;
 
@@ -192,7 +192,7 @@ private slots:
         e.color = QColor();
         e.width = 0;
         e.attrMap.insert(QStringLiteral("width"), 3.5);
-        e.attrs = {attr("x", "port", "443"), attr("y", "width", "9")};
+        e.attrs = {edgeAttr("x", "port", "443"), edgeAttr("y", "width", "9")};
         EdgeEditDialog dlg(e, ids, labels, nullptr);
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Éditer la relation — e1"));
         QCOMPARE(dlg.size(), QSize(560, 520));
@@ -361,13 +361,13 @@ private slots:
         }
         Edge withKeys;
         withKeys.id = QStringLiteral("k");
-        withKeys.attrs = {attr("", " Zone ", "1"), attr("", "zone", "2"), attr("", "width", "3"), attr("", "  ", "4")};
+        withKeys.attrs = {edgeAttr("", " Zone ", "1"), edgeAttr("", "zone", "2"), edgeAttr("", "width", "3"), edgeAttr("", "  ", "4")};
         withKeys.attrMap = {{QStringLiteral("color"), QStringLiteral("red")}, {QStringLiteral("asn"), 1}};
         g.edges.insert(withKeys.id, withKeys);
 
         Edge e = baseEdge();
         e.type = QStringLiteral("  ");
-        e.attrs = {attr("", "mine", "v")};
+        e.attrs = {edgeAttr("", "mine", "v")};
         EdgeEditDialog dlg(e, ids, labels, nullptr);
         dlg.setGraph(&g);
 
@@ -394,7 +394,7 @@ private slots:
     {
         Edge e = baseEdge();
         e.type = QStringLiteral(" brut ");
-        e.attrs = {attr("", "k", "v")};
+        e.attrs = {edgeAttr("", "k", "v")};
         EdgeEditDialog dlg(e, ids, labels, nullptr);
         auto *type = namedChild<QComboBox>(&dlg, "typeCombo");
         QCOMPARE(type->count(), 0);
@@ -406,7 +406,7 @@ private slots:
     void attributeRowsEdited()
     {
         Edge e = baseEdge();
-        e.attrs = {attr("1", "a", "1"), attr("2", "b", "2"), attr("3", "c", "3")};
+        e.attrs = {edgeAttr("1", "a", "1"), edgeAttr("2", "b", "2"), edgeAttr("3", "c", "3")};
         EdgeEditDialog dlg(e, ids, labels, nullptr);
         auto *table = namedChild<QTableWidget>(&dlg, "attrTable");
         table->clearSelection();

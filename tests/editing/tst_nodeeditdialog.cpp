@@ -38,7 +38,7 @@ Node baseNode()
     return n;
 }
 
-Media media(const QString &name, const QString &file)
+Media editorMedia(const QString &name, const QString &file)
 {
     Media m;
     m.name = name;
@@ -231,12 +231,12 @@ private slots:
         QTest::newRow("attributes: ids dropped, blank keys dropped, exact pairs once") << in << out;
 
         in = baseNode();
-        in.medias = {media("report", "/a/report.pdf"), media("report", "/a/report.docx"),
-                     media("", "/x"), media("", "/y"), media("report (2)", "/b")};
+        in.medias = {editorMedia("report", "/a/report.pdf"), editorMedia("report", "/a/report.docx"),
+                     editorMedia("", "/x"), editorMedia("", "/y"), editorMedia("report (2)", "/b")};
         out = in;
-        out.medias = {media("report", "/a/report.pdf"), media("report (2)", "/a/report.docx"),
-                      media("", "/x"), media("média (2)", "/y"), media("report (2) (2)", "/b")};
-        QTest::newRow("clashing media names made unique") << in << out;
+        out.medias = {editorMedia("report", "/a/report.pdf"), editorMedia("report (2)", "/a/report.docx"),
+                      editorMedia("", "/x"), editorMedia("média (2)", "/y"), editorMedia("report (2) (2)", "/b")};
+        QTest::newRow("clashing editorMedia names made unique") << in << out;
     }
 
     void roundTrip()
@@ -255,7 +255,7 @@ private slots:
         Node n = baseNode();
         n.color = QColor();
         n.size = 1.5;
-        n.medias = {media("", "/m/file.bin")};
+        n.medias = {editorMedia("", "/m/file.bin")};
         n.attrs = {{"id1", "asn", "AS1"}};
         n.geoLat = 1.0;
         NodeEditDialog dlg(n, nullptr);
@@ -483,7 +483,7 @@ private slots:
     {
         DialogAnswers answers;
         Node n = baseNode();
-        n.medias = {media("report", "/old/report.txt")};
+        n.medias = {editorMedia("report", "/old/report.txt")};
         NodeEditDialog dlg(n, nullptr);
         answers.filesAnswer = QStringList{"/d/annual.report.pdf", "/d/report.pdf", "/d/report.docx",
                                           "/e/report.pdf", "/d/photo.jpg"};
@@ -507,7 +507,7 @@ private slots:
     {
         DialogAnswers answers;
         Node n = baseNode();
-        n.medias = {media("", "/a"), media("autre", "/b")};
+        n.medias = {editorMedia("", "/a"), editorMedia("autre", "/b")};
         NodeEditDialog dlg(n, nullptr);
         auto *table = namedChild<QTableWidget>(&dlg, "mediaTable");
         auto *editButton = namedChild<QPushButton>(&dlg, "editMediaButton");
@@ -527,7 +527,7 @@ private slots:
         QCOMPARE(answers.execTitles, QStringList{QStringLiteral("Éditer le média")});
         QCOMPARE(mediaNames(table), QStringList({"premier", "autre"}));
 
-        // Renaming onto the other media's name gives a distinct name.
+        // Renaming onto the other editorMedia's name gives a distinct name.
         newName = QStringLiteral("autre");
         editButton->click();
         QCOMPARE(mediaNames(table), QStringList({"autre (2)", "autre"}));
@@ -543,7 +543,7 @@ private slots:
     void removeRowsThenCancel()
     {
         Node n = baseNode();
-        n.medias = {media("a", "/a"), media("b", "/b")};
+        n.medias = {editorMedia("a", "/a"), editorMedia("b", "/b")};
         n.attrs = {{"1", "k1", "v"}, {"2", "k2", "v"}, {"3", "k3", "v"}};
         NodeEditDialog dlg(n, nullptr);
         auto *medias = namedChild<QTableWidget>(&dlg, "mediaTable");

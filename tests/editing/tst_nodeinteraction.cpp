@@ -115,7 +115,7 @@ private:
     std::vector<Named> spies_;
 };
 
-Media media(const QString &name, const QString &file)
+Media itemMedia(const QString &name, const QString &file)
 {
     Media m;
     m.name = name;
@@ -123,7 +123,7 @@ Media media(const QString &name, const QString &file)
     return m;
 }
 
-QString touch(const QString &path)
+QString touchFile(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) ? path : QString();
@@ -589,8 +589,8 @@ private slots:
         QTemporaryDir dir;
         Tab tab;
         Node &a = tab.graph.nodes[QStringLiteral("A")];
-        a.medias = {media(QStringLiteral(" photo "), touch(dir.filePath(QStringLiteral("photo.png")))),
-                    media(QString(), dir.filePath(QStringLiteral("outil.sh")))};
+        a.medias = {itemMedia(QStringLiteral(" photo "), touchFile(dir.filePath(QStringLiteral("photo.png")))),
+                    itemMedia(QString(), dir.filePath(QStringLiteral("outil.sh")))};
         tab.scene.rebuildItems();
         MenuAnswers menu;
         tab.menu("A");
@@ -618,29 +618,29 @@ private slots:
         QTest::addColumn<QString>("asked"); // title of the box shown, if any
         QTest::addColumn<QString>("opened"); // "%1" as above; empty: nothing opened
 
-        const QString media = QStringLiteral("Ouvrir le média");
+        const QString itemMedia = QStringLiteral("Ouvrir le média");
         const QString folder = QStringLiteral("Ouvrir le dossier");
         const QString confirm = QStringLiteral("Confirmer l’ouverture");
-        QTest::newRow("document") << "%1/rapport.pdf" << true << media << 0 << QString()
+        QTest::newRow("document") << "%1/rapport.pdf" << true << itemMedia << 0 << QString()
                                   << "%1/rapport.pdf";
         QTest::newRow("missing document goes to the desktop")
-            << "%1/parti.pdf" << false << media << 0 << QString() << "%1/parti.pdf";
-        QTest::newRow("script refused") << "%1/outil.sh" << true << media << int(QMessageBox::No)
+            << "%1/parti.pdf" << false << itemMedia << 0 << QString() << "%1/parti.pdf";
+        QTest::newRow("script refused") << "%1/outil.sh" << true << itemMedia << int(QMessageBox::No)
                                         << confirm << QString();
-        QTest::newRow("script confirmed") << "%1/outil.sh" << true << media
+        QTest::newRow("script confirmed") << "%1/outil.sh" << true << itemMedia
                                           << int(QMessageBox::Yes) << confirm << "%1/outil.sh";
-        QTest::newRow("program refused") << "%1/SETUP.EXE" << true << media << int(QMessageBox::No)
+        QTest::newRow("program refused") << "%1/SETUP.EXE" << true << itemMedia << int(QMessageBox::No)
                                          << confirm << QString();
-        QTest::newRow("embedded") << "qrc:/icons/a.png" << false << media << 0
+        QTest::newRow("embedded") << "qrc:/icons/a.png" << false << itemMedia << 0
                                   << "Ressource intégrée" << QString();
-        QTest::newRow("embedded, colon") << ":/icons/a.png" << false << media << 0
+        QTest::newRow("embedded, colon") << ":/icons/a.png" << false << itemMedia << 0
                                          << "Ressource intégrée" << QString();
         QTest::newRow("folder") << "%1/rapport.pdf" << true << folder << 0 << QString() << "%1";
         QTest::newRow("folder of a script") << "%1/outil.sh" << true << folder << 0 << QString()
                                             << "%1";
         QTest::newRow("folder of a missing file") << "%1/parti.pdf" << false << folder << 0
                                                   << "Fichier introuvable" << QString();
-        QTest::newRow("folder of an embedded media") << "qrc:/icons/a.png" << false << folder << 0
+        QTest::newRow("folder of an embedded itemMedia") << "qrc:/icons/a.png" << false << folder << 0
                                                      << "Ressource intégrée" << QString();
     }
 
@@ -655,10 +655,10 @@ private slots:
         QTemporaryDir dir;
         file.replace(QStringLiteral("%1"), dir.path());
         if (exists)
-            QVERIFY(!touch(file).isEmpty());
+            QVERIFY(!touchFile(file).isEmpty());
 
         Tab tab;
-        tab.graph.nodes[QStringLiteral("A")].medias = {media(QStringLiteral("m"), file)};
+        tab.graph.nodes[QStringLiteral("A")].medias = {itemMedia(QStringLiteral("m"), file)};
         tab.scene.rebuildItems();
         DialogAnswers answers;
         answers.onExec = [&](QDialog *) { return answer; };
@@ -677,8 +677,8 @@ private slots:
     void viewingAndEditingAMedia()
     {
         Tab tab;
-        tab.graph.nodes[QStringLiteral("A")].medias = {media(QStringLiteral("un"), QStringLiteral("/x/1.pdf")),
-                                                       media(QStringLiteral("deux"), QStringLiteral("/x/2.pdf"))};
+        tab.graph.nodes[QStringLiteral("A")].medias = {itemMedia(QStringLiteral("un"), QStringLiteral("/x/1.pdf")),
+                                                       itemMedia(QStringLiteral("deux"), QStringLiteral("/x/2.pdf"))};
         tab.scene.rebuildItems();
         NodeItem *a = tab.item("A");
         DialogAnswers answers;

@@ -17,12 +17,12 @@
 namespace {
 
 // Nodes typed "IP", "ip", "IP " (trailing space), "" and "IP" again; relations typed "X" and "".
-struct Tab
+struct VisibilityTab
 {
     Graph graph;
     std::unique_ptr<GraphScene> scene = std::make_unique<GraphScene>();
 
-    Tab()
+    VisibilityTab()
     {
         const QList<QPair<QString, QString>> nodes{{QStringLiteral("n1"), QStringLiteral("IP")},
                                                    {QStringLiteral("n2"), QStringLiteral("ip")},
@@ -106,7 +106,7 @@ class TestTypeVisibilityDialogs : public QObject
 private slots:
     void listsEachExactTypeOnce()
     {
-        Tab tab;
+        VisibilityTab tab;
         tab.scene->setNodeTypeVisible(QStringLiteral("ip"), false);
         NodeTypesDialog dialog(&tab.graph, tab.scene.get(), nullptr);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Types de nœuds"));
@@ -127,7 +127,7 @@ private slots:
 
     void ticksReachTheSceneOnlyThroughApply()
     {
-        Tab tab;
+        VisibilityTab tab;
         NodeTypesDialog dialog(&tab.graph, tab.scene.get(), nullptr);
         itemFor(&dialog, QStringLiteral("ip"))->setCheckState(Qt::Unchecked);
         QVERIFY(tab.scene->hiddenNodeTypes().isEmpty());
@@ -155,7 +155,7 @@ private slots:
 
     void uncheckingAllThenClosingHidesNothing()
     {
-        Tab tab;
+        VisibilityTab tab;
         NodeTypesDialog dialog(&tab.graph, tab.scene.get(), nullptr);
         click(&dialog, "uncheckAllButton");
         for (const QString &t : dialog.listedTypes())
@@ -168,7 +168,7 @@ private slots:
 
     void applyingRunsAsOneBatch()
     {
-        Tab tab;
+        VisibilityTab tab;
         for (int i = 0; i < 200; ++i) {
             Node n;
             n.id = QStringLiteral("t%1").arg(i);
@@ -190,7 +190,7 @@ private slots:
 
     void singleItemSlotActsAtOnce()
     {
-        Tab tab;
+        VisibilityTab tab;
         NodeTypesDialog dialog(&tab.graph, tab.scene.get(), nullptr);
         QListWidgetItem *ip = itemFor(&dialog, QStringLiteral("IP"));
         ip->setCheckState(Qt::Unchecked);
@@ -202,7 +202,7 @@ private slots:
 
     void relationTypesAreApartFromNodeTypes()
     {
-        Tab tab;
+        VisibilityTab tab;
         {
             NodeTypesDialog nodes(&tab.graph, tab.scene.get(), nullptr);
             Node typedX;
@@ -230,7 +230,7 @@ private slots:
 
     void twoDialogsLastApplyWins()
     {
-        Tab tab;
+        VisibilityTab tab;
         NodeTypesDialog first(&tab.graph, tab.scene.get(), nullptr);
         NodeTypesDialog second(&tab.graph, tab.scene.get(), nullptr);
         itemFor(&first, QStringLiteral("IP"))->setCheckState(Qt::Unchecked);
@@ -242,7 +242,7 @@ private slots:
 
     void closedTabIsNotReached()
     {
-        Tab tab;
+        VisibilityTab tab;
         NodeTypesDialog dialog(&tab.graph, tab.scene.get(), nullptr);
         itemFor(&dialog, QStringLiteral("IP"))->setCheckState(Qt::Unchecked);
         tab.scene.reset();

@@ -25,7 +25,7 @@ Edge edge(const QString &id, const QString &src, const QString &dst)
 }
 
 // A, B, C and an outside node X, with A → X, X → B and A → B.
-Graph sample()
+Graph groupSample()
 {
     Graph g;
     for (const Node &n : {node(QStringLiteral("A"), QPointF(0, 0)), node(QStringLiteral("B"), QPointF(100, 0)),
@@ -84,7 +84,7 @@ private slots:
 
 void TestGroupOperations::makeGroupNodeLeavesTheGraphAlone()
 {
-    const Graph g = sample();
+    const Graph g = groupSample();
     Graph copy = g;
     const Node group = makeGroupNode(copy, {{QStringLiteral("A"), QPointF(0, 0)},
                                             {QStringLiteral("B"), QPointF(100, 0)},
@@ -101,7 +101,7 @@ void TestGroupOperations::makeGroupNodeLeavesTheGraphAlone()
 
 void TestGroupOperations::insertRecordsEachBridgeOnce()
 {
-    Graph g = sample();
+    Graph g = groupSample();
     const Node group = makeGroupNode(g, {{QStringLiteral("A"), QPointF(0, 0)}, {QStringLiteral("B"), QPointF(100, 0)}});
     QCOMPARE(insertGroupNode(g, group), 2);
     QCOMPARE(bridgeEnds(g, group.id), (QStringList{QStringLiteral("G>X"), QStringLiteral("X>G")}));
@@ -118,7 +118,7 @@ void TestGroupOperations::insertRecordsEachBridgeOnce()
 
 void TestGroupOperations::addingMoreMembersAddsNoSecondBridge()
 {
-    Graph g = sample();
+    Graph g = groupSample();
     const Node group = makeGroupNode(g, {{QStringLiteral("A"), QPointF(0, 0)}});
     insertGroupNode(g, group);
     const QStringList first{QStringLiteral("G>B"), QStringLiteral("G>X")};
@@ -146,7 +146,7 @@ void TestGroupOperations::addingMoreMembersAddsNoSecondBridge()
 // from the group and the relation.
 void TestGroupOperations::eachRelationHasItsBridge()
 {
-    Graph g = sample();
+    Graph g = groupSample();
     g.edges.insert(QStringLiteral("cx"), edge(QStringLiteral("cx"), QStringLiteral("C"), QStringLiteral("X")));
     const Node group = makeGroupNode(g, {{QStringLiteral("A"), QPointF(0, 0)}, {QStringLiteral("C"), QPointF(50, 90)}});
     insertGroupNode(g, group);
@@ -177,7 +177,7 @@ void TestGroupOperations::editedBridgesAndRelationsKeepTheirBridge()
 {
     QFETCH(bool, editBridge);
     QFETCH(bool, editRelation);
-    Graph g = sample();
+    Graph g = groupSample();
     const Node group = makeGroupNode(g, {{QStringLiteral("A"), QPointF(0, 0)}});
     insertGroupNode(g, group);
     const QString bridge = bridgeIdFor(group.id, QStringLiteral("ax"));
@@ -199,7 +199,7 @@ void TestGroupOperations::editedBridgesAndRelationsKeepTheirBridge()
 // they copy field for field gets no second bridge; an edited one of those is no match.
 void TestGroupOperations::bridgesOfOlderProjectsAreRecognised()
 {
-    Graph g = sample();
+    Graph g = groupSample();
     Node group = makeGroupNode(g, {});
     group.groupMembers = {QStringLiteral("A")};
     Edge older = edge(QStringLiteral("random-1"), group.id, QStringLiteral("X"));
@@ -216,7 +216,7 @@ void TestGroupOperations::bridgesOfOlderProjectsAreRecognised()
 
 void TestGroupOperations::nodesLeaveTheirFormerGroup()
 {
-    Graph g = sample();
+    Graph g = groupSample();
     const Node first = makeGroupNode(g, {{QStringLiteral("A"), QPointF(0, 0)}, {QStringLiteral("C"), QPointF(50, 90)}});
     insertGroupNode(g, first);
     Node second = makeGroupNode(g, {});
@@ -231,7 +231,7 @@ void TestGroupOperations::nodesLeaveTheirFormerGroup()
 
 void TestGroupOperations::idsThatAreNotNodesArePassedOver()
 {
-    Graph g = sample();
+    Graph g = groupSample();
     const Node group = makeGroupNode(g, {});
     insertGroupNode(g, group);
     addNodesToGroup(g, {group.id, QStringLiteral("ab"), QStringLiteral("nope"), QStringLiteral("C")}, group.id);
@@ -245,7 +245,7 @@ void TestGroupOperations::idsThatAreNotNodesArePassedOver()
 
 void TestGroupOperations::dissolve()
 {
-    Graph g = sample();
+    Graph g = groupSample();
     const Node group = makeGroupNode(g, {{QStringLiteral("A"), QPointF(0, 0)}, {QStringLiteral("B"), QPointF(100, 0)}});
     insertGroupNode(g, group);
     // A member moved while the group was open goes back to the group's position plus its offset.
@@ -264,7 +264,7 @@ void TestGroupOperations::dissolve()
 
 void TestGroupOperations::expandAndCollapse()
 {
-    Graph g = sample();
+    Graph g = groupSample();
     const Node group = makeGroupNode(g, {{QStringLiteral("A"), QPointF(0, 0)}, {QStringLiteral("B"), QPointF(100, 0)}});
     insertGroupNode(g, group);
     g.nodes[group.id].groupMembers.append(QStringLiteral("gone")); // a stale member is passed over
@@ -294,7 +294,7 @@ void TestGroupOperations::expandAndCollapse()
 
 void TestGroupOperations::subgraphOfMembers()
 {
-    Graph g = sample();
+    Graph g = groupSample();
     const Node group = makeGroupNode(g, {{QStringLiteral("A"), QPointF(0, 0)}, {QStringLiteral("B"), QPointF(100, 0)}});
     insertGroupNode(g, group);
     const Graph part = groupSubgraph(g, group.id);

@@ -25,7 +25,7 @@ QString stixDataDir()
     return QStringLiteral(KALVIO_STIX21_DIR);
 }
 
-QString attr(const Node &node, const QString &key)
+QString attrValue(const Node &node, const QString &key)
 {
     for (const Attribute &a : node.attrs) {
         if (a.key == key)
@@ -34,7 +34,7 @@ QString attr(const Node &node, const QString &key)
     return QStringLiteral("<absent>");
 }
 
-QDateTime utc(const char *iso)
+QDateTime stixTime(const char *iso)
 {
     return QDateTime::fromString(QLatin1String(iso), Qt::ISODateWithMs).toUTC();
 }
@@ -279,7 +279,7 @@ private slots:
                 QCOMPARE(e.dst, obj.value(QLatin1String("target_ref")).toString());
                 QCOMPARE(e.type, obj.value(QLatin1String("relationship_type")).toString());
                 QCOMPARE(e.label, e.type);
-                QCOMPARE(*e.validity.start, utc(qPrintable(obj.value(QLatin1String("created")).toString())));
+                QCOMPARE(*e.validity.start, stixTime(qPrintable(obj.value(QLatin1String("created")).toString())));
                 for (auto it = obj.begin(); it != obj.end(); ++it) {
                     if (!edgeFields.contains(it.key()))
                         QCOMPARE(e.attrMap.value(QStringLiteral("stix:") + it.key()).toString(), jsonValueToText(*it));
@@ -294,7 +294,7 @@ private slots:
                 for (auto it = obj.begin(); it != obj.end(); ++it) {
                     if (nodeFields.contains(it.key()))
                         continue;
-                    QCOMPARE(attr(n, QStringLiteral("stix:") + it.key()), jsonValueToText(*it));
+                    QCOMPARE(attrValue(n, QStringLiteral("stix:") + it.key()), jsonValueToText(*it));
                     ++expectedAttrs;
                 }
                 QCOMPARE(n.attrs.size(), expectedAttrs);
@@ -320,10 +320,10 @@ private slots:
 
         const Node indicator = g.nodes.value(QStringLiteral("indicator--53fe3b22-0201-47cf-85d0-97c02164528d"));
         QCOMPARE(indicator.label, QStringLiteral("IP Address for known C2 channel"));
-        QCOMPARE(attr(indicator, QStringLiteral("stix:pattern")), QStringLiteral("[ipv4-addr:value = '10.0.0.0']"));
-        QCOMPARE(attr(indicator, QStringLiteral("stix:pattern_type")), QStringLiteral("stix"));
-        QCOMPARE(attr(indicator, QStringLiteral("stix:indicator_types")), QStringLiteral("malicious-activity"));
-        QCOMPARE(attr(indicator, QStringLiteral("stix:created_by_ref")),
+        QCOMPARE(attrValue(indicator, QStringLiteral("stix:pattern")), QStringLiteral("[ipv4-addr:value = '10.0.0.0']"));
+        QCOMPARE(attrValue(indicator, QStringLiteral("stix:pattern_type")), QStringLiteral("stix"));
+        QCOMPARE(attrValue(indicator, QStringLiteral("stix:indicator_types")), QStringLiteral("malicious-activity"));
+        QCOMPARE(attrValue(indicator, QStringLiteral("stix:created_by_ref")),
                  QStringLiteral("identity--f690c992-8e7d-4b9a-9303-3312616c0220"));
         QCOMPARE(*indicator.validity.start, QDateTime(QDate(2014, 5, 8), QTime(9, 0), Qt::UTC));
         QCOMPARE(*indicator.validity.end, QDateTime(QDate(2014, 5, 8), QTime(9, 0), Qt::UTC)); // "modified"
@@ -332,8 +332,8 @@ private slots:
         const Node malware = g.nodes.value(QStringLiteral("malware--fdd60b30-b67c-41e3-b0b9-f01faf20d111"));
         QCOMPARE(malware.shape, NodeShape::Square);
         QCOMPARE(malware.color, QColor(QStringLiteral("#f5c6cb")));
-        QCOMPARE(attr(malware, QStringLiteral("stix:is_family")), QStringLiteral("true"));
-        QCOMPARE(attr(malware, QStringLiteral("stix:malware_types")), QStringLiteral("remote-access-trojan"));
+        QCOMPARE(attrValue(malware, QStringLiteral("stix:is_family")), QStringLiteral("true"));
+        QCOMPARE(attrValue(malware, QStringLiteral("stix:malware_types")), QStringLiteral("remote-access-trojan"));
 
         // Microseconds are read to the millisecond.
         const Node email = g.nodes.value(QStringLiteral("indicator--8cf9236f-1b96-493d-98be-0c1c1e8b62d7"));
@@ -342,7 +342,7 @@ private slots:
 
         const Node phishing = g.nodes.value(QStringLiteral("attack-pattern--d7b066aa-4091-4276-a142-29d5d81c3484"));
         QCOMPARE(phishing.shape, NodeShape::Triangle);
-        QCOMPARE(attr(phishing, QStringLiteral("stix:external_references")),
+        QCOMPARE(attrValue(phishing, QStringLiteral("stix:external_references")),
                  QStringLiteral("{\"external_id\":\"CAPEC-98\",\"source_name\":\"capec\"}"));
 
         const Node ip = g.nodes.value(QStringLiteral("ipv4-addr--1e4ffad7-0b88-41d4-ba4d-77d27490b956"));
@@ -356,7 +356,7 @@ private slots:
         QCOMPARE(c2.attrs.first().key, QStringLiteral("stix:labels"));
         QCOMPARE(c2.attrs.first().value, QStringLiteral("command-and-control"));
         QVERIFY(!c2.attrs.first().id.isEmpty());
-        QCOMPARE(attr(c2, QStringLiteral("stix:infrastructure_types")), QStringLiteral("command-and-control"));
+        QCOMPARE(attrValue(c2, QStringLiteral("stix:infrastructure_types")), QStringLiteral("command-and-control"));
 
         const Edge mitigates = g.edges.value(QStringLiteral("relationship--44298a74-ba52-4f0c-87a3-1824e67d7fad"));
         QCOMPARE(mitigates.label, QStringLiteral("mitigates"));
@@ -405,7 +405,7 @@ private slots:
                 QCOMPARE(b.shape, n.shape);
                 QCOMPARE(b.attrs.size(), n.attrs.size());
                 for (const Attribute &a : n.attrs)
-                    QCOMPARE(attr(b, a.key), a.value);
+                    QCOMPARE(attrValue(b, a.key), a.value);
             }
             for (const Edge &e : qAsConst(g.edges)) {
                 const Edge b = back.edges.value(e.id);

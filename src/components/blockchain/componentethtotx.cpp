@@ -20,7 +20,7 @@
 
 namespace {
 
-QString tr(const char *text)
+QString componentEthToTxTr(const char *text)
 {
     return QCoreApplication::translate("ComponentEthToTx", text);
 }
@@ -73,7 +73,7 @@ bool readPreCountAnswer(const QJsonObject &answer, qint64 *count, QString *error
         const QJsonValue e = answer.value(QLatin1String("error"));
         const QString text = e.isObject() ? e.toObject().value(QLatin1String("message")).toString().trimmed()
                                           : e.toString().trimmed();
-        return fail(text.isEmpty() ? tr("Erreur proxy") : text);
+        return fail(text.isEmpty() ? componentEthToTxTr("Erreur proxy") : text);
     }
     const QJsonValue result = answer.value(QLatin1String("result"));
     if (answer.contains(QLatin1String("message"))) {
@@ -98,10 +98,10 @@ bool readPreCountAnswer(const QJsonObject &answer, qint64 *count, QString *error
         const qint64 n = text.toLongLong(&ok, 16);
         // toLongLong takes a sign: "-1a" would be -26.
         if (!ok || n < 0)
-            return fail(tr("Compteur invalide"));
+            return fail(componentEthToTxTr("Compteur invalide"));
         return found(n);
     }
-    return fail(tr("Réponse invalide"));
+    return fail(componentEthToTxTr("Réponse invalide"));
 }
 
 bool readBalanceAnswer(const QJsonObject &answer, QString *balance, QString *error)
@@ -114,7 +114,7 @@ bool readBalanceAnswer(const QJsonObject &answer, QString *balance, QString *err
         return true;
     }
     if (error)
-        *error = text.isEmpty() ? tr("Réponse invalide") : text.left(kRefusalChars);
+        *error = text.isEmpty() ? componentEthToTxTr("Réponse invalide") : text.left(kRefusalChars);
     return false;
 }
 
@@ -207,7 +207,7 @@ bool ComponentEthToTx::queryTx(const QString &address, int count, const EthToTxO
     const QJsonValue result = answer.value(QLatin1String("result"));
     if (!result.isArray()) {
         if (error)
-            *error = tr("Aucune donnée");
+            *error = componentEthToTxTr("Aucune donnée");
         return false;
     }
     if (transactions)
@@ -324,7 +324,7 @@ void ComponentEthToTx::run()
     if (nodeIds_.isEmpty())
         return;
 
-    ComponentRun progress(parentWidget_, graph_, tr("Transactions (EVM)…"));
+    ComponentRun progress(parentWidget_, graph_, componentEthToTxTr("Transactions (EVM)…"));
     progress.forEachNode(nodeIds_, [&](const Node &node, int position, int total) {
         if (!handleNode(progress, options, node.id, position, total))
             progress.pauseAfterNode(120, 3);
@@ -338,21 +338,21 @@ bool ComponentEthToTx::handleNode(ComponentRun &progress, const EthToTxOptions &
     auto gone = [this, &progress, &id](const QString &address) {
         if (graph_->nodes.contains(id))
             return false;
-        progress.log(tr("[SKIP] %1 — nœud supprimé pendant la requête").arg(address));
+        progress.log(componentEthToTxTr("[SKIP] %1 — nœud supprimé pendant la requête").arg(address));
         return true;
     };
 
     const QString address = nodeTxAddress(graph_->nodes[id]);
     if (address.isEmpty()) {
-        progress.log(tr("[SKIP] Nœud %1 : attribut 'adresse' manquant et label non valide").arg(id));
+        progress.log(componentEthToTxTr("[SKIP] Nœud %1 : attribut 'adresse' manquant et label non valide").arg(id));
         return false;
     }
-    progress.progress(position, total, tr("Pré-compte des transactions"), address);
+    progress.progress(position, total, componentEthToTxTr("Pré-compte des transactions"), address);
 
     qint64 count = 0;
     QString error;
     if (!queryOutgoingCount(address, options, &count, &error)) {
-        progress.log(tr("[ERREUR] %1 — %2").arg(address, error));
+        progress.log(componentEthToTxTr("[ERREUR] %1 — %2").arg(address, error));
         return false;
     }
     if (gone(address))
@@ -361,7 +361,7 @@ bool ComponentEthToTx::handleNode(ComponentRun &progress, const EthToTxOptions &
     bool balance = true;
     const int chosen = askConfirmationPerNode(label.isEmpty() ? address : label, count, &balance, &progress);
     if (chosen < 1) {
-        progress.log(tr("[SKIP] %1 — action annulée").arg(address));
+        progress.log(componentEthToTxTr("[SKIP] %1 — action annulée").arg(address));
         return false;
     }
     if (gone(address))
@@ -375,7 +375,7 @@ bool ComponentEthToTx::handleNode(ComponentRun &progress, const EthToTxOptions &
         if (read)
             writeBalanceAttributes(id, wei, options.symbol);
         else
-            progress.log(tr("[ERREUR] %1 — balance: %2").arg(address, error));
+            progress.log(componentEthToTxTr("[ERREUR] %1 — balance: %2").arg(address, error));
     }
 
     QJsonArray transactions;
@@ -383,11 +383,11 @@ bool ComponentEthToTx::handleNode(ComponentRun &progress, const EthToTxOptions &
     if (gone(address))
         return false;
     if (!fetched || transactions.isEmpty()) {
-        progress.log(tr("[INFO] %1 — aucune transaction récupérée").arg(address));
+        progress.log(componentEthToTxTr("[INFO] %1 — aucune transaction récupérée").arg(address));
         return false;
     }
     createTxEdges(id, address, transactions, options);
-    progress.log(tr("[OK] %1 → %2 transaction(s)").arg(address).arg(transactions.size()));
+    progress.log(componentEthToTxTr("[OK] %1 → %2 transaction(s)").arg(address).arg(transactions.size()));
     pumpRunEvents();
     ComponentUtils::sleepJitter(120, 3);
     ComponentUtils::sleepJitter(12500, 1000);

@@ -10,7 +10,7 @@
 
 namespace {
 
-QString tr(const char *text)
+QString etherscanQueryTr(const char *text)
 {
     return QCoreApplication::translate("EtherscanQuery", text);
 }
@@ -35,9 +35,9 @@ bool httpGetJson(const QUrl &url, int timeoutMs, QJsonObject *answer, QString *e
     // The reply's own error text quotes the URL, and with it the key: never shown.
     QString failure;
     if (reply.tooLarge) {
-        failure = tr("Réponse trop volumineuse");
+        failure = etherscanQueryTr("Réponse trop volumineuse");
     } else if (reply.error != QNetworkReply::NoError) {
-        failure = tr("Réseau: %1").arg(reply.errorCode());
+        failure = etherscanQueryTr("Réseau: %1").arg(reply.errorCode());
     } else {
         const QJsonDocument doc = QJsonDocument::fromJson(reply.body);
         if (doc.isObject()) {
@@ -45,7 +45,7 @@ bool httpGetJson(const QUrl &url, int timeoutMs, QJsonObject *answer, QString *e
                 *answer = doc.object();
             return true;
         }
-        failure = tr("Réponse invalide");
+        failure = etherscanQueryTr("Réponse invalide");
     }
     if (error)
         *error = failure;

@@ -4,7 +4,7 @@
 
 namespace {
 
-ComponentConfirmForm formOf(const AsNeighbourKind &kind)
+ComponentConfirmForm confirmFormOf(const AsNeighbourKind &kind)
 {
     return {kind.confirmMessage, kind.addAttributesText, kind.createNodesText, QStringLiteral("AS"),
             QSize(520, 200)};
@@ -14,7 +14,7 @@ ComponentConfirmForm formOf(const AsNeighbourKind &kind)
 
 AsNeighbourConfirmDialog::AsNeighbourConfirmDialog(const AsNeighbourKind &kind, const QString &label,
                                                    int count, bool allowCreate, QWidget *parent)
-    : ComponentConfirmDialog(formOf(kind), label, count, allowCreate, parent)
+    : ComponentConfirmDialog(confirmFormOf(kind), label, count, allowCreate, parent)
 {
 }
 

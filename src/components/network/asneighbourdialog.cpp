@@ -5,7 +5,7 @@
 
 namespace {
 
-ComponentOptionsForm formOf(const AsNeighbourKind &kind)
+ComponentOptionsForm optionsFormOf(const AsNeighbourKind &kind)
 {
     ComponentOptionsForm form;
     form.windowTitle = kind.windowTitle;
@@ -23,7 +23,7 @@ ComponentOptionsForm formOf(const AsNeighbourKind &kind)
 } // namespace
 
 AsNeighbourDialog::AsNeighbourDialog(const AsNeighbourKind &kind, QWidget *parent)
-    : ComponentOptionsDialog(formOf(kind), parent)
+    : ComponentOptionsDialog(optionsFormOf(kind), parent)
 {
     addProviderRow(tr("Provider"), tr("URL du provider (utiliser %1 pour le numéro ASN, sans 'AS')"),
                    serviceUrl(Service::AsLookup, kind.path));

@@ -16,7 +16,7 @@
 
 namespace {
 
-QString tr(const char *text)
+QString asNeighboursTr(const char *text)
 {
     return QCoreApplication::translate("AsNeighbours", text);
 }
@@ -92,7 +92,7 @@ bool readAsNeighbourAnswer(const QByteArray &body, const AsNeighbourKind &kind,
 {
     const QJsonDocument doc = QJsonDocument::fromJson(body);
     if (!doc.isObject()) {
-        *error = tr("Réponse invalide");
+        *error = asNeighboursTr("Réponse invalide");
         return false;
     }
     const QJsonObject root = doc.object();
@@ -104,7 +104,7 @@ bool readAsNeighbourAnswer(const QByteArray &body, const AsNeighbourKind &kind,
     } else if (root.value(kind.formBKey).isArray()) {
         parseAsArray(root, kind.formBKey, false, &read);
     } else {
-        *error = tr("Format provider inconnu");
+        *error = asNeighboursTr("Format provider inconnu");
         return false;
     }
     // By number, the last occurrence winning; QMap orders the numbers as text.

@@ -15,7 +15,7 @@
 
 namespace {
 
-QString tr(const char *text)
+QString componentAsToCidrTr(const char *text)
 {
     return QCoreApplication::translate("ComponentAsToCidr", text);
 }
@@ -46,7 +46,7 @@ bool readPrefixAnswer(const QByteArray &body, QStringList *prefixes, QString *er
 {
     const QJsonDocument doc = QJsonDocument::fromJson(body);
     if (!doc.isObject()) {
-        *error = tr("Réponse invalide");
+        *error = componentAsToCidrTr("Réponse invalide");
         return false;
     }
     const QJsonObject root = doc.object();
@@ -63,7 +63,7 @@ bool readPrefixAnswer(const QByteArray &body, QStringList *prefixes, QString *er
                 appendTrimmed(item.toString(), &read);
         }
     } else {
-        *error = tr("Format provider inconnu");
+        *error = componentAsToCidrTr("Format provider inconnu");
         return false;
     }
     *prefixes = read;
@@ -126,8 +126,8 @@ void createCidrNodes(Graph *graph, const QString &nodeId, const QStringList &pre
 ComponentAsToCidr::ComponentAsToCidr(QWidget *parentWidget, Graph *graph, const QStringList &nodeIds,
                                      QObject *parent)
     : AsNodeComponent(parentWidget, graph, nodeIds, parent)
-    , texts_{tr("Récupération des CIDR depuis l'AS…"), tr("Interrogation CIDR"),
-             tr("[INFO] %1 — aucun CIDR trouvé"), tr("[OK] %1 → %2 CIDR (appliqués selon votre choix)")}
+    , texts_{componentAsToCidrTr("Récupération des CIDR depuis l'AS…"), componentAsToCidrTr("Interrogation CIDR"),
+             componentAsToCidrTr("[INFO] %1 — aucun CIDR trouvé"), componentAsToCidrTr("[OK] %1 → %2 CIDR (appliqués selon votre choix)")}
 {
 }
 

@@ -2,7 +2,7 @@
 
 namespace {
 
-ComponentConfirmForm form()
+ComponentConfirmForm asToCidrConfirmForm()
 {
     return {ComponentAsToCidrConfirmDialog::tr(
                 "CIDR trouvés pour ce nœud AS : <b>%1</b>.<br>Souhaitez-vous poursuivre pour ce nœud ?"),
@@ -15,7 +15,7 @@ ComponentConfirmForm form()
 
 ComponentAsToCidrConfirmDialog::ComponentAsToCidrConfirmDialog(const QString &name, int count, bool allowCreate,
                                                                QWidget *parent)
-    : ComponentConfirmDialog(form(), name, count, allowCreate, parent)
+    : ComponentConfirmDialog(asToCidrConfirmForm(), name, count, allowCreate, parent)
 {
 }
 

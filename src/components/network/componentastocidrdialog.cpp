@@ -4,7 +4,7 @@
 
 namespace {
 
-ComponentOptionsForm form()
+ComponentOptionsForm asToCidrForm()
 {
     ComponentOptionsForm f;
     f.windowTitle = ComponentAsToCidrDialog::tr("CIDR depuis un AS");
@@ -24,7 +24,7 @@ ComponentOptionsForm form()
 } // namespace
 
 ComponentAsToCidrDialog::ComponentAsToCidrDialog(QWidget *parent)
-    : ComponentOptionsDialog(form(), parent)
+    : ComponentOptionsDialog(asToCidrForm(), parent)
 {
     addProviderRow(tr("Provider"), tr("URL du provider (utiliser %1 pour le numéro ASN, sans 'AS')"),
                    serviceUrl(Service::AsLookup, QStringLiteral("/asn/%1/prefixes")));

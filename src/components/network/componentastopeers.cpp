@@ -7,34 +7,34 @@
 
 namespace {
 
-QString tr(const char *text)
+QString componentAsToPeersTr(const char *text)
 {
     return QCoreApplication::translate("ComponentAsToPeers", text);
 }
 
-AsNeighbourKind makeKind()
+AsNeighbourKind makePeersKind()
 {
     AsNeighbourKind k;
     k.path = QStringLiteral("/asn/%1/peers");
     k.ipv4Key = QStringLiteral("ipv4_peers");
     k.ipv6Key = QStringLiteral("ipv6_peers");
     k.formBKey = QStringLiteral("peers");
-    k.progressTitle = tr("Récupération des pairs depuis l'AS…");
-    k.phase = tr("Interrogation Pairs");
-    k.emptyLine = tr("[INFO] %1 — aucun pair trouvé");
-    k.okLine = tr("[OK] %1 → %2 pairs (appliqués selon votre choix)");
+    k.progressTitle = componentAsToPeersTr("Récupération des pairs depuis l'AS…");
+    k.phase = componentAsToPeersTr("Interrogation Pairs");
+    k.emptyLine = componentAsToPeersTr("[INFO] %1 — aucun pair trouvé");
+    k.okLine = componentAsToPeersTr("[OK] %1 → %2 pairs (appliqués selon votre choix)");
     k.attributeKey = QStringLiteral("peer");
     k.trimCollected = false;
     k.undirected = true;
     k.nodeTypeEditable = true;
-    k.defaultEdgeLabel = tr("est voisin de");
-    k.windowTitle = tr("Pairs (peers) depuis un AS");
-    k.helpText = tr("Les nœuds traités doivent avoir le type \"AS\" (casse ignorée) et contenir un attribut \"asn\" (ex. AS13335).\nLes pairs trouvés seront ajoutés comme attributs 'peer' au nœud AS (format: \"<nom> -- AS<id>\").\nOptionnellement, des nœuds et des relations bidirectionnelles pourront être créés.");
-    k.createCheckText = tr("Créer des nœuds et les relier (bidirectionnel)");
-    k.colorButtonText = tr("Couleur du nœud AS");
-    k.confirmMessage = tr("Pairs (peers) trouvés pour ce nœud AS : <b>%1</b>.<br>Souhaitez-vous poursuivre pour ce nœud ?");
-    k.addAttributesText = tr("Ajouter les attributs 'peer' au nœud AS");
-    k.createNodesText = tr("Créer les nœuds PEER/VOISIN et les relier (bidirectionnel)");
+    k.defaultEdgeLabel = componentAsToPeersTr("est voisin de");
+    k.windowTitle = componentAsToPeersTr("Pairs (peers) depuis un AS");
+    k.helpText = componentAsToPeersTr("Les nœuds traités doivent avoir le type \"AS\" (casse ignorée) et contenir un attribut \"asn\" (ex. AS13335).\nLes pairs trouvés seront ajoutés comme attributs 'peer' au nœud AS (format: \"<nom> -- AS<id>\").\nOptionnellement, des nœuds et des relations bidirectionnelles pourront être créés.");
+    k.createCheckText = componentAsToPeersTr("Créer des nœuds et les relier (bidirectionnel)");
+    k.colorButtonText = componentAsToPeersTr("Couleur du nœud AS");
+    k.confirmMessage = componentAsToPeersTr("Pairs (peers) trouvés pour ce nœud AS : <b>%1</b>.<br>Souhaitez-vous poursuivre pour ce nœud ?");
+    k.addAttributesText = componentAsToPeersTr("Ajouter les attributs 'peer' au nœud AS");
+    k.createNodesText = componentAsToPeersTr("Créer les nœuds PEER/VOISIN et les relier (bidirectionnel)");
     k.makeOptionsDialog = [](QWidget *parent) -> std::unique_ptr<AsNeighbourDialog> {
         return std::make_unique<ComponentAsToPeersDialog>(parent);
     };
@@ -49,7 +49,7 @@ AsNeighbourKind makeKind()
 
 const AsNeighbourKind &asPeersKind()
 {
-    static const AsNeighbourKind kind = makeKind();
+    static const AsNeighbourKind kind = makePeersKind();
     return kind;
 }
 

@@ -7,34 +7,34 @@
 
 namespace {
 
-QString tr(const char *text)
+QString componentAsToUpstreamsTr(const char *text)
 {
     return QCoreApplication::translate("ComponentAsToUpstreams", text);
 }
 
-AsNeighbourKind makeKind()
+AsNeighbourKind makeUpstreamsKind()
 {
     AsNeighbourKind k;
     k.path = QStringLiteral("/asn/%1/upstreams");
     k.ipv4Key = QStringLiteral("ipv4_upstreams");
     k.ipv6Key = QStringLiteral("ipv6_upstreams");
     k.formBKey = QStringLiteral("upstreams");
-    k.progressTitle = tr("Récupération des upstreams depuis l'AS…");
-    k.phase = tr("Interrogation Upstreams");
-    k.emptyLine = tr("[INFO] %1 — aucun upstream trouvé");
-    k.okLine = tr("[OK] %1 → %2 upstream(s) (appliqués selon votre choix)");
+    k.progressTitle = componentAsToUpstreamsTr("Récupération des upstreams depuis l'AS…");
+    k.phase = componentAsToUpstreamsTr("Interrogation Upstreams");
+    k.emptyLine = componentAsToUpstreamsTr("[INFO] %1 — aucun upstream trouvé");
+    k.okLine = componentAsToUpstreamsTr("[OK] %1 → %2 upstream(s) (appliqués selon votre choix)");
     k.attributeKey = QStringLiteral("upstream");
     k.trimCollected = true;
     k.undirected = false;
     k.nodeTypeEditable = false;
-    k.defaultEdgeLabel = tr("reçoit du trafic de");
-    k.windowTitle = tr("Upstreams (fournisseurs en amont) depuis un AS");
-    k.helpText = tr("Les nœuds traités doivent avoir le type \"AS\" et contenir un attribut \"asn\" (ex. AS13335).\nLes upstreams trouvés seront ajoutés comme attributs 'upstream' au nœud AS au format \"<nom> -- AS<id>\".\nOptionnellement, des nœuds AS seront créés et reliés par une arête « reçoit du trafic de » (DirectedInverse).");
-    k.createCheckText = tr("Créer des nœuds AS upstream et les relier");
-    k.colorButtonText = tr("Couleur du nœud créé");
-    k.confirmMessage = tr("Upstreams trouvés pour ce nœud AS : <b>%1</b>.<br>Souhaitez-vous appliquer les résultats pour ce nœud ?");
-    k.addAttributesText = tr("Ajouter les attributs 'upstream' (format: \"<nom> -- AS<id>\") au nœud AS");
-    k.createNodesText = tr("Créer les nœuds AS et les relier avec le label saisi");
+    k.defaultEdgeLabel = componentAsToUpstreamsTr("reçoit du trafic de");
+    k.windowTitle = componentAsToUpstreamsTr("Upstreams (fournisseurs en amont) depuis un AS");
+    k.helpText = componentAsToUpstreamsTr("Les nœuds traités doivent avoir le type \"AS\" et contenir un attribut \"asn\" (ex. AS13335).\nLes upstreams trouvés seront ajoutés comme attributs 'upstream' au nœud AS au format \"<nom> -- AS<id>\".\nOptionnellement, des nœuds AS seront créés et reliés par une arête « reçoit du trafic de » (DirectedInverse).");
+    k.createCheckText = componentAsToUpstreamsTr("Créer des nœuds AS upstream et les relier");
+    k.colorButtonText = componentAsToUpstreamsTr("Couleur du nœud créé");
+    k.confirmMessage = componentAsToUpstreamsTr("Upstreams trouvés pour ce nœud AS : <b>%1</b>.<br>Souhaitez-vous appliquer les résultats pour ce nœud ?");
+    k.addAttributesText = componentAsToUpstreamsTr("Ajouter les attributs 'upstream' (format: \"<nom> -- AS<id>\") au nœud AS");
+    k.createNodesText = componentAsToUpstreamsTr("Créer les nœuds AS et les relier avec le label saisi");
     k.makeOptionsDialog = [](QWidget *parent) -> std::unique_ptr<AsNeighbourDialog> {
         return std::make_unique<ComponentAsToUpstreamsDialog>(parent);
     };
@@ -49,7 +49,7 @@ AsNeighbourKind makeKind()
 
 const AsNeighbourKind &asUpstreamsKind()
 {
-    static const AsNeighbourKind kind = makeKind();
+    static const AsNeighbourKind kind = makeUpstreamsKind();
     return kind;
 }
 

@@ -25,7 +25,7 @@ QString trimmedLower(const QString &text)
 }
 
 // Appends {key, value} unless the node has that key (trimmed, any case) with that exact value.
-void addAttributeIfMissing(Node &node, const QString &key, const QString &value)
+void addCidrAttributeIfMissing(Node &node, const QString &key, const QString &value)
 {
     for (const Attribute &a : std::as_const(node.attrs)) {
         if (trimmedLower(a.key) == trimmedLower(key) && a.value == value)
@@ -36,11 +36,11 @@ void addAttributeIfMissing(Node &node, const QString &key, const QString &value)
 
 void addAsAttributes(Node &node, const ComponentCidrToAs::AsInfo &as)
 {
-    addAttributeIfMissing(node, QStringLiteral("asn"), as.asn);
+    addCidrAttributeIfMissing(node, QStringLiteral("asn"), as.asn);
     if (!as.name.isEmpty())
-        addAttributeIfMissing(node, QStringLiteral("asn_name"), as.name);
+        addCidrAttributeIfMissing(node, QStringLiteral("asn_name"), as.name);
     if (!as.org.isEmpty())
-        addAttributeIfMissing(node, QStringLiteral("asn_org"), as.org);
+        addCidrAttributeIfMissing(node, QStringLiteral("asn_org"), as.org);
 }
 
 // Key of "an AS node of this type answering to this AS text".

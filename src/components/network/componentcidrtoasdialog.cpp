@@ -4,7 +4,7 @@
 
 namespace {
 
-ComponentOptionsForm form()
+ComponentOptionsForm cidrToAsForm()
 {
     ComponentOptionsForm f;
     f.windowTitle = ComponentCidrToAsDialog::tr("AS depuis un CIDR");
@@ -25,7 +25,7 @@ ComponentOptionsForm form()
 } // namespace
 
 ComponentCidrToAsDialog::ComponentCidrToAsDialog(QWidget *parent)
-    : ComponentOptionsDialog(form(), parent)
+    : ComponentOptionsDialog(cidrToAsForm(), parent)
 {
     addProviderRow(tr("Provider"), tr("URL du provider (utiliser %1 pour le CIDR)"),
                    serviceUrl(Service::AsLookup, QStringLiteral("/prefix/%1")));

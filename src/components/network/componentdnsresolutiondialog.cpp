@@ -7,7 +7,7 @@
 
 namespace {
 
-ComponentOptionsForm form()
+ComponentOptionsForm dnsForm()
 {
     ComponentOptionsForm f;
     f.windowTitle = ComponentDnsResolutionDialog::tr("Résolution DNS");
@@ -25,7 +25,7 @@ ComponentOptionsForm form()
 } // namespace
 
 ComponentDnsResolutionDialog::ComponentDnsResolutionDialog(QWidget *parent)
-    : ComponentOptionsDialog(form(), parent)
+    : ComponentOptionsDialog(dnsForm(), parent)
 {
     const QString resolver = serviceBaseUrl(Service::DnsResolver);
     serverEdit_ = addLineRow(tr("Serveur DNS"), QStringLiteral("serverEdit"), resolver,

@@ -19,7 +19,7 @@
 namespace {
 
 // Nothing when the value is empty or the node holds the key (trimmed, case ignored) with it.
-void addAttributeIfMissing(Node &node, const QString &key, const QString &value)
+void addGeoAttributeIfMissing(Node &node, const QString &key, const QString &value)
 {
     if (value.isEmpty())
         return;
@@ -161,8 +161,8 @@ void writeGeo(Graph *graph, const QString &nodeId, const ComponentIpGeolocalisat
     }
     if (!options.createAttributes)
         return;
-    addAttributeIfMissing(node, QStringLiteral("pays"), result.country);
-    addAttributeIfMissing(node, QStringLiteral("ville"), result.city);
-    addAttributeIfMissing(node, QStringLiteral("org"), result.org);
-    addAttributeIfMissing(node, QStringLiteral("asn"), result.asn);
+    addGeoAttributeIfMissing(node, QStringLiteral("pays"), result.country);
+    addGeoAttributeIfMissing(node, QStringLiteral("ville"), result.city);
+    addGeoAttributeIfMissing(node, QStringLiteral("org"), result.org);
+    addGeoAttributeIfMissing(node, QStringLiteral("asn"), result.asn);
 }

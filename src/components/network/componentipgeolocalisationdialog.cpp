@@ -7,7 +7,7 @@
 
 namespace {
 
-ComponentOptionsForm form()
+ComponentOptionsForm geolocalisationForm()
 {
     ComponentOptionsForm f;
     f.windowTitle = ComponentIpGeolocalisationDialog::tr("Géolocalisation IP");
@@ -22,7 +22,7 @@ ComponentOptionsForm form()
 } // namespace
 
 ComponentIpGeolocalisationDialog::ComponentIpGeolocalisationDialog(QWidget *parent)
-    : ComponentOptionsDialog(form(), parent)
+    : ComponentOptionsDialog(geolocalisationForm(), parent)
 {
     addProviderRow(tr("Provider URL"), tr("URL modèle du provider (utiliser %1 pour l’IP)"),
                    serviceUrl(Service::IpInfo,

@@ -4,7 +4,7 @@
 
 namespace {
 
-ComponentOptionsForm form()
+ComponentOptionsForm ipToAsForm()
 {
     ComponentOptionsForm f;
     f.windowTitle = ComponentIpToAsDialog::tr("Recherche d'AS depuis IP");
@@ -24,7 +24,7 @@ ComponentOptionsForm form()
 } // namespace
 
 ComponentIpToAsDialog::ComponentIpToAsDialog(QWidget *parent)
-    : ComponentOptionsDialog(form(), parent)
+    : ComponentOptionsDialog(ipToAsForm(), parent)
 {
     addProviderRow(tr("Provider"), tr("URL du provider (utiliser %1 pour l'IP)"),
                    serviceUrl(Service::IpInfo, QStringLiteral("/json/%1?fields=status,message,as,asname,org,query")));

@@ -10,12 +10,12 @@
 
 namespace {
 
-QString tr(const char *text)
+QString componentDomainVirusTotalTr(const char *text)
 {
     return QCoreApplication::translate("ComponentDomainVirusTotal", text);
 }
 
-void readOwnFields(const QJsonObject &attributes, VirusTotalReport *report)
+void readOwnFieldsDomain(const QJsonObject &attributes, VirusTotalReport *report)
 {
     // Strings only: an AS number given as a JSON number leaves "asn" empty.
     report->asOwner = attributes.value(QLatin1String("as_owner")).toString().trimmed();
@@ -24,7 +24,7 @@ void readOwnFields(const QJsonObject &attributes, VirusTotalReport *report)
     report->resolutions = resolutionHostNames(attributes.value(QLatin1String("resolutions")));
 }
 
-void appendOwnAttributes(Node &node, const VirusTotalReport &report)
+void appendOwnAttributesDomain(Node &node, const VirusTotalReport &report)
 {
     if (!report.asOwner.isEmpty())
         appendAttributeOnce(node, QStringLiteral("vt_as_owner"), report.asOwner);
@@ -38,23 +38,23 @@ void appendOwnAttributes(Node &node, const VirusTotalReport &report)
         appendAttributeOnce(node, QStringLiteral("vt_tag"), tag);
 }
 
-QString skipLine(const QString &id, const Node &)
+QString skipLineDomain(const QString &id, const Node &)
 {
-    return tr("[SKIP] %1 — pas de domaine exploitable").arg(id);
+    return componentDomainVirusTotalTr("[SKIP] %1 — pas de domaine exploitable").arg(id);
 }
 
-VirusTotalMember makeMember()
+VirusTotalMember makeMemberDomain()
 {
     VirusTotalMember m;
     m.path = QStringLiteral("/api/v3/domains/%1");
     m.nodeTypes = {QStringLiteral("DOMAINE")};
     m.pickKey = domainFromNode;
-    m.readOwnFields = readOwnFields;
-    m.appendOwnAttributes = appendOwnAttributes;
-    m.progressTitle = tr("DOMAINE → VirusTotal");
-    m.skipLine = skipLine;
-    m.windowTitle = tr("VirusTotal — Domaine");
-    m.helpText = tr("Les nœuds traités doivent avoir le type \"DOMAINE\" (casse ignorée).\n"
+    m.readOwnFields = readOwnFieldsDomain;
+    m.appendOwnAttributes = appendOwnAttributesDomain;
+    m.progressTitle = componentDomainVirusTotalTr("DOMAINE → VirusTotal");
+    m.skipLine = skipLineDomain;
+    m.windowTitle = componentDomainVirusTotalTr("VirusTotal — Domaine");
+    m.helpText = componentDomainVirusTotalTr("Les nœuds traités doivent avoir le type \"DOMAINE\" (casse ignorée).\n"
                     "Le domaine est lu depuis l'attribut 'domain' s'il existe, sinon depuis le label.\n"
                     "Les champs récupérés (reputation, last_analysis_stats, tags, résolutions, etc.) seront "
                     "ajoutés au nœud.");
@@ -68,7 +68,7 @@ VirusTotalMember makeMember()
 
 const VirusTotalMember &domainVirusTotalMember()
 {
-    static const VirusTotalMember member = makeMember();
+    static const VirusTotalMember member = makeMemberDomain();
     return member;
 }
 

@@ -11,12 +11,12 @@
 
 namespace {
 
-QString tr(const char *text)
+QString componentFileVirusTotalTr(const char *text)
 {
     return QCoreApplication::translate("ComponentFileVirusTotal", text);
 }
 
-void readOwnFields(const QJsonObject &attributes, VirusTotalReport *report)
+void readOwnFieldsFile(const QJsonObject &attributes, VirusTotalReport *report)
 {
     const QJsonValue classification = attributes.value(QLatin1String("popular_threat_classification"));
     if (!classification.isObject())
@@ -27,7 +27,7 @@ void readOwnFields(const QJsonObject &attributes, VirusTotalReport *report)
     report->threatNames = jsonTexts(c.value(QLatin1String("popular_threat_name")));
 }
 
-void appendOwnAttributes(Node &node, const VirusTotalReport &report)
+void appendOwnAttributesFile(Node &node, const VirusTotalReport &report)
 {
     for (const QString &tag : report.tags)
         appendAttributeOnce(node, QStringLiteral("vt_tag"), tag);
@@ -37,23 +37,23 @@ void appendOwnAttributes(Node &node, const VirusTotalReport &report)
         appendAttributeOnce(node, QStringLiteral("vt_family"), name);
 }
 
-QString skipLine(const QString &id, const Node &)
+QString skipLineFile(const QString &id, const Node &)
 {
-    return tr("[SKIP] %1 — pas de hash (sha256/sha1/md5) trouvé").arg(id);
+    return componentFileVirusTotalTr("[SKIP] %1 — pas de hash (sha256/sha1/md5) trouvé").arg(id);
 }
 
-VirusTotalMember makeMember()
+VirusTotalMember makeMemberFile()
 {
     VirusTotalMember m;
     m.path = QStringLiteral("/api/v3/files/%1");
     m.nodeTypes = {QStringLiteral("FICHIER"), QStringLiteral("MALWARE")};
     m.pickKey = hashFromNode;
-    m.readOwnFields = readOwnFields;
-    m.appendOwnAttributes = appendOwnAttributes;
-    m.progressTitle = tr("FICHIER/MALWARE → VirusTotal");
-    m.skipLine = skipLine;
-    m.windowTitle = tr("VirusTotal — Fichier (hash)");
-    m.helpText = tr("Les nœuds traités doivent avoir le type \"FICHIER\" ou \"MALWARE\" (casse ignorée).\n"
+    m.readOwnFields = readOwnFieldsFile;
+    m.appendOwnAttributes = appendOwnAttributesFile;
+    m.progressTitle = componentFileVirusTotalTr("FICHIER/MALWARE → VirusTotal");
+    m.skipLine = skipLineFile;
+    m.windowTitle = componentFileVirusTotalTr("VirusTotal — Fichier (hash)");
+    m.helpText = componentFileVirusTotalTr("Les nœuds traités doivent avoir le type \"FICHIER\" ou \"MALWARE\" (casse ignorée).\n"
                     "Le hash est lu depuis les attributs \"sha256\", \"sha1\" ou \"md5\" (priorité dans cet ordre).\n"
                     "À défaut, le label est testé s’il ressemble à un hash.\n"
                     "Les champs récupérés (last_analysis_stats, reputation, tags) seront ajoutés au nœud.");
@@ -67,7 +67,7 @@ VirusTotalMember makeMember()
 
 const VirusTotalMember &fileVirusTotalMember()
 {
-    static const VirusTotalMember member = makeMember();
+    static const VirusTotalMember member = makeMemberFile();
     return member;
 }
 

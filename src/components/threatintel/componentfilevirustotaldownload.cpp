@@ -29,7 +29,7 @@
 
 namespace {
 
-QString tr(const char *text)
+QString componentFileVirusTotalDownloadTr(const char *text)
 {
     return QCoreApplication::translate("ComponentFileVirusTotalDownload", text);
 }
@@ -63,8 +63,8 @@ BoundedRequest vtRequest(const QUrl &url, const QString &apiKey, int timeoutMs)
 QString networkError(const BoundedReply &reply)
 {
     if (reply.tooLarge)
-        return tr("Réponse trop volumineuse");
-    return tr("Réseau: %1").arg(reply.errorCode());
+        return componentFileVirusTotalDownloadTr("Réponse trop volumineuse");
+    return componentFileVirusTotalDownloadTr("Réseau: %1").arg(reply.errorCode());
 }
 
 // "data"."attributes" of a job answer: its status and progress.
@@ -125,21 +125,21 @@ QString sampleArchiveFolder(QString *error)
     // Qt gives an empty path for a temporary folder that does not exist: never fall back on
     // the working folder.
     if (temp.isEmpty() || QDir::isRelativePath(temp)) {
-        *error = tr("Dossier temporaire introuvable");
+        *error = componentFileVirusTotalDownloadTr("Dossier temporaire introuvable");
         return QString();
     }
     const QString folder = QDir(temp).filePath(QStringLiteral("kalvio_vt"));
     if (QFileInfo(folder).isSymLink()) {
-        *error = tr("Le dossier %1 est un lien symbolique").arg(folder);
+        *error = componentFileVirusTotalDownloadTr("Le dossier %1 est un lien symbolique").arg(folder);
         return QString();
     }
     if (!QDir().mkpath(folder)) {
-        *error = tr("Impossible de créer le dossier %1").arg(folder);
+        *error = componentFileVirusTotalDownloadTr("Impossible de créer le dossier %1").arg(folder);
         return QString();
     }
     const QString canonical = QFileInfo(folder).canonicalFilePath();
     if (canonical.isEmpty())
-        *error = tr("Impossible de créer le dossier %1").arg(folder);
+        *error = componentFileVirusTotalDownloadTr("Impossible de créer le dossier %1").arg(folder);
     return canonical;
 }
 
@@ -195,34 +195,34 @@ void ComponentFileVirusTotalDownload::run()
     FileVirusTotalDownloadOptions options;
     if (!askOptions(options) || nodeIds.isEmpty())
         return;
-    ComponentRun run(parentWidget, graph, tr("VirusTotal — Download ZIP"));
+    ComponentRun run(parentWidget, graph, componentFileVirusTotalDownloadTr("VirusTotal — Download ZIP"));
     run.forEachNode(nodeIds, [&](const Node &node, int position, int total) {
         const QString hash = sampleHashFromNode(node);
         if (hash.isEmpty()) {
-            run.log(tr("[SKIP] %1 — aucun hash détecté").arg(node.id));
+            run.log(componentFileVirusTotalDownloadTr("[SKIP] %1 — aucun hash détecté").arg(node.id));
             return;
         }
-        run.progress(position, total, tr("Téléchargement ZIP VT"), hash);
+        run.progress(position, total, componentFileVirusTotalDownloadTr("Téléchargement ZIP VT"), hash);
         QString error;
         const QString path = downloadZip(hash, options.apiKey, options.timeoutMs, &error, &run);
         if (path.isEmpty()) {
-            run.log(tr("[KO] %1 — %2").arg(hash, error));
+            run.log(componentFileVirusTotalDownloadTr("[KO] %1 — %2").arg(hash, error));
             return;
         }
         // The node may have gone, or changed type, during the download's waits.
         Node *current = nodeOf(graph, node.id);
         if (!current) {
-            run.log(tr("[KO] %1 — nœud supprimé pendant le téléchargement").arg(hash));
+            run.log(componentFileVirusTotalDownloadTr("[KO] %1 — nœud supprimé pendant le téléchargement").arg(hash));
             return;
         }
         if (isFileNode(current->type)) {
             attachZipMedia(*current, path, hash);
             emit fileDownloadedForNode(node.id, path);
-            run.log(tr("[OK] %1 — archive ZIP attachée au nœud").arg(hash));
+            run.log(componentFileVirusTotalDownloadTr("[OK] %1 — archive ZIP attachée au nœud").arg(hash));
         } else {
             const QString newId = createMalwareNode(node.id, hash, path, &run);
             emit fileDownloadedForNode(newId, path);
-            run.log(tr("[OK] %1 — nœud MALWARE créé + ZIP + lien").arg(hash));
+            run.log(componentFileVirusTotalDownloadTr("[OK] %1 — nœud MALWARE créé + ZIP + lien").arg(hash));
         }
         run.pauseAfterNode(200, 3);
     });
@@ -252,19 +252,19 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
     } else if (created.status < 400 && !created.body.isEmpty()) {
         const QJsonDocument document = QJsonDocument::fromJson(created.body);
         if (!document.isObject()) {
-            reason = tr("Réponse JSON invalide");
+            reason = componentFileVirusTotalDownloadTr("Réponse JSON invalide");
         } else {
             const QJsonObject root = document.object();
             jobId = root.value(QLatin1String("data")).toObject().value(QLatin1String("id")).toVariant().toString();
             readJob(root, &status, &progress);
             if (!jobId.isEmpty() && !isValidJobId(jobId)) {
                 // It names files and URL paths below: nothing else than a plain word goes there.
-                reason = tr("Identifiant de job invalide");
+                reason = componentFileVirusTotalDownloadTr("Identifiant de job invalide");
                 jobId.clear();
             }
         }
     } else {
-        reason = tr("HTTP %1").arg(created.status);
+        reason = componentFileVirusTotalDownloadTr("HTTP %1").arg(created.status);
     }
     if (jobId.isEmpty()) {
         logLine(run, QStringLiteral("[VT] create failed: %1").arg(reason));
@@ -279,7 +279,7 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
         const BoundedReply reply = sendBoundedRequest(vtRequest(QUrl(zipFilesUrl(QLatin1Char('/') + jobId)),
                                                                 apiKey, timeoutMs));
         if (!reply.ok() || reply.status >= 400 || reply.body.isEmpty()) {
-            reason = reply.ok() ? tr("HTTP %1").arg(reply.status) : networkError(reply);
+            reason = reply.ok() ? componentFileVirusTotalDownloadTr("HTTP %1").arg(reply.status) : networkError(reply);
             logLine(run, QStringLiteral("[VT] status check failed: %1").arg(reason));
             return QString();
         }
@@ -296,13 +296,13 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
         if (status == QLatin1String("finished")) {
             finished = true;
         } else if (status == QLatin1String("failed") || status == QLatin1String("error")) {
-            reason = tr("ZIP status: %1").arg(status);
+            reason = componentFileVirusTotalDownloadTr("ZIP status: %1").arg(status);
             logLine(run, QStringLiteral("[VT] zip failed with status %1").arg(status));
             return QString();
         }
     }
     if (!finished) {
-        reason = tr("Timeout: zip non prêt après %1 tentatives").arg(kPollAttempts);
+        reason = componentFileVirusTotalDownloadTr("Timeout: zip non prêt après %1 tentatives").arg(kPollAttempts);
         logLine(run, QStringLiteral("[VT] timeout waiting for zip"));
         return QString();
     }
@@ -314,7 +314,7 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
     const QString finalPath = folder.isEmpty() ? QString() : QDir(folder).filePath(hash + QStringLiteral(".zip"));
     if (folder.isEmpty() || !clearEntry(tempPath)) {
         if (reason.isEmpty())
-            reason = tr("Impossible d'écrire: %1").arg(tempPath);
+            reason = componentFileVirusTotalDownloadTr("Impossible d'écrire: %1").arg(tempPath);
         logLine(run, QStringLiteral("[VT] download failed: %1").arg(reason));
         return QString();
     }
@@ -324,13 +324,13 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
     download.maxBodyBytes = kMaxArchiveBytes;
     const BoundedReply got = sendBoundedRequest(download);
     if (got.fileFailed)
-        reason = got.bodyBytes > 0 ? tr("Écriture incomplète") : tr("Impossible d'écrire: %1").arg(tempPath);
+        reason = got.bodyBytes > 0 ? componentFileVirusTotalDownloadTr("Écriture incomplète") : componentFileVirusTotalDownloadTr("Impossible d'écrire: %1").arg(tempPath);
     else if (!got.ok())
         reason = networkError(got);
     else if (got.status >= 400 || got.bodyBytes == 0)
-        reason = tr("HTTP %1 ou corps vide").arg(got.status);
+        reason = componentFileVirusTotalDownloadTr("HTTP %1 ou corps vide").arg(got.status);
     else if (!startsAsZip(tempPath))
-        reason = tr("Contenu non ZIP"); // an error page or anything else: never stored as an archive
+        reason = componentFileVirusTotalDownloadTr("Contenu non ZIP"); // an error page or anything else: never stored as an archive
     if (!reason.isEmpty()) {
         QFile::remove(tempPath);
         logLine(run, QStringLiteral("[VT] download failed: %1").arg(reason));
@@ -339,7 +339,7 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
 
     // Move to "<hash>.zip", replacing an earlier archive of the same hash.
     if (!isInsideDir(tempPath, folder)) {
-        reason = tr("Impossible d'écrire: %1").arg(tempPath);
+        reason = componentFileVirusTotalDownloadTr("Impossible d'écrire: %1").arg(tempPath);
         logLine(run, QStringLiteral("[VT] download failed: %1").arg(reason));
         return QString();
     }
@@ -349,7 +349,7 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
             QFile::remove(tempPath);
         } else {
             logLine(run, QStringLiteral("[VT] rename failed: %1")
-                             .arg(tr("Impossible de renommer la zip (%1 -> %2)").arg(tempPath, finalPath)));
+                             .arg(componentFileVirusTotalDownloadTr("Impossible de renommer la zip (%1 -> %2)").arg(tempPath, finalPath)));
             return tempPath;
         }
     }
@@ -360,10 +360,10 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
 void ComponentFileVirusTotalDownload::attachZipMedia(Node &node, const QString &filePath, const QString &hash)
 {
     Media media;
-    media.name = tr("VirusTotal ZIP (%1)").arg(hash.left(12));
+    media.name = componentFileVirusTotalDownloadTr("VirusTotal ZIP (%1)").arg(hash.left(12));
     media.file = filePath;
     media.description =
-        tr("Archive ZIP (mot de passe: %1) téléchargée depuis VirusTotal").arg(ComponentUtils::vtZipPassword());
+        componentFileVirusTotalDownloadTr("Archive ZIP (mot de passe: %1) téléchargée depuis VirusTotal").arg(ComponentUtils::vtZipPassword());
     media.date = QDateTime::currentDateTimeUtc();
     media.author = QStringLiteral("VirusTotal");
     media.sha256 = fileSha256(filePath); // of the stored archive, as every media's digest is

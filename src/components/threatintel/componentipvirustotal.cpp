@@ -10,17 +10,17 @@
 
 namespace {
 
-QString tr(const char *text)
+QString componentIpVirusTotalTr(const char *text)
 {
     return QCoreApplication::translate("ComponentIpVirusTotal", text);
 }
 
-void readOwnFields(const QJsonObject &attributes, VirusTotalReport *report)
+void readOwnFieldsIp(const QJsonObject &attributes, VirusTotalReport *report)
 {
     report->resolutions = resolutionHostNames(attributes.value(QLatin1String("resolutions")));
 }
 
-void appendOwnAttributes(Node &node, const VirusTotalReport &report)
+void appendOwnAttributesIp(Node &node, const VirusTotalReport &report)
 {
     for (const QString &name : report.resolutions)
         appendAttributeOnce(node, QStringLiteral("vt_resolution"), name);
@@ -28,30 +28,30 @@ void appendOwnAttributes(Node &node, const VirusTotalReport &report)
         appendAttributeOnce(node, QStringLiteral("vt_tag"), tag);
 }
 
-QString skipLine(const QString &id, const Node &node)
+QString skipLineIp(const QString &id, const Node &node)
 {
-    return tr("[SKIP] %1 — pas d'IP exploitable (type:%2, label:%3)").arg(id, node.type, node.label);
+    return componentIpVirusTotalTr("[SKIP] %1 — pas d'IP exploitable (type:%2, label:%3)").arg(id, node.type, node.label);
 }
 
-VirusTotalMember makeMember()
+VirusTotalMember makeMemberIp()
 {
     VirusTotalMember m;
     m.path = QStringLiteral("/api/v3/ip_addresses/%1");
     m.nodeTypes = {QStringLiteral("IP")};
     m.pickKey = ipFromNode;
-    m.readOwnFields = readOwnFields;
-    m.appendOwnAttributes = appendOwnAttributes;
-    m.progressTitle = tr("IP → VirusTotal");
-    m.skipLine = skipLine;
+    m.readOwnFields = readOwnFieldsIp;
+    m.appendOwnAttributes = appendOwnAttributesIp;
+    m.progressTitle = componentIpVirusTotalTr("IP → VirusTotal");
+    m.skipLine = skipLineIp;
     m.eventsMs = 10;
-    m.windowTitle = tr("VirusTotal — IP");
-    m.helpText = tr("Les nœuds traités doivent avoir le type \"IP\" (casse ignorée).\n"
+    m.windowTitle = componentIpVirusTotalTr("VirusTotal — IP");
+    m.helpText = componentIpVirusTotalTr("Les nœuds traités doivent avoir le type \"IP\" (casse ignorée).\n"
                     "L'IP est lue depuis l'attribut 'ip' s'il existe, sinon depuis le label.\n"
                     "Les champs récupérés (reputation, stats d'analyse, ASN, pays, résolutions, tags) seront "
                     "ajoutés comme attributs sur le nœud IP.");
     m.dialogHeight = 320;
-    m.providerPlaceholder = tr("URL provider (utiliser %1 pour l'IP)");
-    m.keyPlaceholder = tr("x-apikey (obligatoire)");
+    m.providerPlaceholder = componentIpVirusTotalTr("URL provider (utiliser %1 pour l'IP)");
+    m.keyPlaceholder = componentIpVirusTotalTr("x-apikey (obligatoire)");
     m.timeoutStep = 100;
     m.makeDialog = [](QWidget *parent) -> std::unique_ptr<VirusTotalLookupDialog> {
         return std::make_unique<ComponentIpVirusTotalDialog>(parent);
@@ -63,7 +63,7 @@ VirusTotalMember makeMember()
 
 const VirusTotalMember &ipVirusTotalMember()
 {
-    static const VirusTotalMember member = makeMember();
+    static const VirusTotalMember member = makeMemberIp();
     return member;
 }
 

@@ -10,12 +10,12 @@
 
 namespace {
 
-QString tr(const char *text)
+QString componentUrlVirusTotalTr(const char *text)
 {
     return QCoreApplication::translate("ComponentUrlVirusTotal", text);
 }
 
-void readOwnFields(const QJsonObject &attributes, VirusTotalReport *report)
+void readOwnFieldsUrl(const QJsonObject &attributes, VirusTotalReport *report)
 {
     report->url = attributes.value(QLatin1String("url")).toString().trimmed();
     report->lastFinalUrl = attributes.value(QLatin1String("last_final_url")).toString().trimmed();
@@ -31,7 +31,7 @@ void readOwnFields(const QJsonObject &attributes, VirusTotalReport *report)
     }
 }
 
-void appendOwnAttributes(Node &node, const VirusTotalReport &report)
+void appendOwnAttributesUrl(Node &node, const VirusTotalReport &report)
 {
     for (const QString &tag : report.tags)
         appendAttributeOnce(node, QStringLiteral("vt_tag"), tag);
@@ -52,29 +52,29 @@ void appendOwnAttributes(Node &node, const VirusTotalReport &report)
         appendAttributeOnce(node, QStringLiteral("vt_family"), name);
 }
 
-QString skipLine(const QString &id, const Node &node)
+QString skipLineUrl(const QString &id, const Node &node)
 {
-    return tr("[SKIP] %1 — pas d'URL exploitable (type:%2, label:%3)").arg(id, node.type, node.label);
+    return componentUrlVirusTotalTr("[SKIP] %1 — pas d'URL exploitable (type:%2, label:%3)").arg(id, node.type, node.label);
 }
 
-VirusTotalMember makeMember()
+VirusTotalMember makeMemberUrl()
 {
     VirusTotalMember m;
     m.path = QStringLiteral("/api/v3/urls/%1");
     m.nodeTypes = {QStringLiteral("URL")};
     m.pickKey = urlFromNode;
     m.requestKey = vtUrlId;
-    m.readOwnFields = readOwnFields;
-    m.appendOwnAttributes = appendOwnAttributes;
-    m.progressTitle = tr("URL → VirusTotal");
-    m.skipLine = skipLine;
+    m.readOwnFields = readOwnFieldsUrl;
+    m.appendOwnAttributes = appendOwnAttributesUrl;
+    m.progressTitle = componentUrlVirusTotalTr("URL → VirusTotal");
+    m.skipLine = skipLineUrl;
     m.eventsMs = 50;
     // The public API allows four requests a minute.
     m.skipPauseMs = 0;
     m.errorPauseMs = 20000;
     m.successPauseMs = 20000;
-    m.windowTitle = tr("VirusTotal — URL");
-    m.helpText = tr("Les nœuds traités doivent avoir le type \"URL\" (casse ignorée).\n"
+    m.windowTitle = componentUrlVirusTotalTr("VirusTotal — URL");
+    m.helpText = componentUrlVirusTotalTr("Les nœuds traités doivent avoir le type \"URL\" (casse ignorée).\n"
                     "L'URL est lue depuis l'attribut 'url' s'il existe, sinon depuis le label.\n"
                     "L'API VT utilisée est /urls/{id} avec encodage Base64 URL-safe (sans '='). Seuls des "
                     "attributs sont ajoutés au nœud (aucune création de nœud/edge).");
@@ -88,7 +88,7 @@ VirusTotalMember makeMember()
 
 const VirusTotalMember &urlVirusTotalMember()
 {
-    static const VirusTotalMember member = makeMember();
+    static const VirusTotalMember member = makeMemberUrl();
     return member;
 }
 

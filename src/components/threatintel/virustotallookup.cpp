@@ -12,7 +12,7 @@
 
 namespace {
 
-QString tr(const char *text)
+QString virusTotalLookupTr(const char *text)
 {
     return QCoreApplication::translate("VirusTotalLookup", text);
 }
@@ -95,7 +95,7 @@ bool readVirusTotalAnswer(const QByteArray &body, const VirusTotalMember &member
 {
     const QJsonDocument document = QJsonDocument::fromJson(body);
     if (!document.isObject()) {
-        *error = tr("Réponse invalide");
+        *error = virusTotalLookupTr("Réponse invalide");
         return false;
     }
     const QJsonObject root = document.object();
@@ -120,7 +120,7 @@ bool readVirusTotalAnswer(const QByteArray &body, const VirusTotalMember &member
         readSummary(root, report);
         return true;
     }
-    *error = tr("Format provider inconnu (attendu VT v3)");
+    *error = virusTotalLookupTr("Format provider inconnu (attendu VT v3)");
     return false;
 }
 

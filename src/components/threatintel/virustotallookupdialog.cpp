@@ -7,7 +7,7 @@
 
 namespace {
 
-ComponentOptionsForm formOf(const VirusTotalMember &member)
+ComponentOptionsForm lookupFormOf(const VirusTotalMember &member)
 {
     ComponentOptionsForm form;
     form.windowTitle = member.windowTitle;
@@ -19,7 +19,7 @@ ComponentOptionsForm formOf(const VirusTotalMember &member)
 } // namespace
 
 VirusTotalLookupDialog::VirusTotalLookupDialog(const VirusTotalMember &member, QWidget *parent)
-    : ComponentOptionsDialog(formOf(member), parent)
+    : ComponentOptionsDialog(lookupFormOf(member), parent)
 {
     addProviderRow(tr("Provider (VT v3)"), member.providerPlaceholder, serviceUrl(Service::VirusTotal, member.path));
     addApiKeyRow(tr("Clé API"), QStringLiteral("VirusTotal"), member.keyPlaceholder);

@@ -13,7 +13,7 @@
 namespace {
 
 const QString kWritten = QStringLiteral("0xAbCdEf0123456789abcdef0123456789ABCDEF01");
-const QString kA = kWritten.toLower();
+const QString kTxWallet = kWritten.toLower();
 const QString kOut = QStringLiteral("0x1111111111111111111111111111111111111111");
 const QString kIn = QStringLiteral("0x2222222222222222222222222222222222222222");
 const QString kThird = QStringLiteral("0x3333333333333333333333333333333333333333");
@@ -42,14 +42,14 @@ QJsonArray twentyFive()
     first.insert("timeStamp", " 1700000000 ");
     list.append(first);
     for (int i = 1; i < 10; ++i)
-        list.append(tx(i, kA, kOut, QStringLiteral("2500000000000000")));
+        list.append(tx(i, kTxWallet, kOut, QStringLiteral("2500000000000000")));
     for (int i = 10; i < 19; ++i)
         list.append(tx(i, kIn, kWritten.toUpper().replace(QStringLiteral("0X"), QStringLiteral("0x"))));
     list.append(tx(19, kFourth, kThird));
-    list.append(tx(20, kA, kChecksummed.toLower()));
-    list.append(tx(21, kA, kOut, QString()));
-    list.append(tx(22, kA, QString()));
-    QJsonObject badGas = tx(23, kA, kThird);
+    list.append(tx(20, kTxWallet, kChecksummed.toLower()));
+    list.append(tx(21, kTxWallet, kOut, QString()));
+    list.append(tx(22, kTxWallet, QString()));
+    QJsonObject badGas = tx(23, kTxWallet, kThird);
     badGas.insert("gasPrice", "0x4a817c800");
     list.append(badGas);
     list.append(7);
@@ -203,9 +203,9 @@ private slots:
     void otherChain()
     {
         EvmRunFixture f;
-        f.addAddressNode(QStringLiteral("n1"), kA);
+        f.addAddressNode(QStringLiteral("n1"), kTxWallet);
         QJsonArray one;
-        one.append(tx(1, kA, kOut));
+        one.append(tx(1, kTxWallet, kOut));
         const QByteArray list = listAnswer(one);
         f.route = router(FakeHttpResponse::json(list), FakeHttpResponse::json(kBalance), FakeHttpResponse::json(list));
         f.options = [](EvmOptionsDialog *d) { namedChild<QComboBox>(d, "chainCombo")->setCurrentIndex(2); };
@@ -236,39 +236,39 @@ private slots:
         QTest::addColumn<int>("relations");
 
         QJsonArray one;
-        one.append(tx(1, kA, kOut));
+        one.append(tx(1, kTxWallet, kOut));
         const FakeHttpResponse list = FakeHttpResponse::json(listAnswer(one));
         const FakeHttpResponse balance = FakeHttpResponse::json(kBalance);
         const QString txlist = QStringLiteral("txlist");
         const QStringList all{txlist, QStringLiteral("balance"), txlist};
-        const QString ok = "[OK] " + kA + " → 1 transaction(s)";
+        const QString ok = "[OK] " + kTxWallet + " → 1 transaction(s)";
         QTest::newRow("pre-count time-out") << FakeHttpResponse::noAnswer() << 200 << true << true << balance << list
-                                            << QStringList{txlist} << QStringList{"[ERREUR] " + kA + " — Réseau: 5"}
+                                            << QStringList{txlist} << QStringList{"[ERREUR] " + kTxWallet + " — Réseau: 5"}
                                             << false << 0;
         QTest::newRow("pre-count array body") << FakeHttpResponse::json("[]") << 6000 << true << true << balance << list
-                                              << QStringList{txlist} << QStringList{"[ERREUR] " + kA + " — Réponse invalide"}
+                                              << QStringList{txlist} << QStringList{"[ERREUR] " + kTxWallet + " — Réponse invalide"}
                                               << false << 0;
         QTest::newRow("pre-count refused") << FakeHttpResponse::json(R"({"status":"0","message":"NOTOK","result":"x"})")
                                            << 6000 << true << true << balance << list << QStringList{txlist}
-                                           << QStringList{"[ERREUR] " + kA + " — NOTOK"} << false << 0;
+                                           << QStringList{"[ERREUR] " + kTxWallet + " — NOTOK"} << false << 0;
         QTest::newRow("confirmation cancelled") << list << 6000 << false << true << balance << list << QStringList{txlist}
-                                                << QStringList{"[SKIP] " + kA + " — action annulée"} << false << 0;
+                                                << QStringList{"[SKIP] " + kTxWallet + " — action annulée"} << false << 0;
         QTest::newRow("balance not asked") << list << 6000 << true << false << balance << list
                                            << QStringList{txlist, txlist} << QStringList{ok} << false << 1;
         QTest::newRow("balance refused") << list << 6000 << true << true
                                          << FakeHttpResponse::json(R"({"status":"0","message":"NOTOK","result":"Invalid API Key"})")
                                          << list << all
-                                         << QStringList{"[ERREUR] " + kA + " — balance: Invalid API Key", ok} << false << 1;
+                                         << QStringList{"[ERREUR] " + kTxWallet + " — balance: Invalid API Key", ok} << false << 1;
         QTest::newRow("balance network failure") << list << 6000 << true << true << FakeHttpResponse::text("", 500) << list
-                                                 << all << QStringList{"[ERREUR] " + kA + " — balance: Réseau: 401", ok}
+                                                 << all << QStringList{"[ERREUR] " + kTxWallet + " — balance: Réseau: 401", ok}
                                                  << false << 1;
         QTest::newRow("no transaction list") << list << 6000 << true << true << balance
                                              << FakeHttpResponse::json(R"({"status":"0","result":"Max rate limit reached"})")
-                                             << all << QStringList{"[INFO] " + kA + " — aucune transaction récupérée"}
+                                             << all << QStringList{"[INFO] " + kTxWallet + " — aucune transaction récupérée"}
                                              << true << 0;
         QTest::newRow("empty transaction list") << list << 6000 << true << true << balance
                                                 << FakeHttpResponse::json(listAnswer(QJsonArray())) << all
-                                                << QStringList{"[INFO] " + kA + " — aucune transaction récupérée"} << true
+                                                << QStringList{"[INFO] " + kTxWallet + " — aucune transaction récupérée"} << true
                                                 << 0;
     }
 
@@ -285,7 +285,7 @@ private slots:
         QFETCH(bool, balanceWritten);
         QFETCH(int, relations);
         EvmRunFixture f;
-        f.addAddressNode(QStringLiteral("n1"), QStringLiteral("Wallet"), kA);
+        f.addAddressNode(QStringLiteral("n1"), QStringLiteral("Wallet"), kTxWallet);
         f.route = router(preCount, balanceAnswer, transactions);
         f.options = [timeoutMs](EvmOptionsDialog *d) { namedChild<QSpinBox>(d, "timeoutSpin")->setValue(timeoutMs); };
         f.confirmAccept = confirm;
@@ -307,7 +307,7 @@ private slots:
         EvmRunFixture f;
         f.addAddressNode(QStringLiteral("amp"), QStringLiteral("Wallet"), QStringLiteral("0xabc&chainid=56"));
         f.addAddressNode(QStringLiteral("placeholder"), QStringLiteral("%2"), QStringLiteral("%2"));
-        f.addAddressNode(QStringLiteral("upperX"), QStringLiteral("0X") + kA.mid(2));
+        f.addAddressNode(QStringLiteral("upperX"), QStringLiteral("0X") + kTxWallet.mid(2));
         f.run<ComponentEthToTx>({QStringLiteral("gone"), QStringLiteral("amp"), QStringLiteral("placeholder"),
                                  QStringLiteral("upperX")});
         QVERIFY(f.server.requests().isEmpty());
@@ -334,15 +334,15 @@ private slots:
         QFETCH(QString, during);
         QFETCH(QStringList, actions);
         EvmRunFixture f;
-        f.addAddressNode(QStringLiteral("n1"), QStringLiteral("Wallet"), kA);
+        f.addAddressNode(QStringLiteral("n1"), QStringLiteral("Wallet"), kTxWallet);
         f.addAddressNode(QStringLiteral("n2"), QStringLiteral("Other"), kIn);
         QJsonArray one;
-        one.append(tx(1, kA, kOut));
+        one.append(tx(1, kTxWallet, kOut));
         const FakeHttpResponse list = FakeHttpResponse::json(listAnswer(one));
         const auto answers = router(list, FakeHttpResponse::json(kBalance), list);
         int requests = 0;
         f.route = [&](const FakeHttpRequest &r) {
-            const bool first = r.queryItems().queryItemValue(QStringLiteral("address")) == kA;
+            const bool first = r.queryItems().queryItemValue(QStringLiteral("address")) == kTxWallet;
             if (first) {
                 const QString step = requests == 0 ? QStringLiteral("pre-count")
                                      : requests == 1 ? QStringLiteral("balance")
@@ -360,7 +360,7 @@ private slots:
         f.run<ComponentEthToTx>({QStringLiteral("n1"), QStringLiteral("n2")});
 
         QCOMPARE(f.actions().mid(0, actions.size()), actions);
-        QCOMPARE(f.recorded.log, (QStringList{"[SKIP] " + kA + " — nœud supprimé pendant la requête",
+        QCOMPARE(f.recorded.log, (QStringList{"[SKIP] " + kTxWallet + " — nœud supprimé pendant la requête",
                                               "[OK] " + kIn + " → 1 transaction(s)"}));
         // Only the second node's relation, between nodes that exist.
         QCOMPARE(f.graph.edges.size(), 1);

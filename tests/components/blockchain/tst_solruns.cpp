@@ -7,7 +7,7 @@
 
 namespace {
 
-const QString kA = solAddress(1);
+const QString kSolWallet = solAddress(1);
 const QString kListPath = QStringLiteral("/account/transactions");
 
 QString detailPath(int i)
@@ -41,14 +41,14 @@ private slots:
         f.key = key;
         f.balance = true;
         f.chosen = 1;
-        f.addSolNode("a", kA);
-        f.serveAddress(kA, 2);
+        f.addSolNode("a", kSolWallet);
+        f.serveAddress(kSolWallet, 2);
         f.run({"a"});
 
         const QList<FakeHttpRequest> &requests = f.server.requests();
         QCOMPARE(requests.size(), 3);
-        QCOMPARE(requests[0].path + "?" + requests[0].query, kListPath + "?address=" + kA + "&limit=500");
-        QCOMPARE(requests[1].path + "?" + requests[1].query, "/account?address=" + kA);
+        QCOMPARE(requests[0].path + "?" + requests[0].query, kListPath + "?address=" + kSolWallet + "&limit=500");
+        QCOMPARE(requests[1].path + "?" + requests[1].query, "/account?address=" + kSolWallet);
         QCOMPARE(requests[2].path, detailPath(0));
         for (const FakeHttpRequest &r : requests) {
             QCOMPARE(r.header("User-Agent"), QByteArray("DererOri/1.0"));
@@ -56,8 +56,8 @@ private slots:
             if (!key.isEmpty())
                 QCOMPARE(r.header("x-api-key"), key.toUtf8());
         }
-        QCOMPARE(f.recorded.log, QStringList{"[OK] " + kA + " → 1 relation(s) créées"});
-        QCOMPARE(f.confirmTitles, QStringList{"Confirmation – " + kA});
+        QCOMPARE(f.recorded.log, QStringList{"[OK] " + kSolWallet + " → 1 relation(s) créées"});
+        QCOMPARE(f.confirmTitles, QStringList{"Confirmation – " + kSolWallet});
         QCOMPARE(f.confirmTexts, QStringList{"2 transaction(s) détectée(s) (approx)."});
         QVERIFY(f.progressAsideDuringConfirm);
         QVERIFY(!f.tracesHoldTheKey());
@@ -69,8 +69,8 @@ private slots:
     {
         SolRunFixture f;
         f.chosen = 20;
-        f.addSolNode("a", kA);
-        f.serveAddress(kA, 25);
+        f.addSolNode("a", kSolWallet);
+        f.serveAddress(kSolWallet, 25);
         f.run({"a"});
 
         QStringList expected;
@@ -88,7 +88,7 @@ private slots:
         pauses.append({900, 150});
         QCOMPARE(f.recorded.pauses, pauses);
         QCOMPARE(edgesFrom(f.graph, "a").size(), 20);
-        QCOMPARE(f.recorded.log, QStringList{"[OK] " + kA + " → 20 relation(s) créées"});
+        QCOMPARE(f.recorded.log, QStringList{"[OK] " + kSolWallet + " → 20 relation(s) créées"});
     }
 
     // A detail that always fails: 4 attempts, back-off pauses between them, no log line.
@@ -96,8 +96,8 @@ private slots:
     {
         SolRunFixture f;
         f.chosen = 2;
-        f.addSolNode("a", kA);
-        f.serveAddress(kA, 2);
+        f.addSolNode("a", kSolWallet);
+        f.serveAddress(kSolWallet, 2);
         f.server.answer(detailPath(0), FakeHttpResponse::text("busy", 503));
         f.run({"a"});
 
@@ -105,7 +105,7 @@ private slots:
                  (QStringList{detailPath(0), detailPath(0), detailPath(0), detailPath(0), detailPath(1)}));
         const QList<Pause> start = f.recorded.pauses.mid(0, 4);
         QCOMPARE(start, (QList<Pause>{{400, 133}, {800, 266}, {1600, 533}, {120, 25}}));
-        QCOMPARE(f.recorded.log, QStringList{"[OK] " + kA + " → 1 relation(s) créées"});
+        QCOMPARE(f.recorded.log, QStringList{"[OK] " + kSolWallet + " → 1 relation(s) créées"});
     }
 
     // The list forms and their errors; a failed list ends the node without a pause.
@@ -113,15 +113,15 @@ private slots:
     {
         QTest::addColumn<FakeHttpResponse>("answer");
         QTest::addColumn<QString>("line");
-        const QString ok = "[OK] " + kA + " → 0 relation(s) créées";
+        const QString ok = "[OK] " + kSolWallet + " → 0 relation(s) créées";
         QTest::newRow("data array") << FakeHttpResponse::json(R"({"data":[]})") << ok;
         QTest::newRow("bare array") << FakeHttpResponse::json("  []") << ok;
         QTest::newRow("no data array") << FakeHttpResponse::json(R"({"data":{"items":[]}})")
-                                       << "[ERREUR] " + kA + " — Format txlist inattendu";
+                                       << "[ERREUR] " + kSolWallet + " — Format txlist inattendu";
         QTest::newRow("text") << FakeHttpResponse::text("Too many requests")
-                              << "[ERREUR] " + kA + " — Format txlist inattendu — Réponse non JSON";
+                              << "[ERREUR] " + kSolWallet + " — Format txlist inattendu — Réponse non JSON";
         QTest::newRow("network") << FakeHttpResponse::text("nope", 404)
-                                 << "[ERREUR] " + kA + " — Format txlist inattendu — Réseau: 203 — ";
+                                 << "[ERREUR] " + kSolWallet + " — Format txlist inattendu — Réseau: 203 — ";
     }
 
     void listForms()
@@ -129,7 +129,7 @@ private slots:
         QFETCH(FakeHttpResponse, answer);
         QFETCH(QString, line);
         SolRunFixture f;
-        f.addSolNode("a", kA);
+        f.addSolNode("a", kSolWallet);
         f.server.answer(kListPath, answer);
         f.run({"a"});
         QCOMPARE(f.recorded.log.size(), 1);
@@ -163,8 +163,8 @@ private slots:
         QFETCH(QString, sol);
         SolRunFixture f;
         f.balance = true;
-        f.addSolNode("a", kA);
-        f.serveAddress(kA, 0, body);
+        f.addSolNode("a", kSolWallet);
+        f.serveAddress(kSolWallet, 0, body);
         f.run({"a"});
         f.run({"a"});
 
@@ -174,10 +174,10 @@ private slots:
             if (a.key.startsWith("balance_"))
                 written.append(a.key + "=" + a.value);
         }
-        const QString ok = "[OK] " + kA + " → 0 relation(s) créées";
+        const QString ok = "[OK] " + kSolWallet + " → 0 relation(s) créées";
         if (lamports.isEmpty()) {
             QVERIFY(written.isEmpty());
-            const QString error = "[ERREUR] " + kA + " — balance: Format balance inattendu";
+            const QString error = "[ERREUR] " + kSolWallet + " — balance: Format balance inattendu";
             QCOMPARE(f.recorded.log, (QStringList{error, ok, error, ok}));
         } else {
             QCOMPARE(written, (QStringList{"balance_lamports=" + lamports, "balance_sol=" + sol}));
@@ -190,13 +190,13 @@ private slots:
     void eligibilityAndRefusals()
     {
         SolRunFixture f;
-        f.addSolNode("a", kA, " adresse sol ");
+        f.addSolNode("a", kSolWallet, " adresse sol ");
         f.addSolNode("b", solAddress(2), "ADRESSE SOLANA (SOLSCAN)");
         f.addSolNode("c", solAddress(3), "ADRESSE ETH");
-        f.serveAddress(kA, 3);
+        f.serveAddress(kSolWallet, 3);
         f.confirmAccept = false;
         f.run({"c", "a", "b"});
-        QCOMPARE(f.recorded.log, (QStringList{"[SKIP] " + kA + " — action annulée",
+        QCOMPARE(f.recorded.log, (QStringList{"[SKIP] " + kSolWallet + " — action annulée",
                                               "[SKIP] " + solAddress(2) + " — action annulée"}));
         QCOMPARE(f.confirmSpins, (QList<QList<int>>{{1, 3, 3}, {1, 3, 3}}));
 
@@ -206,7 +206,7 @@ private slots:
         QCOMPARE(g.answers.execTitles, QStringList{"Transactions (Sol)"});
         QVERIFY(g.recorded.log.isEmpty());
 
-        g.addSolNode("a", kA);
+        g.addSolNode("a", kSolWallet);
         g.acceptOptions = false;
         g.run({"a"});
         QVERIFY(g.server.requests().isEmpty());
@@ -218,9 +218,9 @@ private slots:
     {
         SolRunFixture f;
         f.chosen = 20;
-        f.addSolNode("a", kA);
+        f.addSolNode("a", kSolWallet);
         f.addSolNode("b", solAddress(2));
-        f.serveAddress(kA, 20);
+        f.serveAddress(kSolWallet, 20);
         const QString third = detailPath(2);
         f.server.onRequest = [&](const FakeHttpRequest &r) {
             if (r.path == third) {
@@ -230,7 +230,7 @@ private slots:
         f.run({"a", "b"});
         QCOMPARE(f.pathsStartingWith("/transaction/").size(), 8);
         QCOMPARE(edgesFrom(f.graph, "a").size(), 8);
-        QCOMPARE(f.recorded.log.first(), "[OK] " + kA + " → 8 relation(s) créées");
+        QCOMPARE(f.recorded.log.first(), "[OK] " + kSolWallet + " → 8 relation(s) créées");
         QCOMPARE(f.server.paths().count(kListPath), 1);
     }
 
@@ -239,15 +239,15 @@ private slots:
     {
         SolRunFixture f;
         f.chosen = 3;
-        f.addSolNode("a", kA);
-        f.serveAddress(kA, 1);
+        f.addSolNode("a", kSolWallet);
+        f.serveAddress(kSolWallet, 1);
         const QJsonArray list{QJsonObject{{"txHash", "../account?address=x"}}, QJsonObject{{"signature", "a/b"}},
                               QJsonObject{{"txHash", solSignature(0)}}};
         f.server.answer(kListPath, FakeHttpResponse::json(jsonBody(QJsonObject{{"data", list}})));
         f.run({"a"});
         QCOMPARE(f.pathsStartingWith("/transaction/"), QStringList{detailPath(0)});
         QCOMPARE(f.server.paths().count("/account"), 0);
-        QCOMPARE(f.recorded.log, QStringList{"[OK] " + kA + " → 1 relation(s) créées"});
+        QCOMPARE(f.recorded.log, QStringList{"[OK] " + kSolWallet + " → 1 relation(s) créées"});
     }
 
     // A redirect to another origin is followed without the key.
@@ -255,15 +255,15 @@ private slots:
     {
         SolRunFixture f;
         FakeHttpServer other;
-        f.addSolNode("a", kA);
+        f.addSolNode("a", kSolWallet);
         other.answer(kListPath, FakeHttpResponse::json(R"({"data":[]})"));
-        f.server.answer(kListPath, FakeHttpResponse::redirect((other.baseUrl() + kListPath + "?address=" + kA).toUtf8()));
+        f.server.answer(kListPath, FakeHttpResponse::redirect((other.baseUrl() + kListPath + "?address=" + kSolWallet).toUtf8()));
         f.run({"a"});
         QCOMPARE(f.server.requests().first().header("x-api-key"), SolRunFixture::kKey.toUtf8());
         QCOMPARE(other.requests().size(), 1);
         QVERIFY(!other.requests().first().hasHeader("x-api-key"));
         QCOMPARE(other.requests().first().header("User-Agent"), QByteArray("DererOri/1.0"));
-        QCOMPARE(f.recorded.log, QStringList{"[OK] " + kA + " → 0 relation(s) créées"});
+        QCOMPARE(f.recorded.log, QStringList{"[OK] " + kSolWallet + " → 0 relation(s) créées"});
     }
 
     // The node deleted while a request is pending: no relation from a missing node, the skip
@@ -280,14 +280,14 @@ private slots:
         QFETCH(QString, path);
         SolRunFixture f;
         f.chosen = 3;
-        f.addSolNode("a", kA);
-        f.serveAddress(kA, 3);
+        f.addSolNode("a", kSolWallet);
+        f.serveAddress(kSolWallet, 3);
         f.server.onRequest = [&](const FakeHttpRequest &r) {
             if (r.path == path)
                 f.graph.nodes.remove("a");
         };
         f.run({"a"});
-        QCOMPARE(f.recorded.log, QStringList{"[SKIP] " + kA + " — nœud supprimé pendant la requête"});
+        QCOMPARE(f.recorded.log, QStringList{"[SKIP] " + kSolWallet + " — nœud supprimé pendant la requête"});
         QVERIFY(f.graph.edges.isEmpty());
         for (const Node &n : f.graph.nodes)
             QVERIFY(n.label != solAddress(100));

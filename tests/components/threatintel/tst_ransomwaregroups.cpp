@@ -72,7 +72,6 @@ struct GroupRunFixture
 
 } // namespace
 
-Q_DECLARE_METATYPE(Attributes)
 
 class TestRansomwareGroups : public QObject
 {

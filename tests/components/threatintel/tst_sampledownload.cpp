@@ -23,7 +23,6 @@ QString jobPath(const QString &id)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Attributes)
 
 class TestSampleDownload : public QObject
 {

@@ -16,7 +16,7 @@ namespace {
 
 using Pauses = QList<QPair<int, int>>;
 
-const QByteArray kAnswer = R"({"data":{"attributes":{"reputation":1,"tags":["t"]}}})";
+const QByteArray kRunAnswer = R"({"data":{"attributes":{"reputation":1,"tags":["t"]}}})";
 
 QStringList capturedMessages;
 
@@ -44,7 +44,7 @@ private slots:
     {
         QTest::addColumn<FakeHttpResponse>("response");
         QTest::addColumn<QString>("line");
-        FakeHttpResponse late = FakeHttpResponse::json(kAnswer);
+        FakeHttpResponse late = FakeHttpResponse::json(kRunAnswer);
         late.delayMs = 1500;
         QTest::newRow("404") << FakeHttpResponse::json(R"({"error":{"code":"NotFoundError"}})", 404)
                              << "[ERREUR] 10.0.0.1 — Réseau: 203";
@@ -65,7 +65,7 @@ private slots:
         VtRunFixture f;
         f.timeoutMs = response.delayMs > 0 ? 100 : 4000;
         f.server.answer(vtPath(VtMember::Ip, QStringLiteral("10.0.0.1")), response);
-        f.server.answer(vtPath(VtMember::Ip, QStringLiteral("10.0.0.2")), FakeHttpResponse::json(kAnswer));
+        f.server.answer(vtPath(VtMember::Ip, QStringLiteral("10.0.0.2")), FakeHttpResponse::json(kRunAnswer));
         addTwoIps(f);
         f.run(VtMember::Ip, {QStringLiteral("n1"), QStringLiteral("n2")});
         QCOMPARE(f.recorded.log,
@@ -99,7 +99,7 @@ private slots:
         QFETCH(QString, badLabel);
         QFETCH(Pauses, expected);
         VtRunFixture f;
-        f.server.setFallback(FakeHttpResponse::json(kAnswer));
+        f.server.setFallback(FakeHttpResponse::json(kRunAnswer));
         f.addNode(QStringLiteral("skip"), type, QStringLiteral("nothing to look up"));
         f.addNode(QStringLiteral("bad"), type, badLabel);
         f.addNode(QStringLiteral("good"), type, goodLabel);
@@ -119,7 +119,7 @@ private slots:
     void cancelAfterFirstNode()
     {
         VtRunFixture f;
-        f.server.setFallback(FakeHttpResponse::json(kAnswer));
+        f.server.setFallback(FakeHttpResponse::json(kRunAnswer));
         addTwoIps(f);
         f.server.onRequest = [&f](const FakeHttpRequest &) {
             f.parent.findChild<ComponentUtils::ComponentProgressDialog *>()->cancelButton->click();
@@ -136,7 +136,7 @@ private slots:
     void nodeDeletedDuringRequest()
     {
         VtRunFixture f;
-        f.server.setFallback(FakeHttpResponse::json(kAnswer));
+        f.server.setFallback(FakeHttpResponse::json(kRunAnswer));
         addTwoIps(f);
         f.server.onRequest = [&f](const FakeHttpRequest &) { f.graph.nodes.remove(QStringLiteral("n1")); };
         f.run(VtMember::Ip, {QStringLiteral("n1"), QStringLiteral("n2")});
@@ -151,7 +151,7 @@ private slots:
     {
         VtRunFixture f;
         FakeHttpServer elsewhere;
-        elsewhere.setFallback(FakeHttpResponse::json(kAnswer));
+        elsewhere.setFallback(FakeHttpResponse::json(kRunAnswer));
         const QString target = elsewhere.baseUrl() + QStringLiteral("/moved");
         f.server.answer(vtPath(VtMember::Ip, QStringLiteral("10.0.0.1")), FakeHttpResponse::redirect(target.toUtf8()));
         f.server.answer(vtPath(VtMember::Ip, QStringLiteral("10.0.0.2")), FakeHttpResponse::json("<html>", 401));
@@ -212,7 +212,7 @@ private slots:
         const QJsonObject previous = ComponentUtils::config();
         ComponentUtils::setConfig(QJsonObject{{"api_keys", QJsonObject{{"VirusTotal", " from-config "}}}});
         VtRunFixture f;
-        f.server.setFallback(FakeHttpResponse::json(kAnswer));
+        f.server.setFallback(FakeHttpResponse::json(kRunAnswer));
         f.addNode(QStringLiteral("n"), QLatin1String(types[int(member)]), QLatin1String(labels[int(member)]));
 
         // Seen as it opens, then refused: no window, no request.
