@@ -16,4 +16,4 @@ if [ "${KALVIO_SANITIZE:-0}" = 1 ]; then
 fi
 KALVIO_BUILD_DIR=$build_dir ./scripts/setup.sh "${options[@]}"
 cd "$build_dir"
-ctest --output-on-failure -j"$(nproc 2>/dev/null || echo 2)"
+ctest --output-on-failure -j"${KALVIO_JOBS:-$(nproc 2>/dev/null || echo 2)}"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing to build Kalvio (Debian 12), then configures and builds into build/
-# (or $KALVIO_BUILD_DIR). Arguments go to the CMake configuration, e.g. -DKALVIO_WERROR=ON.
+# (or $KALVIO_BUILD_DIR) with $KALVIO_JOBS jobs (default: one per core). Arguments go to the CMake
+# configuration, e.g. -DKALVIO_WERROR=ON.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,7 +23,7 @@ if [ ${#missing[@]} -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
 fi
 
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${KALVIO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 build_dir=${KALVIO_BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
 cmake --build "$build_dir" -j"$jobs"
