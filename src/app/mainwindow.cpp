@@ -21,6 +21,10 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 QString projectNameFromDbPath(const QString &dbPath)
 {
     QString name = QFileInfo(dbPath).completeBaseName();
@@ -199,16 +203,19 @@ bool MainWindow::removeTabAt(int index)
         if (auto *scene = qobject_cast<GraphScene *>(view->scene())) {
             view->setScene(nullptr);
             scene->blockSignals(true);
-            // Without a graph the rebuild only deletes the node and relation items, the
-            // scene's own fast way; clear() then takes the images and shapes.
             scene->setGraph(nullptr);
-            scene->rebuildItems();
-            scene->clear();
+            scene->tearDown();
             delete scene;
         }
     }
     delete page;
+    const bool large = tab && isLargeGraph(tab->graph);
     delete tab;
+#ifdef __GLIBC__
+    // The freed items and records go back to the system, not only to the allocator.
+    if (large)
+        malloc_trim(0);
+#endif
     return true;
 }
 
@@ -311,12 +318,19 @@ int MainWindow::tabIndexForScene(GraphScene *scene) const
 
 void MainWindow::fitView()
 {
-    GraphScene *scene = currentScene();
-    GraphView *view = currentView();
-    if (!scene || !view || scene->items().isEmpty())
+    fitTabView(currentTab());
+}
+
+void MainWindow::fitTabView(TabContext *tab)
+{
+    if (!tab || !tab->scene || !tab->view)
         return;
-    const QRectF r = scene->itemsBoundingRect();
-    view->fitWithinLimits(r.adjusted(-50, -50, 50, 50));
+    // What the analyst sees: hidden items (filtered types, dates, group members) would shrink
+    // the graph to a corner of the view.
+    const QRectF r = tab->scene->shownItemsBoundingRect();
+    if (r.isNull())
+        return;
+    tab->view->fitWithinLimits(r.adjusted(-50, -50, 50, 50));
 }
 
 void MainWindow::onCurrentTabChanged(int index)

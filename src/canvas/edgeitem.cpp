@@ -173,6 +173,8 @@ bool EdgeItem::labelWanted() const
 
 void EdgeItem::setEdge(const Edge &e)
 {
+    if (auto *gs = qobject_cast<GraphScene *>(scene()))
+        gs->noteContentChanged();
     if (label_) {
         label_->setPlainText(e.label);
         label_->setDefaultTextColor(windowTextColor());

@@ -103,6 +103,7 @@ void GraphScene::setGraph(Graph *graph)
 void GraphScene::rebuildItems()
 {
     deleteGraphItems();
+    emit contentChanged();
 
     if (!graph_)
         return;
@@ -215,16 +216,28 @@ const GraphScene::RebuildCheck &GraphScene::rebuildCheck()
     return installedRebuildCheck();
 }
 
+void GraphScene::polishPendingItems()
+{
+    static const bool canPolish = metaObject()->indexOfMethod("_q_polishItems()") >= 0;
+    if (canPolish)
+        QMetaObject::invokeMethod(this, "_q_polishItems", Qt::DirectConnection);
+}
+
+void GraphScene::tearDown()
+{
+    polishPendingItems();
+    clearItemTables();
+    clear();
+    emit contentChanged();
+}
+
 void GraphScene::deleteGraphItems()
 {
     // Items still waiting for the scene's deferred polish are looked up linearly on removal;
     // polishing them first keeps deleting thousands of items linear. Removing the newest
     // items first is the cheap end of the scene's item list as well.
-    if (!nodeOrder_.isEmpty() || !edgeItems_.isEmpty()) {
-        static const bool canPolish = metaObject()->indexOfMethod("_q_polishItems()") >= 0;
-        if (canPolish)
-            QMetaObject::invokeMethod(this, "_q_polishItems", Qt::DirectConnection);
-    }
+    if (!nodeOrder_.isEmpty() || !edgeItems_.isEmpty())
+        polishPendingItems();
     for (auto it = edgeItems_.crbegin(); it != edgeItems_.crend(); ++it) {
         EdgeItem *e = *it;
         if (!e)
@@ -261,10 +274,27 @@ void GraphScene::applyGraphPositions()
     }
     if (moved.isEmpty())
         return;
+    emit contentChanged();
     for (EdgeItem *edge : std::as_const(edgeItems_)) {
-        if (moved.contains(edge->sourceItem()) || moved.contains(edge->targetItem()))
+        if (moved.contains(edge->sourceItem()) || moved.contains(edge->targetItem())) {
             edge->updatePath();
+            // Labels follow in the same pass: a relation out of sight, or drawn as an
+            // overview, is not painted and would leave its label behind.
+            edge->placeLabelNear();
+        }
     }
+}
+
+QRectF GraphScene::shownItemsBoundingRect() const
+{
+    QRectF bounds;
+    const QList<QGraphicsItem *> all = items();
+    for (const QGraphicsItem *item : all) {
+        // A child of a hidden item is hidden too.
+        if (item->isVisible())
+            bounds |= item->sceneBoundingRect();
+    }
+    return bounds;
 }
 
 void GraphScene::setOverview(bool on)
@@ -299,6 +329,7 @@ void GraphScene::nodeItemMoved(const NodeItem *item, const QPointF &pos)
     const auto it = graph_->nodes.find(item->id());
     if (it != graph_->nodes.end())
         it->pos = pos;
+    emit contentChanged();
 }
 
 NodeItem *GraphScene::nodeItem(const QString &id) const
@@ -355,6 +386,7 @@ MapItem *GraphScene::addBackgroundImage(const QString &path, const QPointF &pos)
     addItem(item);
     item->setPos(pos);
     item->setZValue(-10000);
+    emit contentChanged();
     return item;
 }
 
@@ -440,6 +472,7 @@ void GraphScene::applyTimeAndTypeFilter()
 {
     if (!graph_)
         return;
+    emit contentChanged();
     for (auto it = nodeItems_.cbegin(); it != nodeItems_.cend(); ++it) {
         NodeItem *item = it.value();
         if (!item)

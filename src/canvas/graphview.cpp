@@ -8,7 +8,10 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
 
@@ -28,6 +31,12 @@ QString firstLocalFile(const QMimeData *mime)
     return QString();
 }
 
+int g_frameDrawingItems = 5000;
+// Steps of a zoom or a pan closer than this in time make one move: the sharp frame waits.
+constexpr int kSettleMs = 80;
+// Length of one slice of the sharp frame: events are served between slices.
+constexpr double kSliceMs = 25.0;
+
 } // namespace
 
 GraphView::GraphView(QWidget *parent) : QGraphicsView(parent)
@@ -40,10 +49,39 @@ GraphView::GraphView(QWidget *parent) : QGraphicsView(parent)
     setDragMode(QGraphicsView::RubberBandDrag);
     setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
     setAcceptDrops(true);
+
+    settleTimer_ = new QTimer(this);
+    settleTimer_->setSingleShot(true);
+    settleTimer_->setInterval(kSettleMs);
+    connect(settleTimer_, &QTimer::timeout, this, &GraphView::startSharpFrame);
+    sliceTimer_ = new QTimer(this);
+    sliceTimer_->setSingleShot(true);
+    sliceTimer_->setInterval(0);
+    connect(sliceTimer_, &QTimer::timeout, this, &GraphView::renderNextSlice);
+}
+
+void GraphView::setFrameDrawingItems(int items)
+{
+    g_frameDrawingItems = items;
+}
+
+int GraphView::frameDrawingItems()
+{
+    return g_frameDrawingItems;
+}
+
+bool GraphView::drawsThroughFrame() const
+{
+    const auto *graphScene = qobject_cast<const GraphScene *>(scene());
+    return graphScene
+           && graphScene->nodeItemsInOrder().size() + graphScene->edgeItems().size() >= g_frameDrawingItems;
 }
 
 void GraphView::fitWithinLimits(const QRectF &rect)
 {
+    // A tab's page gets its size from the tab widget's layout once shown: a fit asked for before
+    // (a project loaded into a new tab) is made again then.
+    pendingFit_ = rect;
     fitInView(rect, Qt::KeepAspectRatio);
     const double s = transform().m11();
     if (!(s >= kMinScale && s <= kMaxScale)) {
@@ -53,8 +91,26 @@ void GraphView::fitWithinLimits(const QRectF &rect)
     }
 }
 
+void GraphView::resizeEvent(QResizeEvent *event)
+{
+    QGraphicsView::resizeEvent(event);
+    if (!pendingFit_.isNull())
+        fitWithinLimits(pendingFit_);
+}
+
 void GraphView::paintEvent(QPaintEvent *event)
 {
+    // Shown once: a later resize is the user's, and keeps the user's view.
+    pendingFit_ = QRectF();
+    if (renderingFrame_) {
+        QGraphicsView::paintEvent(event);
+        return;
+    }
+    if (drawsThroughFrame()) {
+        paintThroughFrame(event);
+        return;
+    }
+    dropFrame();
     chooseOverview();
     // Close up, only the items in the exposed area are looked for and drawn. Qt's direct path
     // visits every item of the scene and makes each one, shown or not, keep its painted area
@@ -63,6 +119,191 @@ void GraphView::paintEvent(QPaintEvent *event)
     const auto *graphScene = qobject_cast<GraphScene *>(scene());
     setOptimizationFlag(QGraphicsView::IndirectPainting, graphScene && !graphScene->isOverview());
     QGraphicsView::paintEvent(event);
+}
+
+QSize GraphView::framePixels() const
+{
+    return (QSizeF(viewport()->size()) * viewport()->devicePixelRatioF()).toSize();
+}
+
+QImage GraphView::newFrameImage() const
+{
+    QImage image(framePixels(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(viewport()->devicePixelRatioF());
+    return image;
+}
+
+void GraphView::renderInto(QImage &image, const QRegion &region)
+{
+    QGraphicsScene *s = scene();
+    if (!s || region.isEmpty())
+        return;
+    renderingFrame_ = true;
+    chooseOverview();
+    const auto *graphScene = qobject_cast<GraphScene *>(s);
+    setOptimizationFlag(QGraphicsView::IndirectPainting, graphScene && !graphScene->isOverview());
+    // Drawn by the viewport's own paint path, so that the frame is the very picture a direct
+    // paint gives. Called from a paint event too, where Qt would refuse a nested paint of the
+    // same widget: the nested one paints into the image, not on the screen.
+    QWidget *port = viewport();
+    const bool inPaint = port->testAttribute(Qt::WA_WState_InPaintEvent);
+    port->setAttribute(Qt::WA_WState_InPaintEvent, false);
+    port->render(&image, region.boundingRect().topLeft(), region);
+    port->setAttribute(Qt::WA_WState_InPaintEvent, inPaint);
+    renderingFrame_ = false;
+}
+
+void GraphView::watchScene()
+{
+    auto *graphScene = qobject_cast<GraphScene *>(scene());
+    if (watchedScene_ == graphScene)
+        return;
+    if (watchedScene_)
+        disconnect(watchedScene_, nullptr, this, nullptr);
+    watchedScene_ = graphScene;
+    if (!graphScene)
+        return;
+    connect(graphScene, &GraphScene::contentChanged, this, &GraphView::onSceneChanged);
+    connect(graphScene, &QGraphicsScene::selectionChanged, this, &GraphView::onSceneChanged);
+}
+
+void GraphView::onSceneChanged()
+{
+    frameStale_ = true;
+    pendingStale_ = true;
+}
+
+void GraphView::paintThroughFrame(QPaintEvent *event)
+{
+    watchScene();
+    const QTransform now = viewportTransform();
+    const bool fits = frameValid_ && frame_.size() == framePixels()
+                      && qFuzzyCompare(frame_.devicePixelRatio(), viewport()->devicePixelRatioF());
+    QPainter painter(viewport());
+    if (fits && now == frameTransform_) {
+        // At rest: what the scene repaints, or what was uncovered, goes into the frame first.
+        if (!frameSwapped_ || frameStale_)
+            renderInto(frame_, event->region());
+        frameSwapped_ = false;
+        frameStale_ = false;
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        const qreal dpr = frame_.devicePixelRatio();
+        for (const QRect &r : event->region())
+            painter.drawImage(QRectF(r), frame_, QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr));
+        return;
+    }
+    if (fits && !frameStale_) {
+        // Moving: the last frame, moved and scaled to the new place.
+        painter.fillRect(event->rect(), viewport()->palette().brush(viewport()->backgroundRole()));
+        painter.setTransform(frameTransform_.inverted() * now);
+        painter.drawImage(QPointF(0, 0), frame_);
+        // Other repaints of the same place leave the sharp frame under way alone.
+        if (now != sharpTarget_ || (pendingRow_ < 0 && !settleTimer_->isActive())) {
+            sharpTarget_ = now;
+            scheduleSharpFrame();
+        }
+        return;
+    }
+    // No frame of this size yet, or the scene changed while moving: the sharp frame now.
+    settleTimer_->stop();
+    sliceTimer_->stop();
+    pendingRow_ = -1;
+    pending_ = QImage();
+    frame_ = newFrameImage();
+    renderInto(frame_, QRegion(viewport()->rect()));
+    frameTransform_ = now;
+    frameValid_ = true;
+    frameStale_ = false;
+    // Whatever the drawing itself asked to repaint is in the frame already.
+    frameSwapped_ = true;
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QPointF(0, 0), frame_);
+}
+
+void GraphView::scheduleSharpFrame()
+{
+    sliceTimer_->stop();
+    pendingRow_ = -1;
+    settleTimer_->start();
+}
+
+void GraphView::startSharpFrame()
+{
+    if (!drawsThroughFrame() || !isVisible())
+        return;
+    pending_ = newFrameImage();
+    pendingTransform_ = viewportTransform();
+    pendingRow_ = 0;
+    pendingStale_ = false;
+    sliceTimer_->start();
+}
+
+void GraphView::renderNextSlice()
+{
+    if (pendingRow_ < 0)
+        return;
+    if (!drawsThroughFrame() || pendingStale_ || viewportTransform() != pendingTransform_
+        || pending_.size() != framePixels()) {
+        scheduleSharpFrame();
+        return;
+    }
+    const int height = viewport()->height();
+    const int rows = rowsPerMs_ > 0 ? qBound(16, int(rowsPerMs_ * kSliceMs), height) : 64;
+    const QRect strip(0, pendingRow_, viewport()->width(), qMin(rows, height - pendingRow_));
+    QElapsedTimer clock;
+    clock.start();
+    renderInto(pending_, QRegion(strip));
+    rowsPerMs_ = strip.height() / qMax(clock.nsecsElapsed() / 1e6, 0.05);
+    pendingRow_ += strip.height();
+    if (pendingRow_ < height) {
+        sliceTimer_->start();
+        return;
+    }
+    if (pendingStale_) {
+        scheduleSharpFrame();
+        return;
+    }
+    frame_.swap(pending_);
+    pending_ = QImage();
+    frameTransform_ = pendingTransform_;
+    frameValid_ = true;
+    frameStale_ = false;
+    frameSwapped_ = true;
+    pendingRow_ = -1;
+    viewport()->update();
+}
+
+void GraphView::renderSharpFrame()
+{
+    settleTimer_->stop();
+    sliceTimer_->stop();
+    pendingRow_ = -1;
+    pending_ = QImage();
+    frame_ = newFrameImage();
+    renderInto(frame_, QRegion(viewport()->rect()));
+    frameTransform_ = viewportTransform();
+    frameValid_ = true;
+    frameStale_ = false;
+    frameSwapped_ = true;
+    viewport()->update();
+}
+
+bool GraphView::frameIsSharp() const
+{
+    return frameValid_ && !frameStale_ && frameTransform_ == viewportTransform() && pendingRow_ < 0
+           && !settleTimer_->isActive();
+}
+
+void GraphView::dropFrame()
+{
+    if (!frameValid_ && pendingRow_ < 0 && !settleTimer_->isActive())
+        return;
+    settleTimer_->stop();
+    sliceTimer_->stop();
+    pendingRow_ = -1;
+    pending_ = QImage();
+    frame_ = QImage();
+    frameValid_ = false;
 }
 
 void GraphView::chooseOverview()
