@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <limits>
 #include <cstdio>
 #include <vector>
 
@@ -162,15 +163,22 @@ void interactionRows(GraphView *view, QImage &image)
         view->scale(1.15, 1.15);
         zooms.push_back(renderViewMs(view, image));
         view->scale(1 / 1.15, 1 / 1.15);
-        QScrollBar *bar = view->horizontalScrollBar();
-        bar->setValue(bar->value() + 40);
-        pans.push_back(renderViewMs(view, image));
-        bar->setValue(bar->value() - 40);
         blits.push_back(kalviobench::timeMs([&] {
             QPainter p(&image);
             p.drawImage(QPoint(0, 0), source);
         }));
     }
+    // Panned where there is room for it: a view that shows the whole scene cannot pan.
+    view->scale(2, 2);
+    view->renderSharpFrame();
+    view->viewport()->render(&image);
+    pans.clear();
+    for (int i = 0; i < 9; ++i) {
+        QScrollBar *bar = view->horizontalScrollBar();
+        bar->setValue(bar->value() + (i % 2 ? -40 : 40));
+        pans.push_back(renderViewMs(view, image));
+    }
+    view->scale(0.5, 0.5);
     const double blit = kalviobench::median(blits);
     ratioRow("  zoom step drawn from the frame (median of 9)", kalviobench::median(zooms), blit, 3);
     ratioRow("  pan step drawn from the frame (median of 9)", kalviobench::median(pans), blit, 3);
@@ -322,6 +330,14 @@ void runSize(int n)
                 view->viewport()->width(), view->viewport()->height());
     std::printf("first frame at fit-to-view                 %9.1f ms\n", fit.first);
     ratioRow("sharp frame at fit-to-view (median of 5)", fit.median, fitBare.median, 1.6);
+    {
+        // The same place painted straight onto the viewport, as before frames.
+        const int threshold = GraphView::frameDrawingItems();
+        GraphView::setFrameDrawingItems(std::numeric_limits<int>::max());
+        const Frames direct = frames([&] { return renderViewMs(view, image); }, 5);
+        GraphView::setFrameDrawingItems(threshold);
+        ratioRow("  painted directly, item by item (median of 5)", direct.median, fitBare.median, 1.6);
+    }
     interactionRows(view, image);
     }
 

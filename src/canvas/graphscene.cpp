@@ -285,14 +285,36 @@ void GraphScene::applyGraphPositions()
     }
 }
 
+namespace {
+
+// An item and its label, when shown; the graph's items are never rotated nor scaled.
+void uniteShown(QRectF &bounds, const QGraphicsItem *item, const QGraphicsItem *label)
+{
+    if (!item->isVisible())
+        return;
+    const QPointF at = item->pos();
+    bounds |= item->boundingRect().translated(at);
+    if (label && label->isVisible())
+        bounds |= label->boundingRect().translated(at + label->pos());
+}
+
+} // namespace
+
 QRectF GraphScene::shownItemsBoundingRect() const
 {
     QRectF bounds;
+    for (const NodeItem *item : nodeOrder_)
+        uniteShown(bounds, item, item->labelItem());
+    for (const EdgeItem *item : edgeItems_)
+        uniteShown(bounds, item, item->labelItem());
+    // Images, shapes and whatever else the scene holds, with their children. A child of a
+    // hidden item is hidden too.
     const QList<QGraphicsItem *> all = items();
     for (const QGraphicsItem *item : all) {
-        // A child of a hidden item is hidden too.
-        if (item->isVisible())
-            bounds |= item->sceneBoundingRect();
+        const QGraphicsItem *top = item->topLevelItem();
+        if (top->type() == NodeItem::Type || top->type() == EdgeItem::Type || !item->isVisible())
+            continue;
+        bounds |= item->sceneBoundingRect();
     }
     return bounds;
 }

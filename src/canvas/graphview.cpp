@@ -128,7 +128,8 @@ QSize GraphView::framePixels() const
 
 QImage GraphView::newFrameImage() const
 {
-    QImage image(framePixels(), QImage::Format_ARGB32_Premultiplied);
+    // Opaque, as the viewport is: drawn without blending, moved and scaled faster.
+    QImage image(framePixels(), QImage::Format_RGB32);
     image.setDevicePixelRatio(viewport()->devicePixelRatioF());
     return image;
 }
@@ -193,9 +194,15 @@ void GraphView::paintThroughFrame(QPaintEvent *event)
         return;
     }
     if (fits && !frameStale_) {
-        // Moving: the last frame, moved and scaled to the new place.
-        painter.fillRect(event->rect(), viewport()->palette().brush(viewport()->backgroundRole()));
-        painter.setTransform(frameTransform_.inverted() * now);
+        // Moving: the last frame, moved and scaled to the new place; what it does not cover
+        // shows the viewport's background.
+        const QTransform move = frameTransform_.inverted() * now;
+        const QRect covered = move.mapRect(QRectF(QPointF(0, 0), QSizeF(viewport()->size()))).toAlignedRect();
+        const QRegion uncovered = QRegion(event->rect()) - QRegion(covered.adjusted(1, 1, -1, -1));
+        const QBrush background = viewport()->palette().brush(viewport()->backgroundRole());
+        for (const QRect &r : uncovered)
+            painter.fillRect(r, background);
+        painter.setTransform(move);
         painter.drawImage(QPointF(0, 0), frame_);
         // Other repaints of the same place leave the sharp frame under way alone.
         if (now != sharpTarget_ || (pendingRow_ < 0 && !settleTimer_->isActive())) {
