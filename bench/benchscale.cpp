@@ -169,7 +169,7 @@ void interactionRows(GraphView *view, QImage &image)
         }));
     }
     // Panned where there is room for it: a view that shows the whole scene cannot pan.
-    view->scale(2, 2);
+    view->scale(4, 4);
     view->renderSharpFrame();
     view->viewport()->render(&image);
     pans.clear();
@@ -178,7 +178,7 @@ void interactionRows(GraphView *view, QImage &image)
         bar->setValue(bar->value() + (i % 2 ? -40 : 40));
         pans.push_back(renderViewMs(view, image));
     }
-    view->scale(0.5, 0.5);
+    view->scale(0.25, 0.25);
     const double blit = kalviobench::median(blits);
     ratioRow("  zoom step drawn from the frame (median of 9)", kalviobench::median(zooms), blit, 3);
     ratioRow("  pan step drawn from the frame (median of 9)", kalviobench::median(pans), blit, 3);

@@ -142,6 +142,23 @@ void GraphView::renderInto(QImage &image, const QRegion &region)
     renderingFrame_ = true;
     chooseOverview();
     const auto *graphScene = qobject_cast<GraphScene *>(s);
+    if (graphScene && graphScene->isOverview() && rubberBandRect().isEmpty()) {
+        // The overview draws every item itself, from the scene's background: Qt's own paint
+        // would first walk all the items only to skip each one, hundreds of milliseconds for a
+        // large graph, on every slice.
+        QPainter painter(&image);
+        painter.setClipRegion(region);
+        const QBrush background = viewport()->palette().brush(viewport()->backgroundRole());
+        for (const QRect &r : region)
+            painter.fillRect(r, background);
+        painter.setRenderHints(renderHints());
+        painter.setWorldTransform(viewportTransform());
+        const QRectF exposed = mapToScene(region.boundingRect().adjusted(-1, -1, 1, 1)).boundingRect();
+        drawBackground(&painter, exposed);
+        drawForeground(&painter, exposed);
+        renderingFrame_ = false;
+        return;
+    }
     setOptimizationFlag(QGraphicsView::IndirectPainting, graphScene && !graphScene->isOverview());
     // Drawn by the viewport's own paint path, so that the frame is the very picture a direct
     // paint gives. Called from a paint event too, where Qt would refuse a nested paint of the
@@ -255,7 +272,8 @@ void GraphView::renderNextSlice()
         return;
     }
     const int height = viewport()->height();
-    const int rows = rowsPerMs_ > 0 ? qBound(16, int(rowsPerMs_ * kSliceMs), height) : 64;
+    // A slice also costs a walk of the scene, whatever its height: four slices at most.
+    const int rows = qBound(qMax(16, height / 4), int(rowsPerMs_ * kSliceMs), height);
     const QRect strip(0, pendingRow_, viewport()->width(), qMin(rows, height - pendingRow_));
     QElapsedTimer clock;
     clock.start();
