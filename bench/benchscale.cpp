@@ -25,6 +25,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <cmath>
 #include <limits>
@@ -432,6 +433,9 @@ void runSize(int n)
             QCoreApplication::processEvents();
         });
         std::printf("tab close                                  %9.1f ms (goal < 1000)\n", closeMs);
+        // The records are freed aside, after the window answers again.
+        const double asideMs = kalviobench::timeMs([] { QThreadPool::globalInstance()->waitForDone(); });
+        std::printf("  records freed aside, done after another  %9.1f ms\n", asideMs);
         std::printf("  resident memory given back               %9.0f bytes per node\n",
                     (beforeClose - residentKb()) * 1024.0 / n);
     }

@@ -19,6 +19,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QThreadPool>
 #include <QToolButton>
 
 #ifdef __GLIBC__
@@ -209,13 +210,19 @@ bool MainWindow::removeTabAt(int index)
         }
     }
     delete page;
-    const bool large = tab && isLargeGraph(tab->graph);
-    delete tab;
+    if (tab && isLargeGraph(tab->graph)) {
+        // The records of a large graph take a good part of a second to free: that is done
+        // aside (they are plain values that nothing else points into), and the freed memory
+        // goes back to the system, not only to the allocator.
+        auto *records = new Graph(std::move(tab->graph));
+        QThreadPool::globalInstance()->start([records] {
+            delete records;
 #ifdef __GLIBC__
-    // The freed items and records go back to the system, not only to the allocator.
-    if (large)
-        malloc_trim(0);
+            malloc_trim(0);
 #endif
+        });
+    }
+    delete tab;
     return true;
 }
 

@@ -62,6 +62,10 @@ public:
     // Places the label by the route at the first view's scale, as a paint would: after the
     // ends moved, so that no label is left where its relation was.
     void placeLabelNear();
+    // The same for many relations, with the pixel size of viewPixelSize taken once.
+    void placeLabelNear(double pixelSize);
+    // Scene units per pixel of the scene's first view (1 without a view).
+    static double viewPixelSize(const QGraphicsScene *scene);
 
 signals:
     void edgeEdited(Edge e);

@@ -275,12 +275,13 @@ void GraphScene::applyGraphPositions()
     if (moved.isEmpty())
         return;
     emit contentChanged();
+    const double pixel = EdgeItem::viewPixelSize(this);
     for (EdgeItem *edge : std::as_const(edgeItems_)) {
         if (moved.contains(edge->sourceItem()) || moved.contains(edge->targetItem())) {
             edge->updatePath();
             // Labels follow in the same pass: a relation out of sight, or drawn as an
             // overview, is not painted and would leave its label behind.
-            edge->placeLabelNear();
+            edge->placeLabelNear(pixel);
         }
     }
 }
@@ -307,14 +308,18 @@ QRectF GraphScene::shownItemsBoundingRect() const
         uniteShown(bounds, item, item->labelItem());
     for (const EdgeItem *item : edgeItems_)
         uniteShown(bounds, item, item->labelItem());
-    // Images, shapes and whatever else the scene holds, with their children. A child of a
-    // hidden item is hidden too.
+    // Images, shapes and whatever else the scene holds, with their shown children.
     const QList<QGraphicsItem *> all = items();
     for (const QGraphicsItem *item : all) {
-        const QGraphicsItem *top = item->topLevelItem();
-        if (top->type() == NodeItem::Type || top->type() == EdgeItem::Type || !item->isVisible())
+        if (item->parentItem() || !item->isVisible() || item->type() == NodeItem::Type
+            || item->type() == EdgeItem::Type)
             continue;
         bounds |= item->sceneBoundingRect();
+        const QList<QGraphicsItem *> children = item->childItems();
+        for (const QGraphicsItem *child : children) {
+            if (child->isVisible())
+                bounds |= child->sceneBoundingRect();
+        }
     }
     return bounds;
 }
