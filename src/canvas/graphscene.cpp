@@ -356,7 +356,6 @@ void GraphScene::nodeItemMoved(const NodeItem *item, const QPointF &pos)
     const auto it = graph_->nodes.find(item->id());
     if (it != graph_->nodes.end())
         it->pos = pos;
-    emit contentChanged();
 }
 
 NodeItem *GraphScene::nodeItem(const QString &id) const

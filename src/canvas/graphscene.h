@@ -198,8 +198,10 @@ public:
     void noteContentChanged() { emit contentChanged(); }
 
 signals:
-    // The graph's items were rebuilt, moved, shown or hidden, or one was edited: a view that
-    // draws through a frame draws it anew rather than moving the old one. Emitted at once.
+    // The graph's items were rebuilt, moved in one pass, shown or hidden, or one was edited:
+    // the views repaint all they show (an overview draws items Qt does not know it painted),
+    // and one drawing through a frame draws it anew rather than moving the old one. Emitted at
+    // once.
     void contentChanged();
     void selectionChangedWithItems();
     // The node and relation items' requests (see NodeItem and EdgeItem), passed on by passOn.

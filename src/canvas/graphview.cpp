@@ -32,6 +32,31 @@ QString firstLocalFile(const QMimeData *mime)
 }
 
 int g_frameDrawingItems = 5000;
+
+} // namespace
+
+// While a large scene's view moves, Qt replays the last mouse move at each step to update what
+// lies under the cursor: two searches through every item of the scene, hundreds of
+// milliseconds at a hundred thousand nodes. Nothing of a node shows the hover, so the view does
+// not interact with the scene during its own moves; the next real mouse move does.
+class GraphView::QuietMove
+{
+public:
+    explicit QuietMove(GraphView *view) : view_(view), interactive_(view->isInteractive())
+    {
+        if (interactive_ && view->drawsThroughFrame())
+            view->setInteractive(false);
+    }
+    ~QuietMove() { view_->setInteractive(interactive_); }
+    QuietMove(const QuietMove &) = delete;
+    QuietMove &operator=(const QuietMove &) = delete;
+
+private:
+    GraphView *view_;
+    bool interactive_;
+};
+
+namespace {
 // Steps of a zoom or a pan closer than this in time make one move: the sharp frame waits.
 constexpr int kSettleMs = 80;
 // Length of one slice of the sharp frame: events are served between slices.
@@ -82,6 +107,7 @@ void GraphView::fitWithinLimits(const QRectF &rect)
     // A tab's page gets its size from the tab widget's layout once shown: a fit asked for before
     // (a project loaded into a new tab) is made again then.
     pendingFit_ = rect;
+    const QuietMove quiet(this);
     fitInView(rect, Qt::KeepAspectRatio);
     const double s = transform().m11();
     if (!(s >= kMinScale && s <= kMaxScale)) {
@@ -106,6 +132,7 @@ void GraphView::paintEvent(QPaintEvent *event)
         QGraphicsView::paintEvent(event);
         return;
     }
+    watchScene();
     if (drawsThroughFrame()) {
         paintThroughFrame(event);
         return;
@@ -181,19 +208,23 @@ void GraphView::watchScene()
     watchedScene_ = graphScene;
     if (!graphScene)
         return;
-    connect(graphScene, &GraphScene::contentChanged, this, &GraphView::onSceneChanged);
-    connect(graphScene, &QGraphicsScene::selectionChanged, this, &GraphView::onSceneChanged);
+    connect(graphScene, &GraphScene::contentChanged, this, [this] { onSceneChanged(true); });
+    connect(graphScene, &QGraphicsScene::selectionChanged, this, [this] { onSceneChanged(false); });
 }
 
-void GraphView::onSceneChanged()
+void GraphView::onSceneChanged(bool content)
 {
     frameStale_ = true;
     pendingStale_ = true;
+    // Qt repaints only what it painted itself: the overview draws the graph's items, which
+    // Qt skips, and a bulk move or a filter changes much of the picture anyway.
+    const auto *graphScene = qobject_cast<const GraphScene *>(scene());
+    if (content || (graphScene && graphScene->isOverview()))
+        viewport()->update();
 }
 
 void GraphView::paintThroughFrame(QPaintEvent *event)
 {
-    watchScene();
     const QTransform now = viewportTransform();
     const bool fits = frameValid_ && frame_.size() == framePixels()
                       && qFuzzyCompare(frame_.devicePixelRatio(), viewport()->devicePixelRatioF());
@@ -361,6 +392,7 @@ void GraphView::wheelEvent(QWheelEvent *event)
         double factor = std::pow(1.15, steps);
         if (s > 0)
             factor = qBound(kMinScale / s, factor, kMaxScale / s);
+        const QuietMove quiet(this);
         scale(factor, factor);
     }
     event->accept();
@@ -385,6 +417,7 @@ void GraphView::mouseMoveEvent(QMouseEvent *event)
         // a translated transform would be undone at once by the transformation anchor.
         const QPoint now = event->position().toPoint();
         const QPoint d = now - lastPanPoint_;
+        const QuietMove quiet(this);
         horizontalScrollBar()->setValue(horizontalScrollBar()->value() - d.x());
         verticalScrollBar()->setValue(verticalScrollBar()->value() - d.y());
         lastPanPoint_ = now;

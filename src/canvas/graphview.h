@@ -62,6 +62,7 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    class QuietMove;
     // Below a legible scale the scene draws an overview instead of its items.
     void chooseOverview();
     void paintThroughFrame(QPaintEvent *event);
@@ -70,7 +71,7 @@ private:
     QSize framePixels() const;
     QImage newFrameImage() const;
     void watchScene();
-    void onSceneChanged();
+    void onSceneChanged(bool content);
     // Puts off the sharp frame until the steps settle.
     void scheduleSharpFrame();
     void startSharpFrame();

@@ -42,6 +42,18 @@ int differingPixels(const QImage &a, const QImage &b)
     return n;
 }
 
+// Counts the paint events a widget receives.
+struct PaintCounter : QObject
+{
+    int count = 0;
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
 struct FramedScene
 {
     Graph graph;
@@ -135,6 +147,37 @@ private slots:
         const NodeItem *b = s.scene.nodeItem(QStringLiteral("B"));
         QVERIFY(near(scaled.pixelColor(s.view.mapFromScene(b->pos())), Qt::green, 10));
         QTRY_VERIFY(s.view.frameIsSharp());
+        QCOMPARE(differingPixels(grabViewport(s.view), directPicture(s.view)), 0);
+    }
+
+    void nodesMovedInOnePassShow_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<bool>("framed");
+        QTest::newRow("zoom 1") << 1.0 << true;
+        QTest::newRow("overview") << 0.3 << true;
+        QTest::newRow("overview of a small graph, drawn directly") << 0.3 << false;
+    }
+
+    void nodesMovedInOnePassShow()
+    {
+        // A layout moves the nodes without rebuilding the items. Qt repaints only the items it
+        // painted itself, and an overview paints them all for it: the view must repaint.
+        QFETCH(double, scale);
+        QFETCH(bool, framed);
+        if (!framed)
+            GraphView::setFrameDrawingItems(1 << 30);
+        FramedScene s;
+        QVERIFY(QTest::qWaitForWindowExposed(&s.view));
+        s.view.scale(scale, scale);
+        if (framed)
+            QTRY_VERIFY(s.view.frameIsSharp());
+        QTest::qWait(50);
+        PaintCounter paints(s.view.viewport());
+        s.graph.nodes[QStringLiteral("A")].pos = QPointF(140, 120);
+        s.graph.nodes[QStringLiteral("C")].pos = QPointF(-30, -20);
+        s.scene.applyGraphPositions();
+        QTRY_VERIFY(paints.count > 0);
         QCOMPARE(differingPixels(grabViewport(s.view), directPicture(s.view)), 0);
     }
 
