@@ -3,6 +3,7 @@
 #include "analysis/timelinewidget.h"
 #include "components/componentprogressdialog.h"
 #include "app/draweventfilter.h"
+#include "app/longtaskprogress.h"
 #include "canvas/canvasmenu.h"
 #include "canvas/graphscene.h"
 #include "canvas/graphview.h"
@@ -205,6 +206,13 @@ bool MainWindow::removeTabAt(int index)
             view->setScene(nullptr);
             scene->blockSignals(true);
             scene->setGraph(nullptr);
+            // Hundreds of thousands of items take about a second to delete: a window says so.
+            std::unique_ptr<LongTaskProgress> closing;
+            if (tab && isLargeGraph(tab->graph)) {
+                closing = std::make_unique<LongTaskProgress>(this, tr("Fermeture de l’onglet"), false, &tab->graph,
+                                                             layoutProgressDelay());
+                closing->showNow(tr("Libération de l’affichage du graphe…"));
+            }
             scene->tearDown();
             delete scene;
         }

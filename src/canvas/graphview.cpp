@@ -297,6 +297,10 @@ void GraphView::renderNextSlice()
 {
     if (pendingRow_ < 0)
         return;
+    if (!isVisible()) {
+        dropFrame();
+        return;
+    }
     if (!drawsThroughFrame() || pendingStale_ || viewportTransform() != pendingTransform_
         || pending_.size() != framePixels()) {
         scheduleSharpFrame();
