@@ -486,8 +486,6 @@ void ApiSocket::refuse(int status)
     deadline_.stop();
     setReadingPaused(false);
     dropUnread();
-    write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status)
-          + "\r\nContent-Type: application/x-empty\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     // Closing with unread bytes would reset the connection and lose the reply for a client
     // still sending its body: once the reply is out, only the sending side is closed, and
     // what still comes is read away until the client closes or the lingering time is over.
@@ -501,6 +499,10 @@ void ApiSocket::refuse(int status)
 #endif
             );
     });
+    write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status)
+          + "\r\nContent-Type: application/x-empty\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    // Out at once: a client that has closed its sending side would otherwise lose it.
+    flush();
     idle_.setInterval(kLingerMs);
     idle_.start();
 }

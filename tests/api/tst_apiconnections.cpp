@@ -124,6 +124,11 @@ void TestApiConnections::requestsInOnePacket_data()
                + "POST /api/node/media?db=alpha&id=A&filename=f HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer %w\r\n"
                  "Content-Length: 209715201\r\n\r\n"
         << false << QList<int>{201, 413} << true << QStringList{"a", "kept"} << QStringList();
+    QTest::newRow("a refusal after a write, then the sending side closed")
+        << createNodeRequest("also kept")
+               + "POST /api/node/media?db=alpha&id=A&filename=f HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer %w\r\n"
+                 "Content-Length: 209715201\r\n\r\n"
+        << true << QList<int>{201, 413} << true << QStringList{"a", "also kept"} << QStringList();
     QTest::newRow("one request, then the sending side closed")
         << createNodeRequest("once") << true << QList<int>{201} << true << QStringList{"a", "once"} << QStringList();
     QTest::newRow("several requests, then the sending side closed")
