@@ -453,6 +453,14 @@ private slots:
                          qPrintable(id + QLatin1String(" gained ") + it.key()));
         }
 
+        // Nodes, then relations, each in the order of their ids: the same from one session to the next.
+        QStringList order;
+        for (const QJsonValue &v : written)
+            order << v[QLatin1String("id")].toString();
+        QStringList nodeIds = g.nodes.keys(), edgeIds = g.edges.keys();
+        nodeIds.sort();
+        edgeIds.sort();
+        QCOMPARE(order, nodeIds + edgeIds);
         QVERIFY(exportStix(path("again2.json"), g));
         QCOMPARE(QJsonDocument::fromJson(readTestFile(path("again2.json"))).object().value(QLatin1String("objects")),
                  QJsonValue(written));
