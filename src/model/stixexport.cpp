@@ -410,23 +410,24 @@ private:
         if (domainObject)
             insertTimestamps(&obj, properties, schema);
 
+        // The name of a property of the STIX type, empty when the type does not have it. Custom
+        // types are Kalvio's or their producer's: they have a name and a description.
         auto own = [&](const char *name) {
-            return form != NodeForm::Standard ? QString() : stixSchemaHasProperty(schema, QLatin1String(name))
-                                                              ? QString::fromLatin1(name)
-                                                              : QString();
+            const bool has = form == NodeForm::Standard
+                                 ? stixSchemaHasProperty(schema, QLatin1String(name))
+                                 : qstrcmp(name, "name") == 0 || qstrcmp(name, "description") == 0;
+            return has ? QString::fromLatin1(name) : QString();
         };
         // The import labels a node without "value" or "name" with its id: such a label stays out.
         if (!node.label.isEmpty() && (node.label != node.id || idAsLabel)) {
             QString name = own("value");
             if (name.isEmpty())
                 name = own("name");
-            if (form != NodeForm::Standard)
-                name = QStringLiteral("name");
             obj.insert(name.isEmpty() ? QString(StixKalvio::label) : name, node.label);
         }
         if (!node.description.isEmpty()) {
-            const bool described = form != NodeForm::Standard || !own("description").isEmpty();
-            obj.insert(described ? QStringLiteral("description") : QString(StixKalvio::description), node.description);
+            const QString name = own("description");
+            obj.insert(name.isEmpty() ? QString(StixKalvio::description) : name, node.description);
         }
         insertValidity(&obj, node.validity, {own("valid_from"), own("valid_until")}, textOf(properties, "created"),
                        textOf(properties, "modified"));
