@@ -3,6 +3,7 @@
 #include "componentemailbreachesdialog.h"
 #include "nodeattributes.h"
 #include "net/boundedrequest.h"
+#include "net/requestfailure.h"
 #include "components/componentrun.h"
 #include "components/graphindex.h"
 #include "components/serviceurls.h"
@@ -206,14 +207,9 @@ bool ComponentEmailBreaches::fetchBreaches(const QString &email, const EmailBrea
     *breaches = QJsonArray();
     if (reply.status == 404 && !reply.timedOut && !reply.tooLarge)
         return true; // the service's answer for an address found in no breach
-    if (reply.tooLarge) {
-        *error = tr("Réponse trop volumineuse");
+    *error = requestFailureText(request, reply);
+    if (!error->isEmpty())
         return false;
-    }
-    if (!reply.ok()) {
-        *error = reply.errorString;
-        return false;
-    }
     const QJsonDocument document = QJsonDocument::fromJson(reply.body);
     if (!document.isArray()) {
         *error = tr("Réponse invalide");
