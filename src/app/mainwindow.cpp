@@ -188,6 +188,7 @@ bool MainWindow::removeTabAt(int index)
         return false;
 
     if (tab) {
+        tabsToCloseAfterRuns_.removeAll(tab);
         // The tab's windows point into its graph and scene: they go first.
         const QList<QPointer<QWidget>> dialogs = tab->dialogs;
         tab->dialogs.clear();

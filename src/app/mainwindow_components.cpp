@@ -163,7 +163,9 @@ void MainWindow::openComponentOpenStreetMap()
     if (!tab)
         return;
     ComponentOpenStreetMap component(nullptr, &tab->graph, this);
-    if (!component.run())
+    const bool opened = component.run();
+    closeWhatWaitedForRuns();
+    if (!opened)
         return; // nothing opened: nothing to announce
     QString text = tr("Prévisualisation OpenStreetMap ouverte (temporaire)");
     if (component.missingTiles() > 0)

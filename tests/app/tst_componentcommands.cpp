@@ -218,7 +218,7 @@ private slots:
         }
         QVERIFY(!created.isEmpty());
         QVERIFY(w.tab->scene->nodeItem(created));
-        QCOMPARE(w.status(), QStringLiteral("Recherche de pairs terminée"));
+        QCOMPARE(w.status(), QStringLiteral("Recherche de pairs terminée — 1 nœud enrichi, 0 erreur, 0 ignoré"));
         QCOMPARE(w.recorded.log, QStringList{QStringLiteral("[OK] AS1 → 1 downstream(s) (appliqués selon votre choix)")});
     }
 
@@ -336,7 +336,7 @@ private slots:
     }
 
     // The map needs no selection and rebuilds nothing; its text comes only with a preview, with
-    // the count of tiles that did not come; the tab cannot close during the download.
+    // the count of tiles that did not come; closing the tab stops the download first.
     void openStreetMap()
     {
         ComponentWindow w;
@@ -356,14 +356,9 @@ private slots:
         w.window.tabWidget()->setCurrentIndex(w.window.tabIndexOf(w.tab));
         addNode(w.tab->graph, makeNode(QStringLiteral("late")));
 
-        // One of the two tiles missing; closing the tab is tried during the download.
+        // One of the two tiles missing.
         w.server.answer(QStringLiteral("/12/2074/1409.png"), FakeHttpResponse::typed("image/png", greenTile()));
-        w.server.onRequest = [&](const FakeHttpRequest &) { w.window.closeTab(w.window.tabIndexOf(w.tab)); };
         w.window.openComponentOpenStreetMap();
-        w.server.onRequest = nullptr;
-        QCOMPARE(w.window.tabIndexOf(w.tab), 0);
-        QCOMPARE(w.boxTexts.size(), 2);
-        QVERIFY(w.boxTexts.constFirst().startsWith(QStringLiteral("Un composant travaille encore")));
         QCOMPARE(w.server.paths(), QStringList({QStringLiteral("/12/2073/1409.png"), QStringLiteral("/12/2074/1409.png")}));
         QCOMPARE(w.status(), QStringLiteral("Prévisualisation OpenStreetMap ouverte (temporaire) — 1 tuile(s) manquante(s)"));
         QVERIFY(!w.tab->scene->nodeItem(QStringLiteral("late")));
@@ -371,13 +366,24 @@ private slots:
         w.server.answer(QStringLiteral("/12/2073/1409.png"), FakeHttpResponse::typed("image/png", greenTile()));
         w.window.openComponentOpenStreetMap();
         QCOMPARE(w.status(), QStringLiteral("Prévisualisation OpenStreetMap ouverte (temporaire)"));
+        closePreviews();
+
+        // Closing the tab during the download stops it before the next tile, nothing is
+        // shown, and the tab closes once the download has returned.
+        w.server.clearRequests();
+        w.server.onRequest = [&](const FakeHttpRequest &) { w.window.closeTab(w.window.tabIndexOf(w.tab)); };
+        w.window.openComponentOpenStreetMap();
+        w.server.onRequest = nullptr;
+        QCOMPARE(w.server.requests().size(), 1);
+        QCOMPARE(w.window.tabIndexOf(w.tab), -1);
+        QCOMPARE(w.window.tabWidget()->count(), 1);
 
         // Options refused: nothing opened, nothing said.
         w.window.statusBar()->showMessage(QStringLiteral("avant"));
         acceptMap = false;
         w.window.openComponentOpenStreetMap();
         QCOMPARE(w.status(), QStringLiteral("avant"));
-        QCOMPARE(w.server.requests().size(), 4);
+        QCOMPARE(w.server.requests().size(), 1);
         closePreviews();
     }
 };
