@@ -128,7 +128,12 @@ QStringList requestSecrets(const BoundedRequest &request)
     QStringList secrets;
     for (const auto &[name, value] : request.keyHeaders) {
         Q_UNUSED(name)
-        secrets.append(QString::fromUtf8(value));
+        const QString text = QString::fromUtf8(value).trimmed();
+        secrets.append(text);
+        // "Bearer <key>": the key alone is what a service echoes.
+        const qsizetype blank = text.lastIndexOf(QLatin1Char(' '));
+        if (blank >= 0)
+            secrets.append(text.mid(blank + 1));
     }
     const QUrlQuery query(request.url);
     for (const auto &[name, value] : query.queryItems(QUrl::FullyDecoded)) {
