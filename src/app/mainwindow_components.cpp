@@ -132,7 +132,8 @@ void MainWindow::launchComponent(const ComponentRunner &runComponent, const QStr
         if (!ran)
             statusBar()->showMessage(doneText, 3000);
         else if (outcome.cancelled)
-            statusBar()->showMessage(tr("Exécution annulée — %1").arg(outcome.summary()));
+            // The summary says the run was cancelled and what it left undone.
+            statusBar()->showMessage(outcome.summary());
         else
             // A run that needs reading keeps its summary until the next message.
             statusBar()->showMessage(tr("%1 — %2").arg(doneText, outcome.summary()),
