@@ -260,17 +260,7 @@ void GraphView::paintThroughFrame(QPaintEvent *event)
         return;
     }
     // No frame of this size yet, or the scene changed while moving: the sharp frame now.
-    settleTimer_->stop();
-    sliceTimer_->stop();
-    pendingRow_ = -1;
-    pending_ = QImage();
-    frame_ = newFrameImage();
-    renderInto(frame_, QRegion(viewport()->rect()));
-    frameTransform_ = now;
-    frameValid_ = true;
-    frameStale_ = false;
-    // Whatever the drawing itself asked to repaint is in the frame already.
-    frameSwapped_ = true;
+    drawSharpFrameNow();
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(QPointF(0, 0), frame_);
 }
@@ -333,7 +323,7 @@ void GraphView::renderNextSlice()
     viewport()->update();
 }
 
-void GraphView::renderSharpFrame()
+void GraphView::drawSharpFrameNow()
 {
     settleTimer_->stop();
     sliceTimer_->stop();
@@ -344,7 +334,13 @@ void GraphView::renderSharpFrame()
     frameTransform_ = viewportTransform();
     frameValid_ = true;
     frameStale_ = false;
+    // Whatever the drawing itself asked to repaint is in the frame already.
     frameSwapped_ = true;
+}
+
+void GraphView::renderSharpFrame()
+{
+    drawSharpFrameNow();
     viewport()->update();
 }
 

@@ -72,6 +72,8 @@ private:
     QImage newFrameImage() const;
     void watchScene();
     void onSceneChanged(bool content);
+    // The sharp frame of the current place, drawn in one go in place of any under way.
+    void drawSharpFrameNow();
     // Puts off the sharp frame until the steps settle.
     void scheduleSharpFrame();
     void startSharpFrame();
