@@ -1,5 +1,7 @@
 #include "chartblocks.h"
 
+#include "analysis/charttips.h"
+
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
@@ -11,10 +13,13 @@
 #include <QLegend>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QCursor>
 #include <QSet>
+#include <QToolTip>
 #include <QValueAxis>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -23,10 +28,29 @@ QString chartBlocksTr(const char *text)
     return QCoreApplication::translate("ChartBlocks", text);
 }
 
-void titleIfCut(QChart *chart, int shown, int total)
+// What the chart leaves out, in its title.
+void titleOmissions(QChart *chart, const QString &title, int shown, int total, int notPositive = 0)
 {
+    QStringList parts;
+    if (!title.isEmpty())
+        parts.append(title);
     if (shown < total)
-        chart->setTitle(chartBlocksTr("%1 premières entrées affichées sur %2").arg(shown).arg(total));
+        parts.append(chartBlocksTr("%1 premières entrées affichées sur %2").arg(shown).arg(total));
+    if (notPositive == 1)
+        parts.append(chartBlocksTr("1 valeur négative ou nulle non représentée"));
+    else if (notPositive > 1)
+        parts.append(chartBlocksTr("%1 valeurs négatives ou nulles non représentées").arg(notPositive));
+    if (!parts.isEmpty())
+        chart->setTitle(chartText(parts.join(QStringLiteral(" — "))));
+}
+
+QStringList chartTexts(const QStringList &texts)
+{
+    QStringList out;
+    out.reserve(texts.size());
+    for (const QString &t : texts)
+        out.append(chartText(t));
+    return out;
 }
 
 // The count map as parallel lists, in map order.
@@ -49,12 +73,9 @@ BarChartLook categoryBarLook(const ChartSettings &settings, bool horizontal)
     look.countAxis = true;
     if (!horizontal) {
         look.turnedLabels = true;
-        look.fullLabels = settings.fullCategoryLabels;
         look.flat = settings.flatBars;
         // Room for the turned labels.
         look.margins = QMargins(10, 10, 20, 80);
-    } else {
-        look.fullLabels = false;
     }
     return look;
 }
@@ -110,6 +131,42 @@ void configureCountAxis(QValueAxis *axis, int largest)
     axis->setMinorTickCount(0);
 }
 
+void configureValueAxis(QValueAxis *axis, double lowest, double largest)
+{
+    // Bars grow from 0, so 0 is always on the axis.
+    double lo = std::min(0.0, lowest);
+    double hi = std::max(0.0, largest);
+    if (!std::isfinite(lo) || !std::isfinite(hi))
+        lo = hi = 0;
+    if (hi - lo <= 0)
+        hi = lo + 1;
+    // The smallest step of 1, 2 or 5 times a power of ten that spans the values in at most
+    // 10 intervals.
+    const double rough = (hi - lo) / 10;
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    double step = 10 * power;
+    for (double factor : {1.0, 2.0, 5.0}) {
+        if (factor * power >= rough * (1 - 1e-9)) {
+            step = factor * power;
+            break;
+        }
+    }
+    const double first = std::floor(lo / step + 1e-9);
+    const double last = std::ceil(hi / step - 1e-9);
+    axis->setRange(first * step, last * step);
+    axis->setTickCount(int(last - first) + 1);
+    axis->setTickType(QValueAxis::TicksFixed);
+    axis->setMinorTickCount(0);
+    // As many decimals as the step has: 0.25 shows "0.25", 2000000000 shows itself.
+    const int decimals = std::max(0, int(-std::floor(std::log10(step) + 1e-9)));
+    axis->setLabelFormat(QStringLiteral("%.%1f").arg(decimals));
+}
+
+QString chartText(const QString &text)
+{
+    return text.toHtmlEscaped();
+}
+
 QStringList distinctAxisLabels(const QStringList &labels)
 {
     // Every label as written keeps its first place; a repeat takes the first free " (k)".
@@ -147,29 +204,30 @@ QChart *buildEntryBarChart(const QStringList &labels, const QList<double> &value
 
     QAbstractBarSeries *series = look.horizontal ? static_cast<QAbstractBarSeries *>(new QHorizontalBarSeries)
                                                  : static_cast<QAbstractBarSeries *>(new QBarSeries);
-    auto *set = new QBarSet(look.setName);
+    auto *set = new QBarSet(chartText(look.setName));
     const QList<double> drawn = values.mid(0, shown);
     set->append(drawn);
     series->append(set);
 
     auto *chart = new QChart;
     chart->addSeries(series);
-    if (!look.title.isEmpty())
-        chart->setTitle(look.title);
 
+    // Qt Charts shortens the labels to the room the axis has, so a long label no longer runs
+    // off the chart or under the axis title; the tips give it whole.
+    const QStringList distinct = distinctAxisLabels(labels.mid(0, shown));
     auto *categories = new QBarCategoryAxis;
     if (look.turnedLabels)
         categories->setLabelsAngle(-90);
-    if (look.fullLabels)
-        categories->setTruncateLabels(false);
+    categories->setTruncateLabels(true);
     if (!look.categoryTitle.isEmpty())
-        categories->setTitleText(look.categoryTitle);
-    categories->append(distinctAxisLabels(labels.mid(0, shown)));
+        categories->setTitleText(chartText(look.categoryTitle));
+    categories->append(chartTexts(distinct));
     chart->addAxis(categories, look.horizontal ? Qt::AlignLeft : Qt::AlignBottom);
     series->attachAxis(categories);
+    setChartTips(chart, distinct, look.horizontal);
 
     auto *valueAxis = new QValueAxis;
-    valueAxis->setTitleText(look.valueTitle);
+    valueAxis->setTitleText(chartText(look.valueTitle));
     chart->addAxis(valueAxis, look.horizontal ? Qt::AlignBottom : Qt::AlignLeft);
     series->attachAxis(valueAxis);
     if (look.countAxis) {
@@ -178,7 +236,13 @@ QChart *buildEntryBarChart(const QStringList &labels, const QList<double> &value
             largest = std::max(largest, v);
         configureCountAxis(valueAxis, int(largest));
     } else {
-        valueAxis->setLabelFormat(look.valueFormat);
+        double lowest = 0;
+        double largest = 0;
+        for (double v : drawn) {
+            lowest = std::min(lowest, v);
+            largest = std::max(largest, v);
+        }
+        configureValueAxis(valueAxis, lowest, largest);
     }
 
     if (!look.margins.isNull())
@@ -186,14 +250,26 @@ QChart *buildEntryBarChart(const QStringList &labels, const QList<double> &value
     if (look.flat)
         chart->setBackgroundRoundness(0);
     chart->legend()->hide();
-    titleIfCut(chart, shown, total);
+    titleOmissions(chart, look.title, shown, total);
     return chart;
 }
 
 QChart *buildEntryPieChart(const QStringList &sliceLabels, const QList<double> &values,
                            const PieChartLook &look)
 {
-    const int total = int(std::min(sliceLabels.size(), values.size()));
+    const int count = int(std::min(sliceLabels.size(), values.size()));
+    QStringList labels;
+    QList<double> positive;
+    int notPositive = 0;
+    for (int i = 0; i < count; ++i) {
+        if (values.at(i) > 0) {
+            labels.append(sliceLabels.at(i));
+            positive.append(values.at(i));
+        } else {
+            ++notPositive;
+        }
+    }
+    const int total = int(positive.size());
     const int shown = std::min(total, kChartEntryLimit);
 
     auto *series = new QPieSeries;
@@ -205,24 +281,35 @@ QChart *buildEntryPieChart(const QStringList &sliceLabels, const QList<double> &
     QList<QPieSlice *> slices;
     slices.reserve(shown);
     for (int i = 0; i < shown; ++i) {
-        auto *slice = new QPieSlice(sliceLabels.at(i), values.at(i));
+        auto *slice = new QPieSlice(chartText(labels.at(i)), positive.at(i));
         slice->setBrush(palette.at(i));
-        slice->setLabelVisible(true);
+        // Labels around the pie are cut at the chart's edges: the legend names the slices.
+        slice->setLabelVisible(false);
         slice->setLabelPosition(QPieSlice::LabelOutside);
         slices.append(slice);
     }
     series->append(slices);
+    const QStringList tips = labels.mid(0, shown);
+    QObject::connect(series, &QPieSeries::hovered, series, [tips, series](QPieSlice *slice, bool entered) {
+        const int index = int(series->slices().indexOf(slice));
+        if (entered && index >= 0 && index < tips.size())
+            QToolTip::showText(QCursor::pos(), chartTipText(tips.at(index)));
+        else
+            QToolTip::hideText();
+    });
 
     auto *chart = new QChart;
     chart->addSeries(series);
-    chart->legend()->hide();
+    chart->legend()->setAlignment(Qt::AlignRight);
+    chart->legend()->setShowToolTips(true);
+    chart->legend()->show();
     if (look.animated)
         chart->setAnimationOptions(QChart::SeriesAnimations);
     if (look.flat)
         chart->setBackgroundRoundness(0);
     if (!look.margins.isNull())
         chart->setMargins(look.margins);
-    titleIfCut(chart, shown, total);
+    titleOmissions(chart, QString(), shown, total, notPositive);
     return chart;
 }
 

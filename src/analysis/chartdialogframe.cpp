@@ -1,5 +1,6 @@
 #include "chartdialogframe.h"
 
+#include "analysis/charttips.h"
 #include "analysis/numericvalues.h"
 
 #include <QChartView>
@@ -68,6 +69,7 @@ QPushButton *ChartDialogFrame::finish(bool statisticsLine)
     chartView = new QChartView(dialog_);
     chartView->setObjectName(QStringLiteral("chartView"));
     chartView->setRenderHint(QPainter::Antialiasing);
+    ChartTips::install(chartView);
     upper_->addWidget(chartView, 1);
     if (statisticsLine) {
         statsLabel = new QLabel(::statisticsLine({}), dialog_);
