@@ -1,5 +1,6 @@
 #include "configurationdialog.h"
 
+#include "assistant/aiclient.h"
 #include "components/componentutils.h"
 #include "components/serviceurls.h"
 #include "ui/dialogseam.h"
@@ -14,11 +15,13 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -215,6 +218,15 @@ void ConfigurationDialog::buildUi()
     openAiForm->addRow(tr("Base URL :"), baseUrlEdit);
     openAiForm->addRow(tr("OpenAI compatible API Key :"), aiApiKeyEdit);
     openAiForm->addRow(tr("Model ID :"), modelIdEdit);
+    // A reply may take long to start (a local model on a processor): no bound unless set.
+    idleTimeoutSpin = new QSpinBox(openAiPage);
+    idleTimeoutSpin->setObjectName(QStringLiteral("idleTimeoutSpin"));
+    idleTimeoutSpin->setRange(0, 24 * 3600);
+    idleTimeoutSpin->setSuffix(tr(" s"));
+    idleTimeoutSpin->setSpecialValueText(tr("Aucun"));
+    idleTimeoutSpin->setToolTip(tr("Abandonne une réponse restée sans aucune donnée pendant ce délai ; "
+                                   "« Stop » met fin à l'attente à tout moment."));
+    openAiForm->addRow(tr("Délai d'inactivité :"), idleTimeoutSpin);
     openAiLayout->addLayout(openAiForm);
     openAiLayout->addWidget(new QLabel(tr("Headers HTTP supplémentaires :"), openAiPage));
 
@@ -291,6 +303,8 @@ void ConfigurationDialog::loadIntoUi()
             baseUrlEdit->setText(pageObject.value(QLatin1String("base_url")).toString());
             aiApiKeyEdit->setText(pageObject.value(QLatin1String("api_key")).toString());
             modelIdEdit->setText(pageObject.value(QLatin1String("model_id")).toString());
+            idleTimeoutSpin->setValue(
+                int(std::ceil(aiIdleTimeoutMs(QJsonObject{{kOpenAiCompatible, pageObject}}) / 1000.0)));
             headersTable->setRowCount(0);
             const QJsonValue headers = pageObject.value(QLatin1String("headers"));
             if (headers.isArray()) {
@@ -339,6 +353,8 @@ QJsonObject ConfigurationDialog::objectFromFields() const
         putText(QStringLiteral("base_url"), baseUrlEdit);
         putText(QStringLiteral("api_key"), aiApiKeyEdit);
         putText(QStringLiteral("model_id"), modelIdEdit);
+        if (idleTimeoutSpin->value() > 0)
+            page.insert(QLatin1String(kAiIdleTimeoutKey), idleTimeoutSpin->value());
         QJsonArray headers;
         for (int row = 0; row < headersTable->rowCount(); ++row) {
             const QString key = cellText(headersTable, row, 0);
