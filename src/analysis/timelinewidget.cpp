@@ -7,15 +7,13 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
 #include <climits>
 
 namespace {
-
-const QString kPlayText = QStringLiteral("▶");
-const QString kPauseText = QStringLiteral("⏸");
 
 QDateTimeEdit *makeDateTimeEdit(const QString &name, QWidget *parent)
 {
@@ -31,8 +29,9 @@ QDateTimeEdit *makeDateTimeEdit(const QString &name, QWidget *parent)
 TimelineWidget::TimelineWidget(QWidget *parent)
     : QWidget(parent)
 {
-    playButton = new QPushButton(kPlayText, this);
+    playButton = new QPushButton(this);
     playButton->setObjectName(QStringLiteral("playButton"));
+    showPlaying(false);
     clearButton = new QPushButton(QStringLiteral("∞"), this);
     clearButton->setObjectName(QStringLiteral("clearButton"));
     clearButton->setToolTip(tr("Désactiver le filtre temporel"));
@@ -133,7 +132,7 @@ void TimelineWidget::onPlayPause()
 {
     playing = !playing;
     instantEdit->setEnabled(!playing);
-    playButton->setText(playing ? kPauseText : kPlayText);
+    showPlaying(playing);
     if (playing) {
         emit playbackStateChanged(true);
         if (progressSlider->value() >= progressSlider->maximum())
@@ -218,6 +217,43 @@ void TimelineWidget::setStopped()
 {
     playTimer->stop();
     playing = false;
-    playButton->setText(kPlayText);
+    showPlaying(false);
     instantEdit->setEnabled(true);
+}
+
+void TimelineWidget::showPlaying(bool on)
+{
+    // The style's media icons: the pause character has no glyph in some stock fonts.
+    playButton->setIcon(style()->standardIcon(on ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+    playButton->setToolTip(on ? tr("Pause") : tr("Lecture"));
+}
+
+QDateTime TimelineWidget::periodStart() const
+{
+    return startEdit->dateTime();
+}
+
+QDateTime TimelineWidget::periodEnd() const
+{
+    return endEdit->dateTime();
+}
+
+void TimelineWidget::setPeriod(const QDateTime &start, const QDateTime &end)
+{
+    {
+        const QSignalBlocker holdStart(startEdit);
+        const QSignalBlocker holdEnd(endEdit);
+        startEdit->setDateTime(start);
+        endEdit->setDateTime(end < start ? start : end);
+    }
+    updateSliderRange();
+    {
+        // The instant is announced below, once.
+        const QSignalBlocker holdSlider(progressSlider);
+        progressSlider->setValue(0);
+    }
+    emitRange();
+    const QDateTime t = instantAt(0);
+    emit instantChanged(t);
+    writeInstant(t);
 }
