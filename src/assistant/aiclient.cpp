@@ -242,8 +242,16 @@ AiReply readAiReply(const QByteArray &body, AiMode mode)
 
     const bool actionMode = mode == AiMode::Action;
     QJsonArray contentActions;
-    QJsonParseError innerError;
-    const QJsonDocument inner = QJsonDocument::fromJson(text.toUtf8(), &innerError);
+    // Only a text that opens an object can be one: a long reply in words is not encoded and
+    // parsed again for nothing.
+    qsizetype first = 0;
+    while (first < text.size() && QStringView(u" \t\n\r").contains(text.at(first)))
+        ++first;
+    QJsonParseError innerError{};
+    innerError.error = QJsonParseError::IllegalValue;
+    QJsonDocument inner;
+    if (first < text.size() && text.at(first) == QLatin1Char('{'))
+        inner = QJsonDocument::fromJson(text.toUtf8(), &innerError);
     if (innerError.error == QJsonParseError::NoError && inner.isObject()) {
         const QJsonObject object = inner.object();
         const QString content = object.value(QLatin1String("content")).toString();
