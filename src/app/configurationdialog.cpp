@@ -197,7 +197,7 @@ void ConfigurationDialog::buildUi()
     providerCombo = new QComboBox(aiPage);
     providerCombo->setObjectName(QStringLiteral("providerCombo"));
     providerCombo->addItem(tr("OpenAI compatible"), kOpenAiCompatible);
-    providerForm->addRow(tr("API Provider :"), providerCombo);
+    providerForm->addRow(tr("Fournisseur d'API :"), providerCombo);
     aiLayout->addLayout(providerForm);
 
     providerPages = new QStackedWidget(aiPage);
@@ -211,13 +211,13 @@ void ConfigurationDialog::buildUi()
     openAiForm->setFormAlignment(Qt::AlignLeft | Qt::AlignTop);
     openAiForm->setSpacing(6);
     baseUrlEdit = newLineEdit("baseUrlEdit",
-                              tr("Base URL, ex : %1").arg(serviceUrl(Service::AiProvider, QStringLiteral("/v1"))));
+                              tr("URL de base, ex : %1").arg(serviceUrl(Service::AiProvider, QStringLiteral("/v1"))));
     aiApiKeyEdit = newLineEdit("aiApiKeyEdit", tr("Clé API compatible OpenAI"));
     aiApiKeyEdit->setEchoMode(QLineEdit::Password);
     modelIdEdit = newLineEdit("modelIdEdit", tr("Ex : gpt-4.1, gpt-4.1-mini, ..."));
-    openAiForm->addRow(tr("Base URL :"), baseUrlEdit);
-    openAiForm->addRow(tr("OpenAI compatible API Key :"), aiApiKeyEdit);
-    openAiForm->addRow(tr("Model ID :"), modelIdEdit);
+    openAiForm->addRow(tr("URL de base :"), baseUrlEdit);
+    openAiForm->addRow(tr("Clé API (compatible OpenAI) :"), aiApiKeyEdit);
+    openAiForm->addRow(tr("Identifiant du modèle :"), modelIdEdit);
     // A reply may take long to start (a local model on a processor): no bound unless set.
     idleTimeoutSpin = new QSpinBox(openAiPage);
     idleTimeoutSpin->setObjectName(QStringLiteral("idleTimeoutSpin"));
@@ -228,11 +228,11 @@ void ConfigurationDialog::buildUi()
                                    "« Stop » met fin à l'attente à tout moment."));
     openAiForm->addRow(tr("Délai d'inactivité :"), idleTimeoutSpin);
     openAiLayout->addLayout(openAiForm);
-    openAiLayout->addWidget(new QLabel(tr("Headers HTTP supplémentaires :"), openAiPage));
+    openAiLayout->addWidget(new QLabel(tr("En-têtes HTTP supplémentaires :"), openAiPage));
 
     headersTable = new QTableWidget(0, 2, openAiPage);
     headersTable->setObjectName(QStringLiteral("headersTable"));
-    headersTable->setHorizontalHeaderLabels({tr("Header"), tr("Valeur")});
+    headersTable->setHorizontalHeaderLabels({tr("En-tête"), tr("Valeur")});
     headersTable->horizontalHeader()->setStretchLastSection(true);
     headersTable->verticalHeader()->setVisible(false);
     headersTable->setSelectionBehavior(QAbstractItemView::SelectRows);

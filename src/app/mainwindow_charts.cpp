@@ -191,10 +191,10 @@ const QVector<MainWindow::MenuCommand> &MainWindow::dataVisualisationCommands()
 {
     static const QVector<MenuCommand> commands{
         {QT_TR_NOOP("Attributs numériques"), &MainWindow::openDataAnalysisAttributeNumChart},
-        {QT_TR_NOOP("Attributs des noeuds"), &MainWindow::openDataAnalysisNodeAttrKeyChart},
+        {QT_TR_NOOP("Attributs des nœuds"), &MainWindow::openDataAnalysisNodeAttrKeyChart},
         {QT_TR_NOOP("Attributs des relations"), &MainWindow::openDataAnalysisEdgeAttrKeyChart},
         {QT_TR_NOOP("Tags des médias"), &MainWindow::openDataAnalysisMediaTagChart},
-        {QT_TR_NOOP("Type de noeuds"), &MainWindow::openDataAnalysisNodeChart},
+        {QT_TR_NOOP("Type de nœuds"), &MainWindow::openDataAnalysisNodeChart},
         {QT_TR_NOOP("Type de relations"), &MainWindow::openDataAnalysisEdgeChart},
     };
     return commands;

@@ -132,7 +132,7 @@ private slots:
         QCOMPARE(combo->itemData(0).toString(), QStringLiteral("openai_compatible"));
         auto *table = namedChild<QTableWidget>(&dialog, "headersTable");
         QCOMPARE(table->columnCount(), 2);
-        QCOMPARE(table->horizontalHeaderItem(0)->text(), QStringLiteral("Header"));
+        QCOMPARE(table->horizontalHeaderItem(0)->text(), QStringLiteral("En-tête"));
         QCOMPARE(table->horizontalHeaderItem(1)->text(), QStringLiteral("Valeur"));
         auto *save = namedChild<QPushButton>(&dialog, "saveButton");
         QCOMPARE(save->text(), QStringLiteral("Enregistrer"));

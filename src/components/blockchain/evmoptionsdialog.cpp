@@ -81,7 +81,7 @@ QLineEdit *EvmOptionsDialog::addLineRow(const QString &label, const QString &tex
 
 void EvmOptionsDialog::addKeyRow()
 {
-    keyEdit_ = addLineRow(tr("API key Etherscan"), ComponentUtils::apiKey(QStringLiteral("Etherscan")), "keyEdit");
+    keyEdit_ = addLineRow(tr("Clé API Etherscan"), ComponentUtils::apiKey(QStringLiteral("Etherscan")), "keyEdit");
     keyEdit_->setEchoMode(QLineEdit::Password);
 }
 

@@ -189,7 +189,7 @@ private slots:
         QTest::addColumn<QString>("helpStart");
         QTest::newRow("url") << VtMember::Url << "VirusTotal — URL" << 300 << "" << "" << 1
                              << "Les nœuds traités doivent avoir le type \"URL\" (casse ignorée).\n";
-        QTest::newRow("ip") << VtMember::Ip << "VirusTotal — IP" << 320 << "URL provider (utiliser %1 pour l'IP)"
+        QTest::newRow("ip") << VtMember::Ip << "VirusTotal — IP" << 320 << "URL du fournisseur (utiliser %1 pour l'IP)"
                             << "x-apikey (obligatoire)" << 100
                             << "Les nœuds traités doivent avoir le type \"IP\" (casse ignorée).\n";
         QTest::newRow("domain") << VtMember::Domain << "VirusTotal — Domaine" << 300 << "" << "" << 1
