@@ -8,14 +8,13 @@
 #include <QChart>
 #include <QChartView>
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QHorizontalBarSeries>
 #include <QLegend>
 #include <QPieSeries>
 #include <QPieSlice>
-#include <QCursor>
 #include <QSet>
-#include <QToolTip>
 #include <QValueAxis>
 
 #include <algorithm>
@@ -42,6 +41,65 @@ void titleOmissions(QChart *chart, const QString &title, int shown, int total, i
         parts.append(chartBlocksTr("%1 valeurs négatives ou nulles non représentées").arg(notPositive));
     if (!parts.isEmpty())
         chart->setTitle(chartText(parts.join(QStringLiteral(" — "))));
+}
+
+// Ticks at whole multiples `first` to `last` of a round step.
+struct RoundTicks
+{
+    double step = 1;
+    double first = 0;
+    double last = 1;
+    // As many as the step has: 0.25 shows "0.25", 2000000000 shows itself.
+    int decimals = 0;
+};
+
+RoundTicks roundTicks(double lowest, double largest, int maxIntervals)
+{
+    // Bars grow from 0, so 0 is always on the axis.
+    double lo = std::min(0.0, lowest);
+    double hi = std::max(0.0, largest);
+    if (!std::isfinite(lo) || !std::isfinite(hi))
+        lo = hi = 0;
+    if (hi - lo <= 0)
+        hi = lo + 1;
+    // The smallest step of 1, 2 or 5 times a power of ten that spans the values in at most
+    // `maxIntervals` intervals.
+    const double rough = (hi - lo) / std::max(1, maxIntervals);
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    RoundTicks ticks;
+    ticks.step = 10 * power;
+    for (double factor : {1.0, 2.0, 5.0}) {
+        if (factor * power >= rough * (1 - 1e-9)) {
+            ticks.step = factor * power;
+            break;
+        }
+    }
+    ticks.first = std::floor(lo / ticks.step + 1e-9);
+    ticks.last = std::ceil(hi / ticks.step - 1e-9);
+    ticks.decimals = std::max(0, int(-std::floor(std::log10(ticks.step) + 1e-9)));
+    return ticks;
+}
+
+// Along the bottom the value labels stand side by side: as many intervals as their widest
+// label leaves room for in the plot's width (10 at most), again whenever the plot is resized.
+void fitValueLabelsAcross(QChart *chart, QValueAxis *axis, double lowest, double largest)
+{
+    QObject::connect(chart, &QChart::plotAreaChanged, axis, [axis, lowest, largest](const QRectF &plot) {
+        const QFontMetricsF metrics(axis->labelsFont());
+        int intervals = 10;
+        for (; intervals > 1; --intervals) {
+            const RoundTicks t = roundTicks(lowest, largest, intervals);
+            const double widest =
+                std::max(metrics.horizontalAdvance(QString::number(t.first * t.step, 'f', t.decimals)),
+                         metrics.horizontalAdvance(QString::number(t.last * t.step, 'f', t.decimals)));
+            if ((t.last - t.first) * (widest + metrics.averageCharWidth() * 2) <= plot.width())
+                break;
+        }
+        const RoundTicks wanted = roundTicks(lowest, largest, intervals);
+        // Only a change relays the chart out, so this settles at once.
+        if (int(wanted.last - wanted.first) + 1 != axis->tickCount())
+            configureValueAxis(axis, lowest, largest, intervals);
+    });
 }
 
 QStringList chartTexts(const QStringList &texts)
@@ -131,35 +189,14 @@ void configureCountAxis(QValueAxis *axis, int largest)
     axis->setMinorTickCount(0);
 }
 
-void configureValueAxis(QValueAxis *axis, double lowest, double largest)
+void configureValueAxis(QValueAxis *axis, double lowest, double largest, int maxIntervals)
 {
-    // Bars grow from 0, so 0 is always on the axis.
-    double lo = std::min(0.0, lowest);
-    double hi = std::max(0.0, largest);
-    if (!std::isfinite(lo) || !std::isfinite(hi))
-        lo = hi = 0;
-    if (hi - lo <= 0)
-        hi = lo + 1;
-    // The smallest step of 1, 2 or 5 times a power of ten that spans the values in at most
-    // 10 intervals.
-    const double rough = (hi - lo) / 10;
-    const double power = std::pow(10.0, std::floor(std::log10(rough)));
-    double step = 10 * power;
-    for (double factor : {1.0, 2.0, 5.0}) {
-        if (factor * power >= rough * (1 - 1e-9)) {
-            step = factor * power;
-            break;
-        }
-    }
-    const double first = std::floor(lo / step + 1e-9);
-    const double last = std::ceil(hi / step - 1e-9);
-    axis->setRange(first * step, last * step);
-    axis->setTickCount(int(last - first) + 1);
+    const RoundTicks ticks = roundTicks(lowest, largest, maxIntervals);
+    axis->setRange(ticks.first * ticks.step, ticks.last * ticks.step);
+    axis->setTickCount(int(ticks.last - ticks.first) + 1);
     axis->setTickType(QValueAxis::TicksFixed);
     axis->setMinorTickCount(0);
-    // As many decimals as the step has: 0.25 shows "0.25", 2000000000 shows itself.
-    const int decimals = std::max(0, int(-std::floor(std::log10(step) + 1e-9)));
-    axis->setLabelFormat(QStringLiteral("%.%1f").arg(decimals));
+    axis->setLabelFormat(QStringLiteral("%.%1f").arg(ticks.decimals));
 }
 
 QString chartText(const QString &text)
@@ -243,6 +280,8 @@ QChart *buildEntryBarChart(const QStringList &labels, const QList<double> &value
             largest = std::max(largest, v);
         }
         configureValueAxis(valueAxis, lowest, largest);
+        if (look.horizontal)
+            fitValueLabelsAcross(chart, valueAxis, lowest, largest);
     }
 
     if (!look.margins.isNull())
@@ -290,12 +329,11 @@ QChart *buildEntryPieChart(const QStringList &sliceLabels, const QList<double> &
     }
     series->append(slices);
     const QStringList tips = labels.mid(0, shown);
+    // The view's tips (ChartTips) show the slice under the pointer.
     QObject::connect(series, &QPieSeries::hovered, series, [tips, series](QPieSlice *slice, bool entered) {
         const int index = int(series->slices().indexOf(slice));
-        if (entered && index >= 0 && index < tips.size())
-            QToolTip::showText(QCursor::pos(), chartTipText(tips.at(index)));
-        else
-            QToolTip::hideText();
+        if (series->chart())
+            setHoveredTip(series->chart(), entered && index >= 0 && index < tips.size() ? tips.at(index) : QString());
     });
 
     auto *chart = new QChart;

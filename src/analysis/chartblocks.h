@@ -46,9 +46,9 @@ QList<QColor> categoryPalette(int n, float saturation = 0.7f);
 void configureCountAxis(QValueAxis *axis, int largest);
 
 // Round ticks on `axis` over 0 and the values from `lowest` to `largest`: a step of 1, 2 or 5
-// times a power of ten, at most 10 intervals, the range a whole number of steps, labels written
-// in plain decimals with the step's decimals.
-void configureValueAxis(QValueAxis *axis, double lowest, double largest);
+// times a power of ten, at most `maxIntervals` intervals, the range a whole number of steps,
+// labels written in plain decimals with the step's decimals.
+void configureValueAxis(QValueAxis *axis, double lowest, double largest, int maxIntervals = 10);
 
 // `text` as Qt Charts shows it: every character as written, markup included.
 QString chartText(const QString &text);

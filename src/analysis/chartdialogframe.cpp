@@ -37,6 +37,10 @@ QComboBox *ChartDialogFrame::addCombo(const QString &caption, const QString &obj
     addLabel(caption);
     auto *combo = new QComboBox(dialog_);
     combo->setObjectName(objectName);
+    // A long type or key would widen the column of controls and squeeze the chart: the box
+    // keeps a moderate width and shortens what it shows.
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(24);
     controls_->addWidget(combo);
     return combo;
 }

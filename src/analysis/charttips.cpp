@@ -10,6 +10,7 @@ namespace {
 
 const char kTipCategories[] = "kalvioTipCategories";
 const char kTipHorizontal[] = "kalvioTipHorizontal";
+const char kTipHovered[] = "kalvioTipHovered";
 
 } // namespace
 
@@ -28,6 +29,9 @@ QString ChartTips::categoryAt(QChartView *view, const QPoint &pos)
     QChart *chart = view->chart();
     if (!chart)
         return QString();
+    const QString hovered = chart->property(kTipHovered).toString();
+    if (!hovered.isEmpty())
+        return hovered;
     const QStringList categories = chart->property(kTipCategories).toStringList();
     if (categories.isEmpty())
         return QString();
@@ -54,10 +58,10 @@ bool ChartTips::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(event);
         const QString text = categoryAt(view_, help->pos());
+        // Elsewhere the view shows its items' own tips (the legend's, a slice's).
         if (text.isEmpty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(help->globalPos(), chartTipText(text), view_->viewport());
+            return false;
+        QToolTip::showText(help->globalPos(), chartTipText(text), view_->viewport());
         return true;
     }
     return QObject::eventFilter(watched, event);
@@ -69,9 +73,16 @@ void setChartTips(QChart *chart, const QStringList &categories, bool horizontal)
     chart->setProperty(kTipHorizontal, horizontal);
 }
 
+void setHoveredTip(QChart *chart, const QString &text)
+{
+    chart->setProperty(kTipHovered, text);
+}
+
 QString chartTipText(const QString &text)
 {
     // A tip takes text that looks like markup as rich text: written as a paragraph with every
-    // character escaped and its blanks kept, it shows as typed.
-    return QStringLiteral("<p style=\"white-space:pre-wrap\">%1</p>").arg(text.toHtmlEscaped());
+    // character escaped and its runs of blanks kept, it shows as typed.
+    QString escaped = text.toHtmlEscaped();
+    escaped.replace(QStringLiteral("  "), QStringLiteral(" &nbsp;"));
+    return QStringLiteral("<p>%1</p>").arg(escaped);
 }

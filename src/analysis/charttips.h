@@ -19,7 +19,8 @@ public:
     // Once per view; the tips live as long as the view.
     static void install(QChartView *view);
 
-    // The category text under `pos` (viewport coordinates); empty when there is none.
+    // The category text under `pos` (viewport coordinates), or the hovered part's text; empty
+    // when there is none.
     static QString categoryAt(QChartView *view, const QPoint &pos);
 
 protected:
@@ -34,6 +35,10 @@ private:
 // Records the raw category texts of `chart`, in axis order (the first one at the left of
 // vertical bars, at the bottom of horizontal ones).
 void setChartTips(QChart *chart, const QStringList &categories, bool horizontal);
+
+// The raw text of the chart part under the pointer that is no category (a pie slice, told by
+// its hover signal); empty when the pointer left it.
+void setHoveredTip(QChart *chart, const QString &text);
 
 // A raw text as a tip shows it: markup written as text, not applied.
 QString chartTipText(const QString &text);

@@ -1,5 +1,7 @@
 #include "attributetablewidget.h"
 
+#include "editorhelpers.h"
+
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -30,6 +32,8 @@ void AttributeTableWidget::addAttributeRow(const QString &key, const QString &va
     combo->setEditable(true);
     combo->addItems(keys);
     combo->setCurrentText(key);
+    // Scrolling the editor over the table must not change a key (the wheel would pick another).
+    takeWheelOnlyWhenFocused(combo);
     // The box keeps the focus on its line edit or on itself, depending on the style.
     combo->installEventFilter(this);
     if (combo->lineEdit())

@@ -299,16 +299,26 @@ private slots:
     // The legend beside the pie names every slice whole, with its value; a slice's tip too.
     void pieLegendNamesTheSlices()
     {
-        const CategoryCounts counts{{QStringLiteral("montant"), 6}, {QStringLiteral("Alice"), 2}};
-        std::unique_ptr<QChart> pie(buildPieChart(counts, settings()));
+        const CategoryCounts counts{{QStringLiteral("montant"), 6}, {QStringLiteral("<b>Alice</b>"), 2}};
+        QChartView view;
+        replaceChart(&view, buildPieChart(counts, settings()));
+        QChart *pie = view.chart();
         QVERIFY(pie->legend()->isVisible());
         QCOMPARE(pie->legend()->alignment(), Qt::AlignRight);
+        QVERIFY(pie->legend()->showToolTips());
         QStringList named;
         for (QLegendMarker *marker : pie->legend()->markers())
             named.append(shownText(marker->label()));
-        QCOMPARE(named, (QStringList{"Alice (2)", "montant (6)"}));
-        for (QPieSlice *slice : pieSeries(pie.get())->slices())
+        QCOMPARE(named, (QStringList{"<b>Alice</b> (2)", "montant (6)"}));
+        QPieSeries *series = pieSeries(pie);
+        for (QPieSlice *slice : series->slices())
             QVERIFY(!slice->isLabelVisible());
+
+        // The slice under the pointer is the tip, as written.
+        emit series->hovered(series->slices().first(), true);
+        QCOMPARE(ChartTips::categoryAt(&view, QPoint(1, 1)), QStringLiteral("<b>Alice</b> (2)"));
+        emit series->hovered(series->slices().first(), false);
+        QVERIFY(ChartTips::categoryAt(&view, QPoint(1, 1)).isEmpty());
     }
 
     // Round steps (1, 2 or 5 times a power of ten), at most ten intervals from a multiple of
@@ -317,34 +327,66 @@ private slots:
     {
         QTest::addColumn<double>("lowest");
         QTest::addColumn<double>("largest");
+        QTest::addColumn<int>("intervals");
         QTest::addColumn<double>("min");
         QTest::addColumn<double>("max");
         QTest::addColumn<int>("ticks");
         QTest::addColumn<QString>("format");
-        QTest::newRow("1 to 6") << 1.0 << 6.0 << 0.0 << 6.0 << 7 << "%.0f";
-        QTest::newRow("3 and 12.5") << 3.0 << 12.5 << 0.0 << 14.0 << 8 << "%.0f";
-        QTest::newRow("-5 and 55") << -5.0 << 55.0 << -10.0 << 60.0 << 8 << "%.0f";
-        QTest::newRow("small fractions") << 0.001 << 0.0042 << 0.0 << 0.0045 << 10 << "%.4f";
-        QTest::newRow("unix time") << 5.0 << 1.7e9 << 0.0 << 1.8e9 << 10 << "%.0f";
-        QTest::newRow("all zero") << 0.0 << 0.0 << 0.0 << 1.0 << 11 << "%.1f";
-        QTest::newRow("negatives only") << -25.0 << -3.0 << -25.0 << 0.0 << 6 << "%.0f";
+        QTest::newRow("1 to 6") << 1.0 << 6.0 << 10 << 0.0 << 6.0 << 7 << "%.0f";
+        QTest::newRow("3 and 12.5") << 3.0 << 12.5 << 10 << 0.0 << 14.0 << 8 << "%.0f";
+        QTest::newRow("-5 and 55") << -5.0 << 55.0 << 10 << -10.0 << 60.0 << 8 << "%.0f";
+        QTest::newRow("small fractions") << 0.001 << 0.0042 << 10 << 0.0 << 0.0045 << 10 << "%.4f";
+        QTest::newRow("unix time") << 5.0 << 1.7e9 << 10 << 0.0 << 1.8e9 << 10 << "%.0f";
+        QTest::newRow("all zero") << 0.0 << 0.0 << 10 << 0.0 << 1.0 << 11 << "%.1f";
+        QTest::newRow("negatives only") << -25.0 << -3.0 << 10 << -25.0 << 0.0 << 6 << "%.0f";
+        QTest::newRow("five intervals at most") << -5.0 << 1.7e9 << 5 << -5e8 << 2e9 << 6 << "%.0f";
     }
 
     void valueAxisTicks()
     {
         QFETCH(double, lowest);
         QFETCH(double, largest);
+        QFETCH(int, intervals);
         QFETCH(double, min);
         QFETCH(double, max);
         QFETCH(int, ticks);
         QFETCH(QString, format);
         QValueAxis axis;
-        configureValueAxis(&axis, lowest, largest);
+        configureValueAxis(&axis, lowest, largest, intervals);
         QVERIFY2(qAbs(axis.min() - min) < 1e-9 * std::max(1.0, qAbs(min)), qPrintable(QString::number(axis.min())));
         QVERIFY2(qAbs(axis.max() - max) < 1e-9 * std::max(1.0, qAbs(max)), qPrintable(QString::number(axis.max())));
         QCOMPARE(axis.tickCount(), ticks);
         QCOMPARE(axis.labelFormat(), format);
         QCOMPARE(axis.tickType(), QValueAxis::TicksFixed);
+    }
+
+    // Value labels side by side along the bottom of horizontal bars never overlap: wide ones
+    // get fewer intervals, and more come back when the plot grows.
+    void valueLabelsAcrossFitThePlot()
+    {
+        BarChartLook look;
+        look.horizontal = true;
+        QChartView view;
+        view.resize(500, 400);
+        replaceChart(&view, buildEntryBarChart({QStringLiteral("a"), QStringLiteral("b")}, {-5, 1.7e9}, look));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QValueAxis *axis = valueAxis(view.chart());
+        const auto fits = [&] {
+            const QFontMetricsF metrics(axis->labelsFont());
+            const int decimals = axis->labelFormat().mid(2).chopped(1).toInt(); // "%.Nf"
+            const double widest = std::max(metrics.horizontalAdvance(QString::number(axis->min(), 'f', decimals)),
+                                           metrics.horizontalAdvance(QString::number(axis->max(), 'f', decimals)));
+            return (axis->tickCount() - 1) * widest <= view.chart()->plotArea().width();
+        };
+        QTRY_VERIFY(fits());
+        QVERIFY(axis->min() <= -5 && axis->max() >= 1.7e9);
+        const int narrow = axis->tickCount();
+        QVERIFY(narrow < 11);
+        view.resize(1600, 400);
+        QTRY_VERIFY(axis->tickCount() > narrow);
+        QTRY_VERIFY(fits());
+        QVERIFY(axis->tickCount() > narrow);
     }
 
     void replacedChartIsDeleted()

@@ -89,6 +89,7 @@ private slots:
         QTest::newRow("validity start") << "startEdit";
         QTest::newRow("validity end") << "endEdit";
         QTest::newRow("latitude") << "latSpin";
+        QTest::newRow("attribute key") << "attrKey";
     }
 
     // The wheel over a field the user has not clicked scrolls the form; once focused, the
@@ -101,17 +102,30 @@ private slots:
         n.validity.end = QDateTime(QDate(2024, 2, 10), QTime(8, 0), Qt::LocalTime);
         n.geoLat = 48.85;
         n.geoLon = 2.35;
+        n.attrs = {{"1", "asn", "AS1"}};
+        Graph g;
+        Node other = nodeWith(QStringLiteral("n2"), QStringLiteral("Beta"));
+        other.attrs = {{"2", "pays", "FR"}, {"3", "zone", "eu"}};
+        g.nodes.insert(other.id, other);
         NodeEditDialog dialog(n);
+        dialog.setGraph(&g);
         dialog.resize(560, 320);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        auto *box = dialog.findChild<QAbstractSpinBox *>(field);
+        QWidget *box = field == QLatin1String("attrKey")
+                           ? dialog.findChild<QTableWidget *>(QStringLiteral("attrTable"))->cellWidget(0, 0)
+                           : dialog.findChild<QAbstractSpinBox *>(field);
         QVERIFY(box);
+        const auto textOf = [box] {
+            if (auto *combo = qobject_cast<QComboBox *>(box))
+                return combo->currentText();
+            return qobject_cast<QAbstractSpinBox *>(box)->text();
+        };
         QScrollBar *scroll = dialog.findChild<QScrollArea *>()->verticalScrollBar();
         QVERIFY(scroll->maximum() > 0);
         scroll->setValue(scroll->maximum() / 2);
         const int scrolled = scroll->value();
-        const QString before = box->text();
+        const QString before = textOf();
 
         auto wheel = [&] {
             // Over the field's text, where the pointer is.
@@ -125,7 +139,7 @@ private slots:
             qApp->notify(under, &event);
         };
         wheel();
-        QCOMPARE(box->text(), before);
+        QCOMPARE(textOf(), before);
         QVERIFY(scroll->value() > scrolled);
         QVERIFY(!box->hasFocus());
 
@@ -133,7 +147,7 @@ private slots:
         box->setFocus();
         QTRY_VERIFY(box->hasFocus());
         wheel();
-        QVERIFY(box->text() != before);
+        QVERIFY(textOf() != before);
     }
 
     // Opening a node and pressing OK at once (no graph given).
