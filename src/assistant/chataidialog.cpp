@@ -78,10 +78,12 @@ QTextEdit *newBubbleText(const QString &text, const QString &textColour, int roo
     edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     edit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     edit->setLineWrapMode(QTextEdit::FixedPixelWidth);
-    edit->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; color: %1;"
-                                       "selection-background-color: palette(Highlight);"
-                                       "selection-color: palette(HighlightedText); }")
+    // No frame, padding or background of the theme's text fields: the bubble is the frame.
+    edit->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; border: none; padding: 0px; margin: 0px;"
+                                       " color: %1; selection-background-color: palette(Highlight);"
+                                       " selection-color: palette(HighlightedText); }")
                             .arg(textColour));
+    edit->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     edit->viewport()->setAutoFillBackground(false);
     QTextDocument *doc = edit->document();
     doc->setDocumentMargin(0);
@@ -296,7 +298,7 @@ void ChatAIDialog::addBubblePart(QListWidget *list, int row, const QString &text
         bubble->layout()->addWidget(more);
         bubble->layout()->setAlignment(more, Qt::AlignLeft);
         const QPointer<QWidget> shown(line);
-        connect(more, &QPushButton::clicked, this, [this, list, shown, more, text, to, user] {
+        connect(more, &QPushButton::clicked, this, [this, list, shown, bubble, more, text, to, user] {
             if (!shown)
                 return;
             more->hide();
@@ -304,6 +306,9 @@ void ChatAIDialog::addBubblePart(QListWidget *list, int row, const QString &text
                 QListWidgetItem *it = list->item(i);
                 if (list->itemWidget(it) != shown)
                     continue;
+                // The bubble without its button: laid out again before it is measured.
+                bubble->layout()->activate();
+                shown->layout()->activate();
                 shown->adjustSize();
                 it->setSizeHint(shown->sizeHint());
                 addBubblePart(list, i + 1, text, to, user);

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -292,9 +293,12 @@ void TestChatWindow::longReplyShownByParts()
         if (!more)
             break;
         QCOMPARE(more->text(), QStringLiteral("Afficher la suite"));
+        const int withButton = list->item(row)->sizeHint().height();
         more->click();
         QVERIFY(more->isHidden());
         QCOMPARE(list->count(), row + 2);
+        // The part shown gives back the button's room.
+        QVERIFY(list->item(row)->sizeHint().height() < withButton);
     }
     QCOMPARE(parts.size(), 3);
     QCOMPARE(parts.join(QString()), reply);
@@ -318,6 +322,9 @@ void TestChatWindow::unbrokenTextWrapsInTheBubble()
 {
     ChatFixture f;
     writeAiConfig(aiSection(f.url));
+    // The themes give text fields a border and padding: a bubble's text must not take them.
+    qApp->setStyleSheet(QStringLiteral("QTextEdit { border: 1px solid #333; padding: 4px 6px; }"));
+    const auto unstyle = qScopeGuard([] { qApp->setStyleSheet(QString()); });
     const QString token = QStringLiteral("{\"node_ids\":[") + QString(400, QLatin1Char('a')) + QStringLiteral("]}");
     f.server.answer(QStringLiteral("/v1/chat/completions"), FakeHttpResponse::json(completion(token)));
     f.chat().resize(600, 500);
@@ -328,12 +335,14 @@ void TestChatWindow::unbrokenTextWrapsInTheBubble()
     QCOMPARE(text->toPlainText(), token);
     QVERIFY(text->height() > 3 * text->fontMetrics().lineSpacing());
     QVERIFY(text->mapTo(list->viewport(), QPoint(text->width(), 0)).x() <= list->viewport()->width());
-    QVERIFY(text->document()->size().height() <= text->height() + 1);
+    QVERIFY(text->document()->size().height() <= text->viewport()->height() + 1);
+    QVERIFY(text->document()->textWidth() <= text->viewport()->width() + 1);
 
-    // Short text keeps its own width.
+    // Short text keeps its own width, and so does its bubble.
     f.server.answer(QStringLiteral("/v1/chat/completions"), FakeHttpResponse::json(completion(QStringLiteral("ok"))));
     f.send(QStringLiteral("q"));
     QVERIFY(lastBubbleText(f.chat())->width() < list->viewport()->width() / 4);
+    QVERIFY(lastBubbleText(f.chat())->parentWidget()->width() <= lastBubbleText(f.chat())->width() + 30);
     QVERIFY(lastBubbleText(f.chat())->height() < 2 * lastBubbleText(f.chat())->fontMetrics().lineSpacing());
 }
 
