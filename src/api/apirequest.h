@@ -1,11 +1,11 @@
 #pragma once
 
+#include "apiquery.h"
 #include "model/graph.h"
 #include "model/projectsummaries.h"
 
 #include <QJsonObject>
 #include <QString>
-#include <QUrlQuery>
 
 #include <functional>
 
@@ -24,7 +24,8 @@ using ApiEdit = std::function<bool(Graph &graph)>;
 struct ApiRequest
 {
     const QHttpServerRequest &http;
-    QUrlQuery query;
+    // Fully decoded, "+" as a space.
+    ApiQuery query;
     // The "db" item, trimmed; empty for the routes without a project.
     QString project;
     // The database the resolver gave for the project, and the folder that holds it.
@@ -39,7 +40,7 @@ struct ApiRequest
     // project is opened, e.g. to remove a staged file).
     std::function<void()> cleanup;
 
-    // A query item, trimmed.
+    // A query item, decoded and trimmed.
     QString item(const char *name) const { return query.queryItemValue(QString::fromLatin1(name)).trimmed(); }
 };
 

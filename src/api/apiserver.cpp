@@ -140,8 +140,8 @@ bool ApiServer::start(const QHostAddress &address, quint16 port)
     }
     emit stopped();
     delete listening_;
-    listening_ = new ApiTcpServer([this](const ApiRequestHead &head) { return checkRequestHead(head); },
-                                  idleTimeoutMs_);
+    auto *guarded = new ApiTcpServer([this](const ApiRequestHead &head) { return checkRequestHead(head); }, limits_);
+    listening_ = guarded;
     if (address.isNull() || !listening_->listen(address, port)) {
         delete listening_;
         listening_ = nullptr;
@@ -150,6 +150,7 @@ bool ApiServer::start(const QHostAddress &address, quint16 port)
     http_ = new QHttpServer;
     setupRoutes();
     http_->bind(listening_);
+    guarded->followHttpLayer();
     address_ = address;
     port_ = listening_->serverPort();
     listening_ = nullptr;
@@ -294,7 +295,7 @@ void ApiServer::setupRoutes()
 }
 
 ApiServer::FrameHead ApiServer::frameHead(const Route &route, const QByteArray &authorization,
-                                          QHttpServerRequest::Method method, const QUrlQuery &query,
+                                          QHttpServerRequest::Method method, const ApiQuery &query,
                                           bool recordUse) const
 {
     const AuthResult auth = authorizeValue(authorization, recordUse);
@@ -335,7 +336,7 @@ QHttpServerResponse ApiServer::serve(const QHttpServerRequest &http, const Route
     QByteArray authorization = http.value(QByteArrayLiteral("authorization"));
     if (authorization.isEmpty())
         authorization = http.value(QByteArrayLiteral("Authorization"));
-    const QUrlQuery query = http.query();
+    const ApiQuery query(http.url());
     const FrameHead head = frameHead(route, authorization, http.method(), query, true);
     if (head.status != 0)
         return statusReply(head.status);

@@ -52,7 +52,6 @@ public:
     // Largest request body of a route, and of the media upload.
     static constexpr qint64 kBodyLimit = 16 * 1024 * 1024;
     static constexpr qint64 kUploadLimit = 209715200;
-    static constexpr int kIdleTimeoutMs = 30000;
 
     explicit ApiServer(QObject *parent = nullptr);
     ~ApiServer() override;
@@ -74,8 +73,10 @@ public:
     void setProjectsProvider(ProjectsProvider provider);
     void setChangeListener(ChangeListener listener);
 
-    // Time after which a quiet connection is closed; takes effect at the next start.
-    void setIdleTimeout(int ms) { idleTimeoutMs_ = ms; }
+    // Deadlines, connection cap, descriptor reserve and body budget of the connections; they
+    // take effect at the next start.
+    void setConnectionLimits(const ApiConnectionLimits &limits) { limits_ = limits; }
+    const ApiConnectionLimits &connectionLimits() const { return limits_; }
 
     // The bearer key of the request, looked up in the key store; its last use is recorded.
     AuthResult authorize(const QHttpServerRequest &request) const;
@@ -125,7 +126,7 @@ private:
     const Route *findRoute(QHttpServerRequest::Method method, const QString &path) const;
     AuthResult authorizeValue(const QByteArray &authorization, bool recordUse) const;
     FrameHead frameHead(const Route &route, const QByteArray &authorization,
-                        QHttpServerRequest::Method method, const QUrlQuery &query,
+                        QHttpServerRequest::Method method, const ApiQuery &query,
                         bool recordUse) const;
     // The guard's look at a request before its body is read.
     ApiHeadVerdict checkRequestHead(const ApiRequestHead &head) const;
@@ -141,5 +142,5 @@ private:
     ProjectsProvider provider_;
     ChangeListener changeListener_;
     QList<Route> routes_;
-    int idleTimeoutMs_ = kIdleTimeoutMs;
+    ApiConnectionLimits limits_;
 };

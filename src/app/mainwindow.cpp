@@ -163,9 +163,13 @@ void MainWindow::closeTab(int index)
         return;
     }
     if (ComponentUtils::ComponentProgressDialog::isGraphHeld(&tab->graph)) {
-        showInformation(this, tr("Impossible"),
-                        tr("Un composant travaille encore sur cet onglet : attendez la fin de "
-                           "son exécution avant de le fermer."));
+        // The run writes into this tab's graph: it is stopped first, and the tab closes (with
+        // its question about unsaved changes) once the run has returned.
+        ComponentUtils::ComponentProgressDialog::cancelHolders(&tab->graph);
+        if (!tabsToCloseAfterRuns_.contains(tab))
+            tabsToCloseAfterRuns_.append(tab);
+        statusBar()->showMessage(tr("Composant en cours sur cet onglet : annulation, l'onglet se fermera "
+                                    "à la fin de sa requête en cours"));
         return;
     }
     // The question may have moved the tabs about: the tab is found again by its record.
@@ -184,6 +188,7 @@ bool MainWindow::removeTabAt(int index)
         return false;
 
     if (tab) {
+        tabsToCloseAfterRuns_.removeAll(tab);
         // The tab's windows point into its graph and scene: they go first.
         const QList<QPointer<QWidget>> dialogs = tab->dialogs;
         tab->dialogs.clear();

@@ -1,5 +1,7 @@
 #include "aiclient.h"
 
+#include "net/requestfailure.h"
+
 #include "model/configfile.h"
 
 #include <QCoreApplication>
@@ -211,6 +213,14 @@ AiRequest buildAiRequest(const QJsonObject &aiConfig, AiMode mode, const QString
                            {QStringLiteral("model"), model}};
     request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
     return request;
+}
+
+QString aiFailureText(const BoundedRequest &request, const BoundedReply &reply)
+{
+    QString text = requestFailureText(request, reply);
+    if (text.isEmpty()) // no failure: nothing to say but that it did not work
+        text = chatAIDialogTr("Échec de la requête");
+    return chatAIDialogTr("[Erreur réseau] %1").arg(text);
 }
 
 AiReply readAiReply(const QByteArray &body, AiMode mode)

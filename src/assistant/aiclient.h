@@ -70,5 +70,10 @@ struct AiReply
 
 AiReply readAiReply(const QByteArray &body, AiMode mode);
 
+// The line of a failed exchange in the conversation: "[Erreur réseau] " and the sentence that
+// every component shows for that cause (requestFailureText), then the service's own message
+// ("error"."message") when its answer carries one. No key or header value ever shows.
+QString aiFailureText(const BoundedRequest &request, const BoundedReply &reply);
+
 // The text put into the chat input to hand a graph query's result to the service.
 QString aiToolResultText(const QString &toolName, const QJsonObject &result);

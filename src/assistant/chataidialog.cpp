@@ -547,7 +547,7 @@ void ChatAIDialog::onMessageFinished()
         return;
     }
     if (reply.error != QNetworkReply::NoError) {
-        appendAssistantMessageTo(target, tr("[Erreur réseau] %1").arg(reply.errorString));
+        appendAssistantMessageTo(target, aiFailureText(exchange->request(), reply));
         return;
     }
     // The mode at this moment decides: switching it while waiting changes the handling.

@@ -256,19 +256,9 @@ void NodeItem::routeEdges()
 void NodeItem::loadImage()
 {
     image_ = QImage();
-    const QString p = node_.mediaPath.trimmed();
-    if (!p.isEmpty()) {
-        QString file;
-        if (isBuiltInIconPath(p)) {
-            initCanvasResources();
-            file = builtInIconFile(p);
-        } else {
-            const QUrl url = QUrl::fromUserInput(p);
-            file = url.isLocalFile() ? url.toLocalFile() : p;
-            file.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        }
+    const QString file = nodeImageFile(node_.mediaPath);
+    if (!file.isEmpty())
         image_ = cachedImage(file);
-    }
     // A clipped image is worth a raster of the item per device; plain shapes are not: a cache
     // per item costs a pixmap each and is slower to draw by the thousand than the shape itself.
     setCacheMode(image_.isNull() ? NoCache : DeviceCoordinateCache);

@@ -10,6 +10,7 @@
 #include <QInputDialog>
 #include <QPointer>
 #include <QTabBar>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -154,9 +155,11 @@ void TestMainWindowTabs::tabOfARunningComponentStaysOpen()
         ComponentUtils::ComponentProgressDialog run(QStringLiteral("Composant"), false, true, &w);
         run.holdGraph(&busy->graph);
         emit w.tabWidget()->tabCloseRequested(0);
+        // The run is told to stop; the tab waits for it.
         QCOMPARE(w.tabWidget()->count(), 2);
-        QCOMPARE(answers.boxTexts.size(), 1);
-        QVERIFY(answers.boxTexts.first().contains(QStringLiteral("composant")));
+        QVERIFY(run.cancelled);
+        QVERIFY(answers.boxTexts.isEmpty());
+        QVERIFY(w.statusBar()->currentMessage().contains(QStringLiteral("annulation")));
         // Not even the commands that remove tabs without a minimum.
         QVERIFY(!w.removeTabAt(0));
         QCOMPARE(w.tabAt(0), busy);

@@ -285,8 +285,21 @@ void TestAiProvider::networkFailures()
     f.server.answer(QStringLiteral("/v1/chat/completions"), FakeHttpResponse::text("boom", 500));
     f.send(QStringLiteral("q"));
     const QString http = bubbleTexts(f.chat()).last();
-    QVERIFY2(http.startsWith(QStringLiteral("[Erreur réseau] ")), qPrintable(http));
-    QVERIFY(!http.contains(QLatin1String("sk-secret")));
+    QCOMPARE(http, QStringLiteral("[Erreur réseau] Erreur du service (HTTP 500), réessayez plus tard"));
+
+    // The sentence every component shows, then the provider's "error.message"; the key that
+    // the provider echoes is masked.
+    f.server.answer(QStringLiteral("/v1/chat/completions"),
+                    FakeHttpResponse::json(R"({"error":{"message":"Incorrect API key provided: sk-secret","type":"invalid_request_error"}})",
+                                           401));
+    f.send(QStringLiteral("q"));
+    QCOMPARE(bubbleTexts(f.chat()).last(),
+             QStringLiteral("[Erreur réseau] Clé API refusée par le service (HTTP 401) — Incorrect API key provided: ••••"));
+    f.server.answer(QStringLiteral("/v1/chat/completions"),
+                    FakeHttpResponse::json(R"({"error":{"message":"Rate limit reached"}})", 429));
+    f.send(QStringLiteral("q"));
+    QCOMPARE(bubbleTexts(f.chat()).last(),
+             QStringLiteral("[Erreur réseau] Quota du service dépassé, réessayez plus tard (HTTP 429) — Rate limit reached"));
 
     // A port nobody listens on.
     QTcpServer closed;
@@ -296,8 +309,7 @@ void TestAiProvider::networkFailures()
     writeAiConfig(aiSection(QStringLiteral("http://127.0.0.1:%1/v1").arg(port)));
     f.send(QStringLiteral("q"));
     const QString refused = bubbleTexts(f.chat()).last();
-    QVERIFY2(refused.startsWith(QStringLiteral("[Erreur réseau] ")), qPrintable(refused));
-    QVERIFY(refused != http);
+    QVERIFY2(refused.startsWith(QStringLiteral("[Erreur réseau] Service injoignable")), qPrintable(refused));
 }
 
 void TestAiProvider::stopAndSilenceToldApart()

@@ -15,7 +15,8 @@ QString componentAsToDownstreamsTr(const char *text)
 AsNeighbourKind makeDownstreamsKind()
 {
     AsNeighbourKind k;
-    k.path = QStringLiteral("/asn/%1/downstreams");
+    k.path = QStringLiteral("/data/asn-neighbours/data.json?resource=AS%1");
+    k.ripeType = QStringLiteral("right");
     k.ipv4Key = QStringLiteral("ipv4_downstreams");
     k.ipv6Key = QStringLiteral("ipv6_downstreams");
     k.formBKey = QStringLiteral("downstreams");

@@ -15,7 +15,8 @@ QString componentAsToUpstreamsTr(const char *text)
 AsNeighbourKind makeUpstreamsKind()
 {
     AsNeighbourKind k;
-    k.path = QStringLiteral("/asn/%1/upstreams");
+    k.path = QStringLiteral("/data/asn-neighbours/data.json?resource=AS%1");
+    k.ripeType = QStringLiteral("left");
     k.ipv4Key = QStringLiteral("ipv4_upstreams");
     k.ipv6Key = QStringLiteral("ipv6_upstreams");
     k.formBKey = QStringLiteral("upstreams");

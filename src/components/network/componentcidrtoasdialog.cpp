@@ -28,7 +28,7 @@ ComponentCidrToAsDialog::ComponentCidrToAsDialog(QWidget *parent)
     : ComponentOptionsDialog(cidrToAsForm(), parent)
 {
     addProviderRow(tr("Fournisseur"), tr("URL du fournisseur (utiliser %1 pour le CIDR)"),
-                   serviceUrl(Service::AsLookup, QStringLiteral("/prefix/%1")));
+                   serviceUrl(Service::AsLookup, QStringLiteral("/data/prefix-overview/data.json?resource=%1")));
     addTimeoutRow(100, 20000, 4000);
 }
 

@@ -5,6 +5,7 @@
 #include "components/componentrun.h"
 #include "components/graphindex.h"
 #include "model/graph.h"
+#include "model/graphlayouts.h"
 #include "model/recordids.h"
 #include "ui/dialogseam.h"
 
@@ -159,6 +160,7 @@ void createAsNodeAndEdge(Graph *graph, const QString &nodeId, const IpAsInfo &in
             n.attrs.append(Attribute{newRecordId(), QStringLiteral("asn_org"), info.org});
         graph->nodes.insert(n.id, n);
         targetId = n.id;
+        placeAroundNode(*graph, nodeId, {n.id});
     }
     EdgeLookup edges(graph, [](const Edge &e) { return directedEdgeKey(e); });
     insertEdgeUnless(graph, edges, directedEdgeKey(nodeId, targetId, options.edgeLabel), nodeId, targetId,

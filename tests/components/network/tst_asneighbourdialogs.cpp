@@ -71,7 +71,7 @@ private slots:
         QTest::addColumn<QString>("colorText");
         QTest::addColumn<bool>("typeEditable");
         QTest::addColumn<QString>("helpStart");
-        QTest::newRow("downstreams") << 0 << "AS en aval (clients) depuis un AS" << "/asn/%1/downstreams"
+        QTest::newRow("downstreams") << 0 << "AS en aval (clients) depuis un AS" << "/data/asn-neighbours/data.json?resource=AS%1"
                                      << "Créer des nœuds pour les AS en aval et les relier" << "fournit du trafic à"
                                      << "Couleur du nœud créé" << false
                                      << "Les nœuds traités doivent avoir le type \"AS\" et contenir un attribut "
@@ -79,7 +79,7 @@ private slots:
                                         "attributs 'downstream' au nœud AS au format \"<nom> -- AS<id>\".\n"
                                         "Optionnellement, des nœuds AS seront créés et reliés par une arête « "
                                         "fournit du trafic à ».";
-        QTest::newRow("upstreams") << 1 << "AS en amont (fournisseurs) depuis un AS" << "/asn/%1/upstreams"
+        QTest::newRow("upstreams") << 1 << "AS en amont (fournisseurs) depuis un AS" << "/data/asn-neighbours/data.json?resource=AS%1"
                                    << "Créer des nœuds pour les AS en amont et les relier" << "reçoit du trafic de"
                                    << "Couleur du nœud créé" << false
                                    << "Les nœuds traités doivent avoir le type \"AS\" et contenir un attribut "
@@ -87,7 +87,7 @@ private slots:
                                       "'upstream' au nœud AS au format \"<nom> -- AS<id>\".\nOptionnellement, des "
                                       "nœuds AS seront créés et reliés par une arête « reçoit du trafic de » "
                                       "(direction inverse).";
-        QTest::newRow("peers") << 2 << "Pairs (peers) depuis un AS" << "/asn/%1/peers"
+        QTest::newRow("peers") << 2 << "Pairs (peers) depuis un AS" << "/data/asn-neighbours/data.json?resource=AS%1"
                                << "Créer des nœuds et les relier (bidirectionnel)" << "est voisin de"
                                << "Couleur du nœud AS" << true
                                << "Les nœuds traités doivent avoir le type \"AS\" (casse ignorée) et contenir un "
@@ -172,7 +172,7 @@ private slots:
     {
         ComponentAsToPeersDialog d;
         QVERIFY(d.providerUrl().startsWith(QLatin1String("https://")));
-        QVERIFY(d.providerUrl().endsWith(QLatin1String("/asn/%1/peers")));
+        QCOMPARE(d.providerUrl(), QStringLiteral("https://stat.ripe.net/data/asn-neighbours/data.json?resource=AS%1"));
         namedChild<QLineEdit>(&d, "providerEdit")->setText(QStringLiteral("  http://h/asn/%1  "));
         namedChild<QLineEdit>(&d, "edgeLabelEdit")->setText(QStringLiteral("   "));
         namedChild<QLineEdit>(&d, "nodeTypeEdit")->setText(QStringLiteral(" PEER "));

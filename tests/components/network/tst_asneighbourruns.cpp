@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <cmath>
+
 namespace {
 
 // Form A: 13335 twice (its IPv6 occurrence last), 174 named only by "asn_name".
@@ -102,7 +104,8 @@ private slots:
         QCOMPARE(cogent.type, QStringLiteral("AS"));
         QCOMPARE(cogent.color, QColor(QStringLiteral("#e5ffd1")));
         QCOMPARE(cogent.size, 2.5);
-        QCOMPARE(cogent.pos, QPointF(0, 0));
+        // Placed around the processed node (at the origin), not on it.
+        QVERIFY(std::hypot(cogent.pos.x(), cogent.pos.y()) >= 159.0);
         QList<QPair<QString, QString>> attrs;
         for (const Attribute &a : cogent.attrs)
             attrs.append({a.key, a.value});
@@ -226,9 +229,9 @@ private slots:
     {
         QTest::addColumn<FakeHttpResponse>("response");
         QTest::addColumn<QString>("line");
-        QTest::newRow("no answer") << FakeHttpResponse::noAnswer() << "[ERREUR] AS13335 — Réseau: 5";
-        QTest::newRow("404") << FakeHttpResponse::json(R"({"status":"error"})", 404) << "[ERREUR] AS13335 — Réseau: 203";
-        QTest::newRow("dropped") << FakeHttpResponse::drop() << "[ERREUR] AS13335 — Réseau: 2";
+        QTest::newRow("no answer") << FakeHttpResponse::noAnswer() << "[ERREUR] AS13335 — Le service n'a pas répondu à temps, réessayez plus tard ou augmentez le délai";
+        QTest::newRow("404") << FakeHttpResponse::json(R"({"status":"error"})", 404) << "[ERREUR] AS13335 — Introuvable auprès du service (HTTP 404)";
+        QTest::newRow("dropped") << FakeHttpResponse::drop() << "[ERREUR] AS13335 — Service injoignable : vérifiez la connexion réseau et l'adresse du service";
         QTest::newRow("not JSON") << FakeHttpResponse::text("<html>") << "[ERREUR] AS13335 — Réponse invalide";
         QTest::newRow("empty body") << FakeHttpResponse::json("") << "[ERREUR] AS13335 — Réponse invalide";
         QTest::newRow("an array") << FakeHttpResponse::json("[]") << "[ERREUR] AS13335 — Réponse invalide";
@@ -296,6 +299,7 @@ private slots:
 
         // Options refused, or no node of type AS: no request, no window, nothing logged.
         f.recorded.log.clear();
+        const auto windowsBefore = f.parent.findChildren<ComponentUtils::ComponentProgressDialog *>().size();
         f.acceptOptions = false;
         f.run<ComponentAsToDownstreams>({QStringLiteral("ok")});
         f.acceptOptions = true;
@@ -303,7 +307,7 @@ private slots:
         QCOMPARE(f.optionDialogs, 4);
         QCOMPARE(f.server.requests().size(), 2);
         QVERIFY(f.recorded.log.isEmpty());
-        QVERIFY(f.parent.findChildren<ComponentUtils::ComponentProgressDialog *>().isEmpty());
+        QCOMPARE(f.parent.findChildren<ComponentUtils::ComponentProgressDialog *>().size(), windowsBefore);
     }
 
     // The AS text of a spelled-out node shows in the progress line; the digits are sent.

@@ -47,8 +47,8 @@ private slots:
         FakeHttpResponse late = FakeHttpResponse::json(kRunAnswer);
         late.delayMs = 1500;
         QTest::newRow("404") << FakeHttpResponse::json(R"({"error":{"code":"NotFoundError"}})", 404)
-                             << "[ERREUR] 10.0.0.1 — Réseau: 203";
-        QTest::newRow("time-out") << late << "[ERREUR] 10.0.0.1 — Réseau: 5";
+                             << "[ERREUR] 10.0.0.1 — Introuvable auprès du service (HTTP 404)";
+        QTest::newRow("time-out") << late << "[ERREUR] 10.0.0.1 — Le service n'a pas répondu à temps, réessayez plus tard ou augmentez le délai";
         QTest::newRow("html") << FakeHttpResponse::typed("text/html", "<html><body>quota</body></html>")
                               << "[ERREUR] 10.0.0.1 — Réponse invalide";
         QTest::newRow("array") << FakeHttpResponse::json("[1]") << "[ERREUR] 10.0.0.1 — Réponse invalide";
@@ -127,7 +127,7 @@ private slots:
         f.run(VtMember::Ip, {QStringLiteral("n1"), QStringLiteral("n2")});
         QCOMPARE(f.server.requests().size(), 1);
         QCOMPARE(f.recorded.log, QStringList{QStringLiteral("[OK] 10.0.0.1 → malicious:0, suspicious:0, reputation:1")});
-        QCOMPARE(f.recorded.pauses.size(), 1);
+        QVERIFY(f.recorded.pauses.isEmpty()); // no pause once cancelled
         QCOMPARE(f.graph.nodes.value(QStringLiteral("n1")).attrs.size(), 6);
         QVERIFY(f.graph.nodes.value(QStringLiteral("n2")).attrs.isEmpty());
     }
