@@ -73,7 +73,7 @@ QString ComponentSolToTxDialog::relationType() const
 void ComponentSolToTxDialog::accept()
 {
     if (baseUrl().isEmpty()) {
-        showMessageBox(this, QMessageBox::Warning, tr("Base URL manquante"),
+        showMessageBox(this, QMessageBox::Warning, tr("URL de base manquante"),
                        tr("Merci de renseigner l'URL de l'API Sol."));
         return;
     }

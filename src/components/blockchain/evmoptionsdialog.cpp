@@ -168,7 +168,7 @@ void EvmOptionsDialog::onChainChanged(int idx)
 void EvmOptionsDialog::accept()
 {
     if (apiKey().isEmpty()) {
-        showMessageBox(this, QMessageBox::Warning, tr("API key manquante"),
+        showMessageBox(this, QMessageBox::Warning, tr("Clé API manquante"),
                        tr("Merci de renseigner votre clé Etherscan."));
         return;
     }

@@ -52,7 +52,7 @@ QString ComponentEmailBreachesDialog::userAgent() const
 void ComponentEmailBreachesDialog::accept()
 {
     if (apiKey().isEmpty()) {
-        showMessageBox(this, QMessageBox::Warning, tr("API key manquante"),
+        showMessageBox(this, QMessageBox::Warning, tr("Clé API manquante"),
                        tr("Merci de renseigner votre clé HaveIBeenPwned."));
         return;
     }

@@ -236,9 +236,9 @@ private slots:
         QTest::newRow("empty body") << FakeHttpResponse::json("") << "[ERREUR] AS13335 — Réponse invalide";
         QTest::newRow("an array") << FakeHttpResponse::json("[]") << "[ERREUR] AS13335 — Réponse invalide";
         QTest::newRow("status error") << FakeHttpResponse::json(R"({"status":"error","status_message":"x"})")
-                                      << "[ERREUR] AS13335 — Format provider inconnu";
+                                      << "[ERREUR] AS13335 — Format du fournisseur inconnu";
         QTest::newRow("other component's key") << FakeHttpResponse::json(R"({"upstreams":[]})")
-                                               << "[ERREUR] AS13335 — Format provider inconnu";
+                                               << "[ERREUR] AS13335 — Format du fournisseur inconnu";
         QTest::newRow("nothing found") << FakeHttpResponse::json(R"({"status":"OK","data":{}})")
                                        << "[INFO] AS13335 — aucun AS en aval trouvé";
         QTest::newRow("too large") << FakeHttpResponse::json(QByteArray(16 * 1024 * 1024 + 1, ' '))

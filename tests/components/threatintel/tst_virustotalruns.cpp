@@ -53,7 +53,7 @@ private slots:
                               << "[ERREUR] 10.0.0.1 — Réponse invalide";
         QTest::newRow("array") << FakeHttpResponse::json("[1]") << "[ERREUR] 10.0.0.1 — Réponse invalide";
         QTest::newRow("neither form") << FakeHttpResponse::json(R"({"meta":{"count":0}})")
-                                      << "[ERREUR] 10.0.0.1 — Format provider inconnu (attendu VT v3)";
+                                      << "[ERREUR] 10.0.0.1 — Format du fournisseur inconnu (attendu VT v3)";
         QTest::newRow("too large") << FakeHttpResponse::json(QByteArray(16 * 1024 * 1024 + 1, ' '))
                                    << "[ERREUR] 10.0.0.1 — Réponse trop volumineuse";
     }
