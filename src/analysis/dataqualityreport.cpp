@@ -41,11 +41,12 @@ bool iconMissing(const QString &path)
     return !QFileInfo::exists(builtInIconFile(path));
 }
 
+// A web link ("https://…") names no file: it is never missing.
 bool mediaMissing(const QString &path)
 {
     if (path.trimmed().isEmpty())
         return true;
-    return !isEmbedded(path) && !QFileInfo::exists(path);
+    return !isEmbedded(path) && !isLinkPath(path.trimmed()) && !QFileInfo::exists(path);
 }
 
 bool inverted(const ValidityRange &v)

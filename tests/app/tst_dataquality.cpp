@@ -55,7 +55,10 @@ Graph fixture(const QString &existingFile)
     for (int i = 0; i < icons.size(); ++i)
         g.nodes[QStringLiteral("n%1").arg(i + 1)].mediaPath = icons.at(i);
     g.nodes[QStringLiteral("n1")].medias = {mediaAt(QString()), mediaAt(QStringLiteral(":/absent.pdf")),
-                                             mediaAt(existingFile), mediaAt(QStringLiteral("/no/such.pdf"))};
+                                             mediaAt(existingFile), mediaAt(QStringLiteral("/no/such.pdf")),
+                                             // Web links name no file: never missing.
+                                             mediaAt(QStringLiteral("https://exemple.org/rapport.pdf")),
+                                             mediaAt(QStringLiteral("ftp://exemple.org/a.zip"))};
 
     for (int i = 0; i < 20; ++i) {
         addEdge(g, makeEdge(QStringLiteral("e%1").arg(i), QStringLiteral("n%1").arg(i),
@@ -84,7 +87,7 @@ const char *const fixtureReport =
     "Médias\t\n"
     "  - Nœuds avec icône\t6\n"
     "  - Icônes manquantes\t2\n"
-    "  - Médias listés\t4\n"
+    "  - Médias listés\t6\n"
     "  - Médias manquants\t2\n"
     "Intégrité des relations\t\n"
     "  - Source inexistante\t1\n"
