@@ -31,10 +31,11 @@ bool isEmbedded(const QString &path)
     return path.startsWith(QLatin1String(":/")) || path.startsWith(QLatin1String("qrc:/"));
 }
 
-// A "resources:" icon names a built-in picture: missing only when that resource is.
+// A "resources:" icon names a built-in picture: missing only when that resource is. A web link
+// names no file.
 bool iconMissing(const QString &path)
 {
-    if (isEmbedded(path))
+    if (isEmbedded(path) || isLinkPath(path.trimmed()))
         return false;
     if (isBuiltInIconPath(path))
         initCanvasResources();

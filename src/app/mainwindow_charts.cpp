@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "analysis/dataanalysisattributenumchartdialog.h"
 #include "analysis/dataanalysisedgeattrkeychartdialog.h"
 #include "analysis/dataanalysisedgetypechartdialog.h"
 #include "analysis/dataanalysismediatagchartdialog.h"
@@ -191,6 +192,7 @@ const QVector<MainWindow::MenuCommand> &MainWindow::dataVisualisationCommands()
 {
     static const QVector<MenuCommand> commands{
         {QT_TR_NOOP("Attributs numériques"), &MainWindow::openDataAnalysisAttributeNumChart},
+        {QT_TR_NOOP("Histogramme des attributs numériques"), &MainWindow::openDataAnalysisAttributeHistogram},
         {QT_TR_NOOP("Attributs des nœuds"), &MainWindow::openDataAnalysisNodeAttrKeyChart},
         {QT_TR_NOOP("Attributs des relations"), &MainWindow::openDataAnalysisEdgeAttrKeyChart},
         {QT_TR_NOOP("Tags des médias"), &MainWindow::openDataAnalysisMediaTagChart},
@@ -217,6 +219,11 @@ const QVector<MainWindow::MenuCommand> &MainWindow::statisticsCommands()
 void MainWindow::openDataAnalysisAttributeNumChart()
 {
     runChartDialog<DataAnalysisNodeAttrNumChartDialog>(this, false);
+}
+
+void MainWindow::openDataAnalysisAttributeHistogram()
+{
+    runChartDialog<DataAnalysisAttributeNumChartDialog>(this, false);
 }
 
 void MainWindow::openDataAnalysisNodeAttrKeyChart()

@@ -51,7 +51,9 @@ Graph fixture(const QString &existingFile)
     g.nodes[QStringLiteral("n9")].attrs.append({QString(), QStringLiteral("note"), QStringLiteral("b")});
 
     const QStringList icons{":/absent.png", "qrc:/absent.png", "resources:/res/res/kalvio.png",
-                            "resources:/res/res/absent.png", "/no/such/icon.png", existingFile, "  "};
+                            "resources:/res/res/absent.png", "/no/such/icon.png", existingFile, "  ",
+                            // A web link names no file: never missing.
+                            "https://exemple.org/logo.png"};
     for (int i = 0; i < icons.size(); ++i)
         g.nodes[QStringLiteral("n%1").arg(i + 1)].mediaPath = icons.at(i);
     g.nodes[QStringLiteral("n1")].medias = {mediaAt(QString()), mediaAt(QStringLiteral(":/absent.pdf")),
@@ -85,7 +87,7 @@ const char *const fixtureReport =
     "  - Début > Fin (nœuds)\t1\n"
     "  - Début > Fin (relations)\t1\n"
     "Médias\t\n"
-    "  - Nœuds avec icône\t6\n"
+    "  - Nœuds avec icône\t7\n"
     "  - Icônes manquantes\t2\n"
     "  - Médias listés\t6\n"
     "  - Médias manquants\t2\n"

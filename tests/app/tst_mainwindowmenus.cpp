@@ -155,6 +155,7 @@ void TestMainWindowMenus::menuContents_data()
                                            QStringLiteral("Stopper l’API")};
     QTest::newRow("Visualisation") << QStringLiteral("&Outils>Visualisation des données")
                                    << QStringList{QStringLiteral("Attributs numériques"),
+                                                  QStringLiteral("Histogramme des attributs numériques"),
                                                   QStringLiteral("Attributs des nœuds"),
                                                   QStringLiteral("Attributs des relations"),
                                                   QStringLiteral("Tags des médias"),
@@ -240,7 +241,8 @@ void TestMainWindowMenus::entries_data()
     row("&Affichage>Recharger", QStringLiteral("F5"), app, off);
 
     row("&Outils>Filtres simples", QString(), window, QString());
-    for (const char *chart : {"Attributs numériques", "Attributs des nœuds", "Attributs des relations",
+    for (const char *chart : {"Attributs numériques", "Histogramme des attributs numériques",
+                              "Attributs des nœuds", "Attributs des relations",
                               "Tags des médias", "Type de nœuds", "Type de relations"}) {
         const QByteArray path = QByteArray("&Outils>Visualisation des données>") + chart;
         QTest::newRow(path.constData()) << QString::fromUtf8(path) << QString() << window << QString();
@@ -346,7 +348,8 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
                          QStringLiteral("Transactions d'une adresse EVM…"),
                          QStringLiteral("Financeurs d'une adresse EVM…"),
                          QStringLiteral("Transactions d'une adresse Solana…"),
-                         QStringLiteral("Attributs numériques"), QStringLiteral("Attributs des nœuds"),
+                         QStringLiteral("Attributs numériques"),
+                         QStringLiteral("Histogramme des attributs numériques"), QStringLiteral("Attributs des nœuds"),
                          QStringLiteral("Attributs des relations"), QStringLiteral("Tags des médias"),
                          QStringLiteral("Type de nœuds"), QStringLiteral("Type de relations"),
                          QStringLiteral("Nœuds par type"), QStringLiteral("Relations par type"),
