@@ -506,6 +506,7 @@ public slots:
     // Modal chart dialogs on the current tab's graph and its selected nodes (relations);
     // nothing without a current tab.
     void openDataAnalysisAttributeNumChart();
+    void openDataAnalysisAttributeHistogram();
     void openDataAnalysisNodeAttrKeyChart();
     void openDataAnalysisEdgeAttrKeyChart();
     void openDataAnalysisMediaTagChart();

@@ -142,9 +142,9 @@ private slots:
         QTest::newRow("peers") << WindowSlot(&MainWindow::openComponentAsToPeers)
                                << QStringLiteral("Pairs (peers) depuis un AS") << peers;
         QTest::newRow("downstreams") << WindowSlot(&MainWindow::openComponentAsToDownstreams)
-                                     << QStringLiteral("Downstreams (fournisseurs en aval) depuis un AS") << peers;
+                                     << QStringLiteral("AS en aval (clients) depuis un AS") << peers;
         QTest::newRow("upstreams") << WindowSlot(&MainWindow::openComponentAsToUpstreams)
-                                   << QStringLiteral("Upstreams (fournisseurs en amont) depuis un AS") << peers;
+                                   << QStringLiteral("AS en amont (fournisseurs) depuis un AS") << peers;
         QTest::newRow("dns") << WindowSlot(&MainWindow::openComponentDnsResolution) << QStringLiteral("Résolution DNS")
                              << QStringLiteral("Résolution DNS terminée");
         QTest::newRow("geolocation") << WindowSlot(&MainWindow::openComponentIpGeolocalisation)
@@ -219,7 +219,7 @@ private slots:
         QVERIFY(!created.isEmpty());
         QVERIFY(w.tab->scene->nodeItem(created));
         QCOMPARE(w.status(), QStringLiteral("Recherche de pairs terminée — 1 nœud enrichi, 0 erreur, 0 ignoré"));
-        QCOMPARE(w.recorded.log, QStringList{QStringLiteral("[OK] AS1 → 1 downstream(s) (appliqués selon votre choix)")});
+        QCOMPARE(w.recorded.log, QStringList{QStringLiteral("[OK] AS1 → 1 AS en aval (appliqués selon votre choix)")});
     }
 
     // During a request the node is deleted and the tab is closed: the run is cancelled at
@@ -303,7 +303,7 @@ private slots:
                  (QStringList{"Réseau", "Menaces", "Blockchain", "Localisation", "IA", "|",
                               "Composants Python/Powershell"}));
         const QStringList network{"Résolution DNS…", "Géolocalisation IP…", "IP → AS…", "AS → CIDR…",
-                                  "CIDR → AS…", "AS → pairs…", "AS → downstreams…", "AS → upstreams…"};
+                                  "CIDR → AS…", "AS → pairs…", "AS → AS en aval…", "AS → AS en amont…"};
         const QStringList threats{"VirusTotal : IP…", "VirusTotal : domaine…", "VirusTotal : fichier…",
                                   "VirusTotal : téléchargement d'échantillon…", "VirusTotal : URL…",
                                   "Fuites de données d'une adresse e-mail…",
@@ -327,12 +327,12 @@ private slots:
             }
         }
         // A built entry reaches its slot.
-        menuEntry(w.window, QStringList{"&Outils", "Composants", "Réseau", "AS → downstreams…"})->trigger();
+        menuEntry(w.window, QStringList{"&Outils", "Composants", "Réseau", "AS → AS en aval…"})->trigger();
         QCOMPARE(w.status(), QStringLiteral("Aucun nœud sélectionné"));
         w.select({QStringLiteral("a1")});
         w.acceptOptions = false;
-        menuEntry(w.window, QStringList{"&Outils", "Composants", "Réseau", "AS → upstreams…"})->trigger();
-        QCOMPARE(w.dialogTitles, QStringList{QStringLiteral("Upstreams (fournisseurs en amont) depuis un AS")});
+        menuEntry(w.window, QStringList{"&Outils", "Composants", "Réseau", "AS → AS en amont…"})->trigger();
+        QCOMPARE(w.dialogTitles, QStringList{QStringLiteral("AS en amont (fournisseurs) depuis un AS")});
     }
 
     // The map needs no selection and rebuilds nothing; its text comes only with a preview, with

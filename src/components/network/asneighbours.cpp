@@ -115,7 +115,7 @@ bool readAsNeighbourAnswer(const QByteArray &body, const AsNeighbourKind &kind,
     } else if (root.value(kind.formBKey).isArray()) {
         parseAsArray(root, kind.formBKey, false, &read);
     } else {
-        *error = asNeighboursTr("Format provider inconnu");
+        *error = asNeighboursTr("Format du fournisseur inconnu");
         return false;
     }
     // By number, the last occurrence winning; QMap orders the numbers as text.

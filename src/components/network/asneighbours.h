@@ -84,7 +84,7 @@ void parseAsArray(const QJsonObject &object, const QString &key, bool formA, QLi
 // "type" are kept), form A ("status" ok and a "data" object with the kind's two arrays) or
 // form B (the kind's array at the root). True with the entries merged by number (the last
 // occurrence wins) in ascending order of the number as text; false with "Réponse invalide"
-// (not a JSON object) or "Format provider inconnu".
+// (not a JSON object) or "Format du fournisseur inconnu".
 bool readAsNeighbourAnswer(const QByteArray &body, const AsNeighbourKind &kind,
                            QList<AsEntry> *entries, QString *error);
 

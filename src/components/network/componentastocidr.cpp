@@ -67,7 +67,7 @@ bool readPrefixAnswer(const QByteArray &body, QStringList *prefixes, QString *er
                 appendTrimmed(item.toString(), &read);
         }
     } else {
-        *error = componentAsToCidrTr("Format provider inconnu");
+        *error = componentAsToCidrTr("Format du fournisseur inconnu");
         return false;
     }
     *prefixes = read;

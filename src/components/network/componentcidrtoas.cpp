@@ -196,7 +196,7 @@ bool readAsnAnswer(const QByteArray &body, QList<ComponentCidrToAs::AsInfo> *asn
                          element.value(QLatin1String("asn_org")).toString().trimmed()});
         }
     } else {
-        *error = ComponentCidrToAs::tr("Format provider inconnu");
+        *error = ComponentCidrToAs::tr("Format du fournisseur inconnu");
         return false;
     }
     asns->clear();

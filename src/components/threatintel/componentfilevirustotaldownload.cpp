@@ -318,7 +318,7 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
         }
     }
     if (!finished) {
-        reason = componentFileVirusTotalDownloadTr("Timeout: zip non prêt après %1 tentatives").arg(kPollAttempts);
+        reason = componentFileVirusTotalDownloadTr("Délai dépassé : zip non prêt après %1 tentatives").arg(kPollAttempts);
         logLine(run, QStringLiteral("[VT] timeout waiting for zip"));
         return QString();
     }

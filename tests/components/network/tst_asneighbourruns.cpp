@@ -77,7 +77,7 @@ private slots:
             QVERIFY(!a.id.isEmpty() && !a.id.startsWith(QLatin1Char('{')));
         QCOMPARE(f.graph.nodes.size(), 1); // creation was not offered
         QCOMPARE(f.recorded.log, QStringList{QStringLiteral(
-                                     "[OK] AS13335 → 3 downstream(s) (appliqués selon votre choix)")});
+                                     "[OK] AS13335 → 3 AS en aval (appliqués selon votre choix)")});
         QCOMPARE(f.recorded.pauses, (QList<QPair<int, int>>{{150, 3}}));
     }
 
@@ -151,11 +151,11 @@ private slots:
         QTest::newRow("downstreams") << 0 << "/asn/64500/downstreams"
                                      << QByteArray(R"({"downstreams":[{"asn":1,"name":"B"}]})") << "downstream"
                                      << "fournit du trafic à" << int(EdgeDirection::Directed)
-                                     << "[OK] AS64500 → 1 downstream(s) (appliqués selon votre choix)";
+                                     << "[OK] AS64500 → 1 AS en aval (appliqués selon votre choix)";
         QTest::newRow("upstreams") << 1 << "/asn/64500/upstreams"
                                    << QByteArray(R"({"status":"ok","data":{"ipv6_upstreams":[{"asn":1,"name":"B"}]}})")
                                    << "upstream" << "reçoit du trafic de" << int(EdgeDirection::Directed)
-                                   << "[OK] AS64500 → 1 upstream(s) (appliqués selon votre choix)";
+                                   << "[OK] AS64500 → 1 AS en amont (appliqués selon votre choix)";
         QTest::newRow("peers") << 2 << "/asn/64500/peers" << QByteArray(R"({"peers":[{"asn":1,"name":"B"}]})")
                                << "peer" << "est voisin de" << int(EdgeDirection::Undirected)
                                << "[OK] AS64500 → 1 pairs (appliqués selon votre choix)";
@@ -236,11 +236,11 @@ private slots:
         QTest::newRow("empty body") << FakeHttpResponse::json("") << "[ERREUR] AS13335 — Réponse invalide";
         QTest::newRow("an array") << FakeHttpResponse::json("[]") << "[ERREUR] AS13335 — Réponse invalide";
         QTest::newRow("status error") << FakeHttpResponse::json(R"({"status":"error","status_message":"x"})")
-                                      << "[ERREUR] AS13335 — Format provider inconnu";
+                                      << "[ERREUR] AS13335 — Format du fournisseur inconnu";
         QTest::newRow("other component's key") << FakeHttpResponse::json(R"({"upstreams":[]})")
-                                               << "[ERREUR] AS13335 — Format provider inconnu";
+                                               << "[ERREUR] AS13335 — Format du fournisseur inconnu";
         QTest::newRow("nothing found") << FakeHttpResponse::json(R"({"status":"OK","data":{}})")
-                                       << "[INFO] AS13335 — aucun downstream trouvé";
+                                       << "[INFO] AS13335 — aucun AS en aval trouvé";
         QTest::newRow("too large") << FakeHttpResponse::json(QByteArray(16 * 1024 * 1024 + 1, ' '))
                                    << "[ERREUR] AS13335 — Réponse trop volumineuse";
     }
@@ -257,7 +257,7 @@ private slots:
         f.addAsNode(QStringLiteral("n1"), QStringLiteral("Orlanet"), QStringLiteral("AS13335"));
         f.addAsNode(QStringLiteral("n2"), QStringLiteral("Seven"), QStringLiteral("AS7"));
         f.run<ComponentAsToDownstreams>({QStringLiteral("n1"), QStringLiteral("n2")});
-        QCOMPARE(f.recorded.log, (QStringList{line, QStringLiteral("[OK] AS7 → 1 downstream(s) (appliqués selon votre choix)")}));
+        QCOMPARE(f.recorded.log, (QStringList{line, QStringLiteral("[OK] AS7 → 1 AS en aval (appliqués selon votre choix)")}));
         QCOMPARE(f.graph.nodes.value(QStringLiteral("n1")).attrs.size(), 1); // only its "asn"
         QCOMPARE(f.confirmTitles, QStringList{QStringLiteral("Confirmation – Seven")});
     }
@@ -292,7 +292,7 @@ private slots:
         f.addAttributes = false;
         f.createNodes = false;
         f.run<ComponentAsToDownstreams>({QStringLiteral("ok")});
-        QCOMPARE(f.recorded.log, QStringList{QStringLiteral("[OK] AS13335 → 3 downstream(s) (appliqués selon votre choix)")});
+        QCOMPARE(f.recorded.log, QStringList{QStringLiteral("[OK] AS13335 → 3 AS en aval (appliqués selon votre choix)")});
         QCOMPARE(f.graph.nodes.value(QStringLiteral("ok")).attrs.size(), 1);
         QCOMPARE(f.graph.nodes.size(), 5);
         QVERIFY(f.graph.edges.isEmpty());
@@ -323,9 +323,9 @@ private slots:
             status = f.parent.findChild<ComponentUtils::ComponentProgressDialog *>()->statusLabel->text();
         };
         f.run<ComponentAsToDownstreams>({QStringLiteral("n")});
-        QCOMPARE(status, QStringLiteral("Interrogation Downstreams 1/1 — AS 13335"));
+        QCOMPARE(status, QStringLiteral("Interrogation des AS en aval 1/1 — AS 13335"));
         QCOMPARE(f.server.paths(), QStringList{kDownPath});
-        QCOMPARE(f.recorded.log, QStringList{QStringLiteral("[INFO] AS 13335 — aucun downstream trouvé")});
+        QCOMPARE(f.recorded.log, QStringList{QStringLiteral("[INFO] AS 13335 — aucun AS en aval trouvé")});
     }
 
     // Cancel during the second request: that node completes, no third request is sent.

@@ -335,7 +335,7 @@ private slots:
         ComponentEmailBreachesDialog dialog;
         dialog.show();
         pressButton(&dialog, QDialogButtonBox::Ok);
-        QCOMPARE(boxes, QStringList{QStringLiteral("API key manquante|Merci de renseigner votre clé HaveIBeenPwned.")});
+        QCOMPARE(boxes, QStringList{QStringLiteral("Clé API manquante|Merci de renseigner votre clé HaveIBeenPwned.")});
         QVERIFY(dialog.isVisible());
         namedChild<QLineEdit>(&dialog, "apiKeyEdit")->setText(QStringLiteral(" k "));
         pressButton(&dialog, QDialogButtonBox::Ok);

@@ -233,7 +233,7 @@ private slots:
         f.run({QStringLiteral("n")});
         QCOMPARE(f.server.requests().size(), 41);
         QCOMPARE(f.recorded.log.last(),
-                 QStringLiteral("[KO] %1 — Timeout: zip non prêt après 40 tentatives").arg(kMd5));
+                 QStringLiteral("[KO] %1 — Délai dépassé : zip non prêt après 40 tentatives").arg(kMd5));
         Pauses expected(4, {1000, 0});
         expected += Pauses(36, {2000, 0});
         QCOMPARE(f.recorded.pauses, expected);

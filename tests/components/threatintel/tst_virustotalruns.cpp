@@ -53,7 +53,7 @@ private slots:
                               << "[ERREUR] 10.0.0.1 — Réponse invalide";
         QTest::newRow("array") << FakeHttpResponse::json("[1]") << "[ERREUR] 10.0.0.1 — Réponse invalide";
         QTest::newRow("neither form") << FakeHttpResponse::json(R"({"meta":{"count":0}})")
-                                      << "[ERREUR] 10.0.0.1 — Format provider inconnu (attendu VT v3)";
+                                      << "[ERREUR] 10.0.0.1 — Format du fournisseur inconnu (attendu VT v3)";
         QTest::newRow("too large") << FakeHttpResponse::json(QByteArray(16 * 1024 * 1024 + 1, ' '))
                                    << "[ERREUR] 10.0.0.1 — Réponse trop volumineuse";
     }
@@ -189,7 +189,7 @@ private slots:
         QTest::addColumn<QString>("helpStart");
         QTest::newRow("url") << VtMember::Url << "VirusTotal — URL" << 300 << "" << "" << 1
                              << "Les nœuds traités doivent avoir le type \"URL\" (casse ignorée).\n";
-        QTest::newRow("ip") << VtMember::Ip << "VirusTotal — IP" << 320 << "URL provider (utiliser %1 pour l'IP)"
+        QTest::newRow("ip") << VtMember::Ip << "VirusTotal — IP" << 320 << "URL du fournisseur (utiliser %1 pour l'IP)"
                             << "x-apikey (obligatoire)" << 100
                             << "Les nœuds traités doivent avoir le type \"IP\" (casse ignorée).\n";
         QTest::newRow("domain") << VtMember::Domain << "VirusTotal — Domaine" << 300 << "" << "" << 1
