@@ -106,6 +106,8 @@ public:
     // from the start of the work.
     bool isLargeGraph(const Graph &graph) const;
     void setLargeGraphRecords(int records) { largeGraphRecords_ = records; }
+    // Fits the record's view on the items its scene shows (nothing when none is shown).
+    void fitTabView(TabContext *tab);
     // True when the record's graph holds a node and every node lies within 1e-12 of the origin.
     static bool allNodesAtOrigin(const TabContext *tab);
 

@@ -54,8 +54,14 @@ void MainWindow::runLayout(TabContext *tab, const LayoutFunction &layout, const 
 {
     if (!tab)
         return;
+    // A large graph takes a second or more to lay out and to move on screen: a window says
+    // so until the nodes are in place (nothing to cancel once the positions are written).
+    LongTaskProgress window(this, tr("Réorganisation"), false, &tab->graph, layoutProgressDelay());
+    if (isLargeGraph(tab->graph))
+        window.showNow(tr("Placement des nœuds…"));
     layout(tab->graph, layoutTargetIds(tab));
     markTabChanged(tab);
+    window.update(tr("Déplacement des nœuds à l’écran…"));
     showNewPositions(tab);
     if (fit)
         fitView();

@@ -151,6 +151,8 @@ bool MainWindow::loadDatabaseIntoTab(TabContext *tab, const QString &dbPath,
     tab->graph = std::move(loaded);
     tab->dbPath = dbPath;
     refreshSceneItems(tab);
+    // The loaded graph in sight, wherever the tab's view looked before.
+    fitTabView(tab);
     markTabSaved(tab);
     saveAction_->setEnabled(true);
     setEntryEnabled(reloadAction_, true);

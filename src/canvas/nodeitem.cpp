@@ -199,6 +199,8 @@ void NodeItem::onAppPaletteChanged(const QPalette &p)
 
 void NodeItem::setNode(const Node &n)
 {
+    if (auto *gs = qobject_cast<GraphScene *>(scene()))
+        gs->noteContentChanged();
     prepareGeometryChange();
     node_ = n;
     syncLabel();
@@ -266,6 +268,18 @@ void NodeItem::loadImage()
     cacheRadius_ = -1.0;
     cacheDpr_ = -1.0;
     update();
+}
+
+// Nothing of a node's look follows the mouse over it: the base class would repaint the item at
+// each crossing, which also tells a view drawing through a frame that its frame is out of date.
+void NodeItem::hoverEnterEvent(QGraphicsSceneHoverEvent *event)
+{
+    Q_UNUSED(event);
+}
+
+void NodeItem::hoverLeaveEvent(QGraphicsSceneHoverEvent *event)
+{
+    Q_UNUSED(event);
 }
 
 void NodeItem::updateImageCache(QPainter *painter)
