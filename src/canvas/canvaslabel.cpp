@@ -2,40 +2,59 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QStringList>
 
 #include <algorithm>
 
 namespace {
 
-// One shared 10 pt font: labels copy it without detaching a font of their own.
-const QFont &labelFont()
+bool labelHasLineBreak(const QString &text)
 {
-    static const QFont font = [] {
-        QFont f;
-        f.setPointSizeF(10.0);
-        return f;
-    }();
-    return font;
+    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+}
+
+// The rows of a text with line breaks ("\n", "\r\n" or "\r").
+QStringList labelRows(const QString &text)
+{
+    QString normalised = text;
+    normalised.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    normalised.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return normalised.split(QLatin1Char('\n'));
 }
 
 } // namespace
 
-CanvasLabel::CanvasLabel(Anchor anchor, QGraphicsItem *parent)
-    : QGraphicsItem(parent), anchor_(anchor), font_(labelFont())
+CanvasLabel::CanvasLabel(Anchor anchor)
+    : anchor_(anchor)
 {
-    setAcceptedMouseButtons(Qt::NoButton);
-    setAcceptHoverEvents(false);
+}
+
+const QFont &CanvasLabel::font()
+{
+    // One shared 10 pt font: labels draw with it without a font of their own.
+    static const QFont shared = [] {
+        QFont f;
+        f.setPointSizeF(10.0);
+        return f;
+    }();
+    return shared;
 }
 
 QRectF CanvasLabel::boundingRect() const
 {
     if (!measured_) {
-        const QFontMetricsF fm(font_);
-        double widest = lines_.isEmpty() ? fm.horizontalAdvance(text_) : 0.0;
-        for (const QString &line : lines_)
-            widest = std::max(widest, fm.horizontalAdvance(line));
+        const QFontMetricsF fm(font());
+        double widest = 0.0;
+        double extraRows = 0.0;
+        if (labelHasLineBreak(text_)) {
+            const QStringList rows = labelRows(text_);
+            for (const QString &row : rows)
+                widest = std::max(widest, fm.horizontalAdvance(row));
+            extraRows = double(rows.size() - 1);
+        } else {
+            widest = fm.horizontalAdvance(text_);
+        }
         const double w = widest + 2 * kMargin;
-        const double extraRows = lines_.isEmpty() ? 0.0 : double(lines_.size() - 1);
         const double h = fm.height() + extraRows * fm.lineSpacing() + 2 * kMargin;
         rect_ = anchor_ == Anchor::TopCentre ? QRectF(-w / 2.0, 0, w, h)
                                              : QRectF(-w / 2.0, -h / 2.0, w, h);
@@ -44,20 +63,21 @@ QRectF CanvasLabel::boundingRect() const
     return rect_;
 }
 
-void CanvasLabel::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+void CanvasLabel::paint(QPainter *painter) const
 {
-    if (text_.isEmpty())
+    if (!visible_ || text_.isEmpty())
         return;
-    painter->setFont(font_);
+    painter->setFont(font());
     painter->setPen(color_);
-    const QRectF rect = boundingRect();
-    if (lines_.isEmpty()) {
+    const QRectF rect = this->rect();
+    if (!labelHasLineBreak(text_)) {
         painter->drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, text_);
         return;
     }
-    const QFontMetricsF fm(font_);
+    const QFontMetricsF fm(font());
     QRectF row(rect.left(), rect.top() + kMargin, rect.width(), fm.height());
-    for (const QString &line : lines_) {
+    const QStringList rows = labelRows(text_);
+    for (const QString &line : rows) {
         painter->drawText(row, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, line);
         row.translate(0, fm.lineSpacing());
     }
@@ -67,34 +87,6 @@ void CanvasLabel::setPlainText(const QString &text)
 {
     if (text == text_)
         return;
-    prepareGeometryChange();
     text_ = text;
-    if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) {
-        QString normalised = text;
-        normalised.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        normalised.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        lines_ = normalised.split(QLatin1Char('\n'));
-    } else {
-        lines_.clear();
-    }
     measured_ = false;
-    update();
-}
-
-void CanvasLabel::setFont(const QFont &font)
-{
-    if (font == font_)
-        return;
-    prepareGeometryChange();
-    font_ = font;
-    measured_ = false;
-    update();
-}
-
-void CanvasLabel::setDefaultTextColor(const QColor &c)
-{
-    if (c == color_)
-        return;
-    color_ = c;
-    update();
 }

@@ -2,43 +2,53 @@
 
 #include <QColor>
 #include <QFont>
-#include <QGraphicsItem>
+#include <QPointF>
+#include <QRectF>
 #include <QString>
-#include <QStringList>
 
-// Plain text drawn beside a node or a relation, each of its lines on a row of its own, centred.
-// A light item: scenes of thousands of nodes and relations are rebuilt after every change, so
-// the text is only measured when needed.
-class CanvasLabel : public QGraphicsItem
+class QPainter;
+
+// Plain text drawn by a node or relation item beside itself, each of its lines on a row of its
+// own, centred. Not an item of its own: a scene of a hundred thousand nodes would otherwise hold
+// three more items per node, each costing hundreds of bytes and the time to add and remove it.
+// The owner includes rect() in its bounds and calls paint() last, where a child item drawn
+// above it would have been drawn. The text is only measured when needed.
+class CanvasLabel
 {
 public:
-    // Where the item's origin lies on the text: its top centre (under a node) or its centre.
-    enum class Anchor { TopCentre, Centre };
+    // Where the label's position lies on the text: its top centre (under a node) or its centre.
+    enum class Anchor : quint8 { TopCentre, Centre };
 
-    CanvasLabel(Anchor anchor, QGraphicsItem *parent);
+    explicit CanvasLabel(Anchor anchor);
 
-    QRectF boundingRect() const override;
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
-               QWidget *widget = nullptr) override;
+    // The text's rectangle around the label's position (margins included).
+    QRectF boundingRect() const;
+    // The same in the owner's coordinates.
+    QRectF rect() const { return boundingRect().translated(pos_); }
+    // Draws the text at its position, in the owner's coordinates; nothing when hidden or empty.
+    void paint(QPainter *painter) const;
 
+    // The owner calls prepareGeometryChange before any of these changes what the label covers.
     void setPlainText(const QString &text);
-    QString toPlainText() const { return text_; }
-    void setFont(const QFont &font);
-    QFont font() const { return font_; }
-    void setDefaultTextColor(const QColor &c);
+    const QString &toPlainText() const { return text_; }
+    void setPos(const QPointF &pos) { pos_ = pos; }
+    QPointF pos() const { return pos_; }
+    void setVisible(bool on) { visible_ = on; }
+    bool isVisible() const { return visible_; }
+    void setDefaultTextColor(const QColor &c) { color_ = c; }
     QColor defaultTextColor() const { return color_; }
+    // The font of every label.
+    static const QFont &font();
 
     // Blank space around the text, as a text document keeps it.
     static constexpr double kMargin = 4.0;
 
 private:
-    Anchor anchor_;
     QString text_;
-    // The lines of a text with line breaks ("\n", "\r\n" or "\r"), one row each; empty for
-    // a text of one line (no list kept per label of a large graph).
-    QStringList lines_;
-    QFont font_;
     QColor color_;
+    QPointF pos_;
     mutable QRectF rect_;
+    Anchor anchor_;
+    bool visible_ = true;
     mutable bool measured_ = false;
 };

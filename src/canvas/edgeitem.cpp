@@ -1,6 +1,5 @@
 #include "edgeitem.h"
 
-#include "canvaslabel.h"
 #include "canvasmenu.h"
 #include "canvasresources.h"
 #include "graphscene.h"
@@ -123,11 +122,9 @@ EdgeItem::EdgeItem(NodeItem *source, NodeItem *target, const Edge &edge, QGraphi
     : QGraphicsObject(parent), edge_(edge), source_(source), target_(target)
 {
     refreshStyle();
-    label_ = new CanvasLabel(CanvasLabel::Anchor::Centre, this);
-    label_->setZValue(10000);
-    label_->setDefaultTextColor(windowTextColor());
-    label_->setPlainText(edge_.label);
-    label_->setVisible(labelWanted());
+    label_.setDefaultTextColor(windowTextColor());
+    label_.setPlainText(edge_.label);
+    label_.setVisible(labelWanted());
 
     setAcceptedMouseButtons(Qt::LeftButton | Qt::RightButton);
     setZValue(-1.0);
@@ -175,12 +172,10 @@ void EdgeItem::setEdge(const Edge &e)
 {
     if (auto *gs = qobject_cast<GraphScene *>(scene()))
         gs->noteContentChanged();
-    if (label_) {
-        label_->setPlainText(e.label);
-        label_->setDefaultTextColor(windowTextColor());
-        label_->setVisible(e.showLabel && !e.label.isEmpty());
-    }
     prepareGeometryChange();
+    label_.setPlainText(e.label);
+    label_.setDefaultTextColor(windowTextColor());
+    label_.setVisible(e.showLabel && !e.label.isEmpty());
     const QString oldId = edge_.id;
     edge_ = e;
     refreshStyle();
@@ -221,8 +216,8 @@ void EdgeItem::updatePath()
         line_ = QLineF(p1, p1);
     } else {
         const QPointF u = d / dist;
-        const QRectF rs = mapFromItem(source_, source_->boundingRect()).boundingRect();
-        const QRectF rt = mapFromItem(target_, target_->boundingRect()).boundingRect();
+        const QRectF rs = mapFromItem(source_, source_->bodyRect()).boundingRect();
+        const QRectF rt = mapFromItem(target_, target_->bodyRect()).boundingRect();
         const double radS = qMax(rs.width(), rs.height()) / 2.0;
         const double radT = qMax(rt.width(), rt.height()) / 2.0;
         line_ = QLineF(p1 + radS * u, p2 - radT * u);
@@ -359,7 +354,8 @@ QRectF EdgeItem::boundingRect() const
     // The picking stroke around the route (a curve stays within its control points), and the
     // arrow heads, which stand out of it by up to half a head.
     const double m = halfStroke_ + kHeadLength / 2.0 + qMax(2.5, edgeWidth());
-    return path_.controlPointRect().adjusted(-m, -m, m, m);
+    const QRectF route = path_.controlPointRect().adjusted(-m, -m, m, m);
+    return label_.isVisible() ? route.united(label_.rect()) : route;
 }
 
 QPainterPath EdgeItem::shape() const
@@ -449,26 +445,31 @@ void EdgeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidge
     }
 
     placeLabel(painter->worldTransform());
+    // Last, over the route and its heads, as a child item would be.
+    label_.paint(painter);
 }
 
 void EdgeItem::placeLabel(const QTransform &world)
 {
-    if (!label_)
+    if (!labelWanted())
         return;
-    if (!labelWanted() || !endsShown()) {
-        label_->setVisible(false);
-        return;
-    }
-    label_->setVisible(true);
-    if (label_->defaultTextColor() != windowTextColor())
-        label_->setDefaultTextColor(windowTextColor());
+    if (label_.defaultTextColor() != windowTextColor())
+        label_.setDefaultTextColor(windowTextColor());
+    moveLabel(labelPosition(QStyleOptionGraphicsItem::levelOfDetailFromTransform(world)));
+}
 
-    label_->setPlainText(edge_.label);
-    const QPointF pos = labelPosition(QStyleOptionGraphicsItem::levelOfDetailFromTransform(world));
-    if (label_->pos() != pos)
-        label_->setPos(pos);
-    if (label_->rotation() != 0)
-        label_->setRotation(0);
+void EdgeItem::moveLabel(const QPointF &pos)
+{
+    if (label_.pos() == pos)
+        return;
+    prepareGeometryChange();
+    label_.setPos(pos);
+}
+
+void EdgeItem::setLabelColor(const QColor &c)
+{
+    label_.setDefaultTextColor(c);
+    update();
 }
 
 QPointF EdgeItem::labelPosition(double lod) const
@@ -491,14 +492,14 @@ void EdgeItem::placeLabelNear()
 {
     // Until its relation is first painted the label would sit at the scene's origin, where a
     // close-up would draw every unpainted label of the graph in a pile (and look them up).
-    if (label_ && labelWanted())
+    if (labelWanted())
         placeLabelNear(pixelSize());
 }
 
 void EdgeItem::placeLabelNear(double pixelSize)
 {
-    if (label_ && labelWanted())
-        label_->setPos(labelPosition(1.0 / pixelSize));
+    if (labelWanted())
+        moveLabel(labelPosition(1.0 / pixelSize));
 }
 
 double EdgeItem::viewPixelSize(const QGraphicsScene *scene)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvaslabel.h"
 #include "model/edge.h"
 #include "nodeitem.h"
 
@@ -7,8 +8,6 @@
 #include <QLineF>
 #include <QPainterPath>
 #include <QPointer>
-
-class CanvasLabel;
 
 // One relation between the items of its two nodes: a segment, or a curve when several
 // relations join the same two nodes, with arrow heads by direction and a label.
@@ -50,7 +49,12 @@ public:
     int parallelCount() const { return count_; }
     // Place among the relations joining the same two nodes; set by the scene.
     void setParallel(int index, int count);
-    CanvasLabel *labelItem() const { return label_; }
+    // The label drawn beside the route (part of this item, drawn over the rest of it).
+    const CanvasLabel &label() const { return label_; }
+    // Whether the label is drawn: wanted and both ends shown.
+    bool labelShown() const { return labelWanted() && endsShown(); }
+    // A change of the palette's text colour.
+    void setLabelColor(const QColor &c);
     // The drawn route (segment or curve) in scene coordinates.
     QPainterPath path() const;
     // Smallest distance from a point (item coordinates) to the route.
@@ -83,6 +87,7 @@ private:
     void ensureShape() const;
     void refreshStyle();
     void placeLabel(const QTransform &world);
+    void moveLabel(const QPointF &pos);
     // Where the label's centre goes at that level of detail (view pixels per scene unit).
     QPointF labelPosition(double lod) const;
     bool labelWanted() const;
@@ -94,7 +99,7 @@ private:
     QLineF line_;
     int index_ = 0;
     int count_ = 1;
-    CanvasLabel *label_ = nullptr;
+    CanvasLabel label_{CanvasLabel::Anchor::Centre};
     // The last left press chose the selection itself: its release must not change it.
     bool pickedOnPress_ = false;
     QColor colour_;

@@ -6,7 +6,6 @@
 #include "nodeitem.h"
 
 #include "canvas/mapitem.h"
-#include "canvas/canvaslabel.h"
 #include "canvas/overviewpainter.h"
 
 #include <QFontMetricsF>
@@ -16,12 +15,14 @@
 #include <QPalette>
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
-#include <QPair>
 #include <QPixmap>
 #include <QTimeZone>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -51,33 +52,37 @@ void numberParallelEdges(QVector<PendingEdge> &entries)
     // Relations grouped by the unordered pair of their end items (one item per node id), in
     // list order. Within a pair, the relations from the smaller id to the larger one are
     // numbered from 1, and so are those of the other direction: opposite relations bend to
-    // opposite sides.
-    using Key = QPair<quintptr, quintptr>;
-    QHash<Key, QVector<int>> groups;
-    QVector<Key> order;
-    groups.reserve(entries.size());
+    // opposite sides. Grouped by sorting: a hash of lists costs an allocation per relation.
+    struct PairSlot
+    {
+        quintptr low;
+        quintptr high;
+        int index;
+    };
+    std::vector<PairSlot> pairSlots;
+    pairSlots.reserve(size_t(entries.size()));
     for (int i = 0; i < entries.size(); ++i) {
         const auto a = quintptr(entries[i].src);
         const auto b = quintptr(entries[i].dst);
-        const Key key = a < b ? Key(a, b) : Key(b, a);
-        auto it = groups.find(key);
-        if (it == groups.end()) {
-            it = groups.insert(key, {});
-            order.append(key);
-        }
-        it->append(i);
+        pairSlots.push_back({std::min(a, b), std::max(a, b), i});
     }
-    for (const Key &key : std::as_const(order)) {
-        const QVector<int> &members = groups[key];
-        const PendingEdge &probe = entries[members.first()];
+    std::sort(pairSlots.begin(), pairSlots.end(), [](const PairSlot &x, const PairSlot &y) {
+        return std::tie(x.low, x.high, x.index) < std::tie(y.low, y.high, y.index);
+    });
+    for (size_t from = 0; from < pairSlots.size();) {
+        size_t to = from + 1;
+        while (to < pairSlots.size() && pairSlots[to].low == pairSlots[from].low && pairSlots[to].high == pairSlots[from].high)
+            ++to;
+        const PendingEdge &probe = entries[pairSlots[from].index];
         const NodeItem *first = probe.src->id() < probe.dst->id() ? probe.src : probe.dst;
         int forward = 0;
         int backward = 0;
-        for (int i : members) {
-            PendingEdge &e = entries[i];
+        for (size_t k = from; k < to; ++k) {
+            PendingEdge &e = entries[pairSlots[k].index];
             e.index = e.src == first ? ++forward : ++backward;
-            e.count = members.size();
+            e.count = int(to - from);
         }
+        from = to;
     }
 }
 
@@ -288,15 +293,11 @@ void GraphScene::applyGraphPositions()
 
 namespace {
 
-// An item and its label, when shown; the graph's items are never rotated nor scaled.
-void uniteShown(QRectF &bounds, const QGraphicsItem *item, const QGraphicsItem *label)
+// An item with its label, when shown; the graph's items are never rotated nor scaled.
+void uniteShown(QRectF &bounds, const QGraphicsItem *item)
 {
-    if (!item->isVisible())
-        return;
-    const QPointF at = item->pos();
-    bounds |= item->boundingRect().translated(at);
-    if (label && label->isVisible())
-        bounds |= label->boundingRect().translated(at + label->pos());
+    if (item->isVisible())
+        bounds |= item->boundingRect().translated(item->pos());
 }
 
 } // namespace
@@ -305,9 +306,9 @@ QRectF GraphScene::shownItemsBoundingRect() const
 {
     QRectF bounds;
     for (const NodeItem *item : nodeOrder_)
-        uniteShown(bounds, item, item->labelItem());
+        uniteShown(bounds, item);
     for (const EdgeItem *item : edgeItems_)
-        uniteShown(bounds, item, item->labelItem());
+        uniteShown(bounds, item);
     // Images, shapes and whatever else the scene holds, with their shown children.
     const QList<QGraphicsItem *> all = items();
     for (const QGraphicsItem *item : all) {
@@ -340,10 +341,8 @@ bool GraphScene::event(QEvent *event)
         const QPalette palette = QGuiApplication::palette();
         for (NodeItem *item : std::as_const(nodeOrder_))
             item->onAppPaletteChanged(palette);
-        for (EdgeItem *item : std::as_const(edgeItems_)) {
-            if (item->labelItem())
-                item->labelItem()->setDefaultTextColor(palette.color(QPalette::WindowText));
-        }
+        for (EdgeItem *item : std::as_const(edgeItems_))
+            item->setLabelColor(palette.color(QPalette::WindowText));
     }
     return QGraphicsScene::event(event);
 }

@@ -1,6 +1,5 @@
 #include "nodeitem.h"
 
-#include "canvaslabel.h"
 #include "canvasresources.h"
 #include "canvasmenu.h"
 #include "edgeitem.h"
@@ -132,13 +131,10 @@ NodeItem::NodeItem(const Node &node, QGraphicsItem *parent)
     setFlags(ItemIsMovable | ItemIsSelectable | ItemSendsGeometryChanges);
     setAcceptHoverEvents(true);
 
-    // Centred under the node, never wrapped.
-    label_ = new CanvasLabel(CanvasLabel::Anchor::TopCentre, this);
-    label_->setZValue(10000);
-    label_->setDefaultTextColor(windowTextColor());
-
-    // A change of theme recolours every label: the graph scene passes it on to its items once,
-    // rather than every item listening to the application on its own.
+    // Centred under the node, never wrapped. A change of theme recolours every label: the
+    // graph scene passes it on to its items once, rather than every item listening to the
+    // application on its own.
+    label_.setDefaultTextColor(windowTextColor());
 
     baseZ_ = zValue();
     setZValue(baseZ_);
@@ -151,7 +147,6 @@ NodeItem::NodeItem(const Node &node, QGraphicsItem *parent)
     setToolTip(tip);
 
     syncLabel();
-    label_->setDefaultTextColor(windowTextColor());
 }
 
 int NodeItem::type() const
@@ -191,9 +186,7 @@ QPainterPath NodeItem::outline(NodeShape shape, double r)
 
 void NodeItem::onAppPaletteChanged(const QPalette &p)
 {
-    if (!label_)
-        return;
-    label_->setDefaultTextColor(p.color(QPalette::WindowText));
+    label_.setDefaultTextColor(p.color(QPalette::WindowText));
     update();
 }
 
@@ -311,26 +304,32 @@ void NodeItem::updateImageCache(QPainter *painter)
     ++cacheBuilds_;
 }
 
-void NodeItem::updateLabelPosition()
-{
-    if (!label_)
-        return;
-    const QPointF at(0.0, radius() + 4.0);
-    if (label_->pos() != at)
-        label_->setPos(at);
-}
-
 void NodeItem::syncLabel()
 {
-    if (!label_)
+    const QPointF at(0.0, radius() + 4.0);
+    const bool shown = node_.showLabel && !node_.label.isEmpty();
+    if (label_.toPlainText() == node_.label && label_.pos() == at && label_.isVisible() == shown)
         return;
-    if (label_->toPlainText() != node_.label)
-        label_->setPlainText(node_.label);
-    updateLabelPosition();
-    label_->setVisible(node_.showLabel && !node_.label.isEmpty());
+    prepareGeometryChange();
+    label_.setPlainText(node_.label);
+    label_.setPos(at);
+    label_.setVisible(shown);
 }
 
 QRectF NodeItem::boundingRect() const
+{
+    const QRectF body = bodyRect();
+    return label_.isVisible() ? body.united(label_.rect()) : body;
+}
+
+QPainterPath NodeItem::shape() const
+{
+    QPainterPath path;
+    path.addRect(bodyRect());
+    return path;
+}
+
+QRectF NodeItem::bodyRect() const
 {
     const double r = radius();
     const double m = r + 3.5;
@@ -480,7 +479,7 @@ void NodeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidge
         dashed.setCosmetic(true);
         painter->setPen(dashed);
         painter->setBrush(Qt::NoBrush);
-        painter->drawRect(boundingRect().adjusted(1, 1, -1, -1));
+        painter->drawRect(bodyRect().adjusted(1, 1, -1, -1));
         painter->restore();
     }
 
@@ -508,6 +507,9 @@ void NodeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidge
         if (memberHasMedia)
             drawPlayBadge(painter, lower, QColor(76, 175, 80));
     }
+
+    // Last, over the rest of the node, as a child item would be.
+    label_.paint(painter);
 }
 
 void NodeItem::drawPlayBadge(QPainter *painter, const QPointF &centre, const QColor &colour) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvaslabel.h"
 #include "model/node.h"
 
 #include <QGraphicsObject>
@@ -14,7 +15,6 @@
 
 #include <functional>
 
-class CanvasLabel;
 class EdgeItem;
 class QPalette;
 struct Graph;
@@ -31,7 +31,12 @@ public:
     explicit NodeItem(const Node &node, QGraphicsItem *parent = nullptr);
 
     int type() const override;
+    // The body and its badges, with the label when it shows.
     QRectF boundingRect() const override;
+    // What a press or a rubber band meets: the body and its badges, without the label.
+    QPainterPath shape() const override;
+    // The body and its badges alone; relations end at the circle around it.
+    QRectF bodyRect() const;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
                QWidget *widget = nullptr) override;
 
@@ -53,7 +58,8 @@ public:
     // Relation items ending here, appended by the scene (not owned; a deleted one reads null).
     const QList<QPointer<EdgeItem>> &edges() const { return edges_; }
     void addEdge(EdgeItem *edge);
-    CanvasLabel *labelItem() const { return label_; }
+    // The label drawn under the body (part of this item, drawn over the rest of it).
+    const CanvasLabel &label() const { return label_; }
     // The loaded image (null when the node has none or it did not load).
     const QImage &image() const { return image_; }
     // How many times the drawn image raster was built; the raster is rebuilt only when needed.
@@ -107,7 +113,6 @@ private:
     void applyAnchoring(bool on);
     void loadImage();
     void updateImageCache(QPainter *painter);
-    void updateLabelPosition();
     void syncLabel();
     void drawPlayBadge(QPainter *painter, const QPointF &centre, const QColor &colour) const;
     void routeEdges();
@@ -129,7 +134,7 @@ private:
     double cacheRadius_ = -1.0;
     double cacheDpr_ = -1.0;
     quint64 pickOrder_ = 0;
-    CanvasLabel *label_ = nullptr;
+    CanvasLabel label_{CanvasLabel::Anchor::TopCentre};
     double baseZ_ = 0.0;
     bool anchored_ = false;
     bool quietMove_ = false;

@@ -259,22 +259,25 @@ private slots:
         EdgePair p(274, {e});
         EdgeItem *item = p.edge("e");
         QVERIFY(item->toolTip().isEmpty());
-        QVERIFY(item->labelItem()->isVisible());
-        QCOMPARE(item->labelItem()->toPlainText(), QStringLiteral("résout"));
+        QVERIFY(item->label().isVisible());
+        QCOMPARE(item->label().toPlainText(), QStringLiteral("résout"));
         // In place before any paint (not at the scene's origin, where a close-up would draw it).
-        QCOMPARE(item->labelItem()->pos(), QPointF(137, 8));
+        QCOMPARE(item->label().pos(), QPointF(137, 8));
         renderScene(p.scene, QRectF(-50, -100, 400, 200));
         // 8 units beside the middle of the line, on the side of its normal (+y for A to B).
-        QCOMPARE(item->labelItem()->pos(), QPointF(137, 8));
+        QCOMPARE(item->label().pos(), QPointF(137, 8));
+        // Drawn and wiped with the relation.
+        QVERIFY(item->labelShown());
+        QVERIFY(item->boundingRect().contains(item->label().rect()));
 
         e.showLabel = false;
         item->setEdge(e);
-        QVERIFY(!item->labelItem()->isVisible());
+        QVERIFY(!item->label().isVisible());
         QCOMPARE(item->toolTip(), QStringLiteral("vu le 3 mars"));
         e.showLabel = true;
         e.label.clear();
         item->setEdge(e);
-        QVERIFY(!item->labelItem()->isVisible());
+        QVERIFY(!item->label().isVisible());
     }
 
     void curvedLabelSitsOutside()
@@ -284,12 +287,12 @@ private slots:
         Edge e2 = makeEdge(QStringLiteral("e2"), QStringLiteral("A"), QStringLiteral("B"));
         EdgePair p(274, {e1, e2});
         EdgeItem *item = p.edge("e1");
-        const QPointF beforePaint = item->labelItem()->pos();
+        const QPointF beforePaint = item->label().pos();
         renderScene(p.scene, QRectF(-50, -150, 400, 300));
-        QCOMPARE(item->labelItem()->pos(), beforePaint);
+        QCOMPARE(item->label().pos(), beforePaint);
         const QPointF c = item->controlPoint();
         const QPointF anchor = 0.25 * item->line().p1() + 0.5 * c + 0.25 * item->line().p2();
-        const QPointF pos = item->labelItem()->pos();
+        const QPointF pos = item->label().pos();
         QCOMPARE(pos.x(), anchor.x());
         QCOMPARE(qAbs(pos.y() - anchor.y()), 8.0);
         // Farther from the straight line than the curve itself.

@@ -154,9 +154,13 @@ private slots:
         n.isGroup = group;
         NodeItem item(n);
         QCOMPARE(item.radius(), radius);
-        QCOMPARE(item.boundingRect(), bounds);
-        // The label sits centred, 4 units under the body.
-        QCOMPARE(item.labelItem()->pos(), QPointF(0, radius + 4));
+        QCOMPARE(item.bodyRect(), bounds);
+        // The label sits centred, 4 units under the body; the item's bounds cover both, so
+        // that the label is drawn and wiped with it, but a press on the label misses the node.
+        QCOMPARE(item.label().pos(), QPointF(0, radius + 4));
+        QVERIFY(item.label().isVisible());
+        QCOMPARE(item.boundingRect(), bounds.united(item.label().rect()));
+        QCOMPARE(item.shape().boundingRect(), bounds);
     }
 
     void expandedGroupBoundsAndHalo()
@@ -251,31 +255,35 @@ private slots:
         n.label = QStringLiteral("Serveur");
         n.description = QStringLiteral("  hôte compromis ");
         NodeItem item(n);
-        QCOMPARE(item.labelItem()->toPlainText(), QStringLiteral("Serveur"));
-        QVERIFY(item.labelItem()->isVisible());
-        QCOMPARE(item.labelItem()->zValue(), 10000.0);
+        QCOMPARE(item.label().toPlainText(), QStringLiteral("Serveur"));
+        QVERIFY(item.label().isVisible());
+        QVERIFY(item.boundingRect().contains(item.label().rect()));
         QCOMPARE(item.toolTip(), QStringLiteral("n\nServeur\n\nhôte compromis"));
 
+        // A hidden label leaves the item's bounds to the body.
         n.showLabel = false;
         item.setNode(n);
-        QVERIFY(!item.labelItem()->isVisible());
+        QVERIFY(!item.label().isVisible());
+        QCOMPARE(item.boundingRect(), item.bodyRect());
         n.showLabel = true;
         n.label.clear();
         item.setNode(n);
-        QVERIFY(!item.labelItem()->isVisible());
+        QVERIFY(!item.label().isVisible());
+        QCOMPARE(item.boundingRect(), item.bodyRect());
         // setNode keeps the tooltip made at construction.
         QCOMPARE(item.toolTip(), QStringLiteral("n\nServeur\n\nhôte compromis"));
 
         n.label = QStringLiteral("Renommé");
         n.size = 2.0;
         item.setNode(n);
-        QCOMPARE(item.labelItem()->toPlainText(), QStringLiteral("Renommé"));
-        QCOMPARE(item.labelItem()->pos(), QPointF(0, 54));
+        QCOMPARE(item.label().toPlainText(), QStringLiteral("Renommé"));
+        QCOMPARE(item.label().pos(), QPointF(0, 54));
+        QVERIFY(item.boundingRect().contains(item.label().rect()));
 
         QPalette p;
         p.setColor(QPalette::WindowText, Qt::magenta);
         item.onAppPaletteChanged(p);
-        QCOMPARE(item.labelItem()->defaultTextColor(), QColor(Qt::magenta));
+        QCOMPARE(item.label().defaultTextColor(), QColor(Qt::magenta));
     }
 
     void multiLineLabels_data()
@@ -291,35 +299,38 @@ private slots:
     {
         QFETCH(QString, text);
         QGraphicsScene scene;
-        auto *one = new CanvasLabel(CanvasLabel::Anchor::TopCentre, nullptr);
-        one->setPlainText(QStringLiteral("Serveur"));
-        auto *two = new CanvasLabel(CanvasLabel::Anchor::TopCentre, nullptr);
-        two->setPlainText(text);
-        for (CanvasLabel *label : {one, two}) {
-            label->setDefaultTextColor(Qt::black);
-            scene.addItem(label);
-        }
-        two->setPos(0, 100);
-        QCOMPARE(two->toPlainText(), text);
-        const QRectF a = one->boundingRect();
-        const QRectF b = two->boundingRect();
-        QCOMPARE(b.width(), a.width()); // the longest line, not the whole text on one row
-        QVERIFY(b.height() > a.height() + 0.8 * QFontMetricsF(two->font()).lineSpacing());
+        Node a = makeNode(QStringLiteral("a"));
+        a.label = QStringLiteral("Serveur");
+        a.size = 0; // a body of no size: only the label inks the area below
+        Node b = a;
+        b.id = QStringLiteral("b");
+        b.label = text;
+        auto *one = new NodeItem(a);
+        auto *two = new NodeItem(b);
+        scene.addItem(one);
+        scene.addItem(two);
+        two->setPos(0, 96); // its label's top at y = 100
+        QCOMPARE(two->label().toPlainText(), text);
+        const QRectF ra = one->label().boundingRect();
+        const QRectF rb = two->label().boundingRect();
+        QCOMPARE(rb.width(), ra.width()); // the longest line, not the whole text on one row
+        QVERIFY(rb.height() > ra.height() + 0.8 * QFontMetricsF(CanvasLabel::font()).lineSpacing());
 
-        // Ink in both halves of the two-line label.
+        // Ink in both halves of the two-line label, drawn in the palette's text colour.
         const QRectF area(-100, 90, 200, 80);
         const QImage img = renderScene(scene, area);
+        const QColor ink = two->label().defaultTextColor();
         auto inkBetween = [&](double top, double bottom) {
             for (double y = top; y < bottom; ++y) {
-                for (double x = b.left(); x < b.right(); ++x) {
-                    if (near(pixelAt(img, area, QPointF(x, y)), Qt::black, 100))
+                for (double x = rb.left(); x < rb.right(); ++x) {
+                    if (near(pixelAt(img, area, QPointF(x, y)), ink, 100))
                         return true;
                 }
             }
             return false;
         };
-        QVERIFY(inkBetween(100 + b.top(), 100 + b.center().y()));
-        QVERIFY(inkBetween(100 + b.center().y(), 100 + b.bottom()));
+        QVERIFY(inkBetween(100 + rb.top(), 100 + rb.center().y()));
+        QVERIFY(inkBetween(100 + rb.center().y(), 100 + rb.bottom()));
     }
 
     void imagePaths()

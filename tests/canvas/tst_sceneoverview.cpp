@@ -262,7 +262,7 @@ private slots:
             QCOMPARE(scene.edgeItem(edgeId)->line(), rebuilt.edgeItem(edgeId)->line());
             QCOMPARE(scene.edgeItem(edgeId)->path(), rebuilt.edgeItem(edgeId)->path());
             // Labels move with their relations, painted or not.
-            QCOMPARE(scene.edgeItem(edgeId)->labelItem()->pos(), rebuilt.edgeItem(edgeId)->labelItem()->pos());
+            QCOMPARE(scene.edgeItem(edgeId)->label().pos(), rebuilt.edgeItem(edgeId)->label().pos());
         }
     }
 

@@ -242,7 +242,7 @@ private slots:
         QVERIFY(f.nodeShown("B"));
         f.scene.refreshVisibility();
         QVERIFY(!f.nodeShown("B"));
-        QVERIFY(!f.scene.nodeItem(QStringLiteral("B"))->labelItem()->isVisible());
+        QVERIFY(!f.scene.nodeItem(QStringLiteral("B"))->isVisible());
 
         // Without a graph the pass does nothing.
         GraphScene empty;

@@ -62,7 +62,7 @@ private slots:
         QCOMPARE(out.id, QStringLiteral("e1"));
         QCOMPARE(out.label, QStringLiteral("après"));
         QCOMPARE(item->edge().label, QStringLiteral("après"));
-        QCOMPARE(item->labelItem()->toPlainText(), QStringLiteral("après"));
+        QCOMPARE(item->label().toPlainText(), QStringLiteral("après"));
         QCOMPARE(p.graph.edges.value(QStringLiteral("e1")).label, QStringLiteral("après"));
     }
 };
