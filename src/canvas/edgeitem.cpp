@@ -133,6 +133,14 @@ EdgeItem::EdgeItem(NodeItem *source, NodeItem *target, const Edge &edge, QGraphi
     placeLabelNear();
 }
 
+EdgeItem::~EdgeItem()
+{
+    if (source_)
+        source_->removeEdge(this);
+    if (target_ && target_ != source_)
+        target_->removeEdge(this);
+}
+
 NodeItem *EdgeItem::sourceItem() const
 {
     return source_;

@@ -19,6 +19,8 @@ public:
     enum { Type = QGraphicsItem::UserType + 1003 };
 
     EdgeItem(NodeItem *source, NodeItem *target, const Edge &edge, QGraphicsItem *parent = nullptr);
+    // Leaves the relation lists of its end items.
+    ~EdgeItem() override;
 
     int type() const override;
     QRectF boundingRect() const override;

@@ -238,13 +238,16 @@ void NodeItem::addEdge(EdgeItem *edge)
     edges_.append(edge);
 }
 
+void NodeItem::removeEdge(EdgeItem *edge)
+{
+    edges_.removeAll(edge);
+}
+
 void NodeItem::routeEdges()
 {
-    for (EdgeItem *e : std::as_const(edges_)) { // null once deleted
-        if (e) {
-            e->updatePath();
-            e->update();
-        }
+    for (EdgeItem *e : std::as_const(edges_)) {
+        e->updatePath();
+        e->update();
     }
 }
 
@@ -535,17 +538,13 @@ QVariant NodeItem::itemChange(GraphicsItemChange change, const QVariant &value)
         return pos();
     if (change == ItemSelectedHasChanged) {
         setZValue(value.toBool() ? 1000.0 : baseZ_);
-        for (EdgeItem *e : std::as_const(edges_)) { // null once deleted
-            if (e)
-                e->update();
-        }
+        for (EdgeItem *e : std::as_const(edges_))
+            e->update();
     } else if (change == ItemPositionHasChanged && quietMove_) {
         node_.pos = scenePos();
     } else if (change == ItemPositionHasChanged) {
-        for (EdgeItem *e : std::as_const(edges_)) { // null once deleted
-            if (e)
-                e->updatePath();
-        }
+        for (EdgeItem *e : std::as_const(edges_))
+            e->updatePath();
         const QPointF p = scenePos();
         node_.pos = p;
         if (auto *gs = qobject_cast<GraphScene *>(scene()))

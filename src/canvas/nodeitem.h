@@ -55,9 +55,12 @@ public:
     const Node &node() const { return node_; }
     quint64 pickOrder() const { return pickOrder_; }
     bool isAnchored() const { return anchored_; }
-    // Relation items ending here, appended by the scene (not owned; a deleted one reads null).
-    const QList<QPointer<EdgeItem>> &edges() const { return edges_; }
+    // Relation items ending here, appended by the scene (not owned; a deleted one takes itself
+    // out, see removeEdge).
+    const QList<EdgeItem *> &edges() const { return edges_; }
     void addEdge(EdgeItem *edge);
+    // Takes every entry of a relation item out, as it goes away.
+    void removeEdge(EdgeItem *edge);
     // The label drawn under the body (part of this item, drawn over the rest of it).
     const CanvasLabel &label() const { return label_; }
     // The loaded image (null when the node has none or it did not load).
@@ -128,7 +131,7 @@ private:
     QString id_;
     Node node_;
     double imageRadius_ = 30.0;
-    QList<QPointer<EdgeItem>> edges_;
+    QList<EdgeItem *> edges_;
     QImage image_;
     QPixmap imageCache_;
     double cacheRadius_ = -1.0;

@@ -75,6 +75,19 @@ private slots:
         // Every relation item is listed by both of its end items.
         QCOMPARE(scene.nodeItem(QStringLiteral("A"))->edges().size(), 4);
         QCOMPARE(scene.nodeItem(QStringLiteral("B"))->edges().size(), 3);
+
+        // A relation item deleted on its own leaves no entry behind: moving its ends later
+        // re-routes the relations that are left only.
+        delete back;
+        QCOMPARE(scene.nodeItem(QStringLiteral("A"))->edges().size(), 3);
+        QCOMPARE(scene.nodeItem(QStringLiteral("B"))->edges().size(), 2);
+        QVERIFY(!scene.nodeItem(QStringLiteral("B"))->edges().contains(back));
+        scene.nodeItem(QStringLiteral("B"))->setPos(400, 400);
+        QVERIFY(QLineF(scene.edgeItem(QStringLiteral("e1"))->line().p2(), QPointF(400, 400)).length() < 40);
+        // End items deleted before their relations (as a scene's clear may do) are not touched.
+        delete scene.nodeItem(QStringLiteral("A"));
+        scene.clearItemTables();
+        scene.clear();
     }
 
     void groupsAndBridges()
