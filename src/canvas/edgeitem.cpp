@@ -116,11 +116,21 @@ bool clipToDevice(QPainter *painter, double margin, QPointF *a, QPointF *b)
     return true;
 }
 
+// No transformation, rotation or scale of its own.
+bool plainlyPlaced(const QGraphicsItem *item)
+{
+    return item->rotation() == 0.0 && item->scale() == 1.0 && item->transform().isIdentity();
+}
+
 } // namespace
 
 EdgeItem::EdgeItem(NodeItem *source, NodeItem *target, const Edge &edge, QGraphicsItem *parent)
     : QGraphicsObject(parent), edge_(edge), source_(source), target_(target)
 {
+    if (source_)
+        source_->addEdge(this);
+    if (target_)
+        target_->addEdge(this);
     refreshStyle();
     label_.setDefaultTextColor(windowTextColor());
     label_.setPlainText(edge_.label);
@@ -135,10 +145,19 @@ EdgeItem::EdgeItem(NodeItem *source, NodeItem *target, const Edge &edge, QGraphi
 
 EdgeItem::~EdgeItem()
 {
+    // Last entered, first out (a relation from a node to itself has two entries there).
+    if (target_)
+        target_->removeEdge(this);
     if (source_)
         source_->removeEdge(this);
-    if (target_ && target_ != source_)
-        target_->removeEdge(this);
+}
+
+void EdgeItem::endItemGone(const NodeItem *end)
+{
+    if (source_ == end)
+        source_ = nullptr;
+    if (target_ == end)
+        target_ = nullptr;
 }
 
 NodeItem *EdgeItem::sourceItem() const
@@ -216,16 +235,21 @@ void EdgeItem::updatePath()
     prepareGeometryChange();
     if (!source_ || !target_ || !source_->isVisible() || !target_->isVisible())
         return;
-    const QPointF p1 = mapFromItem(source_, QPointF(0, 0));
-    const QPointF p2 = mapFromItem(target_, QPointF(0, 0));
+    // The graph's items are top-level and never turned nor scaled: their positions and bodies
+    // serve as they are, without the general mapping, which costs a rebuild of a large graph
+    // a good part of its time.
+    const bool plain = !parentItem() && !source_->parentItem() && !target_->parentItem()
+                       && plainlyPlaced(this) && plainlyPlaced(source_) && plainlyPlaced(target_);
+    const QPointF p1 = plain ? source_->pos() - pos() : mapFromItem(source_, QPointF(0, 0));
+    const QPointF p2 = plain ? target_->pos() - pos() : mapFromItem(target_, QPointF(0, 0));
     const QPointF d = p2 - p1;
     const double dist = std::hypot(d.x(), d.y());
     if (dist < 0.001) {
         line_ = QLineF(p1, p1);
     } else {
         const QPointF u = d / dist;
-        const QRectF rs = mapFromItem(source_, source_->bodyRect()).boundingRect();
-        const QRectF rt = mapFromItem(target_, target_->bodyRect()).boundingRect();
+        const QRectF rs = plain ? source_->bodyRect() : mapFromItem(source_, source_->bodyRect()).boundingRect();
+        const QRectF rt = plain ? target_->bodyRect() : mapFromItem(target_, target_->bodyRect()).boundingRect();
         const double radS = qMax(rs.width(), rs.height()) / 2.0;
         const double radT = qMax(rt.width(), rt.height()) / 2.0;
         line_ = QLineF(p1 + radS * u, p2 - radT * u);

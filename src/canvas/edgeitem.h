@@ -7,7 +7,6 @@
 #include <QGraphicsObject>
 #include <QLineF>
 #include <QPainterPath>
-#include <QPointer>
 
 // One relation between the items of its two nodes: a segment, or a curve when several
 // relations join the same two nodes, with arrow heads by direction and a label.
@@ -19,7 +18,7 @@ public:
     enum { Type = QGraphicsItem::UserType + 1003 };
 
     EdgeItem(NodeItem *source, NodeItem *target, const Edge &edge, QGraphicsItem *parent = nullptr);
-    // Leaves the relation lists of its end items.
+    // Enters the relation lists of its end items (NodeItem::edges), and leaves them as it goes.
     ~EdgeItem() override;
 
     int type() const override;
@@ -44,8 +43,11 @@ public:
     static double curvatureFactor();
 
     const Edge &edge() const { return edge_; }
+    // The end items; null once deleted.
     NodeItem *sourceItem() const;
     NodeItem *targetItem() const;
+    // Told by an end item that goes away first.
+    void endItemGone(const NodeItem *end);
     QLineF line() const { return line_; }
     int parallelIndex() const { return index_; }
     int parallelCount() const { return count_; }
@@ -95,9 +97,10 @@ private:
     bool labelWanted() const;
 
     Edge edge_;
-    // The end items; null once deleted.
-    QPointer<NodeItem> source_;
-    QPointer<NodeItem> target_;
+    // The end items; null once deleted (each tells its relations as it goes: a guarded pointer
+    // costs an allocation per node and a look into it per relation).
+    NodeItem *source_ = nullptr;
+    NodeItem *target_ = nullptr;
     QLineF line_;
     int index_ = 0;
     int count_ = 1;

@@ -73,6 +73,13 @@ void numberParallelEdges(QVector<PendingEdge> &entries)
         size_t to = from + 1;
         while (to < pairSlots.size() && pairSlots[to].low == pairSlots[from].low && pairSlots[to].high == pairSlots[from].high)
             ++to;
+        if (to - from == 1) { // alone between its nodes, by far the most common
+            PendingEdge &e = entries[pairSlots[from].index];
+            e.index = 1;
+            e.count = 1;
+            from = to;
+            continue;
+        }
         const PendingEdge &probe = entries[pairSlots[from].index];
         const NodeItem *first = probe.src->id() < probe.dst->id() ? probe.src : probe.dst;
         int forward = 0;
@@ -182,8 +189,6 @@ void GraphScene::rebuildItems()
         EdgeItem *&first = edgeIndex_[p.edge->id];
         if (!first)
             first = item;
-        p.src->addEdge(item);
-        p.dst->addEdge(item);
     }
 
     applyTimeAndTypeFilter();

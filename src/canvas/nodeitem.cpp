@@ -149,6 +149,12 @@ NodeItem::NodeItem(const Node &node, QGraphicsItem *parent)
     syncLabel();
 }
 
+NodeItem::~NodeItem()
+{
+    for (EdgeItem *e : std::as_const(edges_))
+        e->endItemGone(this);
+}
+
 int NodeItem::type() const
 {
     return Type;
@@ -240,7 +246,14 @@ void NodeItem::addEdge(EdgeItem *edge)
 
 void NodeItem::removeEdge(EdgeItem *edge)
 {
-    edges_.removeAll(edge);
+    // From the end: the scene deletes the newest relations first, so the search stops at once
+    // even at a node with thousands of relations.
+    for (qsizetype i = edges_.size() - 1; i >= 0; --i) {
+        if (edges_.at(i) == edge) {
+            edges_.remove(i);
+            return;
+        }
+    }
 }
 
 void NodeItem::routeEdges()

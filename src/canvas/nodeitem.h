@@ -29,6 +29,8 @@ public:
     enum { Type = QGraphicsItem::UserType + 1002 };
 
     explicit NodeItem(const Node &node, QGraphicsItem *parent = nullptr);
+    // Tells its relation items, which keep no pointer to it after.
+    ~NodeItem() override;
 
     int type() const override;
     // The body and its badges, with the label when it shows.
@@ -55,11 +57,11 @@ public:
     const Node &node() const { return node_; }
     quint64 pickOrder() const { return pickOrder_; }
     bool isAnchored() const { return anchored_; }
-    // Relation items ending here, appended by the scene (not owned; a deleted one takes itself
-    // out, see removeEdge).
+    // Relation items ending here, in the order made (not owned): each relation item appends
+    // itself to the lists of both its ends as it is made and takes itself out as it goes.
     const QList<EdgeItem *> &edges() const { return edges_; }
     void addEdge(EdgeItem *edge);
-    // Takes every entry of a relation item out, as it goes away.
+    // Takes out the last entry of that relation item.
     void removeEdge(EdgeItem *edge);
     // The label drawn under the body (part of this item, drawn over the rest of it).
     const CanvasLabel &label() const { return label_; }

@@ -84,8 +84,13 @@ private slots:
         QVERIFY(!scene.nodeItem(QStringLiteral("B"))->edges().contains(back));
         scene.nodeItem(QStringLiteral("B"))->setPos(400, 400);
         QVERIFY(QLineF(scene.edgeItem(QStringLiteral("e1"))->line().p2(), QPointF(400, 400)).length() < 40);
-        // End items deleted before their relations (as a scene's clear may do) are not touched.
+        // An end item deleted before its relations (as a scene's clear may do) leaves them
+        // without that end, drawing nothing, rather than pointing at it.
         delete scene.nodeItem(QStringLiteral("A"));
+        QCOMPARE(alone->targetItem(), nullptr);
+        QCOMPARE(alone->sourceItem(), scene.nodeItem(QStringLiteral("C")));
+        QVERIFY(!alone->endsShown());
+        QVERIFY(alone->boundingRect().isEmpty());
         scene.clearItemTables();
         scene.clear();
     }
