@@ -1,5 +1,7 @@
 #include "benchregistry.h"
 
+#include "model/heappages.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QStandardPaths>
@@ -44,6 +46,8 @@ double median(std::vector<double> v)
 // Usage: kalvio_bench [case [arguments...]]; with no case, every case runs with its defaults.
 int main(int argc, char *argv[])
 {
+    // Measured as the program runs (src/main.cpp).
+    restartWithLargeHeapPages(argv);
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);

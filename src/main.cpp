@@ -2,11 +2,13 @@
 #include "app/mainwindow.h"
 #include "app/qttranslations.h"
 #include "app/themes.h"
+#include "model/heappages.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    restartWithLargeHeapPages(argv);
     QApplication app(argc, argv);
     installFrenchQtTranslations(&app);
     applyNeonTheme(&app);
