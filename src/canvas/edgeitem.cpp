@@ -334,20 +334,29 @@ void EdgeItem::ensurePath() const
     pathDirty_ = false;
     shapeDirty_ = true;
     halfStroke_ = 0;
-    if (p1 == p2) // fuzzy comparison
+    routeEmpty_ = p1 == p2; // fuzzy comparison
+    if (routeEmpty_)
         return;
-    // Started on its first point: moveTo on an empty path reserves room for sixteen elements,
-    // hundreds of bytes per relation of a large graph.
-    path_ = QPainterPath(p1);
-    if (count_ < 2)
-        path_.lineTo(p2);
-    else
+    // Only a curve keeps a path: a straight route is its line, and a path costs a few hundred
+    // bytes, twice per node of a large graph. Started on its first point: moveTo on an empty
+    // path reserves room for sixteen elements.
+    if (count_ >= 2) {
+        path_ = QPainterPath(p1);
         path_.quadTo(controlPoint(), p2);
+    }
 
     const double px = pixelSize();
     const double base = count_ < 2 ? 7.0 : 3.5;
     const double halo = edge_.hypothesis ? 18.0 * px : 0.0;
     halfStroke_ = qMax(halo, base * px + qMax(1.5, edgeWidth())) / 2.0;
+}
+
+void EdgeItem::drawRoute(QPainter *painter) const
+{
+    if (count_ >= 2)
+        painter->drawPath(path_);
+    else
+        painter->drawLine(line_);
 }
 
 void EdgeItem::ensureShape() const
@@ -357,20 +366,24 @@ void EdgeItem::ensureShape() const
         return;
     shapeDirty_ = false;
     shape_ = QPainterPath();
-    if (path_.isEmpty())
+    if (routeEmpty_)
         return;
     QPainterPathStroker stroker;
     stroker.setWidth(2.0 * halfStroke_);
     stroker.setCapStyle(Qt::RoundCap);
     stroker.setJoinStyle(Qt::RoundJoin);
     stroker.setMiterLimit(2.0);
-    shape_ = stroker.createStroke(path_);
+    shape_ = stroker.createStroke(path());
 }
 
 QPainterPath EdgeItem::path() const
 {
     ensurePath();
-    return path_;
+    if (routeEmpty_ || count_ >= 2)
+        return path_;
+    QPainterPath straight(line_.p1());
+    straight.lineTo(line_.p2());
+    return straight;
 }
 
 QRectF EdgeItem::boundingRect() const
@@ -381,12 +394,21 @@ QRectF EdgeItem::boundingRect() const
     if (!source_ || !target_)
         return QRectF();
     ensurePath();
-    if (path_.isEmpty())
+    if (routeEmpty_)
         return QRectF();
     // The picking stroke around the route (a curve stays within its control points), and the
     // arrow heads, which stand out of it by up to half a head.
     const double m = halfStroke_ + kHeadLength / 2.0 + qMax(2.5, edgeWidth());
-    const QRectF route = path_.controlPointRect().adjusted(-m, -m, m, m);
+    QRectF route;
+    if (count_ >= 2) {
+        route = path_.controlPointRect();
+    } else {
+        const QPointF a = line_.p1();
+        const QPointF b = line_.p2();
+        route = QRectF(QPointF(qMin(a.x(), b.x()), qMin(a.y(), b.y())),
+                       QPointF(qMax(a.x(), b.x()), qMax(a.y(), b.y())));
+    }
+    route.adjust(-m, -m, m, m);
     return label_.isVisible() ? route.united(label_.rect()) : route;
 }
 
@@ -401,7 +423,7 @@ void EdgeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidge
     if (!endsShown())
         return;
     ensurePath();
-    if (path_.isEmpty())
+    if (routeEmpty_)
         return;
     painter->setRenderHint(QPainter::Antialiasing);
 
@@ -425,7 +447,7 @@ void EdgeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidge
         painter->setPen(QPen(QColor(100, 180, 255, 90), haloWidth, Qt::SolidLine, Qt::RoundCap,
                              Qt::RoundJoin));
         painter->setBrush(Qt::NoBrush);
-        painter->drawPath(path_);
+        drawRoute(painter);
     }
 
     painter->setBrush(Qt::NoBrush);
@@ -443,11 +465,11 @@ void EdgeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidge
             painter->drawLine(QLineF(from, to));
         } else if (curved) {
             painter->setPen(pen);
-            painter->drawPath(path_);
+            drawRoute(painter);
         }
     } else {
         painter->setPen(pen);
-        painter->drawPath(path_);
+        drawRoute(painter);
     }
     pen.setStyle(Qt::SolidLine);
     painter->setPen(pen);
@@ -544,13 +566,13 @@ double EdgeItem::viewPixelSize(const QGraphicsScene *scene)
 
 double EdgeItem::distanceToPath(const QPointF &p) const
 {
-    ensurePath();
+    const QPainterPath route = path();
     double best = kFar;
-    if (path_.isEmpty())
+    if (route.isEmpty())
         return best;
-    QPointF prev = path_.pointAtPercent(0.0);
+    QPointF prev = route.pointAtPercent(0.0);
     for (int k = 1; k <= 64; ++k) {
-        const QPointF next = path_.pointAtPercent(k / 64.0);
+        const QPointF next = route.pointAtPercent(k / 64.0);
         best = qMin(best, distanceToSegment(p, prev, next));
         prev = next;
     }

@@ -89,6 +89,7 @@ private:
     double pixelSize() const;
     void ensurePath() const;
     void ensureShape() const;
+    void drawRoute(QPainter *painter) const;
     void refreshStyle();
     void placeLabel(const QTransform &world);
     void moveLabel(const QPointF &pos);
@@ -111,7 +112,10 @@ private:
     double width_ = 1.8;
     mutable bool pathDirty_ = true;
     mutable bool shapeDirty_ = true;
+    // The curve of a parallel relation; empty for a straight one (see path()).
     mutable QPainterPath path_;
+    // The route's ends coincide: nothing is drawn.
+    mutable bool routeEmpty_ = true;
     // Picking outline, stroked only when asked for: bounds come from the route alone.
     mutable QPainterPath shape_;
     // Half the picking stroke, for the pixel size at the last route.
