@@ -297,8 +297,13 @@ void GraphView::renderNextSlice()
         return;
     }
     const int height = viewport()->height();
-    // A slice also costs a walk of the scene, whatever its height: four slices at most.
-    const int rows = qBound(qMax(16, height / 4), int(rowsPerMs_ * kSliceMs), height);
+    // A slice also costs a walk of the scene, whatever its height: four slices at most. An
+    // overview's cost is that walk alone, so it is drawn in one slice rather than walking
+    // the whole graph four times.
+    chooseOverview();
+    const auto *graphScene = qobject_cast<const GraphScene *>(scene());
+    const bool whole = graphScene && graphScene->isOverview();
+    const int rows = whole ? height : qBound(qMax(16, height / 4), int(rowsPerMs_ * kSliceMs), height);
     const QRect strip(0, pendingRow_, viewport()->width(), qMin(rows, height - pendingRow_));
     QElapsedTimer clock;
     clock.start();

@@ -57,7 +57,7 @@ void paintRelations(QPainter *painter, const QRectF &area, const QList<EdgeItem 
     QVector<QLineF> selected;
     QVector<QLineF> scratch;
     for (EdgeItem *edge : edges) {
-        if (!edge || !edge->endsShown())
+        if (!edge)
             continue;
         const QLineF line = edge->line();
         const QPointF p1 = line.p1();
@@ -70,7 +70,8 @@ void paintRelations(QPainter *painter, const QRectF &area, const QList<EdgeItem 
         const double right = std::max({p1.x(), p2.x(), c.x()});
         const double top = std::min({p1.y(), p2.y(), c.y()});
         const double bottom = std::max({p1.y(), p2.y(), c.y()});
-        if (!meets(left, top, right, bottom, area))
+        // Out of the area first: whether both ends show costs a look into three items.
+        if (!meets(left, top, right, bottom, area) || !edge->endsShown())
             continue;
 
         const QColor colour = edge->edgeColor();
@@ -122,11 +123,11 @@ void paintNodes(QPainter *painter, const QRectF &area, const QVector<NodeItem *>
     // Two pixels at least, so that every node shows.
     const double minRadius = 1.0 / scale;
     for (const NodeItem *item : nodes) {
-        if (!item || !item->isVisible())
+        if (!item)
             continue;
         const QPointF c = item->pos();
         const double r = std::max(item->radius(), minRadius);
-        if (!meets(c.x() - r, c.y() - r, c.x() + r, c.y() + r, area))
+        if (!meets(c.x() - r, c.y() - r, c.x() + r, c.y() + r, area) || !item->isVisible())
             continue;
         if (item->isSelected())
             selected.append(item);
