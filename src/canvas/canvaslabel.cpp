@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -20,6 +21,34 @@ QStringList labelRows(const QString &text)
     normalised.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     normalised.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return normalised.split(QLatin1Char('\n'));
+}
+
+// Width of a row in the label font. A row of the Latin scripts is summed from a table of
+// character advances: shaping each label costs the first fit or paint of a graph of a hundred
+// thousand labels more than half a second. Kerning, left out, only narrows such a row (about a
+// pixel per tight pair): the rectangle is at worst a little wide. Other scripts, marks and
+// controls are shaped.
+double labelRowWidth(const QFontMetricsF &fm, const QString &row)
+{
+    constexpr char16_t kLastSummed = 0x024F; // the end of Latin Extended-B
+    for (const QChar c : row) {
+        if (c.unicode() < 0x20 || c.unicode() > kLastSummed)
+            return fm.horizontalAdvance(row);
+    }
+    // The label font never changes: one table for every label (GUI thread only).
+    static std::array<double, kLastSummed + 1> advances = [] {
+        std::array<double, kLastSummed + 1> unknown;
+        unknown.fill(-1.0);
+        return unknown;
+    }();
+    double width = 0.0;
+    for (const QChar c : row) {
+        double &advance = advances[c.unicode()];
+        if (advance < 0.0)
+            advance = fm.horizontalAdvance(c);
+        width += advance;
+    }
+    return width;
 }
 
 } // namespace
@@ -49,10 +78,10 @@ QRectF CanvasLabel::boundingRect() const
         if (labelHasLineBreak(text_)) {
             const QStringList rows = labelRows(text_);
             for (const QString &row : rows)
-                widest = std::max(widest, fm.horizontalAdvance(row));
+                widest = std::max(widest, labelRowWidth(fm, row));
             extraRows = double(rows.size() - 1);
         } else {
-            widest = fm.horizontalAdvance(text_);
+            widest = labelRowWidth(fm, text_);
         }
         const double w = widest + 2 * kMargin;
         const double h = fm.height() + extraRows * fm.lineSpacing() + 2 * kMargin;

@@ -286,6 +286,30 @@ private slots:
         QCOMPARE(item.label().defaultTextColor(), QColor(Qt::magenta));
     }
 
+    void labelWidths_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain") << QStringLiteral("Nœud 12345");
+        QTest::newRow("kerned pairs") << QStringLiteral("AVAWAYToTa");
+        QTest::newRow("accents") << QStringLiteral("Ünïcödé Ǆ ŀ");
+        QTest::newRow("combining mark") << QStringLiteral("e\u0301te\u0301");
+        QTest::newRow("other script") << QStringLiteral("\u0645\u062D\u0645\u062F \u4E2D\u6587");
+        QTest::newRow("tab") << QStringLiteral("a\tb");
+    }
+
+    // A label's rectangle holds its text as shaped and drawn, whichever way its width is
+    // found; kerning left out makes it wider by a little at most.
+    void labelWidths()
+    {
+        QFETCH(QString, text);
+        CanvasLabel label(CanvasLabel::Anchor::Centre);
+        label.setPlainText(text);
+        const double shaped = QFontMetricsF(CanvasLabel::font()).horizontalAdvance(text);
+        const double inner = label.boundingRect().width() - 2 * CanvasLabel::kMargin;
+        QVERIFY2(inner >= shaped - 1.0 && inner <= 1.12 * shaped + 1.0,
+                 qPrintable(QStringLiteral("%1 against %2").arg(inner).arg(shaped)));
+    }
+
     void multiLineLabels_data()
     {
         QTest::addColumn<QString>("text");
