@@ -6,6 +6,7 @@
 #include "canvas/graphscene.h"
 #include "canvas/graphview.h"
 #include "canvas/sceneprojectstore.h"
+#include "model/projectlock.h"
 #include "model/storeerrors.h"
 #include "ui/dialogseam.h"
 
@@ -120,11 +121,16 @@ bool MainWindow::loadDatabaseIntoTab(TabContext *tab, const QString &dbPath,
                        tr("Base introuvable:\n%1").arg(dbPath));
         return false;
     }
-    // Opening creates the tables that are missing.
+    // Opening changes nothing in the file: another program's database, or an empty file, is
+    // refused rather than turned into a project.
     SceneProjectStore store(dbPath);
     QString error;
-    if (!store.open(&error)) {
-        showMessageBox(this, QMessageBox::Critical, tr("Erreur BDD"), withStoreExplanation(error));
+    if (!store.openExisting(&error)) {
+        const QString text = error != SqlProjectStore::notProjectText()
+            ? withStoreExplanation(error)
+            : tr("%1\nChoisissez le fichier « .kalvio.db » d’un projet enregistré par Kalvio.\n\n%2")
+                  .arg(error, QDir::toNativeSeparators(dbPath));
+        showMessageBox(this, QMessageBox::Critical, tr("Erreur BDD"), text);
         return false;
     }
     // A drawing in progress has its preview on the scene, which the load may empty.
@@ -159,6 +165,21 @@ bool MainWindow::loadDatabaseIntoTab(TabContext *tab, const QString &dbPath,
     return true;
 }
 
+bool MainWindow::waitForProjectLock(ProjectLock &lock, TabContext *tab)
+{
+    if (lock.tryLock())
+        return true;
+    // An API write is short; a large upload may take longer: the wait can be stopped.
+    LongTaskProgress window(this, tr("Enregistrement du projet"), true, &tab->graph, 1000);
+    while (!lock.tryLock(50)) {
+        if (!window.update(tr("Attente de la fin d’une écriture de l’API…"))) {
+            statusBar()->showMessage(tr("Enregistrement annulé"), 3000);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool MainWindow::saveTabInto(TabContext *tab, const QString &dbPath, const QString &projectDir)
 {
     // The script would lose what it writes, or read a half-written project.
@@ -168,9 +189,15 @@ bool MainWindow::saveTabInto(TabContext *tab, const QString &dbPath, const QStri
                                  5000);
         return false;
     }
+    // An API write on this database finishes first; the API waits for the save in turn.
+    ProjectLock lock(dbPath);
+    if (!waitForProjectLock(lock, tab))
+        return false;
+    // Changes the API made and the tab has not taken yet go into this save too.
+    applyPendingApiChanges(tab);
     SceneProjectStore store(dbPath);
     QString error;
-    if (!store.open(&error)) {
+    if (!store.openForSaving(&error)) {
         showMessageBox(this, QMessageBox::Warning, tr("Sauvegarde"),
                        withStoreExplanation(tr("Base indisponible: %1").arg(error)));
         return false;

@@ -303,6 +303,8 @@ void TestProjectCommands::failedLoadLeavesTheTabAsItWas_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("title");
     QTest::newRow("not a database") << "text" << "Erreur BDD";
+    QTest::newRow("empty file") << "empty" << "Erreur BDD";
+    QTest::newRow("another program's database") << "foreign" << "Erreur BDD";
     QTest::newRow("unreadable project") << "broken" << "Erreur ouverture projet";
 }
 
@@ -315,6 +317,18 @@ void TestProjectCommands::failedLoadLeavesTheTabAsItWas()
     if (kind == QLatin1String("text")) {
         bad = dir.filePath(QStringLiteral("notes.kalvio.db"));
         QVERIFY(writeTestFile(bad, QByteArray("ceci n'est pas une base\n").repeated(200)));
+    } else if (kind == QLatin1String("empty")) {
+        bad = dir.filePath(QStringLiteral("vide.kalvio.db"));
+        QVERIFY(writeTestFile(bad, QByteArray()));
+    } else if (kind == QLatin1String("foreign")) {
+        bad = dir.filePath(QStringLiteral("clients.db"));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("foreign"));
+        db.setDatabaseName(bad);
+        QVERIFY(db.open());
+        QVERIFY(QSqlQuery(db).exec(QStringLiteral("CREATE TABLE clients(nom TEXT)")));
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
     } else {
         bad = savedProject(dir.filePath(QStringLiteral("Other.db")));
         breakShapesTable(bad);
@@ -335,11 +349,14 @@ void TestProjectCommands::failedLoadLeavesTheTabAsItWas()
     ProjectAnswers answers;
     answers.fileAnswer = bad;
     answers.choices = QStringList{QStringLiteral("Ouvrir ici"), kDiscardAnswer};
+    const QByteArray badBytes = readTestFile(bad);
     w.openProject();
     QCOMPARE(answers.boxTitles, (QStringList{QStringLiteral("Ouvrir le projet"), kUnsavedTitle, title}));
     QVERIFY(!answers.boxTexts.last().isEmpty());
-    // A file that is no database is told in French first, the driver's text after.
-    if (kind == QLatin1String("text"))
+    // Opening writes nothing, whatever the file.
+    QCOMPARE(readTestFile(bad), badBytes);
+    // A file that is no project is told in French first, the driver's text after.
+    if (kind != QLatin1String("broken"))
         QVERIFY2(answers.boxTexts.last().startsWith(QStringLiteral("Ce fichier n'est pas un projet Kalvio")),
                  qPrintable(answers.boxTexts.last()));
 
