@@ -158,6 +158,16 @@ bool MainWindow::loadDatabaseIntoTab(TabContext *tab, const QString &dbPath,
     tab->dbPath = dbPath;
     refreshSceneItems(tab);
     markTabSaved(tab);
+    // The load mended the graph (a group that contained itself): the tab now differs from
+    // its file until it is saved.
+    if (!store.loadNotes().isEmpty()) {
+        markTabChanged(tab);
+        showMessageBox(this, QMessageBox::Warning, tr("Ouverture du projet"),
+                       tr("Des groupes de ce projet se contenaient eux-mêmes : leurs nœuds étaient "
+                          "cachés. Kalvio les a séparés ; enregistrez le projet pour garder la "
+                          "correction.\n\n%1")
+                           .arg(store.loadNotes().join(QLatin1Char('\n'))));
+    }
     saveAction_->setEnabled(true);
     setEntryEnabled(reloadAction_, true);
     tabWidget_->setTabText(tabIndexOf(tab), title);

@@ -1,6 +1,7 @@
 #include "sqlprojectstore.h"
 
 #include "filedigest.h"
+#include "groupoperations.h"
 #include "projectfiles.h"
 #include "projectpaths.h"
 #include "recordids.h"
@@ -532,6 +533,7 @@ bool SqlProjectStore::writeInvestigationLinks(const Graph &graph, QString *error
 
 bool SqlProjectStore::loadGraph(Graph &graph, const QString &projectDir, QString *error)
 {
+    loadNotes_.clear();
     graph.nodes.clear();
     graph.edges.clear();
     QSqlQuery query(db_);
@@ -666,6 +668,12 @@ bool SqlProjectStore::loadGraph(Graph &graph, const QString &projectDir, QString
         member->parentGroup = groupId;
         member->groupOffset = QPointF(groups.value(2).toDouble(), groups.value(3).toDouble());
     }
+
+    // A group that contains itself would hide its members for good: the cycle is broken here
+    // and told (loadNotes), the project keeps it until the next save.
+    loadNotes_ = breakGroupCycles(graph);
+    for (const QString &note : std::as_const(loadNotes_))
+        qWarning().noquote() << "[SQL] group cycle broken on load:" << note;
 
     if (!hasTable(QStringLiteral("node_links")))
         return true;

@@ -80,6 +80,9 @@ public:
     // A node's investigation link lives in the table "node_links", which only a save creates:
     // an older project opens as it is, its nodes without links.
     bool loadGraph(Graph &graph, const QString &projectDir, QString *error = nullptr);
+    // What the last load mended in the graph it read, one French line each (a group that
+    // contained itself); empty for a sound project.
+    const QStringList &loadNotes() const { return loadNotes_; }
 
     // Told every thousand rows or so of saveGraph and loadGraph: the phase ("Enregistrement des
     // nœuds"), the rows done and their number. A load stops when it returns false (the graph
@@ -131,6 +134,7 @@ private:
 
     Progress progress_;
     StepHook stepHook_;
+    QStringList loadNotes_;
     // The files of the save in progress, for storeProjectFile.
     ProjectFiles *files_ = nullptr;
     QSqlDatabase db_;

@@ -737,9 +737,11 @@ private slots:
         QVERIFY(n2.visible);
         QVERIFY(n2.geoLat && *n2.geoLat == 0.0 && !n2.geoLon);
         QCOMPARE(*n2.validity.end, utc(2024, 3, 1, 10));
+        // The group row naming the group itself would hide it: the load drops it and says so.
         QVERIFY(n2.isGroup);
-        QCOMPARE(n2.groupMembers, QStringList({"n2", "n1"}));
-        QCOMPARE(n2.parentGroup, QStringLiteral("n2"));
+        QCOMPARE(n2.groupMembers, QStringList({"n1"}));
+        QVERIFY(n2.parentGroup.isEmpty());
+        QCOMPARE(store->loadNotes().size(), 1);
         QCOMPARE(g.nodes.value("n3").mediaPath, QStringLiteral("qrc:/x.png"));
         QVERIFY(g.nodes.value("n3").attrs.isEmpty());
 
