@@ -385,6 +385,10 @@ QStringList breakGroupCycles(Graph &graph)
             const QString member = group.groupMembers.at(top.next);
             const auto mark = marks.constFind(member);
             if (mark != marks.cend() && *mark == Mark::Open) {
+                // The groups of the cycle open, so that every node of it shows.
+                const auto first = std::find_if(path.cbegin(), path.cend(), [&member](const Frame &f) { return f.id == member; });
+                for (auto f = first; f != path.cend(); ++f)
+                    graph.nodes[f->id].expanded = true;
                 group.groupMembers.removeAt(top.next);
                 const auto it = graph.nodes.find(member);
                 if (it != graph.nodes.end() && it->parentGroup == top.id) {

@@ -91,6 +91,7 @@ QStringList groupCycleThrough(const QString &groupId, const QStringList &members
 QStringList groupCycleThrough(const Graph &graph, const QString &groupId, const QStringList &members);
 
 // Breaks every cycle of the graph's groups: the member that closes a cycle leaves the list of
-// the group that names it (and that group as its parent). One French line per membership
-// removed; none for a graph without cycles. Groups are walked in the order of their ids.
+// the group that names it (and that group as its parent), and the groups of the cycle are
+// expanded so that all their nodes show. One French line per membership removed; none for a
+// graph without cycles. Groups are walked in the order of their ids.
 QStringList breakGroupCycles(Graph &graph);

@@ -4,7 +4,9 @@
 #include "common/testfiles.h"
 #include "common/testregistry.h"
 #include "common/scenecheck.h"
+#include "common/projectstorefixture.h"
 #include "model/graphoperations.h"
+#include "model/sqlprojectstore.h"
 
 #include "app/draweventfilter.h"
 #include "canvas/groupshapeitem.h"
@@ -99,6 +101,7 @@ private slots:
     void failedLoadLeavesTheTabAsItWas_data();
     void failedLoadLeavesTheTabAsItWas();
     void failedLoadIntoANewTabRemovesIt();
+    void groupCycleIsBrokenOnOpening();
     void openChoiceBox();
     void investigationFromANodeItem();
     void investigationFolderRule();
@@ -409,6 +412,34 @@ void TestProjectCommands::failedLoadIntoANewTabRemovesIt()
     QCOMPARE(answers.boxTitles, QStringList{QStringLiteral("Erreur BDD")});
     QCOMPARE(w.tabs().size(), 2);
     QCOMPARE(w.currentTab(), tab);
+}
+
+void TestProjectCommands::groupCycleIsBrokenOnOpening()
+{
+    // B and C each list the other (as older API writes let them): every node shows, the
+    // window says what it mended, and the tab differs from its file until saved.
+    QTemporaryDir dir;
+    Graph g;
+    for (const char *id : {"B", "C", "X"})
+        addNode(g, makeNode(QString::fromLatin1(id)));
+    addEdge(g, makeEdge(QStringLiteral("cx"), QStringLiteral("C"), QStringLiteral("X")));
+    const QString db = saveTestProject(dir.path(), QStringLiteral("Cycle"), g);
+    {
+        SqlProjectStore store(db);
+        QVERIFY(store.openExisting());
+        QVERIFY(execSql(store.database(), QStringLiteral("INSERT INTO group_members VALUES('B','C',0,0),('C','B',0,0)")));
+    }
+    MainWindow w;
+    ProjectAnswers answers;
+    QVERIFY(w.openInvestigationIntoTab(w.currentTab(), db));
+    QCOMPARE(answers.boxTitles, QStringList{QStringLiteral("Ouverture du projet")});
+    QVERIFY2(answers.boxTexts.first().contains(QStringLiteral("« B » retiré du groupe « C »")), qPrintable(answers.boxTexts.first()));
+    TabContext *tab = w.currentTab();
+    QStringList shown = tab->scene->nodeIds();
+    shown.sort();
+    QCOMPARE(shown, (QStringList{"B", "C", "X"}));
+    QVERIFY(tab->scene->edgeItem(QStringLiteral("cx")));
+    QVERIFY(w.hasUnsavedChanges(tab));
 }
 
 void TestProjectCommands::openChoiceBox()

@@ -302,6 +302,8 @@ void TestGroupOperations::cyclesAreBrokenOnce()
     QCOMPARE(g.nodes.value(QStringLiteral("G3")).groupMembers, QStringList{QStringLiteral("A")});
     QVERIFY(g.nodes.value(QStringLiteral("G1")).parentGroup.isEmpty());
     QCOMPARE(g.nodes.value(QStringLiteral("G2")).parentGroup, QStringLiteral("G1"));
+    for (const char *id : {"G1", "G2", "G3"})
+        QVERIFY2(g.nodes.value(QString::fromLatin1(id)).expanded, id);
     QVERIFY(breakGroupCycles(g).isEmpty());
 }
 
