@@ -21,6 +21,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QSqlQuery>
 #include <QTcpSocket>
 #include <QThread>
 
@@ -71,7 +72,6 @@ ApiServer::ApiServer(QObject *parent) : QObject(parent)
     worker_->setObjectName(QStringLiteral("kalvio-api"));
     workerContext_ = new QObject;
     workerContext_->moveToThread(worker_);
-    connect(worker_, &QThread::finished, workerContext_, &QObject::deleteLater);
     worker_->start();
     using M = QHttpServerRequest::Method;
     const QStringList id{QStringLiteral("id")};
@@ -129,6 +129,7 @@ ApiServer::~ApiServer()
     // The request in progress ends; the queued ones are dropped with their replies.
     worker_->quit();
     worker_->wait();
+    delete workerContext_;
 }
 
 bool ApiServer::start(const QHostAddress &address, quint16 port)
@@ -175,6 +176,10 @@ bool ApiServer::openDb(const QString &dbPath)
     QString error;
     if (ownedStore_->open(&error) && ownedStore_->initSchema(&error) && ownedStore_->ensureApiKeys(&error)) {
         keyStore_ = ownedStore_.get();
+        // The keys are read by the GUI thread at each request: never waiting for a commit of
+        // the worker (the keys read last stand in meanwhile).
+        QSqlQuery(keyStore_->database()).exec(QStringLiteral("PRAGMA busy_timeout=0"));
+        keyCache_.clear();
         return true;
     }
     qWarning() << "ApiServer DB init error:" << error;
@@ -202,10 +207,14 @@ ApiServer::AuthResult ApiServer::authorize(const QHttpServerRequest &request) co
     QByteArray value = request.value(QByteArrayLiteral("authorization"));
     if (value.isEmpty())
         value = request.value(QByteArrayLiteral("Authorization"));
-    return authorizeValue(value, true);
+    QString touch;
+    const AuthResult result = authorizeValue(value, &touch);
+    if (!touch.isEmpty())
+        keyStore_->touchApiKey(touch);
+    return result;
 }
 
-ApiServer::AuthResult ApiServer::authorizeValue(const QByteArray &authorization, bool recordUse) const
+ApiServer::AuthResult ApiServer::authorizeValue(const QByteArray &authorization, QString *touch) const
 {
     if (!keyStore_)
         return {};
@@ -216,8 +225,12 @@ ApiServer::AuthResult ApiServer::authorizeValue(const QByteArray &authorization,
     if (key.isEmpty())
         return {};
     QString error;
-    const QList<ApiKey> keys = keyStore_->listApiKeys(&error);
-    if (!error.isEmpty())
+    QList<ApiKey> keys = keyStore_->listApiKeys(&error);
+    if (error.isEmpty())
+        keyCache_ = keys;
+    else if (error.contains(QLatin1String("locked"), Qt::CaseInsensitive))
+        keys = keyCache_; // a commit in progress
+    else
         return {};
     // Every stored key is compared, whichever matches.
     const QByteArray given = key.toUtf8();
@@ -229,12 +242,14 @@ ApiServer::AuthResult ApiServer::authorizeValue(const QByteArray &authorization,
     }
     if (!found)
         return {};
-    if (recordUse) {
+    if (touch) {
         // The store keeps the time to the second: within the same second a new write would
         // store the same text, and each write is a commit.
         const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
-        if (touched_.value(found->key) != now && keyStore_->touchApiKey(found->key))
+        if (touched_.value(found->key) != now) {
             touched_.insert(found->key, now);
+            *touch = found->key;
+        }
     }
     return {found->role, true};
 }
@@ -308,31 +323,36 @@ ApiServer::FrameHead ApiServer::frameHead(const Route &route, const QByteArray &
                                           QHttpServerRequest::Method method, const QUrlQuery &query,
                                           bool recordUse) const
 {
-    const AuthResult auth = authorizeValue(authorization, recordUse);
+    QString touch;
+    const AuthResult auth = authorizeValue(authorization, recordUse ? &touch : nullptr);
     if (!auth.ok)
-        return {401, {}, {}};
-    if (!route.onProject) {
-        FrameHead head;
-        head.role = auth.role;
-        return head;
-    }
-    if (!roleAllows(auth.role, method))
-        return {403, {}, {}};
+        return {401, {}, {}, ApiKeyRole::Read, {}};
     FrameHead head;
     head.role = auth.role;
+    head.touchKey = touch;
+    if (!route.onProject)
+        return head;
+    if (!roleAllows(auth.role, method)) {
+        head.status = 403;
+        return head;
+    }
     head.project = query.queryItemValue(QStringLiteral("db")).trimmed();
+    auto refused = [&head](int status) {
+        head.status = status;
+        return head;
+    };
     if (head.project.isEmpty())
-        return {400, {}, {}};
+        return refused(400);
     for (const QString &name : route.required) {
         if (query.queryItemValue(name).trimmed().isEmpty())
-            return {400, {}, {}};
+            return refused(400);
     }
     if (!resolver_)
-        return {404, {}, {}};
+        return refused(404);
     head.dbPath = resolver_(head.project);
     // A project whose file has gone is not made again, empty, by opening it.
     if (head.dbPath.isEmpty() || !QFileInfo(head.dbPath).isFile())
-        return {404, {}, {}};
+        return refused(404);
     return head;
 }
 
@@ -367,12 +387,12 @@ void ApiServer::serve(const QHttpServerRequest &http, QHttpServerResponder &&res
     Answer refused;
     if (head.status != 0) {
         refused.status = head.status;
-        return deliver(held, refused);
+        return deliver(held, refused, head.touchKey);
     }
     // The guard refuses larger bodies before they are read; kept for a request it let through.
     if (http.body().size() > route.bodyLimit) {
         refused.status = 413;
-        return deliver(held, refused);
+        return deliver(held, refused, head.touchKey);
     }
     if (!route.onProject) {
         // "/api/projects" reads the window's tabs, here on the GUI thread. Where a project
@@ -380,7 +400,7 @@ void ApiServer::serve(const QHttpServerRequest &http, QHttpServerResponder &&res
         Answer answer;
         if (!provider_) {
             answer.status = 500;
-            return deliver(held, answer);
+            return deliver(held, answer, head.touchKey);
         }
         QJsonArray projects = provider_();
         if (head.role != ApiKeyRole::Admin) {
@@ -392,7 +412,7 @@ void ApiServer::serve(const QHttpServerRequest &http, QHttpServerResponder &&res
         }
         answer.json = true;
         answer.members = {{QStringLiteral("projects"), projects}, {QStringLiteral("result"), QStringLiteral("ok")}};
-        return deliver(held, answer);
+        return deliver(held, answer, head.touchKey);
     }
 
     auto job = std::make_shared<Job>();
@@ -403,19 +423,21 @@ void ApiServer::serve(const QHttpServerRequest &http, QHttpServerResponder &&res
     request.dbPath = head.dbPath;
     request.projectDir = QFileInfo(head.dbPath).absolutePath();
     request.rawBody = http.body();
+    job->touchKey = head.touchKey;
     enqueue(held, job);
 }
 
-void ApiServer::deliver(const Responder &responder, Answer answer)
+void ApiServer::deliver(const Responder &responder, Answer answer, const QString &touchKey)
 {
     QTcpSocket *socket = responder->socket();
-    if (pending_.value(socket) == 0) {
+    if (pending_.value(socket) == 0 && touchKey.isEmpty()) {
         send(*responder, answer);
         return;
     }
     auto job = std::make_shared<Job>();
     job->passThrough = true;
     job->answer = std::move(answer);
+    job->touchKey = touchKey;
     enqueue(responder, job);
 }
 
@@ -426,10 +448,11 @@ void ApiServer::enqueue(const Responder &responder, std::shared_ptr<Job> job)
         connect(socket, &QObject::destroyed, this, [this, socket] { pending_.remove(socket); });
     ++pending_[socket];
     const QPointer<QTcpSocket> alive(socket);
+    const QString keyStorePath = keyStore_ ? keyStore_->databasePath() : QString();
     // The server outlives every job: its destructor waits for the worker.
     QMetaObject::invokeMethod(
         workerContext_,
-        [this, responder, job, alive] {
+        [this, responder, job, alive, keyStorePath] {
             auto handOver = [this, responder, job, alive] {
                 QMetaObject::invokeMethod(
                     this,
@@ -439,10 +462,17 @@ void ApiServer::enqueue(const Responder &responder, std::shared_ptr<Job> job)
                             if (it != pending_.end() && --*it <= 0)
                                 pending_.erase(it);
                         }
-                        finish(responder, *job);
+                        finish(responder, alive, *job);
                     },
                     Qt::QueuedConnection);
             };
+            // The key's last use, recorded here rather than by the GUI thread, which never writes
+            // into a database; before the reply, as the frame wants it.
+            if (!job->touchKey.isEmpty()) {
+                SqlProjectStore keys(keyStorePath);
+                if (keys.openExisting())
+                    keys.touchApiKey(job->touchKey);
+            }
             if (job->passThrough) {
                 handOver();
                 return;
@@ -514,10 +544,10 @@ void ApiServer::runJob(Job &job, ProjectLock &lock)
     answer.members.insert(QStringLiteral("project"), request.project);
 }
 
-void ApiServer::finish(const Responder &responder, Job &job)
+void ApiServer::finish(const Responder &responder, const QPointer<QTcpSocket> &socket, Job &job)
 {
-    // A client that has gone gets nothing; the change it made is the window's all the same.
-    QTcpSocket *socket = responder->socket();
+    // A client that has gone, or a server stopped meanwhile, gets nothing; the change the
+    // request made is the window's all the same.
     if (socket && socket->state() == QAbstractSocket::ConnectedState)
         send(*responder, job.answer);
     if (job.edit && changeListener_)

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrlQuery>
 
@@ -132,6 +133,8 @@ private:
         QString project;
         QString dbPath;
         ApiKeyRole role = ApiKeyRole::Read;
+        // The key whose use is to be recorded (once a second at most); empty when none.
+        QString touchKey;
     };
     // A reply as data, built on either thread and sent on the GUI thread.
     struct Answer
@@ -151,27 +154,31 @@ private:
         ApiEdit edit;
         // Only carries a ready answer, behind the pending ones of its connection.
         bool passThrough = false;
+        QString touchKey;
     };
     using Responder = std::shared_ptr<QHttpServerResponder>;
 
     void setupRoutes();
     Route &addRoute(QHttpServerRequest::Method method, const char *path, QStringList required, Work work);
     const Route *findRoute(QHttpServerRequest::Method method, const QString &path) const;
-    AuthResult authorizeValue(const QByteArray &authorization, bool recordUse) const;
+    // The key's role; `touch`, when given, receives the key when its use is to be recorded.
+    AuthResult authorizeValue(const QByteArray &authorization, QString *touch) const;
     FrameHead frameHead(const Route &route, const QByteArray &authorization,
                         QHttpServerRequest::Method method, const QUrlQuery &query,
                         bool recordUse) const;
     // The guard's look at a request before its body is read.
     ApiHeadVerdict checkRequestHead(const ApiRequestHead &head) const;
     void serve(const QHttpServerRequest &http, QHttpServerResponder &&responder, const Route &route);
-    // Sends `answer` now, or after the pending replies of the same connection.
-    void deliver(const Responder &responder, Answer answer);
+    // Sends `answer` now, or after the pending replies of the same connection (and the key's
+    // use recorded).
+    void deliver(const Responder &responder, Answer answer, const QString &touchKey = QString());
     void enqueue(const Responder &responder, std::shared_ptr<Job> job);
     // Worker thread: the request's work on the project, holding `lock` from the moment it
     // opens it; the outcome into job.answer and job.edit.
     static void runJob(Job &job, ProjectLock &lock);
-    // GUI thread: the reply, then the change for the window.
-    void finish(const Responder &responder, Job &job);
+    // GUI thread: the reply (when its connection is still there), then the change for the
+    // window.
+    void finish(const Responder &responder, const QPointer<QTcpSocket> &socket, Job &job);
     static void send(QHttpServerResponder &responder, const Answer &answer);
 
     QTcpServer *listening_ = nullptr;
@@ -192,4 +199,6 @@ private:
     // The second in which each key's use was last recorded: once a second is enough, as the
     // store keeps the time to the second.
     mutable QHash<QString, QString> touched_;
+    // The keys of the last read of the key store, used while a commit keeps it locked.
+    mutable QList<ApiKey> keyCache_;
 };

@@ -518,7 +518,7 @@ bool ProjectRecords::writeChanges(const Graph &before, const Graph &after, QStri
     RecordWriter writer(
         store_, [this](const QString &id, std::optional<Node> &node, QString *e) { return readNodeRows(id, node, e); },
         files, before, after, error);
-    if (!store_.runInTransaction([&] { return writer.run(); })) {
+    if (!store_.runInWriteTransaction([&] { return writer.run(); })) {
         files.rollBack();
         return false;
     }

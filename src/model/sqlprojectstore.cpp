@@ -221,6 +221,24 @@ bool SqlProjectStore::initSchema(QString *error)
     return true;
 }
 
+bool SqlProjectStore::runInWriteTransaction(const std::function<bool()> &body)
+{
+    QSqlQuery query(db_);
+    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        qWarning().noquote() << "[SQL] BEGIN IMMEDIATE failed:" << query.lastError().text();
+        return false;
+    }
+    if (body()) {
+        if (query.exec(QStringLiteral("COMMIT")))
+            return true;
+        qWarning().noquote() << "[SQL] COMMIT failed:" << query.lastError().text();
+        return false;
+    }
+    if (!query.exec(QStringLiteral("ROLLBACK")))
+        qWarning().noquote() << "[SQL] ROLLBACK failed:" << query.lastError().text();
+    return false;
+}
+
 bool SqlProjectStore::runInTransaction(const std::function<bool()> &body)
 {
     if (!db_.transaction()) {
@@ -337,7 +355,7 @@ bool SqlProjectStore::saveGraphWith(const Graph &graph, const QString &projectDi
         return false;
     ProjectFiles files(projectDir);
     files_ = &files;
-    const bool saved = runInTransaction([&] {
+    const bool saved = runInWriteTransaction([&] {
         // What the committed state names, before it is replaced: what the new state no longer
         // names is removed once it is committed.
         files.mayDrop(ProjectFiles::storedPaths(db_));

@@ -54,6 +54,10 @@ public:
     // Runs `body` between BEGIN and COMMIT; rolls back when it returns false. The body writes
     // its own error text.
     bool runInTransaction(const std::function<bool()> &body);
+    // The same for a transaction that writes: it takes the database's write lock at its start
+    // (BEGIN IMMEDIATE), waiting for another writer, rather than when it first writes, where
+    // SQLite would refuse it at once if another connection were committing meanwhile.
+    bool runInWriteTransaction(const std::function<bool()> &body);
 
     // Creates the project folder and its "nodes" and "maps" folders when missing.
     bool ensureProjectFolders(const QString &projectDir, QString *error = nullptr);
@@ -104,6 +108,7 @@ public:
     bool hasTable(const QString &name);
 
     QSqlDatabase database() const { return db_; }
+    QString databasePath() const { return dbPath_; }
     QString connectionName() const { return connectionName_; }
 
 protected:

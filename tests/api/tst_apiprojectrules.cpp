@@ -55,6 +55,7 @@ private slots:
     void longUploadNameIsShortened_data();
     void longUploadNameIsShortened();
     void requestsWaitForTheWindowsSave();
+    void clientGoneBeforeTheReply();
     void manyClientsAtOnce();
 };
 
@@ -205,6 +206,28 @@ void TestApiProjectRules::requestsWaitForTheWindowsSave()
     // A save of the window waits for a write in progress in the same way.
     ProjectLock later(api.dbPath);
     QVERIFY(later.tryLock(5000));
+}
+
+void TestApiProjectRules::clientGoneBeforeTheReply()
+{
+    // The client closes while its write waits, and the server is stopped meanwhile: the write
+    // is made and the window told, no reply is sent anywhere.
+    ApiTestServer api(plainNodes({"A"}));
+    int told = 0;
+    api.server.setChangeListener([&told](const QString &, const ApiEdit &) { ++told; });
+    ProjectLock windowSave(api.dbPath);
+    QVERIFY(windowSave.tryLock());
+    {
+        RawClient client(api.port());
+        const QByteArray body = R"({"label":"x"})";
+        client.send("POST /api/node?db=alpha HTTP/1.1\r\nHost: t\r\nAuthorization: Bearer " + api.writeKey
+                    + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        QTest::qWait(100);
+    }
+    api.server.stop();
+    windowSave.unlock();
+    QVERIFY(QTest::qWaitFor([&told] { return told == 1; }, 5000));
+    QCOMPARE(column(api.dbPath, QStringLiteral("SELECT count(*) FROM nodes")), QStringList{"2"});
 }
 
 void TestApiProjectRules::manyClientsAtOnce()
