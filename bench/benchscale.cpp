@@ -7,6 +7,7 @@
 #include "model/csvexchange.h"
 #include "model/graph.h"
 #include "model/graphlayouts.h"
+#include "model/sqlprojectstore.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -18,9 +19,16 @@
 #include <QPainter>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScrollBar>
+#include <QDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <cmath>
+#include <limits>
 #include <cstdio>
 #include <vector>
 
@@ -135,6 +143,74 @@ double renderBareMs(const Graph &g, GraphView *view, QImage &image)
     });
 }
 
+void ratioRow(const char *what, double ms, double bare, double goal);
+
+// The sharp frame of the view's place, drawn in one go as it is between events.
+double sharpFrameMs(GraphView *view)
+{
+    return kalviobench::timeMs([&] { view->renderSharpFrame(); });
+}
+
+// A zoom step and a pan step drawn from the frame, against a bare blit of an image of the
+// viewport's size. The steps are taken back, so the place stays.
+void interactionRows(GraphView *view, QImage &image)
+{
+    view->renderSharpFrame();
+    view->viewport()->render(&image);
+    QImage source(view->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    source.fill(Qt::gray);
+    std::vector<double> zooms, pans, blits;
+    for (int i = 0; i < 9; ++i) {
+        view->scale(1.15, 1.15);
+        zooms.push_back(renderViewMs(view, image));
+        view->scale(1 / 1.15, 1 / 1.15);
+        blits.push_back(kalviobench::timeMs([&] {
+            QPainter p(&image);
+            p.drawImage(QPoint(0, 0), source);
+        }));
+    }
+    // Panned where there is room for it: a view that shows the whole scene cannot pan.
+    view->scale(4, 4);
+    view->renderSharpFrame();
+    view->viewport()->render(&image);
+    pans.clear();
+    for (int i = 0; i < 9; ++i) {
+        QScrollBar *bar = view->horizontalScrollBar();
+        bar->setValue(bar->value() + (i % 2 ? -40 : 40));
+        pans.push_back(renderViewMs(view, image));
+    }
+    view->scale(0.25, 0.25);
+    const double blit = kalviobench::median(blits);
+    ratioRow("  zoom step drawn from the frame (median of 9)", kalviobench::median(zooms), blit, 3);
+    ratioRow("  pan step drawn from the frame (median of 9)", kalviobench::median(pans), blit, 3);
+    view->renderSharpFrame();
+}
+
+// Every row of every table of a database, each value read: what a bare reader does.
+qint64 bareDatabaseRead(const QString &dbPath)
+{
+    qint64 values = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-bare-read"));
+        db.setDatabaseName(dbPath);
+        if (!db.open())
+            return -1;
+        const QStringList tables = db.tables();
+        for (const QString &table : tables) {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            q.exec(QStringLiteral("SELECT * FROM \"%1\"").arg(table));
+            while (q.next()) {
+                const int columns = q.record().count();
+                for (int c = 0; c < columns; ++c)
+                    values += q.value(c).isNull() ? 0 : 1;
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench-bare-read"));
+    return values;
+}
+
 struct Frames
 {
     double first = 0;
@@ -246,22 +322,34 @@ void runSize(int n)
     const QStringList phases = qEnvironmentVariable("KALVIO_SCALE_PHASES").split(QLatin1Char(','), Qt::SkipEmptyParts);
     auto phase = [&](const char *name) { return phases.isEmpty() || phases.contains(QLatin1String(name)); };
 
+    const double fitMs = kalviobench::timeMs([&] { window.fitView(); });
+    std::printf("\"Ajuster la vue\" (fit, without its frame)  %9.1f ms\n", fitMs);
     if (phase("fit")) {
-    const Frames fit = frames([&] { return renderViewMs(view, image); }, 5);
+    const Frames fit = frames([&] { return sharpFrameMs(view); }, 5);
     const Frames fitBare = frames([&] { return renderBareMs(reference, view, image); }, 5);
     std::printf("zoom at fit-to-view: %.4f, viewport %dx%d\n", view->transform().m11(),
                 view->viewport()->width(), view->viewport()->height());
     std::printf("first frame at fit-to-view                 %9.1f ms\n", fit.first);
-    ratioRow("frame at fit-to-view (median of 5)", fit.median, fitBare.median, 3);
+    ratioRow("sharp frame at fit-to-view (median of 5)", fit.median, fitBare.median, 1.6);
+    {
+        // The same place painted straight onto the viewport, as before frames.
+        const int threshold = GraphView::frameDrawingItems();
+        GraphView::setFrameDrawingItems(std::numeric_limits<int>::max());
+        const Frames direct = frames([&] { return renderViewMs(view, image); }, 5);
+        GraphView::setFrameDrawingItems(threshold);
+        ratioRow("  painted directly, item by item (median of 5)", direct.median, fitBare.median, 1.6);
+    }
+    interactionRows(view, image);
     }
 
     view->resetTransform();
     view->centerOn(tab->scene->itemsBoundingRect().center());
     QCoreApplication::processEvents();
     if (phase("zoom1")) {
-        const Frames one = frames([&] { return renderViewMs(view, image); }, 5);
+        const Frames one = frames([&] { return sharpFrameMs(view); }, 5);
         const Frames oneBare = frames([&] { return renderBareMs(reference, view, image); }, 5);
-        ratioRow("frame at zoom 1 (median of 5)", one.median, oneBare.median, 3);
+        ratioRow("sharp frame at zoom 1 (median of 5)", one.median, oneBare.median, 3);
+        interactionRows(view, image);
         const long shown = peakResidentKb();
         std::printf("peak resident memory after a frame at zoom 1 %7.0f bytes per node\n",
                     (shown - before) * 1024.0 / n);
@@ -309,6 +397,47 @@ void runSize(int n)
     std::printf("circle layout computed alone               %9.1f ms\n", layoutOnly);
     ratioRow("circle layout applied (median of 3)", kalviobench::median(command),
              kalviobench::median(bare), 2);
+    }
+    if (phase("open")) {
+        // A project of the graph opened into a tab of the window, until the window answers,
+        // against a bare read of every row of its database.
+        QTemporaryDir projects;
+        const QString kept = qEnvironmentVariable("KALVIO_SCALE_PROJECT");
+        const QString dbPath = kept.isEmpty() ? projects.filePath(QStringLiteral("Scale/Scale.kalvio.db")) : kept;
+        QDir().mkpath(QFileInfo(dbPath).absolutePath());
+        {
+            SqlProjectStore store(dbPath);
+            if (!store.open() || !store.saveGraph(reference, QFileInfo(dbPath).absolutePath()))
+                std::printf("could not save the project %s\n", qPrintable(dbPath));
+        }
+        const double bare = kalviobench::timeMs([&] { (void)bareDatabaseRead(dbPath); });
+        window.addNewTab();
+        TabContext *opened = window.currentTab();
+        const long beforeOpen = peakResidentKb();
+        const double openMs = kalviobench::timeMs([&] {
+            window.openInvestigationIntoTab(opened, dbPath);
+            QCoreApplication::processEvents();
+        });
+        ratioRow("project opened into a tab", openMs, bare, 3);
+        std::printf("  peak resident memory after the open        %7.0f bytes per node\n",
+                    (peakResidentKb() - beforeOpen) * 1024.0 / n);
+        window.removeTabAt(window.tabWidget()->indexOf(opened->view));
+        window.tabWidget()->setCurrentWidget(view);
+    }
+    if (phase("close")) {
+        // The tab closed as the window closes it, from a window with another tab.
+        window.addNewTab();
+        const long beforeClose = residentKb();
+        const double closeMs = kalviobench::timeMs([&] {
+            window.removeTabAt(window.tabWidget()->indexOf(view));
+            QCoreApplication::processEvents();
+        });
+        std::printf("tab close                                  %9.1f ms (goal < 1000)\n", closeMs);
+        // The records are freed aside, after the window answers again.
+        const double asideMs = kalviobench::timeMs([] { QThreadPool::globalInstance()->waitForDone(); });
+        std::printf("  records freed aside, done after another  %9.1f ms\n", asideMs);
+        std::printf("  resident memory given back               %9.0f bytes per node\n",
+                    (beforeClose - residentKb()) * 1024.0 / n);
     }
     if (!phase("csv"))
         return;

@@ -1,11 +1,14 @@
 #include "chartblocks.h"
 
+#include "analysis/charttips.h"
+
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QHorizontalBarSeries>
 #include <QLegend>
@@ -15,6 +18,7 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -23,10 +27,88 @@ QString chartBlocksTr(const char *text)
     return QCoreApplication::translate("ChartBlocks", text);
 }
 
-void titleIfCut(QChart *chart, int shown, int total)
+// What the chart leaves out, in its title.
+void titleOmissions(QChart *chart, const QString &title, int shown, int total, int notPositive = 0)
 {
+    QStringList parts;
+    if (!title.isEmpty())
+        parts.append(title);
     if (shown < total)
-        chart->setTitle(chartBlocksTr("%1 premières entrées affichées sur %2").arg(shown).arg(total));
+        parts.append(chartBlocksTr("%1 premières entrées affichées sur %2").arg(shown).arg(total));
+    if (notPositive == 1)
+        parts.append(chartBlocksTr("1 valeur négative ou nulle non représentée"));
+    else if (notPositive > 1)
+        parts.append(chartBlocksTr("%1 valeurs négatives ou nulles non représentées").arg(notPositive));
+    if (!parts.isEmpty())
+        chart->setTitle(chartText(parts.join(QStringLiteral(" — "))));
+}
+
+// Ticks at whole multiples `first` to `last` of a round step.
+struct RoundTicks
+{
+    double step = 1;
+    double first = 0;
+    double last = 1;
+    // As many as the step has: 0.25 shows "0.25", 2000000000 shows itself.
+    int decimals = 0;
+};
+
+RoundTicks roundTicks(double lowest, double largest, int maxIntervals)
+{
+    // Bars grow from 0, so 0 is always on the axis.
+    double lo = std::min(0.0, lowest);
+    double hi = std::max(0.0, largest);
+    if (!std::isfinite(lo) || !std::isfinite(hi))
+        lo = hi = 0;
+    if (hi - lo <= 0)
+        hi = lo + 1;
+    // The smallest step of 1, 2 or 5 times a power of ten that spans the values in at most
+    // `maxIntervals` intervals.
+    const double rough = (hi - lo) / std::max(1, maxIntervals);
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    RoundTicks ticks;
+    ticks.step = 10 * power;
+    for (double factor : {1.0, 2.0, 5.0}) {
+        if (factor * power >= rough * (1 - 1e-9)) {
+            ticks.step = factor * power;
+            break;
+        }
+    }
+    ticks.first = std::floor(lo / ticks.step + 1e-9);
+    ticks.last = std::ceil(hi / ticks.step - 1e-9);
+    ticks.decimals = std::max(0, int(-std::floor(std::log10(ticks.step) + 1e-9)));
+    return ticks;
+}
+
+// Along the bottom the value labels stand side by side: as many intervals as their widest
+// label leaves room for in the plot's width (10 at most), again whenever the plot is resized.
+void fitValueLabelsAcross(QChart *chart, QValueAxis *axis, double lowest, double largest)
+{
+    QObject::connect(chart, &QChart::plotAreaChanged, axis, [axis, lowest, largest](const QRectF &plot) {
+        const QFontMetricsF metrics(axis->labelsFont());
+        int intervals = 10;
+        for (; intervals > 1; --intervals) {
+            const RoundTicks t = roundTicks(lowest, largest, intervals);
+            const double widest =
+                std::max(metrics.horizontalAdvance(QString::number(t.first * t.step, 'f', t.decimals)),
+                         metrics.horizontalAdvance(QString::number(t.last * t.step, 'f', t.decimals)));
+            if ((t.last - t.first) * (widest + metrics.averageCharWidth() * 2) <= plot.width())
+                break;
+        }
+        const RoundTicks wanted = roundTicks(lowest, largest, intervals);
+        // Only a change relays the chart out, so this settles at once.
+        if (int(wanted.last - wanted.first) + 1 != axis->tickCount())
+            configureValueAxis(axis, lowest, largest, intervals);
+    });
+}
+
+QStringList chartTexts(const QStringList &texts)
+{
+    QStringList out;
+    out.reserve(texts.size());
+    for (const QString &t : texts)
+        out.append(chartText(t));
+    return out;
 }
 
 // The count map as parallel lists, in map order.
@@ -49,12 +131,9 @@ BarChartLook categoryBarLook(const ChartSettings &settings, bool horizontal)
     look.countAxis = true;
     if (!horizontal) {
         look.turnedLabels = true;
-        look.fullLabels = settings.fullCategoryLabels;
         look.flat = settings.flatBars;
         // Room for the turned labels.
         look.margins = QMargins(10, 10, 20, 80);
-    } else {
-        look.fullLabels = false;
     }
     return look;
 }
@@ -110,6 +189,21 @@ void configureCountAxis(QValueAxis *axis, int largest)
     axis->setMinorTickCount(0);
 }
 
+void configureValueAxis(QValueAxis *axis, double lowest, double largest, int maxIntervals)
+{
+    const RoundTicks ticks = roundTicks(lowest, largest, maxIntervals);
+    axis->setRange(ticks.first * ticks.step, ticks.last * ticks.step);
+    axis->setTickCount(int(ticks.last - ticks.first) + 1);
+    axis->setTickType(QValueAxis::TicksFixed);
+    axis->setMinorTickCount(0);
+    axis->setLabelFormat(QStringLiteral("%.%1f").arg(ticks.decimals));
+}
+
+QString chartText(const QString &text)
+{
+    return text.toHtmlEscaped();
+}
+
 QStringList distinctAxisLabels(const QStringList &labels)
 {
     // Every label as written keeps its first place; a repeat takes the first free " (k)".
@@ -147,29 +241,30 @@ QChart *buildEntryBarChart(const QStringList &labels, const QList<double> &value
 
     QAbstractBarSeries *series = look.horizontal ? static_cast<QAbstractBarSeries *>(new QHorizontalBarSeries)
                                                  : static_cast<QAbstractBarSeries *>(new QBarSeries);
-    auto *set = new QBarSet(look.setName);
+    auto *set = new QBarSet(chartText(look.setName));
     const QList<double> drawn = values.mid(0, shown);
     set->append(drawn);
     series->append(set);
 
     auto *chart = new QChart;
     chart->addSeries(series);
-    if (!look.title.isEmpty())
-        chart->setTitle(look.title);
 
+    // Qt Charts shortens the labels to the room the axis has, so a long label no longer runs
+    // off the chart or under the axis title; the tips give it whole.
+    const QStringList distinct = distinctAxisLabels(labels.mid(0, shown));
     auto *categories = new QBarCategoryAxis;
     if (look.turnedLabels)
         categories->setLabelsAngle(-90);
-    if (look.fullLabels)
-        categories->setTruncateLabels(false);
+    categories->setTruncateLabels(true);
     if (!look.categoryTitle.isEmpty())
-        categories->setTitleText(look.categoryTitle);
-    categories->append(distinctAxisLabels(labels.mid(0, shown)));
+        categories->setTitleText(chartText(look.categoryTitle));
+    categories->append(chartTexts(distinct));
     chart->addAxis(categories, look.horizontal ? Qt::AlignLeft : Qt::AlignBottom);
     series->attachAxis(categories);
+    setChartTips(chart, distinct, look.horizontal);
 
     auto *valueAxis = new QValueAxis;
-    valueAxis->setTitleText(look.valueTitle);
+    valueAxis->setTitleText(chartText(look.valueTitle));
     chart->addAxis(valueAxis, look.horizontal ? Qt::AlignBottom : Qt::AlignLeft);
     series->attachAxis(valueAxis);
     if (look.countAxis) {
@@ -178,7 +273,15 @@ QChart *buildEntryBarChart(const QStringList &labels, const QList<double> &value
             largest = std::max(largest, v);
         configureCountAxis(valueAxis, int(largest));
     } else {
-        valueAxis->setLabelFormat(look.valueFormat);
+        double lowest = 0;
+        double largest = 0;
+        for (double v : drawn) {
+            lowest = std::min(lowest, v);
+            largest = std::max(largest, v);
+        }
+        configureValueAxis(valueAxis, lowest, largest);
+        if (look.horizontal)
+            fitValueLabelsAcross(chart, valueAxis, lowest, largest);
     }
 
     if (!look.margins.isNull())
@@ -186,14 +289,26 @@ QChart *buildEntryBarChart(const QStringList &labels, const QList<double> &value
     if (look.flat)
         chart->setBackgroundRoundness(0);
     chart->legend()->hide();
-    titleIfCut(chart, shown, total);
+    titleOmissions(chart, look.title, shown, total);
     return chart;
 }
 
 QChart *buildEntryPieChart(const QStringList &sliceLabels, const QList<double> &values,
                            const PieChartLook &look)
 {
-    const int total = int(std::min(sliceLabels.size(), values.size()));
+    const int count = int(std::min(sliceLabels.size(), values.size()));
+    QStringList labels;
+    QList<double> positive;
+    int notPositive = 0;
+    for (int i = 0; i < count; ++i) {
+        if (values.at(i) > 0) {
+            labels.append(sliceLabels.at(i));
+            positive.append(values.at(i));
+        } else {
+            ++notPositive;
+        }
+    }
+    const int total = int(positive.size());
     const int shown = std::min(total, kChartEntryLimit);
 
     auto *series = new QPieSeries;
@@ -205,24 +320,34 @@ QChart *buildEntryPieChart(const QStringList &sliceLabels, const QList<double> &
     QList<QPieSlice *> slices;
     slices.reserve(shown);
     for (int i = 0; i < shown; ++i) {
-        auto *slice = new QPieSlice(sliceLabels.at(i), values.at(i));
+        auto *slice = new QPieSlice(chartText(labels.at(i)), positive.at(i));
         slice->setBrush(palette.at(i));
-        slice->setLabelVisible(true);
+        // Labels around the pie are cut at the chart's edges: the legend names the slices.
+        slice->setLabelVisible(false);
         slice->setLabelPosition(QPieSlice::LabelOutside);
         slices.append(slice);
     }
     series->append(slices);
+    const QStringList tips = labels.mid(0, shown);
+    // The view's tips (ChartTips) show the slice under the pointer.
+    QObject::connect(series, &QPieSeries::hovered, series, [tips, series](QPieSlice *slice, bool entered) {
+        const int index = int(series->slices().indexOf(slice));
+        if (series->chart())
+            setHoveredTip(series->chart(), entered && index >= 0 && index < tips.size() ? tips.at(index) : QString());
+    });
 
     auto *chart = new QChart;
     chart->addSeries(series);
-    chart->legend()->hide();
+    chart->legend()->setAlignment(Qt::AlignRight);
+    chart->legend()->setShowToolTips(true);
+    chart->legend()->show();
     if (look.animated)
         chart->setAnimationOptions(QChart::SeriesAnimations);
     if (look.flat)
         chart->setBackgroundRoundness(0);
     if (!look.margins.isNull())
         chart->setMargins(look.margins);
-    titleIfCut(chart, shown, total);
+    titleOmissions(chart, QString(), shown, total, notPositive);
     return chart;
 }
 

@@ -13,7 +13,9 @@ class QValueAxis;
 
 // The pieces every Qt Charts dialog of the analysis menu is made of: palette, count axis,
 // and bar and pie charts of (label, value) entries. Every builder returns a new chart without
-// parent; the caller hands it to its QChartView.
+// parent; the caller hands it to its QChartView. Builders take raw texts (a category may be
+// "<sans type>" or "x<y"): Qt Charts draws labels, titles and legends as rich text, so they
+// escape whatever they hand it.
 
 // Category text to count, walked in QString order (entry i is the i-th smallest text).
 using CategoryCounts = QMap<QString, int>;
@@ -33,8 +35,6 @@ struct ChartSettings
     bool flatPie = false;
     bool flatDonut = false;
     bool animatedSlices = false;
-    // False: the vertical bars' category axis may shorten long labels.
-    bool fullCategoryLabels = true;
 };
 
 // n opaque colours of hue i * 360 / n degrees, the given saturation and lightness 0.5;
@@ -44,6 +44,14 @@ QList<QColor> categoryPalette(int n, float saturation = 0.7f);
 // Whole-number labels on `axis` from 0 up to at least `largest` (1 when below 1), with at
 // most 10 intervals of a whole step.
 void configureCountAxis(QValueAxis *axis, int largest);
+
+// Round ticks on `axis` over 0 and the values from `lowest` to `largest`: a step of 1, 2 or 5
+// times a power of ten, at most `maxIntervals` intervals, the range a whole number of steps,
+// labels written in plain decimals with the step's decimals.
+void configureValueAxis(QValueAxis *axis, double lowest, double largest, int maxIntervals = 10);
+
+// `text` as Qt Charts shows it: every character as written, markup included.
+QString chartText(const QString &text);
 
 // The labels with every repeat made distinct ("A", "A" gives "A", "A (2)"): a bar category
 // axis keeps only the first of equal labels and the bars behind the others lose their place.
@@ -63,12 +71,10 @@ struct BarChartLook
     QString setName;
     QString categoryTitle;
     QString valueTitle;
-    // Whole counts through configureCountAxis; otherwise `valueFormat` on the series' range.
+    // Whole counts through configureCountAxis; otherwise round ticks (configureValueAxis).
     bool countAxis = false;
-    QString valueFormat = QStringLiteral("%g");
     // Vertical category labels, read bottom to top.
     bool turnedLabels = false;
-    bool fullLabels = true;
     bool flat = false;
     // Null margins keep Qt's defaults.
     QMargins margins;
@@ -86,9 +92,14 @@ struct PieChartLook
 };
 
 // One bar per entry, in order, over distinct axis labels; at most kChartEntryLimit of them.
+// Labels longer than the room the axis has are shortened; the view's tips (ChartTips) give
+// them whole.
 QChart *buildEntryBarChart(const QStringList &labels, const QList<double> &values,
                            const BarChartLook &look);
-// One slice per entry, in order, labelled with its text; at most kChartEntryLimit of them.
+// One slice per entry with a value above 0, in order, named with its text in the legend beside
+// the pie (whole in a tip when the legend shortens it); at most kChartEntryLimit of them. A
+// share cannot show a value of 0 or below: such entries are left out and the title says how
+// many.
 QChart *buildEntryPieChart(const QStringList &sliceLabels, const QList<double> &values,
                            const PieChartLook &look);
 

@@ -1,5 +1,6 @@
 #include "chartdialogframe.h"
 
+#include "analysis/charttips.h"
 #include "analysis/numericvalues.h"
 
 #include <QChartView>
@@ -36,6 +37,10 @@ QComboBox *ChartDialogFrame::addCombo(const QString &caption, const QString &obj
     addLabel(caption);
     auto *combo = new QComboBox(dialog_);
     combo->setObjectName(objectName);
+    // A long type or key would widen the column of controls and squeeze the chart: the box
+    // keeps a moderate width and shortens what it shows.
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(24);
     controls_->addWidget(combo);
     return combo;
 }
@@ -68,6 +73,7 @@ QPushButton *ChartDialogFrame::finish(bool statisticsLine)
     chartView = new QChartView(dialog_);
     chartView->setObjectName(QStringLiteral("chartView"));
     chartView->setRenderHint(QPainter::Antialiasing);
+    ChartTips::install(chartView);
     upper_->addWidget(chartView, 1);
     if (statisticsLine) {
         statsLabel = new QLabel(::statisticsLine({}), dialog_);

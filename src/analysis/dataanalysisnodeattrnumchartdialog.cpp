@@ -154,14 +154,10 @@ BarChartLook entryBarLook(bool horizontal)
     look.setName = DataAnalysisNodeAttrNumChartDialog::tr("Valeur");
     look.categoryTitle = DataAnalysisNodeAttrNumChartDialog::tr("Catégories");
     look.valueTitle = DataAnalysisNodeAttrNumChartDialog::tr("Valeur de l'attribut");
-    look.valueFormat = QStringLiteral("%g");
     look.flat = true;
     if (!horizontal) {
         look.turnedLabels = true;
-        look.fullLabels = true;
         look.margins = QMargins(10, 10, 20, 80);
-    } else {
-        look.fullLabels = false;
     }
     return look;
 }

@@ -31,21 +31,23 @@ bool isEmbedded(const QString &path)
     return path.startsWith(QLatin1String(":/")) || path.startsWith(QLatin1String("qrc:/"));
 }
 
-// A "resources:" icon names a built-in picture: missing only when that resource is.
+// A "resources:" icon names a built-in picture: missing only when that resource is. A web link
+// names no file.
 bool iconMissing(const QString &path)
 {
-    if (isEmbedded(path))
+    if (isEmbedded(path) || isLinkPath(path.trimmed()))
         return false;
     if (isBuiltInIconPath(path))
         initCanvasResources();
     return !QFileInfo::exists(builtInIconFile(path));
 }
 
+// A web link ("https://…") names no file: it is never missing.
 bool mediaMissing(const QString &path)
 {
     if (path.trimmed().isEmpty())
         return true;
-    return !isEmbedded(path) && !QFileInfo::exists(path);
+    return !isEmbedded(path) && !isLinkPath(path.trimmed()) && !QFileInfo::exists(path);
 }
 
 bool inverted(const ValidityRange &v)

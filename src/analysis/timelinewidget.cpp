@@ -3,19 +3,19 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
+#include <QEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
 #include <climits>
 
 namespace {
-
-const QString kPlayText = QStringLiteral("▶");
-const QString kPauseText = QStringLiteral("⏸");
 
 QDateTimeEdit *makeDateTimeEdit(const QString &name, QWidget *parent)
 {
@@ -31,8 +31,9 @@ QDateTimeEdit *makeDateTimeEdit(const QString &name, QWidget *parent)
 TimelineWidget::TimelineWidget(QWidget *parent)
     : QWidget(parent)
 {
-    playButton = new QPushButton(kPlayText, this);
+    playButton = new QPushButton(this);
     playButton->setObjectName(QStringLiteral("playButton"));
+    showPlaying(false);
     clearButton = new QPushButton(QStringLiteral("∞"), this);
     clearButton->setObjectName(QStringLiteral("clearButton"));
     clearButton->setToolTip(tr("Désactiver le filtre temporel"));
@@ -133,7 +134,7 @@ void TimelineWidget::onPlayPause()
 {
     playing = !playing;
     instantEdit->setEnabled(!playing);
-    playButton->setText(playing ? kPauseText : kPlayText);
+    showPlaying(playing);
     if (playing) {
         emit playbackStateChanged(true);
         if (progressSlider->value() >= progressSlider->maximum())
@@ -218,6 +219,67 @@ void TimelineWidget::setStopped()
 {
     playTimer->stop();
     playing = false;
-    playButton->setText(kPlayText);
+    showPlaying(false);
     instantEdit->setEnabled(true);
+}
+
+void TimelineWidget::showPlaying(bool on)
+{
+    // The style's media icons (the pause character has no glyph in some stock fonts), drawn in
+    // the button's text colour: as they come they are dark grey, unseen on a dark theme.
+    const QIcon standard = style()->standardIcon(on ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay);
+    const QColor ink = palette().color(QPalette::ButtonText);
+    QIcon icon;
+    for (int side : {16, 24, 32}) {
+        const QPixmap shape = standard.pixmap(side);
+        QPixmap tinted(shape.size());
+        tinted.setDevicePixelRatio(shape.devicePixelRatio());
+        tinted.fill(Qt::transparent);
+        QPainter painter(&tinted);
+        painter.drawPixmap(0, 0, shape);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(QRect(QPoint(0, 0), shape.size()), ink);
+        painter.end();
+        icon.addPixmap(tinted);
+    }
+    playButton->setIcon(icon);
+    playButton->setToolTip(on ? tr("Pause") : tr("Lecture"));
+}
+
+void TimelineWidget::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // A theme change repaints the icon in the new colours.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        showPlaying(playing);
+}
+
+QDateTime TimelineWidget::periodStart() const
+{
+    return startEdit->dateTime();
+}
+
+QDateTime TimelineWidget::periodEnd() const
+{
+    return endEdit->dateTime();
+}
+
+void TimelineWidget::setPeriod(const QDateTime &start, const QDateTime &end)
+{
+    {
+        const QSignalBlocker holdStart(startEdit);
+        const QSignalBlocker holdEnd(endEdit);
+        startEdit->setDateTime(start);
+        endEdit->setDateTime(end < start ? start : end);
+    }
+    updateSliderRange();
+    {
+        // The instant is announced below, once.
+        const QSignalBlocker holdSlider(progressSlider);
+        progressSlider->setValue(0);
+    }
+    emitRange();
+    const QDateTime t = instantAt(0);
+    emit instantChanged(t);
+    writeInstant(t);
 }

@@ -18,6 +18,17 @@ class TimelineWidget : public QWidget
 public:
     explicit TimelineWidget(QWidget *parent = nullptr);
 
+    QDateTime periodStart() const;
+    QDateTime periodEnd() const;
+    bool isPlaying() const { return playing; }
+    // Shows the period from `start` to `end` (an end before the start is taken as the start)
+    // as if typed: the slider goes back to the start, the period and the start instant are
+    // announced once each. Playback goes on over the new period.
+    void setPeriod(const QDateTime &start, const QDateTime &end);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
 signals:
     // Two invalid date-times switch the time filter off.
     void rangeChanged(QDateTime start, QDateTime end);
@@ -41,6 +52,7 @@ private:
     int sliderValueFor(const QDateTime &t) const;
     void writeInstant(const QDateTime &t);
     void setStopped();
+    void showPlaying(bool on);
 
     QDateTimeEdit *startEdit = nullptr;
     QDateTimeEdit *endEdit = nullptr;

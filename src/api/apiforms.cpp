@@ -48,7 +48,7 @@ private:
 QSet<QString> apiFieldSet(const QUrlQuery &query)
 {
     const QStringList parts =
-        query.queryItemValue(QStringLiteral("fields")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        query.queryItemValue(QStringLiteral("fields"), QUrl::FullyDecoded).split(QLatin1Char(','), Qt::SkipEmptyParts);
     return QSet<QString>(parts.begin(), parts.end());
 }
 

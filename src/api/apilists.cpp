@@ -5,7 +5,7 @@
 int apiParseLimit(const QUrlQuery &query, const QString &name)
 {
     bool ok = false;
-    const int value = query.queryItemValue(name).toInt(&ok, 10);
+    const int value = query.queryItemValue(name, QUrl::FullyDecoded).toInt(&ok, 10);
     if (!ok)
         return 100;
     return std::clamp(value, 1, kApiMaxLimit);
@@ -14,7 +14,7 @@ int apiParseLimit(const QUrlQuery &query, const QString &name)
 int apiParseOffset(const QUrlQuery &query)
 {
     bool ok = false;
-    const qlonglong value = query.queryItemValue(QStringLiteral("offset")).toLongLong(&ok, 10);
+    const qlonglong value = query.queryItemValue(QStringLiteral("offset"), QUrl::FullyDecoded).toLongLong(&ok, 10);
     if (!ok || value < 1)
         return 0;
     return int(std::min<qlonglong>(value, 2147483647));

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "apiquery.h"
 #include "model/graph.h"
 #include "model/projectsummaries.h"
 
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
-#include <QUrlQuery>
 
 #include <functional>
 
@@ -25,7 +25,8 @@ using ApiEdit = std::function<bool(Graph &graph)>;
 // need. Nothing of it outlives the request, which runs on the API's worker thread.
 struct ApiRequest
 {
-    QUrlQuery query;
+    // Fully decoded, "+" as a space.
+    ApiQuery query;
     // The "db" item, trimmed; empty for the routes without a project.
     QString project;
     // The database the resolver gave for the project, and the folder that holds it.
@@ -46,7 +47,7 @@ struct ApiRequest
     // project is opened, e.g. to remove a staged file).
     std::function<void()> cleanup;
 
-    // A query item, trimmed.
+    // A query item, decoded and trimmed.
     QString item(const char *name) const { return query.queryItemValue(QString::fromLatin1(name)).trimmed(); }
 
     // Reads the node (relation) into `graph` and `before` when the project holds it; false

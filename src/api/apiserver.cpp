@@ -141,8 +141,8 @@ bool ApiServer::start(const QHostAddress &address, quint16 port)
     }
     emit stopped();
     delete listening_;
-    listening_ = new ApiTcpServer([this](const ApiRequestHead &head) { return checkRequestHead(head); },
-                                  idleTimeoutMs_);
+    auto *guarded = new ApiTcpServer([this](const ApiRequestHead &head) { return checkRequestHead(head); }, limits_);
+    listening_ = guarded;
     if (address.isNull() || !listening_->listen(address, port)) {
         delete listening_;
         listening_ = nullptr;
@@ -151,6 +151,7 @@ bool ApiServer::start(const QHostAddress &address, quint16 port)
     http_ = new QHttpServer;
     setupRoutes();
     http_->bind(listening_);
+    guarded->followHttpLayer();
     address_ = address;
     port_ = listening_->serverPort();
     listening_ = nullptr;
@@ -320,7 +321,7 @@ void ApiServer::setupRoutes()
 }
 
 ApiServer::FrameHead ApiServer::frameHead(const Route &route, const QByteArray &authorization,
-                                          QHttpServerRequest::Method method, const QUrlQuery &query,
+                                          QHttpServerRequest::Method method, const ApiQuery &query,
                                           bool recordUse) const
 {
     QString touch;
@@ -382,7 +383,7 @@ void ApiServer::serve(const QHttpServerRequest &http, QHttpServerResponder &&res
     QByteArray authorization = http.value(QByteArrayLiteral("authorization"));
     if (authorization.isEmpty())
         authorization = http.value(QByteArrayLiteral("Authorization"));
-    const QUrlQuery query = http.query();
+    const ApiQuery query(http.url());
     const FrameHead head = frameHead(route, authorization, http.method(), query, true);
     Answer refused;
     if (head.status != 0) {
@@ -429,8 +430,7 @@ void ApiServer::serve(const QHttpServerRequest &http, QHttpServerResponder &&res
 
 void ApiServer::deliver(const Responder &responder, Answer answer, const QString &touchKey)
 {
-    QTcpSocket *socket = responder->socket();
-    if (pending_.value(socket) == 0 && touchKey.isEmpty()) {
+    if (touchKey.isEmpty()) {
         send(*responder, answer);
         return;
     }
@@ -444,9 +444,10 @@ void ApiServer::deliver(const Responder &responder, Answer answer, const QString
 void ApiServer::enqueue(const Responder &responder, std::shared_ptr<Job> job)
 {
     QTcpSocket *socket = responder->socket();
-    if (!pending_.contains(socket))
-        connect(socket, &QObject::destroyed, this, [this, socket] { pending_.remove(socket); });
-    ++pending_[socket];
+    // The guard keeps the request open, and the connection from reading on (a request behind
+    // this one included), until answered: the replies of a connection keep their order.
+    if (auto *guarded = qobject_cast<ApiSocket *>(socket))
+        guarded->answerLater();
     const QPointer<QTcpSocket> alive(socket);
     const QString keyStorePath = keyStore_ ? keyStore_->databasePath() : QString();
     // The server outlives every job: its destructor waits for the worker.
@@ -456,14 +457,7 @@ void ApiServer::enqueue(const Responder &responder, std::shared_ptr<Job> job)
             auto handOver = [this, responder, job, alive] {
                 QMetaObject::invokeMethod(
                     this,
-                    [this, responder, job, alive] {
-                        if (alive) {
-                            auto it = pending_.find(alive.data());
-                            if (it != pending_.end() && --*it <= 0)
-                                pending_.erase(it);
-                        }
-                        finish(responder, alive, *job);
-                    },
+                    [this, responder, job, alive] { finish(responder, alive, *job); },
                     Qt::QueuedConnection);
             };
             // The key's last use, recorded here rather than by the GUI thread, which never writes
@@ -550,6 +544,8 @@ void ApiServer::finish(const Responder &responder, const QPointer<QTcpSocket> &s
     // request made is the window's all the same.
     if (socket && socket->state() == QAbstractSocket::ConnectedState)
         send(*responder, job.answer);
+    if (auto *guarded = qobject_cast<ApiSocket *>(socket.data()))
+        guarded->answered();
     if (job.edit && changeListener_)
         changeListener_(job.request.dbPath, job.edit);
 }

@@ -64,7 +64,6 @@ public:
     // Largest request body of a route, and of the media upload.
     static constexpr qint64 kBodyLimit = 16 * 1024 * 1024;
     static constexpr qint64 kUploadLimit = 209715200;
-    static constexpr int kIdleTimeoutMs = 30000;
     // How long a request waits for a save of the window on its project (503 beyond).
     static constexpr int kLockWaitMs = 120000;
 
@@ -88,8 +87,10 @@ public:
     void setProjectsProvider(ProjectsProvider provider);
     void setChangeListener(ChangeListener listener);
 
-    // Time after which a quiet connection is closed; takes effect at the next start.
-    void setIdleTimeout(int ms) { idleTimeoutMs_ = ms; }
+    // Deadlines, connection cap, descriptor reserve and body budget of the connections; they
+    // take effect at the next start.
+    void setConnectionLimits(const ApiConnectionLimits &limits) { limits_ = limits; }
+    const ApiConnectionLimits &connectionLimits() const { return limits_; }
 
     // The bearer key of the request, looked up in the key store; its last use is recorded.
     AuthResult authorize(const QHttpServerRequest &request) const;
@@ -164,13 +165,12 @@ private:
     // The key's role; `touch`, when given, receives the key when its use is to be recorded.
     AuthResult authorizeValue(const QByteArray &authorization, QString *touch) const;
     FrameHead frameHead(const Route &route, const QByteArray &authorization,
-                        QHttpServerRequest::Method method, const QUrlQuery &query,
+                        QHttpServerRequest::Method method, const ApiQuery &query,
                         bool recordUse) const;
     // The guard's look at a request before its body is read.
     ApiHeadVerdict checkRequestHead(const ApiRequestHead &head) const;
     void serve(const QHttpServerRequest &http, QHttpServerResponder &&responder, const Route &route);
-    // Sends `answer` now, or after the pending replies of the same connection (and the key's
-    // use recorded).
+    // Sends `answer` now, or once the key's use is recorded.
     void deliver(const Responder &responder, Answer answer, const QString &touchKey = QString());
     void enqueue(const Responder &responder, std::shared_ptr<Job> job);
     // Worker thread: the request's work on the project, holding `lock` from the moment it
@@ -191,11 +191,9 @@ private:
     ProjectsProvider provider_;
     ChangeListener changeListener_;
     QList<Route> routes_;
-    int idleTimeoutMs_ = kIdleTimeoutMs;
+    ApiConnectionLimits limits_;
     QThread *worker_ = nullptr;
     QObject *workerContext_ = nullptr;
-    // Replies still to come per connection.
-    QHash<QTcpSocket *, int> pending_;
     // The second in which each key's use was last recorded: once a second is enough, as the
     // store keeps the time to the second.
     mutable QHash<QString, QString> touched_;

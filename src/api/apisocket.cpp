@@ -2,6 +2,8 @@
 
 #include <QUrl>
 
+#include <limits>
+
 #ifdef Q_OS_WIN
 #include <winsock2.h>
 #else
@@ -13,6 +15,10 @@ namespace {
 constexpr qsizetype kMaxChunkLine = 4096;
 // How long a refused connection goes on reading what the client still sends.
 constexpr int kLingerMs = 2000;
+// A connection whose last body was larger is closed once answered, which frees that body.
+constexpr qint64 kKeptBodyBytes = 1024 * 1024;
+// Replies the client has not read yet beyond which it may send no further request.
+constexpr qint64 kMaxUnsentBytes = 8 * 1024 * 1024;
 
 QByteArray reasonPhrase(int status)
 {
@@ -21,8 +27,10 @@ QByteArray reasonPhrase(int status)
     case 401: return "Unauthorized";
     case 403: return "Forbidden";
     case 404: return "Not Found";
+    case 408: return "Request Timeout";
     case 413: return "Payload Too Large";
     case 431: return "Request Header Fields Too Large";
+    case 503: return "Service Unavailable";
     default: return "Internal Server Error";
     }
 }
@@ -60,7 +68,7 @@ void readTarget(QByteArray target, ApiRequestHead &head)
     if (question >= 0)
         url.setQuery(QString::fromUtf8(target.mid(question + 1)));
     head.path = url.path();
-    head.query = QUrlQuery(url);
+    head.query = ApiQuery(url);
 }
 
 // End of the header block (just after its empty line), or -1. Lines may end with LF alone.
@@ -77,24 +85,49 @@ qsizetype headEnd(const QByteArray &bytes, qsizetype from)
 
 } // namespace
 
-ApiSocket::ApiSocket(ApiHeadCheck check, int idleTimeoutMs, QObject *parent)
-    : QTcpSocket(parent), check_(std::move(check))
+ApiSocket::ApiSocket(ApiHeadCheck check, const ApiConnectionLimits &limits, std::shared_ptr<ApiBodyBudget> budget,
+                     QObject *parent)
+    : QTcpSocket(parent), check_(std::move(check)), limits_(limits), budget_(std::move(budget))
 {
     // Connected before the HTTP server takes the socket, so this slot runs first.
     connect(this, &QIODevice::readyRead, this, &ApiSocket::onReadyRead);
-    // Traffic keeps a connection alive, but not one that lingers after a refusal.
+    // A reply on its way keeps a quiet connection alive, but not one that lingers after a refusal.
     connect(this, &QIODevice::bytesWritten, this, [this] {
-        if (state_ != State::Refused)
+        if (state_ != State::Refused && idle_.isActive())
             idle_.start();
     });
     connect(this, &QAbstractSocket::disconnected, this, &QObject::deleteLater);
     idle_.setSingleShot(true);
-    idle_.setInterval(idleTimeoutMs);
+    idle_.setInterval(limits_.idleTimeoutMs);
     connect(&idle_, &QTimer::timeout, this, [this] {
         abort();
         deleteLater();
     });
+    deadline_.setSingleShot(true);
+    connect(&deadline_, &QTimer::timeout, this, [this] {
+        if (state_ != State::Refused && state_ != State::Answering)
+            refuse(408);
+    });
+    clock_.start();
+    idleSince_.start();
     idle_.start();
+}
+
+ApiSocket::~ApiSocket()
+{
+    budget_->held -= heldBody_;
+}
+
+void ApiSocket::followHttpLayer()
+{
+    // Connected after the HTTP layer's slot, so it runs once that slot has read and answered.
+    connect(this, &QIODevice::readyRead, this, &ApiSocket::afterHttpLayer);
+}
+
+bool ApiSocket::isIdle() const
+{
+    return state_ == State::Head && head_.isEmpty() && seen_ == 0 && QTcpSocket::bytesAvailable() == 0
+           && bytesToWrite() == 0 && state() == QAbstractSocket::ConnectedState;
 }
 
 void ApiSocket::onReadyRead()
@@ -103,22 +136,126 @@ void ApiSocket::onReadyRead()
         dropUnread();
         return;
     }
-    idle_.start();
+    const qint64 available = QTcpSocket::bytesAvailable();
+    availableBefore_ = available;
+    // A request waits for its answer; whatever follows it waits its turn.
+    if (available <= seen_ || state_ == State::Answering)
+        return;
+    if (state_ == State::Head && head_.isEmpty() && bytesToWrite() > kMaxUnsentBytes) {
+        // The client sends requests but does not read the replies.
+        dropConnection();
+        return;
+    }
     // A fixed-length body is only counted; its bytes are the HTTP layer's.
-    const qint64 available = bytesAvailable();
-    if (state_ == State::Body && available < remaining_) {
-        remaining_ -= available;
+    if (state_ == State::Body && available - seen_ < remaining_) {
+        remaining_ -= available - seen_;
+        seen_ = available;
         return;
     }
     consume(peek(available));
 }
 
-bool ApiSocket::consume(const QByteArray &data)
+void ApiSocket::afterHttpLayer()
 {
-    qsizetype pos = 0;
-    while (pos < data.size()) {
+    if (state_ == State::Refused)
+        return;
+    // What the HTTP layer has read of a request it has not finished stays in the socket's
+    // buffer until committed: an upload would be held twice.
+    if (isTransactionStarted())
+        commitTransaction();
+    const qint64 available = QTcpSocket::bytesAvailable();
+    const qint64 consumed = availableBefore_ - available;
+    availableBefore_ = available;
+    if (consumed < 0 || consumed > seen_) {
+        // The HTTP layer read bytes the guard has not followed: never let them pass unjudged.
+        dropConnection();
+        return;
+    }
+    seen_ -= consumed;
+    // The reply goes out now: a client that has closed its sending side would otherwise lose
+    // it, the socket dropping what it still had to send when it reads the end of the stream.
+    if (bytesToWrite() > 0)
+        flush();
+    if (state_ == State::Answering && seen_ == 0) {
+        if (deferred_) {
+            holdUntilAnswered();
+            return;
+        }
+        finishRequest();
+    }
+    resumeAfterAnswer();
+}
+
+void ApiSocket::answerLater()
+{
+    deferred_ = true;
+}
+
+void ApiSocket::holdUntilAnswered()
+{
+    idle_.stop();
+    // Nothing reaches the HTTP layer meanwhile: it would take a request pipelined behind this
+    // one before the guard has judged it (it asks for the rest of the bytes on its own).
+    blockSignals(true);
+    if (QTcpSocket::bytesAvailable() == 0 && !placeholder_) {
+        ungetChar('\0');
+        placeholder_ = true;
+    }
+    setReadingPaused(true);
+}
+
+void ApiSocket::answered()
+{
+    if (!deferred_)
+        return;
+    deferred_ = false;
+    blockSignals(false);
+    if (state() != QAbstractSocket::ConnectedState) {
+        // Gone while its reply was prepared: the signal that would have removed it was held.
+        deleteLater();
+        return;
+    }
+    if (placeholder_) {
+        char byte = 0;
+        getChar(&byte);
+        placeholder_ = false;
+    }
+    // Out at once: a client that has closed its sending side is read to its end next.
+    if (bytesToWrite() > 0)
+        flush();
+    if (state_ == State::Answering && seen_ == 0)
+        finishRequest();
+    resumeAfterAnswer();
+}
+
+void ApiSocket::resumeAfterAnswer()
+{
+    if (state_ == State::Refused || state() != QAbstractSocket::ConnectedState)
+        return;
+    const qint64 available = QTcpSocket::bytesAvailable();
+    // A request already received behind the one answered: reading stops until it is served,
+    // so that the end of the stream, when it follows, is not read before every answer is out.
+    const bool waiting = state_ == State::Head && available > seen_;
+    setReadingPaused(waiting);
+    if (waiting) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (state_ == State::Head && QTcpSocket::bytesAvailable() > seen_)
+                    emit readyRead();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void ApiSocket::consume(const QByteArray &data)
+{
+    qsizetype pos = seen_;
+    while (pos < data.size() && state_ != State::Answering && state_ != State::Refused) {
         switch (state_) {
         case State::Head: {
+            if (head_.isEmpty())
+                beginRequest();
             const qsizetype searchFrom = std::max<qsizetype>(0, head_.size() - 2);
             const qsizetype take = std::min<qsizetype>(data.size() - pos, kMaxHeadBytes + 1 - head_.size());
             head_.append(data.constData() + pos, take);
@@ -126,7 +263,7 @@ bool ApiSocket::consume(const QByteArray &data)
             if (end < 0) {
                 if (head_.size() > kMaxHeadBytes) {
                     refuse(431);
-                    return false;
+                    return;
                 }
                 pos += take;
                 break;
@@ -135,7 +272,7 @@ bool ApiSocket::consume(const QByteArray &data)
             const QByteArray block = head_.left(end);
             head_.clear();
             if (!takeHead(block))
-                return false;
+                return;
             break;
         }
         case State::Body: {
@@ -143,12 +280,12 @@ bool ApiSocket::consume(const QByteArray &data)
             remaining_ -= n;
             pos += n;
             if (remaining_ == 0)
-                state_ = State::Head;
+                requestReceived();
             break;
         }
         case State::ChunkSize: {
             if (!takeLine(data, pos))
-                return state_ != State::Refused;
+                break;
             const qsizetype extension = line_.indexOf(';');
             const QByteArray sizeText = (extension < 0 ? line_ : line_.first(extension)).trimmed();
             bool ok = false;
@@ -156,12 +293,15 @@ bool ApiSocket::consume(const QByteArray &data)
             line_.clear();
             if (!ok || size < 0) {
                 refuse(400);
-                return false;
+                return;
             }
             if (size > bodyLimit_ - chunkedTotal_) {
                 refuse(413);
-                return false;
+                return;
             }
+            if (!holdBody(size))
+                return;
+            extendDeadline(size * 1000 / std::max<qint64>(1, limits_.minBodyBytesPerSecond));
             chunkedTotal_ += size;
             remaining_ = size;
             trailerBytes_ = 0;
@@ -178,28 +318,30 @@ bool ApiSocket::consume(const QByteArray &data)
         }
         case State::ChunkEnd:
             if (!takeLine(data, pos))
-                return state_ != State::Refused;
+                break;
             line_.clear();
             state_ = State::ChunkSize;
             break;
         case State::Trailer:
             if (!takeLine(data, pos))
-                return state_ != State::Refused;
+                break;
             trailerBytes_ += line_.size();
             if (trailerBytes_ > kMaxHeadBytes) {
                 refuse(431);
-                return false;
+                return;
             }
             // The empty line ends the request.
             if (line_.trimmed().isEmpty())
-                state_ = State::Head;
+                requestReceived();
             line_.clear();
             break;
+        case State::Answering:
         case State::Refused:
-            return false;
+            return;
         }
     }
-    return true;
+    if (state_ != State::Refused)
+        seen_ = pos;
 }
 
 bool ApiSocket::takeLine(const QByteArray &data, qsizetype &pos)
@@ -233,6 +375,8 @@ bool ApiSocket::takeHead(const QByteArray &block)
     ApiRequestHead head;
     head.method = methodOf(requestLine.at(0));
     readTarget(requestLine.at(1), head);
+    // HTTP/1.0 closes after each answer unless it asks to keep the connection.
+    bool keepAlive = requestLine.at(2) != "HTTP/1.0";
 
     QByteArray contentLength;
     bool lengthConflict = false;
@@ -258,6 +402,14 @@ bool ApiSocket::takeHead(const QByteArray &block)
         } else if (name == "authorization") {
             head.authorization =
                 head.authorization.isNull() ? value : head.authorization + ", " + value;
+        } else if (name == "connection") {
+            for (const QByteArray &option : value.split(',')) {
+                const QByteArray token = option.trimmed().toLower();
+                if (token == "close")
+                    keepAlive = false;
+                else if (token == "keep-alive")
+                    keepAlive = true;
+            }
         }
     }
     if (upgrade) {
@@ -295,19 +447,88 @@ bool ApiSocket::takeHead(const QByteArray &block)
         refuse(413);
         return false;
     }
+    if (!holdBody(length))
+        return false;
     bodyLimit_ = verdict.bodyLimit;
+    closeAfter_ = !keepAlive;
     if (expectContinue && head.bodyAnnounced)
         write("HTTP/1.1 100 Continue\r\n\r\n");
     if (chunked) {
         chunkedTotal_ = 0;
         state_ = State::ChunkSize;
+        deadline_.stop();
+        deadlineAt_ = clock_.elapsed();
+        extendDeadline(limits_.headTimeoutMs);
     } else if (length > 0) {
         remaining_ = length;
         state_ = State::Body;
+        deadline_.stop();
+        deadlineAt_ = clock_.elapsed();
+        extendDeadline(limits_.headTimeoutMs + length * 1000 / std::max<qint64>(1, limits_.minBodyBytesPerSecond));
     } else {
-        state_ = State::Head;
+        requestReceived();
     }
     return true;
+}
+
+void ApiSocket::beginRequest()
+{
+    // The HTTP layer lets go of the previous request's body when the next one begins.
+    budget_->held -= heldBody_;
+    heldBody_ = 0;
+    idle_.stop();
+    deadlineAt_ = clock_.elapsed();
+    extendDeadline(limits_.headTimeoutMs);
+}
+
+void ApiSocket::requestReceived()
+{
+    state_ = State::Answering;
+    deadline_.stop();
+    // Only a safety: the HTTP layer answers a whole request at once.
+    idle_.start();
+}
+
+void ApiSocket::finishRequest()
+{
+    state_ = State::Head;
+    idleSince_.start();
+    idle_.start();
+    const bool more = QTcpSocket::bytesAvailable() > 0;
+    if (closeAfter_ || (heldBody_ > kKeptBodyBytes && !more)) {
+        // Closes once the reply is out.
+        setReadingPaused(false);
+        disconnectFromHost();
+    }
+}
+
+void ApiSocket::extendDeadline(qint64 ms)
+{
+    deadlineAt_ += ms;
+    const qint64 left = std::max<qint64>(0, deadlineAt_ - clock_.elapsed());
+    deadline_.start(int(std::min<qint64>(left, std::numeric_limits<int>::max())));
+}
+
+bool ApiSocket::holdBody(qint64 bytes)
+{
+    if (bytes <= 0)
+        return true;
+    if (!budget_->take(bytes)) {
+        refuse(503);
+        return false;
+    }
+    heldBody_ += bytes;
+    return true;
+}
+
+void ApiSocket::setReadingPaused(bool paused)
+{
+    if (paused == readingPaused_)
+        return;
+    readingPaused_ = paused;
+    // A read buffer already fuller than its bound stops the socket reading; no bound, and it
+    // reads again.
+    setReadBufferSize(paused ? 1 : 0);
 }
 
 void ApiSocket::refuse(int status)
@@ -315,9 +536,9 @@ void ApiSocket::refuse(int status)
     state_ = State::Refused;
     head_.clear();
     line_.clear();
+    deadline_.stop();
+    setReadingPaused(false);
     dropUnread();
-    write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status)
-          + "\r\nContent-Type: application/x-empty\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     // Closing with unread bytes would reset the connection and lose the reply for a client
     // still sending its body: once the reply is out, only the sending side is closed, and
     // what still comes is read away until the client closes or the lingering time is over.
@@ -331,8 +552,22 @@ void ApiSocket::refuse(int status)
 #endif
             );
     });
+    write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status)
+          + "\r\nContent-Type: application/x-empty\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    // Out at once: a client that has closed its sending side would otherwise lose it.
+    flush();
     idle_.setInterval(kLingerMs);
     idle_.start();
+}
+
+void ApiSocket::dropConnection()
+{
+    // Nothing more reaches the HTTP layer; the socket goes once the signal that is being
+    // delivered has reached every slot, the HTTP layer's included.
+    state_ = State::Refused;
+    deadline_.stop();
+    dropUnread();
+    QMetaObject::invokeMethod(this, &QAbstractSocket::abort, Qt::QueuedConnection);
 }
 
 void ApiSocket::dropUnread()
@@ -342,4 +577,6 @@ void ApiSocket::dropUnread()
     if (isTransactionStarted())
         commitTransaction();
     readAll();
+    seen_ = 0;
+    availableBefore_ = 0;
 }

@@ -7,6 +7,7 @@
 
 class QComboBox;
 class QLineEdit;
+class QSpinBox;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
@@ -58,6 +59,7 @@ private:
     QLineEdit *baseUrlEdit = nullptr;
     QLineEdit *aiApiKeyEdit = nullptr;
     QLineEdit *modelIdEdit = nullptr;
+    QSpinBox *idleTimeoutSpin = nullptr;
     QTableWidget *headersTable = nullptr;
     QLineEdit *pythonEdit = nullptr;
     QLineEdit *powershellEdit = nullptr;

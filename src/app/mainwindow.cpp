@@ -3,6 +3,7 @@
 #include "analysis/timelinewidget.h"
 #include "components/componentprogressdialog.h"
 #include "app/draweventfilter.h"
+#include "app/longtaskprogress.h"
 #include "canvas/canvasmenu.h"
 #include "canvas/graphscene.h"
 #include "canvas/graphview.h"
@@ -19,7 +20,12 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QThreadPool>
 #include <QToolButton>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 QString projectNameFromDbPath(const QString &dbPath)
 {
@@ -163,9 +169,13 @@ void MainWindow::closeTab(int index)
         return;
     }
     if (ComponentUtils::ComponentProgressDialog::isGraphHeld(&tab->graph)) {
-        showInformation(this, tr("Impossible"),
-                        tr("Un composant travaille encore sur cet onglet : attendez la fin de "
-                           "son exécution avant de le fermer."));
+        // The run writes into this tab's graph: it is stopped first, and the tab closes (with
+        // its question about unsaved changes) once the run has returned.
+        ComponentUtils::ComponentProgressDialog::cancelHolders(&tab->graph);
+        if (!tabsToCloseAfterRuns_.contains(tab))
+            tabsToCloseAfterRuns_.append(tab);
+        statusBar()->showMessage(tr("Composant en cours sur cet onglet : annulation, l'onglet se fermera "
+                                    "à la fin de sa requête en cours"));
         return;
     }
     // The question may have moved the tabs about: the tab is found again by its record.
@@ -184,6 +194,7 @@ bool MainWindow::removeTabAt(int index)
         return false;
 
     if (tab) {
+        tabsToCloseAfterRuns_.removeAll(tab);
         // The tab's windows point into its graph and scene: they go first.
         const QList<QPointer<QWidget>> dialogs = tab->dialogs;
         tab->dialogs.clear();
@@ -199,15 +210,31 @@ bool MainWindow::removeTabAt(int index)
         if (auto *scene = qobject_cast<GraphScene *>(view->scene())) {
             view->setScene(nullptr);
             scene->blockSignals(true);
-            // Without a graph the rebuild only deletes the node and relation items, the
-            // scene's own fast way; clear() then takes the images and shapes.
             scene->setGraph(nullptr);
-            scene->rebuildItems();
-            scene->clear();
+            // Hundreds of thousands of items take about a second to delete: a window says so.
+            std::unique_ptr<LongTaskProgress> closing;
+            if (tab && isLargeGraph(tab->graph)) {
+                closing = std::make_unique<LongTaskProgress>(this, tr("Fermeture de l’onglet"), false, &tab->graph,
+                                                             layoutProgressDelay());
+                closing->showNow(tr("Libération de l’affichage du graphe…"));
+            }
+            scene->tearDown();
             delete scene;
         }
     }
     delete page;
+    if (tab && isLargeGraph(tab->graph)) {
+        // The records of a large graph take a good part of a second to free: that is done
+        // aside (they are plain values that nothing else points into), and the freed memory
+        // goes back to the system, not only to the allocator.
+        auto *records = new Graph(std::move(tab->graph));
+        QThreadPool::globalInstance()->start([records] {
+            delete records;
+#ifdef __GLIBC__
+            malloc_trim(0);
+#endif
+        });
+    }
     delete tab;
     return true;
 }
@@ -311,12 +338,19 @@ int MainWindow::tabIndexForScene(GraphScene *scene) const
 
 void MainWindow::fitView()
 {
-    GraphScene *scene = currentScene();
-    GraphView *view = currentView();
-    if (!scene || !view || scene->items().isEmpty())
+    fitTabView(currentTab());
+}
+
+void MainWindow::fitTabView(TabContext *tab)
+{
+    if (!tab || !tab->scene || !tab->view)
         return;
-    const QRectF r = scene->itemsBoundingRect();
-    view->fitWithinLimits(r.adjusted(-50, -50, 50, 50));
+    // What the analyst sees: hidden items (filtered types, dates, group members) would shrink
+    // the graph to a corner of the view.
+    const QRectF r = tab->scene->shownItemsBoundingRect();
+    if (r.isNull())
+        return;
+    tab->view->fitWithinLimits(r.adjusted(-50, -50, 50, 50));
 }
 
 void MainWindow::onCurrentTabChanged(int index)

@@ -107,6 +107,8 @@ public:
     // from the start of the work.
     bool isLargeGraph(const Graph &graph) const;
     void setLargeGraphRecords(int records) { largeGraphRecords_ = records; }
+    // Fits the record's view on the items its scene shows (nothing when none is shown).
+    void fitTabView(TabContext *tab);
     // True when the record's graph holds a node and every node lies within 1e-12 of the origin.
     static bool allNodesAtOrigin(const TabContext *tab);
 
@@ -508,6 +510,7 @@ public slots:
     // Modal chart dialogs on the current tab's graph and its selected nodes (relations);
     // nothing without a current tab.
     void openDataAnalysisAttributeNumChart();
+    void openDataAnalysisAttributeHistogram();
     void openDataAnalysisNodeAttrKeyChart();
     void openDataAnalysisEdgeAttrKeyChart();
     void openDataAnalysisMediaTagChart();
@@ -597,8 +600,15 @@ private:
     using ComponentRunner = std::function<void(Graph *graph, const QStringList &ids)>;
     // The launch of every enrichment component on the current tab: no tab, nothing; no
     // selected node item, "Aucun nœud sélectionné"; otherwise runs it (the tab cannot close
-    // meanwhile), rebuilds the tab's items and shows `doneText`, whatever the run did.
+    // meanwhile), rebuilds the tab's items and shows `doneText` with the run's summary
+    // ("3 nœuds enrichis, 2 erreurs, 1 ignoré"), which stays after an error, a skip or a
+    // cancel. Then closes what was asked to close during the run.
     void launchComponent(const ComponentRunner &runComponent, const QString &doneText);
+    // Once no run holds a graph any more: closes the tabs, then the window, whose close was
+    // asked during a run (the run was cancelled first; the unsaved-changes question comes now).
+    void closeWhatWaitedForRuns();
+    QList<TabContext *> tabsToCloseAfterRuns_;
+    bool closeAfterRuns_ = false;
     // The "Réseau", "Menaces" and "Blockchain" submenus of "Composants", one entry per
     // component; entries of components not built yet are pending.
     void addComponentMenus(QMenu *components);

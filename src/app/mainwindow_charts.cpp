@@ -1,11 +1,13 @@
 #include "mainwindow.h"
 
+#include "analysis/dataanalysisattributenumchartdialog.h"
 #include "analysis/dataanalysisedgeattrkeychartdialog.h"
 #include "analysis/dataanalysisedgetypechartdialog.h"
 #include "analysis/dataanalysismediatagchartdialog.h"
 #include "analysis/dataanalysisnodeattrkeychartdialog.h"
 #include "analysis/dataanalysisnodeattrnumchartdialog.h"
 #include "analysis/dataanalysisnodetypechartdialog.h"
+#include "analysis/charttips.h"
 #include "analysis/graphstatistics.h"
 #include "components/componentutils.h"
 #include "canvas/graphscene.h"
@@ -15,9 +17,11 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QSplitter>
 #include <QTableWidget>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -44,6 +48,21 @@ public:
     }
 
 protected:
+    // Over a bar or its label: the whole label, which the painting may have cut short.
+    bool event(QEvent *event) override
+    {
+        if (event->type() != QEvent::ToolTip)
+            return QWidget::event(event);
+        const QPoint pos = static_cast<QHelpEvent *>(event)->pos();
+        const double slot = double(width() - 80) / std::max<qsizetype>(data_.size(), 1);
+        const int index = pos.x() >= 60 && pos.y() >= 20 ? int((pos.x() - 60) / slot) : -1;
+        if (largest_ > 0 && index >= 0 && index < data_.size() && !data_.at(index).first.isEmpty())
+            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), chartTipText(data_.at(index).first), this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         const int w = width();
@@ -173,10 +192,11 @@ const QVector<MainWindow::MenuCommand> &MainWindow::dataVisualisationCommands()
 {
     static const QVector<MenuCommand> commands{
         {QT_TR_NOOP("Attributs numériques"), &MainWindow::openDataAnalysisAttributeNumChart},
-        {QT_TR_NOOP("Attributs des noeuds"), &MainWindow::openDataAnalysisNodeAttrKeyChart},
+        {QT_TR_NOOP("Histogramme des attributs numériques"), &MainWindow::openDataAnalysisAttributeHistogram},
+        {QT_TR_NOOP("Attributs des nœuds"), &MainWindow::openDataAnalysisNodeAttrKeyChart},
         {QT_TR_NOOP("Attributs des relations"), &MainWindow::openDataAnalysisEdgeAttrKeyChart},
         {QT_TR_NOOP("Tags des médias"), &MainWindow::openDataAnalysisMediaTagChart},
-        {QT_TR_NOOP("Type de noeuds"), &MainWindow::openDataAnalysisNodeChart},
+        {QT_TR_NOOP("Type de nœuds"), &MainWindow::openDataAnalysisNodeChart},
         {QT_TR_NOOP("Type de relations"), &MainWindow::openDataAnalysisEdgeChart},
     };
     return commands;
@@ -199,6 +219,11 @@ const QVector<MainWindow::MenuCommand> &MainWindow::statisticsCommands()
 void MainWindow::openDataAnalysisAttributeNumChart()
 {
     runChartDialog<DataAnalysisNodeAttrNumChartDialog>(this, false);
+}
+
+void MainWindow::openDataAnalysisAttributeHistogram()
+{
+    runChartDialog<DataAnalysisAttributeNumChartDialog>(this, false);
 }
 
 void MainWindow::openDataAnalysisNodeAttrKeyChart()

@@ -1,5 +1,7 @@
 #include "mainwindow.h"
 
+#include "components/componentprogressdialog.h"
+#include "components/componentrun.h"
 #include "components/componentutils.h"
 #include "canvas/graphscene.h"
 #include "components/blockchain/componentethfundedby.h"
@@ -62,9 +64,9 @@ const ComponentEntry kComponentEntries[] = {
      &MainWindow::openComponentCidrToAs},
     {QT_TRANSLATE_NOOP("MainWindow", "Réseau"), QT_TRANSLATE_NOOP("MainWindow", "AS → pairs…"),
      &MainWindow::openComponentAsToPeers},
-    {QT_TRANSLATE_NOOP("MainWindow", "Réseau"), QT_TRANSLATE_NOOP("MainWindow", "AS → downstreams…"),
+    {QT_TRANSLATE_NOOP("MainWindow", "Réseau"), QT_TRANSLATE_NOOP("MainWindow", "AS → AS en aval…"),
      &MainWindow::openComponentAsToDownstreams},
-    {QT_TRANSLATE_NOOP("MainWindow", "Réseau"), QT_TRANSLATE_NOOP("MainWindow", "AS → upstreams…"),
+    {QT_TRANSLATE_NOOP("MainWindow", "Réseau"), QT_TRANSLATE_NOOP("MainWindow", "AS → AS en amont…"),
      &MainWindow::openComponentAsToUpstreams},
     {QT_TRANSLATE_NOOP("MainWindow", "Menaces"), QT_TRANSLATE_NOOP("MainWindow", "VirusTotal : IP…"),
      &MainWindow::openComponentIpVirusTotal},
@@ -119,13 +121,41 @@ void MainWindow::launchComponent(const ComponentRunner &runComponent, const QStr
         statusBar()->showMessage(tr("Aucun nœud sélectionné"), 3000);
         return;
     }
+    RunOutcome outcome;
+    ComponentRun::takeLastOutcome(&outcome); // a stale one of an earlier run
     // The run holds the tab's graph from its progress window on: the tab cannot close
     // before it returns.
     runComponent(&tab->graph, ids);
-    if (!tabs_.contains(tab))
-        return;
-    connectSceneItems(tab);
-    statusBar()->showMessage(doneText, 3000);
+    const bool ran = ComponentRun::takeLastOutcome(&outcome);
+    if (tabs_.contains(tab)) {
+        connectSceneItems(tab);
+        if (!ran)
+            statusBar()->showMessage(doneText, 3000);
+        else if (outcome.cancelled)
+            // The summary says the run was cancelled and what it left undone.
+            statusBar()->showMessage(outcome.summary());
+        else
+            // A run that needs reading keeps its summary until the next message.
+            statusBar()->showMessage(tr("%1 — %2").arg(doneText, outcome.summary()),
+                                     outcome.needsAttention() ? 0 : 3000);
+    }
+    closeWhatWaitedForRuns();
+}
+
+void MainWindow::closeWhatWaitedForRuns()
+{
+    if (ComponentUtils::ComponentProgressDialog::anyGraphHeld())
+        return; // an outer run still works
+    const QList<TabContext *> tabs = tabsToCloseAfterRuns_;
+    tabsToCloseAfterRuns_.clear();
+    for (TabContext *tab : tabs) {
+        if (tabs_.contains(tab))
+            closeTab(tabIndexOf(tab));
+    }
+    if (closeAfterRuns_) {
+        closeAfterRuns_ = false;
+        close();
+    }
 }
 
 void MainWindow::openComponentOpenStreetMap()
@@ -134,7 +164,9 @@ void MainWindow::openComponentOpenStreetMap()
     if (!tab)
         return;
     ComponentOpenStreetMap component(nullptr, &tab->graph, this);
-    if (!component.run())
+    const bool opened = component.run();
+    closeWhatWaitedForRuns();
+    if (!opened)
         return; // nothing opened: nothing to announce
     QString text = tr("Prévisualisation OpenStreetMap ouverte (temporaire)");
     if (component.missingTiles() > 0)

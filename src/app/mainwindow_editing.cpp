@@ -240,7 +240,10 @@ void MainWindow::createEdgesFromPicked(bool sourcePressedLast)
         others.append(item->id());
 
     Edge templ;
-    templ.id = newRecordId();
+    // The editor shows the id the relation gets; several relations get one each, so none is
+    // shown then.
+    if (others.size() == 1)
+        templ.id = newRecordId();
     templ.src = source->id();
     templ.dst = others.first();
     templ.label = QStringLiteral("relation");

@@ -88,6 +88,8 @@ bool MainWindow::importIntoTab(TabContext *tab, const QString &path, const Impor
 {
     const int nodesBefore = tab->graph.nodes.size();
     const int edgesBefore = tab->graph.edges.size();
+    // An import into an empty tab is shown whole; into a graph, the view stays where it is.
+    const bool wasEmpty = isTabEmpty(tab);
     QString error;
     bool imported = false;
     {
@@ -107,6 +109,8 @@ bool MainWindow::importIntoTab(TabContext *tab, const QString &path, const Impor
         return false;
     }
     connectSceneItems(tab);
+    if (wasEmpty)
+        fitTabView(tab);
     *nodesAdded = tab->graph.nodes.size() - nodesBefore;
     *edgesAdded = tab->graph.edges.size() - edgesBefore;
     return true;

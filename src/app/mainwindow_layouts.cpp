@@ -24,7 +24,7 @@ const QVector<MainWindow::LayoutCommand> &MainWindow::layoutCommands()
         {QT_TR_NOOP("Radial (par niveaux)"), QT_TR_NOOP("Radial (par niveaux)"), &MainWindow::layoutRadial},
         {QT_TR_NOOP("Composantes connectées"), QT_TR_NOOP("Composantes connectées"),
          &MainWindow::layoutComponents},
-        {QT_TR_NOOP("Force dirigée (rapide)"), QT_TR_NOOP("Force-directed (rapide)"),
+        {QT_TR_NOOP("Force dirigée (rapide)"), QT_TR_NOOP("Force dirigée (rapide)"),
          &MainWindow::layoutForceDirected},
         {QT_TR_NOOP("Force dirigée (compacte)"), QT_TR_NOOP("Force dirigée (compacte)"),
          &MainWindow::layoutForceCompact},
@@ -54,8 +54,14 @@ void MainWindow::runLayout(TabContext *tab, const LayoutFunction &layout, const 
 {
     if (!tab)
         return;
+    // A large graph takes a second or more to lay out and to move on screen: a window says
+    // so until the nodes are in place (nothing to cancel once the positions are written).
+    LongTaskProgress window(this, tr("Réorganisation"), false, &tab->graph, layoutProgressDelay());
+    if (isLargeGraph(tab->graph))
+        window.showNow(tr("Placement des nœuds…"));
     layout(tab->graph, layoutTargetIds(tab));
     markTabChanged(tab);
+    window.update(tr("Déplacement des nœuds à l’écran…"));
     showNewPositions(tab);
     if (fit)
         fitView();
@@ -65,12 +71,12 @@ void MainWindow::runLayout(TabContext *tab, const LayoutFunction &layout, const 
 
 void MainWindow::layoutGrid()
 {
-    runLayout(currentTab(), gridLayout, tr("Layout grille appliqué"), false);
+    runLayout(currentTab(), gridLayout, tr("Disposition en grille appliquée"), false);
 }
 
 void MainWindow::layoutZigzag()
 {
-    runLayout(currentTab(), zigzagLayout, tr("Layout zigzag appliqué"), false);
+    runLayout(currentTab(), zigzagLayout, tr("Disposition en zigzag appliquée"), false);
 }
 
 void MainWindow::layoutCircle()
@@ -78,22 +84,22 @@ void MainWindow::layoutCircle()
     TabContext *tab = currentTab();
     if (!tab || tab->graph.nodes.size() < 2)
         return;
-    runLayout(tab, circleLayout, tr("Layout cercle appliqué"), false);
+    runLayout(tab, circleLayout, tr("Disposition en cercle appliquée"), false);
 }
 
 void MainWindow::layoutRandom()
 {
-    runLayout(currentTab(), randomLayout, tr("Layout aléatoire appliqué"), false);
+    runLayout(currentTab(), randomLayout, tr("Disposition aléatoire appliquée"), false);
 }
 
 void MainWindow::layoutRadial()
 {
-    runLayout(currentTab(), radialLayout, tr("Layout radial appliqué"), false);
+    runLayout(currentTab(), radialLayout, tr("Disposition radiale appliquée"), false);
 }
 
 void MainWindow::layoutComponents()
 {
-    runLayout(currentTab(), componentsLayout, tr("Layout par composantes appliqué"), true);
+    runLayout(currentTab(), componentsLayout, tr("Disposition par composantes appliquée"), true);
 }
 
 void MainWindow::runForceLayout(TabContext *tab, const ForceLayoutFunction &layout,
@@ -111,14 +117,14 @@ void MainWindow::runForceLayout(TabContext *tab, const ForceLayoutFunction &layo
                                                      QStringLiteral("layoutProgressDialog"));
     const LayoutProgress progress = [&](int done, int total) {
         return window->update(ComponentUtils::ComponentProgressDialog::progressText(
-            done, total, tr("Calcul du layout…"), QString()));
+            done, total, tr("Calcul de la disposition…"), QString()));
     };
 
     const bool completed = layout(tab->graph, ids, progress);
     window.reset();
 
     if (!completed) {
-        statusBar()->showMessage(tr("Layout annulé"), 2000);
+        statusBar()->showMessage(tr("Disposition annulée"), 2000);
         return;
     }
     markTabChanged(tab);
@@ -131,25 +137,25 @@ void MainWindow::runForceLayout(TabContext *tab, const ForceLayoutFunction &layo
 
 void MainWindow::layoutForceDirected()
 {
-    runForceLayout(currentTab(), forceDirectedLayoutDefault, tr("Layout force-directed appliqué"),
+    runForceLayout(currentTab(), forceDirectedLayoutDefault, tr("Disposition force dirigée (rapide) appliquée"),
                    true);
 }
 
 void MainWindow::layoutForceCompact()
 {
-    runForceLayout(currentTab(), forceDirectedLayoutCompact, tr("Layout force (compact) appliqué"),
+    runForceLayout(currentTab(), forceDirectedLayoutCompact, tr("Disposition force dirigée (compacte) appliquée"),
                    false);
 }
 
 void MainWindow::layoutForceSpaced()
 {
-    runForceLayout(currentTab(), forceDirectedLayoutSpaced, tr("Layout force (spacé) appliqué"),
+    runForceLayout(currentTab(), forceDirectedLayoutSpaced, tr("Disposition force dirigée (aérée) appliquée"),
                    false);
 }
 
 void MainWindow::layoutClusterByType()
 {
-    runLayout(currentTab(), clusterByTypeLayout, tr("Layout par clusters (type) appliqué"), false);
+    runLayout(currentTab(), clusterByTypeLayout, tr("Disposition par clusters (type) appliquée"), false);
 }
 
 void MainWindow::forceLayout(double repC, double attC, double gravity, double kMul, int iterations)

@@ -157,6 +157,8 @@ bool MainWindow::loadDatabaseIntoTab(TabContext *tab, const QString &dbPath,
     tab->graph = std::move(loaded);
     tab->dbPath = dbPath;
     refreshSceneItems(tab);
+    // The loaded graph in sight, wherever the tab's view looked before.
+    fitTabView(tab);
     markTabSaved(tab);
     // The load mended the graph (a group that contained itself): the tab now differs from
     // its file until it is saved.

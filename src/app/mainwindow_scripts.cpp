@@ -6,6 +6,7 @@
 #include "canvas/edgeitem.h"
 #include "canvas/graphscene.h"
 #include "canvas/nodeitem.h"
+#include "ui/dialogseam.h"
 
 #include <QAction>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
 
@@ -20,8 +22,9 @@
 
 // Script components: Python and PowerShell programs of the components folder, listed in the
 // "Composants Python/Powershell" menu and run as child processes on the tab's project
-// database. The tab is saved first, so the script sees what the analyst sees, and reloaded
-// when the script ends, so what the script wrote shows and survives the next save.
+// database, wherever it lies. Unsaved changes are saved first only when the analyst agrees
+// (the script reads the database, not the window); the tab is reloaded when the script ends,
+// so what the script wrote shows and survives the next save.
 
 // What a run needs at its end: the tab whose database the script works on.
 struct MainWindow::ScriptRunStart
@@ -221,11 +224,33 @@ void MainWindow::runScriptComponent()
     qCDebug(lcScripts) << "[COMP]" << "program =" << program;
     qCDebug(lcScripts) << "[COMP]" << "args    =" << arguments;
 
-    // The script works on the database: it gets the tab as the analyst sees it. From here on
-    // the tab's unsaved changes are those made during the run.
-    if (!saveTab(tab))
-        return;
-    selectAgain(tab->scene, nodeIds, edgeIds);
+    // The script works on the database: unsaved changes reach it only once saved, and only
+    // when the analyst says so. From here on the tab's unsaved changes are those made during
+    // the run.
+    if (hasUnsavedChanges(tab)) {
+        QMessageBox box(QMessageBox::Question, title,
+                        tr("L’onglet « %1 » contient des modifications non enregistrées.\n"
+                           "Le composant « %2 » lit la base du projet : enregistrer ces modifications "
+                           "avant de le lancer ?")
+                            .arg(tabWidget_->tabText(tabIndexOf(tab)), info.name),
+                        QMessageBox::NoButton, this);
+        box.setTextFormat(Qt::PlainText);
+        QPushButton *saveAndRun = box.addButton(tr("Enregistrer et lancer"), QMessageBox::AcceptRole);
+        QPushButton *cancel = box.addButton(tr("Annuler"), QMessageBox::RejectRole);
+        box.setDefaultButton(saveAndRun);
+        box.setEscapeButton(cancel);
+        DialogSeam::exec(&box);
+        // The box ran an event loop: the tab may be gone.
+        if (box.clickedButton() != saveAndRun || !tabs_.contains(tab))
+            return;
+        // Into the database where it is, even outside a folder named like the project.
+        if (!saveTabInto(tab, tab->dbPath, QFileInfo(tab->dbPath).absolutePath()))
+            return;
+        refreshSceneItems(tab);
+        markTabSaved(tab);
+        statusBar()->showMessage(tr("Enregistré: %1").arg(tab->dbPath), 3000);
+        selectAgain(tab->scene, nodeIds, edgeIds);
+    }
     auto run = std::make_shared<ScriptRunStart>();
     run->name = info.name;
     run->tab = tab;

@@ -2,11 +2,13 @@
 
 #include "canvas/graphview.h"
 #include "canvas/sceneprojectstore.h"
+#include "components/componentprogressdialog.h"
 #include "ui/dialogseam.h"
 
 #include <QCloseEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 
 // Unsaved changes: a tab counts the changes of its graph and compares its images and shapes
@@ -77,6 +79,16 @@ bool MainWindow::settleAllUnsavedChanges()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    if (ComponentUtils::ComponentProgressDialog::anyGraphHeld()) {
+        // Asking to save while a run still writes would save half a run: the runs are
+        // cancelled, and the window closes (asking first) once the last one has returned.
+        ComponentUtils::ComponentProgressDialog::cancelHolders();
+        closeAfterRuns_ = true;
+        statusBar()->showMessage(tr("Composant en cours : annulation, la fenêtre se fermera à la fin de "
+                                    "sa requête en cours"));
+        event->ignore();
+        return;
+    }
     if (settleAllUnsavedChanges())
         event->accept();
     else

@@ -68,7 +68,7 @@ void MainWindow::afterItemsShown(TabContext *tab)
     // bring the layout back without end.
     if (tab->graph.nodes.size() > 1 && !placingAutomatically_ && allNodesAtOrigin(tab)) {
         const QScopedValueRollback<bool> once(placingAutomatically_, true);
-        runLayout(tab, circleLayout, tr("Layout cercle appliqué"), false);
+        runLayout(tab, circleLayout, tr("Disposition en cercle appliquée"), false);
     }
 
     updateActionStates();
@@ -188,5 +188,5 @@ void MainWindow::onEdgeItemEdited(TabContext *tab, const Edge &e)
         markTabChanged(tab);
     else
         connectSceneItems(tab);
-    statusBar()->showMessage(QStringLiteral("Relation %1 sauvegardée").arg(e.id), 2000);
+    statusBar()->showMessage(QStringLiteral("Relation %1 modifiée").arg(e.id), 2000);
 }

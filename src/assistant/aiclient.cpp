@@ -1,11 +1,16 @@
 #include "aiclient.h"
 
+#include "net/requestfailure.h"
+
 #include "model/configfile.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QJsonValue>
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -210,6 +215,14 @@ AiRequest buildAiRequest(const QJsonObject &aiConfig, AiMode mode, const QString
     return request;
 }
 
+QString aiFailureText(const BoundedRequest &request, const BoundedReply &reply)
+{
+    QString text = requestFailureText(request, reply);
+    if (text.isEmpty()) // no failure: nothing to say but that it did not work
+        text = chatAIDialogTr("Échec de la requête");
+    return chatAIDialogTr("[Erreur réseau] %1").arg(text);
+}
+
 AiReply readAiReply(const QByteArray &body, AiMode mode)
 {
     AiReply reply;
@@ -239,8 +252,16 @@ AiReply readAiReply(const QByteArray &body, AiMode mode)
 
     const bool actionMode = mode == AiMode::Action;
     QJsonArray contentActions;
-    QJsonParseError innerError;
-    const QJsonDocument inner = QJsonDocument::fromJson(text.toUtf8(), &innerError);
+    // Only a text that opens an object can be one: a long reply in words is not encoded and
+    // parsed again for nothing.
+    qsizetype first = 0;
+    while (first < text.size() && QStringView(u" \t\n\r").contains(text.at(first)))
+        ++first;
+    QJsonParseError innerError{};
+    innerError.error = QJsonParseError::IllegalValue;
+    QJsonDocument inner;
+    if (first < text.size() && text.at(first) == QLatin1Char('{'))
+        inner = QJsonDocument::fromJson(text.toUtf8(), &innerError);
     if (innerError.error == QJsonParseError::NoError && inner.isObject()) {
         const QJsonObject object = inner.object();
         const QString content = object.value(QLatin1String("content")).toString();
@@ -263,4 +284,13 @@ QString aiToolResultText(const QString &toolName, const QJsonObject &result)
     const QJsonObject wrapped{{QStringLiteral("result"), result}, {QStringLiteral("tool_name"), toolName}};
     const QString json = QString::fromUtf8(QJsonDocument(wrapped).toJson(QJsonDocument::Compact));
     return chatAIDialogTr("Résultat de ta requête de graphe (%1) :\n%2").arg(toolName, json);
+}
+
+int aiIdleTimeoutMs(const QJsonObject &aiConfig)
+{
+    const double seconds = aiConfig.value(kOpenAiCompatible).toObject().value(QLatin1String(kAiIdleTimeoutKey)).toDouble();
+    // Beyond the timer's range (24 days) the wait is unbounded anyway.
+    if (!(seconds > 0) || seconds * 1000 >= double(std::numeric_limits<int>::max()))
+        return 0;
+    return std::max(1, int(seconds * 1000));
 }

@@ -25,14 +25,18 @@ QString aiModeWord(AiMode mode);
 inline constexpr char kDefaultAiModel[] = "gpt-4.1-mini";
 // Replies are capped: beyond it the transfer is aborted.
 inline constexpr qint64 kMaxAiReplyBytes = 8 * 1024 * 1024;
-// A reply that sends no byte for this long is given up.
-inline constexpr int kAiIdleTimeoutMs = 300 * 1000;
+// The key of the provider's settings that bounds the silence of a reply, in seconds.
+inline constexpr char kAiIdleTimeoutKey[] = "idle_timeout_seconds";
 
 // The "ai" object of the default configuration file, read again at each call; empty when the
 // file or the section is missing or not an object.
 QJsonObject loadAiConfig();
 // "provider" of the section as a string, "openai_compatible" when absent or not a string.
 QString aiProvider(const QJsonObject &aiConfig);
+// How long a reply may send nothing before it is given up, in milliseconds: the provider's
+// "idle_timeout_seconds" when it is a number above 0, else 0, no bound (a local model may think
+// for many minutes; Stop ends a wait).
+int aiIdleTimeoutMs(const QJsonObject &aiConfig);
 // The system prompt of `mode`: the configured "system_prompt" (provider "openai_compatible"
 // only) or the built-in base text, then the mode's own text.
 QString aiSystemPrompt(const QJsonObject &aiConfig, AiMode mode);
@@ -65,6 +69,11 @@ struct AiReply
 };
 
 AiReply readAiReply(const QByteArray &body, AiMode mode);
+
+// The line of a failed exchange in the conversation: "[Erreur réseau] " and the sentence that
+// every component shows for that cause (requestFailureText), then the service's own message
+// ("error"."message") when its answer carries one. No key or header value ever shows.
+QString aiFailureText(const BoundedRequest &request, const BoundedReply &reply);
 
 // The text put into the chat input to hand a graph query's result to the service.
 QString aiToolResultText(const QString &toolName, const QJsonObject &result);

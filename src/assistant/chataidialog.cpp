@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -34,6 +35,66 @@ const QString kReplyBackground = QStringLiteral("#D9E6FF");
 const QString kBubbleText = QStringLiteral("#000000");
 
 const char16_t kSpinnerFrames[] = {0x280B, 0x2819, 0x2839, 0x2838, 0x283C, 0x2834, 0x2826, 0x2827, 0x2807, 0x280F};
+
+// A bubble shows at most this many characters; a longer message goes on in further bubbles,
+// each shown on demand. Laying out megabytes of text at once stopped the window for a minute,
+// and every scroll over it afterwards for seconds.
+constexpr qsizetype kBubblePartChars = 20000;
+
+// Where the part of `text` that starts at `from` ends: after a line break or a blank in the
+// last tenth of the part when there is one, never between the halves of a surrogate pair.
+qsizetype bubblePartEnd(const QString &text, qsizetype from)
+{
+    qsizetype end = from + kBubblePartChars;
+    if (end >= text.size())
+        return text.size();
+    const qsizetype lowest = end - kBubblePartChars / 10;
+    const qsizetype lineBreak = text.lastIndexOf(QLatin1Char('\n'), end - 1);
+    if (lineBreak >= lowest)
+        return lineBreak + 1;
+    const qsizetype blank = text.lastIndexOf(QLatin1Char(' '), end - 1);
+    if (blank >= lowest)
+        return blank + 1;
+    if (text.at(end - 1).isHighSurrogate())
+        --end;
+    return end;
+}
+
+// The part's text, laid out in `room` pixels at most: as wide as its longest line, wrapping at
+// word boundaries or, for a word wider than the room (a long token, JSON), anywhere.
+QTextEdit *newBubbleText(const QString &text, const QString &textColour, int room, QWidget *parent)
+{
+    auto *edit = new QTextEdit(parent);
+    edit->setObjectName(QStringLiteral("bubbleText"));
+    // Replies and notices come from outside: shown as written, never as HTML (no link, no
+    // local picture).
+    edit->setAcceptRichText(false);
+    edit->setReadOnly(true);
+    edit->setUndoRedoEnabled(false);
+    edit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    edit->setContextMenuPolicy(Qt::NoContextMenu);
+    edit->setFrameShape(QFrame::NoFrame);
+    edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    edit->setLineWrapMode(QTextEdit::FixedPixelWidth);
+    // No frame, padding or background of the theme's text fields: the bubble is the frame.
+    edit->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; border: none; padding: 0px; margin: 0px;"
+                                       " color: %1; selection-background-color: palette(Highlight);"
+                                       " selection-color: palette(HighlightedText); }")
+                            .arg(textColour));
+    edit->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    edit->viewport()->setAutoFillBackground(false);
+    QTextDocument *doc = edit->document();
+    doc->setDocumentMargin(0);
+    edit->setPlainText(text);
+    doc->setTextWidth(room);
+    const int width = std::max(1, std::min(room, int(std::ceil(doc->idealWidth())) + 1));
+    doc->setTextWidth(width);
+    edit->setLineWrapColumnOrWidth(width);
+    edit->setFixedSize(width, int(std::ceil(doc->size().height())));
+    return edit;
+}
 
 } // namespace
 
@@ -161,6 +222,12 @@ void ChatAIDialog::buildUi()
     inputRow->addWidget(sendButton);
     inputRow->addWidget(clearChatButton);
     main->addLayout(inputRow);
+    // No button is the window's default: Return sends from the input only, and does nothing
+    // elsewhere (it opened a conversation through "+" after a click on a mode button).
+    for (QPushButton *button : findChildren<QPushButton *>()) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
     adjustInputHeight();
 }
 
@@ -182,51 +249,76 @@ void ChatAIDialog::adjustInputHeight()
 QFrame *ChatAIDialog::makeBubble(const QString &text, const QString &background, const QString &textColour,
                                  bool alignRight, QWidget *parent)
 {
+    Q_UNUSED(alignRight) // the row that holds the bubble places it
     auto *frame = new QFrame(parent);
-    auto *layout = new QHBoxLayout(frame);
+    frame->setObjectName(QStringLiteral("bubble"));
+    auto *layout = new QVBoxLayout(frame);
     layout->setContentsMargins(14, 10, 14, 10);
     layout->setSpacing(4);
-    auto *label = new QLabel(text, frame);
-    label->setObjectName(QStringLiteral("bubbleText"));
-    // Replies and notices come from outside: shown as written, never as HTML (no link, no
-    // local picture).
-    label->setTextFormat(Qt::PlainText);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    label->setWordWrap(true);
-    label->setContextMenuPolicy(Qt::NoContextMenu);
-    label->setStyleSheet(QStringLiteral("color: %1;selection-background-color: palette(Highlight);"
-                                        "selection-color: palette(HighlightedText);")
-                             .arg(textColour));
-    frame->setStyleSheet(QStringLiteral("QFrame {  background-color: %1;  border-radius: 12px;  border: 0px solid "
+    // The room the caller left for the bubble, less its margins.
+    const int room = std::max(40, parent->maximumWidth() - 28);
+    layout->addWidget(newBubbleText(text, textColour, room, frame));
+    frame->setStyleSheet(QStringLiteral("QFrame#bubble {  background-color: %1;  border-radius: 12px;  border: 0px solid "
                                         "rgba(0,0,0,25);}")
                              .arg(background));
-    if (alignRight) {
-        layout->addStretch();
-        layout->addWidget(label);
-    } else {
-        layout->addWidget(label);
-        layout->addStretch();
-    }
     return frame;
 }
 
 void ChatAIDialog::addBubble(QListWidget *list, const QString &text, bool user)
 {
-    auto *item = new QListWidgetItem(list);
+    addBubblePart(list, list->count(), text, 0, user);
+}
+
+void ChatAIDialog::addBubblePart(QListWidget *list, int row, const QString &text, qsizetype from, bool user)
+{
+    const qsizetype to = bubblePartEnd(text, from);
+    auto *item = new QListWidgetItem;
     item->setFlags(Qt::ItemIsEnabled);
-    QFrame *bubble = makeBubble(text, user ? kUserBackground : kReplyBackground, kBubbleText, user, list);
-    const int maxWidth = std::max(0, list->viewport()->width() - 24);
-    bubble->setMaximumWidth(maxWidth);
-    // A wrapped label would otherwise take its narrowest width: the text's own width, up to
-    // the room the bubble leaves.
-    if (auto *label = bubble->findChild<QLabel *>()) {
-        const int room = std::max(40, maxWidth - 28 - 8);
-        const QRect natural = label->fontMetrics().boundingRect(QRect(0, 0, room, 1 << 20), Qt::TextWordWrap, text);
-        label->setFixedWidth(std::min(room, natural.width() + 4));
+    list->insertItem(row, item);
+
+    // A row across the list; the bubble sits on its right (the analyst) or left (the service).
+    auto *line = new QWidget(list);
+    line->setObjectName(QStringLiteral("bubbleRow"));
+    line->setMaximumWidth(std::max(68, list->viewport()->width() - 24));
+    auto *lineLayout = new QHBoxLayout(line);
+    lineLayout->setContentsMargins(0, 0, 0, 0);
+    QFrame *bubble = makeBubble(text.mid(from, to - from), user ? kUserBackground : kReplyBackground, kBubbleText,
+                                user, line);
+    if (user)
+        lineLayout->addStretch();
+    lineLayout->addWidget(bubble);
+    if (!user)
+        lineLayout->addStretch();
+
+    if (to < text.size()) {
+        auto *more = new QPushButton(tr("Afficher la suite"), bubble);
+        more->setObjectName(QStringLiteral("moreButton"));
+        more->setAutoDefault(false);
+        more->setToolTip(tr("%1 caractères de plus").arg(text.size() - to));
+        bubble->layout()->addWidget(more);
+        bubble->layout()->setAlignment(more, Qt::AlignLeft);
+        const QPointer<QWidget> shown(line);
+        connect(more, &QPushButton::clicked, this, [this, list, shown, bubble, more, text, to, user] {
+            if (!shown)
+                return;
+            more->hide();
+            for (int i = 0; i < list->count(); ++i) {
+                QListWidgetItem *it = list->item(i);
+                if (list->itemWidget(it) != shown)
+                    continue;
+                // The bubble without its button: laid out again before it is measured.
+                bubble->layout()->activate();
+                shown->layout()->activate();
+                shown->adjustSize();
+                it->setSizeHint(shown->sizeHint());
+                addBubblePart(list, i + 1, text, to, user);
+                break;
+            }
+        });
     }
-    list->setItemWidget(item, bubble);
-    bubble->adjustSize();
-    item->setSizeHint(bubble->sizeHint());
+    list->setItemWidget(item, line);
+    line->adjustSize();
+    item->setSizeHint(line->sizeHint());
 }
 
 void ChatAIDialog::appendUserMessage(const QString &text)
@@ -414,7 +506,8 @@ void ChatAIDialog::sendMessage(const QString &text)
     // the service's origin, nor does the message with its graph extract.
     request.keyHeaders = planned.headers;
     request.body = planned.body;
-    request.timeoutMs = -1; // a long answer is fine as long as bytes come
+    request.timeoutMs = -1; // a long answer is fine; Stop ends a wait
+    idleTimeoutMs_ = aiIdleTimeoutMs(aiConfig);
     request.idleTimeoutMs = idleTimeoutMs_;
     request.maxBodyBytes = kMaxAiReplyBytes;
     request.sameOriginRedirectsOnly = true;
@@ -454,7 +547,7 @@ void ChatAIDialog::onMessageFinished()
         return;
     }
     if (reply.error != QNetworkReply::NoError) {
-        appendAssistantMessageTo(target, tr("[Erreur réseau] %1").arg(reply.errorString));
+        appendAssistantMessageTo(target, aiFailureText(exchange->request(), reply));
         return;
     }
     // The mode at this moment decides: switching it while waiting changes the handling.

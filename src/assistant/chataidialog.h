@@ -23,7 +23,9 @@ class QTimer;
 // a busy indicator with Stop while a reply is awaited. It shows the analyst's message and
 // emits it; the main window adds the graph extract and calls sendMessage. Every request stands
 // alone (system prompt and one message) and goes through the bounded request of the frame:
-// the key stays on the service's origin, a reply silent for 300 s or over 8 MiB is given up.
+// the key stays on the service's origin, a reply over 8 MiB is given up, and so is one silent
+// for longer than the configured idle time-out (none unless set). Long replies are shown a
+// part at a time ("Afficher la suite"), so that showing one never stops the window.
 // Closing only hides it: the conversations live as long as the window's parent.
 class ChatAIDialog : public QDialog
 {
@@ -45,8 +47,6 @@ public:
 
     Mode currentMode() const { return mode; }
     bool isBusy() const { return busy; }
-    // Tests shorten the wait for a silent service.
-    void setIdleTimeoutMs(int ms) { idleTimeoutMs_ = ms; }
 
 signals:
     void actionsRequested(const QJsonArray &actions);
@@ -74,6 +74,9 @@ private:
     QFrame *makeBubble(const QString &text, const QString &background, const QString &textColour,
                        bool alignRight, QWidget *parent);
     void addBubble(QListWidget *list, const QString &text, bool user);
+    // The part of `text` from `from` as the bubble at `row`, with "Afficher la suite" when more
+    // is left.
+    void addBubblePart(QListWidget *list, int row, const QString &text, qsizetype from, bool user);
     void adjustInputHeight();
     void advanceSpinner();
     void buildUi();
@@ -101,5 +104,6 @@ private:
     bool busy = false;
     int spinnerFrame = 0;
     QJsonObject aiConfig;
-    int idleTimeoutMs_ = kAiIdleTimeoutMs;
+    // The idle time-out of the request in flight.
+    int idleTimeoutMs_ = 0;
 };

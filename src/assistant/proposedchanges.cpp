@@ -362,8 +362,14 @@ QString attributeText(const QJsonValue &value)
     switch (value.type()) {
     case QJsonValue::String:
         return value.toString();
-    case QJsonValue::Double:
-        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QJsonValue::Double: {
+        // Written out in full, never in exponent form ("1.7e+09" is no Unix time a user
+        // recognises): the shortest plain decimal that reads back as the same number.
+        const double number = value.toDouble();
+        if (number == 0)
+            return QStringLiteral("0"); // -0 as well
+        return QString::number(number, 'f', QLocale::FloatingPointShortest);
+    }
     case QJsonValue::Bool:
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     default:

@@ -30,6 +30,6 @@ ProposedChangesOutcome applyProposedChanges(Graph &graph, const QJsonArray &chan
 // The dialog's text: the lines, then "%1 changement(s) ignoré(s)" when some were skipped.
 QString proposedChangesSummary(const ProposedChangesOutcome &outcome);
 
-// The text an attribute value of a change is stored as ("42", "0.5", "true", "" for arrays,
-// objects and null).
+// The text an attribute value of a change is stored as ("42", "0.5", "1700000000" and never
+// an exponent form, "true", "" for arrays, objects and null).
 QString attributeText(const QJsonValue &value);

@@ -1,6 +1,9 @@
 #include "canvasresources.h"
 
+#include "model/projectpaths.h"
+
 #include <QGuiApplication>
+#include <QUrl>
 #include <QPalette>
 #include <QtGlobal>
 
@@ -13,6 +16,21 @@ void initCanvasResources()
         return true;
     }();
     Q_UNUSED(done);
+}
+
+QString nodeImageFile(const QString &mediaPath)
+{
+    const QString p = mediaPath.trimmed();
+    if (p.isEmpty())
+        return QString();
+    if (isBuiltInIconPath(p)) {
+        initCanvasResources();
+        return builtInIconFile(p);
+    }
+    const QUrl url = QUrl::fromUserInput(p);
+    QString file = url.isLocalFile() ? url.toLocalFile() : p;
+    file.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return file;
 }
 
 QColor windowTextColor()

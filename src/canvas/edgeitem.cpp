@@ -173,6 +173,8 @@ bool EdgeItem::labelWanted() const
 
 void EdgeItem::setEdge(const Edge &e)
 {
+    if (auto *gs = qobject_cast<GraphScene *>(scene()))
+        gs->noteContentChanged();
     if (label_) {
         label_->setPlainText(e.label);
         label_->setDefaultTextColor(windowTextColor());
@@ -292,11 +294,7 @@ QPointF EdgeItem::controlPoint() const
 
 double EdgeItem::pixelSize() const
 {
-    const QGraphicsScene *s = scene();
-    if (!s || s->views().isEmpty())
-        return 1.0;
-    const double m11 = s->views().first()->transform().m11();
-    return m11 <= 1e-6 ? 1e6 : 1.0 / m11;
+    return viewPixelSize(scene());
 }
 
 void EdgeItem::ensurePath() const
@@ -494,7 +492,21 @@ void EdgeItem::placeLabelNear()
     // Until its relation is first painted the label would sit at the scene's origin, where a
     // close-up would draw every unpainted label of the graph in a pile (and look them up).
     if (label_ && labelWanted())
-        label_->setPos(labelPosition(1.0 / pixelSize()));
+        placeLabelNear(pixelSize());
+}
+
+void EdgeItem::placeLabelNear(double pixelSize)
+{
+    if (label_ && labelWanted())
+        label_->setPos(labelPosition(1.0 / pixelSize));
+}
+
+double EdgeItem::viewPixelSize(const QGraphicsScene *scene)
+{
+    if (!scene || scene->views().isEmpty())
+        return 1.0;
+    const double m11 = scene->views().first()->transform().m11();
+    return m11 <= 1e-6 ? 1e6 : 1.0 / m11;
 }
 
 double EdgeItem::distanceToPath(const QPointF &p) const

@@ -59,6 +59,13 @@ public:
     QPointF controlPoint() const;
     // Drawn at all: both ends exist and this item and both ends are visible.
     bool endsShown() const;
+    // Places the label by the route at the first view's scale, as a paint would: after the
+    // ends moved, so that no label is left where its relation was.
+    void placeLabelNear();
+    // The same for many relations, with the pixel size of viewPixelSize taken once.
+    void placeLabelNear(double pixelSize);
+    // Scene units per pixel of the scene's first view (1 without a view).
+    static double viewPixelSize(const QGraphicsScene *scene);
 
 signals:
     void edgeEdited(Edge e);
@@ -78,8 +85,6 @@ private:
     void placeLabel(const QTransform &world);
     // Where the label's centre goes at that level of detail (view pixels per scene unit).
     QPointF labelPosition(double lod) const;
-    // Places the label by the route and the first view's scale, before any paint.
-    void placeLabelNear();
     bool labelWanted() const;
 
     Edge edge_;

@@ -103,6 +103,7 @@ void GraphScene::setGraph(Graph *graph)
 void GraphScene::rebuildItems()
 {
     deleteGraphItems();
+    emit contentChanged();
 
     if (!graph_)
         return;
@@ -215,16 +216,28 @@ const GraphScene::RebuildCheck &GraphScene::rebuildCheck()
     return installedRebuildCheck();
 }
 
+void GraphScene::polishPendingItems()
+{
+    static const bool canPolish = metaObject()->indexOfMethod("_q_polishItems()") >= 0;
+    if (canPolish)
+        QMetaObject::invokeMethod(this, "_q_polishItems", Qt::DirectConnection);
+}
+
+void GraphScene::tearDown()
+{
+    polishPendingItems();
+    clearItemTables();
+    clear();
+    emit contentChanged();
+}
+
 void GraphScene::deleteGraphItems()
 {
     // Items still waiting for the scene's deferred polish are looked up linearly on removal;
     // polishing them first keeps deleting thousands of items linear. Removing the newest
     // items first is the cheap end of the scene's item list as well.
-    if (!nodeOrder_.isEmpty() || !edgeItems_.isEmpty()) {
-        static const bool canPolish = metaObject()->indexOfMethod("_q_polishItems()") >= 0;
-        if (canPolish)
-            QMetaObject::invokeMethod(this, "_q_polishItems", Qt::DirectConnection);
-    }
+    if (!nodeOrder_.isEmpty() || !edgeItems_.isEmpty())
+        polishPendingItems();
     for (auto it = edgeItems_.crbegin(); it != edgeItems_.crend(); ++it) {
         EdgeItem *e = *it;
         if (!e)
@@ -261,10 +274,54 @@ void GraphScene::applyGraphPositions()
     }
     if (moved.isEmpty())
         return;
+    emit contentChanged();
+    const double pixel = EdgeItem::viewPixelSize(this);
     for (EdgeItem *edge : std::as_const(edgeItems_)) {
-        if (moved.contains(edge->sourceItem()) || moved.contains(edge->targetItem()))
+        if (moved.contains(edge->sourceItem()) || moved.contains(edge->targetItem())) {
             edge->updatePath();
+            // Labels follow in the same pass: a relation out of sight, or drawn as an
+            // overview, is not painted and would leave its label behind.
+            edge->placeLabelNear(pixel);
+        }
     }
+}
+
+namespace {
+
+// An item and its label, when shown; the graph's items are never rotated nor scaled.
+void uniteShown(QRectF &bounds, const QGraphicsItem *item, const QGraphicsItem *label)
+{
+    if (!item->isVisible())
+        return;
+    const QPointF at = item->pos();
+    bounds |= item->boundingRect().translated(at);
+    if (label && label->isVisible())
+        bounds |= label->boundingRect().translated(at + label->pos());
+}
+
+} // namespace
+
+QRectF GraphScene::shownItemsBoundingRect() const
+{
+    QRectF bounds;
+    for (const NodeItem *item : nodeOrder_)
+        uniteShown(bounds, item, item->labelItem());
+    for (const EdgeItem *item : edgeItems_)
+        uniteShown(bounds, item, item->labelItem());
+    // Images, shapes and whatever else the scene holds, with their shown children.
+    const QList<QGraphicsItem *> all = items();
+    for (const QGraphicsItem *item : all) {
+        if (item->parentItem() || !item->isVisible() || item->type() == NodeItem::Type
+            || item->type() == EdgeItem::Type)
+            continue;
+        bounds |= item->sceneBoundingRect();
+        const QList<QGraphicsItem *> children = item->childItems();
+        for (const QGraphicsItem *child : children) {
+            if (child->isVisible())
+                bounds |= child->sceneBoundingRect();
+        }
+    }
+    return bounds;
 }
 
 void GraphScene::setOverview(bool on)
@@ -355,6 +412,7 @@ MapItem *GraphScene::addBackgroundImage(const QString &path, const QPointF &pos)
     addItem(item);
     item->setPos(pos);
     item->setZValue(-10000);
+    emit contentChanged();
     return item;
 }
 
@@ -440,6 +498,7 @@ void GraphScene::applyTimeAndTypeFilter()
 {
     if (!graph_)
         return;
+    emit contentChanged();
     for (auto it = nodeItems_.cbegin(); it != nodeItems_.cend(); ++it) {
         NodeItem *item = it.value();
         if (!item)

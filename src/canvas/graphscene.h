@@ -79,6 +79,12 @@ public:
     // are recomputed once per relation, and the positions are not written back to the graph.
     // For changes of positions only; the items must have been built from this graph.
     void applyGraphPositions();
+    // Bounding rectangle of the items shown (hidden ones and their children left out); null
+    // when nothing is shown.
+    QRectF shownItemsBoundingRect() const;
+    // Deletes every item of the scene in one pass, images and shapes too, for a scene that is
+    // going away: Qt's index is emptied at once instead of item by item.
+    void tearDown();
     // Deletes the node and relation items, newest first (the cheap end of the scene's list).
     void deleteGraphItems();
     // Told by a node item that it moved (not quietly): the graph keeps the position of the
@@ -188,7 +194,15 @@ public:
     void setCenterCrossColor(const QColor &c);
     QColor centerCrossColor() const { return centerCrossColor_; }
 
+    // Tells the views that what the scene draws changed (see contentChanged).
+    void noteContentChanged() { emit contentChanged(); }
+
 signals:
+    // The graph's items were rebuilt, moved in one pass, shown or hidden, or one was edited:
+    // the views repaint all they show (an overview draws items Qt does not know it painted),
+    // and one drawing through a frame draws it anew rather than moving the old one. Emitted at
+    // once.
+    void contentChanged();
     void selectionChangedWithItems();
     // The node and relation items' requests (see NodeItem and EdgeItem), passed on by passOn.
     void positionCommitted(QString id, QPointF pos);
@@ -220,6 +234,9 @@ protected:
     void drawForeground(QPainter *painter, const QRectF &rect) override;
 
 private:
+    // Gives the items waiting for the scene's deferred polish their polish now: removing one
+    // of them otherwise looks it up in a list of all of them.
+    void polishPendingItems();
     bool axisShown() const;
     QRectF axisHitArea() const;
     void drawTimelineAxis(QPainter *painter);

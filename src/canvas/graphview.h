@@ -1,11 +1,26 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QGraphicsView>
+#include <QImage>
 #include <QPoint>
+#include <QPointer>
+#include <QRectF>
 #include <QString>
+#include <QTransform>
+
+class GraphScene;
+class QTimer;
 
 // The page of one tab: zooms with the wheel around the cursor, pans with the middle button,
 // selects with a rubber band and reports a dropped local file by its path.
+//
+// A large scene costs hundreds of milliseconds a frame. Its view draws through a frame: a
+// picture of the viewport as the scene draws it (the sharp frame). At rest the frame is what
+// shows, each part the scene repaints drawn anew into it first. While the view zooms or pans,
+// the last frame is shown moved and scaled, and the sharp frame of the new place is drawn in
+// slices between events, then swapped in. A change of the scene while moving shows at once: the
+// sharp frame is then drawn without waiting.
 class GraphView : public QGraphicsView
 {
     Q_OBJECT
@@ -22,11 +37,22 @@ public:
     // when the limits do not let all of it show).
     void fitWithinLimits(const QRectF &rect);
 
+    // Scenes with at least this many node and relation items are drawn through a frame.
+    static void setFrameDrawingItems(int items);
+    static int frameDrawingItems();
+    // Whether the scene shown is drawn through a frame.
+    bool drawsThroughFrame() const;
+    // Draws the sharp frame of the current place now, in one go.
+    void renderSharpFrame();
+    // The frame shows the current place and the scene as it is: nothing waits to be drawn.
+    bool frameIsSharp() const;
+
 signals:
     void fileDropped(QString path);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -36,9 +62,48 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    class QuietMove;
     // Below a legible scale the scene draws an overview instead of its items.
     void chooseOverview();
+    void paintThroughFrame(QPaintEvent *event);
+    // The scene's own drawing of `region` (viewport coordinates) into `image`.
+    void renderInto(QImage &image, const QRegion &region);
+    QSize framePixels() const;
+    QImage newFrameImage() const;
+    void watchScene();
+    void onSceneChanged(bool content);
+    // The sharp frame of the current place, drawn in one go in place of any under way.
+    void drawSharpFrameNow();
+    // Puts off the sharp frame until the steps settle.
+    void scheduleSharpFrame();
+    void startSharpFrame();
+    void renderNextSlice();
+    void dropFrame();
 
     bool panning_ = false;
     QPoint lastPanPoint_;
+
+    // Fitted before the view had its size: fitted again when it gets it.
+    QRectF pendingFit_;
+
+    QImage frame_;
+    QTransform frameTransform_;
+    bool frameValid_ = false;
+    // The scene changed since the frame was drawn.
+    bool frameStale_ = false;
+    // The next paint shows a frame just swapped in: nothing to draw anew.
+    bool frameSwapped_ = false;
+    bool renderingFrame_ = false;
+    QPointer<GraphScene> watchedScene_;
+    // The place whose sharp frame is awaited.
+    QTransform sharpTarget_;
+    // The sharp frame being drawn, slice by slice from the top.
+    QImage pending_;
+    QTransform pendingTransform_;
+    int pendingRow_ = -1;
+    bool pendingStale_ = false;
+    // Rows drawn per millisecond in the last slices, to keep each slice short.
+    double rowsPerMs_ = 0.0;
+    QTimer *settleTimer_ = nullptr;
+    QTimer *sliceTimer_ = nullptr;
 };

@@ -199,6 +199,8 @@ void NodeItem::onAppPaletteChanged(const QPalette &p)
 
 void NodeItem::setNode(const Node &n)
 {
+    if (auto *gs = qobject_cast<GraphScene *>(scene()))
+        gs->noteContentChanged();
     prepareGeometryChange();
     node_ = n;
     syncLabel();
@@ -256,19 +258,9 @@ void NodeItem::routeEdges()
 void NodeItem::loadImage()
 {
     image_ = QImage();
-    const QString p = node_.mediaPath.trimmed();
-    if (!p.isEmpty()) {
-        QString file;
-        if (isBuiltInIconPath(p)) {
-            initCanvasResources();
-            file = builtInIconFile(p);
-        } else {
-            const QUrl url = QUrl::fromUserInput(p);
-            file = url.isLocalFile() ? url.toLocalFile() : p;
-            file.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        }
+    const QString file = nodeImageFile(node_.mediaPath);
+    if (!file.isEmpty())
         image_ = cachedImage(file);
-    }
     // A clipped image is worth a raster of the item per device; plain shapes are not: a cache
     // per item costs a pixmap each and is slower to draw by the thousand than the shape itself.
     setCacheMode(image_.isNull() ? NoCache : DeviceCoordinateCache);
@@ -276,6 +268,18 @@ void NodeItem::loadImage()
     cacheRadius_ = -1.0;
     cacheDpr_ = -1.0;
     update();
+}
+
+// Nothing of a node's look follows the mouse over it: the base class would repaint the item at
+// each crossing, which also tells a view drawing through a frame that its frame is out of date.
+void NodeItem::hoverEnterEvent(QGraphicsSceneHoverEvent *event)
+{
+    Q_UNUSED(event);
+}
+
+void NodeItem::hoverLeaveEvent(QGraphicsSceneHoverEvent *event)
+{
+    Q_UNUSED(event);
 }
 
 void NodeItem::updateImageCache(QPainter *painter)

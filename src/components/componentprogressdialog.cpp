@@ -17,20 +17,11 @@ namespace ComponentUtils {
 
 namespace {
 
-// Graphs held by live progress windows, with the number of windows holding each.
-QHash<const Graph *, int> &heldGraphs()
+// Live progress windows that hold a graph, with the graph each holds.
+QHash<ComponentProgressDialog *, const Graph *> &graphHolders()
 {
-    static QHash<const Graph *, int> held;
-    return held;
-}
-
-void release(const Graph *graph)
-{
-    if (!graph)
-        return;
-    auto it = heldGraphs().find(graph);
-    if (it != heldGraphs().end() && --it.value() <= 0)
-        heldGraphs().erase(it);
+    static QHash<ComponentProgressDialog *, const Graph *> holders;
+    return holders;
 }
 
 ComponentProgressDialog::LogRecorder &logRecorder()
@@ -95,7 +86,7 @@ ComponentProgressDialog::ComponentProgressDialog(const QString &title, bool with
 
 ComponentProgressDialog::~ComponentProgressDialog()
 {
-    release(heldGraph_);
+    graphHolders().remove(this);
 }
 
 void ComponentProgressDialog::setStatus(const QString &text)
@@ -142,8 +133,11 @@ void ComponentProgressDialog::setProgress(int current, int total, const QString 
 
 void ComponentProgressDialog::onCancel()
 {
+    if (finished_)
+        return;
     cancelled = true;
     statusLabel->setText(tr("Annulation demandée…"));
+    emit cancelRequested();
     repaintOnly();
 }
 
@@ -154,25 +148,74 @@ void ComponentProgressDialog::setLogRecorder(LogRecorder recorder)
 
 void ComponentProgressDialog::reject()
 {
-    if (cancelButton)
-        onCancel();
-    else
+    if (finished_) {
         QDialog::reject();
+        deleteLater(); // the run has gone: nobody else will
+    } else if (cancelButton) {
+        onCancel();
+    } else {
+        QDialog::reject();
+    }
 }
 
 void ComponentProgressDialog::holdGraph(const Graph *graph)
 {
-    if (graph == heldGraph_)
-        return;
-    release(heldGraph_);
     heldGraph_ = graph;
     if (graph)
-        ++heldGraphs()[graph];
+        graphHolders().insert(this, graph);
+    else
+        graphHolders().remove(this);
 }
 
 bool ComponentProgressDialog::isGraphHeld(const Graph *graph)
 {
-    return graph && heldGraphs().contains(graph);
+    if (!graph)
+        return false;
+    for (auto it = graphHolders().cbegin(); it != graphHolders().cend(); ++it) {
+        if (it.value() == graph)
+            return true;
+    }
+    return false;
+}
+
+bool ComponentProgressDialog::anyGraphHeld()
+{
+    return !graphHolders().isEmpty();
+}
+
+void ComponentProgressDialog::cancelHolders(const Graph *graph)
+{
+    // A copy: a cancel may end a run, and its window with it.
+    const auto holders = graphHolders();
+    for (auto it = holders.cbegin(); it != holders.cend(); ++it) {
+        if (graph && it.value() != graph)
+            continue;
+        if (graphHolders().contains(it.key()))
+            it.key()->onCancel();
+    }
+}
+
+void ComponentProgressDialog::keepOpenWithSummary(const QString &summary)
+{
+    holdGraph(nullptr);
+    finished_ = true;
+    busyBar->setRange(0, 1);
+    busyBar->setValue(1);
+    statusLabel->setText(summary);
+    if (cancelButton) {
+        if (auto *box = qobject_cast<QDialogButtonBox *>(cancelButton->parentWidget())) {
+            box->removeButton(cancelButton);
+            cancelButton->deleteLater();
+            cancelButton = nullptr;
+            QPushButton *close = box->addButton(tr("Fermer"), QDialogButtonBox::RejectRole);
+            close->setObjectName(QStringLiteral("closeButton"));
+            close->setDefault(true);
+            connect(close, &QPushButton::clicked, this, &QDialog::close);
+        }
+    }
+    setAttribute(Qt::WA_DeleteOnClose);
+    show();
+    raise();
 }
 
 } // namespace ComponentUtils

@@ -44,6 +44,16 @@ public:
     const Graph *heldGraph() const { return heldGraph_; }
     // True while some progress window holds `graph`.
     static bool isGraphHeld(const Graph *graph);
+    // True while some progress window holds a graph.
+    static bool anyGraphHeld();
+    // Presses Cancel on every window holding `graph` (on every holding window for null): how
+    // the main window stops the runs before it closes their tab or itself.
+    static void cancelHolders(const Graph *graph = nullptr);
+
+    // The end of a run that the user must read: lets the graph go, stops the busy bar, shows
+    // `summary` as the status and puts a "Fermer" button in place of Cancel. The window then
+    // lives on by itself and is deleted when closed.
+    void keepOpenWithSummary(const QString &summary);
 
     QLabel *statusLabel = nullptr;
     QTextEdit *logView = nullptr;
@@ -51,6 +61,10 @@ public:
     QProgressBar *busyBar = nullptr;
     // Set by Cancel and never reset; the run decides when to stop.
     bool cancelled = false;
+
+signals:
+    // Emitted by every click on Cancel (and Esc), so a wait of the run ends at once.
+    void cancelRequested();
 
 public slots:
     void onCancel();
@@ -61,6 +75,7 @@ public slots:
 private:
     const Graph *heldGraph_ = nullptr;
     bool logHasLines_ = false;
+    bool finished_ = false;
 };
 
 } // namespace ComponentUtils

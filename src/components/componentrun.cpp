@@ -6,6 +6,9 @@
 #include "ui/dialogseam.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+
+#include <optional>
 
 bool equalsTrimmed(const QString &text, const QString &other)
 {
@@ -41,6 +44,36 @@ void pumpRunEvents()
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
+namespace {
+
+std::optional<RunOutcome> &lastRunOutcome()
+{
+    static std::optional<RunOutcome> last;
+    return last;
+}
+
+// French counts: 0 and 1 take the singular.
+QString countText(int n, const char *one, const char *many)
+{
+    return QCoreApplication::translate("ComponentRun", n > 1 ? many : one).arg(n);
+}
+
+} // namespace
+
+QString RunOutcome::summary() const
+{
+    QStringList parts{countText(enriched, "%1 nœud enrichi", "%1 nœuds enrichis"),
+                      countText(errors, "%1 erreur", "%1 erreurs"),
+                      countText(skipped, "%1 ignoré", "%1 ignorés")};
+    if (withoutResult > 0)
+        parts.append(countText(withoutResult, "%1 sans résultat", "%1 sans résultat"));
+    QString text = parts.join(QStringLiteral(", "));
+    if (cancelled)
+        text += QCoreApplication::translate("ComponentRun", ", annulé : %1")
+                    .arg(countText(notProcessed, "%1 non traité", "%1 non traités"));
+    return text;
+}
+
 ComponentRun::ComponentRun(QWidget *parent, const Graph *graph, const QString &title)
     : graph_(graph)
     , window_(std::make_unique<ComponentUtils::ComponentProgressDialog>(title, true, true, parent))
@@ -53,7 +86,67 @@ ComponentRun::ComponentRun(QWidget *parent, const Graph *graph, const QString &t
 
 ComponentRun::~ComponentRun()
 {
-    window_->accept();
+    outcome_.cancelled = window_->cancelled;
+    lastRunOutcome() = outcome_;
+    if (!outcome_.needsAttention()) {
+        window_->accept();
+        return;
+    }
+    window_->keepOpenWithSummary(outcome_.summary());
+    window_.release(); // deletes itself once closed
+}
+
+RunOutcome ComponentRun::outcome() const
+{
+    RunOutcome outcome = outcome_;
+    outcome.cancelled = window_->cancelled;
+    return outcome;
+}
+
+bool ComponentRun::takeLastOutcome(RunOutcome *outcome)
+{
+    if (!lastRunOutcome())
+        return false;
+    *outcome = *lastRunOutcome();
+    lastRunOutcome().reset();
+    return true;
+}
+
+void ComponentRun::note(const QString &line)
+{
+    NodeState state = NodeState::None;
+    if (line.startsWith(QLatin1String("[ERREUR]")) || line.startsWith(QLatin1String("[KO]"))
+        || line.startsWith(QStringLiteral("[AUCUNE RÉPONSE]")))
+        state = NodeState::Error;
+    else if (line.startsWith(QLatin1String("[SKIP]")))
+        state = NodeState::Skipped;
+    else if (line.startsWith(QLatin1String("[OK]")))
+        state = NodeState::Ok;
+    else if (line.startsWith(QLatin1String("[INFO]")) || line.startsWith(QLatin1String("[WARN]")))
+        state = NodeState::Info;
+    if (int(state) > int(node_))
+        node_ = state;
+}
+
+void ComponentRun::tally()
+{
+    switch (node_) {
+    case NodeState::None:
+        break;
+    case NodeState::Info:
+        ++outcome_.withoutResult;
+        break;
+    case NodeState::Ok:
+        ++outcome_.enriched;
+        break;
+    case NodeState::Skipped:
+        ++outcome_.skipped;
+        break;
+    case NodeState::Error:
+        ++outcome_.errors;
+        break;
+    }
+    node_ = NodeState::None;
 }
 
 bool ComponentRun::cancelled() const
@@ -63,6 +156,7 @@ bool ComponentRun::cancelled() const
 
 void ComponentRun::log(const QString &line)
 {
+    note(line);
     window_->appendLog(line);
 }
 
@@ -74,7 +168,19 @@ void ComponentRun::progress(int current, int total, const QString &phase, const 
 void ComponentRun::pauseAfterNode(int ms, int jitter)
 {
     pumpRunEvents();
-    ComponentUtils::sleepJitter(ms, jitter);
+    pause(ms, jitter);
+}
+
+bool ComponentRun::pause(int ms, int jitter)
+{
+    if (cancelled())
+        return false;
+    auto *window = window_.get();
+    Pacing::waitWithEvents(ms, jitter, [window](QEventLoop &loop) {
+        QObject::connect(window, &ComponentUtils::ComponentProgressDialog::cancelRequested, &loop,
+                         &QEventLoop::quit);
+    });
+    return !cancelled();
 }
 
 void ComponentRun::forEachNode(const QStringList &ids, const NodeStep &step)
@@ -82,8 +188,10 @@ void ComponentRun::forEachNode(const QStringList &ids, const NodeStep &step)
     const int total = int(ids.size());
     int position = 0;
     for (const QString &id : ids) {
-        if (cancelled())
+        if (cancelled()) {
+            outcome_.notProcessed = total - position;
             break;
+        }
         ++position;
         if (!graph_)
             continue;
@@ -92,7 +200,26 @@ void ComponentRun::forEachNode(const QStringList &ids, const NodeStep &step)
             continue; // deleted meanwhile: no line, no pause
         const Node node = it.value();
         step(node, position, total);
+        tally();
     }
+}
+
+BoundedReply ComponentRun::sendCancellable(const BoundedRequest &request)
+{
+    BoundedExchange exchange(request);
+    if (cancelled()) {
+        exchange.start();
+        exchange.cancel();
+        return exchange.result();
+    }
+    QEventLoop loop;
+    QObject::connect(&exchange, &BoundedExchange::finished, &loop, &QEventLoop::quit);
+    QObject::connect(window_.get(), &ComponentUtils::ComponentProgressDialog::cancelRequested, &exchange,
+                     &BoundedExchange::cancel);
+    exchange.start();
+    if (!exchange.isFinished())
+        loop.exec(QEventLoop::AllEvents);
+    return exchange.result();
 }
 
 int ComponentRun::execAside(QDialog *dialog)

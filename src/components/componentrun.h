@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/boundedrequest.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -28,12 +30,35 @@ QStringList eligibleNodeIds(const Graph *graph, const QStringList &ids, const QS
 // the user's click on Cancel is delivered.
 void pumpRunEvents();
 
+// What became of the nodes of one run, told by the log lines of each node: a node with an
+// "[ERREUR]", "[KO]" or "[AUCUNE RÉPONSE]" line counts as an error, else one with "[SKIP]" as
+// ignored, else one with "[OK]" as enriched, else one with "[INFO]" or "[WARN]" alone as
+// without result.
+struct RunOutcome
+{
+    int enriched = 0;
+    int errors = 0;
+    int skipped = 0;
+    int withoutResult = 0;
+    // Nodes left when Cancel stopped the run.
+    int notProcessed = 0;
+    bool cancelled = false;
+
+    // Something the user must read: an error, a skip or a cancel.
+    bool needsAttention() const { return errors > 0 || skipped > 0 || cancelled; }
+    // "3 nœuds enrichis, 2 erreurs, 1 ignoré", then ", 1 sans résultat" and
+    // ", annulé : 4 non traités" when they apply.
+    QString summary() const;
+};
+
 // The progress window of one enrichment run and the steps every component shares around its
 // per-node work. Built on the run's stack once the eligible nodes are known: the window (log
 // pane, Cancel) is shown, holds `graph` (the main window then refuses to close its tab) and
-// events are pumped once; destroying the run accepts (closes) the window and lets the graph go.
-// A click on Cancel, Esc or the window's close button only raise the cancelled flag: the run
-// reads it before each node and the current node always completes.
+// events are pumped once. A click on Cancel, Esc or the window's close button raise the
+// cancelled flag and end a pause at once: the run reads the flag before each node and the
+// current node always completes. Destroying the run lets the graph go and closes the window
+// after a run that went well; after an error, a skip or a cancel the window stays with its
+// log, the summary and a "Fermer" button.
 class ComponentRun
 {
 public:
@@ -47,8 +72,13 @@ public:
     void log(const QString &line);
     // The status line "phase i/n — detail".
     void progress(int current, int total, const QString &phase, const QString &detail);
-    // The end of a node: pumpRunEvents, then the paced pause ComponentUtils::sleepJitter.
+    // The end of a node: pumpRunEvents, then pause().
     void pauseAfterNode(int ms = 150, int jitter = 3);
+    // A paced pause (Pacing, its scale and recorder) spent with events processed; ends at
+    // once on Cancel, and is not taken at all once the run is cancelled. False when cancelled.
+    bool pause(int ms, int jitter = 0);
+    // A request that Cancel ends at once (BoundedReply::cancelled): for a long transfer.
+    BoundedReply sendCancellable(const BoundedRequest &request);
     // Runs a modal dialog of the run (a per-node confirmation) through DialogSeam with the
     // progress window hidden and disabled meanwhile, so its Cancel cannot be clicked under the
     // dialog; the window is shown, raised, activated and enabled again afterwards. Returns
@@ -63,8 +93,20 @@ public:
     void forEachNode(const QStringList &ids, const NodeStep &step);
 
     ComponentUtils::ComponentProgressDialog *window() const { return window_.get(); }
+    // The tally so far (complete once forEachNode has returned).
+    RunOutcome outcome() const;
+
+    // The summary of the last run that ended in this process (empty before any), what the
+    // launcher puts in the status bar; cleared by takeLastOutcome.
+    static bool takeLastOutcome(RunOutcome *outcome);
 
 private:
+    enum class NodeState { None, Info, Ok, Skipped, Error };
+    void note(const QString &line);
+    void tally();
+
     const Graph *graph_;
     std::unique_ptr<ComponentUtils::ComponentProgressDialog> window_;
+    RunOutcome outcome_;
+    NodeState node_ = NodeState::None;
 };

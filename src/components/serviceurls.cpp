@@ -16,7 +16,7 @@ QString defaultServiceBaseUrl(Service service)
 {
     switch (service) {
     case Service::AsLookup:
-        return QStringLiteral("https://api.bgpview.io");
+        return QStringLiteral("https://stat.ripe.net");
     case Service::IpInfo:
         // Plain HTTP: the free service answers these paths over HTTPS only with a paid key.
         return QStringLiteral("http://ip-api.com");

@@ -10,8 +10,10 @@
 // A later component adds its service at the end of the enumeration and its default in
 // serviceurls.cpp.
 enum class Service {
-    // AS and prefix lookups: "/asn/%1/downstreams", "/asn/%1/upstreams", "/asn/%1/peers",
-    // "/asn/%1/prefixes", "/prefix/%1".
+    // AS and prefix lookups, the RIPEstat Data API: "/data/asn-neighbours/data.json?resource=AS%1"
+    // (the three neighbour components), "/data/announced-prefixes/data.json?resource=AS%1",
+    // "/data/prefix-overview/data.json?resource=%1". The options still read services of the
+    // older forms ("/asn/%1/downstreams", ...) when the provider field points at one.
     AsLookup,
     // IP information (AS and position of an address): "/json/%1?fields=…".
     IpInfo,

@@ -1,8 +1,15 @@
 #include "attributetablewidget.h"
 
+#include "editorhelpers.h"
+
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+
+#include <algorithm>
 
 AttributeTableWidget::AttributeTableWidget(QWidget *parent)
     : QTableWidget(0, 2, parent)
@@ -14,6 +21,7 @@ AttributeTableWidget::AttributeTableWidget(QWidget *parent)
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
                     | QAbstractItemView::EditKeyPressed);
+    fitKeyColumn();
 }
 
 void AttributeTableWidget::addAttributeRow(const QString &key, const QString &value)
@@ -24,11 +32,28 @@ void AttributeTableWidget::addAttributeRow(const QString &key, const QString &va
     combo->setEditable(true);
     combo->addItems(keys);
     combo->setCurrentText(key);
+    // Scrolling the editor over the table must not change a key (the wheel would pick another).
+    takeWheelOnlyWhenFocused(combo);
+    // The box keeps the focus on its line edit or on itself, depending on the style.
+    combo->installEventFilter(this);
+    if (combo->lineEdit())
+        combo->lineEdit()->installEventFilter(this);
+    connect(combo, &QComboBox::editTextChanged, this, &AttributeTableWidget::fitKeyColumn);
     setCellWidget(row, 0, combo);
     setItem(row, 1, new QTableWidgetItem(value));
     setCurrentCell(row, 0);
     if (combo->lineEdit())
         combo->lineEdit()->selectAll();
+    fitKeyColumn();
+    updateGeometry();
+}
+
+void AttributeTableWidget::startNewRow()
+{
+    addAttributeRow(QString(), QString());
+    auto *combo = qobject_cast<QComboBox *>(cellWidget(rowCount() - 1, 0));
+    scrollTo(model()->index(rowCount() - 1, 0));
+    combo->setFocus(Qt::OtherFocusReason);
 }
 
 void AttributeTableWidget::setKnownKeys(const QStringList &newKeys)
@@ -55,6 +80,25 @@ void AttributeTableWidget::removeSelectedRows()
     std::sort(rows.begin(), rows.end(), std::greater<int>());
     for (int row : rows)
         removeRow(row);
+    fitKeyColumn();
+    updateGeometry();
+}
+
+int AttributeTableWidget::heightForRows() const
+{
+    const int rows = std::clamp(rowCount() + 1, 4, 12);
+    const int rowHeight = verticalHeader()->defaultSectionSize();
+    return 2 * frameWidth() + horizontalHeader()->sizeHint().height() + rows * rowHeight;
+}
+
+QSize AttributeTableWidget::minimumSizeHint() const
+{
+    return QSize(QTableWidget::minimumSizeHint().width(), heightForRows());
+}
+
+QSize AttributeTableWidget::sizeHint() const
+{
+    return QSize(QTableWidget::sizeHint().width(), heightForRows());
 }
 
 QString AttributeTableWidget::keyAt(int row) const
@@ -83,4 +127,87 @@ QList<Attribute> AttributeTableWidget::collectAttributes(const QSet<QString> &ex
         out.append(Attribute{QString(), key, value});
     }
     return out;
+}
+
+int AttributeTableWidget::rowOfKeyBox(const QObject *box) const
+{
+    for (int row = 0; row < rowCount(); ++row) {
+        const QWidget *combo = cellWidget(row, 0);
+        if (combo && (combo == box || combo->isAncestorOf(qobject_cast<const QWidget *>(box))))
+            return row;
+    }
+    return -1;
+}
+
+void AttributeTableWidget::editValue(int row)
+{
+    if (!item(row, 1))
+        setItem(row, 1, new QTableWidgetItem);
+    setCurrentCell(row, 1);
+    setFocus(Qt::TabFocusReason);
+    editItem(item(row, 1));
+}
+
+bool AttributeTableWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const int row = rowOfKeyBox(watched);
+        if (row >= 0 && key->key() == Qt::Key_Tab && !(key->modifiers() & ~Qt::KeypadModifier)) {
+            editValue(row);
+            return true;
+        }
+        if (row >= 0 && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            // The key is typed: typing ends there, in the table, not on the OK button.
+            setCurrentCell(row, 0);
+            setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    return QTableWidget::eventFilter(watched, event);
+}
+
+void AttributeTableWidget::keyPressEvent(QKeyEvent *event)
+{
+    // Return in a value being edited has closed its editor already (the delegate commits it);
+    // passed on, it would press the dialog's default button as well.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && state() == EditingState) {
+        event->accept();
+        return;
+    }
+    QTableWidget::keyPressEvent(event);
+}
+
+void AttributeTableWidget::resizeEvent(QResizeEvent *event)
+{
+    QTableWidget::resizeEvent(event);
+    fitKeyColumn();
+}
+
+void AttributeTableWidget::fitKeyColumn()
+{
+    int textWidth = fontMetrics().horizontalAdvance(horizontalHeaderItem(0) ? horizontalHeaderItem(0)->text()
+                                                                            : QString());
+    QComboBox *sample = nullptr;
+    for (int row = 0; row < rowCount(); ++row) {
+        if (auto *combo = qobject_cast<QComboBox *>(cellWidget(row, 0))) {
+            sample = combo;
+            textWidth = std::max(textWidth, combo->fontMetrics().horizontalAdvance(combo->currentText()));
+        }
+    }
+    int width = textWidth + 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 8;
+    if (sample) {
+        // The box's own frame, margins and arrow around the text.
+        QStyleOptionComboBox option;
+        option.initFrom(sample);
+        option.editable = true;
+        const QSize box = sample->style()->sizeFromContents(QStyle::CT_ComboBox, &option,
+                                                            QSize(textWidth, sample->fontMetrics().height()), sample);
+        width = std::max(width, box.width() + 4);
+    }
+    // The value keeps a third of the table at least.
+    const int room = viewport()->width();
+    if (room > 0)
+        width = std::min(width, std::max(80, room * 2 / 3));
+    setColumnWidth(0, width);
 }

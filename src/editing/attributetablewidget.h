@@ -6,8 +6,12 @@
 #include <QStringList>
 #include <QTableWidget>
 
+class QComboBox;
+
 // The key/value table of the node and relation editors: column 0 holds an editable combo box
-// offering the known keys, column 1 the value as typed.
+// offering the known keys, column 1 the value as typed. The key column is as wide as its
+// widest key (two thirds of the table at most). In the table, Tab goes from a key to its value
+// and Return or Enter ends the cell being edited: neither reaches the editor's OK button.
 class AttributeTableWidget : public QTableWidget
 {
     Q_OBJECT
@@ -17,6 +21,8 @@ public:
 
     // Appends a row, makes its key cell current and selects the key text so typing replaces it.
     void addAttributeRow(const QString &key, const QString &value);
+    // Appends a row with an empty key and an empty value and starts typing its key.
+    void startNewRow();
     // Offers `keys` in every key box; each box keeps the text it shows.
     void setKnownKeys(const QStringList &keys);
     QStringList knownKeys() const { return keys; }
@@ -30,6 +36,21 @@ public:
     // database refuses the same pair twice for one record.
     QList<Attribute> collectAttributes(const QSet<QString> &excludedKeys = {}) const;
 
+    // Tall enough for its rows and one more (4 to 12 of them), so that a dialog that scrolls
+    // shows the attributes without a second scroll bar; a stretch gives it any spare height.
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    int rowOfKeyBox(const QObject *box) const;
+    void editValue(int row);
+    void fitKeyColumn();
+    int heightForRows() const;
+
     QStringList keys;
 };

@@ -128,8 +128,7 @@ EdgeEditDialog::EdgeEditDialog(const Edge &e, const QStringList &nodeIds,
     addAttrButton->setObjectName(QStringLiteral("addAttrButton"));
     auto *delAttrButton = new QPushButton(QStringLiteral("Supprimer"), this);
     delAttrButton->setObjectName(QStringLiteral("delAttrButton"));
-    connect(addAttrButton, &QPushButton::clicked, this,
-            [this] { addAttributeRow(QStringLiteral("cle"), QStringLiteral("valeur")); });
+    connect(addAttrButton, &QPushButton::clicked, attrTable, &AttributeTableWidget::startNewRow);
     connect(delAttrButton, &QPushButton::clicked, attrTable,
             &AttributeTableWidget::removeSelectedRows);
 

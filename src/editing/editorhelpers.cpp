@@ -1,5 +1,7 @@
 #include "editorhelpers.h"
 
+#include <QApplication>
+
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QComboBox>
@@ -79,7 +81,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         auto *field = qobject_cast<QWidget *>(watched);
-        if (event->type() != QEvent::Wheel || !field || field->hasFocus())
+        // An editable combo box's focus may lie on its line edit.
+        if (event->type() != QEvent::Wheel || !field || field->hasFocus()
+            || field->isAncestorOf(QApplication::focusWidget()))
             return false;
         event->ignore();
         return true;
@@ -88,7 +92,7 @@ protected:
 
 } // namespace
 
-void takeWheelOnlyWhenFocused(QAbstractSpinBox *field)
+void takeWheelOnlyWhenFocused(QWidget *field)
 {
     // The default wheel focus would hand the field the focus, and the date, at the first notch.
     field->setFocusPolicy(Qt::StrongFocus);

@@ -45,10 +45,10 @@ QHBoxLayout *colorRow(QPushButton *button, QFrame *swatch);
 // "Afficher label", 12 px, "Hypothèse", stretch.
 QHBoxLayout *flagsRow(QCheckBox *showLabel, QCheckBox *hypothesis);
 
-// The field takes the mouse wheel only once it has the focus (a click or Tab gives it):
-// otherwise the wheel goes on to what holds it, so scrolling a form over a date field scrolls
-// the form instead of changing the date.
-void takeWheelOnlyWhenFocused(QAbstractSpinBox *field);
+// The field (a spin box, a date, a combo box) takes the mouse wheel only once it has the focus
+// (a click or Tab gives it): otherwise the wheel goes on to what holds it, so scrolling a form
+// over a date field scrolls the form instead of changing the date.
+void takeWheelOnlyWhenFocused(QWidget *field);
 
 // A date-time edit of a validity bound: seconds shown, calendar pop-up, accelerated; the
 // wheel only when focused.

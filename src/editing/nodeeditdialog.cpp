@@ -216,9 +216,10 @@ NodeEditDialog::NodeEditDialog(const Node &n, QWidget *parent)
     attrButtons->addWidget(addAttrButton);
     attrButtons->addWidget(delAttrButton);
     attrButtons->addStretch();
-    attrLayout->addWidget(attrTable);
+    attrLayout->addWidget(attrTable, 1);
     attrLayout->addLayout(attrButtons);
-    contentLayout->addWidget(attrBox);
+    // The attributes take the height the other groups leave.
+    contentLayout->addWidget(attrBox, 1);
     connect(addAttrButton, &QPushButton::clicked, this, &NodeEditDialog::onAddAttr);
     connect(delAttrButton, &QPushButton::clicked, this, &NodeEditDialog::onRemoveAttr);
 
@@ -257,7 +258,6 @@ NodeEditDialog::NodeEditDialog(const Node &n, QWidget *parent)
     contentLayout->addWidget(linkBox);
     connect(investigationBrowseButton, &QPushButton::clicked, this,
             &NodeEditDialog::onBrowseInvestigation);
-    contentLayout->addStretch();
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->setObjectName(QStringLiteral("buttonBox"));
@@ -481,7 +481,8 @@ void NodeEditDialog::onEditMedia()
 
 void NodeEditDialog::onAddAttr()
 {
-    addAttributeRow(QStringLiteral("cle"), QStringLiteral("valeur"));
+    // An empty key being typed: a placeholder text would be saved as data if left as is.
+    attrTable->startNewRow();
 }
 
 void NodeEditDialog::onRemoveAttr()

@@ -234,6 +234,20 @@ void placeOnCircle(Graph &graph, const QStringList &ids, const QPointF &centre, 
     }
 }
 
+void placeAroundNode(Graph &graph, const QString &sourceId, const QStringList &ids)
+{
+    const auto source = graph.nodes.constFind(sourceId);
+    if (source == graph.nodes.cend() || ids.isEmpty())
+        return;
+    const QPointF centre = source->pos;
+    const int m = ids.size();
+    const double radius = std::max(160.0, m * labelSpacing(graph, ids) / (2.0 * kPi));
+    for (int j = 0; j < m; ++j) {
+        const double angle = 2.0 * kPi * j / m - kPi / 2.0;
+        placeFreeNode(graph, ids.at(j), centre + QPointF(radius * std::cos(angle), radius * std::sin(angle)));
+    }
+}
+
 bool layoutAroundCentroid(Graph &graph, const QStringList &targets,
                           const std::function<bool(const QStringList &ids)> &place)
 {

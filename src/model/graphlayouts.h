@@ -64,6 +64,12 @@ void placeFreeNode(Graph &graph, const QString &id, const QPointF &pos);
 // clockwise on screen, since scene y grows downwards.
 void placeOnCircle(Graph &graph, const QStringList &ids, const QPointF &centre, double radius);
 
+// Places the listed nodes (free ones only) on a ring around the node `sourceId`, the first
+// straight above it: how the nodes one enrichment step created for one node are spread
+// instead of stacked. The radius leaves every label room (labelSpacing) and is at least 160.
+// Nothing when the source is gone or the list is empty.
+void placeAroundNode(Graph &graph, const QString &sourceId, const QStringList &ids);
+
 // The common frame: existing ids of the targets, former centroid, place(ids), then back to the
 // centroid. Nothing happens without ids. When place returns false (a cancelled run) the set is
 // not translated and the result is false.

@@ -74,7 +74,9 @@ RelationsCreated createRelationsFromSource(Graph &graph, const Edge &templ,
             continue;
         }
         Edge e = templ;
-        e.id = freeEdgeId(graph);
+        const bool keepId = result.ids.isEmpty() && !templ.id.isEmpty() && !graph.edges.contains(templ.id);
+        if (!keepId)
+            e.id = freeEdgeId(graph);
         e.dst = target;
         graph.edges.insert(e.id, e);
         result.ids.append(e.id);

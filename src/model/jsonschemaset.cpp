@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -234,36 +235,47 @@ bool JsonSchemaSet::checkObject(const QJsonObject &obj, const QJsonObject &schem
 }
 
 bool JsonSchemaSet::findProperty(const QJsonObject &schema, const QString &doc, const QString &property,
-                                 Located *found, int depth) const
+                                 QList<Located> *found, bool all, int depth) const
 {
     if (depth > kMaxDepth)
         return false;
     const QJsonObject properties = schema.value(QLatin1String("properties")).toObject();
     if (properties.contains(property)) {
-        *found = deref(Located{properties.value(property).toObject(), doc});
-        return true;
+        found->append(deref(Located{properties.value(property).toObject(), doc}));
+        if (!all)
+            return true;
     }
     if (schema.contains(QLatin1String("$ref"))) {
         const Located target = resolve(schema.value(QLatin1String("$ref")).toString(), doc);
-        if (findProperty(target.schema, target.doc, property, found, depth + 1))
+        if (findProperty(target.schema, target.doc, property, found, all, depth + 1) && !all)
             return true;
     }
     for (const char *key : {"allOf", "oneOf", "anyOf"}) {
         for (const QJsonValue &part : schema.value(QLatin1String(key)).toArray()) {
-            if (findProperty(part.toObject(), doc, property, found, depth + 1))
+            if (findProperty(part.toObject(), doc, property, found, all, depth + 1) && !all)
                 return true;
         }
     }
-    return false;
+    return !found->isEmpty();
 }
 
 JsonSchemaSet::Located JsonSchemaSet::propertySchema(const QString &name, const QString &property) const
 {
-    Located found;
+    QList<Located> found;
     const auto it = docs_.constFind(name);
     if (it != docs_.constEnd())
-        findProperty(*it, name, property, &found, 0);
-    return found;
+        findProperty(*it, name, property, &found, false, 0);
+    return found.isEmpty() ? Located() : found.first();
+}
+
+bool JsonSchemaSet::propertyAccepts(const QString &name, const QString &property, const QJsonValue &value) const
+{
+    QList<Located> found;
+    const auto it = docs_.constFind(name);
+    if (it != docs_.constEnd())
+        findProperty(*it, name, property, &found, true, 0);
+    return std::any_of(found.cbegin(), found.cend(),
+                       [&](const Located &where) { return check(value, where.schema, where.doc, 0); });
 }
 
 QString JsonSchemaSet::typeOf(const Located &schema) const

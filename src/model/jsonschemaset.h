@@ -39,14 +39,18 @@ public:
     QString typeOf(const Located &schema) const;
     // The subschema of the items of an array subschema.
     Located itemsOf(const Located &schema) const;
+    // True when some subschema that document `name` gives the property accepts `value` (a
+    // property may be defined in several branches, as "is_family" in each of malware's "oneOf").
+    bool propertyAccepts(const QString &name, const QString &property, const QJsonValue &value) const;
 
 private:
     bool check(const QJsonValue &value, const QJsonValue &schema, const QString &doc, int depth) const;
     bool checkObject(const QJsonObject &obj, const QJsonObject &schema, const QString &doc, int depth) const;
     Located resolve(const QString &ref, const QString &doc) const;
     Located deref(Located schema) const;
+    // The subschemas of `property` below `schema`; stops at the first one unless `all`.
     bool findProperty(const QJsonObject &schema, const QString &doc, const QString &property,
-                      Located *found, int depth) const;
+                      QList<Located> *found, bool all, int depth) const;
     bool matches(const QString &pattern, const QString &text) const;
 
     QHash<QString, QJsonObject> docs_;

@@ -75,13 +75,15 @@ void sleepJitter(int baseMs, int jitterMs)
         QThread::msleep(static_cast<unsigned long>(pause));
 }
 
-void waitWithEvents(int baseMs, int jitterMs)
+void waitWithEvents(int baseMs, int jitterMs, const std::function<void(QEventLoop &loop)> &arm)
 {
     const int pause = scaledPauseMs(baseMs, jitterMs);
     if (pause <= 0)
         return;
     QEventLoop loop;
     QTimer::singleShot(pause, &loop, &QEventLoop::quit);
+    if (arm)
+        arm(loop);
     loop.exec(QEventLoop::AllEvents);
 }
 

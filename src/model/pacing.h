@@ -2,6 +2,7 @@
 
 #include <functional>
 
+class QEventLoop;
 class QRandomGenerator;
 
 // The paced pauses of the components: every pause of a run goes through sleepJitter (a fixed
@@ -17,8 +18,10 @@ namespace Pacing {
 void sleepJitter(int baseMs, int jitterMs);
 // The same pause (scaled, recorded, jittered) spent in a local event loop quit by a
 // single-shot timer instead of blocking: the windows keep painting and a Cancel click is
-// delivered meanwhile. For pauses between the steps of a long download.
-void waitWithEvents(int baseMs, int jitterMs = 0);
+// delivered meanwhile. `arm`, when set, gets the loop before it runs, to connect whatever
+// must end the pause early (a Cancel, a closing window) to QEventLoop::quit. The pause of
+// every component run on the GUI thread.
+void waitWithEvents(int baseMs, int jitterMs = 0, const std::function<void(QEventLoop &loop)> &arm = {});
 
 // Process-wide factor applied to every pause of sleepJitter: 1 by default, 0 in tests (no
 // pause at all). Negative factors count as 0.

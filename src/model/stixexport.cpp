@@ -1,9 +1,9 @@
 #include "stixexport.h"
 
 #include "graph.h"
-#include "jsonschemaset.h"
 #include "recordids.h"
 #include "stiximport.h"
+#include "stixschemas.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QUuid>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -21,20 +22,12 @@ namespace {
 // Namespace of the ids derived from Kalvio ids: the same record gets the same STIX id each time.
 const QUuid kIdNamespace(QStringLiteral("{e485eb98-5b5f-4721-997a-be4b8267a1ea}"));
 
+// Custom objects are typed by the common properties that every STIX object may have.
+const QString kCoreSchema = QStringLiteral("common/core.json");
+
 QString stixExportTr(const char *text)
 {
     return QCoreApplication::translate("StixExport", text);
-}
-
-// The OASIS schemas, built into the program with their licence.
-const JsonSchemaSet &stixSchemas()
-{
-    static const JsonSchemaSet set = [] {
-        JsonSchemaSet schemas;
-        schemas.load(QStringLiteral(":/stix21/schemas"));
-        return schemas;
-    }();
-    return set;
 }
 
 bool isStixIdentifier(const QString &text)
@@ -78,6 +71,13 @@ QString customType(const QString &kalvioType)
     return QStringLiteral("x-kalvio-") + (slug.isEmpty() ? QStringLiteral("node") : slug);
 }
 
+// A custom type of another producer ("x-mitre-tactic"): its objects keep it.
+bool isForeignCustomType(const QString &type)
+{
+    static const QRegularExpression form(QStringLiteral("^x-[a-z0-9]+(-[a-z0-9]+)*$"));
+    return type.size() <= 250 && form.match(type).hasMatch();
+}
+
 QString relationshipType(const QString &kalvioType)
 {
     static const QRegularExpression form(QStringLiteral("^[a-z0-9\\-]+$"));
@@ -87,7 +87,7 @@ QString relationshipType(const QString &kalvioType)
     return slug.isEmpty() ? QStringLiteral("related-to") : slug;
 }
 
-// A name the schemas accept for a property of any object, with a text value.
+// A name the schemas accept for a custom property of any object.
 bool isPlainPropertyName(const QString &name)
 {
     static const QRegularExpression form(QStringLiteral("^[a-z][a-z0-9_]{2,249}$"));
@@ -100,19 +100,24 @@ bool isPlainPropertyName(const QString &name)
            && !name.endsWith(QLatin1String("_bin")) && !taken.contains(name);
 }
 
-// The schema document of a STIX type that a node may take; empty for any other type.
+// The schema a node of this type is written against: its STIX type's, relations' aside.
 QString nodeSchema(const QString &type)
 {
-    if (type.isEmpty())
-        return QString();
-    for (const char *folder : {"sdos/", "observables/"}) {
-        const QString name = QLatin1String(folder) + type + QLatin1String(".json");
-        if (stixSchemas().contains(name))
-            return name;
-    }
-    if (type == QLatin1String("marking-definition") || type == QLatin1String("language-content"))
-        return QStringLiteral("common/") + type + QLatin1String(".json");
-    return QString();
+    const QString schema = stixSchemaOfType(type);
+    return schema.startsWith(QLatin1String("sros/")) ? QString() : schema;
+}
+
+// The list a text holds in JSON ("[...]"): the import keeps so the lists that a ", " join would
+// not give back item for item.
+std::optional<QJsonArray> jsonArrayText(const QString &text)
+{
+    if (!text.startsWith(QLatin1Char('[')))
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().isEmpty())
+        return std::nullopt;
+    return doc.array();
 }
 
 // The value of a "stix:" text as the schema types the property; nothing when it does not fit.
@@ -142,7 +147,9 @@ std::optional<QJsonValue> typedValue(const QString &text, const JsonSchemaSet::L
     }
     if (type != QLatin1String("array"))
         return std::nullopt;
-    // The import joins array elements with ", ": objects as compact JSON, others as texts.
+    if (const std::optional<QJsonArray> array = jsonArrayText(text))
+        return QJsonValue(*array);
+    // Otherwise the import joined the items with ", ": objects as compact JSON, others as texts.
     const JsonSchemaSet::Located items = schemas.itemsOf(where);
     if (schemas.typeOf(items) == QLatin1String("object")) {
         const QJsonDocument doc = QJsonDocument::fromJson('[' + text.toUtf8() + ']');
@@ -158,36 +165,27 @@ std::optional<QJsonValue> typedValue(const QString &text, const JsonSchemaSet::L
     return QJsonValue(array);
 }
 
-// How the "stix:" properties of an object are written.
-enum class PropertyForm {
-    Typed,    // as the object's schema types them
-    Texts,    // a custom object: texts under names any object may have
-    Leftovers // all among Kalvio's leftovers
-};
-
-// Writes the "stix:" properties into `obj`; what the object cannot hold goes to Kalvio's
-// leftovers. `schema` is the object's schema document for the typed form.
-// A "stix:" property as the object can hold it under its own name; nothing when it goes to
-// Kalvio's leftovers.
-std::optional<QJsonValue> propertyValue(const QString &name, const QVariant &value, PropertyForm form,
-                                        const QString &schema)
+// A "stix:" property under its own name: typed as the object's schema says, else as a custom
+// property; nothing when it goes to Kalvio's leftovers.
+std::optional<QJsonValue> propertyValue(const QString &name, const QVariant &value, const QString &schema)
 {
-    if (form == PropertyForm::Leftovers)
-        return std::nullopt;
+    const JsonSchemaSet &schemas = stixSchemas();
     const QString text = value.toString();
-    if (form == PropertyForm::Typed) {
-        const JsonSchemaSet::Located where = stixSchemas().propertySchema(schema, name);
-        if (!where.schema.isEmpty()) {
-            // A relation attribute held as a boolean goes out as one where the schema wants it.
-            if (value.typeId() == QMetaType::Bool && stixSchemas().typeOf(where) == QLatin1String("boolean"))
-                return QJsonValue(value.toBool());
-            return typedValue(text, where);
-        }
+    const JsonSchemaSet::Located where = schemas.propertySchema(schema, name);
+    if (!where.doc.isEmpty()) {
+        // A relation attribute held as a boolean goes out as one where the schema wants it.
+        const std::optional<QJsonValue> typed =
+            value.typeId() == QMetaType::Bool && schemas.typeOf(where) == QLatin1String("boolean")
+                ? std::optional<QJsonValue>(QJsonValue(value.toBool()))
+                : typedValue(text, where);
+        if (!typed || !schemas.propertyAccepts(schema, name, *typed))
+            return std::nullopt;
+        return typed;
     }
     if (!isPlainPropertyName(name))
         return std::nullopt;
-    if (form == PropertyForm::Texts)
-        return QJsonValue(text);
+    if (const std::optional<QJsonArray> array = jsonArrayText(text))
+        return QJsonValue(*array);
     switch (value.typeId()) {
     case QMetaType::Bool:
         return QJsonValue(value.toBool());
@@ -202,15 +200,20 @@ std::optional<QJsonValue> propertyValue(const QString &name, const QVariant &val
     }
 }
 
-void insertProperties(QJsonObject *obj, const QMap<QString, QVariant> &properties, PropertyForm form,
-                      const QString &schema, const QSet<QString> &reserved)
+// Writes the "stix:" properties into `obj`, except the `reserved` names, which the object's
+// own fields cover. What the object cannot hold under its own name, and the names in
+// `leftover`, go to Kalvio's leftovers; with `allLeftover` every property does.
+void insertProperties(QJsonObject *obj, const QMap<QString, QVariant> &properties, const QString &schema,
+                      const QSet<QString> &reserved, const QSet<QString> &leftover = {}, bool allLeftover = false)
 {
     QJsonObject leftovers;
     for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
         const QString name = it.key().mid(kStixPrefix.size());
-        if (reserved.contains(name) || name.startsWith(StixKalvio::prefix))
+        if (reserved.contains(name) || name.startsWith(StixKalvio::prefix) || obj->contains(name))
             continue;
-        if (const std::optional<QJsonValue> written = propertyValue(name, it.value(), form, schema))
+        const std::optional<QJsonValue> written =
+            allLeftover || leftover.contains(name) ? std::nullopt : propertyValue(name, it.value(), schema);
+        if (written)
             obj->insert(name, *written);
         else
             leftovers.insert(name, it.value().toString());
@@ -219,22 +222,92 @@ void insertProperties(QJsonObject *obj, const QMap<QString, QVariant> &propertie
         obj->insert(StixKalvio::properties, leftovers);
 }
 
-void insertTimestamp(QJsonObject *obj, const char *name, const std::optional<QDateTime> &bound)
+// The attributes without the "stix:" prefix, in order.
+void insertKalvioAttributes(QJsonObject *obj, const QList<Attribute> &attrs)
 {
-    if (bound && bound->isValid())
-        obj->insert(QLatin1String(name), toStixTimestamp(*bound));
+    QJsonArray list;
+    for (const Attribute &a : attrs) {
+        if (!a.key.startsWith(kStixPrefix))
+            list.append(QJsonObject{{QStringLiteral("key"), a.key}, {QStringLiteral("value"), a.value}});
+    }
+    if (!list.isEmpty())
+        obj->insert(StixKalvio::attributes, list);
+}
+
+// A validity bound to write: none when unset or invalid, or when it is what the import took
+// from "created" or "modified" for want of the object's own validity.
+std::optional<QDateTime> ownBound(const std::optional<QDateTime> &bound, const QString &stamp)
+{
+    if (!bound || !bound->isValid())
+        return std::nullopt;
+    if (!stamp.isEmpty() && parseStixTimestamp(stamp) == *bound)
+        return std::nullopt;
+    return *bound;
+}
+
+// Names of the validity properties of a type; empty where the type has none.
+struct ValidityNames
+{
+    QString from;
+    QString until;
+};
+
+// Writes the validity under the type's own names, else under Kalvio's. `created` and `modified`
+// are the object's own texts, from which the import may have taken the validity.
+void insertValidity(QJsonObject *obj, const ValidityRange &validity, const ValidityNames &names,
+                    const QString &created, const QString &modified)
+{
+    std::optional<QDateTime> start = ownBound(validity.start, created);
+    // An indicator cannot go without "valid_from": its start is written whatever its origin.
+    if (!start && names.from == QLatin1String("valid_from") && validity.start && validity.start->isValid())
+        start = *validity.start;
+    const std::optional<QDateTime> end = ownBound(validity.end, modified);
+    if (start)
+        obj->insert(names.from.isEmpty() ? QString(StixKalvio::validFrom) : names.from, toStixTimestamp(*start));
+    if (end) {
+        // STIX wants an end after its start: any other end stays Kalvio's own.
+        const bool ordered = !validity.start || !validity.start->isValid() || *end > *validity.start;
+        const bool own = !names.until.isEmpty() && ordered;
+        obj->insert(own ? names.until : QString(StixKalvio::validUntil), toStixTimestamp(*end));
+    }
+}
+
+// A timestamp as the schemas want "created" and "modified" (UTC, at least milliseconds): the
+// text itself when it has that form, else read and rewritten; empty when unreadable.
+QString stampText(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral(
+        "^[0-9]{4}-(0[1-9]|1[012])-(0[1-9]|[12][0-9]|3[01])T([01][0-9]|2[0-3]):([0-5][0-9]):([0-5][0-9]|60)\\.[0-9]{3,}Z$"));
+    if (form.match(text).hasMatch())
+        return text;
+    return toStixTimestamp(parseStixTimestamp(text));
+}
+
+QString textOf(const QMap<QString, QVariant> &properties, const char *name)
+{
+    return properties.value(kStixPrefix + QLatin1String(name)).toString();
 }
 
 // The members every written object starts with.
-QJsonObject objectHead(const QString &type, const QString &kalvioId)
+QJsonObject objectHead(const QString &type, const QString &kalvioId, bool withSpecVersion)
 {
     QJsonObject obj;
     obj.insert(QLatin1String("type"), type);
-    obj.insert(QLatin1String("id"), stixId(kalvioId, type));
-    obj.insert(QLatin1String("spec_version"), QStringLiteral("2.1"));
-    obj.insert(StixKalvio::id, kalvioId);
+    const QString id = stixId(kalvioId, type);
+    obj.insert(QLatin1String("id"), id);
+    if (withSpecVersion)
+        obj.insert(QLatin1String("spec_version"), QStringLiteral("2.1"));
+    if (id != kalvioId)
+        obj.insert(StixKalvio::id, kalvioId);
     return obj;
 }
+
+// How a node is written.
+enum class NodeForm {
+    Standard,      // its STIX type, valid against that type's schema
+    ForeignCustom, // the custom type another producer gave it
+    KalvioCustom   // Kalvio's own custom type "x-kalvio-<type>"
+};
 
 class BundleWriter
 {
@@ -244,21 +317,25 @@ public:
     {
     }
 
-    // Every object, nodes first; false when `progress` asked to stop.
+    // Every object, nodes first, each sorted by id; false when `progress` asked to stop.
     bool objects(QJsonArray *objects, const std::function<bool(qint64, qint64)> &progress)
     {
         const qint64 total = graph_.nodes.size() + graph_.edges.size();
         qint64 done = 0;
         auto step = [&] { return !progress || ++done % 256 != 0 || progress(done, total); };
-        for (const Node &node : graph_.nodes) {
-            const QJsonObject obj = nodeObject(node);
-            ids_.insert(node.id, obj.value(QLatin1String("id")).toString());
+        QStringList nodeIds = graph_.nodes.keys();
+        std::sort(nodeIds.begin(), nodeIds.end());
+        for (const QString &id : std::as_const(nodeIds)) {
+            const QJsonObject obj = nodeObject(*graph_.nodes.constFind(id));
+            ids_.insert(id, obj.value(QLatin1String("id")).toString());
             objects->append(obj);
             if (!step())
                 return false;
         }
-        for (const Edge &edge : graph_.edges) {
-            objects->append(edgeObject(edge));
+        QStringList edgeIds = graph_.edges.keys();
+        std::sort(edgeIds.begin(), edgeIds.end());
+        for (const QString &id : std::as_const(edgeIds)) {
+            objects->append(edgeObject(*graph_.edges.constFind(id)));
             if (!step())
                 return false;
         }
@@ -277,45 +354,97 @@ private:
         return properties;
     }
 
-    QJsonObject nodeBase(const Node &node, const QString &type) const
+    // "created" and "modified": the object's own, else the export's time, said so.
+    void insertTimestamps(QJsonObject *obj, const QMap<QString, QVariant> &properties, const QString &schema) const
     {
-        QJsonObject obj = objectHead(type, node.id);
-        if (type != node.type)
-            obj.insert(StixKalvio::type, node.type);
-        if (!node.label.isEmpty()) {
-            obj.insert(QLatin1String("value"), node.label);
-            obj.insert(QLatin1String("name"), node.label);
+        QString created = stampText(textOf(properties, "created"));
+        QString modified = stampText(textOf(properties, "modified"));
+        if (created.isEmpty() && modified.isEmpty()) {
+            created = modified = now_;
+            obj->insert(StixKalvio::exportTimestamps, true);
+        } else if (created.isEmpty()) {
+            created = modified;
+        } else if (modified.isEmpty()) {
+            modified = created;
         }
-        if (!node.description.isEmpty())
-            obj.insert(QLatin1String("description"), node.description);
-        insertTimestamp(&obj, "valid_from", node.validity.start);
-        insertTimestamp(&obj, "valid_until", node.validity.end);
-        return obj;
+        obj->insert(QLatin1String("created"), created);
+        if (stixSchemaHasProperty(schema, QStringLiteral("modified")))
+            obj->insert(QLatin1String("modified"), modified);
     }
 
     QJsonObject nodeObject(const Node &node) const
     {
-        static const QSet<QString> reserved{
-            QStringLiteral("type"),        QStringLiteral("id"),         QStringLiteral("spec_version"),
-            QStringLiteral("value"),       QStringLiteral("name"),       QStringLiteral("description"),
-            QStringLiteral("valid_from"),  QStringLiteral("valid_until"), QStringLiteral("created"),
-            QStringLiteral("modified")};
         const QMap<QString, QVariant> properties = nodeProperties(node);
         const QString schema = nodeSchema(node.type);
         if (!schema.isEmpty()) {
-            QJsonObject obj = nodeBase(node, node.type);
-            if (!schema.startsWith(QLatin1String("observables/"))) {
-                obj.insert(QLatin1String("created"), now_);
-                obj.insert(QLatin1String("modified"), now_);
-            }
-            insertProperties(&obj, properties, PropertyForm::Typed, schema, reserved);
+            const QJsonObject obj = nodeObjectAs(node, properties, NodeForm::Standard, node.type, schema);
             if (stixSchemas().validate(obj, schema))
                 return obj;
+            // A type that requires a name gets the id the import labelled the node with.
+            if (node.label == node.id && !node.id.isEmpty()) {
+                const QJsonObject named = nodeObjectAs(node, properties, NodeForm::Standard, node.type, schema, false, true);
+                if (stixSchemas().validate(named, schema))
+                    return named;
+            }
         }
-        // A custom object in the form of an observable: "created" and "modified" would make it
-        // match both common cores, which the bundle schema refuses.
-        QJsonObject obj = nodeBase(node, customType(node.type));
-        insertProperties(&obj, properties, PropertyForm::Texts, QString(), reserved);
+        if (isForeignCustomType(node.type))
+            return nodeObjectAs(node, properties, NodeForm::ForeignCustom, node.type, kCoreSchema);
+        const QString type = customType(node.type);
+        const QJsonObject obj = nodeObjectAs(node, properties, NodeForm::KalvioCustom, type, kCoreSchema);
+        if (stixSchemas().validate(obj, QStringLiteral("common/cyber-observable-core.json")))
+            return obj;
+        return nodeObjectAs(node, properties, NodeForm::KalvioCustom, type, kCoreSchema, true);
+    }
+
+    QJsonObject nodeObjectAs(const Node &node, const QMap<QString, QVariant> &properties, NodeForm form,
+                             const QString &type, const QString &schema, bool allLeftover = false,
+                             bool idAsLabel = false) const
+    {
+        const bool observable = form == NodeForm::Standard && isObservableSchema(schema);
+        const bool domainObject = form == NodeForm::Standard && !observable;
+        const bool hasCreated = properties.contains(kStixPrefix + QLatin1String("created"));
+        // Observables are version 2.1 without saying it.
+        QJsonObject obj = objectHead(type, node.id, !observable && (form != NodeForm::ForeignCustom || hasCreated));
+        if (type != node.type)
+            obj.insert(StixKalvio::type, node.type);
+        if (domainObject)
+            insertTimestamps(&obj, properties, schema);
+
+        // The name of a property of the STIX type, empty when the type does not have it. Custom
+        // types are Kalvio's or their producer's: they have a name and a description.
+        auto own = [&](const char *name) {
+            const bool has = form == NodeForm::Standard
+                                 ? stixSchemaHasProperty(schema, QLatin1String(name))
+                                 : qstrcmp(name, "name") == 0 || qstrcmp(name, "description") == 0;
+            return has ? QString::fromLatin1(name) : QString();
+        };
+        // The import labels a node without "value" or "name" with its id: such a label stays out.
+        if (!node.label.isEmpty() && (node.label != node.id || idAsLabel)) {
+            QString name = own("value");
+            if (name.isEmpty())
+                name = own("name");
+            obj.insert(name.isEmpty() ? QString(StixKalvio::label) : name, node.label);
+        }
+        if (!node.description.isEmpty()) {
+            const QString name = own("description");
+            obj.insert(name.isEmpty() ? QString(StixKalvio::description) : name, node.description);
+        }
+        insertValidity(&obj, node.validity, {own("valid_from"), own("valid_until")}, textOf(properties, "created"),
+                       textOf(properties, "modified"));
+
+        static const QSet<QString> fields{
+            QStringLiteral("type"),       QStringLiteral("id"),         QStringLiteral("spec_version"),
+            QStringLiteral("value"),      QStringLiteral("name"),       QStringLiteral("description"),
+            QStringLiteral("valid_from"), QStringLiteral("valid_until")};
+        static const QSet<QString> timestamps{QStringLiteral("created"), QStringLiteral("modified")};
+        QSet<QString> reserved = fields;
+        if (domainObject)
+            reserved += timestamps;
+        // Kalvio's custom objects have the form of observables, which the schemas refuse with
+        // "created" and "modified".
+        insertProperties(&obj, properties, schema, reserved,
+                         form == NodeForm::KalvioCustom ? timestamps : QSet<QString>(), allLeftover);
+        insertKalvioAttributes(&obj, node.attrs);
         return obj;
     }
 
@@ -335,11 +464,6 @@ private:
 
     QJsonObject edgeObject(const Edge &edge) const
     {
-        static const QSet<QString> reserved{
-            QStringLiteral("type"),        QStringLiteral("id"),         QStringLiteral("spec_version"),
-            QStringLiteral("relationship_type"), QStringLiteral("source_ref"), QStringLiteral("target_ref"),
-            QStringLiteral("description"), QStringLiteral("start_time"), QStringLiteral("stop_time"),
-            QStringLiteral("value"),       QStringLiteral("created"),    QStringLiteral("modified")};
         QMap<QString, QVariant> properties;
         for (auto it = edge.attrMap.cbegin(); it != edge.attrMap.cend(); ++it) {
             if (it.key().startsWith(kStixPrefix))
@@ -349,30 +473,23 @@ private:
         const bool sighting = edge.type.isEmpty() && edge.src.isEmpty() && edge.dst.isEmpty()
                               && !edge.attrMap.value(QStringLiteral("stix:sighting_of_ref")).toString().isEmpty();
         if (sighting) {
-            const QString schema = QStringLiteral("sros/sighting.json");
-            QJsonObject obj = edgeBase(edge, QStringLiteral("sighting"));
-            insertProperties(&obj, properties, PropertyForm::Typed, schema, reserved);
-            if (stixSchemas().validate(obj, schema))
+            const QJsonObject obj = edgeObjectAs(edge, properties, QStringLiteral("sighting"));
+            if (stixSchemas().validate(obj, QStringLiteral("sros/sighting.json")))
                 return obj;
         }
-        const QString schema = QStringLiteral("sros/relationship.json");
-        QJsonObject obj = edgeBase(edge, QStringLiteral("relationship"));
-        if (properties.isEmpty())
-            return obj; // valid as built: no need to ask the schema
-        QJsonObject typed = obj;
-        insertProperties(&typed, properties, PropertyForm::Typed, schema, reserved);
-        if (stixSchemas().validate(typed, schema))
-            return typed;
+        const QJsonObject obj = edgeObjectAs(edge, properties, QStringLiteral("relationship"));
+        if (properties.isEmpty() || stixSchemas().validate(obj, QStringLiteral("sros/relationship.json")))
+            return obj;
         // Every property as a text among Kalvio's leftovers: the rest is valid as written.
-        insertProperties(&obj, properties, PropertyForm::Leftovers, schema, reserved);
-        return obj;
+        return edgeObjectAs(edge, properties, QStringLiteral("relationship"), true);
     }
 
-    QJsonObject edgeBase(const Edge &edge, const QString &type) const
+    QJsonObject edgeObjectAs(const Edge &edge, const QMap<QString, QVariant> &properties, const QString &type,
+                             bool allLeftover = false) const
     {
-        QJsonObject obj = objectHead(type, edge.id);
-        obj.insert(QLatin1String("created"), now_);
-        obj.insert(QLatin1String("modified"), now_);
+        const QString schema = QStringLiteral("sros/") + type + QLatin1String(".json");
+        QJsonObject obj = objectHead(type, edge.id, true);
+        insertTimestamps(&obj, properties, schema);
         if (type == QLatin1String("relationship")) {
             const QString relType = relationshipType(edge.type);
             obj.insert(QLatin1String("relationship_type"), relType);
@@ -387,15 +504,31 @@ private:
             if (target != edge.dst)
                 obj.insert(StixKalvio::targetRef, edge.dst);
         }
+        // The import labels a relation with its type: any other label is the analyst's.
+        if (edge.label != (edge.type.isEmpty() ? QStringLiteral("relationship") : edge.type))
+            obj.insert(StixKalvio::label, edge.label);
         if (!edge.description.isEmpty())
             obj.insert(QLatin1String("description"), edge.description);
-        insertTimestamp(&obj, "start_time", edge.validity.start);
-        insertTimestamp(&obj, "stop_time", edge.validity.end);
-        QString value = edge.attrMap.value(QStringLiteral("stix:value")).toString();
-        if (value.isEmpty())
-            value = edge.label;
-        if (!value.isEmpty())
-            obj.insert(QLatin1String("value"), value);
+        const ValidityNames names = type == QLatin1String("relationship")
+                                        ? ValidityNames{QStringLiteral("start_time"), QStringLiteral("stop_time")}
+                                        : ValidityNames{};
+        insertValidity(&obj, edge.validity, names, textOf(properties, "created"), textOf(properties, "modified"));
+
+        static const QSet<QString> reserved{
+            QStringLiteral("type"),        QStringLiteral("id"),         QStringLiteral("spec_version"),
+            QStringLiteral("relationship_type"), QStringLiteral("source_ref"), QStringLiteral("target_ref"),
+            QStringLiteral("description"), QStringLiteral("start_time"), QStringLiteral("stop_time"),
+            QStringLiteral("created"),     QStringLiteral("modified")};
+        insertProperties(&obj, properties, schema, reserved, {}, allLeftover);
+
+        if (!edge.attrs.isEmpty()) {
+            insertKalvioAttributes(&obj, edge.attrs);
+        } else {
+            QList<Attribute> fromMap;
+            for (auto it = edge.attrMap.cbegin(); it != edge.attrMap.cend(); ++it)
+                fromMap.append(Attribute{QString(), it.key(), it.value().toString()});
+            insertKalvioAttributes(&obj, fromMap);
+        }
         return obj;
     }
 

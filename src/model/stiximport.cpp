@@ -3,6 +3,7 @@
 #include "graph.h"
 #include "recordids.h"
 #include "stixexport.h"
+#include "stixschemas.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -15,22 +16,22 @@
 
 namespace {
 
-
 QString stixImportTr(const char *text)
 {
     return QCoreApplication::translate("StixImport", text);
 }
 
-// An object Kalvio wrote: it carries the record's own id.
-bool isKalvioObject(const QJsonObject &obj)
-{
-    return !obj.value(StixKalvio::id).toString().isEmpty();
-}
-
 // The record id of an object: Kalvio's own where it wrote one, else the STIX id.
 QString recordId(const QJsonObject &obj)
 {
-    return isKalvioObject(obj) ? obj.value(StixKalvio::id).toString() : obj.value(QLatin1String("id")).toString();
+    const QString kalvioId = obj.value(StixKalvio::id).toString();
+    return !kalvioId.isEmpty() ? kalvioId : obj.value(QLatin1String("id")).toString();
+}
+
+// An object Kalvio made: its "created" and "modified" are the export's time, not its own.
+bool hasExportTimestamps(const QJsonObject &obj)
+{
+    return obj.value(StixKalvio::exportTimestamps).toBool();
 }
 
 // `name` of the object, or Kalvio's own value for it where the object has one.
@@ -52,39 +53,97 @@ QJsonObject withKalvioLeftovers(QJsonObject obj)
     return obj;
 }
 
-// The first of two properties that holds a readable timestamp, if any. Kalvio writes the
-// validity in its own properties, and "created" and "modified" at export time: those are no
-// fallback for its objects.
-std::optional<QDateTime> timestampOf(const QJsonObject &obj, const char *first, const char *fallback)
+// The first readable timestamp of: Kalvio's own bound, the object's own property, and its
+// "created" or "modified" unless those are an export's time.
+std::optional<QDateTime> timestampOf(const QJsonObject &obj, QLatin1String kalvioName, const char *own,
+                                     const char *fallback)
 {
-    QDateTime dt = parseStixTimestamp(obj.value(QLatin1String(first)).toString());
-    if (!dt.isValid() && !isKalvioObject(obj))
+    QDateTime dt = parseStixTimestamp(obj.value(kalvioName).toString());
+    if (!dt.isValid())
+        dt = parseStixTimestamp(obj.value(QLatin1String(own)).toString());
+    if (!dt.isValid() && !hasExportTimestamps(obj))
         dt = parseStixTimestamp(obj.value(QLatin1String(fallback)).toString());
     if (!dt.isValid())
         return std::nullopt;
     return dt;
 }
 
-// Members outside `reserved`, in code-unit order of their names.
+// Members outside `reserved`, in code-unit order of their names; the export's own "created"
+// and "modified" are not the object's and stay out.
 QStringList otherMembers(const QJsonObject &obj, const QSet<QString> &reserved)
 {
+    const bool stamped = hasExportTimestamps(obj);
     QStringList names;
     for (auto it = obj.begin(); it != obj.end(); ++it) {
-        if (!reserved.contains(it.key()) && !it.key().startsWith(StixKalvio::prefix))
-            names << it.key();
+        const QString &name = it.key();
+        if (reserved.contains(name) || name.startsWith(StixKalvio::prefix))
+            continue;
+        if (stamped && (name == QLatin1String("created") || name == QLatin1String("modified")))
+            continue;
+        names << name;
     }
     std::sort(names.begin(), names.end());
     return names;
 }
 
+// The schema that types the properties of an object: its type's, else the common properties.
+QString typingSchema(const QJsonObject &obj)
+{
+    const QString schema = stixSchemaOfType(obj.value(QLatin1String("type")).toString());
+    return schema.isEmpty() ? QStringLiteral("common/core.json") : schema;
+}
+
+// True when the items joined by ", " split back into the same items, and the export, which
+// reads the property as a list of the schema's items, cannot take the text for JSON.
+bool joinsBack(const QJsonArray &items, const QString &itemType)
+{
+    if (itemType == QLatin1String("object")) {
+        return std::all_of(items.begin(), items.end(), [](const QJsonValue &v) { return v.isObject(); });
+    }
+    for (const QJsonValue &v : items) {
+        if (!v.isString() || v.toString().contains(QLatin1String(", ")))
+            return false;
+    }
+    return !items.first().toString().startsWith(QLatin1Char('['));
+}
+
+// The attribute text of a member. A list is joined by ", " (as jsonValueToText does) where the
+// schema has the member as a list and the join loses nothing; any other list is kept as its
+// JSON text, which the export writes back as the same array.
+QString stixMemberText(const QJsonValue &value, const QString &schema, const QString &name)
+{
+    if (!value.isArray() || value.toArray().isEmpty())
+        return jsonValueToText(value);
+    const QJsonArray items = value.toArray();
+    const JsonSchemaSet &schemas = stixSchemas();
+    const JsonSchemaSet::Located where = schemas.propertySchema(schema, name);
+    if (!where.doc.isEmpty() && schemas.typeOf(where) == QLatin1String("array")
+        && joinsBack(items, schemas.typeOf(schemas.itemsOf(where))))
+        return jsonValueToText(value);
+    return QString::fromUtf8(QJsonDocument(items).toJson(QJsonDocument::Compact));
+}
+
+// The attributes without the "stix:" prefix that Kalvio wrote, in order.
+QList<Attribute> kalvioAttributes(const QJsonObject &obj)
+{
+    QList<Attribute> attrs;
+    const QJsonArray list = obj.value(StixKalvio::attributes).toArray();
+    for (const QJsonValue &v : list) {
+        const QJsonObject a = v.toObject();
+        if (a.contains(QLatin1String("key")))
+            attrs.append(Attribute{QString(), a.value(QLatin1String("key")).toString(),
+                                   jsonValueToText(a.value(QLatin1String("value")))});
+    }
+    return attrs;
+}
+
 const QSet<QString> &nodeReserved()
 {
     static const QSet<QString> names{
-        QStringLiteral("type"),        QStringLiteral("id"),     QStringLiteral("spec_version"),
-        QStringLiteral("created"),     QStringLiteral("modified"), QStringLiteral("name"),
-        QStringLiteral("value"),       QStringLiteral("description"), QStringLiteral("labels"),
-        QStringLiteral("aliases"),     QStringLiteral("valid_from"), QStringLiteral("valid_until"),
-        QStringLiteral("confidence")};
+        QStringLiteral("type"),        QStringLiteral("id"),          QStringLiteral("spec_version"),
+        QStringLiteral("name"),        QStringLiteral("value"),       QStringLiteral("description"),
+        QStringLiteral("labels"),      QStringLiteral("aliases"),     QStringLiteral("valid_from"),
+        QStringLiteral("valid_until")};
     return names;
 }
 
@@ -92,9 +151,9 @@ const QSet<QString> &edgeReserved()
 {
     static const QSet<QString> names{
         QStringLiteral("type"),       QStringLiteral("id"),          QStringLiteral("spec_version"),
-        QStringLiteral("created"),    QStringLiteral("modified"),    QStringLiteral("relationship_type"),
-        QStringLiteral("source_ref"), QStringLiteral("target_ref"),  QStringLiteral("description"),
-        QStringLiteral("start_time"), QStringLiteral("stop_time"),   QStringLiteral("confidence")};
+        QStringLiteral("relationship_type"), QStringLiteral("source_ref"), QStringLiteral("target_ref"),
+        QStringLiteral("description"), QStringLiteral("start_time"), QStringLiteral("stop_time"),
+        QStringLiteral("confidence")};
     return names;
 }
 
@@ -133,23 +192,31 @@ Edge stixObjectToEdge(const QJsonObject &stixObject, const Graph &graph)
     edge.src = kalvioOr(obj, StixKalvio::sourceRef, "source_ref");
     edge.dst = kalvioOr(obj, StixKalvio::targetRef, "target_ref");
     edge.type = kalvioOr(obj, StixKalvio::type, "relationship_type");
-    edge.label = edge.type.isEmpty() ? QStringLiteral("relationship") : edge.type;
+    if (obj.contains(StixKalvio::label))
+        edge.label = obj.value(StixKalvio::label).toString();
+    else
+        edge.label = edge.type.isEmpty() ? QStringLiteral("relationship") : edge.type;
     edge.direction = EdgeDirection::Directed;
     edge.description = obj.value(QLatin1String("description")).toString();
-    edge.validity.start = timestampOf(obj, "start_time", "created");
-    edge.validity.end = timestampOf(obj, "stop_time", "modified");
+    edge.validity.start = timestampOf(obj, StixKalvio::validFrom, "start_time", "created");
+    edge.validity.end = timestampOf(obj, StixKalvio::validUntil, "stop_time", "modified");
 
     auto add = [&edge](const QString &key, const QString &text) {
-        edge.attrMap.insert(key, text);
+        if (!edge.attrMap.contains(key))
+            edge.attrMap.insert(key, text);
         edge.attrs.append(Attribute{QString(), key, text});
     };
     if (obj.contains(QLatin1String("confidence")))
         add(QStringLiteral("stix:confidence"), jsonValueToText(obj.value(QLatin1String("confidence"))));
+    const QString schema = typingSchema(obj);
     for (const QString &name : otherMembers(obj, edgeReserved())) {
-        const QString text = jsonValueToText(obj.value(name));
+        const QString text = stixMemberText(obj.value(name), schema, name);
         if (!text.isEmpty())
             add(kStixPrefix + name, text);
     }
+    const QList<Attribute> own = kalvioAttributes(obj);
+    for (const Attribute &a : own)
+        add(a.key, a.value);
     return edge;
 }
 
@@ -232,26 +299,33 @@ Node stixObjectToNode(const QJsonObject &stixObject, const Graph &graph)
         node.id = freeNodeId(graph);
     const QString value = obj.value(QLatin1String("value")).toString();
     const QString name = obj.value(QLatin1String("name")).toString();
-    node.label = !value.isEmpty() ? value : (!name.isEmpty() ? name : node.id);
+    if (obj.contains(StixKalvio::label))
+        node.label = obj.value(StixKalvio::label).toString();
+    else
+        node.label = !value.isEmpty() ? value : (!name.isEmpty() ? name : node.id);
     node.type = kalvioOr(obj, StixKalvio::type, "type");
-    node.description = obj.value(QLatin1String("description")).toString();
-    node.validity.start = timestampOf(obj, "valid_from", "created");
-    node.validity.end = timestampOf(obj, "valid_until", "modified");
+    node.description = obj.contains(QLatin1String("description"))
+                           ? obj.value(QLatin1String("description")).toString()
+                           : obj.value(StixKalvio::description).toString();
+    node.validity.start = timestampOf(obj, StixKalvio::validFrom, "valid_from", "created");
+    node.validity.end = timestampOf(obj, StixKalvio::validUntil, "valid_until", "modified");
     styleByType(&node);
 
+    const QString schema = typingSchema(obj);
     for (const char *listName : {"labels", "aliases"}) {
         const QString key = QLatin1String(listName);
         if (!obj.contains(key))
             continue;
-        const QString text = jsonValueToText(obj.value(key));
+        const QString text = stixMemberText(obj.value(key), schema, key);
         if (!text.isEmpty())
             node.attrs.append(Attribute{newRecordId(), kStixPrefix + key, text});
     }
     for (const QString &member : otherMembers(obj, nodeReserved())) {
-        const QString text = jsonValueToText(obj.value(member));
+        const QString text = stixMemberText(obj.value(member), schema, member);
         if (!text.isEmpty())
             node.attrs.append(Attribute{QString(), kStixPrefix + member, text});
     }
+    node.attrs += kalvioAttributes(obj);
     return node;
 }
 

@@ -10,16 +10,18 @@
 struct Graph;
 struct Node;
 
-// Adds the objects of a STIX 2.1 file (a bundle, one object or an array) to the graph:
-// relationships and sightings become relations, every other object a node. Properties
-// without a field in the records are kept as "stix:" attributes. Existing ids are skipped.
-// Objects that Kalvio wrote (see StixKalvio in stixexport.h) come back with their record's id,
-// type, ends and leftover attributes, and take no validity from "created" and "modified".
-// `progress` is called every few hundred objects with the objects done and their number; when it
-// returns false the import stops, leaves the graph as it was and returns false ("Import annulé").
 // Prefix of the attributes that carry STIX properties without a field in the records.
 inline const QString kStixPrefix = QStringLiteral("stix:");
 
+// Adds the objects of a STIX 2.1 file (a bundle, one object or an array) to the graph:
+// relationships and sightings become relations, every other object a node. Properties
+// without a field in the records are kept as "stix:" attributes, "created" and "modified"
+// included; a list is kept as its items joined by ", " where its type's schema has it as a list
+// and the join gives the same items back, else as its JSON text. Existing ids are skipped.
+// Objects that Kalvio wrote (see StixKalvio in stixexport.h) come back with their record's id,
+// type, label, description, validity, ends and own attributes.
+// `progress` is called every few hundred objects with the objects done and their number; when it
+// returns false the import stops, leaves the graph as it was and returns false ("Import annulé").
 bool importStix(const QString &path, Graph *graph, QString *message = nullptr,
                 const std::function<bool(qint64 done, qint64 total)> &progress = {});
 

@@ -1,5 +1,7 @@
 #include "boundedrequest.h"
 
+#include "requestfailure.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
@@ -278,12 +280,9 @@ bool boundedGetBody(const QUrl &url, int timeoutMs, QByteArray *body, QString *e
 bool boundedRequestBody(const BoundedRequest &request, QByteArray *body, QString *error)
 {
     const BoundedReply reply = sendBoundedRequest(request);
-    if (reply.tooLarge) {
-        *error = QCoreApplication::translate("BoundedRequest", "Réponse trop volumineuse");
-        return false;
-    }
-    if (reply.error != QNetworkReply::NoError) {
-        *error = QCoreApplication::translate("BoundedRequest", "Réseau: %1").arg(reply.errorCode());
+    const QString failure = requestFailureText(request, reply);
+    if (!failure.isEmpty()) {
+        *error = failure;
         return false;
     }
     *body = reply.body;

@@ -103,6 +103,7 @@ public:
     // Ends a running exchange now: `cancelled`, OperationCanceledError, `finished` emitted.
     void cancel();
     bool isFinished() const { return finished_; }
+    const BoundedRequest &request() const { return request_; }
     // The outcome; complete once finished.
     const BoundedReply &result() const { return result_; }
 
@@ -139,9 +140,9 @@ private:
 BoundedReply sendBoundedRequest(const BoundedRequest &request);
 // A plain GET with no header.
 BoundedReply boundedGet(const QUrl &url, int timeoutMs);
-// The GET of most components: true with the body of a reply without error; false with
-// "Réponse trop volumineuse" or "Réseau: %1" (Qt's error code: 5 after the time-out, 203 for
-// a 404, 301 for an invalid URL), the body of a failed reply ignored.
+// The GET of most components: true with the body of a reply without error; false with the
+// French text of requestFailureText (requestfailure.h): the cause, then the service's own
+// message when its answer carries one.
 bool boundedGetBody(const QUrl &url, int timeoutMs, QByteArray *body, QString *error);
 // The same for any request (a POST, key headers, ...).
 bool boundedRequestBody(const BoundedRequest &request, QByteArray *body, QString *error);

@@ -1,7 +1,8 @@
 #pragma once
 
 // Reading back what a Qt Charts chart draws: bars with their axis labels, the value axis,
-// pie slices; and the chart shown by a chart dialog.
+// pie slices, the texts on screen; and the chart shown by a chart dialog. Qt Charts reads
+// every text it is given as rich text: the helpers give the text as it shows.
 
 #include "common/dialoganswers.h"
 
@@ -10,9 +11,18 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QTextDocumentFragment>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QValueAxis>
+
+// What a chart shows for a text it was handed.
+inline QString shownText(const QString &chartText)
+{
+    return QTextDocumentFragment::fromHtml(chartText).toPlainText();
+}
 
 // The chart a dialog shows in its view named "chartView".
 inline QChart *shownChart(QObject *dialog)
@@ -71,7 +81,7 @@ inline QStringList bars(QChart *chart)
     QBarCategoryAxis *axis = categoryAxis(chart);
     const QStringList labels = axis ? axis->categories() : QStringList();
     for (int i = 0; i < values.size(); ++i)
-        out.append(QStringLiteral("%1=%2").arg(labels.value(i, QStringLiteral("?"))).arg(values.at(i)));
+        out.append(QStringLiteral("%1=%2").arg(shownText(labels.value(i, QStringLiteral("?")))).arg(values.at(i)));
     return out;
 }
 
@@ -81,7 +91,18 @@ inline QStringList sliceLabels(QChart *chart)
     QStringList out;
     if (QPieSeries *pie = pieSeries(chart)) {
         for (QPieSlice *slice : pie->slices())
-            out.append(slice->label());
+            out.append(shownText(slice->label()));
+    }
+    return out;
+}
+
+// Every text drawn in the view's scene (axis labels and titles, legend, chart title), as shown.
+inline QStringList drawnTexts(QChartView *view)
+{
+    QStringList out;
+    for (QGraphicsItem *item : view->scene()->items()) {
+        if (auto *text = dynamic_cast<QGraphicsTextItem *>(item); text && text->isVisible())
+            out.append(text->toPlainText());
     }
     return out;
 }

@@ -3,10 +3,14 @@
 #include "analysis/chartfixtures.h"
 
 #include "analysis/chartblocks.h"
+#include "analysis/charttips.h"
 
+#include <QHelpEvent>
 #include <QHorizontalBarSeries>
+#include <QLegendMarker>
 #include <QPointer>
 #include <QTest>
+#include <QToolTip>
 
 #include <memory>
 
@@ -97,7 +101,8 @@ private slots:
             for (int i = 0; i < 3; ++i) {
                 QCOMPARE(slices.at(i)->brush().color().hslHue(), hues[i]);
                 QCOMPARE(slices.at(i)->value(), double(counts.value(counts.keys().at(i))));
-                QVERIFY(slices.at(i)->isLabelVisible());
+                // Named by the legend beside the pie: labels around it were cut at the edges.
+                QVERIFY(!slices.at(i)->isLabelVisible());
             }
             QCOMPARE(pieSeries(chart.get())->holeSize(), donut ? 0.4 : 0.0);
         }
@@ -156,6 +161,232 @@ private slots:
         std::unique_ptr<QChart> pie(buildPieChart(counts, settings()));
         QCOMPARE(pieSeries(pie.get())->count(), kChartEntryLimit);
         QCOMPARE(pie->title(), title);
+    }
+
+    // Categories, titles and legends show their texts as written: "<sans type>" is not an
+    // unknown tag, "x<y" is not cut at "<", "<b>gras</b>" is not bold. The counts keep them raw.
+    void markupShownAsWritten()
+    {
+        const CategoryCounts counts{{QStringLiteral("<sans type>"), 3}, {QStringLiteral("x<y"), 2},
+                                    {QStringLiteral("<b>gras</b>"), 1}, {QStringLiteral("a & b"), 1}};
+        ChartSettings s = settings();
+        s.valueAxisTitle = QStringLiteral("Nombre <i>de</i> nœuds");
+        using Builder = QChart *(*)(const CategoryCounts &, const ChartSettings &);
+        const QList<QPair<Builder, QStringList>> kinds{
+            {buildBarChart, {"<sans type>", "x<y", "<b>gras</b>", "a & b", "Nombre <i>de</i> nœuds"}},
+            {buildHorizontalBarChart, {"<sans type>", "x<y", "<b>gras</b>", "a & b"}},
+            {buildPieChart, {"<sans type> (3)", "x<y (2)", "<b>gras</b> (1)", "a & b (1)"}},
+            {buildDonutChart, {"<sans type> (3)", "x<y (2)", "<b>gras</b> (1)", "a & b (1)"}},
+        };
+        for (const auto &[build, expected] : kinds) {
+            QChartView view;
+            view.resize(1100, 700);
+            replaceChart(&view, build(counts, s));
+            view.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&view));
+            const QStringList drawn = drawnTexts(&view);
+            for (const QString &text : expected)
+                QVERIFY2(drawn.contains(text), qPrintable(text + QStringLiteral(" not in ") + drawn.join(QLatin1Char('|'))));
+        }
+    }
+
+    // A long category is shortened to the room its axis has; over its bar or its label a tip
+    // gives it whole, markup written as text.
+    void longLabelsShortenedWholeInTips_data()
+    {
+        QTest::addColumn<bool>("horizontal");
+        QTest::newRow("vertical bars") << false;
+        QTest::newRow("horizontal bars") << true;
+    }
+
+    void longLabelsShortenedWholeInTips()
+    {
+        QFETCH(bool, horizontal);
+        const QString longLabel = QStringLiteral("<b>") + QString(20, QLatin1Char('x'))
+                                  + QStringLiteral(" un label bien trop long pour tenir sous son histogramme ").repeated(3);
+        BarChartLook look;
+        look.horizontal = horizontal;
+        look.turnedLabels = !horizontal;
+        look.categoryTitle = QStringLiteral("Catégories");
+        QChartView view;
+        view.resize(700, 500);
+        ChartTips::install(&view);
+        replaceChart(&view, buildEntryBarChart({QStringLiteral("court"), longLabel, QStringLiteral("x<y")}, {1, 2, 3}, look));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+        const QStringList drawn = drawnTexts(&view);
+        QVERIFY(drawn.contains(QStringLiteral("court")));
+        QVERIFY(drawn.contains(QStringLiteral("x<y")));
+        QVERIFY(!drawn.contains(longLabel));
+        bool shortened = false;
+        for (const QString &text : drawn)
+            shortened = shortened || (text.endsWith(QStringLiteral("...")) && longLabel.startsWith(text.chopped(3)));
+        QVERIFY2(shortened, qPrintable(drawn.join(QLatin1Char('|'))));
+
+        // The middle of each category's band, over its bar and over its label.
+        QChart *chart = view.chart();
+        const QRectF plot = chart->plotArea();
+        const QStringList raw{QStringLiteral("court"), longLabel, QStringLiteral("x<y")};
+        for (int i = 0; i < 3; ++i) {
+            QList<QPointF> points;
+            if (horizontal) {
+                const double y = plot.bottom() - (i + 0.5) * plot.height() / 3;
+                points = {QPointF(plot.left() + 5, y), QPointF(plot.left() - 20, y)};
+            } else {
+                const double x = plot.left() + (i + 0.5) * plot.width() / 3;
+                points = {QPointF(x, plot.bottom() - 5), QPointF(x, plot.bottom() + 20)};
+            }
+            for (const QPointF &p : points) {
+                const QPoint at = view.mapFromScene(chart->mapToScene(p));
+                QCOMPARE(ChartTips::categoryAt(&view, at), raw.at(i));
+            }
+        }
+        // Outside the categories: no tip.
+        QVERIFY(ChartTips::categoryAt(&view, view.mapFromScene(chart->mapToScene(plot.topLeft() - QPointF(30, 30)))).isEmpty());
+
+        const double mid = horizontal ? plot.bottom() - 1.5 * plot.height() / 3 : plot.left() + 1.5 * plot.width() / 3;
+        const QPoint over = view.mapFromScene(chart->mapToScene(horizontal ? QPointF(plot.left() + 5, mid)
+                                                                           : QPointF(mid, plot.bottom() - 5)));
+        QHelpEvent help(QEvent::ToolTip, over, view.viewport()->mapToGlobal(over));
+        QCoreApplication::sendEvent(view.viewport(), &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), chartTipText(longLabel));
+        QCOMPARE(shownText(QToolTip::text()), longLabel);
+        QToolTip::hideText();
+    }
+
+    // A share cannot show a negative or zero value: the pie leaves such entries out and its
+    // title says how many; bars draw them all.
+    void pieLeavesOutValuesNotAboveZero_data()
+    {
+        QTest::addColumn<QList<double>>("values");
+        QTest::addColumn<QStringList>("slices");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("all above zero") << QList<double>{50, 5, 1} << QStringList{"a", "b", "c"} << QString();
+        QTest::newRow("one negative") << QList<double>{-5, 55, 1} << QStringList{"b", "c"}
+                                      << QStringLiteral("1 valeur négative ou nulle non représentée");
+        QTest::newRow("negative and zero") << QList<double>{-5, 0, 55} << QStringList{"c"}
+                                           << QStringLiteral("2 valeurs négatives ou nulles non représentées");
+        QTest::newRow("none above zero") << QList<double>{-1, 0, -2} << QStringList{}
+                                         << QStringLiteral("3 valeurs négatives ou nulles non représentées");
+    }
+
+    void pieLeavesOutValuesNotAboveZero()
+    {
+        QFETCH(QList<double>, values);
+        QFETCH(QStringList, slices);
+        QFETCH(QString, title);
+        const QStringList labels{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+        for (bool donut : {false, true}) {
+            PieChartLook look;
+            look.donut = donut;
+            std::unique_ptr<QChart> pie(buildEntryPieChart(labels, values, look));
+            QCOMPARE(sliceLabels(pie.get()), slices);
+            QCOMPARE(shownText(pie->title()), title);
+            // What is drawn is a share of the drawn values only.
+            double sum = 0;
+            for (QPieSlice *slice : pieSeries(pie.get())->slices()) {
+                QVERIFY(slice->value() > 0);
+                sum += slice->percentage();
+            }
+            QVERIFY(slices.isEmpty() || qAbs(sum - 1.0) < 1e-9);
+        }
+        std::unique_ptr<QChart> bars(buildEntryBarChart(labels, values, BarChartLook()));
+        QCOMPARE(barValues(bars.get()), values);
+    }
+
+    // The legend beside the pie names every slice whole, with its value; a slice's tip too.
+    void pieLegendNamesTheSlices()
+    {
+        const CategoryCounts counts{{QStringLiteral("montant"), 6}, {QStringLiteral("<b>Alice</b>"), 2}};
+        QChartView view;
+        replaceChart(&view, buildPieChart(counts, settings()));
+        QChart *pie = view.chart();
+        QVERIFY(pie->legend()->isVisible());
+        QCOMPARE(pie->legend()->alignment(), Qt::AlignRight);
+        QVERIFY(pie->legend()->showToolTips());
+        QStringList named;
+        for (QLegendMarker *marker : pie->legend()->markers())
+            named.append(shownText(marker->label()));
+        QCOMPARE(named, (QStringList{"<b>Alice</b> (2)", "montant (6)"}));
+        QPieSeries *series = pieSeries(pie);
+        for (QPieSlice *slice : series->slices())
+            QVERIFY(!slice->isLabelVisible());
+
+        // The slice under the pointer is the tip, as written.
+        emit series->hovered(series->slices().first(), true);
+        QCOMPARE(ChartTips::categoryAt(&view, QPoint(1, 1)), QStringLiteral("<b>Alice</b> (2)"));
+        emit series->hovered(series->slices().first(), false);
+        QVERIFY(ChartTips::categoryAt(&view, QPoint(1, 1)).isEmpty());
+    }
+
+    // Round steps (1, 2 or 5 times a power of ten), at most ten intervals from a multiple of
+    // the step, 0 always on the axis, plain decimals.
+    void valueAxisTicks_data()
+    {
+        QTest::addColumn<double>("lowest");
+        QTest::addColumn<double>("largest");
+        QTest::addColumn<int>("intervals");
+        QTest::addColumn<double>("min");
+        QTest::addColumn<double>("max");
+        QTest::addColumn<int>("ticks");
+        QTest::addColumn<QString>("format");
+        QTest::newRow("1 to 6") << 1.0 << 6.0 << 10 << 0.0 << 6.0 << 7 << "%.0f";
+        QTest::newRow("3 and 12.5") << 3.0 << 12.5 << 10 << 0.0 << 14.0 << 8 << "%.0f";
+        QTest::newRow("-5 and 55") << -5.0 << 55.0 << 10 << -10.0 << 60.0 << 8 << "%.0f";
+        QTest::newRow("small fractions") << 0.001 << 0.0042 << 10 << 0.0 << 0.0045 << 10 << "%.4f";
+        QTest::newRow("unix time") << 5.0 << 1.7e9 << 10 << 0.0 << 1.8e9 << 10 << "%.0f";
+        QTest::newRow("all zero") << 0.0 << 0.0 << 10 << 0.0 << 1.0 << 11 << "%.1f";
+        QTest::newRow("negatives only") << -25.0 << -3.0 << 10 << -25.0 << 0.0 << 6 << "%.0f";
+        QTest::newRow("five intervals at most") << -5.0 << 1.7e9 << 5 << -5e8 << 2e9 << 6 << "%.0f";
+    }
+
+    void valueAxisTicks()
+    {
+        QFETCH(double, lowest);
+        QFETCH(double, largest);
+        QFETCH(int, intervals);
+        QFETCH(double, min);
+        QFETCH(double, max);
+        QFETCH(int, ticks);
+        QFETCH(QString, format);
+        QValueAxis axis;
+        configureValueAxis(&axis, lowest, largest, intervals);
+        QVERIFY2(qAbs(axis.min() - min) < 1e-9 * std::max(1.0, qAbs(min)), qPrintable(QString::number(axis.min())));
+        QVERIFY2(qAbs(axis.max() - max) < 1e-9 * std::max(1.0, qAbs(max)), qPrintable(QString::number(axis.max())));
+        QCOMPARE(axis.tickCount(), ticks);
+        QCOMPARE(axis.labelFormat(), format);
+        QCOMPARE(axis.tickType(), QValueAxis::TicksFixed);
+    }
+
+    // Value labels side by side along the bottom of horizontal bars never overlap: wide ones
+    // get fewer intervals, and more come back when the plot grows.
+    void valueLabelsAcrossFitThePlot()
+    {
+        BarChartLook look;
+        look.horizontal = true;
+        QChartView view;
+        view.resize(500, 400);
+        replaceChart(&view, buildEntryBarChart({QStringLiteral("a"), QStringLiteral("b")}, {-5, 1.7e9}, look));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QValueAxis *axis = valueAxis(view.chart());
+        const auto fits = [&] {
+            const QFontMetricsF metrics(axis->labelsFont());
+            const int decimals = axis->labelFormat().mid(2).chopped(1).toInt(); // "%.Nf"
+            const double widest = std::max(metrics.horizontalAdvance(QString::number(axis->min(), 'f', decimals)),
+                                           metrics.horizontalAdvance(QString::number(axis->max(), 'f', decimals)));
+            return (axis->tickCount() - 1) * widest <= view.chart()->plotArea().width();
+        };
+        QTRY_VERIFY(fits());
+        QVERIFY(axis->min() <= -5 && axis->max() >= 1.7e9);
+        const int narrow = axis->tickCount();
+        QVERIFY(narrow < 11);
+        view.resize(1600, 400);
+        QTRY_VERIFY(axis->tickCount() > narrow);
+        QTRY_VERIFY(fits());
+        QVERIFY(axis->tickCount() > narrow);
     }
 
     void replacedChartIsDeleted()

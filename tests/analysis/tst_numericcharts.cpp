@@ -260,7 +260,10 @@ private slots:
                                {{QStringLiteral("v"), QStringLiteral("1234567")}}));
         DataAnalysisNodeAttrNumChartDialog d(&g, {});
         auto *kind = namedChild<QComboBox>(&d, "chartType");
-        QCOMPARE(valueAxis(shownChart(&d))->labelFormat(), QStringLiteral("%g"));
+        // Round ticks, written in full.
+        QCOMPARE(valueAxis(shownChart(&d))->labelFormat(), QStringLiteral("%.0f"));
+        QCOMPARE(valueAxis(shownChart(&d))->max(), 1400000.0);
+        QCOMPARE(valueAxis(shownChart(&d))->tickCount(), 8);
         kind->setCurrentIndex(1);
         QVERIFY(qobject_cast<QHorizontalBarSeries *>(barSeries(shownChart(&d))));
         kind->setCurrentIndex(2);
@@ -268,6 +271,26 @@ private slots:
         QCOMPARE(pieSeries(shownChart(&d))->holeSize(), 0.0);
         kind->setCurrentIndex(3);
         QCOMPARE(pieSeries(shownChart(&d))->holeSize(), 0.4);
+    }
+
+    // A pie of values that are negative or zero would draw them as shares: they are left out
+    // and the title says so; bars and statistics keep every value.
+    void negativeValuesLeftOutOfPies()
+    {
+        Graph g;
+        const QList<QPair<QString, QString>> values{{"A", "-5"}, {"B", "55"}, {"C", "0"}};
+        for (const auto &[label, value] : values)
+            addNode(g, numericNode(label, QStringLiteral("IP"), label, {{QStringLiteral("montant"), value}}));
+        DataAnalysisNodeAttrNumChartDialog d(&g, {});
+        auto *kind = namedChild<QComboBox>(&d, "chartType");
+        QCOMPARE(barValues(shownChart(&d)).size(), 3);
+        QCOMPARE(valueAxis(shownChart(&d))->min(), -10.0);
+        for (int k : {2, 3}) {
+            kind->setCurrentIndex(k);
+            QCOMPARE(sliceLabels(shownChart(&d)), QStringList{"B (55)"});
+            QCOMPARE(shownText(shownChart(&d)->title()), QStringLiteral("2 valeurs négatives ou nulles non représentées"));
+        }
+        QCOMPARE(statsText(&d), QStringLiteral("Moyenne : 16.667 — Écart-type : 27.183 — N = 3"));
     }
 
     // A large type draws its first entries only; the statistics still cover every value.

@@ -6,6 +6,7 @@
 #include <QDateTimeEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 
@@ -79,10 +80,27 @@ struct Bar
             start->setDateTime(s);
         }
     }
-    bool isPlaying() const { return play->text() == QStringLiteral("⏸"); }
+    // The button shows the style's media icon (a glyph may be missing from the fonts), in the
+    // button's text colour.
+    bool shows(QStyle::StandardPixmap icon) const
+    {
+        const QImage shown = play->icon().pixmap(16).toImage();
+        const QImage standard = w.style()->standardIcon(icon).pixmap(16).toImage();
+        const QColor ink = play->palette().color(QPalette::ButtonText);
+        bool inked = false;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                inked = inked || (c.alpha() == 255 && c.rgb() == ink.rgb());
+            }
+        }
+        return play->text().isEmpty() && inked && shown.createAlphaMask() == standard.createAlphaMask();
+    }
+    bool isPlaying() const { return shows(QStyle::SP_MediaPause) && play->toolTip() == QStringLiteral("Pause"); }
     void checkStopped() const
     {
-        QCOMPARE(play->text(), QStringLiteral("▶"));
+        QVERIFY(shows(QStyle::SP_MediaPlay));
+        QCOMPARE(play->toolTip(), QStringLiteral("Lecture"));
         QVERIFY(instant->isEnabled());
         QVERIFY(!timer->isActive());
     }
@@ -115,7 +133,12 @@ private slots:
         QCOMPARE(bar.slider->value(), 0);
         QCOMPARE(bar.slider->maximum(), int(bar.start->dateTime().secsTo(bar.end->dateTime()) / 60));
 
-        QCOMPARE(bar.play->text(), QStringLiteral("▶"));
+        bar.checkStopped();
+        // Another theme: the icon takes its colours.
+        QPalette other = bar.w.palette();
+        other.setColor(QPalette::ButtonText, QColor(250, 20, 200));
+        bar.w.setPalette(other);
+        bar.checkStopped();
         QCOMPARE(bar.clear->text(), QStringLiteral("∞"));
         QCOMPARE(bar.clear->toolTip(), QStringLiteral("Désactiver le filtre temporel"));
         QVERIFY(!bar.timer->isActive());
@@ -205,6 +228,31 @@ private slots:
         QCOMPARE(seen.events.at(1).b, at("2024-03-01T10:30:40"));
         QCOMPARE(seen.events.at(2).a, at("2024-03-01T10:30:00"));
         QCOMPARE(bar.instant->dateTime(), at("2024-03-01T10:30:00"));
+    }
+
+    // A period set from outside (the graph's own) is announced once, from its start, and a
+    // playback goes on over it.
+    void periodSetFromOutside()
+    {
+        Bar bar;
+        bar.slider->setValue(500);
+        bar.play->click();
+        Announcements seen(&bar.w);
+        bar.w.setPeriod(at("2015-06-01T00:00:00"), at("2015-06-03T00:00:00"));
+        QCOMPARE(seen.kinds(), QStringLiteral("ri"));
+        QCOMPARE(seen.events.at(0).a, at("2015-06-01T00:00:00"));
+        QCOMPARE(seen.events.at(0).b, at("2015-06-03T00:00:00"));
+        QCOMPARE(seen.events.at(1).a, at("2015-06-01T00:00:00"));
+        QCOMPARE(bar.w.periodStart(), at("2015-06-01T00:00:00"));
+        QCOMPARE(bar.w.periodEnd(), at("2015-06-03T00:00:00"));
+        QCOMPARE(bar.slider->value(), 0);
+        QCOMPARE(bar.slider->maximum(), 2 * 24 * 60);
+        QVERIFY(bar.isPlaying() && bar.timer->isActive());
+
+        // An end before the start empties the period.
+        bar.w.setPeriod(at("2015-06-03T00:00:00"), at("2015-06-01T00:00:00"));
+        QCOMPARE(bar.w.periodEnd(), at("2015-06-03T00:00:00"));
+        QCOMPARE(bar.slider->maximum(), 0);
     }
 
     void crossingFieldsEmptiesThePeriod_data()

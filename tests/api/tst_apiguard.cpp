@@ -145,7 +145,10 @@ void TestApiGuard::requestsWithBodiesKeepTheConnectionInStep()
 void TestApiGuard::idleConnectionIsClosed()
 {
     ApiTestServer api(Graph(), false);
-    api.server.setIdleTimeout(300);
+    ApiConnectionLimits limits;
+    limits.idleTimeoutMs = 300;
+    limits.headTimeoutMs = 300;
+    api.server.setConnectionLimits(limits);
     QVERIFY(api.server.start(QHostAddress::LocalHost, 0));
     RawClient quiet(api.port());
     RawClient partial(api.port());
@@ -153,6 +156,8 @@ void TestApiGuard::idleConnectionIsClosed()
     QVERIFY(quiet.waitForClose(3000));
     QVERIFY(partial.waitForClose(3000));
     QVERIFY(quiet.received().isEmpty());
+    // A head that never ends is told why.
+    QCOMPARE(partial.status(), 408);
 }
 
 void TestApiGuard::keysNeverReachTheLog()

@@ -153,6 +153,9 @@ struct ScriptAnswers : DialogAnswers
     QList<QMessageBox::Icon> icons;
     QList<Qt::TextFormat> formats;
     bool yes = true;
+    // The button clicked in a box that offers it ("Enregistrer et lancer" or "Annuler" before
+    // a run on a changed tab).
+    QString choice = QStringLiteral("Enregistrer et lancer");
 
     ScriptAnswers()
     {
@@ -164,6 +167,13 @@ struct ScriptAnswers : DialogAnswers
             texts.append(box->text());
             icons.append(box->icon());
             formats.append(box->textFormat());
+            const QList<QAbstractButton *> buttons = box->buttons();
+            for (QAbstractButton *button : buttons) {
+                if (button->text() == choice && buttons.size() > 1) {
+                    button->click();
+                    return box->result();
+                }
+            }
             if (box->button(QMessageBox::Yes))
                 return int(yes ? QMessageBox::Yes : QMessageBox::No);
             return int(QMessageBox::Ok);

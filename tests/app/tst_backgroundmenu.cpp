@@ -154,7 +154,7 @@ void TestBackgroundMenu::entriesOnAnEmptyScene()
     QCOMPARE(reorganise,
              (QStringList{QStringLiteral("Grille"), QStringLiteral("Zigzag"), QStringLiteral("Cercle"),
                           QStringLiteral("Aléatoire"), QStringLiteral("Radial (par niveaux)"),
-                          QStringLiteral("Composantes connectées"), QStringLiteral("Force-directed (rapide)"),
+                          QStringLiteral("Composantes connectées"), QStringLiteral("Force dirigée (rapide)"),
                           QStringLiteral("Force dirigée (compacte)"), QStringLiteral("Force dirigée (aérée)"),
                           QStringLiteral("Clusters par type (+relax)")}));
     for (const char *entry : {"Timeline/Afficher", "Timeline/Masquer", "Timeline/Editer",
@@ -596,7 +596,7 @@ void TestBackgroundMenu::submenusRunTheirCommands()
     {
         BackgroundMenu menu(w, QStringLiteral("Réorganiser/Grille"));
         openMenu(tab);
-        QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Layout grille appliqué"));
+        QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Disposition en grille appliquée"));
     }
     {
         BackgroundMenu menu(w, QStringLiteral("Séparation multi-liens/×3"));

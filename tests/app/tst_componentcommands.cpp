@@ -16,6 +16,8 @@
 #include <QBuffer>
 #include <QSpinBox>
 #include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 namespace {
@@ -63,6 +65,10 @@ struct ComponentWindow
             if (qobject_cast<ComponentOptionsDialog *>(d)) {
                 if (auto *create = d->findChild<QCheckBox *>(QStringLiteral("createNodesCheck")))
                     create->setChecked(true);
+                // The AS downstreams asked of a service of the older form ("/asn/%1/downstreams").
+                auto *provider = d->findChild<QLineEdit *>(QStringLiteral("providerEdit"));
+                if (provider && provider->text().contains(QLatin1String("asn-neighbours")))
+                    provider->setText(server.baseUrl() + QStringLiteral("/asn/%1/downstreams"));
                 return int(acceptOptions ? QDialog::Accepted : QDialog::Rejected);
             }
             if (qobject_cast<EvmOptionsDialog *>(d))
@@ -92,6 +98,22 @@ QByteArray greenTile()
     return png;
 }
 
+// Counts the close events of the object it filters.
+class CloseCounter : public QObject
+{
+public:
+    explicit CloseCounter(int *count) : count_(count) {}
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close)
+            ++*count_;
+        return false;
+    }
+
+private:
+    int *count_;
+};
+
 // Closes every map preview a test opened.
 void closePreviews()
 {
@@ -120,9 +142,9 @@ private slots:
         QTest::newRow("peers") << WindowSlot(&MainWindow::openComponentAsToPeers)
                                << QStringLiteral("Pairs (peers) depuis un AS") << peers;
         QTest::newRow("downstreams") << WindowSlot(&MainWindow::openComponentAsToDownstreams)
-                                     << QStringLiteral("Downstreams (fournisseurs en aval) depuis un AS") << peers;
+                                     << QStringLiteral("AS en aval (clients) depuis un AS") << peers;
         QTest::newRow("upstreams") << WindowSlot(&MainWindow::openComponentAsToUpstreams)
-                                   << QStringLiteral("Upstreams (fournisseurs en amont) depuis un AS") << peers;
+                                   << QStringLiteral("AS en amont (fournisseurs) depuis un AS") << peers;
         QTest::newRow("dns") << WindowSlot(&MainWindow::openComponentDnsResolution) << QStringLiteral("Résolution DNS")
                              << QStringLiteral("Résolution DNS terminée");
         QTest::newRow("geolocation") << WindowSlot(&MainWindow::openComponentIpGeolocalisation)
@@ -196,12 +218,12 @@ private slots:
         }
         QVERIFY(!created.isEmpty());
         QVERIFY(w.tab->scene->nodeItem(created));
-        QCOMPARE(w.status(), QStringLiteral("Recherche de pairs terminée"));
-        QCOMPARE(w.recorded.log, QStringList{QStringLiteral("[OK] AS1 → 1 downstream(s) (appliqués selon votre choix)")});
+        QCOMPARE(w.status(), QStringLiteral("Recherche de pairs terminée — 1 nœud enrichi, 0 erreur, 0 ignoré"));
+        QCOMPARE(w.recorded.log, QStringList{QStringLiteral("[OK] AS1 → 1 AS en aval (appliqués selon votre choix)")});
     }
 
-    // During a request the node is deleted and the tab's closing is tried: the tab stays,
-    // nothing is written, nothing breaks.
+    // During a request the node is deleted and the tab is closed: the run is cancelled at
+    // once, the tab stays until the run has returned, then closes (asking about its changes).
     void windowUsedDuringTheRun()
     {
         ComponentWindow w;
@@ -211,28 +233,52 @@ private slots:
                         FakeHttpResponse::json(R"({"downstreams":[{"asn":64500,"name":"New"}]})"));
         int tabsDuring = 0;
         bool heldDuring = false;
+        bool cancelledDuring = false;
         w.server.onRequest = [&](const FakeHttpRequest &) {
             auto *progress = w.window.findChild<ComponentUtils::ComponentProgressDialog *>();
             heldDuring = progress && progress->isVisible() && progress->parentWidget() == &w.window;
             w.window.deleteNodesByIds({QStringLiteral("a1")});
             w.window.closeTab(w.window.tabIndexOf(w.tab));
             tabsDuring = w.window.tabWidget()->count();
+            cancelledDuring = progress && progress->cancelled;
         };
-        w.select({QStringLiteral("a1")});
+        w.select({QStringLiteral("a1"), QStringLiteral("a2")});
         w.window.openComponentAsToDownstreams();
 
         QVERIFY(heldDuring);
         QCOMPARE(tabsDuring, 2);
-        QCOMPARE(w.boxTexts, QStringList{QStringLiteral("Un composant travaille encore sur cet onglet : attendez la "
-                                                        "fin de son exécution avant de le fermer.")});
-        QCOMPARE(w.window.tabIndexOf(w.tab), 0);
-        QCOMPARE(w.tab->graph.nodes.keys(), QStringList{QStringLiteral("a2")});
-        QVERIFY(w.tab->graph.edges.isEmpty());
-        QVERIFY(!w.tab->scene->nodeItem(QStringLiteral("a1")));
-        QCOMPARE(w.status(), QStringLiteral("Recherche de pairs terminée"));
-        // Once the run is over the tab closes as any other.
-        w.window.closeTab(w.window.tabIndexOf(w.tab));
+        QVERIFY(cancelledDuring);
+        QCOMPARE(w.server.requests().size(), 1); // a2 was never asked
+        // The question about the changes came after the run; the tab is gone.
+        QCOMPARE(w.boxTexts.size(), 1);
+        QVERIFY(w.boxTexts.first().contains(QStringLiteral("modifications non enregistrées")));
         QCOMPARE(w.window.tabWidget()->count(), 1);
+        QCOMPARE(w.window.tabIndexOf(w.tab), -1);
+        // The cancelled run's window stays with its summary.
+        auto *progress = w.window.findChild<ComponentUtils::ComponentProgressDialog *>();
+        QVERIFY(progress && progress->isVisible());
+        QVERIFY(progress->statusLabel->text().contains(QStringLiteral("annulé : 1 non traité")));
+    }
+
+    // "Quitter" during a run cancels it; the window closes (asking about changes) only once the
+    // run has returned, never while it still writes.
+    void quitDuringTheRun()
+    {
+        ComponentWindow w;
+        w.server.answer(QStringLiteral("/asn/1/downstreams"),
+                        FakeHttpResponse::json(R"({"downstreams":[{"asn":64500,"name":"New"}]})"));
+        int closeEvents = 0;
+        bool closedDuring = true;
+        CloseCounter counter(&closeEvents);
+        w.window.installEventFilter(&counter);
+        w.window.show();
+        w.server.onRequest = [&](const FakeHttpRequest &) { closedDuring = w.window.close(); };
+        w.select({QStringLiteral("a1"), QStringLiteral("a2")});
+        w.window.openComponentAsToDownstreams();
+        QVERIFY(!closedDuring);
+        QCOMPARE(w.server.requests().size(), 1);
+        QCOMPARE(closeEvents, 2); // refused during the run, taken up after it
+        QVERIFY(!w.window.isVisible());
     }
 
     // With no tab at all a slot does nothing.
@@ -257,7 +303,7 @@ private slots:
                  (QStringList{"Réseau", "Menaces", "Blockchain", "Localisation", "IA", "|",
                               "Composants Python/Powershell"}));
         const QStringList network{"Résolution DNS…", "Géolocalisation IP…", "IP → AS…", "AS → CIDR…",
-                                  "CIDR → AS…", "AS → pairs…", "AS → downstreams…", "AS → upstreams…"};
+                                  "CIDR → AS…", "AS → pairs…", "AS → AS en aval…", "AS → AS en amont…"};
         const QStringList threats{"VirusTotal : IP…", "VirusTotal : domaine…", "VirusTotal : fichier…",
                                   "VirusTotal : téléchargement d'échantillon…", "VirusTotal : URL…",
                                   "Fuites de données d'une adresse e-mail…",
@@ -281,16 +327,16 @@ private slots:
             }
         }
         // A built entry reaches its slot.
-        menuEntry(w.window, QStringList{"&Outils", "Composants", "Réseau", "AS → downstreams…"})->trigger();
+        menuEntry(w.window, QStringList{"&Outils", "Composants", "Réseau", "AS → AS en aval…"})->trigger();
         QCOMPARE(w.status(), QStringLiteral("Aucun nœud sélectionné"));
         w.select({QStringLiteral("a1")});
         w.acceptOptions = false;
-        menuEntry(w.window, QStringList{"&Outils", "Composants", "Réseau", "AS → upstreams…"})->trigger();
-        QCOMPARE(w.dialogTitles, QStringList{QStringLiteral("Upstreams (fournisseurs en amont) depuis un AS")});
+        menuEntry(w.window, QStringList{"&Outils", "Composants", "Réseau", "AS → AS en amont…"})->trigger();
+        QCOMPARE(w.dialogTitles, QStringList{QStringLiteral("AS en amont (fournisseurs) depuis un AS")});
     }
 
     // The map needs no selection and rebuilds nothing; its text comes only with a preview, with
-    // the count of tiles that did not come; the tab cannot close during the download.
+    // the count of tiles that did not come; closing the tab stops the download first.
     void openStreetMap()
     {
         ComponentWindow w;
@@ -310,14 +356,9 @@ private slots:
         w.window.tabWidget()->setCurrentIndex(w.window.tabIndexOf(w.tab));
         addNode(w.tab->graph, makeNode(QStringLiteral("late")));
 
-        // One of the two tiles missing; closing the tab is tried during the download.
+        // One of the two tiles missing.
         w.server.answer(QStringLiteral("/12/2074/1409.png"), FakeHttpResponse::typed("image/png", greenTile()));
-        w.server.onRequest = [&](const FakeHttpRequest &) { w.window.closeTab(w.window.tabIndexOf(w.tab)); };
         w.window.openComponentOpenStreetMap();
-        w.server.onRequest = nullptr;
-        QCOMPARE(w.window.tabIndexOf(w.tab), 0);
-        QCOMPARE(w.boxTexts.size(), 2);
-        QVERIFY(w.boxTexts.constFirst().startsWith(QStringLiteral("Un composant travaille encore")));
         QCOMPARE(w.server.paths(), QStringList({QStringLiteral("/12/2073/1409.png"), QStringLiteral("/12/2074/1409.png")}));
         QCOMPARE(w.status(), QStringLiteral("Prévisualisation OpenStreetMap ouverte (temporaire) — 1 tuile(s) manquante(s)"));
         QVERIFY(!w.tab->scene->nodeItem(QStringLiteral("late")));
@@ -325,13 +366,24 @@ private slots:
         w.server.answer(QStringLiteral("/12/2073/1409.png"), FakeHttpResponse::typed("image/png", greenTile()));
         w.window.openComponentOpenStreetMap();
         QCOMPARE(w.status(), QStringLiteral("Prévisualisation OpenStreetMap ouverte (temporaire)"));
+        closePreviews();
+
+        // Closing the tab during the download stops it before the next tile, nothing is
+        // shown, and the tab closes once the download has returned.
+        w.server.clearRequests();
+        w.server.onRequest = [&](const FakeHttpRequest &) { w.window.closeTab(w.window.tabIndexOf(w.tab)); };
+        w.window.openComponentOpenStreetMap();
+        w.server.onRequest = nullptr;
+        QCOMPARE(w.server.requests().size(), 1);
+        QCOMPARE(w.window.tabIndexOf(w.tab), -1);
+        QCOMPARE(w.window.tabWidget()->count(), 1);
 
         // Options refused: nothing opened, nothing said.
         w.window.statusBar()->showMessage(QStringLiteral("avant"));
         acceptMap = false;
         w.window.openComponentOpenStreetMap();
         QCOMPARE(w.status(), QStringLiteral("avant"));
-        QCOMPARE(w.server.requests().size(), 4);
+        QCOMPARE(w.server.requests().size(), 1);
         closePreviews();
     }
 };

@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
 
@@ -131,7 +132,7 @@ private slots:
         QCOMPARE(combo->itemData(0).toString(), QStringLiteral("openai_compatible"));
         auto *table = namedChild<QTableWidget>(&dialog, "headersTable");
         QCOMPARE(table->columnCount(), 2);
-        QCOMPARE(table->horizontalHeaderItem(0)->text(), QStringLiteral("Header"));
+        QCOMPARE(table->horizontalHeaderItem(0)->text(), QStringLiteral("En-tête"));
         QCOMPARE(table->horizontalHeaderItem(1)->text(), QStringLiteral("Valeur"));
         auto *save = namedChild<QPushButton>(&dialog, "saveButton");
         QCOMPARE(save->text(), QStringLiteral("Enregistrer"));
@@ -185,8 +186,11 @@ private slots:
             writeConfig(content);
         ConfigurationDialog dialog;
         const auto fields = dialog.findChildren<QLineEdit *>();
-        for (const QLineEdit *field : fields)
-            QVERIFY2(field->text().isEmpty(), qPrintable(field->objectName()));
+        for (const QLineEdit *field : fields) {
+            if (!qobject_cast<QAbstractSpinBox *>(field->parentWidget()))
+                QVERIFY2(field->text().isEmpty(), qPrintable(field->objectName()));
+        }
+        QCOMPARE(namedChild<QSpinBox>(&dialog, "idleTimeoutSpin")->value(), 0);
         QCOMPARE(namedChild<QComboBox>(&dialog, "providerCombo")->currentIndex(), 0);
         QCOMPARE(namedChild<QStackedWidget>(&dialog, "providerPages")->currentIndex(), 0);
         QCOMPARE(namedChild<QTableWidget>(&dialog, "headersTable")->rowCount(), 0);
@@ -256,6 +260,34 @@ private slots:
         QCOMPARE(edit(&again, "baseUrlEdit")->text(), QStringLiteral("http://127.0.0.1:8/v1"));
         QCOMPARE(edit(&again, "componentsDirEdit")->text(), QStringLiteral("/opt/composants"));
         QCOMPARE(namedChild<QTableWidget>(&again, "headersTable")->rowCount(), 2);
+    }
+
+    // The idle time-out of the assistant's requests: none by default ("Aucun"), written in
+    // seconds when set, its key removed when set back to none.
+    void idleTimeoutField()
+    {
+        writeConfig(R"({"ai":{"provider":"openai_compatible",
+                               "openai_compatible":{"base_url":"http:\/\/127.0.0.1:8\/v1","idle_timeout_seconds":120}}})");
+        {
+            ConfigurationDialog dialog;
+            auto *spin = namedChild<QSpinBox>(&dialog, "idleTimeoutSpin");
+            QCOMPARE(spin->value(), 120);
+            spin->setValue(0);
+            QCOMPARE(spin->text(), QStringLiteral("Aucun"));
+            SaveAnswers answers;
+            QVERIFY(dialog.writeConfigFile());
+        }
+        QJsonObject page = fileOnDisk().value(QStringLiteral("ai")).toObject().value(QStringLiteral("openai_compatible")).toObject();
+        QVERIFY(!page.contains(QStringLiteral("idle_timeout_seconds")));
+        QCOMPARE(page.value(QStringLiteral("base_url")).toString(), QStringLiteral("http://127.0.0.1:8/v1"));
+        {
+            ConfigurationDialog dialog;
+            namedChild<QSpinBox>(&dialog, "idleTimeoutSpin")->setValue(45);
+            SaveAnswers answers;
+            QVERIFY(dialog.writeConfigFile());
+        }
+        page = fileOnDisk().value(QStringLiteral("ai")).toObject().value(QStringLiteral("openai_compatible")).toObject();
+        QCOMPARE(page.value(QStringLiteral("idle_timeout_seconds")).toInt(), 45);
     }
 
     // Clearing a shown field removes its key; an empty form over a missing file writes the

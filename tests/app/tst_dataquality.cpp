@@ -51,11 +51,16 @@ Graph fixture(const QString &existingFile)
     g.nodes[QStringLiteral("n9")].attrs.append({QString(), QStringLiteral("note"), QStringLiteral("b")});
 
     const QStringList icons{":/absent.png", "qrc:/absent.png", "resources:/res/res/kalvio.png",
-                            "resources:/res/res/absent.png", "/no/such/icon.png", existingFile, "  "};
+                            "resources:/res/res/absent.png", "/no/such/icon.png", existingFile, "  ",
+                            // A web link names no file: never missing.
+                            "https://exemple.org/logo.png"};
     for (int i = 0; i < icons.size(); ++i)
         g.nodes[QStringLiteral("n%1").arg(i + 1)].mediaPath = icons.at(i);
     g.nodes[QStringLiteral("n1")].medias = {mediaAt(QString()), mediaAt(QStringLiteral(":/absent.pdf")),
-                                             mediaAt(existingFile), mediaAt(QStringLiteral("/no/such.pdf"))};
+                                             mediaAt(existingFile), mediaAt(QStringLiteral("/no/such.pdf")),
+                                             // Web links name no file: never missing.
+                                             mediaAt(QStringLiteral("https://exemple.org/rapport.pdf")),
+                                             mediaAt(QStringLiteral("ftp://exemple.org/a.zip"))};
 
     for (int i = 0; i < 20; ++i) {
         addEdge(g, makeEdge(QStringLiteral("e%1").arg(i), QStringLiteral("n%1").arg(i),
@@ -82,9 +87,9 @@ const char *const fixtureReport =
     "  - Début > Fin (nœuds)\t1\n"
     "  - Début > Fin (relations)\t1\n"
     "Médias\t\n"
-    "  - Nœuds avec icône\t6\n"
+    "  - Nœuds avec icône\t7\n"
     "  - Icônes manquantes\t2\n"
-    "  - Médias listés\t4\n"
+    "  - Médias listés\t6\n"
     "  - Médias manquants\t2\n"
     "Intégrité des relations\t\n"
     "  - Source inexistante\t1\n"

@@ -166,16 +166,16 @@ void TestLayoutProgress::quickRunShowsNoWindow()
     w.layoutForceDirected();
     QCOMPARE(watch.shown, 0);
     QVERIFY(nodePositions(tab->graph) != before);
-    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Layout force-directed appliqué"));
+    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Disposition force dirigée (rapide) appliquée"));
 }
 
 void TestLayoutProgress::completedRun_data()
 {
     QTest::addColumn<int>("command");
     QTest::addColumn<QString>("status");
-    QTest::newRow("fast") << int(Fast) << QStringLiteral("Layout force-directed appliqué");
-    QTest::newRow("compact") << int(Compact) << QStringLiteral("Layout force (compact) appliqué");
-    QTest::newRow("spaced") << int(Spaced) << QStringLiteral("Layout force (spacé) appliqué");
+    QTest::newRow("fast") << int(Fast) << QStringLiteral("Disposition force dirigée (rapide) appliquée");
+    QTest::newRow("compact") << int(Compact) << QStringLiteral("Disposition force dirigée (compacte) appliquée");
+    QTest::newRow("spaced") << int(Spaced) << QStringLiteral("Disposition force dirigée (aérée) appliquée");
     QTest::newRow("custom") << int(Custom) << QString();
 }
 
@@ -238,14 +238,14 @@ void TestLayoutProgress::cancelledRun()
     runLayoutCommand(w, command);
     QCOMPARE(watch.shown, 1);
     if (ticks > 0)
-        QVERIFY2(watch.statusAtCancel.startsWith(QStringLiteral("Calcul du layout… ")),
+        QVERIFY2(watch.statusAtCancel.startsWith(QStringLiteral("Calcul de la disposition… ")),
                  qPrintable(watch.statusAtCancel));
 
     // Positions, items and their selection as they were; the window is gone.
     QCOMPARE(nodePositions(tab->graph), before);
     QCOMPARE(itemPositions(tab->scene), before);
     QVERIFY(tab->scene->nodeItem(QStringLiteral("n7"))->isSelected());
-    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Layout annulé"));
+    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Disposition annulée"));
     QVERIFY(w.findChildren<ComponentProgressDialog *>().isEmpty());
 
     // The runLayoutCommand let go of the graph: its tab closes.

@@ -155,10 +155,11 @@ void TestMainWindowMenus::menuContents_data()
                                            QStringLiteral("Stopper l’API")};
     QTest::newRow("Visualisation") << QStringLiteral("&Outils>Visualisation des données")
                                    << QStringList{QStringLiteral("Attributs numériques"),
-                                                  QStringLiteral("Attributs des noeuds"),
+                                                  QStringLiteral("Histogramme des attributs numériques"),
+                                                  QStringLiteral("Attributs des nœuds"),
                                                   QStringLiteral("Attributs des relations"),
                                                   QStringLiteral("Tags des médias"),
-                                                  QStringLiteral("Type de noeuds"),
+                                                  QStringLiteral("Type de nœuds"),
                                                   QStringLiteral("Type de relations")};
     QTest::newRow("Composants") << QStringLiteral("&Outils>Composants")
                                 << QStringList{QStringLiteral("Réseau"), QStringLiteral("Menaces"),
@@ -240,8 +241,9 @@ void TestMainWindowMenus::entries_data()
     row("&Affichage>Recharger", QStringLiteral("F5"), app, off);
 
     row("&Outils>Filtres simples", QString(), window, QString());
-    for (const char *chart : {"Attributs numériques", "Attributs des noeuds", "Attributs des relations",
-                              "Tags des médias", "Type de noeuds", "Type de relations"}) {
+    for (const char *chart : {"Attributs numériques", "Histogramme des attributs numériques",
+                              "Attributs des nœuds", "Attributs des relations",
+                              "Tags des médias", "Type de nœuds", "Type de relations"}) {
         const QByteArray path = QByteArray("&Outils>Visualisation des données>") + chart;
         QTest::newRow(path.constData()) << QString::fromUtf8(path) << QString() << window << QString();
     }
@@ -335,8 +337,8 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
                          QStringLiteral("Supprimer les images d’arrière-plan sélectionnées"),
                          QStringLiteral("Résolution DNS…"), QStringLiteral("Géolocalisation IP…"),
                          QStringLiteral("IP → AS…"), QStringLiteral("AS → CIDR…"), QStringLiteral("CIDR → AS…"),
-                         QStringLiteral("AS → pairs…"), QStringLiteral("AS → downstreams…"),
-                         QStringLiteral("AS → upstreams…"), QStringLiteral("OpenStreetMap"),
+                         QStringLiteral("AS → pairs…"), QStringLiteral("AS → AS en aval…"),
+                         QStringLiteral("AS → AS en amont…"), QStringLiteral("OpenStreetMap"),
                          QStringLiteral("VirusTotal : IP…"),
                          QStringLiteral("VirusTotal : domaine…"), QStringLiteral("VirusTotal : fichier…"),
                          QStringLiteral("VirusTotal : URL…"),
@@ -346,9 +348,10 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
                          QStringLiteral("Transactions d'une adresse EVM…"),
                          QStringLiteral("Financeurs d'une adresse EVM…"),
                          QStringLiteral("Transactions d'une adresse Solana…"),
-                         QStringLiteral("Attributs numériques"), QStringLiteral("Attributs des noeuds"),
+                         QStringLiteral("Attributs numériques"),
+                         QStringLiteral("Histogramme des attributs numériques"), QStringLiteral("Attributs des nœuds"),
                          QStringLiteral("Attributs des relations"), QStringLiteral("Tags des médias"),
-                         QStringLiteral("Type de noeuds"), QStringLiteral("Type de relations"),
+                         QStringLiteral("Type de nœuds"), QStringLiteral("Type de relations"),
                          QStringLiteral("Nœuds par type"), QStringLiteral("Relations par type"),
                          QStringLiteral("Distribution des degrés"), QStringLiteral("Médias par nœud"),
                          QStringLiteral("Top 10 nœuds par degré"), QStringLiteral("Exposer l’API…"),

@@ -1,4 +1,4 @@
-#include "mainwindowfixtures.h"
+#include "projectfixtures.h"
 
 #include "common/menuanswers.h"
 #include "common/testregistry.h"
@@ -6,10 +6,17 @@
 
 #include "components/componentprogressdialog.h"
 
+#include "canvas/edgeitem.h"
+#include "canvas/mapitem.h"
+#include "model/csvexchange.h"
+
 #include <QDialog>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QInputDialog>
 #include <QPointer>
 #include <QTabBar>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -42,6 +49,9 @@ private slots:
     void projectName_data();
     void projectName();
     void fitView();
+    void fitLeavesHiddenItemsOut();
+    void loadedOrImportedGraphIsFitted_data();
+    void loadedOrImportedGraphIsFitted();
 };
 
 void TestMainWindowTabs::newWindow()
@@ -154,9 +164,11 @@ void TestMainWindowTabs::tabOfARunningComponentStaysOpen()
         ComponentUtils::ComponentProgressDialog run(QStringLiteral("Composant"), false, true, &w);
         run.holdGraph(&busy->graph);
         emit w.tabWidget()->tabCloseRequested(0);
+        // The run is told to stop; the tab waits for it.
         QCOMPARE(w.tabWidget()->count(), 2);
-        QCOMPARE(answers.boxTexts.size(), 1);
-        QVERIFY(answers.boxTexts.first().contains(QStringLiteral("composant")));
+        QVERIFY(run.cancelled);
+        QVERIFY(answers.boxTexts.isEmpty());
+        QVERIFY(w.statusBar()->currentMessage().contains(QStringLiteral("annulation")));
         // Not even the commands that remove tabs without a minimum.
         QVERIFY(!w.removeTabAt(0));
         QCOMPARE(w.tabAt(0), busy);
@@ -205,11 +217,22 @@ void TestMainWindowTabs::removeTabFreesSceneAndView()
     QPointer<NodeItem> item = scene->nodeItem(QStringLiteral("A"));
     QVERIFY(item);
     item->setSelected(true);
+    QPointer<EdgeItem> edge = scene->edgeItem(QStringLiteral("e"));
+    QVERIFY(edge);
+    // A large graph's tab goes in one pass, and so does everything else on its scene.
+    w.setLargeGraphRecords(1);
+    QTemporaryDir dir;
+    const QString image = dir.filePath(QStringLiteral("plan.png"));
+    QVERIFY(writePng(image));
+    QPointer<MapItem> map = scene->addBackgroundImage(image, QPointF(30, 30));
+    QVERIFY(map);
 
     QVERIFY(w.removeTabAt(1));
     QVERIFY(scene.isNull());
     QVERIFY(view.isNull());
     QVERIFY(item.isNull());
+    QVERIFY(edge.isNull());
+    QVERIFY(map.isNull());
     QCOMPARE(w.tabs().size(), 1);
     QCOMPARE(w.tabWidget()->count(), 1);
     // No minimum here: the project commands empty the window this way.
@@ -364,6 +387,84 @@ void TestMainWindowTabs::fitView()
     const QRectF wanted = items.adjusted(-50, -50, 50, 50);
     QVERIFY(shown.contains(wanted.adjusted(1, 1, -1, -1)));
     QVERIFY(qAbs(shown.width() - wanted.width()) < 6 || qAbs(shown.height() - wanted.height()) < 6);
+}
+
+void TestMainWindowTabs::fitLeavesHiddenItemsOut()
+{
+    MainWindow w;
+    w.resize(1000, 700);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    TabContext *tab = w.currentTab();
+    fillGraph(tab->graph, {{QStringLiteral("a"), QPointF(0, 0)},
+                           {QStringLiteral("b"), QPointF(300, 200)},
+                           {QStringLiteral("far"), QPointF(40000, 30000)}});
+    tab->graph.nodes[QStringLiteral("far")].type = QStringLiteral("Lointain");
+    addEdge(tab->graph, makeEdge(QStringLiteral("e"), QStringLiteral("a"), QStringLiteral("far")));
+    w.connectSceneItems(tab);
+    tab->scene->setNodeTypeVisible(QStringLiteral("Lointain"), false);
+
+    w.fitView();
+    GraphView *view = tab->view;
+    const QRectF shown = view->mapToScene(view->viewport()->rect()).boundingRect();
+    QVERIFY(shown.contains(QPointF(0, 0)));
+    QVERIFY(shown.contains(QPointF(300, 200)));
+    QVERIFY2(!shown.contains(QPointF(40000, 30000)), qPrintable(QString::number(shown.width())));
+    // The two shown nodes fill the view along one axis, margins included.
+    QVERIFY2(shown.width() < 600 || shown.height() < 500, qPrintable(QString::number(shown.width())));
+}
+
+void TestMainWindowTabs::loadedOrImportedGraphIsFitted_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("opened into the empty tab") << QStringLiteral("open");
+    QTest::newRow("opened into a new tab") << QStringLiteral("open new tab");
+    QTest::newRow("nodes CSV imported into the empty tab") << QStringLiteral("csv");
+}
+
+void TestMainWindowTabs::loadedOrImportedGraphIsFitted()
+{
+    QFETCH(QString, how);
+    QTemporaryDir dir;
+    // Far from where a new view looks.
+    Graph source;
+    for (int i = 0; i < 400; ++i)
+        addNode(source, makeNode(QStringLiteral("n%1").arg(i), QPointF(8000 + (i % 20) * 90, 6000 + (i / 20) * 90)));
+    const QString dbPath = dir.filePath(QStringLiteral("Far/Far.kalvio.db"));
+    const QString csvPath = dir.filePath(QStringLiteral("nodes.csv"));
+    {
+        MainWindow saver;
+        saver.currentTab()->graph = source;
+        saver.connectSceneItems(saver.currentTab());
+        saveAs(saver, dbPath);
+        QVERIFY(QFileInfo::exists(dbPath));
+        QVERIFY(exportNodesCsv(csvPath, source));
+    }
+
+    MainWindow w;
+    w.resize(1000, 700);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    ProjectAnswers answers;
+    if (how == QLatin1String("open new tab")) {
+        fillGraph(w.currentTab()->graph, {{QStringLiteral("here"), QPointF(0, 0)}});
+        w.connectSceneItems(w.currentTab());
+        answers.choices = QStringList{QStringLiteral("Nouvel onglet")};
+    }
+    if (how == QLatin1String("csv")) {
+        answers.fileAnswer = csvPath;
+        QMetaObject::invokeMethod(&w, "importNodes", Qt::DirectConnection);
+    } else {
+        answers.fileAnswer = dbPath;
+        w.openProject();
+    }
+    TabContext *tab = w.currentTab();
+    QCOMPARE(tab->graph.nodes.size(), 400);
+    QCoreApplication::processEvents();
+    GraphView *view = tab->view;
+    const QRectF shown = view->mapToScene(view->viewport()->rect()).boundingRect();
+    for (const Node &n : std::as_const(tab->graph.nodes))
+        QVERIFY2(shown.contains(n.pos), qPrintable(n.id));
 }
 
 KALVIO_TEST(TestMainWindowTabs)

@@ -177,7 +177,7 @@ void TestMainWindowWiring::relationEditsArriveQueued()
     // Not yet: the receiver runs once the item's own handling has returned.
     QVERIFY(first->graph.edges.value(QStringLiteral("e")).label.isEmpty());
     QTRY_COMPARE(first->graph.edges.value(QStringLiteral("e")).label, QStringLiteral("résout"));
-    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Relation e sauvegardée"));
+    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Relation e modifiée"));
     QVERIFY(w.currentTab()->graph.edges.isEmpty());
 
     // The receiver may rebuild the items, deleting the very item that emitted.
@@ -238,7 +238,7 @@ void TestMainWindowWiring::automaticCircle()
         QCOMPARE(a, QPointF(r, 0));
         QCOMPARE(tab->graph.nodes.value(QStringLiteral("b")).pos, QPointF(-r, 0));
         QCOMPARE(tab->scene->nodeItem(QStringLiteral("a"))->pos(), QPointF(r, 0));
-        QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Layout cercle appliqué"));
+        QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Disposition en cercle appliquée"));
     } else {
         QCOMPARE(a, QPointF(0, 0));
         QVERIFY(w.statusBar()->currentMessage().isEmpty());
@@ -267,7 +267,7 @@ void TestMainWindowWiring::automaticCircleOnTheGivenTab()
         QVERIFY(qAbs(std::hypot(n.pos.x(), n.pos.y()) - r) < 1e-9);
         QCOMPARE(background->scene->nodeItem(n.id)->pos(), n.pos);
     }
-    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Layout cercle appliqué"));
+    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Disposition en cercle appliquée"));
     // The tab in front keeps its places.
     for (const Node &n : std::as_const(frontBefore.nodes))
         QCOMPARE(front->graph.nodes.value(n.id).pos, n.pos);
@@ -288,7 +288,7 @@ void TestMainWindowWiring::anchoredNodesAtTheOriginDoNotLoop()
     QCOMPARE(tab->scene->nodeIds().size(), 3);
     // Another change of the graph tries once more, and once only.
     w.connectSceneItems(tab);
-    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Layout cercle appliqué"));
+    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Disposition en cercle appliquée"));
 }
 
 KALVIO_TEST(TestMainWindowWiring)

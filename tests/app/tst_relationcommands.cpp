@@ -80,6 +80,7 @@ private slots:
 
     void createFromTheFirstOrLastPicked_data();
     void createFromTheFirstOrLastPicked();
+    void oneRelationGetsTheIdShown();
     void sourceAmongTheOthersIsIgnored();
     void selectionRequired_data();
     void selectionRequired();
@@ -144,14 +145,29 @@ void TestRelationCommands::createFromTheFirstOrLastPicked()
     }
 
     QCOMPARE(edgeSummaries(f.tab->graph), created);
+    // Two relations, two ids: the editor showed none.
+    QVERIFY(offered.id.isEmpty());
     for (const Edge &e : f.tab->graph.edges) {
-        QVERIFY(e.id != offered.id);
+        QVERIFY(!e.id.isEmpty());
         QCOMPARE(e.label, QStringLiteral("contacte"));
         QCOMPARE(e.color, QColor(QStringLiteral("#ff0000")));
         QCOMPARE(e.width, 1.0);
         QVERIFY(f.scene()->edgeItem(e.id));
     }
     QCOMPARE(f.status(), QStringLiteral("2 relation(s) créée(s), 0 ignorée(s)."));
+}
+
+void TestRelationCommands::oneRelationGetsTheIdShown()
+{
+    EditingWindow f(addNodes);
+    pick(f.scene(), {QStringLiteral("A"), QStringLiteral("B")});
+    QString shown;
+    f.answers.editor = acceptEditor<EdgeEditDialog>(
+        [&](EdgeEditDialog *d) { shown = namedChild<QLineEdit>(d, "idEdit")->text(); });
+    f.w.createEdgeFromSelection();
+    QCOMPARE(shown.size(), 36);
+    QCOMPARE(f.tab->graph.edges.keys(), QStringList{shown});
+    QCOMPARE(f.tab->graph.edges.value(shown).id, shown);
 }
 
 void TestRelationCommands::sourceAmongTheOthersIsIgnored()
@@ -253,7 +269,7 @@ void TestRelationCommands::editTheSelectedRelation()
     // Stored by the item's queued signal, once the event loop runs.
     QCOMPARE(f.tab->graph.edges.value(QStringLiteral("e")).label, QString());
     QTRY_COMPARE(f.tab->graph.edges.value(QStringLiteral("e")).label, QStringLiteral("héberge"));
-    QCOMPARE(f.status(), QStringLiteral("Relation e sauvegardée"));
+    QCOMPARE(f.status(), QStringLiteral("Relation e modifiée"));
     QCOMPARE(f.scene()->edgeItem(QStringLiteral("e")), item); // not rebuilt
 }
 

@@ -134,6 +134,8 @@ private slots:
     void scriptReadingItsInputEnds();
 
     void scriptSeesTheTabAndItsWritesShow();
+    void changedTabRunsOnlyWhenAgreed();
+    void databaseOutsideItsFolder();
     void changedTabAsksBeforeReloading_data();
     void changedTabAsksBeforeReloading();
     void closedTabIsLeftAlone();
@@ -595,6 +597,10 @@ void TestScriptComponents::scriptSeesTheTabAndItsWritesShow()
     w.connectSceneItems(tab);
 
     ScriptRunWindow *run = runComponent(w, tab, {QStringLiteral("N")});
+    // Asked first; "Enregistrer et lancer" saved the node for the script.
+    QCOMPARE(answers.texts.size(), 1);
+    QVERIFY(answers.texts.first().contains(QStringLiteral("modifications non enregistrées")));
+    answers.texts.clear();
     QTRY_COMPARE_WITH_TIMEOUT(recorded(folder, QStringLiteral("seen.json")).toString(),
                               QStringLiteral("non enregistré"), kRunTimeoutMs);
 
@@ -625,6 +631,47 @@ void TestScriptComponents::scriptSeesTheTabAndItsWritesShow()
     w.saveProject();
     const Graph stored = loadProject(tab->dbPath);
     QVERIFY(stored.nodes.contains(QStringLiteral("S")) && stored.edges.contains(QStringLiteral("SE")));
+}
+
+void TestScriptComponents::changedTabRunsOnlyWhenAgreed()
+{
+    const QString folder = components_->add(QStringLiteral("Cat"), QStringLiteral("comp"), "{}", kWritingScript);
+    MainWindow w;
+    ScriptAnswers answers;
+    TabContext *tab = savedCase(w, projectFolder(), answers);
+    const QByteArray saved = readTestFile(tab->dbPath);
+    tab->graph.nodes[QStringLiteral("B")].label = QStringLiteral("changé");
+    w.markTabChanged(tab);
+    answers.choice = QStringLiteral("Annuler");
+    const int before = int(w.findChildren<ScriptRunWindow *>().size());
+    selectItems(tab, {QStringLiteral("A")}, {});
+    componentEntry(w, QStringLiteral("Cat"), QStringLiteral("comp"))->trigger();
+    QCOMPARE(answers.texts.size(), 1);
+    QCOMPARE(int(w.findChildren<ScriptRunWindow *>().size()), before); // nothing started
+    QCOMPARE(readTestFile(tab->dbPath), saved);                         // nothing saved
+    QVERIFY(w.hasUnsavedChanges(tab));
+}
+
+void TestScriptComponents::databaseOutsideItsFolder()
+{
+    const QString folder = components_->add(QStringLiteral("Cat"), QStringLiteral("comp"), "{}", kWritingScript);
+    MainWindow w;
+    ScriptAnswers answers;
+    TabContext *tab = savedCase(w, projectFolder(), answers);
+    // The database moved beside its folder, as a user may keep it, then opened there.
+    const QString moved = QDir(projectFolder()).filePath(QStringLiteral("Ailleurs.db"));
+    QVERIFY(QFile::copy(tab->dbPath, moved));
+    QVERIFY(w.openInvestigationIntoTab(tab, moved));
+    tab->graph.nodes[QStringLiteral("B")].label = QStringLiteral("changé");
+    w.markTabChanged(tab);
+    ScriptRunWindow *run = runComponent(w, tab, {QStringLiteral("A")});
+    QVERIFY(run);
+    QCOMPARE(loadProject(moved).nodes.value(QStringLiteral("B")).label, QStringLiteral("changé"));
+    QTRY_VERIFY_WITH_TIMEOUT(!recorded(folder, QStringLiteral("seen.json")).isNull(), kRunTimeoutMs);
+    go(folder, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(runEnded(run), kRunTimeoutMs);
+    QCOMPARE(run->statusText(), QStringLiteral("écrit\nTerminé (code 0)"));
+    QVERIFY(tab->graph.nodes.contains(QStringLiteral("S")));
 }
 
 void TestScriptComponents::changedTabAsksBeforeReloading_data()

@@ -106,7 +106,7 @@ private slots:
         QCOMPARE(w.server.paths(), QStringList{path});
         QCOMPARE(w.tab->graph.nodes.value(node).attrs.size(), 5);
         QVERIFY(w.tab->scene->nodeItem(QStringLiteral("late")));
-        QCOMPARE(w.status(), QStringLiteral("Recherche de transactions terminée"));
+        QCOMPARE(w.status(), QStringLiteral("Recherche de transactions terminée — 1 nœud enrichi, 0 erreur, 0 ignoré"));
     }
 
     // The sample download, breach lookup and group description: each runs on the selected
@@ -117,15 +117,18 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("summary");
+        const QString ok = QStringLiteral("1 nœud enrichi, 0 erreur, 0 ignoré");
         QTest::newRow("sample") << WindowSlot(&MainWindow::openComponentFileVirusTotalDownload)
                                 << "VirusTotal — Télécharger le sample" << "/api/v3/intelligence/zip_files"
-                                << "[KO] 0123456789abcdef0123456789abcdef — ";
+                                << "[KO] 0123456789abcdef0123456789abcdef — "
+                                << "0 nœud enrichi, 1 erreur, 0 ignoré";
         QTest::newRow("breaches") << WindowSlot(&MainWindow::openComponentEmailBreachesHIBP)
                                   << "Have I Been Pwned — Options" << "/api/v3/breachedaccount/a%40b.org"
-                                  << "[OK] a@b.org → 0 breach";
+                                  << "[OK] a@b.org → 0 breach" << ok;
         QTest::newRow("group") << WindowSlot(&MainWindow::openComponentRansomwareLiveDescriptionMoa)
                                << "Ransomware.live — Intrusion set / MOA" << "/v2/group/Akira"
-                               << "[OK] Akira → desc:0 chars, DLS:0";
+                               << "[OK] Akira → desc:0 chars, DLS:0" << ok;
     }
 
     void launchOthers()
@@ -134,6 +137,7 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QString, path);
         QFETCH(QString, line);
+        QFETCH(QString, summary);
         ThreatWindow w;
         w.server.answer(QStringLiteral("/api/v3/breachedaccount/a%40b.org"), FakeHttpResponse::json("{}", 404));
         Node &file = w.tab->graph.nodes[QStringLiteral("fichier")];
@@ -148,11 +152,11 @@ private slots:
         QVERIFY2(!w.recorded.log.isEmpty() && w.recorded.log.last().startsWith(line),
                  qPrintable(w.recorded.log.join(u'|')));
         QVERIFY(w.tab->scene->nodeItem(QStringLiteral("late")));
-        QCOMPARE(w.status(), QStringLiteral("Recherche de transactions terminée"));
+        QCOMPARE(w.status(), QStringLiteral("Recherche de transactions terminée — ") + summary);
     }
 
-    // During a request the node is deleted and the tab's closing is tried: the tab stays,
-    // nothing is written, and the tab closes once the run is over.
+    // During a request the node is deleted and the tab is closed: the run is cancelled, the
+    // tab stays until it has returned, nothing is written, then the tab closes.
     void tabHeldDuringTheRun()
     {
         ThreatWindow w;
@@ -167,12 +171,10 @@ private slots:
         w.select(QStringLiteral("ip"));
         w.window.openComponentIpVirusTotal();
         QCOMPARE(tabsDuring, 2);
-        QCOMPARE(w.boxTexts, QStringList{QStringLiteral("Un composant travaille encore sur cet onglet : attendez "
-                                                       "la fin de son exécution avant de le fermer.")});
-        QVERIFY(!w.tab->graph.nodes.contains(QStringLiteral("ip")));
-        QVERIFY(!w.tab->scene->nodeItem(QStringLiteral("ip")));
-        QCOMPARE(w.status(), QStringLiteral("Recherche de transactions terminée"));
-        w.window.closeTab(w.window.tabIndexOf(w.tab));
+        // Asked about the changes only after the run; let go, the tab is gone.
+        QCOMPARE(w.boxTexts.size(), 1);
+        QVERIFY(w.boxTexts.first().contains(QStringLiteral("modifications non enregistrées")));
+        QCOMPARE(w.window.tabIndexOf(w.tab), -1);
         QCOMPARE(w.window.tabWidget()->count(), 1);
     }
 };

@@ -74,20 +74,25 @@ inline QListWidget *conversationList(ChatAIDialog &d, int tab)
     return conversationTabs(d)->widget(tab)->findChild<QListWidget *>(QStringLiteral("messageList"));
 }
 
+inline QTextEdit *bubbleText(QListWidget *list, int row)
+{
+    return list->itemWidget(list->item(row))->findChild<QTextEdit *>(QStringLiteral("bubbleText"));
+}
+
 // The texts of the bubbles of conversation `tab`, in order.
 inline QStringList bubbleTexts(ChatAIDialog &d, int tab = 0)
 {
     QStringList texts;
     QListWidget *list = conversationList(d, tab);
     for (int i = 0; i < list->count(); ++i)
-        texts.append(list->itemWidget(list->item(i))->findChild<QLabel *>(QStringLiteral("bubbleText"))->text());
+        texts.append(bubbleText(list, i)->toPlainText());
     return texts;
 }
 
-inline QLabel *lastBubbleLabel(ChatAIDialog &d, int tab = 0)
+inline QTextEdit *lastBubbleText(ChatAIDialog &d, int tab = 0)
 {
     QListWidget *list = conversationList(d, tab);
-    return list->itemWidget(list->item(list->count() - 1))->findChild<QLabel *>(QStringLiteral("bubbleText"));
+    return bubbleText(list, list->count() - 1);
 }
 
 // A home of its own, the fake provider and the chat window.

@@ -62,6 +62,8 @@ private slots:
     void redirects();
     void oversizedReply();
     void replyShownAsPlainText();
+    void idleTimeoutSetting_data();
+    void idleTimeoutSetting();
 };
 
 void TestAiProvider::requestOfEachMode_data()
@@ -283,8 +285,21 @@ void TestAiProvider::networkFailures()
     f.server.answer(QStringLiteral("/v1/chat/completions"), FakeHttpResponse::text("boom", 500));
     f.send(QStringLiteral("q"));
     const QString http = bubbleTexts(f.chat()).last();
-    QVERIFY2(http.startsWith(QStringLiteral("[Erreur réseau] ")), qPrintable(http));
-    QVERIFY(!http.contains(QLatin1String("sk-secret")));
+    QCOMPARE(http, QStringLiteral("[Erreur réseau] Erreur du service (HTTP 500), réessayez plus tard"));
+
+    // The sentence every component shows, then the provider's "error.message"; the key that
+    // the provider echoes is masked.
+    f.server.answer(QStringLiteral("/v1/chat/completions"),
+                    FakeHttpResponse::json(R"({"error":{"message":"Incorrect API key provided: sk-secret","type":"invalid_request_error"}})",
+                                           401));
+    f.send(QStringLiteral("q"));
+    QCOMPARE(bubbleTexts(f.chat()).last(),
+             QStringLiteral("[Erreur réseau] Clé API refusée par le service (HTTP 401) — Incorrect API key provided: ••••"));
+    f.server.answer(QStringLiteral("/v1/chat/completions"),
+                    FakeHttpResponse::json(R"({"error":{"message":"Rate limit reached"}})", 429));
+    f.send(QStringLiteral("q"));
+    QCOMPARE(bubbleTexts(f.chat()).last(),
+             QStringLiteral("[Erreur réseau] Quota du service dépassé, réessayez plus tard (HTTP 429) — Rate limit reached"));
 
     // A port nobody listens on.
     QTcpServer closed;
@@ -294,8 +309,7 @@ void TestAiProvider::networkFailures()
     writeAiConfig(aiSection(QStringLiteral("http://127.0.0.1:%1/v1").arg(port)));
     f.send(QStringLiteral("q"));
     const QString refused = bubbleTexts(f.chat()).last();
-    QVERIFY2(refused.startsWith(QStringLiteral("[Erreur réseau] ")), qPrintable(refused));
-    QVERIFY(refused != http);
+    QVERIFY2(refused.startsWith(QStringLiteral("[Erreur réseau] Service injoignable")), qPrintable(refused));
 }
 
 void TestAiProvider::stopAndSilenceToldApart()
@@ -313,8 +327,12 @@ void TestAiProvider::stopAndSilenceToldApart()
     QVERIFY(!f.chat().isBusy());
     QTRY_COMPARE(bubbleTexts(f.chat()).last(), QStringLiteral("[Info] Réponse de l'IA annulée."));
 
-    // A service that sends nothing for the whole wait.
-    f.chat().setIdleTimeoutMs(300);
+    // A service that sends nothing for the whole configured wait (none by default).
+    QJsonObject ai = aiSection(f.url);
+    QJsonObject settings = ai.value(QStringLiteral("openai_compatible")).toObject();
+    settings.insert(QStringLiteral("idle_timeout_seconds"), 0.3);
+    ai.insert(QStringLiteral("openai_compatible"), settings);
+    writeAiConfig(ai);
     f.send(QStringLiteral("q"));
     QCOMPARE(bubbleTexts(f.chat()).last(), QStringLiteral("[Erreur réseau] Délai dépassé (1 s)."));
 
@@ -373,13 +391,42 @@ void TestAiProvider::replyShownAsPlainText()
     messageInput(f.chat())->setPlainText(QStringLiteral("<i>moi</i>"));
     f.chat().onSendClicked();
     QTRY_VERIFY_WITH_TIMEOUT(!f.chat().isBusy(), 10000);
-    QLabel *reply = lastBubbleLabel(f.chat());
-    QCOMPARE(reply->text(), QStringLiteral("<b>x</b><img src=\"file:///etc/passwd\">"));
-    QCOMPARE(reply->textFormat(), Qt::PlainText);
-    QVERIFY(!reply->openExternalLinks());
+    QTextEdit *reply = lastBubbleText(f.chat());
+    QCOMPARE(reply->toPlainText(), QStringLiteral("<b>x</b><img src=\"file:///etc/passwd\">"));
+    // Shown as text: nothing bold, no picture.
+    QVERIFY(!reply->acceptRichText() && reply->isReadOnly());
+    const QString html = reply->document()->toHtml();
+    QVERIFY(!html.contains(QStringLiteral("<img")));
+    QVERIFY(!html.contains(QStringLiteral("font-weight:700")));
+    QVERIFY(html.contains(QStringLiteral("&lt;b&gt;x&lt;/b&gt;")));
     QVERIFY(reply->textInteractionFlags() & Qt::TextSelectableByMouse);
     QVERIFY(!(reply->textInteractionFlags() & Qt::LinksAccessibleByMouse));
     QCOMPARE(bubbleTexts(f.chat()).first(), QStringLiteral("<i>moi</i>"));
+}
+
+void TestAiProvider::idleTimeoutSetting_data()
+{
+    QTest::addColumn<QJsonValue>("seconds");
+    QTest::addColumn<int>("ms");
+    QTest::newRow("absent: no bound") << QJsonValue(QJsonValue::Undefined) << 0;
+    QTest::newRow("zero") << QJsonValue(0) << 0;
+    QTest::newRow("negative") << QJsonValue(-5) << 0;
+    QTest::newRow("text") << QJsonValue(QStringLiteral("30")) << 0;
+    QTest::newRow("seconds") << QJsonValue(600) << 600000;
+    QTest::newRow("fraction") << QJsonValue(0.25) << 250;
+    QTest::newRow("beyond the timer") << QJsonValue(1e9) << 0;
+}
+
+void TestAiProvider::idleTimeoutSetting()
+{
+    QFETCH(QJsonValue, seconds);
+    QFETCH(int, ms);
+    QJsonObject ai = aiSection(QStringLiteral("http://127.0.0.1:9/v1"));
+    QJsonObject settings = ai.value(QStringLiteral("openai_compatible")).toObject();
+    if (!seconds.isUndefined())
+        settings.insert(QStringLiteral("idle_timeout_seconds"), seconds);
+    ai.insert(QStringLiteral("openai_compatible"), settings);
+    QCOMPARE(aiIdleTimeoutMs(ai), ms);
 }
 
 KALVIO_TEST(TestAiProvider)

@@ -7,6 +7,8 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -35,6 +37,8 @@ private slots:
     void closedConversationsReplyGoesToTheCurrentOne();
     void clearEmptiesTheCurrentConversationOnly();
     void busyIndicator();
+    void longReplyShownByParts();
+    void unbrokenTextWrapsInTheBubble();
 };
 
 void TestChatWindow::returnSendsShiftReturnBreaks()
@@ -72,6 +76,25 @@ void TestChatWindow::returnSendsShiftReturnBreaks()
     input->setPlainText(QStringLiteral("   \n "));
     QTest::keyClick(input, Qt::Key_Return);
     QCOMPARE(entered.size(), 1);
+
+    // Outside the input Return sends nothing and opens nothing: the window has no default
+    // button ("+" was one, and opened an empty conversation).
+    input->setPlainText(QStringLiteral("quatre"));
+    for (QPushButton *button : chat.findChildren<QPushButton *>())
+        QVERIFY2(!button->isDefault() && !button->autoDefault(), qPrintable(button->objectName()));
+    auto *reflection = chat.findChild<QRadioButton *>(QStringLiteral("reflectionButton"));
+    QTest::mouseClick(reflection, Qt::LeftButton);
+    QVERIFY(reflection->isChecked());
+    for (QWidget *target : {static_cast<QWidget *>(reflection), static_cast<QWidget *>(::conversationTabs(chat)->tabBar()),
+                            static_cast<QWidget *>(conversationList(chat, 0))}) {
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Return);
+        QTest::keyClick(target, Qt::Key_Enter);
+    }
+    QCOMPARE(::conversationTabs(chat)->count(), 1);
+    QCOMPARE(entered.size(), 1);
+    QCOMPARE(input->toPlainText(), QStringLiteral("quatre"));
+    QVERIFY(chat.isVisible());
 }
 
 void TestChatWindow::inputGrowsUpToFiveLines()
@@ -242,6 +265,85 @@ void TestChatWindow::busyIndicator()
     stop->click();
     QVERIFY(send->isEnabled() && !stop->isEnabled() && spinner->isHidden());
     QVERIFY(spinner->text().isEmpty());
+}
+
+// A reply of megabytes is shown a part at a time, each further part on demand; put together,
+// the parts are the reply.
+void TestChatWindow::longReplyShownByParts()
+{
+    ChatFixture f;
+    writeAiConfig(aiSection(f.url));
+    QString reply;
+    for (int i = 0; reply.size() < 45000; ++i)
+        reply += QStringLiteral("ligne %1 du rapport\n").arg(i);
+    reply += QString(3000, QLatin1Char('x')); // the end holds no break point
+    f.server.answer(QStringLiteral("/v1/chat/completions"), FakeHttpResponse::json(completion(reply)));
+    f.chat().resize(600, 500);
+    f.chat().show();
+    f.send(QStringLiteral("rapport"));
+
+    QListWidget *list = conversationList(f.chat(), 0);
+    QCOMPARE(list->count(), 1);
+    QStringList parts;
+    while (true) {
+        const int row = list->count() - 1;
+        parts.append(bubbleText(list, row)->toPlainText());
+        QVERIFY(parts.last().size() <= 20000);
+        auto *more = list->itemWidget(list->item(row))->findChild<QPushButton *>(QStringLiteral("moreButton"));
+        if (!more)
+            break;
+        QCOMPARE(more->text(), QStringLiteral("Afficher la suite"));
+        const int withButton = list->item(row)->sizeHint().height();
+        more->click();
+        QVERIFY(more->isHidden());
+        QCOMPARE(list->count(), row + 2);
+        // The part shown gives back the button's room.
+        QVERIFY(list->item(row)->sizeHint().height() < withButton);
+    }
+    QCOMPARE(parts.size(), 3);
+    QCOMPARE(parts.join(QString()), reply);
+    // Parts end after a line break when one is near.
+    QVERIFY(parts.first().endsWith(QLatin1Char('\n')));
+
+    // A further part goes right after the one it continues, not after later messages.
+    f.server.answer(QStringLiteral("/v1/chat/completions"), FakeHttpResponse::json(completion(reply)));
+    f.send(QStringLiteral("encore"));
+    f.chat().sendMessage(QStringLiteral("x"));
+    QTRY_VERIFY_WITH_TIMEOUT(!f.chat().isBusy(), 10000);
+    const int firstPart = list->count() - 2;
+    list->itemWidget(list->item(firstPart))->findChild<QPushButton *>(QStringLiteral("moreButton"))->click();
+    QCOMPARE(bubbleText(list, firstPart + 1)->toPlainText(), parts.at(1));
+    QCOMPARE(bubbleText(list, firstPart + 2)->toPlainText(), parts.first());
+}
+
+// A word wider than the bubble (a long token, query JSON) is broken inside the bubble instead of
+// being cut at its edge; ordinary text still breaks between words.
+void TestChatWindow::unbrokenTextWrapsInTheBubble()
+{
+    ChatFixture f;
+    writeAiConfig(aiSection(f.url));
+    // The themes give text fields a border and padding: a bubble's text must not take them.
+    qApp->setStyleSheet(QStringLiteral("QTextEdit { border: 1px solid #333; padding: 4px 6px; }"));
+    const auto unstyle = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    const QString token = QStringLiteral("{\"node_ids\":[") + QString(400, QLatin1Char('a')) + QStringLiteral("]}");
+    f.server.answer(QStringLiteral("/v1/chat/completions"), FakeHttpResponse::json(completion(token)));
+    f.chat().resize(600, 500);
+    f.chat().show();
+    f.send(QStringLiteral("q"));
+    QListWidget *list = conversationList(f.chat(), 0);
+    QTextEdit *text = lastBubbleText(f.chat());
+    QCOMPARE(text->toPlainText(), token);
+    QVERIFY(text->height() > 3 * text->fontMetrics().lineSpacing());
+    QVERIFY(text->mapTo(list->viewport(), QPoint(text->width(), 0)).x() <= list->viewport()->width());
+    QVERIFY(text->document()->size().height() <= text->viewport()->height() + 1);
+    QVERIFY(text->document()->textWidth() <= text->viewport()->width() + 1);
+
+    // Short text keeps its own width, and so does its bubble.
+    f.server.answer(QStringLiteral("/v1/chat/completions"), FakeHttpResponse::json(completion(QStringLiteral("ok"))));
+    f.send(QStringLiteral("q"));
+    QVERIFY(lastBubbleText(f.chat())->width() < list->viewport()->width() / 4);
+    QVERIFY(lastBubbleText(f.chat())->parentWidget()->width() <= lastBubbleText(f.chat())->width() + 30);
+    QVERIFY(lastBubbleText(f.chat())->height() < 2 * lastBubbleText(f.chat())->fontMetrics().lineSpacing());
 }
 
 KALVIO_TEST(TestChatWindow)

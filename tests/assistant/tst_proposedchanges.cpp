@@ -167,6 +167,14 @@ void TestProposedChanges::attributeTexts_data()
     QTest::newRow("whole number") << QByteArray("42") << QStringLiteral("42");
     QTest::newRow("fraction") << QByteArray("0.5") << QStringLiteral("0.5");
     QTest::newRow("negative") << QByteArray("-1.25") << QStringLiteral("-1.25");
+    // Whole numbers in full and fractions in plain decimals: never an exponent form.
+    QTest::newRow("unix time") << QByteArray("1700000000") << QStringLiteral("1700000000");
+    QTest::newRow("million") << QByteArray("1000000") << QStringLiteral("1000000");
+    QTest::newRow("written with an exponent") << QByteArray("1e6") << QStringLiteral("1000000");
+    QTest::newRow("large negative") << QByteArray("-25000000") << QStringLiteral("-25000000");
+    QTest::newRow("small fraction") << QByteArray("0.0001") << QStringLiteral("0.0001");
+    QTest::newRow("many digits") << QByteArray("1234567.125") << QStringLiteral("1234567.125");
+    QTest::newRow("negative zero") << QByteArray("-0.0") << QStringLiteral("0");
     QTest::newRow("true") << QByteArray("true") << QStringLiteral("true");
     QTest::newRow("false") << QByteArray("false") << QStringLiteral("false");
     QTest::newRow("array") << QByteArray("[1]") << QString();

@@ -233,9 +233,11 @@ private slots:
         Node fixed = makeNode(QStringLiteral("c"), QPointF(0, 300));
         fixed.anchored = true;
         addNode(g, fixed);
-        addEdge(g, makeEdge(QStringLiteral("ab"), QStringLiteral("a"), QStringLiteral("b")));
-        addEdge(g, makeEdge(QStringLiteral("bc"), QStringLiteral("b"), QStringLiteral("c")));
-        addEdge(g, makeEdge(QStringLiteral("ab2"), QStringLiteral("a"), QStringLiteral("b")));
+        for (const char *id : {"ab", "bc", "ab2"}) {
+            Edge e = makeEdge(QString::fromLatin1(id), QString(QLatin1Char(id[0])), QString(QLatin1Char(id[1])));
+            e.label = QStringLiteral("uses");
+            addEdge(g, e);
+        }
         GraphScene scene;
         scene.setGraph(&g);
         scene.rebuildItems();
@@ -259,6 +261,8 @@ private slots:
             const QString edgeId = QString::fromLatin1(id);
             QCOMPARE(scene.edgeItem(edgeId)->line(), rebuilt.edgeItem(edgeId)->line());
             QCOMPARE(scene.edgeItem(edgeId)->path(), rebuilt.edgeItem(edgeId)->path());
+            // Labels move with their relations, painted or not.
+            QCOMPARE(scene.edgeItem(edgeId)->labelItem()->pos(), rebuilt.edgeItem(edgeId)->labelItem()->pos());
         }
     }
 

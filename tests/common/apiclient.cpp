@@ -8,6 +8,12 @@
 #include <QTest>
 #include <QUrl>
 
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
+#include <sys/socket.h>
+#endif
+
 HttpReply apiCall(quint16 port, const QByteArray &method, const QString &target, const QByteArray &key,
                   const QByteArray &body, int waitMs)
 {
@@ -38,6 +44,18 @@ RawClient::RawClient(quint16 port)
 void RawClient::send(const QByteArray &bytes)
 {
     socket_.write(bytes);
+    // In the kernel at once, so that what the test does next comes after these bytes.
+    socket_.flush();
+}
+
+void RawClient::finishSending()
+{
+    socket_.flush();
+#ifdef Q_OS_WIN
+    ::shutdown(socket_.socketDescriptor(), SD_SEND);
+#else
+    ::shutdown(socket_.socketDescriptor(), SHUT_WR);
+#endif
 }
 
 bool RawClient::waitFor(const std::function<bool()> &done, int ms)
@@ -66,4 +84,32 @@ int RawClient::status() const
     if (!received_.startsWith("HTTP/1.1 "))
         return 0;
     return received_.mid(9, 3).toInt();
+}
+
+QList<HttpReply> RawClient::replies() const
+{
+    QList<HttpReply> out;
+    qsizetype at = 0;
+    while (received_.mid(at, 9) == "HTTP/1.1 ") {
+        const qsizetype end = received_.indexOf("\r\n\r\n", at);
+        if (end < 0)
+            break;
+        HttpReply reply;
+        reply.status = received_.mid(at + 9, 3).toInt();
+        qsizetype length = 0;
+        for (const QByteArray &line : received_.mid(at, end - at).split('\n')) {
+            const QByteArray lower = line.trimmed().toLower();
+            if (lower.startsWith("content-length:"))
+                length = lower.mid(15).trimmed().toLongLong();
+            else if (lower.startsWith("content-type:"))
+                reply.contentType = line.trimmed().mid(13).trimmed();
+        }
+        if (received_.size() < end + 4 + length)
+            break;
+        reply.body = received_.mid(end + 4, length);
+        at = end + 4 + length;
+        if (reply.status != 100)
+            out.append(reply);
+    }
+    return out;
 }

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <QTcpSocket>
 
@@ -32,6 +33,9 @@ public:
     explicit RawClient(quint16 port);
     bool connected() const { return socket_.state() == QAbstractSocket::ConnectedState; }
     void send(const QByteArray &bytes);
+    // Closes the sending side only, as a client does once its requests are out; replies can
+    // still come.
+    void finishSending();
     // Runs the event loop until `done` holds (true) or `ms` passed (false).
     bool waitFor(const std::function<bool()> &done, int ms = 5000);
     // Until a whole reply has arrived (head and its Content-Length of body), or `ms` passed.
@@ -42,6 +46,8 @@ public:
     bool closed() const { return closed_; }
     // Status of the first reply received, 0 when none.
     int status() const;
+    // Every whole reply received so far, in order (interim "100 Continue" replies left out).
+    QList<HttpReply> replies() const;
 
 private:
     QTcpSocket socket_;

@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <QPointer>
 #include <QTimer>
 
 #include <csignal>
@@ -267,6 +268,22 @@ void FakeHttpServer::respond(QTcpSocket *socket, const FakeHttpResponse &respons
     if (!hasHeaderIn(response.headers, "Connection"))
         out += "Connection: close" + kCrLf;
     out += kCrLf;
+    if (response.pieceBytes > 0 && response.body.size() > response.pieceBytes) {
+        socket->write(out);
+        QPointer<QTcpSocket> guarded(socket);
+        for (qsizetype at = 0, piece = 1; at < response.body.size(); at += response.pieceBytes, ++piece) {
+            const QByteArray bytes = response.body.mid(at, response.pieceBytes);
+            const bool last = at + response.pieceBytes >= response.body.size();
+            QTimer::singleShot(int(piece) * response.pieceDelayMs, this, [guarded, bytes, last] {
+                if (!guarded)
+                    return;
+                guarded->write(bytes);
+                if (last)
+                    guarded->disconnectFromHost();
+            });
+        }
+        return;
+    }
     out += response.body;
     socket->write(out);
     // Waits for the bytes to leave, then closes: one answer per connection.

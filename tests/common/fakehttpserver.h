@@ -61,6 +61,10 @@ struct FakeHttpResponse
     Mode mode = Mode::Answer;
     // False: no Content-Length; the body ends when the connection closes.
     bool withLength = true;
+    // Above 0: the body leaves in pieces of this many bytes, `pieceDelayMs` apart (a slow
+    // link that keeps sending).
+    int pieceBytes = 0;
+    int pieceDelayMs = 0;
 
     // A JSON body with its content type.
     static FakeHttpResponse json(const QByteArray &body, int status = 200);

@@ -4,9 +4,15 @@
 #include "components/componentrun.h"
 #include "model/graph.h"
 
+#include "model/pacing.h"
+
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 
 using ComponentUtils::ComponentProgressDialog;
 
@@ -62,8 +68,116 @@ private slots:
             QVERIFY(window->isVisible());
             QCOMPARE(window->statusLabel->text(), QStringLiteral("Annulation demandée…"));
         }
+        // Cancelled: the window stays for the user to read, the graph is free.
         QVERIFY(!ComponentProgressDialog::isGraphHeld(&g));
-        QVERIFY(parent.findChildren<ComponentProgressDialog *>().isEmpty());
+        QCOMPARE(parent.findChildren<ComponentProgressDialog *>().size(), 1);
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->statusLabel->text(), QStringLiteral("0 nœud enrichi, 0 erreur, 0 ignoré, annulé : 0 non traité"));
+    }
+
+    // The outcome of a run, told by the lines of each node: a run that went well closes its
+    // window; any error, skip or cancel keeps it with the log, the summary and "Fermer".
+    void outcome_data()
+    {
+        QTest::addColumn<QList<QStringList>>("nodeLines");
+        QTest::addColumn<int>("cancelAfter"); // nodes done before Cancel; -1: never
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<bool>("kept");
+
+        const QStringList ok{QStringLiteral("[OK] a → 2")};
+        const QStringList error{QStringLiteral("[ERREUR] b — Quota du service dépassé, réessayez plus tard (HTTP 429)")};
+        const QStringList skip{QStringLiteral("[SKIP] Label vide pour le nœud c")};
+        const QStringList info{QStringLiteral("[INFO] d — aucun downstream trouvé")};
+        const QStringList download{QStringLiteral("[VT] create zip for e"), QStringLiteral("[KO] e — Réponse trop volumineuse")};
+        const QStringList partial{QStringLiteral("[ERREUR] f — balance: x"), QStringLiteral("[OK] f → 3 transaction(s)")};
+        const QStringList noAnswer{QStringLiteral("[AUCUNE RÉPONSE] g.example")};
+
+        QTest::newRow("all well") << QList<QStringList>{ok, ok, ok} << -1
+                                  << QStringLiteral("3 nœuds enrichis, 0 erreur, 0 ignoré") << false;
+        QTest::newRow("nothing found is no failure")
+            << QList<QStringList>{ok, info} << -1 << QStringLiteral("1 nœud enrichi, 0 erreur, 0 ignoré, 1 sans résultat")
+            << false;
+        QTest::newRow("mixed") << QList<QStringList>{ok, ok, ok, error, download, skip} << -1
+                               << QStringLiteral("3 nœuds enrichis, 2 erreurs, 1 ignoré") << true;
+        QTest::newRow("an error line wins over an ok line")
+            << QList<QStringList>{partial, noAnswer} << -1 << QStringLiteral("0 nœud enrichi, 2 erreurs, 0 ignoré")
+            << true;
+        QTest::newRow("cancelled") << QList<QStringList>{ok, ok, ok, ok} << 1
+                                   << QStringLiteral("1 nœud enrichi, 0 erreur, 0 ignoré, annulé : 3 non traités") << true;
+    }
+
+    void outcome()
+    {
+        QFETCH(QList<QStringList>, nodeLines);
+        QFETCH(int, cancelAfter);
+        QFETCH(QString, summary);
+        QFETCH(bool, kept);
+
+        QWidget parent;
+        Graph g;
+        QStringList ids;
+        for (int i = 0; i < nodeLines.size(); ++i) {
+            Node n;
+            n.id = QString::number(i);
+            g.nodes.insert(n.id, n);
+            ids.append(n.id);
+        }
+        QPointer<ComponentProgressDialog> window;
+        {
+            ComponentRun run(&parent, &g, QStringLiteral("Run"));
+            window = run.window();
+            run.forEachNode(ids, [&](const Node &node, int position, int) {
+                for (const QString &line : nodeLines.at(node.id.toInt()))
+                    run.log(line);
+                if (position == cancelAfter)
+                    window->cancelButton->click();
+            });
+            QCOMPARE(run.outcome().summary(), summary);
+        }
+        RunOutcome last;
+        QVERIFY(ComponentRun::takeLastOutcome(&last));
+        QCOMPARE(last.summary(), summary);
+        QCOMPARE(last.needsAttention(), kept);
+        QVERIFY(!ComponentRun::takeLastOutcome(&last)); // taken once
+        QVERIFY(!ComponentProgressDialog::isGraphHeld(&g));
+        if (!kept) {
+            QVERIFY(!window || !window->isVisible());
+            return;
+        }
+        QVERIFY(window && window->isVisible());
+        QCOMPARE(window->statusLabel->text(), summary);
+        const int nodesRun = cancelAfter < 0 ? int(nodeLines.size()) : cancelAfter;
+        QStringList shown;
+        for (int i = 0; i < nodesRun; ++i)
+            shown += nodeLines.at(i);
+        QCOMPARE(window->logView->toPlainText(), shown.join(QLatin1Char('\n'))); // the whole log stays
+        auto *close = window->findChild<QPushButton *>(QStringLiteral("closeButton"));
+        QVERIFY(close && close->text() == QStringLiteral("Fermer"));
+        QVERIFY(!window->cancelButton);
+        close->click();
+        QTRY_VERIFY(!window); // deleted once closed
+    }
+
+    // A pause of a run ends at once on Cancel, with the real pause scale; once cancelled, no
+    // further pause is taken. The user's click comes while the pause waits with events.
+    void pauseEndsOnCancel()
+    {
+        QWidget parent;
+        Graph g;
+        const double scale = Pacing::pauseScale();
+        Pacing::setPauseScale(1.0);
+        ComponentRun run(&parent, &g, QStringLiteral("Run"));
+        QTimer::singleShot(50, run.window()->cancelButton, &QPushButton::click);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!run.pause(20000, 3));
+        const qint64 waited = clock.elapsed();
+        QVERIFY(!run.pause(20000));
+        const qint64 total = clock.elapsed();
+        Pacing::setPauseScale(scale);
+        QVERIFY2(waited < 5000, qPrintable(QString::number(waited)));
+        QVERIFY2(total - waited < 1000, qPrintable(QString::number(total - waited)));
+        QVERIFY(run.cancelled());
     }
 };
 

@@ -418,9 +418,10 @@ private slots:
         namedChild<QPushButton>(&dlg, "addAttrButton")->click();
         QCOMPARE(table->rowCount(), 2);
         auto *added = qobject_cast<QComboBox *>(table->cellWidget(1, 0));
-        QCOMPARE(added->currentText(), QStringLiteral("cle"));
-        QCOMPARE(table->item(1, 1)->text(), QStringLiteral("valeur"));
+        QVERIFY(added->currentText().isEmpty());
+        QVERIFY(table->item(1, 1)->text().isEmpty());
         QCOMPARE(table->currentRow(), 1);
+        added->setCurrentText(QStringLiteral("cle"));
 
         // Blank keys and the keys of the colour and width fields never become attributes.
         for (const QString &key : {QStringLiteral("   "), QStringLiteral(" color "), QStringLiteral(" ip ")}) {

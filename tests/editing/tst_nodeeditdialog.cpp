@@ -6,6 +6,7 @@
 #include "editing/nodeeditdialog.h"
 #include "model/graph.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -87,6 +89,7 @@ private slots:
         QTest::newRow("validity start") << "startEdit";
         QTest::newRow("validity end") << "endEdit";
         QTest::newRow("latitude") << "latSpin";
+        QTest::newRow("attribute key") << "attrKey";
     }
 
     // The wheel over a field the user has not clicked scrolls the form; once focused, the
@@ -99,17 +102,30 @@ private slots:
         n.validity.end = QDateTime(QDate(2024, 2, 10), QTime(8, 0), Qt::LocalTime);
         n.geoLat = 48.85;
         n.geoLon = 2.35;
+        n.attrs = {{"1", "asn", "AS1"}};
+        Graph g;
+        Node other = nodeWith(QStringLiteral("n2"), QStringLiteral("Beta"));
+        other.attrs = {{"2", "pays", "FR"}, {"3", "zone", "eu"}};
+        g.nodes.insert(other.id, other);
         NodeEditDialog dialog(n);
+        dialog.setGraph(&g);
         dialog.resize(560, 320);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        auto *box = dialog.findChild<QAbstractSpinBox *>(field);
+        QWidget *box = field == QLatin1String("attrKey")
+                           ? dialog.findChild<QTableWidget *>(QStringLiteral("attrTable"))->cellWidget(0, 0)
+                           : dialog.findChild<QAbstractSpinBox *>(field);
         QVERIFY(box);
+        const auto textOf = [box] {
+            if (auto *combo = qobject_cast<QComboBox *>(box))
+                return combo->currentText();
+            return qobject_cast<QAbstractSpinBox *>(box)->text();
+        };
         QScrollBar *scroll = dialog.findChild<QScrollArea *>()->verticalScrollBar();
         QVERIFY(scroll->maximum() > 0);
         scroll->setValue(scroll->maximum() / 2);
         const int scrolled = scroll->value();
-        const QString before = box->text();
+        const QString before = textOf();
 
         auto wheel = [&] {
             // Over the field's text, where the pointer is.
@@ -123,7 +139,7 @@ private slots:
             qApp->notify(under, &event);
         };
         wheel();
-        QCOMPARE(box->text(), before);
+        QCOMPARE(textOf(), before);
         QVERIFY(scroll->value() > scrolled);
         QVERIFY(!box->hasFocus());
 
@@ -131,7 +147,7 @@ private slots:
         box->setFocus();
         QTRY_VERIFY(box->hasFocus());
         wheel();
-        QVERIFY(box->text() != before);
+        QVERIFY(textOf() != before);
     }
 
     // Opening a node and pressing OK at once (no graph given).
@@ -558,13 +574,87 @@ private slots:
         namedChild<QPushButton>(&dlg, "delAttrButton")->click();
         QCOMPARE(attrs->rowCount(), 1);
         namedChild<QPushButton>(&dlg, "addAttrButton")->click();
-        QCOMPARE(qobject_cast<QComboBox *>(attrs->cellWidget(1, 0))->currentText(), QStringLiteral("cle"));
-        QCOMPARE(attrs->item(1, 1)->text(), QStringLiteral("valeur"));
+        QVERIFY(qobject_cast<QComboBox *>(attrs->cellWidget(1, 0))->currentText().isEmpty());
+        QVERIFY(attrs->item(1, 1)->text().isEmpty());
 
         // Cancel: the node still holds what came in.
         pressButton(&dlg, QDialogButtonBox::Cancel);
         QCOMPARE(dlg.result(), int(QDialog::Rejected));
         QVERIFY(kalviotest::nodeDifference(n, dlg.node).isEmpty());
+    }
+
+    // "Ajouter attribut" types a key at once; Tab goes on to its value, Return ends the cell
+    // (not the dialog); a row left without a key is not saved.
+    void newAttributeFromTheKeyboard()
+    {
+        Node n = baseNode();
+        n.attrs = {{"1", "asn", "AS64500"}};
+        NodeEditDialog dlg(n, nullptr);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        auto *attrs = namedChild<QTableWidget>(&dlg, "attrTable");
+        namedChild<QPushButton>(&dlg, "addAttrButton")->click();
+        QCOMPARE(attrs->rowCount(), 2);
+        auto *key = qobject_cast<QComboBox *>(attrs->cellWidget(1, 0));
+        QVERIFY(key->hasFocus() || key->lineEdit()->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("source_level"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(attrs->currentRow(), 1);
+        QCOMPARE(attrs->currentColumn(), 1);
+        QTRY_VERIFY(attrs->viewport()->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("eleve"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(dlg.result(), 0);
+        QTRY_COMPARE(attrs->item(1, 1)->text(), QStringLiteral("eleve"));
+
+        // Return in a key being typed ends it there too.
+        namedChild<QPushButton>(&dlg, "addAttrButton")->click();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("note"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(dlg.result(), 0);
+        QCOMPARE(attrs->currentRow(), 2);
+
+        // A row with a value and no key.
+        namedChild<QPushButton>(&dlg, "addAttrButton")->click();
+        attrs->item(3, 1)->setText(QStringLiteral("orpheline"));
+
+        pressButton(&dlg, QDialogButtonBox::Ok);
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(dlg.node.attrs.size(), 3);
+        QCOMPARE(dlg.node.attrs.at(1).key, QStringLiteral("source_level"));
+        QCOMPARE(dlg.node.attrs.at(1).value, QStringLiteral("eleve"));
+        QCOMPARE(dlg.node.attrs.at(2).key, QStringLiteral("note"));
+        QVERIFY(dlg.node.attrs.at(2).value.isEmpty());
+    }
+
+    // The attribute table takes the height the other groups leave, and its key column the
+    // width of its widest key.
+    void attributeTableSpaceAndKeys()
+    {
+        Node n = baseNode();
+        for (int i = 0; i < 10; ++i)
+            n.attrs.append({QString(), i == 3 ? QStringLiteral("source_level_of_the_report") : QStringLiteral("k%1").arg(i),
+                            QStringLiteral("v%1").arg(i)});
+        NodeEditDialog dlg(n, nullptr);
+        dlg.resize(1000, 900);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        auto *attrs = namedChild<QTableWidget>(&dlg, "attrTable");
+        // Every row in sight, with no scrolling of the table.
+        QVERIFY2(attrs->viewport()->height() >= attrs->rowHeight(0) * 10,
+                 qPrintable(QString::number(attrs->viewport()->height())));
+        QVERIFY(!attrs->verticalScrollBar()->isVisible());
+        const auto *longest = qobject_cast<QComboBox *>(attrs->cellWidget(3, 0));
+        const int text = longest->fontMetrics().horizontalAdvance(longest->currentText());
+        QVERIFY2(attrs->columnWidth(0) > text, qPrintable(QStringLiteral("%1 <= %2").arg(attrs->columnWidth(0)).arg(text)));
+        QVERIFY(longest->lineEdit()->width() >= text);
+        QVERIFY(attrs->columnWidth(0) < attrs->viewport()->width() * 2 / 3);
+
+        // A taller dialog gives its spare height to the attributes.
+        dlg.resize(1000, 2200);
+        QTRY_VERIFY2(attrs->height() > attrs->sizeHint().height() + 300, qPrintable(QString::number(attrs->height())));
     }
 
     void choosers()

@@ -686,6 +686,38 @@ private slots:
         QVERIFY(distance(graph.nodes["free"].pos, QPointF(0, 0)) > 100);
         QVERIFY(std::abs(graph.nodes["free"].pos.y()) < 1e-6);
     }
+
+    // New nodes of one enrichment step ring their source, the first straight above it; an
+    // anchored one stays; a gone source places nothing.
+    void aroundNode()
+    {
+        Graph g;
+        addNode(g, makeNode(QStringLiteral("s"), QPointF(500, 300)));
+        QStringList ids;
+        for (int i = 0; i < 6; ++i) {
+            ids.append(QStringLiteral("n%1").arg(i));
+            addNode(g, makeNode(ids.last()));
+        }
+        g.nodes[QStringLiteral("n5")].anchored = true;
+        placeAroundNode(g, QStringLiteral("s"), ids);
+        const QPointF first = g.nodes.value(QStringLiteral("n0")).pos;
+        QVERIFY(qAbs(first.x() - 500) < 1e-6 && first.y() < 300 - 159);
+        for (int i = 0; i < 5; ++i) {
+            const QPointF p = g.nodes.value(ids.at(i)).pos;
+            const double r = std::hypot(p.x() - 500, p.y() - 300);
+            QVERIFY(r >= 160 - 1e-6);
+            for (int j = 0; j < i; ++j) {
+                const QPointF q = g.nodes.value(ids.at(j)).pos;
+                QVERIFY(std::hypot(p.x() - q.x(), p.y() - q.y()) > 100);
+            }
+        }
+        QCOMPARE(g.nodes.value(QStringLiteral("n5")).pos, QPointF(0, 0));
+
+        const Graph before = g;
+        placeAroundNode(g, QStringLiteral("gone"), ids);
+        for (const QString &id : ids)
+            QCOMPARE(g.nodes.value(id).pos, before.nodes.value(id).pos);
+    }
 };
 
 KALVIO_TEST(TestLayouts)

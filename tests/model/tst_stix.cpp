@@ -1,9 +1,11 @@
 #include "common/filesizelimit.h"
+#include "common/graphcompare.h"
 #include "common/testfiles.h"
 #include "common/testregistry.h"
 #include "common/verifygraph.h"
 
 #include "model/graph.h"
+#include "model/recordids.h"
 #include "model/stixexport.h"
 #include "model/stiximport.h"
 
@@ -57,6 +59,20 @@ QJsonObject objectByKalvioId(const QJsonObject &bundle, const QString &id)
     return QJsonObject();
 }
 
+// The graph with the attributes' own row ids blanked: an import gives some of them fresh ids.
+Graph withoutAttributeIds(Graph g)
+{
+    for (Node &n : g.nodes) {
+        for (Attribute &a : n.attrs)
+            a.id.clear();
+    }
+    for (Edge &e : g.edges) {
+        for (Attribute &a : e.attrs)
+            a.id.clear();
+    }
+    return g;
+}
+
 QStringList objectIds(const QJsonObject &bundle)
 {
     QStringList ids;
@@ -84,6 +100,7 @@ struct NodeForm
     QString name;
     Node node;
     QString written; // the type of the exported object
+    QString labelAs; // the property that carries the label; empty when none does
 };
 
 // Nodes as analysts make them, and as imports leave them, with the type each is written as.
@@ -106,28 +123,40 @@ QList<NodeForm> nodeFormCases()
     identity.description = QStringLiteral("Équipe\nnationale");
     Node group = makeStixNode("g1", "groupe", "Groupe");
     group.isGroup = true;
+    Node address = makeStixNode("ip1", "ipv4-addr", "203.0.113.7");
+    address.description = QStringLiteral("passerelle");
     return {
-        {QStringLiteral("indicator"), indicator, QStringLiteral("indicator")},
+        {QStringLiteral("indicator"), indicator, QStringLiteral("indicator"), QStringLiteral("name")},
         {QStringLiteral("indicator without pattern"), makeStixNode("i2", "indicator", "sans motif"),
-         QStringLiteral("x-kalvio-indicator")},
-        {QStringLiteral("ip address"), makeStixNode("ip1", "ipv4-addr", "203.0.113.7"), QStringLiteral("ipv4-addr")},
+         QStringLiteral("x-kalvio-indicator"), QStringLiteral("name")},
+        {QStringLiteral("ip address"), address, QStringLiteral("ipv4-addr"), QStringLiteral("value")},
         {QStringLiteral("not an ip address"), makeStixNode("ip2", "ipv4-addr", "serveur"),
-         QStringLiteral("x-kalvio-ipv4-addr")},
+         QStringLiteral("x-kalvio-ipv4-addr"), QStringLiteral("name")},
         {QStringLiteral("malware family"),
          makeStixNode("m1", "malware", "Emotet", {{"is_family", QStringLiteral("true")}, {"aliases", QStringLiteral("Heodo, Geodo")}}),
-         QStringLiteral("malware")},
+         QStringLiteral("malware"), QStringLiteral("name")},
         {QStringLiteral("malware without is_family"), makeStixNode("m2", "malware", "Inconnu"),
-         QStringLiteral("x-kalvio-malware")},
-        {QStringLiteral("identity with refused values"), identity, QStringLiteral("identity")},
+         QStringLiteral("x-kalvio-malware"), QStringLiteral("name")},
+        {QStringLiteral("identity with refused values"), identity, QStringLiteral("identity"), QStringLiteral("name")},
+        {QStringLiteral("directory"), makeStixNode("d1", "directory", "Temporaires", {{"path", QStringLiteral("C:\\Temp")}}),
+         QStringLiteral("directory"), QStringLiteral("x_kalvio_label")},
+        {QStringLiteral("label is the id"), makeStixNode("k6", "IP", "k6"), QStringLiteral("x-kalvio-ip"), QString()},
+        {QStringLiteral("required name is the id"),
+         makeStixNode("tool--0c7b5b88-8ff7-4a4d-aa9d-feb398cd0061", "tool", "tool--0c7b5b88-8ff7-4a4d-aa9d-feb398cd0061"),
+         QStringLiteral("tool"), QStringLiteral("name")},
         {QStringLiteral("kalvio type"), makeStixNode("k1", "IP", "198.51.100.1", {{"labels", QStringLiteral("a")}}),
-         QStringLiteral("x-kalvio-ip")},
+         QStringLiteral("x-kalvio-ip"), QStringLiteral("name")},
         {QStringLiteral("accented type"), makeStixNode("k2", "Société écran", "Shell SARL"),
-         QStringLiteral("x-kalvio-societe-ecran")},
-        {QStringLiteral("no type"), makeStixNode("k3", "", ""), QStringLiteral("x-kalvio-node")},
-        {QStringLiteral("stix type in capitals"), makeStixNode("k4", " MalWare ", "x"), QStringLiteral("x-kalvio-malware")},
+         QStringLiteral("x-kalvio-societe-ecran"), QStringLiteral("name")},
+        {QStringLiteral("no type"), makeStixNode("k3", "", ""), QStringLiteral("x-kalvio-node"), QString()},
+        {QStringLiteral("stix type in capitals"), makeStixNode("k4", " MalWare ", "x"),
+         QStringLiteral("x-kalvio-malware"), QStringLiteral("name")},
         {QStringLiteral("relationship as node type"), makeStixNode("k5", "relationship", "r"),
-         QStringLiteral("x-kalvio-relationship")},
-        {QStringLiteral("group"), group, QStringLiteral("x-kalvio-groupe")},
+         QStringLiteral("x-kalvio-relationship"), QStringLiteral("name")},
+        {QStringLiteral("custom type of another producer"),
+         makeStixNode("x1", "x-mitre-tactic", "Exécution", {{"x_mitre_shortname", QStringLiteral("execution")}}),
+         QStringLiteral("x-mitre-tactic"), QStringLiteral("name")},
+        {QStringLiteral("group"), group, QStringLiteral("x-kalvio-groupe"), QStringLiteral("name")},
     };
 }
 
@@ -148,11 +177,14 @@ Graph analystGraph()
     Graph g;
     for (const NodeForm &form : nodeFormCases())
         g.nodes.insert(form.node.id, form.node);
+    g.nodes[QStringLiteral("k1")].attrs.append(Attribute{QString(), QStringLiteral("pays"), QStringLiteral("Chine")});
     QList<Edge> edges{makeStixEdge("r1", "k1", "k2", "résout", "résout"),
                       makeStixEdge("r2", "i1", "m1", "indicates", "indique"),
                       makeStixEdge("r3", "k1", "absent", "", "lien"),
                       makeStixEdge("r4", "k3", "m1", "uses", "utilise"),
                       makeStixEdge("s1", "", "", "", "vu")};
+    edges[0].attrs.append(Attribute{QString(), QStringLiteral("source"), QStringLiteral("OSINT")});
+    edges[0].attrMap.insert(QStringLiteral("source"), QStringLiteral("OSINT"));
     edges[1].attrMap.insert(QStringLiteral("stix:confidence"), 85);
     edges[1].validity.start = QDateTime(QDate(2024, 3, 1), QTime(8, 0), Qt::UTC);
     edges[1].validity.end = QDateTime(QDate(2024, 3, 2), QTime(8, 0), Qt::UTC);
@@ -263,10 +295,11 @@ private slots:
         QCOMPARE(g.nodes.size(), nodes);
         QCOMPARE(g.edges.size(), relations);
 
-        const QStringList nodeFields{"type", "id", "spec_version", "created", "modified", "name", "value",
-                                     "description", "valid_from", "valid_until", "confidence"};
-        const QStringList edgeFields{"type", "id", "spec_version", "created", "modified", "relationship_type",
-                                     "source_ref", "target_ref", "description", "start_time", "stop_time"};
+        // "created" and "modified" are kept as attributes too, for the export to write back.
+        const QStringList nodeFields{"type", "id", "spec_version", "name", "value", "description", "valid_from",
+                                     "valid_until"};
+        const QStringList edgeFields{"type", "id", "spec_version", "relationship_type", "source_ref", "target_ref",
+                                     "description", "start_time", "stop_time"};
         const QJsonArray objects =
             QJsonDocument::fromJson(readTestFile(dataFile(file))).object().value(QLatin1String("objects")).toArray();
         for (const QJsonValue &v : objects) {
@@ -367,58 +400,225 @@ private slots:
         QVERIFY(g.edges.contains(QStringLiteral("relationship--81f12913-1372-4c96-85ec-E9034ac98aba")));
     }
 
-    // Every bundle of the folder, exported and imported again into an empty graph.
-    void realBundlesSurviveExport()
+    void realBundlesExportAsTheyCame_data()
     {
+        QTest::addColumn<QString>("file");
         const QDir data(stixDataDir());
-        const QStringList files = data.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
-        if (files.isEmpty())
-            QSKIP(qPrintable(QStringLiteral("STIX 2.1 examples not found in %1").arg(stixDataDir())));
-        for (const QString &file : files) {
-            Graph g;
-            QVERIFY2(importStix(data.filePath(file), &g), qPrintable(file));
-            QString message;
-            QVERIFY(exportStix(path("again.json"), g, &message));
-            QCOMPARE(message,
-                     QStringLiteral("Export STIX terminé : %1 objets dans le bundle.").arg(g.nodes.size() + g.edges.size()));
-            // Every object goes out with its own type and id: none had to become a custom object.
-            QMap<QString, QString> typesById;
-            for (const QJsonValue &v : QJsonDocument::fromJson(readTestFile(data.filePath(file))).object()
-                                           .value(QLatin1String("objects")).toArray())
-                typesById.insert(v[QLatin1String("id")].toString(), v[QLatin1String("type")].toString());
-            QMap<QString, QString> written;
-            for (const QJsonValue &v : QJsonDocument::fromJson(readTestFile(path("again.json"))).object()
-                                           .value(QLatin1String("objects")).toArray())
-                written.insert(v[QLatin1String("id")].toString(), v[QLatin1String("type")].toString());
-            QCOMPARE(written, typesById);
-            Graph back;
-            QVERIFY(importStix(path("again.json"), &back));
-            QCOMPARE(back.nodes.size(), g.nodes.size());
-            QCOMPARE(back.edges.size(), g.edges.size());
-            for (const Node &n : qAsConst(g.nodes)) {
-                const Node b = back.nodes.value(n.id);
-                QCOMPARE(b.type, n.type);
-                QCOMPARE(b.label, n.label);
-                QCOMPARE(b.description, n.description);
-                QCOMPARE(b.validity.start, n.validity.start);
-                QCOMPARE(b.validity.end, n.validity.end);
-                QCOMPARE(b.shape, n.shape);
-                QCOMPARE(b.attrs.size(), n.attrs.size());
-                for (const Attribute &a : n.attrs)
-                    QCOMPARE(attrValue(b, a.key), a.value);
+        for (const QString &file : data.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name))
+            QTest::newRow(qPrintable(file)) << file;
+    }
+
+    // An imported report exported unchanged says what it said: every object with its type, id,
+    // "created", "modified", lists and other properties, nothing added but Kalvio's "x_" ones;
+    // a second export writes the same objects, and Kalvio reads the export back as it was.
+    void realBundlesExportAsTheyCame()
+    {
+        QFETCH(QString, file);
+        Graph g;
+        QVERIFY(importStix(dataFile(file), &g));
+        QString message;
+        QVERIFY(exportStix(path("again.json"), g, &message));
+        QCOMPARE(message,
+                 QStringLiteral("Export STIX terminé : %1 objets dans le bundle.").arg(g.nodes.size() + g.edges.size()));
+        const QJsonArray written =
+            QJsonDocument::fromJson(readTestFile(path("again.json"))).object().value(QLatin1String("objects")).toArray();
+        const QJsonArray original =
+            QJsonDocument::fromJson(readTestFile(dataFile(file))).object().value(QLatin1String("objects")).toArray();
+        QCOMPARE(written.size(), original.size());
+
+        const QStringList validityNames{"valid_from", "valid_until", "start_time", "stop_time"};
+        QMap<QString, QJsonObject> byId;
+        for (const QJsonValue &v : written)
+            byId.insert(v[QLatin1String("id")].toString(), v.toObject());
+        for (const QJsonValue &v : original) {
+            const QJsonObject was = v.toObject();
+            const QString id = was.value(QLatin1String("id")).toString();
+            QVERIFY2(byId.contains(id), qPrintable(id));
+            const QJsonObject is = byId.value(id);
+            for (auto it = was.begin(); it != was.end(); ++it) {
+                const QString where = id + QLatin1Char('.') + it.key();
+                if (it.key() == QLatin1String("description") && it->toString().isEmpty())
+                    continue; // an empty text says nothing
+                QVERIFY2(is.contains(it.key()), qPrintable(where + QLatin1String(" lost")));
+                if (validityNames.contains(it.key())) // Kalvio keeps date-times to the millisecond
+                    QCOMPARE(parseStixTimestamp(is.value(it.key()).toString()), parseStixTimestamp(it->toString()));
+                else
+                    QVERIFY2(is.value(it.key()) == *it,
+                             qPrintable(where + QLatin1String(": ")
+                                        + QString::fromUtf8(QJsonDocument(QJsonArray{*it, is.value(it.key())})
+                                                                .toJson(QJsonDocument::Compact))));
             }
-            for (const Edge &e : qAsConst(g.edges)) {
-                const Edge b = back.edges.value(e.id);
-                QCOMPARE(b.src, e.src);
-                QCOMPARE(b.dst, e.dst);
-                QCOMPARE(b.type, e.type);
-                QCOMPARE(b.validity.start, e.validity.start);
-                QCOMPARE(b.validity.end, e.validity.end);
-                QVariantMap expected = e.attrMap;
-                expected.insert(QStringLiteral("stix:value"), e.label); // the label comes back as "value"
-                QCOMPARE(b.attrMap, expected);
-            }
+            for (auto it = is.begin(); it != is.end(); ++it)
+                QVERIFY2(was.contains(it.key()) || it.key().startsWith(QLatin1String("x_")),
+                         qPrintable(id + QLatin1String(" gained ") + it.key()));
         }
+
+        // Nodes, then relations, each in the order of their ids: the same from one session to the next.
+        QStringList order;
+        for (const QJsonValue &v : written)
+            order << v[QLatin1String("id")].toString();
+        QStringList nodeIds = g.nodes.keys(), edgeIds = g.edges.keys();
+        nodeIds.sort();
+        edgeIds.sort();
+        QCOMPARE(order, nodeIds + edgeIds);
+        QVERIFY(exportStix(path("again2.json"), g));
+        QCOMPARE(QJsonDocument::fromJson(readTestFile(path("again2.json"))).object().value(QLatin1String("objects")),
+                 QJsonValue(written));
+
+        Graph back;
+        QVERIFY(importStix(path("again.json"), &back));
+        KALVIO_VERIFY_GRAPH(back);
+        const QString difference = kalviotest::graphDifference(withoutAttributeIds(g), withoutAttributeIds(back));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
+    // An analyst's work on an imported report comes back from Kalvio's own export: an attribute
+    // of their own, a relation label and attribute, validities set in the editors; the report's
+    // objects keep their history and gain only Kalvio's "x_" properties.
+    void analystEditsComeBack()
+    {
+        const QString file = QStringLiteral("indicators-for-C2-with-COA.json");
+        const QString malware = QStringLiteral("malware--fdd60b30-b67c-41e3-b0b9-f01faf20d111");
+        const QString indicates = QStringLiteral("relationship--2f9a9aa9-108a-4333-83e2-4fb25add0463");
+        const QString indicator = QStringLiteral("indicator--a932fcc6-e032-476c-826f-cb970a5a1ade");
+        const QString action = QStringLiteral("course-of-action--8e2e2d2b-17d4-4cbf-938f-98ee46b3cd3f");
+        Graph g;
+        QVERIFY(importStix(dataFile(file), &g));
+        g.nodes[malware].attrs.append(Attribute{newRecordId(), QStringLiteral("pays"), QStringLiteral("Chine")});
+        Edge &relation = g.edges[indicates];
+        relation.label = QStringLiteral("développe");
+        relation.attrs.append(Attribute{newRecordId(), QStringLiteral("source"), QStringLiteral("rapport interne")});
+        relation.attrMap.insert(QStringLiteral("source"), QStringLiteral("rapport interne"));
+        g.nodes[indicator].validity.end = QDateTime(QDate(2015, 1, 1), QTime(0, 0), Qt::UTC);
+        g.nodes[action].validity.start = QDateTime(QDate(2016, 5, 1), QTime(12, 30), Qt::UTC);
+        KALVIO_VERIFY_GRAPH(g);
+
+        QVERIFY(exportStix(path("edited.json"), g));
+        Graph back;
+        QVERIFY(importStix(path("edited.json"), &back));
+        KALVIO_VERIFY_GRAPH(back);
+        const QString difference = kalviotest::graphDifference(withoutAttributeIds(g), withoutAttributeIds(back));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+
+        const QJsonObject written = QJsonDocument::fromJson(readTestFile(path("edited.json"))).object();
+        const QJsonObject original = QJsonDocument::fromJson(readTestFile(dataFile(file))).object();
+        for (const QString &id : {malware, indicates, indicator, action}) {
+            const QJsonObject was = objectById(original, id);
+            const QJsonObject is = objectById(written, id);
+            QCOMPARE(is.value(QLatin1String("created")), was.value(QLatin1String("created")));
+            QCOMPARE(is.value(QLatin1String("modified")), was.value(QLatin1String("modified")));
+            for (const QString &key : is.keys())
+                QVERIFY2(was.contains(key) || key.startsWith(QLatin1String("x_kalvio_")) || key == QLatin1String("valid_until"),
+                         qPrintable(id + QLatin1String(" gained ") + key));
+        }
+        QCOMPARE(objectById(written, malware).value(QLatin1String("x_kalvio_attributes")),
+                 QJsonValue(QJsonArray{QJsonObject{{"key", "pays"}, {"value", "Chine"}}}));
+        QCOMPARE(objectById(written, indicates).value(QLatin1String("x_kalvio_label")).toString(),
+                 QStringLiteral("développe"));
+        QCOMPARE(objectById(written, indicator).value(QLatin1String("valid_until")).toString(),
+                 QStringLiteral("2015-01-01T00:00:00.000Z"));
+        QCOMPARE(objectById(written, action).value(QLatin1String("x_kalvio_valid_from")).toString(),
+                 QStringLiteral("2016-05-01T12:30:00.000Z"));
+
+        QString skip;
+        const QString problems = oasisProblems({path("edited.json")}, &skip);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    }
+
+    void validityGoesOutWhereItWasSaid_data()
+    {
+        QTest::addColumn<QByteArray>("object");
+        QTest::addColumn<QString>("start"); // set in Kalvio after the import; empty: as imported
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QStringList>("written"); // "name=value" of the validity properties written
+        const QByteArray malware = R"({"type":"malware","spec_version":"2.1","id":"malware--31b940d4-6f7f-459a-80ea-9c1f17b58abc",
+            "created":"2016-05-12T08:17:27.000Z","modified":"2016-05-20T08:17:27.000Z","name":"Cryptolocker","is_family":true})";
+        const QByteArray relationship = R"({"type":"relationship","spec_version":"2.1","id":"relationship--57b56a43-b8b0-4cba-9deb-34e3e1faed9e",
+            "created":"2016-05-12T08:17:27.000Z","modified":"2016-05-20T08:17:27.000Z","relationship_type":"uses",
+            "source_ref":"malware--31b940d4-6f7f-459a-80ea-9c1f17b58abc","target_ref":"tool--3a41e552-999b-4ad3-bedc-332b6d9ff80c"})";
+        const QByteArray indicator = R"({"type":"indicator","spec_version":"2.1","id":"indicator--8e2e2d2b-17d4-4cbf-938f-98ee46b3cd3f",
+            "created":"2016-05-12T08:17:27.000Z","modified":"2016-05-20T08:17:27.000Z","pattern":"[domain-name:value = \u0027x.example\u0027]",
+            "pattern_type":"stix","valid_from":"2016-06-01T00:00:00.000Z"})";
+        const QStringList none;
+        // The import's stand-ins for a validity the object did not have stay out.
+        QTest::newRow("malware as imported") << malware << "" << "" << none;
+        QTest::newRow("relationship as imported") << relationship << "" << "" << none;
+        QTest::newRow("indicator as imported") << indicator << "" << ""
+                                               << QStringList{"valid_from=2016-06-01T00:00:00.000Z"};
+        // What the analyst sets goes under the type's own names, else under Kalvio's.
+        QTest::newRow("relationship period") << relationship << "2017-01-01T00:00:00Z" << "2017-02-01T00:00:00Z"
+                                             << QStringList{"start_time=2017-01-01T00:00:00.000Z",
+                                                            "stop_time=2017-02-01T00:00:00.000Z"};
+        QTest::newRow("indicator end") << indicator << "" << "2016-07-01T00:00:00Z"
+                                       << QStringList{"valid_from=2016-06-01T00:00:00.000Z",
+                                                      "valid_until=2016-07-01T00:00:00.000Z"};
+        QTest::newRow("malware period") << malware << "2017-01-01T00:00:00Z" << "2017-02-01T00:00:00Z"
+                                        << QStringList{"x_kalvio_valid_from=2017-01-01T00:00:00.000Z",
+                                                       "x_kalvio_valid_until=2017-02-01T00:00:00.000Z"};
+        // An end at or before its start is no STIX end.
+        QTest::newRow("indicator end at its start") << indicator << "" << "2016-06-01T00:00:00Z"
+                                                    << QStringList{"valid_from=2016-06-01T00:00:00.000Z",
+                                                                   "x_kalvio_valid_until=2016-06-01T00:00:00.000Z"};
+        QTest::newRow("relationship end before start") << relationship << "2017-02-01T00:00:00Z" << "2017-01-01T00:00:00Z"
+                                                       << QStringList{"start_time=2017-02-01T00:00:00.000Z",
+                                                                      "x_kalvio_valid_until=2017-01-01T00:00:00.000Z"};
+    }
+
+    void validityGoesOutWhereItWasSaid()
+    {
+        QFETCH(QByteArray, object);
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        QFETCH(QStringList, written);
+        Graph g;
+        QVERIFY(importText(object, &g));
+        ValidityRange &validity = g.nodes.isEmpty() ? g.edges.begin()->validity : g.nodes.begin()->validity;
+        if (!start.isEmpty())
+            validity.start = parseStixTimestamp(start);
+        if (!end.isEmpty())
+            validity.end = parseStixTimestamp(end);
+
+        const QJsonObject obj = exportToJson(g).value(QLatin1String("objects")).toArray().at(0).toObject();
+        QStringList got;
+        for (const char *name : {"valid_from", "valid_until", "start_time", "stop_time", "first_seen", "last_seen",
+                                 "x_kalvio_valid_from", "x_kalvio_valid_until"}) {
+            if (obj.contains(QLatin1String(name)))
+                got << QLatin1String(name) + QLatin1Char('=') + obj.value(QLatin1String(name)).toString();
+        }
+        QCOMPARE(got, written);
+
+        Graph back;
+        QVERIFY(importStix(path("out.json"), &back));
+        const ValidityRange &again = back.nodes.isEmpty() ? back.edges.begin()->validity : back.nodes.begin()->validity;
+        QCOMPARE(again.start, validity.start);
+        QCOMPARE(again.end, validity.end);
+    }
+
+    // A list comes back item for item, also when its items hold ", " or the schema does not know it.
+    void listsComeBackItemForItem()
+    {
+        const QByteArray object = R"({"type":"intrusion-set","spec_version":"2.1","id":"intrusion-set--4e78f46f-a023-4e5f-bc24-71b3ca22ec29",
+            "created":"2016-04-06T20:03:48.000Z","modified":"2016-04-06T20:03:48.000Z","name":"APT1",
+            "aliases":["Comment Crew","PLA GSD\u0027s 3rd Department, 2nd Bureau","Unit 61398"],
+            "labels":["[brouillon]"],"goals":["espionnage"],"x_mitre_platforms":["Windows"],"x_scores":[1,2]})";
+        Graph g;
+        QVERIFY(importText(object, &g));
+        const Node n = g.nodes.begin().value();
+        QCOMPARE(attrValue(n, QStringLiteral("stix:aliases")),
+                 QStringLiteral("[\"Comment Crew\",\"PLA GSD's 3rd Department, 2nd Bureau\",\"Unit 61398\"]"));
+        QCOMPARE(attrValue(n, QStringLiteral("stix:labels")), QString::fromUtf8(R"(["[brouillon]"])"));
+        QCOMPARE(attrValue(n, QStringLiteral("stix:goals")), QStringLiteral("espionnage"));
+        QCOMPARE(attrValue(n, QStringLiteral("stix:x_mitre_platforms")), QString::fromUtf8(R"(["Windows"])"));
+
+        const QJsonObject original = QJsonDocument::fromJson(object).object();
+        const QJsonObject obj = exportToJson(g).value(QLatin1String("objects")).toArray().at(0).toObject();
+        for (const char *name : {"aliases", "labels", "goals", "x_mitre_platforms", "x_scores"})
+            QCOMPARE(obj.value(QLatin1String(name)), original.value(QLatin1String(name)));
+
+        Graph back;
+        QVERIFY(importStix(path("out.json"), &back));
+        const QString difference = kalviotest::graphDifference(withoutAttributeIds(g), withoutAttributeIds(back));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
     void documentShapes_data()
@@ -522,16 +722,16 @@ private slots:
         QCOMPARE(g.edges.size(), 300);
 
         // An export stopped writes nothing; carried through, every object is counted.
-        QVERIFY(!exportStix(path("out.json"), g, &text, [](qint64, qint64) { return false; }));
+        QVERIFY(!exportStix(path("many-out.json"), g, &text, [](qint64, qint64) { return false; }));
         QCOMPARE(text, QStringLiteral("Export annulé"));
-        QVERIFY(!QFileInfo::exists(path("out.json")));
+        QVERIFY(!QFileInfo::exists(path("many-out.json")));
         qint64 total = 0;
-        QVERIFY(exportStix(path("out.json"), g, &text, [&](qint64, qint64 all) {
+        QVERIFY(exportStix(path("many-out.json"), g, &text, [&](qint64, qint64 all) {
             total = all;
             return true;
         }));
         QCOMPARE(total, 601);
-        QVERIFY(QFileInfo::exists(path("out.json")));
+        QVERIFY(QFileInfo::exists(path("many-out.json")));
     }
 
     void objectsWithoutId()
@@ -569,15 +769,18 @@ private slots:
         QCOMPARE(x1.label, QStringLiteral("x1"));
         QCOMPARE(*x1.validity.start, QDateTime(QDate(2020, 1, 2), QTime(10, 0), Qt::UTC));
         QCOMPARE(x1.validity.start->timeSpec(), Qt::UTC);
-        QCOMPARE(x1.attrs.size(), 4); // labels, aliases, alpha, nested; confidence and null dropped
+        QCOMPARE(x1.attrs.size(), 5); // labels, aliases, alpha, confidence, nested; null dropped
         QCOMPARE(x1.attrs.at(0).key, QStringLiteral("stix:labels"));
         QCOMPARE(x1.attrs.at(0).value, QStringLiteral("a, b"));
         QVERIFY(!x1.attrs.at(0).id.isEmpty());
         QCOMPARE(x1.attrs.at(1).key, QStringLiteral("stix:aliases"));
+        // A list the schema does not know stays JSON, so that it goes back out as a list.
         QCOMPARE(x1.attrs.at(2).key, QStringLiteral("stix:alpha"));
-        QCOMPARE(x1.attrs.at(2).value, QStringLiteral("1, 0.5, true"));
+        QCOMPARE(x1.attrs.at(2).value, QStringLiteral("[1,0.5,true]"));
         QVERIFY(x1.attrs.at(2).id.isEmpty());
-        QCOMPARE(x1.attrs.at(3).value, QStringLiteral("{\"a\":\"x\",\"b\":1}"));
+        QCOMPARE(x1.attrs.at(3).key, QStringLiteral("stix:confidence"));
+        QCOMPARE(x1.attrs.at(3).value, QStringLiteral("90"));
+        QCOMPARE(x1.attrs.at(4).value, QStringLiteral("{\"a\":\"x\",\"b\":1}"));
 
         const Node m1 = g.nodes.value(QStringLiteral("m1"));
         QCOMPARE(m1.type, QStringLiteral(" MalWare "));
@@ -596,10 +799,11 @@ private slots:
         QCOMPARE(e.description, QStringLiteral("d"));
         QCOMPARE(*e.validity.start, QDateTime(QDate(2021, 6, 1), QTime(0, 0, 0, 250), Qt::UTC));
         QVERIFY(!e.validity.end);
-        QCOMPARE(e.attrMap.size(), 2);
+        QCOMPARE(e.attrMap.size(), 3);
         QCOMPARE(e.attrMap.value(QStringLiteral("stix:confidence")), QVariant(QStringLiteral("85")));
+        QCOMPARE(e.attrMap.value(QStringLiteral("stix:created")), QVariant(QStringLiteral("2000-01-01T00:00:00Z")));
         QCOMPARE(e.attrMap.value(QStringLiteral("stix:value")).toString(), QStringLiteral("étiquette"));
-        QCOMPARE(e.attrs.size(), 2);
+        QCOMPARE(e.attrs.size(), 3);
         QCOMPARE(e.attrs.at(0).key, QStringLiteral("stix:confidence"));
         QCOMPARE(e.attrs.at(0).value, QStringLiteral("85"));
         QVERIFY(e.attrs.at(0).id.isEmpty());
@@ -693,39 +897,42 @@ private slots:
         QCOMPARE(objects.size(), 4);
         QCOMPARE(objects.at(2).toObject().value(QLatin1String("type")).toString(), QStringLiteral("relationship"));
 
-        // No type: a custom object, shaped as an observable, with an id made from the Kalvio id.
+        // No type: a custom object, shaped as an observable, with an id made from the Kalvio id;
+        // texts take the types of the common properties, Kalvio's fields its own properties.
         const QJsonObject n1 = objectByKalvioId(bundle, QStringLiteral("n1"));
         QCOMPARE(n1.value(QLatin1String("type")).toString(), QStringLiteral("x-kalvio-node"));
         QVERIFY(isStixId(n1.value(QLatin1String("id")).toString(), QStringLiteral("x-kalvio-node")));
         QCOMPARE(n1.value(QLatin1String("x_kalvio_type")), QJsonValue(QString()));
-        QVERIFY(!n1.contains(QLatin1String("value")) && !n1.contains(QLatin1String("name")));
         QCOMPARE(n1.value(QLatin1String("pattern")).toString(), QStringLiteral("premier"));
-        QCOMPARE(n1.value(QLatin1String("labels")).toString(), QStringLiteral("a, b"));
-        QCOMPARE(n1.value(QLatin1String("confidence")), QJsonValue(QStringLiteral("70")));
-        QCOMPARE(n1.value(QLatin1String("valid_from")).toString(), QStringLiteral("2024-01-01T14:00:00.000Z"));
+        QCOMPARE(n1.value(QLatin1String("labels")), QJsonValue(QJsonArray({QStringLiteral("a"), QStringLiteral("b")})));
+        QCOMPARE(n1.value(QLatin1String("confidence")), QJsonValue(70.0));
+        QCOMPARE(n1.value(QLatin1String("x_kalvio_valid_from")).toString(), QStringLiteral("2024-01-01T14:00:00.000Z"));
+        QCOMPARE(n1.value(QLatin1String("x_kalvio_attributes")),
+                 QJsonValue(QJsonArray{QJsonObject{{"key", "ip"}, {"value", "hors stix"}}}));
         QCOMPARE(n1.keys(), QStringList({"confidence", "id", "labels", "pattern", "spec_version", "type",
-                                         "valid_from", "x_kalvio_id", "x_kalvio_type"}));
+                                         "x_kalvio_attributes", "x_kalvio_id", "x_kalvio_type", "x_kalvio_valid_from"}));
 
-        // A STIX type whose schema accepts the object keeps it; texts take the schema's types.
+        // A STIX type whose schema accepts the object keeps it; the label goes out as its name.
         const QJsonObject n2 = objectByKalvioId(bundle, QStringLiteral("n2"));
         QCOMPARE(n2.value(QLatin1String("type")).toString(), QStringLiteral("malware"));
         QVERIFY(isStixId(n2.value(QLatin1String("id")).toString(), QStringLiteral("malware")));
         QVERIFY(!n2.contains(QLatin1String("x_kalvio_type")));
-        QCOMPARE(n2.value(QLatin1String("value")).toString(), QStringLiteral("Poison Ivy"));
+        QVERIFY(!n2.contains(QLatin1String("value")));
         QCOMPARE(n2.value(QLatin1String("name")).toString(), QStringLiteral("Poison Ivy"));
         QCOMPARE(n2.value(QLatin1String("description")).toString(), QStringLiteral("rat"));
         QCOMPARE(n2.value(QLatin1String("is_family")), QJsonValue(true));
         QCOMPARE(n2.value(QLatin1String("malware_types")),
                  QJsonValue(QJsonArray({QStringLiteral("remote-access-trojan"), QStringLiteral("backdoor")})));
-        // "created" and "modified" are the export's own, as the schema asks of a domain object.
-        QVERIFY(n2.value(QLatin1String("created")).toString().endsWith(QLatin1Char('Z')));
+        // Its own "created" goes back out; "modified" cannot be older.
+        QCOMPARE(n2.value(QLatin1String("created")).toString(), QStringLiteral("2000-01-01T00:00:00.000Z"));
         QCOMPARE(n2.value(QLatin1String("modified")), n2.value(QLatin1String("created")));
-        QVERIFY(n2.value(QLatin1String("created")).toString() != QLatin1String("2000-01-01T00:00:00.000Z"));
+        QVERIFY(!n2.contains(QLatin1String("x_kalvio_timestamps_at_export")));
 
         const QJsonObject e1 = objectByKalvioId(bundle, QStringLiteral("e1"));
         QVERIFY(isStixId(e1.value(QLatin1String("id")).toString(), QStringLiteral("relationship")));
         QCOMPARE(e1.value(QLatin1String("relationship_type")).toString(), QStringLiteral("related-to"));
-        QCOMPARE(e1.value(QLatin1String("value")).toString(), QStringLiteral("utilise"));
+        QCOMPARE(e1.value(QLatin1String("x_kalvio_label")).toString(), QStringLiteral("utilise"));
+        QVERIFY(!e1.contains(QLatin1String("value")));
         // The ends point at the written ids of their nodes; Kalvio's own ends ride along.
         QCOMPARE(e1.value(QLatin1String("source_ref")), n1.value(QLatin1String("id")));
         QCOMPARE(e1.value(QLatin1String("target_ref")), n2.value(QLatin1String("id")));
@@ -733,11 +940,19 @@ private slots:
         QCOMPARE(e1.value(QLatin1String("confidence")), QJsonValue(85.0));
         QCOMPARE(e1.value(QLatin1String("note")), QJsonValue(QStringLiteral("85")));
         QCOMPARE(e1.value(QLatin1String("flag")), QJsonValue(true));
-        QVERIFY(!e1.contains(QLatin1String("local")));
-        // Ids and ends already in STIX form stay as they are.
+        QCOMPARE(e1.value(QLatin1String("x_kalvio_attributes")),
+                 QJsonValue(QJsonArray{QJsonObject{{"key", "local"}, {"value", "non"}}}));
+        // Relations made in Kalvio take the export's time, the same for all, and say so.
+        QVERIFY(e1.value(QLatin1String("created")).toString().endsWith(QLatin1Char('Z')));
+        QCOMPARE(e1.value(QLatin1String("modified")), e1.value(QLatin1String("created")));
+        QCOMPARE(e1.value(QLatin1String("x_kalvio_timestamps_at_export")), QJsonValue(true));
+        // Ids and ends already in STIX form stay as they are; a "stix:value" is a property like any other.
         const QJsonObject e2 = objectById(bundle, typed.id);
         QCOMPARE(e2.value(QLatin1String("relationship_type")).toString(), QStringLiteral("uses"));
         QCOMPARE(e2.value(QLatin1String("value")).toString(), QStringLiteral("valeur"));
+        QCOMPARE(e2.value(QLatin1String("x_kalvio_label")).toString(), QStringLiteral("ignoré"));
+        QCOMPARE(e2.value(QLatin1String("created")), e1.value(QLatin1String("created")));
+        QVERIFY(!e2.contains(QLatin1String("x_kalvio_id")));
         QCOMPARE(e2.value(QLatin1String("source_ref")).toString(), typed.src);
         QVERIFY(!e2.contains(QLatin1String("x_kalvio_source_ref")));
         QVERIFY(isStixId(e2.value(QLatin1String("target_ref")).toString(), QStringLiteral("x-kalvio-node")));
@@ -758,21 +973,38 @@ private slots:
             QTest::newRow(qPrintable(forms.at(row).name)) << row;
     }
 
-    // A node keeps its STIX type only where that type's schema accepts the object.
+    // A node keeps its STIX type only where that type's schema accepts the object; its label goes
+    // under the name that type has for it, else under Kalvio's own.
     void nodeForms()
     {
         QFETCH(int, row);
-        const Node node = nodeFormCases().at(row).node;
-        const QString written = nodeFormCases().at(row).written;
+        const NodeForm form = nodeFormCases().at(row);
+        const Node &node = form.node;
         Graph g;
         g.nodes.insert(node.id, node);
-        const QJsonObject obj = objectByKalvioId(exportToJson(g), node.id);
-        QCOMPARE(obj.value(QLatin1String("type")).toString(), written);
-        QVERIFY(isStixId(obj.value(QLatin1String("id")).toString(), written));
-        QCOMPARE(obj.contains(QLatin1String("x_kalvio_type")), written != node.type);
+        const QJsonObject bundle = exportToJson(g);
+        const QJsonObject obj = bundle.value(QLatin1String("objects")).toArray().at(0).toObject();
+        QCOMPARE(obj.value(QLatin1String("type")).toString(), form.written);
+        QVERIFY(isStixId(obj.value(QLatin1String("id")).toString(), form.written));
+        QCOMPARE(obj.contains(QLatin1String("x_kalvio_type")), form.written != node.type);
+        QCOMPARE(obj.contains(QLatin1String("x_kalvio_id")), obj.value(QLatin1String("id")).toString() != node.id);
         // Observables and custom objects carry no "created"; domain objects need one.
-        QCOMPARE(obj.contains(QLatin1String("created")),
-                 !written.startsWith(QLatin1String("x-kalvio-")) && written != QLatin1String("ipv4-addr"));
+        const bool custom = form.written.startsWith(QLatin1String("x-"));
+        const bool observable = form.written == QLatin1String("ipv4-addr") || form.written == QLatin1String("directory");
+        QCOMPARE(obj.contains(QLatin1String("created")), !custom && !observable);
+        QCOMPARE(obj.contains(QLatin1String("spec_version")), !observable && form.written != QLatin1String("x-mitre-tactic"));
+        for (const char *name : {"name", "value", "x_kalvio_label"})
+            QCOMPARE(obj.value(QLatin1String(name)).toString(),
+                     form.labelAs == QLatin1String(name) ? node.label : QString());
+        if (!node.description.isEmpty())
+            QCOMPARE(obj.value(QLatin1String(observable ? "x_kalvio_description" : "description")).toString(),
+                     node.description);
+
+        Graph back;
+        QVERIFY(importStix(path("out.json"), &back));
+        QCOMPARE(back.nodes.value(node.id).label, node.label.isEmpty() ? node.id : node.label);
+        QCOMPARE(back.nodes.value(node.id).type, node.type);
+        QCOMPARE(back.nodes.value(node.id).description, node.description);
     }
 
     // Values that the schema of a typed object refuses go out among Kalvio's leftovers.
@@ -786,13 +1018,13 @@ private slots:
         QCOMPARE(identity.value(QLatin1String("x_kalvio_properties")).toObject(),
                  QJsonObject({{QStringLiteral("Mon attribut"), QStringLiteral("x")},
                               {QStringLiteral("revoked"), QStringLiteral("peut-être")}}));
-        // A relation the schema refuses whole keeps its ends and type; its properties ride along.
+        // A value out of the schema's bounds rides along; the relation keeps its other properties.
         const QJsonObject r4 = objectByKalvioId(bundle, QStringLiteral("r4"));
         QCOMPARE(r4.value(QLatin1String("type")).toString(), QStringLiteral("relationship"));
         QVERIFY(!r4.contains(QLatin1String("confidence")));
         QCOMPARE(r4.value(QLatin1String("x_kalvio_properties")).toObject(),
-                 QJsonObject({{QStringLiteral("confidence"), QStringLiteral("150")},
-                              {QStringLiteral("x_note"), QStringLiteral("gardée")}}));
+                 QJsonObject({{QStringLiteral("confidence"), QStringLiteral("150")}}));
+        QCOMPARE(r4.value(QLatin1String("x_note")).toString(), QStringLiteral("gardée"));
         const QJsonObject r1 = objectByKalvioId(bundle, QStringLiteral("r1"));
         QCOMPARE(r1.value(QLatin1String("relationship_type")).toString(), QStringLiteral("resout"));
         QCOMPARE(r1.value(QLatin1String("x_kalvio_type")).toString(), QStringLiteral("résout"));
@@ -803,8 +1035,8 @@ private slots:
     }
 
     // Kalvio's import of its export gives the graph back: ids, types, labels, descriptions,
-    // validity and "stix:" attributes (the names an export writes itself or the import drops
-    // aside), relation ends and "stix:" entries, the label as "stix:value".
+    // validity, the analyst's own attributes and the "stix:" ones (but those the record's fields
+    // stand for), relation ends, labels and attributes.
     void analystGraphSurvivesExport()
     {
         const Graph g = analystGraph();
@@ -814,8 +1046,9 @@ private slots:
         QVERIFY(importStix(path("analyst.json"), &back, &message));
         QCOMPARE(message, QStringLiteral("Import STIX terminé: %1 nœuds, %2 relations ajoutés.")
                               .arg(g.nodes.size()).arg(g.edges.size()));
-        const QStringList dropped{"type", "id", "spec_version", "value", "name", "description", "valid_from",
-                                  "valid_until", "confidence", "created", "modified"};
+        // Names the record's own fields stand for: such "stix:" attributes are not written.
+        const QStringList fields{"type", "id", "spec_version", "value", "name", "description", "valid_from",
+                                 "valid_until"};
         for (const Node &n : g.nodes) {
             QVERIFY2(back.nodes.contains(n.id), qPrintable(n.id));
             const Node b = back.nodes.value(n.id);
@@ -826,8 +1059,8 @@ private slots:
             QCOMPARE(b.validity.end, n.validity.end);
             QMap<QString, QString> expected;
             for (const Attribute &a : n.attrs) {
-                if (a.key.startsWith(QLatin1String("stix:")) && !a.value.isEmpty() && !expected.contains(a.key)
-                    && !dropped.contains(a.key.mid(5)))
+                const bool stix = a.key.startsWith(QLatin1String("stix:"));
+                if (!stix || (!a.value.isEmpty() && !expected.contains(a.key) && !fields.contains(a.key.mid(5))))
                     expected.insert(a.key, a.value);
             }
             QMap<QString, QString> got;
@@ -841,23 +1074,38 @@ private slots:
             QCOMPARE(b.src, e.src);
             QCOMPARE(b.dst, e.dst);
             QCOMPARE(b.type, e.type);
+            QCOMPARE(b.label, e.label);
             QCOMPARE(b.description, e.description);
             QCOMPARE(b.validity.start, e.validity.start);
             QCOMPARE(b.validity.end, e.validity.end);
-            QMap<QString, QString> expected{{QStringLiteral("stix:value"), e.label}};
-            for (auto it = e.attrMap.cbegin(); it != e.attrMap.cend(); ++it) {
-                if (it.key().startsWith(QLatin1String("stix:")))
-                    expected.insert(it.key(), it.value().toString());
-            }
+            QMap<QString, QString> expected;
+            for (auto it = e.attrMap.cbegin(); it != e.attrMap.cend(); ++it)
+                expected.insert(it.key(), it.value().toString());
             QMap<QString, QString> got;
             for (auto it = b.attrMap.cbegin(); it != b.attrMap.cend(); ++it)
                 got.insert(it.key(), it.value().toString());
             QCOMPARE(got, expected);
         }
-        // A second export writes the same ids.
+        // A second export writes the same objects, but for the export time that the objects made
+        // in Kalvio take as "created" and "modified" (one time for the whole export).
         QVERIFY(exportStix(path("analyst2.json"), g));
-        QCOMPARE(objectIds(QJsonDocument::fromJson(readTestFile(path("analyst2.json"))).object()),
-                 objectIds(QJsonDocument::fromJson(readTestFile(path("analyst.json"))).object()));
+        auto timeless = [](const QString &file, QSet<QString> *times) {
+            QJsonArray objects =
+                QJsonDocument::fromJson(readTestFile(file)).object().value(QLatin1String("objects")).toArray();
+            for (qsizetype i = 0; i < objects.size(); ++i) {
+                QJsonObject obj = objects.at(i).toObject();
+                if (obj.value(QLatin1String("x_kalvio_timestamps_at_export")).toBool()) {
+                    times->insert(obj.take(QLatin1String("created")).toString());
+                    times->insert(obj.take(QLatin1String("modified")).toString());
+                }
+                objects[i] = obj;
+            }
+            return objects;
+        };
+        QSet<QString> firstTimes, secondTimes;
+        QCOMPARE(timeless(path("analyst2.json"), &secondTimes), timeless(path("analyst.json"), &firstTimes));
+        QCOMPARE(firstTimes.size(), 1);
+        QCOMPARE(secondTimes.size(), 1);
     }
 
     // The OASIS schemas accept every export: the example bundles imported then exported, and a

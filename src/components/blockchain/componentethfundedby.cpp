@@ -6,8 +6,10 @@
 #include "evmaddress.h"
 #include "components/componentutils.h"
 #include "net/boundedrequest.h"
+#include "net/requestfailure.h"
 #include "components/componentrun.h"
 #include "model/graph.h"
+#include "model/graphlayouts.h"
 #include "model/recordids.h"
 #include "ui/dialogseam.h"
 
@@ -82,8 +84,11 @@ bool ComponentEthFundedBy::fetchTxList(const QString &address, const EthFundedBy
         return false;
     const QJsonValue result = answer.value(QLatin1String("result"));
     if (!result.isArray()) {
+        // A refusal ("Invalid API Key", "Max rate limit reached") stands in "result".
+        const QString refusal = result.toString().trimmed();
         if (error)
-            *error = tr("Aucune donnée");
+            *error = refusal.isEmpty() ? tr("Aucune donnée")
+                                       : maskedText(serviceRefusalText(refusal.left(300)), options.apiKey);
         return false;
     }
     transactions = result.toArray();
@@ -155,6 +160,7 @@ void ComponentEthFundedBy::walk(ComponentRun &progress, const EthFundedByOptions
             n.attrs.append(Attribute{newRecordId(), QStringLiteral("adresse"), funder});
             graph_->nodes.insert(n.id, n);
             funderId = n.id;
+            placeAroundNode(*graph_, currentId, {funderId});
         }
         if (!edgeExists(graph_, funderId, currentId, options.relationLabel, EdgeDirection::DirectedInverse)) {
             Edge e;
@@ -170,7 +176,7 @@ void ComponentEthFundedBy::walk(ComponentRun &progress, const EthFundedByOptions
         current = funder;
         currentId = funderId;
         pumpRunEvents();
-        ComponentUtils::sleepJitter(120, 3);
-        ComponentUtils::sleepJitter(12500, 1000);
+        if (progress.pause(120, 3))
+            progress.pause(12500, 1000);
     }
 }

@@ -15,10 +15,10 @@ ComponentEthFundedByDialog::ComponentEthFundedByDialog(QWidget *parent)
 {
     addSection(tr("Blockchain"));
     addChainRow();
-    addSection(tr("Providers & API"));
+    addSection(tr("Fournisseurs et API"));
     templateEdit_ = addLineRow(tr("Provider TX (asc)"), evmFunderTxListTemplate(), "txListEdit");
     addKeyRow();
-    timeoutSpin_ = addSpinRow(tr("Timeout (ms)"), 100, 60000, 6000, "timeoutSpin");
+    timeoutSpin_ = addSpinRow(tr("Délai (ms)"), 100, 60000, 6000, "timeoutSpin");
     offsetSpin_ = addSpinRow(tr("Offset (pré-compte, asc)"), 1, 200000, 10000, "offsetSpin");
     depthSpin_ = addSpinRow(tr("Profondeur"), 1, 10, 1, "depthSpin");
     addSection(tr("Création / Relation"));

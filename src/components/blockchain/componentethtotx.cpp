@@ -8,8 +8,10 @@
 #include "evmamounts.h"
 #include "components/componentutils.h"
 #include "net/boundedrequest.h"
+#include "net/requestfailure.h"
 #include "components/componentrun.h"
 #include "model/graph.h"
+#include "model/graphlayouts.h"
 #include "model/recordids.h"
 #include "ui/dialogseam.h"
 
@@ -83,8 +85,11 @@ bool readPreCountAnswer(const QJsonObject &answer, qint64 *count, QString *error
         if (answer.value(QLatin1String("status")).toString() == QLatin1String("0") && result.isArray()
             && result.toArray().isEmpty())
             return found(0);
-        if (message.compare(QLatin1String("NOTOK"), Qt::CaseInsensitive) == 0)
-            return fail(message);
+        if (message.compare(QLatin1String("NOTOK"), Qt::CaseInsensitive) == 0) {
+            // The reason stands in "result" ("Invalid API Key", "Max rate limit reached").
+            const QString reason = result.isString() ? result.toString().trimmed() : QString();
+            return fail(serviceRefusalText(reason.isEmpty() ? message : reason));
+        }
     }
     if (result.isArray())
         return found(result.toArray().size());
@@ -114,7 +119,7 @@ bool readBalanceAnswer(const QJsonObject &answer, QString *balance, QString *err
         return true;
     }
     if (error)
-        *error = text.isEmpty() ? componentEthToTxTr("Réponse invalide") : text.left(kRefusalChars);
+        *error = text.isEmpty() ? componentEthToTxTr("Réponse invalide") : serviceRefusalText(text.left(kRefusalChars));
     return false;
 }
 
@@ -165,7 +170,10 @@ bool ComponentEthToTx::queryOutgoingCount(const QString &address, const EthToTxO
                        << maskedText(answer.value(QLatin1String("message")).toString().left(kRefusalChars), options.apiKey)
                        << "result" << (result.isArray() ? QStringLiteral("array of %1").arg(result.toArray().size())
                                                         : maskedText(result.toString().left(kRefusalChars), options.apiKey));
-    return readPreCountAnswer(answer, count, error);
+    const bool read = readPreCountAnswer(answer, count, error);
+    if (!read && error)
+        *error = maskedText(*error, options.apiKey);
+    return read;
 }
 
 int ComponentEthToTx::askConfirmationPerNode(const QString &label, qint64 count, bool *balance, ComponentRun *run)
@@ -206,8 +214,10 @@ bool ComponentEthToTx::queryTx(const QString &address, int count, const EthToTxO
         return false;
     const QJsonValue result = answer.value(QLatin1String("result"));
     if (!result.isArray()) {
+        const QString refusal = result.toString().trimmed();
         if (error)
-            *error = componentEthToTxTr("Aucune donnée");
+            *error = refusal.isEmpty() ? componentEthToTxTr("Aucune donnée")
+                                       : maskedText(serviceRefusalText(refusal.left(kRefusalChars)), options.apiKey);
         return false;
     }
     if (transactions)
@@ -239,6 +249,7 @@ void ComponentEthToTx::createTxEdges(const QString &nodeId, const QString &addre
     const QString a = address.trimmed().toLower();
     const QString symbolKey = options.symbol.toLower();
     NodeLookup nodes = addressNodeLookup(graph_, options.nodeType);
+    QStringList created;
     EdgeLookup edges = transactionEdgeLookup(graph_, nodeId);
 
     for (const QJsonValue &item : transactions) {
@@ -278,6 +289,7 @@ void ComponentEthToTx::createTxEdges(const QString &nodeId, const QString &addre
             graph_->nodes.insert(n.id, n);
             nodes.add(n);
             peerId = n.id;
+            created.append(n.id);
         }
 
         const QString hash = textMember(tx, "hash");
@@ -312,6 +324,7 @@ void ComponentEthToTx::createTxEdges(const QString &nodeId, const QString &addre
         graph_->edges.insert(e.id, e);
         edges.add(e);
     }
+    placeAroundNode(*graph_, nodeId, created);
 }
 
 void ComponentEthToTx::run()
@@ -382,14 +395,18 @@ bool ComponentEthToTx::handleNode(ComponentRun &progress, const EthToTxOptions &
     const bool fetched = queryTx(address, chosen, options, &transactions, &error);
     if (gone(address))
         return false;
-    if (!fetched || transactions.isEmpty()) {
+    if (!fetched) {
+        progress.log(componentEthToTxTr("[ERREUR] %1 — %2").arg(address, error));
+        return false;
+    }
+    if (transactions.isEmpty()) {
         progress.log(componentEthToTxTr("[INFO] %1 — aucune transaction récupérée").arg(address));
         return false;
     }
     createTxEdges(id, address, transactions, options);
     progress.log(componentEthToTxTr("[OK] %1 → %2 transaction(s)").arg(address).arg(transactions.size()));
     pumpRunEvents();
-    ComponentUtils::sleepJitter(120, 3);
-    ComponentUtils::sleepJitter(12500, 1000);
+    if (progress.pause(120, 3))
+        progress.pause(12500, 1000);
     return true;
 }

@@ -6,8 +6,10 @@
 #include "solanavalues.h"
 #include "components/componentutils.h"
 #include "net/boundedrequest.h"
+#include "net/requestfailure.h"
 #include "components/componentrun.h"
 #include "model/graph.h"
+#include "model/graphlayouts.h"
 #include "model/recordids.h"
 #include "ui/dialogseam.h"
 
@@ -165,13 +167,10 @@ bool ComponentSolToTx::solscanGet(const QUrl &url, const SolToTxOptions &options
     const BoundedReply reply = sendBoundedRequest(request);
     if (raw)
         *raw = reply.body;
-    QString failure;
-    if (reply.tooLarge) {
-        failure = tr("Réponse trop volumineuse");
-    } else if (reply.error != QNetworkReply::NoError) {
-        failure = tr("Réseau: %1 — %2").arg(reply.errorCode()).arg(reply.errorString);
+    QString failure = requestFailureText(request, reply);
+    if (!failure.isEmpty()) {
         qWarning().noquote() << "[SOLSCAN][RPC][ERR]" << failure << "url=" << url.toString()
-                             << "raw=" << QString::fromUtf8(reply.body.left(1024));
+                             << "raw=" << maskSecrets(QString::fromUtf8(reply.body.left(1024)), requestSecrets(request));
     } else {
         const QJsonDocument doc = QJsonDocument::fromJson(reply.body);
         if (doc.isObject()) {
@@ -386,7 +385,7 @@ void ComponentSolToTx::handleNode(ComponentRun &progress, const SolToTxOptions &
         return;
     progress.log(tr("[OK] %1 → %2 relation(s) créées").arg(address).arg(created));
     qDebug().noquote() << "[SOLSCAN] created edges=" << created << " for " << address;
-    ComponentUtils::sleepJitter(900, 150);
+    progress.pause(900, 150);
 }
 
 bool ComponentSolToTx::fetchDetails(ComponentRun &progress, const SolToTxOptions &options, const QString &nodeId,
@@ -408,14 +407,17 @@ bool ComponentSolToTx::fetchDetails(ComponentRun &progress, const SolToTxOptions
                     break;
                 }
                 if (attempt < kDetailAttempts) {
-                    ComponentUtils::sleepJitter(pause, pause / 3);
+                    if (!progress.pause(pause, pause / 3))
+                        return true; // cancelled: what was fetched is still drawn
                     pause *= 2;
                 }
             }
             pumpRunEvents();
-            ComponentUtils::sleepJitter(120, 25);
+            if (!progress.pause(120, 25))
+                return true;
         }
-        ComponentUtils::sleepJitter(350, 80);
+        if (!progress.pause(350, 80))
+            return true;
     }
     return true;
 }
@@ -430,6 +432,7 @@ int ComponentSolToTx::buildTxGraph(const QString &nodeId, const QString &address
     int edgesCreated = 0;
     // Rebuilt after every request: the graph may have changed during its wait.
     NodeLookup nodes = addressNodeLookup(graph, options.nodeType);
+    QStringList created;
     EdgeLookup edges = transactionEdgeLookup(graph, nodeId);
 
     for (const QJsonValue &value : details) {
@@ -534,6 +537,7 @@ int ComponentSolToTx::buildTxGraph(const QString &nodeId, const QString &address
             graph->nodes.insert(n.id, n);
             nodes.add(n);
             peerId = n.id;
+            created.append(n.id);
             ++nodesCreated;
             qDebug().noquote() << "[SOLSCAN] created dst node" << peer << "id=" << peerId;
         }
@@ -573,8 +577,9 @@ int ComponentSolToTx::buildTxGraph(const QString &nodeId, const QString &address
             ++edgesCreated;
             qDebug().noquote() << "[SOLSCAN] created edge" << nodeId << "->" << peerId << "label=" << label;
         }
-        ComponentUtils::sleepJitter(120, 25);
+        Pacing::waitWithEvents(120, 25);
     }
     qDebug().noquote() << "[SOLSCAN] summary: nodesCreated=" << nodesCreated << " edgesCreated=" << edgesCreated;
+    placeAroundNode(*graph, nodeId, created);
     return edgesCreated;
 }

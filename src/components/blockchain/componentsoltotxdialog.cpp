@@ -29,8 +29,8 @@ ComponentOptionsForm solForm()
 ComponentSolToTxDialog::ComponentSolToTxDialog(QWidget *parent)
     : ComponentOptionsDialog(solForm(), parent)
 {
-    addProviderRow(tr("Base URL"), QString(), serviceBaseUrl(Service::Solscan));
-    addApiKeyRow(tr("API key (x-api-key)"), QStringLiteral("Solscan"), QString());
+    addProviderRow(tr("URL de base"), QString(), serviceBaseUrl(Service::Solscan));
+    addApiKeyRow(tr("Clé API (x-api-key)"), QStringLiteral("Solscan"), QString());
     addTimeoutRow(200, 60000, 8000);
     preCountSpin_ = addSpinRow(tr("Pré-compte max (tx)"), QStringLiteral("preCountSpin"), 1, 2000, 1, 500);
     batchSpin_ = addSpinRow(tr("Batch getTransaction"), QStringLiteral("batchSpin"), 1, 50, 1, 8);
@@ -73,7 +73,7 @@ QString ComponentSolToTxDialog::relationType() const
 void ComponentSolToTxDialog::accept()
 {
     if (baseUrl().isEmpty()) {
-        showMessageBox(this, QMessageBox::Warning, tr("Base URL manquante"),
+        showMessageBox(this, QMessageBox::Warning, tr("URL de base manquante"),
                        tr("Merci de renseigner l'URL de l'API Sol."));
         return;
     }

@@ -1,6 +1,7 @@
 #include "etherscanquery.h"
 
 #include "net/boundedrequest.h"
+#include "net/requestfailure.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -33,12 +34,8 @@ bool httpGetJson(const QUrl &url, int timeoutMs, QJsonObject *answer, QString *e
         request.maxBodyBytes = maxBodyBytes;
     const BoundedReply reply = sendBoundedRequest(request);
     // The reply's own error text quotes the URL, and with it the key: never shown.
-    QString failure;
-    if (reply.tooLarge) {
-        failure = etherscanQueryTr("Réponse trop volumineuse");
-    } else if (reply.error != QNetworkReply::NoError) {
-        failure = etherscanQueryTr("Réseau: %1").arg(reply.errorCode());
-    } else {
+    QString failure = requestFailureText(request, reply);
+    if (failure.isEmpty()) {
         const QJsonDocument doc = QJsonDocument::fromJson(reply.body);
         if (doc.isObject()) {
             if (answer)

@@ -4,6 +4,7 @@
 #include "net/boundedrequest.h"
 #include "components/graphindex.h"
 #include "model/graph.h"
+#include "model/graphlayouts.h"
 #include "model/recordids.h"
 
 #include <QCoreApplication>
@@ -98,13 +99,23 @@ bool readAsNeighbourAnswer(const QByteArray &body, const AsNeighbourKind &kind,
     const QJsonObject root = doc.object();
     QList<AsEntry> read;
     const QJsonValue data = root.value(QLatin1String("data"));
-    if (root.value(QLatin1String("status")).toString().toLower() == QLatin1String("ok") && data.isObject()) {
+    const QJsonValue ripeNeighbours = data.toObject().value(QLatin1String("neighbours"));
+    if (ripeNeighbours.isArray()) {
+        // RIPEstat asn-neighbours: numbers only, sorted by the side of the AS paths they sit on.
+        QJsonArray kept;
+        const QJsonArray items = ripeNeighbours.toArray();
+        for (const QJsonValue &item : items) {
+            if (item.toObject().value(QLatin1String("type")).toString().compare(kind.ripeType, Qt::CaseInsensitive) == 0)
+                kept.append(item);
+        }
+        parseAsArray(QJsonObject{{QStringLiteral("neighbours"), kept}}, QStringLiteral("neighbours"), false, &read);
+    } else if (root.value(QLatin1String("status")).toString().toLower() == QLatin1String("ok") && data.isObject()) {
         parseAsArray(data.toObject(), kind.ipv4Key, true, &read);
         parseAsArray(data.toObject(), kind.ipv6Key, true, &read);
     } else if (root.value(kind.formBKey).isArray()) {
         parseAsArray(root, kind.formBKey, false, &read);
     } else {
-        *error = asNeighboursTr("Format provider inconnu");
+        *error = asNeighboursTr("Format du fournisseur inconnu");
         return false;
     }
     // By number, the last occurrence winning; QMap orders the numbers as text.
@@ -164,6 +175,7 @@ void createNeighbourNodes(Graph *graph, const QString &nodeId, const QList<AsEnt
                                                       : directedEdgeKey(e);
     });
 
+    QStringList created;
     for (const AsEntry &entry : entries) {
         const QString label = entry.label();
         QString targetId = nodes.find(typeLabelKey(options.nodeType, label));
@@ -177,10 +189,12 @@ void createNeighbourNodes(Graph *graph, const QString &nodeId, const QList<AsEnt
             graph->nodes.insert(n.id, n);
             nodes.add(n);
             targetId = n.id;
+            created.append(n.id);
         }
 
         const QString key = kind.undirected ? undirectedKey(nodeId, targetId, options.edgeLabel)
                                             : directedEdgeKey(nodeId, targetId, options.edgeLabel);
         insertEdgeUnless(graph, edges, key, nodeId, targetId, options.edgeLabel, direction);
     }
+    placeAroundNode(*graph, nodeId, created);
 }

@@ -37,10 +37,11 @@ using AsNeighbourOptions = ComponentOptions;
 struct AsNeighbourKind
 {
     // Request and answer.
-    QString path;     // "/asn/%1/downstreams", after the service's base URL
+    QString path;     // "/data/asn-neighbours/data.json?resource=AS%1", after the service's base URL
     QString ipv4Key;  // form A arrays, read in this order
     QString ipv6Key;
     QString formBKey; // form B array
+    QString ripeType; // the RIPEstat neighbours kept: "right", "left" or "uncertain"
 
     // Run.
     QString progressTitle; // progress window title
@@ -79,16 +80,16 @@ QColor defaultAsNodeColor();
 // "description" then "organization"; otherwise "name" and "org".
 void parseAsArray(const QJsonObject &object, const QString &key, bool formA, QList<AsEntry> *entries);
 
-// Reads one answer: form A ("status" ok and a "data" object with the kind's two arrays) or
+// Reads one answer: the RIPEstat form ("data"."neighbours", whose elements of the kind's
+// "type" are kept), form A ("status" ok and a "data" object with the kind's two arrays) or
 // form B (the kind's array at the root). True with the entries merged by number (the last
 // occurrence wins) in ascending order of the number as text; false with "Réponse invalide"
-// (not a JSON object) or "Format provider inconnu".
+// (not a JSON object) or "Format du fournisseur inconnu".
 bool readAsNeighbourAnswer(const QByteArray &body, const AsNeighbourKind &kind,
                            QList<AsEntry> *entries, QString *error);
 
-// One bounded GET of the options' URL with the AS digits, and its reading. False with
-// "Réseau: %1" (Qt's network error code: 5 after the time-out, 203 for a 404), "Réponse trop
-// volumineuse", or a text of readAsNeighbourAnswer.
+// One bounded GET of the options' URL with the AS digits, and its reading. False with the
+// text of requestFailureText or of readAsNeighbourAnswer.
 bool fetchAsNeighbours(const AsNeighbourKind &kind, const QString &number,
                        const AsNeighbourOptions &options, QList<AsEntry> *entries, QString *error);
 

@@ -5,6 +5,7 @@
 #include "net/boundedrequest.h"
 #include "components/graphindex.h"
 #include "model/graph.h"
+#include "model/graphlayouts.h"
 #include "model/recordids.h"
 #include "ui/dialogseam.h"
 
@@ -53,7 +54,10 @@ bool readPrefixAnswer(const QByteArray &body, QStringList *prefixes, QString *er
     QStringList read;
     const QJsonValue data = root.value(QLatin1String("data"));
     const QJsonValue second = root.value(QLatin1String("prefixes"));
-    if (root.value(QLatin1String("status")).toString().toLower() == QLatin1String("ok") && data.isObject()) {
+    if (data.toObject().value(QLatin1String("prefixes")).isArray()) {
+        // RIPEstat announced-prefixes.
+        parsePrefixes(data.toObject(), QStringLiteral("prefixes"), &read);
+    } else if (root.value(QLatin1String("status")).toString().toLower() == QLatin1String("ok") && data.isObject()) {
         parsePrefixes(data.toObject(), QStringLiteral("ipv4_prefixes"), &read);
         parsePrefixes(data.toObject(), QStringLiteral("ipv6_prefixes"), &read);
     } else if (second.isArray()) {
@@ -63,7 +67,7 @@ bool readPrefixAnswer(const QByteArray &body, QStringList *prefixes, QString *er
                 appendTrimmed(item.toString(), &read);
         }
     } else {
-        *error = componentAsToCidrTr("Format provider inconnu");
+        *error = componentAsToCidrTr("Format du fournisseur inconnu");
         return false;
     }
     *prefixes = read;
@@ -109,6 +113,7 @@ void createCidrNodes(Graph *graph, const QString &nodeId, const QStringList &pre
 
     NodeLookup nodes(graph, [](const Node &n) { return typeLabelKey(n.type, n.label); });
     EdgeLookup edges(graph, [](const Edge &e) { return directedEdgeKey(e); });
+    QStringList created;
     for (const QString &prefix : prefixes) {
         QString targetId = nodes.find(typeLabelKey(options.nodeType, prefix));
         if (targetId.isEmpty()) {
@@ -117,10 +122,12 @@ void createCidrNodes(Graph *graph, const QString &nodeId, const QStringList &pre
             graph->nodes.insert(n.id, n);
             nodes.add(n);
             targetId = n.id;
+            created.append(n.id);
         }
         insertEdgeUnless(graph, edges, directedEdgeKey(nodeId, targetId, options.edgeLabel), nodeId, targetId,
                          options.edgeLabel);
     }
+    placeAroundNode(*graph, nodeId, created);
 }
 
 ComponentAsToCidr::ComponentAsToCidr(QWidget *parentWidget, Graph *graph, const QStringList &nodeIds,

@@ -15,7 +15,7 @@ using AsToCidrOptions = ComponentOptions;
 // object whose "ipv4_prefixes" then "ipv6_prefixes" arrays hold objects with a "prefix"),
 // else second form (a root "prefixes" array of strings). Prefixes are trimmed; empty ones and
 // repeats are dropped, the reply's order (first occurrence) kept. False with "Réponse
-// invalide" (not a JSON object) or "Format provider inconnu".
+// invalide" (not a JSON object) or "Format du fournisseur inconnu".
 bool readPrefixAnswer(const QByteArray &body, QStringList *prefixes, QString *error);
 
 // One bounded GET of the options' URL with the AS digits, and its reading. False with

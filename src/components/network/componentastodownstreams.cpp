@@ -15,24 +15,25 @@ QString componentAsToDownstreamsTr(const char *text)
 AsNeighbourKind makeDownstreamsKind()
 {
     AsNeighbourKind k;
-    k.path = QStringLiteral("/asn/%1/downstreams");
+    k.path = QStringLiteral("/data/asn-neighbours/data.json?resource=AS%1");
+    k.ripeType = QStringLiteral("right");
     k.ipv4Key = QStringLiteral("ipv4_downstreams");
     k.ipv6Key = QStringLiteral("ipv6_downstreams");
     k.formBKey = QStringLiteral("downstreams");
-    k.progressTitle = componentAsToDownstreamsTr("Récupération des downstreams depuis l'AS…");
-    k.phase = componentAsToDownstreamsTr("Interrogation Downstreams");
-    k.emptyLine = componentAsToDownstreamsTr("[INFO] %1 — aucun downstream trouvé");
-    k.okLine = componentAsToDownstreamsTr("[OK] %1 → %2 downstream(s) (appliqués selon votre choix)");
+    k.progressTitle = componentAsToDownstreamsTr("Récupération des AS en aval depuis l'AS…");
+    k.phase = componentAsToDownstreamsTr("Interrogation des AS en aval");
+    k.emptyLine = componentAsToDownstreamsTr("[INFO] %1 — aucun AS en aval trouvé");
+    k.okLine = componentAsToDownstreamsTr("[OK] %1 → %2 AS en aval (appliqués selon votre choix)");
     k.attributeKey = QStringLiteral("downstream");
     k.trimCollected = true;
     k.undirected = false;
     k.nodeTypeEditable = false;
     k.defaultEdgeLabel = componentAsToDownstreamsTr("fournit du trafic à");
-    k.windowTitle = componentAsToDownstreamsTr("Downstreams (fournisseurs en aval) depuis un AS");
-    k.helpText = componentAsToDownstreamsTr("Les nœuds traités doivent avoir le type \"AS\" et contenir un attribut \"asn\" (ex. AS13335).\nLes downstreams trouvés seront ajoutés comme attributs 'downstream' au nœud AS au format \"<nom> -- AS<id>\".\nOptionnellement, des nœuds AS seront créés et reliés par une arête « fournit du trafic à ».");
-    k.createCheckText = componentAsToDownstreamsTr("Créer des nœuds AS downstream et les relier");
+    k.windowTitle = componentAsToDownstreamsTr("AS en aval (clients) depuis un AS");
+    k.helpText = componentAsToDownstreamsTr("Les nœuds traités doivent avoir le type \"AS\" et contenir un attribut \"asn\" (ex. AS13335).\nLes AS en aval trouvés seront ajoutés comme attributs 'downstream' au nœud AS au format \"<nom> -- AS<id>\".\nOptionnellement, des nœuds AS seront créés et reliés par une arête « fournit du trafic à ».");
+    k.createCheckText = componentAsToDownstreamsTr("Créer des nœuds pour les AS en aval et les relier");
     k.colorButtonText = componentAsToDownstreamsTr("Couleur du nœud créé");
-    k.confirmMessage = componentAsToDownstreamsTr("Downstreams trouvés pour ce nœud AS : <b>%1</b>.<br>Souhaitez-vous appliquer les résultats pour ce nœud ?");
+    k.confirmMessage = componentAsToDownstreamsTr("AS en aval trouvés pour ce nœud AS : <b>%1</b>.<br>Souhaitez-vous appliquer les résultats pour ce nœud ?");
     k.addAttributesText = componentAsToDownstreamsTr("Ajouter les attributs 'downstream' (format: \"<nom> -- AS<id>\") au nœud AS");
     k.createNodesText = componentAsToDownstreamsTr("Créer les nœuds AS et les relier avec le label saisi");
     k.makeOptionsDialog = [](QWidget *parent) -> std::unique_ptr<AsNeighbourDialog> {

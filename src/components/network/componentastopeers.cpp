@@ -15,7 +15,8 @@ QString componentAsToPeersTr(const char *text)
 AsNeighbourKind makePeersKind()
 {
     AsNeighbourKind k;
-    k.path = QStringLiteral("/asn/%1/peers");
+    k.path = QStringLiteral("/data/asn-neighbours/data.json?resource=AS%1");
+    k.ripeType = QStringLiteral("uncertain");
     k.ipv4Key = QStringLiteral("ipv4_peers");
     k.ipv6Key = QStringLiteral("ipv6_peers");
     k.formBKey = QStringLiteral("peers");

@@ -5,6 +5,7 @@
 #include "components/componentrun.h"
 #include "components/graphindex.h"
 #include "model/graph.h"
+#include "model/graphlayouts.h"
 #include "model/recordids.h"
 #include "ui/dialogseam.h"
 
@@ -161,16 +162,26 @@ bool readAsnAnswer(const QByteArray &body, QList<ComponentCidrToAs::AsInfo> *asn
     const QJsonValue secondForm = root.value(QLatin1String("asns"));
     if (root.value(QLatin1String("status")).toString().toLower() == QLatin1String("ok") && data.isObject()
         && firstForm.isArray()) {
+        // Also RIPEstat: prefix-overview ({"asn": 13335, "holder": "NAME - Organisation"}) and
+        // network-info (the numbers as texts).
         const QJsonArray items = firstForm.toArray();
         for (const QJsonValue &item : items) {
             const QJsonObject element = item.toObject();
-            // A whole JSON number within 32 bits; anything else reads as 0 and is skipped.
-            const int number = element.value(QLatin1String("asn")).toInt();
-            if (!item.isObject() || number < 1)
+            // A whole JSON number within 32 bits (a plain text of digits for network-info);
+            // anything else reads as 0 and is skipped.
+            const int number = item.isString() ? item.toString().trimmed().toInt()
+                                               : element.value(QLatin1String("asn")).toInt();
+            if (number < 1)
                 continue;
-            read.append({QStringLiteral("AS") + QString::number(number),
-                         element.value(QLatin1String("name")).toString().trimmed(),
-                         element.value(QLatin1String("description")).toString().trimmed()});
+            QString name = element.value(QLatin1String("name")).toString().trimmed();
+            QString description = element.value(QLatin1String("description")).toString().trimmed();
+            const QString holder = element.value(QLatin1String("holder")).toString().trimmed();
+            if (name.isEmpty() && description.isEmpty() && !holder.isEmpty()) {
+                const qsizetype dash = holder.indexOf(QLatin1String(" - "));
+                name = dash < 0 ? holder : holder.left(dash).trimmed();
+                description = dash < 0 ? QString() : holder.mid(dash + 3).trimmed();
+            }
+            read.append({QStringLiteral("AS") + QString::number(number), name, description});
         }
     } else if (secondForm.isArray()) {
         const QJsonArray items = secondForm.toArray();
@@ -185,7 +196,7 @@ bool readAsnAnswer(const QByteArray &body, QList<ComponentCidrToAs::AsInfo> *asn
                          element.value(QLatin1String("asn_org")).toString().trimmed()});
         }
     } else {
-        *error = ComponentCidrToAs::tr("Format provider inconnu");
+        *error = ComponentCidrToAs::tr("Format du fournisseur inconnu");
         return false;
     }
     asns->clear();
@@ -229,6 +240,7 @@ void createAsNodesAndEdges(Graph *graph, const QString &nodeId, const QList<Comp
     NodeLookup nodes(graph, NodeLookup::KeysOf(asKeysOf));
     // Any relation from the CIDR node to the AS node, whatever its label or direction.
     EdgeLookup edges(graph, [](const Edge &e) { return lookupKey({e.src, e.dst}); });
+    QStringList created;
     for (const ComponentCidrToAs::AsInfo &as : asns) {
         const QString wanted = labelOf(as);
         QString targetId = nodes.find(asKey(options.nodeType, as.asn));
@@ -238,6 +250,7 @@ void createAsNodesAndEdges(Graph *graph, const QString &nodeId, const QList<Comp
             graph->nodes.insert(n.id, n);
             nodes.add(n);
             targetId = n.id;
+            created.append(n.id);
         } else {
             Node &found = graph->nodes[targetId];
             // Without a name the found node keeps its own label.
@@ -248,6 +261,7 @@ void createAsNodesAndEdges(Graph *graph, const QString &nodeId, const QList<Comp
         }
         insertEdgeUnless(graph, edges, lookupKey({nodeId, targetId}), nodeId, targetId, options.edgeLabel);
     }
+    placeAroundNode(*graph, nodeId, created);
 }
 
 QString findAsNodeId(const Graph *graph, const QString &type, const QString &asn)

@@ -55,7 +55,7 @@ QUrl prefixRequestUrl(const QString &urlTemplate, const QString &prefix);
 // Reads one answer: first form ("status" ok, any case, and "data"."asns" objects with a
 // numeric "asn", "name" and "description"), else second form (a root "asns" array of objects
 // with a text "asn", "asn_name" and "asn_org"). The first record of each AS is kept, in the
-// reply's order. False with "Réponse invalide" or "Format provider inconnu".
+// reply's order. False with "Réponse invalide" or "Format du fournisseur inconnu".
 bool readAsnAnswer(const QByteArray &body, QList<ComponentCidrToAs::AsInfo> *asns, QString *error);
 
 // One bounded GET for the prefix and its reading; false with "Réseau: %1", "Réponse trop

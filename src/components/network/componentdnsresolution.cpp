@@ -5,6 +5,7 @@
 #include "components/graphindex.h"
 #include "dnsquery.h"
 #include "model/graph.h"
+#include "model/graphlayouts.h"
 #include "model/recordids.h"
 #include "ui/dialogseam.h"
 
@@ -150,6 +151,7 @@ void createIpNodesAndEdges(Graph *graph, const QString &nodeId, const QStringLis
 
     NodeLookup nodes(graph, [](const Node &n) { return typeLabelKey(n.type, n.label); });
     EdgeLookup edges(graph, [](const Edge &e) { return directedEdgeKey(e); });
+    QStringList created;
     for (const QString &address : addresses) {
         QString targetId = nodes.find(typeLabelKey(options.nodeType, address));
         if (targetId.isEmpty()) {
@@ -157,8 +159,10 @@ void createIpNodesAndEdges(Graph *graph, const QString &nodeId, const QStringLis
             graph->nodes.insert(n.id, n);
             nodes.add(n);
             targetId = n.id;
+            created.append(n.id);
         }
         insertEdgeUnless(graph, edges, directedEdgeKey(nodeId, targetId, options.edgeLabel), nodeId, targetId,
                          options.edgeLabel);
     }
+    placeAroundNode(*graph, nodeId, created);
 }

@@ -3,6 +3,7 @@
 #include "componentipgeolocalisationdialog.h"
 #include "componentiptoas.h"
 #include "net/boundedrequest.h"
+#include "net/requestfailure.h"
 #include "components/componentrun.h"
 #include "components/graphindex.h"
 #include "model/graph.h"
@@ -87,7 +88,7 @@ void ComponentIpGeolocalisation::run()
         // The service's own pace: a fixed delay, no jitter.
         pumpRunEvents();
         if (options.delayMs > 0)
-            Pacing::sleepJitter(options.delayMs, 0);
+            progress.pause(options.delayMs, 0);
     });
 }
 
@@ -101,9 +102,11 @@ ComponentIpGeolocalisation::GeoResult readGeoAnswer(const QByteArray &body)
     }
     const QJsonObject root = doc.object();
     const QString status = root.value(QLatin1String("status")).toString();
-    if (!status.isEmpty() && status != QLatin1String("success")) {
-        const QJsonValue message = root.value(QLatin1String("message"));
-        r.error = message.isString() ? message.toString() : QStringLiteral("provider fail");
+    if (!status.isEmpty() && status.compare(QLatin1String("success"), Qt::CaseInsensitive) != 0) {
+        r.error = ComponentIpGeolocalisation::tr("Le service n'a pas localisé cette adresse");
+        const QString message = serviceMessage(body);
+        if (!message.isEmpty())
+            r.error += QStringLiteral(" — ") + message;
         return r;
     }
     const QJsonValue lat = root.value(QLatin1String("lat"));
@@ -131,20 +134,13 @@ ComponentIpGeolocalisation::GeoResult queryGeo(const QString &ip, const IpGeoloc
 {
     ComponentIpGeolocalisation::GeoResult r;
     // `ip` passed ipFromLabel. The bounded GET follows redirects but never from https to http.
-    const BoundedReply reply = boundedGet(fillUrlTemplate(options.providerUrl, ip, UrlValue::Validated),
-                                          options.timeoutMs);
-    if (reply.timedOut) {
-        r.error = ComponentIpGeolocalisation::tr("timeout");
+    BoundedRequest request;
+    request.url = fillUrlTemplate(options.providerUrl, ip, UrlValue::Validated);
+    request.timeoutMs = options.timeoutMs;
+    const BoundedReply reply = sendBoundedRequest(request);
+    r.error = requestFailureText(request, reply);
+    if (!r.error.isEmpty())
         return r;
-    }
-    if (reply.tooLarge) {
-        r.error = ComponentIpGeolocalisation::tr("Réponse trop volumineuse");
-        return r;
-    }
-    if (reply.error != QNetworkReply::NoError) {
-        r.error = QStringLiteral("HTTP error: %1").arg(reply.errorCode());
-        return r;
-    }
     return readGeoAnswer(reply.body);
 }
 
@@ -155,10 +151,11 @@ void writeGeo(Graph *graph, const QString &nodeId, const ComponentIpGeolocalisat
     if (!found || !result.ok)
         return;
     Node &node = *found;
-    if (options.overwrite || !node.geoLat || !node.geoLon) {
+    // Without "Écraser", a coordinate the node has is kept and only a missing one is filled.
+    if (options.overwrite || !node.geoLat)
         node.geoLat = result.lat;
+    if (options.overwrite || !node.geoLon)
         node.geoLon = result.lon;
-    }
     if (!options.createAttributes)
         return;
     addGeoAttributeIfMissing(node, QStringLiteral("pays"), result.country);

@@ -5,6 +5,7 @@
 #include "components/componentrun.h"
 #include "components/graphindex.h"
 #include "model/graph.h"
+#include "model/graphlayouts.h"
 #include "model/recordids.h"
 #include "ui/dialogseam.h"
 
@@ -84,7 +85,7 @@ bool readIpAsAnswer(const QByteArray &body, IpAsInfo *info, QString *error)
     const QJsonObject root = doc.object();
     if (root.value(QLatin1String("status")).toString().compare(QLatin1String("success"), Qt::CaseInsensitive) != 0) {
         const QString message = root.value(QLatin1String("message")).toString();
-        *error = message.isEmpty() ? ComponentIpToAs::tr("Echec provider") : message;
+        *error = message.isEmpty() ? ComponentIpToAs::tr("Échec du fournisseur") : message;
         return false;
     }
     const QString as = root.value(QLatin1String("as")).toString();
@@ -159,6 +160,7 @@ void createAsNodeAndEdge(Graph *graph, const QString &nodeId, const IpAsInfo &in
             n.attrs.append(Attribute{newRecordId(), QStringLiteral("asn_org"), info.org});
         graph->nodes.insert(n.id, n);
         targetId = n.id;
+        placeAroundNode(*graph, nodeId, {n.id});
     }
     EdgeLookup edges(graph, [](const Edge &e) { return directedEdgeKey(e); });
     insertEdgeUnless(graph, edges, directedEdgeKey(nodeId, targetId, options.edgeLabel), nodeId, targetId,

@@ -42,7 +42,7 @@ private:
 QString ipFromLabel(const QString &label);
 
 // Reads one answer: false with "Réponse invalide" (not a JSON object), the service's
-// "message" or "Echec provider" ("status" other than "success", case ignored), or "Numéro
+// "message" or "Échec du fournisseur" ("status" other than "success", case ignored), or "Numéro
 // d'AS introuvable".
 bool readIpAsAnswer(const QByteArray &body, IpAsInfo *info, QString *error);
 

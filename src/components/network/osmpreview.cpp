@@ -1,5 +1,6 @@
 #include "osmpreview.h"
 
+#include "canvas/canvasresources.h"
 #include "canvas/mapmarkeritem.h"
 #include "components/network/osmtiles.h"
 #include "components/network/zoompanview.h"
@@ -42,7 +43,8 @@ public:
         const auto it = icons_.constFind(path);
         if (it != icons_.cend())
             return it.value();
-        const QPixmap loaded = load(path);
+        // Resolved as the canvas does: built-in "resources:" icons and file URLs included.
+        const QPixmap loaded = load(nodeImageFile(path));
         icons_.insert(path, loaded);
         return loaded;
     }

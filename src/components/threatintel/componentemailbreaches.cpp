@@ -3,10 +3,12 @@
 #include "componentemailbreachesdialog.h"
 #include "nodeattributes.h"
 #include "net/boundedrequest.h"
+#include "net/requestfailure.h"
 #include "components/componentrun.h"
 #include "components/graphindex.h"
 #include "components/serviceurls.h"
 #include "model/graph.h"
+#include "model/graphlayouts.h"
 #include "model/recordids.h"
 #include "ui/dialogseam.h"
 
@@ -172,13 +174,18 @@ void ComponentEmailBreaches::run()
                 EdgeLookup links(graph, [](const Edge &e) {
                     return e.direction == EdgeDirection::Directed ? linkKey(e.src, e.dst, e.label, e.type) : QString();
                 });
+                QStringList created;
                 for (const QJsonValue &item : std::as_const(breaches)) {
                     const QVariantMap breach = item.toObject().toVariantMap();
+                    const qsizetype before = graph->nodes.size();
                     const QString leakId = upsertLeakNode(breach, options, leaks);
+                    if (graph->nodes.size() > before)
+                        created.append(leakId);
                     // A logo download waits too: the node is looked up again before linking.
                     if (!leakId.isEmpty() && graph->nodes.contains(node.id))
                         linkEmailToLeak(node.id, leakId, email, breach, links);
                 }
+                placeAroundNode(*graph, node.id, created);
                 run.log(tr("[OK] %1 → %2 breach(s)").arg(email).arg(breaches.size()));
             }
             run.pauseAfterNode(1600, 3);
@@ -206,14 +213,9 @@ bool ComponentEmailBreaches::fetchBreaches(const QString &email, const EmailBrea
     *breaches = QJsonArray();
     if (reply.status == 404 && !reply.timedOut && !reply.tooLarge)
         return true; // the service's answer for an address found in no breach
-    if (reply.tooLarge) {
-        *error = tr("Réponse trop volumineuse");
+    *error = requestFailureText(request, reply);
+    if (!error->isEmpty())
         return false;
-    }
-    if (!reply.ok()) {
-        *error = reply.errorString;
-        return false;
-    }
     const QJsonDocument document = QJsonDocument::fromJson(reply.body);
     if (!document.isArray()) {
         *error = tr("Réponse invalide");

@@ -24,7 +24,7 @@ ComponentOptionsForm breachForm()
 ComponentEmailBreachesDialog::ComponentEmailBreachesDialog(QWidget *parent)
     : ComponentOptionsDialog(breachForm(), parent)
 {
-    addApiKeyRow(tr("API key HaveIBeenPwned"), QStringLiteral("HaveIBeenPwned"), tr("Clé API HIBP (obligatoire)"));
+    addApiKeyRow(tr("Clé API HaveIBeenPwned"), QStringLiteral("HaveIBeenPwned"), tr("Clé API HIBP (obligatoire)"));
     unverifiedCheck_ = addCheckRow(tr("Inclure les breaches non vérifiés"), QStringLiteral("unverifiedCheck"), false);
     truncateCheck_ = addCheckRow(tr("truncateResponse (true)"), QStringLiteral("truncateCheck"), false);
     userAgentEdit_ = addLineRow(tr("User-Agent"), QStringLiteral("userAgentEdit"),
@@ -52,7 +52,7 @@ QString ComponentEmailBreachesDialog::userAgent() const
 void ComponentEmailBreachesDialog::accept()
 {
     if (apiKey().isEmpty()) {
-        showMessageBox(this, QMessageBox::Warning, tr("API key manquante"),
+        showMessageBox(this, QMessageBox::Warning, tr("Clé API manquante"),
                        tr("Merci de renseigner votre clé HaveIBeenPwned."));
         return;
     }

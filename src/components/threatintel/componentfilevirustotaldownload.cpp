@@ -6,6 +6,7 @@
 #include "relatedto.h"
 #include "components/componentutils.h"
 #include "net/boundedrequest.h"
+#include "net/requestfailure.h"
 #include "components/componentrun.h"
 #include "components/graphindex.h"
 #include "components/serviceurls.h"
@@ -60,11 +61,13 @@ BoundedRequest vtRequest(const QUrl &url, const QString &apiKey, int timeoutMs)
     return request;
 }
 
-QString networkError(const BoundedReply &reply)
+// A pause between two polls: with events processed, ended by Cancel. False when cancelled.
+bool pollPause(ComponentRun *run, int ms)
 {
-    if (reply.tooLarge)
-        return componentFileVirusTotalDownloadTr("Réponse trop volumineuse");
-    return componentFileVirusTotalDownloadTr("Réseau: %1").arg(reply.errorCode());
+    if (run)
+        return run->pause(ms);
+    Pacing::waitWithEvents(ms);
+    return true;
 }
 
 // "data"."attributes" of a job answer: its status and progress.
@@ -235,6 +238,13 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
     QString &reason = error ? *error : ignored;
     reason.clear();
 
+    // The archive's folder first: a job created for nowhere to store it is wasted.
+    const QString folder = sampleArchiveFolder(&reason);
+    if (folder.isEmpty()) {
+        logLine(run, QStringLiteral("[VT] archive folder unavailable: %1").arg(reason));
+        return QString();
+    }
+
     // Create the job.
     logLine(run, QStringLiteral("[VT] create zip for %1").arg(hash));
     BoundedRequest create = vtRequest(QUrl(zipFilesUrl(QString())), apiKey, timeoutMs);
@@ -248,7 +258,7 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
     QString status;
     int progress = 0;
     if (!created.ok()) {
-        reason = networkError(created);
+        reason = requestFailureText(create, created);
     } else if (created.status < 400 && !created.body.isEmpty()) {
         const QJsonDocument document = QJsonDocument::fromJson(created.body);
         if (!document.isObject()) {
@@ -264,7 +274,8 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
             }
         }
     } else {
-        reason = componentFileVirusTotalDownloadTr("HTTP %1").arg(created.status);
+        reason = created.status >= 400 ? requestFailureText(create, created)
+                                       : componentFileVirusTotalDownloadTr("HTTP %1").arg(created.status);
     }
     if (jobId.isEmpty()) {
         logLine(run, QStringLiteral("[VT] create failed: %1").arg(reason));
@@ -275,11 +286,16 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
     // Poll until the archive is built.
     bool finished = false;
     for (int attempt = 1; attempt <= kPollAttempts && !finished; ++attempt) {
-        ComponentUtils::sleepJitter(attempt <= 4 ? 1000 : 2000, 0);
-        const BoundedReply reply = sendBoundedRequest(vtRequest(QUrl(zipFilesUrl(QLatin1Char('/') + jobId)),
-                                                                apiKey, timeoutMs));
+        if (!pollPause(run, attempt <= 4 ? 1000 : 2000)) {
+            reason = componentFileVirusTotalDownloadTr("Téléchargement annulé");
+            logLine(run, QStringLiteral("[VT] cancelled while waiting for zip"));
+            return QString();
+        }
+        const BoundedRequest poll = vtRequest(QUrl(zipFilesUrl(QLatin1Char('/') + jobId)), apiKey, timeoutMs);
+        const BoundedReply reply = sendBoundedRequest(poll);
         if (!reply.ok() || reply.status >= 400 || reply.body.isEmpty()) {
-            reason = reply.ok() ? componentFileVirusTotalDownloadTr("HTTP %1").arg(reply.status) : networkError(reply);
+            reason = !reply.ok() || reply.status >= 400 ? requestFailureText(poll, reply)
+                                                        : componentFileVirusTotalDownloadTr("HTTP %1").arg(reply.status);
             logLine(run, QStringLiteral("[VT] status check failed: %1").arg(reason));
             return QString();
         }
@@ -302,31 +318,33 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
         }
     }
     if (!finished) {
-        reason = componentFileVirusTotalDownloadTr("Timeout: zip non prêt après %1 tentatives").arg(kPollAttempts);
+        reason = componentFileVirusTotalDownloadTr("Délai dépassé : zip non prêt après %1 tentatives").arg(kPollAttempts);
         logLine(run, QStringLiteral("[VT] timeout waiting for zip"));
         return QString();
     }
 
     // Download into "<job id>.zip", streamed: a sample may be far larger than memory allows.
     logLine(run, QStringLiteral("[VT] zip ready, downloading..."));
-    const QString folder = sampleArchiveFolder(&reason);
-    const QString tempPath = folder.isEmpty() ? QString() : QDir(folder).filePath(jobId + QStringLiteral(".zip"));
-    const QString finalPath = folder.isEmpty() ? QString() : QDir(folder).filePath(hash + QStringLiteral(".zip"));
-    if (folder.isEmpty() || !clearEntry(tempPath)) {
-        if (reason.isEmpty())
-            reason = componentFileVirusTotalDownloadTr("Impossible d'écrire: %1").arg(tempPath);
+    const QString tempPath = QDir(folder).filePath(jobId + QStringLiteral(".zip"));
+    const QString finalPath = QDir(folder).filePath(hash + QStringLiteral(".zip"));
+    if (!clearEntry(tempPath)) {
+        reason = componentFileVirusTotalDownloadTr("Impossible d'écrire: %1").arg(tempPath);
         logLine(run, QStringLiteral("[VT] download failed: %1").arg(reason));
         return QString();
     }
     BoundedRequest download = vtRequest(QUrl(zipFilesUrl(QLatin1Char('/') + jobId + QStringLiteral("/download"))),
                                         apiKey, timeoutMs);
+    // A large sample on a slow link takes as long as it takes: the time-out counts silence
+    // (no byte for that long), and the size cap bounds the whole transfer.
+    download.timeoutMs = -1;
+    download.idleTimeoutMs = timeoutMs;
     download.saveToFile = tempPath;
     download.maxBodyBytes = kMaxArchiveBytes;
-    const BoundedReply got = sendBoundedRequest(download);
+    const BoundedReply got = run ? run->sendCancellable(download) : sendBoundedRequest(download);
     if (got.fileFailed)
         reason = got.bodyBytes > 0 ? componentFileVirusTotalDownloadTr("Écriture incomplète") : componentFileVirusTotalDownloadTr("Impossible d'écrire: %1").arg(tempPath);
-    else if (!got.ok())
-        reason = networkError(got);
+    else if (!got.ok() || got.status >= 400)
+        reason = requestFailureText(download, got);
     else if (got.status >= 400 || got.bodyBytes == 0)
         reason = componentFileVirusTotalDownloadTr("HTTP %1 ou corps vide").arg(got.status);
     else if (!startsAsZip(tempPath))

@@ -50,7 +50,7 @@ VirusTotalMember makeMemberIp()
                     "Les champs récupérés (reputation, stats d'analyse, ASN, pays, résolutions, tags) seront "
                     "ajoutés comme attributs sur le nœud IP.");
     m.dialogHeight = 320;
-    m.providerPlaceholder = componentIpVirusTotalTr("URL provider (utiliser %1 pour l'IP)");
+    m.providerPlaceholder = componentIpVirusTotalTr("URL du fournisseur (utiliser %1 pour l'IP)");
     m.keyPlaceholder = componentIpVirusTotalTr("x-apikey (obligatoire)");
     m.timeoutStep = 100;
     m.makeDialog = [](QWidget *parent) -> std::unique_ptr<VirusTotalLookupDialog> {

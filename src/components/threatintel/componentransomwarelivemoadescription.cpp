@@ -4,6 +4,7 @@
 #include "nodeattributes.h"
 #include "relatedto.h"
 #include "net/boundedrequest.h"
+#include "net/requestfailure.h"
 #include "components/componentrun.h"
 #include "components/graphindex.h"
 #include "model/graph.h"
@@ -151,14 +152,9 @@ bool ComponentRansomwareLiveMoaDescription::fetchGroup(const QString &name, cons
     request.url = fillUrlTemplate(options.endpoint, name.trimmed(), UrlValue::Encoded);
     request.timeoutMs = options.timeoutMs;
     const BoundedReply reply = sendBoundedRequest(request);
-    if (reply.tooLarge) {
-        reason = tr("Réponse trop volumineuse");
+    reason = requestFailureText(request, reply);
+    if (!reason.isEmpty())
         return false;
-    }
-    if (!reply.ok()) {
-        reason = tr("Réseau: %1 (HTTP %2)").arg(reply.errorCode()).arg(reply.status);
-        return false;
-    }
     QJsonParseError parse;
     const QJsonDocument document = QJsonDocument::fromJson(reply.body, &parse);
     if (parse.error != QJsonParseError::NoError || !document.isObject()) {

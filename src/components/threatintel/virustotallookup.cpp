@@ -120,7 +120,7 @@ bool readVirusTotalAnswer(const QByteArray &body, const VirusTotalMember &member
         readSummary(root, report);
         return true;
     }
-    *error = virusTotalLookupTr("Format provider inconnu (attendu VT v3)");
+    *error = virusTotalLookupTr("Format du fournisseur inconnu (attendu VT v3)");
     return false;
 }
 

@@ -29,14 +29,14 @@ bool VirusTotalLookupComponent::askOptions(VirusTotalOptions &options)
     return true;
 }
 
-void VirusTotalLookupComponent::afterNode(int pauseMs) const
+void VirusTotalLookupComponent::afterNode(ComponentRun &progress, int pauseMs) const
 {
     if (member_.eventsMs > 0)
         QCoreApplication::processEvents(QEventLoop::AllEvents, member_.eventsMs);
     else
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     if (pauseMs > 0)
-        ComponentUtils::sleepJitter(pauseMs, 3);
+        progress.pause(pauseMs, 3);
 }
 
 void VirusTotalLookupComponent::run()
@@ -53,7 +53,7 @@ void VirusTotalLookupComponent::run()
         // "." and ".." would be read as path steps: such a key is no key.
         if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String("..")) {
             progress.log(member_.skipLine(node.id, node));
-            afterNode(member_.skipPauseMs);
+            afterNode(progress, member_.skipPauseMs);
             return;
         }
         progress.progress(position, total, tr("Interrogation VirusTotal"), key);
@@ -62,7 +62,7 @@ void VirusTotalLookupComponent::run()
         QString error;
         if (!fetchVirusTotalReport(member_, segment, options, &report, &error)) {
             progress.log(tr("[ERREUR] %1 — %2").arg(key, error));
-            afterNode(member_.errorPauseMs);
+            afterNode(progress, member_.errorPauseMs);
             return;
         }
         applyVtAttributes(graph, node.id, report, member_); // nothing when the node has gone
@@ -71,7 +71,7 @@ void VirusTotalLookupComponent::run()
                                                QStringLiteral("suspicious:%1").arg(report.suspicious),
                                                QStringLiteral("reputation:%1").arg(report.reputation)}
                                        .join(QStringLiteral(", "))));
-        afterNode(member_.successPauseMs);
+        afterNode(progress, member_.successPauseMs);
     };
     runOverNodes(member_.nodeTypes, member_.progressTitle, lookUp);
 }

@@ -29,7 +29,7 @@ protected:
 
 private:
     // Events processed as the member says, then its pause (none for 0).
-    void afterNode(int pauseMs) const;
+    void afterNode(ComponentRun &progress, int pauseMs) const;
 
     const VirusTotalMember &member_;
 };

@@ -21,7 +21,7 @@ ComponentOptionsForm lookupFormOf(const VirusTotalMember &member)
 VirusTotalLookupDialog::VirusTotalLookupDialog(const VirusTotalMember &member, QWidget *parent)
     : ComponentOptionsDialog(lookupFormOf(member), parent)
 {
-    addProviderRow(tr("Provider (VT v3)"), member.providerPlaceholder, serviceUrl(Service::VirusTotal, member.path));
+    addProviderRow(tr("Fournisseur (VT v3)"), member.providerPlaceholder, serviceUrl(Service::VirusTotal, member.path));
     addApiKeyRow(tr("Clé API"), QStringLiteral("VirusTotal"), member.keyPlaceholder);
     addTimeoutRow(100, 60000, 5000)->setSingleStep(member.timeoutStep);
 }

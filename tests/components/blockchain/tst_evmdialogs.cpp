@@ -101,7 +101,7 @@ private slots:
             QVERIFY(key->text().isEmpty());
             key->setText(QStringLiteral("   "));
             pressButton(d.get(), QDialogButtonBox::Ok);
-            QCOMPARE(boxes, QStringList{QStringLiteral("API key manquante|Merci de renseigner votre clé Etherscan.")});
+            QCOMPARE(boxes, QStringList{QStringLiteral("Clé API manquante|Merci de renseigner votre clé Etherscan.")});
             QCOMPARE(accepted.count(), 0);
             QCOMPARE(d->result(), int(QDialog::Rejected));
             key->setText(QStringLiteral(" abc "));

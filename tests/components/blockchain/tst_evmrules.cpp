@@ -242,7 +242,7 @@ private slots:
         QTest::newRow("status 0, other message, empty list")
             << QByteArray(R"({"status":"0","message":"Whatever","result":[]})") << true << qint64(0) << "";
         QTest::newRow("NOTOK") << QByteArray(R"({"status":"0","message":"NOTOK","result":"Invalid API Key"})") << false
-                               << qint64(-1) << "NOTOK";
+                               << qint64(-1) << "Clé API refusée par le service — Invalid API Key";
         QTest::newRow("list") << QByteArray(R"({"status":"1","message":"OK","result":[{},{},{}]})") << true << qint64(3) << "";
         QTest::newRow("0x1a") << QByteArray(R"({"result":"0x1a"})") << true << qint64(26) << "";
         QTest::newRow("1a") << QByteArray(R"({"result":" 1a "})") << true << qint64(26) << "";
@@ -283,10 +283,10 @@ private slots:
         QTest::newRow("wei") << QByteArray(R"({"status":"1","message":"OK","result":" 1234567890123456789012 "})")
                              << "1234567890123456789012" << "";
         QTest::newRow("refusal") << QByteArray(R"({"status":"0","message":"NOTOK","result":"Invalid API Key"})") << ""
-                                 << "Invalid API Key";
+                                 << "Clé API refusée par le service — Invalid API Key";
         QTest::newRow("long refusal cut") << QByteArray("{\"result\":\"" + QByteArray(300, 'x') + "\"}") << ""
-                                          << QString(200, QLatin1Char('x'));
-        QTest::newRow("negative") << QByteArray(R"({"result":"-5"})") << "" << "-5";
+                                          << "Requête refusée par le service — " + QString(200, QLatin1Char('x'));
+        QTest::newRow("negative") << QByteArray(R"({"result":"-5"})") << "" << "Requête refusée par le service — -5";
         QTest::newRow("empty") << QByteArray(R"({"result":""})") << "" << "Réponse invalide";
         QTest::newRow("a number") << QByteArray(R"({"result":5})") << "" << "Réponse invalide";
     }

@@ -243,14 +243,14 @@ private slots:
         const QStringList all{txlist, QStringLiteral("balance"), txlist};
         const QString ok = "[OK] " + kTxWallet + " → 1 transaction(s)";
         QTest::newRow("pre-count time-out") << FakeHttpResponse::noAnswer() << 200 << true << true << balance << list
-                                            << QStringList{txlist} << QStringList{"[ERREUR] " + kTxWallet + " — Réseau: 5"}
+                                            << QStringList{txlist} << QStringList{"[ERREUR] " + kTxWallet + " — Le service n'a pas répondu à temps, réessayez plus tard ou augmentez le délai"}
                                             << false << 0;
         QTest::newRow("pre-count array body") << FakeHttpResponse::json("[]") << 6000 << true << true << balance << list
                                               << QStringList{txlist} << QStringList{"[ERREUR] " + kTxWallet + " — Réponse invalide"}
                                               << false << 0;
         QTest::newRow("pre-count refused") << FakeHttpResponse::json(R"({"status":"0","message":"NOTOK","result":"x"})")
                                            << 6000 << true << true << balance << list << QStringList{txlist}
-                                           << QStringList{"[ERREUR] " + kTxWallet + " — NOTOK"} << false << 0;
+                                           << QStringList{"[ERREUR] " + kTxWallet + " — Requête refusée par le service — x"} << false << 0;
         QTest::newRow("confirmation cancelled") << list << 6000 << false << true << balance << list << QStringList{txlist}
                                                 << QStringList{"[SKIP] " + kTxWallet + " — action annulée"} << false << 0;
         QTest::newRow("balance not asked") << list << 6000 << true << false << balance << list
@@ -258,13 +258,13 @@ private slots:
         QTest::newRow("balance refused") << list << 6000 << true << true
                                          << FakeHttpResponse::json(R"({"status":"0","message":"NOTOK","result":"Invalid API Key"})")
                                          << list << all
-                                         << QStringList{"[ERREUR] " + kTxWallet + " — balance: Invalid API Key", ok} << false << 1;
+                                         << QStringList{"[ERREUR] " + kTxWallet + " — balance: Clé API refusée par le service — Invalid API Key", ok} << false << 1;
         QTest::newRow("balance network failure") << list << 6000 << true << true << FakeHttpResponse::text("", 500) << list
-                                                 << all << QStringList{"[ERREUR] " + kTxWallet + " — balance: Réseau: 401", ok}
+                                                 << all << QStringList{"[ERREUR] " + kTxWallet + " — balance: Erreur du service (HTTP 500), réessayez plus tard", ok}
                                                  << false << 1;
         QTest::newRow("no transaction list") << list << 6000 << true << true << balance
                                              << FakeHttpResponse::json(R"({"status":"0","result":"Max rate limit reached"})")
-                                             << all << QStringList{"[INFO] " + kTxWallet + " — aucune transaction récupérée"}
+                                             << all << QStringList{"[ERREUR] " + kTxWallet + " — Quota du service dépassé, réessayez plus tard — Max rate limit reached"}
                                              << true << 0;
         QTest::newRow("empty transaction list") << list << 6000 << true << true << balance
                                                 << FakeHttpResponse::json(listAnswer(QJsonArray())) << all

@@ -223,7 +223,7 @@ private slots:
         SolToTxOptions untouched;
         untouched.batchSize = 99;
         QVERIFY(!component.askOptions(untouched));
-        QCOMPARE(warnings, QStringList{"Base URL manquante / Merci de renseigner l'URL de l'API Sol."});
+        QCOMPARE(warnings, QStringList{"URL de base manquante / Merci de renseigner l'URL de l'API Sol."});
         QCOMPARE(untouched.batchSize, 99);
     }
 };

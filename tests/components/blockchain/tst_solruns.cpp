@@ -121,7 +121,7 @@ private slots:
         QTest::newRow("text") << FakeHttpResponse::text("Too many requests")
                               << "[ERREUR] " + kSolWallet + " — Format txlist inattendu — Réponse non JSON";
         QTest::newRow("network") << FakeHttpResponse::text("nope", 404)
-                                 << "[ERREUR] " + kSolWallet + " — Format txlist inattendu — Réseau: 203 — ";
+                                 << "[ERREUR] " + kSolWallet + " — Format txlist inattendu — Introuvable auprès du service (HTTP 404)";
     }
 
     void listForms()
@@ -212,8 +212,8 @@ private slots:
         QVERIFY(g.server.requests().isEmpty());
     }
 
-    // Cancel during the batches: the current batch ends, its details are drawn and logged, and
-    // the next node never starts.
+    // Cancel during the batches: the detail requests stop at once, what was fetched is drawn
+    // and logged, and the next node never starts.
     void cancelDuringBatches()
     {
         SolRunFixture f;
@@ -228,9 +228,9 @@ private slots:
             }
         };
         f.run({"a", "b"});
-        QCOMPARE(f.pathsStartingWith("/transaction/").size(), 8);
-        QCOMPARE(edgesFrom(f.graph, "a").size(), 8);
-        QCOMPARE(f.recorded.log.first(), "[OK] " + kSolWallet + " → 8 relation(s) créées");
+        QCOMPARE(f.pathsStartingWith("/transaction/").size(), 3);
+        QCOMPARE(edgesFrom(f.graph, "a").size(), 3);
+        QCOMPARE(f.recorded.log.first(), "[OK] " + kSolWallet + " → 3 relation(s) créées");
         QCOMPARE(f.server.paths().count(kListPath), 1);
     }
 

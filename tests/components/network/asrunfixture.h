@@ -11,6 +11,11 @@
 
 #include "components/componentconfirmdialog.h"
 #include "components/componentoptionsdialog.h"
+#include "components/network/componentastocidrdialog.h"
+#include "components/network/componentastodownstreamsdialog.h"
+#include "components/network/componentastopeersdialog.h"
+#include "components/network/componentastoupstreamsdialog.h"
+#include "components/network/componentcidrtoasdialog.h"
 #include "model/graph.h"
 
 #include <QCheckBox>
@@ -33,6 +38,10 @@ struct AsRunFixture
 
     // The options dialog: changed by `options`, then accepted unless `acceptOptions` is false.
     std::function<void(ComponentOptionsDialog *)> options;
+    // The AS components ask the default service (RIPEstat answers) when set; otherwise their
+    // provider field points at a service of the older forms ("/asn/%1/downstreams", ...), as
+    // a user may still do.
+    bool ripeStat = false;
     bool acceptOptions = true;
     int optionDialogs = 0;
 
@@ -49,6 +58,9 @@ struct AsRunFixture
         answers.onExec = [this](QDialog *d) {
             if (auto *dialog = qobject_cast<ComponentOptionsDialog *>(d)) {
                 ++optionDialogs;
+                const QString legacy = legacyPath(dialog);
+                if (!ripeStat && !legacy.isEmpty())
+                    namedChild<QLineEdit>(dialog, "providerEdit")->setText(server.baseUrl() + legacy);
                 if (options)
                     options(dialog);
                 return int(acceptOptions ? QDialog::Accepted : QDialog::Rejected);
@@ -66,6 +78,22 @@ struct AsRunFixture
             }
             return int(QDialog::Rejected);
         };
+    }
+
+    // The path of an older-form service for the AS components' dialogs; empty for the others.
+    static QString legacyPath(ComponentOptionsDialog *d)
+    {
+        if (dynamic_cast<ComponentAsToDownstreamsDialog *>(d))
+            return QStringLiteral("/asn/%1/downstreams");
+        if (dynamic_cast<ComponentAsToUpstreamsDialog *>(d))
+            return QStringLiteral("/asn/%1/upstreams");
+        if (dynamic_cast<ComponentAsToPeersDialog *>(d))
+            return QStringLiteral("/asn/%1/peers");
+        if (dynamic_cast<ComponentAsToCidrDialog *>(d))
+            return QStringLiteral("/asn/%1/prefixes");
+        if (dynamic_cast<ComponentCidrToAsDialog *>(d))
+            return QStringLiteral("/prefix/%1");
+        return QString();
     }
 
     // Options with node creation offered (and a short time-out when given).

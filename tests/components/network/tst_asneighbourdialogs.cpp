@@ -71,23 +71,23 @@ private slots:
         QTest::addColumn<QString>("colorText");
         QTest::addColumn<bool>("typeEditable");
         QTest::addColumn<QString>("helpStart");
-        QTest::newRow("downstreams") << 0 << "Downstreams (fournisseurs en aval) depuis un AS" << "/asn/%1/downstreams"
-                                     << "Créer des nœuds AS downstream et les relier" << "fournit du trafic à"
+        QTest::newRow("downstreams") << 0 << "AS en aval (clients) depuis un AS" << "/data/asn-neighbours/data.json?resource=AS%1"
+                                     << "Créer des nœuds pour les AS en aval et les relier" << "fournit du trafic à"
                                      << "Couleur du nœud créé" << false
                                      << "Les nœuds traités doivent avoir le type \"AS\" et contenir un attribut "
-                                        "\"asn\" (ex. AS13335).\nLes downstreams trouvés seront ajoutés comme "
+                                        "\"asn\" (ex. AS13335).\nLes AS en aval trouvés seront ajoutés comme "
                                         "attributs 'downstream' au nœud AS au format \"<nom> -- AS<id>\".\n"
                                         "Optionnellement, des nœuds AS seront créés et reliés par une arête « "
                                         "fournit du trafic à ».";
-        QTest::newRow("upstreams") << 1 << "Upstreams (fournisseurs en amont) depuis un AS" << "/asn/%1/upstreams"
-                                   << "Créer des nœuds AS upstream et les relier" << "reçoit du trafic de"
+        QTest::newRow("upstreams") << 1 << "AS en amont (fournisseurs) depuis un AS" << "/data/asn-neighbours/data.json?resource=AS%1"
+                                   << "Créer des nœuds pour les AS en amont et les relier" << "reçoit du trafic de"
                                    << "Couleur du nœud créé" << false
                                    << "Les nœuds traités doivent avoir le type \"AS\" et contenir un attribut "
-                                      "\"asn\" (ex. AS13335).\nLes upstreams trouvés seront ajoutés comme attributs "
+                                      "\"asn\" (ex. AS13335).\nLes AS en amont trouvés seront ajoutés comme attributs "
                                       "'upstream' au nœud AS au format \"<nom> -- AS<id>\".\nOptionnellement, des "
                                       "nœuds AS seront créés et reliés par une arête « reçoit du trafic de » "
-                                      "(DirectedInverse).";
-        QTest::newRow("peers") << 2 << "Pairs (peers) depuis un AS" << "/asn/%1/peers"
+                                      "(direction inverse).";
+        QTest::newRow("peers") << 2 << "Pairs (peers) depuis un AS" << "/data/asn-neighbours/data.json?resource=AS%1"
                                << "Créer des nœuds et les relier (bidirectionnel)" << "est voisin de"
                                << "Couleur du nœud AS" << true
                                << "Les nœuds traités doivent avoir le type \"AS\" (casse ignorée) et contenir un "
@@ -119,10 +119,10 @@ private slots:
         QVERIFY(namedChild<QLabel>(d.get(), "helpLabel")->wordWrap());
         auto *provider = namedChild<QLineEdit>(d.get(), "providerEdit");
         QCOMPARE(provider->text(), QStringLiteral("http://127.0.0.1:9") + path);
-        QCOMPARE(provider->placeholderText(), QStringLiteral("URL du provider (utiliser %1 pour le numéro ASN, sans 'AS')"));
-        QCOMPARE(rowLabel(provider), QStringLiteral("Provider"));
+        QCOMPARE(provider->placeholderText(), QStringLiteral("URL du fournisseur (utiliser %1 pour le numéro ASN, sans 'AS')"));
+        QCOMPARE(rowLabel(provider), QStringLiteral("Fournisseur"));
         auto *timeout = namedChild<QSpinBox>(d.get(), "timeoutSpin");
-        QCOMPARE(rowLabel(timeout), QStringLiteral("Timeout (ms)"));
+        QCOMPARE(rowLabel(timeout), QStringLiteral("Délai (ms)"));
         QCOMPARE(timeout->minimum(), 100);
         QCOMPARE(timeout->maximum(), 20000);
         QCOMPARE(timeout->singleStep(), 100);
@@ -172,7 +172,7 @@ private slots:
     {
         ComponentAsToPeersDialog d;
         QVERIFY(d.providerUrl().startsWith(QLatin1String("https://")));
-        QVERIFY(d.providerUrl().endsWith(QLatin1String("/asn/%1/peers")));
+        QCOMPARE(d.providerUrl(), QStringLiteral("https://stat.ripe.net/data/asn-neighbours/data.json?resource=AS%1"));
         namedChild<QLineEdit>(&d, "providerEdit")->setText(QStringLiteral("  http://h/asn/%1  "));
         namedChild<QLineEdit>(&d, "edgeLabelEdit")->setText(QStringLiteral("   "));
         namedChild<QLineEdit>(&d, "nodeTypeEdit")->setText(QStringLiteral(" PEER "));
@@ -209,12 +209,12 @@ private slots:
         QTest::addColumn<QString>("addText");
         QTest::addColumn<QString>("createText");
         QTest::newRow("downstreams") << 0
-                                     << "Downstreams trouvés pour ce nœud AS : <b>3</b>.<br>Souhaitez-vous appliquer "
+                                     << "AS en aval trouvés pour ce nœud AS : <b>3</b>.<br>Souhaitez-vous appliquer "
                                         "les résultats pour ce nœud ?"
                                      << "Ajouter les attributs 'downstream' (format: \"<nom> -- AS<id>\") au nœud AS"
                                      << "Créer les nœuds AS et les relier avec le label saisi";
         QTest::newRow("upstreams") << 1
-                                   << "Upstreams trouvés pour ce nœud AS : <b>3</b>.<br>Souhaitez-vous appliquer les "
+                                   << "AS en amont trouvés pour ce nœud AS : <b>3</b>.<br>Souhaitez-vous appliquer les "
                                       "résultats pour ce nœud ?"
                                    << "Ajouter les attributs 'upstream' (format: \"<nom> -- AS<id>\") au nœud AS"
                                    << "Créer les nœuds AS et les relier avec le label saisi";

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <cmath>
+
 namespace {
 
 // Form A: 13335 twice (its IPv6 occurrence last), 174 named only by "asn_name".
@@ -75,7 +77,7 @@ private slots:
             QVERIFY(!a.id.isEmpty() && !a.id.startsWith(QLatin1Char('{')));
         QCOMPARE(f.graph.nodes.size(), 1); // creation was not offered
         QCOMPARE(f.recorded.log, QStringList{QStringLiteral(
-                                     "[OK] AS13335 → 3 downstream(s) (appliqués selon votre choix)")});
+                                     "[OK] AS13335 → 3 AS en aval (appliqués selon votre choix)")});
         QCOMPARE(f.recorded.pauses, (QList<QPair<int, int>>{{150, 3}}));
     }
 
@@ -102,7 +104,8 @@ private slots:
         QCOMPARE(cogent.type, QStringLiteral("AS"));
         QCOMPARE(cogent.color, QColor(QStringLiteral("#e5ffd1")));
         QCOMPARE(cogent.size, 2.5);
-        QCOMPARE(cogent.pos, QPointF(0, 0));
+        // Placed around the processed node (at the origin), not on it.
+        QVERIFY(std::hypot(cogent.pos.x(), cogent.pos.y()) >= 159.0);
         QList<QPair<QString, QString>> attrs;
         for (const Attribute &a : cogent.attrs)
             attrs.append({a.key, a.value});
@@ -148,11 +151,11 @@ private slots:
         QTest::newRow("downstreams") << 0 << "/asn/64500/downstreams"
                                      << QByteArray(R"({"downstreams":[{"asn":1,"name":"B"}]})") << "downstream"
                                      << "fournit du trafic à" << int(EdgeDirection::Directed)
-                                     << "[OK] AS64500 → 1 downstream(s) (appliqués selon votre choix)";
+                                     << "[OK] AS64500 → 1 AS en aval (appliqués selon votre choix)";
         QTest::newRow("upstreams") << 1 << "/asn/64500/upstreams"
                                    << QByteArray(R"({"status":"ok","data":{"ipv6_upstreams":[{"asn":1,"name":"B"}]}})")
                                    << "upstream" << "reçoit du trafic de" << int(EdgeDirection::Directed)
-                                   << "[OK] AS64500 → 1 upstream(s) (appliqués selon votre choix)";
+                                   << "[OK] AS64500 → 1 AS en amont (appliqués selon votre choix)";
         QTest::newRow("peers") << 2 << "/asn/64500/peers" << QByteArray(R"({"peers":[{"asn":1,"name":"B"}]})")
                                << "peer" << "est voisin de" << int(EdgeDirection::Undirected)
                                << "[OK] AS64500 → 1 pairs (appliqués selon votre choix)";
@@ -226,18 +229,18 @@ private slots:
     {
         QTest::addColumn<FakeHttpResponse>("response");
         QTest::addColumn<QString>("line");
-        QTest::newRow("no answer") << FakeHttpResponse::noAnswer() << "[ERREUR] AS13335 — Réseau: 5";
-        QTest::newRow("404") << FakeHttpResponse::json(R"({"status":"error"})", 404) << "[ERREUR] AS13335 — Réseau: 203";
-        QTest::newRow("dropped") << FakeHttpResponse::drop() << "[ERREUR] AS13335 — Réseau: 2";
+        QTest::newRow("no answer") << FakeHttpResponse::noAnswer() << "[ERREUR] AS13335 — Le service n'a pas répondu à temps, réessayez plus tard ou augmentez le délai";
+        QTest::newRow("404") << FakeHttpResponse::json(R"({"status":"error"})", 404) << "[ERREUR] AS13335 — Introuvable auprès du service (HTTP 404)";
+        QTest::newRow("dropped") << FakeHttpResponse::drop() << "[ERREUR] AS13335 — Service injoignable : vérifiez la connexion réseau et l'adresse du service";
         QTest::newRow("not JSON") << FakeHttpResponse::text("<html>") << "[ERREUR] AS13335 — Réponse invalide";
         QTest::newRow("empty body") << FakeHttpResponse::json("") << "[ERREUR] AS13335 — Réponse invalide";
         QTest::newRow("an array") << FakeHttpResponse::json("[]") << "[ERREUR] AS13335 — Réponse invalide";
         QTest::newRow("status error") << FakeHttpResponse::json(R"({"status":"error","status_message":"x"})")
-                                      << "[ERREUR] AS13335 — Format provider inconnu";
+                                      << "[ERREUR] AS13335 — Format du fournisseur inconnu";
         QTest::newRow("other component's key") << FakeHttpResponse::json(R"({"upstreams":[]})")
-                                               << "[ERREUR] AS13335 — Format provider inconnu";
+                                               << "[ERREUR] AS13335 — Format du fournisseur inconnu";
         QTest::newRow("nothing found") << FakeHttpResponse::json(R"({"status":"OK","data":{}})")
-                                       << "[INFO] AS13335 — aucun downstream trouvé";
+                                       << "[INFO] AS13335 — aucun AS en aval trouvé";
         QTest::newRow("too large") << FakeHttpResponse::json(QByteArray(16 * 1024 * 1024 + 1, ' '))
                                    << "[ERREUR] AS13335 — Réponse trop volumineuse";
     }
@@ -254,7 +257,7 @@ private slots:
         f.addAsNode(QStringLiteral("n1"), QStringLiteral("Orlanet"), QStringLiteral("AS13335"));
         f.addAsNode(QStringLiteral("n2"), QStringLiteral("Seven"), QStringLiteral("AS7"));
         f.run<ComponentAsToDownstreams>({QStringLiteral("n1"), QStringLiteral("n2")});
-        QCOMPARE(f.recorded.log, (QStringList{line, QStringLiteral("[OK] AS7 → 1 downstream(s) (appliqués selon votre choix)")}));
+        QCOMPARE(f.recorded.log, (QStringList{line, QStringLiteral("[OK] AS7 → 1 AS en aval (appliqués selon votre choix)")}));
         QCOMPARE(f.graph.nodes.value(QStringLiteral("n1")).attrs.size(), 1); // only its "asn"
         QCOMPARE(f.confirmTitles, QStringList{QStringLiteral("Confirmation – Seven")});
     }
@@ -289,13 +292,14 @@ private slots:
         f.addAttributes = false;
         f.createNodes = false;
         f.run<ComponentAsToDownstreams>({QStringLiteral("ok")});
-        QCOMPARE(f.recorded.log, QStringList{QStringLiteral("[OK] AS13335 → 3 downstream(s) (appliqués selon votre choix)")});
+        QCOMPARE(f.recorded.log, QStringList{QStringLiteral("[OK] AS13335 → 3 AS en aval (appliqués selon votre choix)")});
         QCOMPARE(f.graph.nodes.value(QStringLiteral("ok")).attrs.size(), 1);
         QCOMPARE(f.graph.nodes.size(), 5);
         QVERIFY(f.graph.edges.isEmpty());
 
         // Options refused, or no node of type AS: no request, no window, nothing logged.
         f.recorded.log.clear();
+        const auto windowsBefore = f.parent.findChildren<ComponentUtils::ComponentProgressDialog *>().size();
         f.acceptOptions = false;
         f.run<ComponentAsToDownstreams>({QStringLiteral("ok")});
         f.acceptOptions = true;
@@ -303,7 +307,7 @@ private slots:
         QCOMPARE(f.optionDialogs, 4);
         QCOMPARE(f.server.requests().size(), 2);
         QVERIFY(f.recorded.log.isEmpty());
-        QVERIFY(f.parent.findChildren<ComponentUtils::ComponentProgressDialog *>().isEmpty());
+        QCOMPARE(f.parent.findChildren<ComponentUtils::ComponentProgressDialog *>().size(), windowsBefore);
     }
 
     // The AS text of a spelled-out node shows in the progress line; the digits are sent.
@@ -319,9 +323,9 @@ private slots:
             status = f.parent.findChild<ComponentUtils::ComponentProgressDialog *>()->statusLabel->text();
         };
         f.run<ComponentAsToDownstreams>({QStringLiteral("n")});
-        QCOMPARE(status, QStringLiteral("Interrogation Downstreams 1/1 — AS 13335"));
+        QCOMPARE(status, QStringLiteral("Interrogation des AS en aval 1/1 — AS 13335"));
         QCOMPARE(f.server.paths(), QStringList{kDownPath});
-        QCOMPARE(f.recorded.log, QStringList{QStringLiteral("[INFO] AS 13335 — aucun downstream trouvé")});
+        QCOMPARE(f.recorded.log, QStringList{QStringLiteral("[INFO] AS 13335 — aucun AS en aval trouvé")});
     }
 
     // Cancel during the second request: that node completes, no third request is sent.

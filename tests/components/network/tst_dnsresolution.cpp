@@ -6,7 +6,10 @@
 #include "components/componentprogressdialog.h"
 #include "components/network/componentdnsresolution.h"
 
+#include <QFile>
 #include <QNetworkDatagram>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QPushButton>
 #include <QTest>
 #include <QUdpSocket>
@@ -49,7 +52,8 @@ struct DnsRun : AsRunFixture
     void run(const QStringList &ids) { AsRunFixture::run<ComponentDnsResolution>(ids); }
 };
 
-// Answers A queries on 127.0.0.1 port 53 with one address, AAAA queries with no record.
+// Answers A queries on 127.0.0.1 (a port of the system's choice, which the lookups are pointed
+// at) with one address, AAAA queries with no record; names of `silent` get no answer at all.
 class TinyDnsServer : public QObject
 {
 public:
@@ -58,10 +62,17 @@ public:
     {
         connect(&socket_, &QUdpSocket::readyRead, this, &TinyDnsServer::answer);
     }
+    ~TinyDnsServer() override { DnsQuery::setServerPort(0); }
 
-    // Not shared: another run of this test binding the port meanwhile skips instead.
-    bool listen() { return socket_.bind(QHostAddress::LocalHost, 53, QUdpSocket::DontShareAddress); }
+    bool listen()
+    {
+        if (!socket_.bind(QHostAddress::LocalHost, 0))
+            return false;
+        DnsQuery::setServerPort(socket_.localPort());
+        return true;
+    }
     QStringList questions;
+    QStringList silent;
 
 private:
     void answer()
@@ -83,6 +94,8 @@ private:
                 continue;
             const int type = quint8(query.at(end)) << 8 | quint8(query.at(end + 1));
             questions.append(labels.join(QLatin1Char('.')) + QLatin1Char('/') + QString::number(type));
+            if (silent.contains(labels.join(QLatin1Char('.'))))
+                continue;
             const bool withAnswer = type == 1;
             QByteArray reply = query.left(2);
             reply += QByteArray::fromHex("8180"); // response, recursion desired and available
@@ -294,9 +307,7 @@ private slots:
     void realLookup()
     {
         TinyDnsServer dnsServer(QHostAddress(QStringLiteral("203.0.113.7")));
-        if (!dnsServer.listen())
-            QSKIP("127.0.0.1 port 53 cannot be bound here (a resolver runs, or no right to bind): "
-                  "the real lookup is not tried");
+        QVERIFY(dnsServer.listen());
         AsRunFixture f;
         f.options = [](ComponentOptionsDialog *d) {
             namedChild<QLineEdit>(d, "serverEdit")->setText(QStringLiteral("127.0.0.1"));
@@ -307,6 +318,76 @@ private slots:
         QCOMPARE(f.recorded.log, QStringList{QStringLiteral("[OK] host.kalvio.test → 203.0.113.7")});
         QCOMPARE(attributeValues(f.graph.nodes.value(QStringLiteral("a")), QStringLiteral("ip")),
                  QStringList{QStringLiteral("203.0.113.7")});
+    }
+    // Names whose server stays silent each get their own time-out and are abandoned for good:
+    // every name is asked, and a good name after five dead ones resolves.
+    void deadNamesDoNotStallLaterOnes()
+    {
+        TinyDnsServer dnsServer(QHostAddress(QStringLiteral("203.0.113.9")));
+        QVERIFY(dnsServer.listen());
+        AsRunFixture f;
+        f.options = [](ComponentOptionsDialog *d) {
+            namedChild<QLineEdit>(d, "serverEdit")->setText(QStringLiteral("127.0.0.1"));
+            namedChild<QSpinBox>(d, "timeoutSpin")->setValue(200);
+        };
+        QStringList ids;
+        for (int i = 1; i <= 5; ++i) {
+            const QString name = QStringLiteral("dead%1.kalvio.test").arg(i);
+            dnsServer.silent.append(name);
+            f.addNode(QString::number(i), name, QStringLiteral("FQDN"));
+            ids.append(QString::number(i));
+        }
+        f.addNode(QStringLiteral("good"), QStringLiteral("good.kalvio.test"), QStringLiteral("FQDN"));
+        ids.append(QStringLiteral("good"));
+        f.run<ComponentDnsResolution>(ids);
+
+        QCOMPARE(dnsServer.questions.size(), 6);
+        QCOMPARE(dnsServer.questions.last(), QStringLiteral("good.kalvio.test/1"));
+        QCOMPARE(f.recorded.log.size(), 6);
+        QCOMPARE(f.recorded.log.first(), QStringLiteral("[AUCUNE RÉPONSE] dead1.kalvio.test"));
+        QCOMPARE(f.recorded.log.last(), QStringLiteral("[OK] good.kalvio.test → 203.0.113.9"));
+    }
+
+    // The wire form of a question and the reading of answers.
+    void wireFormat()
+    {
+        const QByteArray question = DnsQuery::buildQuestion(0x1234, QStringLiteral("www.Exämple.test."), QDnsLookup::AAAA);
+        QCOMPARE(question.left(12).toHex(), QByteArray("123401000001000000000000"));
+        QVERIFY(question.contains(QByteArray("\x03www", 4)));
+        QVERIFY(question.contains(QUrl::toAce(QStringLiteral("exämple"))));
+        QVERIFY(question.endsWith(QByteArray::fromHex("00001c0001")));
+        QVERIFY(DnsQuery::buildQuestion(1, QString(QLatin1Char('a')).repeated(64) + QStringLiteral(".test"), QDnsLookup::A).isEmpty());
+        QVERIFY(DnsQuery::buildQuestion(1, QString(), QDnsLookup::A).isEmpty());
+
+        // An answer: a CNAME then two A records, by compression pointers.
+        QByteArray answer = QByteArray::fromHex("beef8180000100030000000003777777076578616d706c650000010001");
+        answer += QByteArray::fromHex("c00c0005000100000e100006036f7468c010"); // CNAME other.example
+        answer += QByteArray::fromHex("c029000100010000003c0004c0000201");     // A 192.0.2.1
+        answer += QByteArray::fromHex("c029000100010000003c0004c0000202");     // A 192.0.2.2
+        bool ok = false;
+        QList<QHostAddress> addresses;
+        QVERIFY(DnsQuery::readAnswer(answer, 0xbeef, QDnsLookup::A, &ok, &addresses));
+        QVERIFY(ok);
+        QCOMPARE(addresses, (QList<QHostAddress>{QHostAddress(QStringLiteral("192.0.2.1")), QHostAddress(QStringLiteral("192.0.2.2"))}));
+        QVERIFY(!DnsQuery::readAnswer(answer, 0xbeee, QDnsLookup::A, &ok, &addresses)); // another question's
+        QVERIFY(!DnsQuery::readAnswer(answer.left(answer.size() - 3), 0xbeef, QDnsLookup::A, &ok, &addresses));
+        QByteArray nxdomain = answer.left(12);
+        nxdomain[3] = char(0x83);
+        QVERIFY(DnsQuery::readAnswer(nxdomain, 0xbeef, QDnsLookup::A, &ok, &addresses));
+        QVERIFY(!ok);
+        QVERIFY(addresses.isEmpty());
+    }
+
+    void systemNameServers()
+    {
+        QTemporaryDir dir;
+        QFile conf(dir.filePath(QStringLiteral("resolv.conf")));
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write("# comment\nsearch example\nnameserver 127.0.0.53\nnameserver fe80::1%eth0\nnameserver nonsense\n");
+        conf.close();
+        QCOMPARE(DnsQuery::systemNameServers(conf.fileName()),
+                 (QList<QHostAddress>{QHostAddress(QStringLiteral("127.0.0.53")), QHostAddress(QStringLiteral("fe80::1"))}));
+        QVERIFY(DnsQuery::systemNameServers(dir.filePath(QStringLiteral("none"))).isEmpty());
     }
 };
 

@@ -29,10 +29,12 @@ private slots:
         QTest::newRow("full") << kParis << QString() << "AS3215";
         QTest::newRow("no status") << QByteArray(R"({"lat":1,"lon":2,"as":"xAS1 AS22"})") << QString() << "AS22";
         QTest::newRow("lower-case as") << QByteArray(R"({"lat":1,"lon":2,"as":"as15169"})") << QString() << "";
-        QTest::newRow("capital S") << QByteArray(R"({"status":"Success","lat":1,"lon":2})") << "provider fail" << "";
-        QTest::newRow("message") << QByteArray(R"({"status":"fail","message":"private range"})") << "private range"
-                                 << "";
-        QTest::newRow("message not a string") << QByteArray(R"({"status":"fail","message":3})") << "provider fail" << "";
+        QTest::newRow("capital S") << QByteArray(R"({"status":"Success","lat":1,"lon":2})") << QString() << "";
+        QTest::newRow("upper case") << QByteArray(R"({"status":"SUCCESS","lat":1,"lon":2})") << QString() << "";
+        QTest::newRow("message") << QByteArray(R"({"status":"fail","message":"private range"})")
+                                 << "Le service n'a pas localisé cette adresse — private range" << "";
+        QTest::newRow("message not a string") << QByteArray(R"({"status":"fail","message":3})")
+                                              << "Le service n'a pas localisé cette adresse" << "";
         QTest::newRow("lat only") << QByteArray(R"({"status":"success","lat":1})") << "lat/lon absents" << "";
         QTest::newRow("lat as text") << QByteArray(R"({"lat":"48.8","lon":2})") << "lat/lon invalides" << "";
         QTest::newRow("lon null") << QByteArray(R"({"lat":1,"lon":null})") << "lat/lon invalides" << "";
@@ -81,8 +83,8 @@ private slots:
                               QStringLiteral("[OK] 2001:db8::1 → lat=-1.500000, lon=-2.250000 / Pays"),
                               QStringLiteral("[SKIP] Label vide ou invalide pour le nœud host"),
                               QStringLiteral("[SKIP] Label vide ou invalide pour le nœud zone"),
-                              QStringLiteral("[ERREUR] 192.0.2.3 — échec"),
-                              QStringLiteral("[ERREUR] 192.0.2.4 — HTTP error: 203"),
+                              QStringLiteral("[ERREUR] 192.0.2.3 — Le service n'a pas localisé cette adresse"),
+                              QStringLiteral("[ERREUR] 192.0.2.4 — Introuvable auprès du service (HTTP 404)"),
                               QStringLiteral("[OK] 192.0.2.5 → lat=1.000000, lon=2.000000"),
                               QStringLiteral("[ERREUR] 192.0.2.6 — lat/lon invalides")}));
         // Exactly the delay asked, once per request; nothing after the two skips.
@@ -103,19 +105,22 @@ private slots:
         QCOMPARE(f.graph.nodes.value(QStringLiteral("paris")).attrs.size(), 4);
     }
 
-    // Coordinates are replaced only when asked or when one of them is missing; attributes
-    // are added whatever happened to the coordinates, once per key (trimmed, any case) and value.
+    // A coordinate the node has is kept unless "Écraser" is ticked, a missing one is filled;
+    // attributes are added whatever happened to the coordinates, once per key (trimmed, any
+    // case) and value.
     void overwriteRule_data()
     {
         QTest::addColumn<bool>("overwrite");
         QTest::addColumn<bool>("hasLat");
         QTest::addColumn<bool>("hasLon");
-        QTest::addColumn<bool>("replaced");
-        QTest::newRow("both kept") << false << true << true << false;
-        QTest::newRow("both, overwrite") << true << true << true << true;
-        QTest::newRow("latitude only") << false << true << false << true;
-        QTest::newRow("longitude only") << false << false << true << true;
-        QTest::newRow("none") << false << false << false << true;
+        QTest::addColumn<bool>("latReplaced");
+        QTest::addColumn<bool>("lonReplaced");
+        QTest::newRow("both kept") << false << true << true << false << false;
+        QTest::newRow("both, overwrite") << true << true << true << true << true;
+        QTest::newRow("latitude only: longitude filled") << false << true << false << false << true;
+        QTest::newRow("longitude only: latitude filled") << false << false << true << true << false;
+        QTest::newRow("latitude only, overwrite") << true << true << false << true << true;
+        QTest::newRow("none") << false << false << false << true << true;
     }
 
     void overwriteRule()
@@ -123,7 +128,8 @@ private slots:
         QFETCH(bool, overwrite);
         QFETCH(bool, hasLat);
         QFETCH(bool, hasLon);
-        QFETCH(bool, replaced);
+        QFETCH(bool, latReplaced);
+        QFETCH(bool, lonReplaced);
         AsRunFixture f;
         f.server.answer(QStringLiteral("/json/192.0.2.1"), FakeHttpResponse::json(kParis));
         f.options = [overwrite](ComponentOptionsDialog *d) {
@@ -138,8 +144,8 @@ private slots:
                    {QStringLiteral("y"), QStringLiteral("ville"), QStringLiteral("Lyon")}};
         f.run<ComponentIpGeolocalisation>({QStringLiteral("n")});
         const Node after = f.graph.nodes.value(QStringLiteral("n"));
-        QCOMPARE(after.geoLat, std::optional<double>(replaced ? 48.8566 : 10.0));
-        QCOMPARE(after.geoLon, std::optional<double>(replaced ? 2.3522 : 20.0));
+        QCOMPARE(after.geoLat, std::optional<double>(latReplaced ? 48.8566 : 10.0));
+        QCOMPARE(after.geoLon, std::optional<double>(lonReplaced ? 2.3522 : 20.0));
         QCOMPARE(f.recorded.log, QStringList{QStringLiteral("[OK] 192.0.2.1 → lat=48.856600, lon=2.352200, Paris / France")});
         QCOMPARE(attributePairs(after), (Pairs{{" PAYS ", "France"},
                                                {"ville", "Lyon"},
@@ -161,7 +167,7 @@ private slots:
         f.addNode(QStringLiteral("a"), QStringLiteral("192.0.2.1"), QStringLiteral("IP"));
         f.addNode(QStringLiteral("b"), QStringLiteral("192.0.2.2"), QStringLiteral("IP"));
         f.run<ComponentIpGeolocalisation>({QStringLiteral("a"), QStringLiteral("b")});
-        QCOMPARE(f.recorded.log.first(), QStringLiteral("[ERREUR] 192.0.2.1 — timeout"));
+        QVERIFY(f.recorded.log.first().startsWith(QStringLiteral("[ERREUR] 192.0.2.1 — Le service n'a pas répondu à temps")));
         QVERIFY(f.graph.nodes.value(QStringLiteral("b")).geoLat);
         QVERIFY(f.graph.nodes.value(QStringLiteral("b")).attrs.isEmpty());
     }

@@ -66,8 +66,8 @@ private slots:
         QTest::newRow("failure with message") << QByteArray(R"({"status":"fail","message":"reserved range"})") << ""
                                               << "" << "" << "reserved range";
         QTest::newRow("failure, empty message") << QByteArray(R"({"status":"fail","message":""})") << "" << "" << ""
-                                                << "Echec provider";
-        QTest::newRow("no status") << QByteArray(R"({"as":"AS1"})") << "" << "" << "" << "Echec provider";
+                                                << "Échec du fournisseur";
+        QTest::newRow("no status") << QByteArray(R"({"as":"AS1"})") << "" << "" << "" << "Échec du fournisseur";
         QTest::newRow("not JSON") << QByteArray("nope") << "" << "" << "" << "Réponse invalide";
     }
 
@@ -107,7 +107,7 @@ private slots:
         QCOMPARE(f.recorded.log, (QStringList{QStringLiteral("[OK] 2001:db8::1 → AS15169 (AS15169 Some Name)"),
                                               QStringLiteral("[SKIP] Label non-IP pour le nœud host"),
                                               QStringLiteral("[SKIP] Label non-IP pour le nœud zone"),
-                                              QStringLiteral("[ERREUR] 192.0.2.9 — Echec provider")}));
+                                              QStringLiteral("[ERREUR] 192.0.2.9 — Échec du fournisseur")}));
         QCOMPARE(f.recorded.pauses.size(), 4);
         // "ASN" in capitals holds the number already; an empty organisation is not written.
         QCOMPARE(attributePairs(f.graph.nodes.value(QStringLiteral("v6"))),

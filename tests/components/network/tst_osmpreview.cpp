@@ -161,7 +161,8 @@ private slots:
             QVERIFY(near(pins.constFirst()->scenePos(), pixelOf(latLon.x(), latLon.y()) - origin));
     }
 
-    // Colour fallback, icons (SVG by suffix in any case, pixmaps, unreadable files), the group
+    // Colour fallback, icons (SVG by suffix in any case, pixmaps, built-in icons, unreadable
+    // files), the group
     // of each pin and the map below everything.
     void markerLooks()
     {
@@ -197,7 +198,9 @@ private slots:
                               {"svg again", 0, QColor(Qt::cyan), svg, true},
                               {"png", 50, QColor(Qt::cyan), png, true},
                               {"broken svg", 100, QColor(Qt::cyan), broken, false},
-                              {"missing", 150, QColor(Qt::cyan), dir.filePath(QStringLiteral("none.png")), false}};
+                              {"missing", 150, QColor(Qt::cyan), dir.filePath(QStringLiteral("none.png")), false},
+                              // A built-in icon, resolved as the canvas does.
+                              {"built-in", 170, QColor(Qt::cyan), QStringLiteral("resources:/res/res/kalvio.png"), true}};
         for (const Pin &pin : pins) {
             Node n = placedNode(QLatin1String(pin.id), 10, pin.lon);
             n.color = pin.colour;

@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QLineF>
 #include <QTest>
 
 namespace {
@@ -200,6 +201,10 @@ private slots:
                                                     "IsSensitive=false", "IsRetired=false", "IsSpamList=false",
                                                     "AddedDate=", "ModifiedDate=", "DataClasses="}));
         QVERIFY(unknown.mediaPath.isEmpty());
+        // The two new LEAK nodes stand apart, around the node that led to them.
+        const QPointF source = f.graph.nodes.value(QStringLiteral("n1")).pos;
+        QVERIFY(QLineF(adobe.pos, unknown.pos).length() > 100);
+        QVERIFY(QLineF(adobe.pos, source).length() >= 159 && QLineF(unknown.pos, source).length() >= 159);
 
         QCOMPARE(f.graph.edges.size(), 6);
         for (const Edge &edge : std::as_const(f.graph.edges)) {
@@ -330,7 +335,7 @@ private slots:
         ComponentEmailBreachesDialog dialog;
         dialog.show();
         pressButton(&dialog, QDialogButtonBox::Ok);
-        QCOMPARE(boxes, QStringList{QStringLiteral("API key manquante|Merci de renseigner votre clé HaveIBeenPwned.")});
+        QCOMPARE(boxes, QStringList{QStringLiteral("Clé API manquante|Merci de renseigner votre clé HaveIBeenPwned.")});
         QVERIFY(dialog.isVisible());
         namedChild<QLineEdit>(&dialog, "apiKeyEdit")->setText(QStringLiteral(" k "));
         pressButton(&dialog, QDialogButtonBox::Ok);

@@ -210,8 +210,8 @@ private slots:
         FakeHttpResponse late = FakeHttpResponse::json(kAkira);
         late.delayMs = 1500;
         QTest::newRow("404") << FakeHttpResponse::json(R"({"error":"not found"})", 404)
-                             << "[ERREUR] Akira — Réseau: 203 (HTTP 404)";
-        QTest::newRow("time-out") << late << "[ERREUR] Akira — Réseau: 5 (HTTP 0)";
+                             << "[ERREUR] Akira — Introuvable auprès du service (HTTP 404) — not found";
+        QTest::newRow("time-out") << late << "[ERREUR] Akira — Le service n'a pas répondu à temps, réessayez plus tard ou augmentez le délai";
         QTest::newRow("html") << FakeHttpResponse::typed("text/html", "<html>")
                               << "[ERREUR] Akira — Réponse JSON invalide (illegal value)";
         QTest::newRow("array") << FakeHttpResponse::json("[1]")

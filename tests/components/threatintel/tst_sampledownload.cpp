@@ -162,9 +162,15 @@ private slots:
         const FakeHttpResponse created = jobAnswer("j1", "starting");
         FakeHttpResponse late = created;
         late.delayMs = 1500;
-        QTest::newRow("create 404") << R{FakeHttpResponse::json("{}", 404)} << R{} << R{} << "Réseau: 203"
-                                    << "[VT] create failed: Réseau: 203";
-        QTest::newRow("create time-out") << R{late} << R{} << R{} << "Réseau: 5" << "[VT] create failed: Réseau: 5";
+        QTest::newRow("create 404") << R{FakeHttpResponse::json("{}", 404)} << R{} << R{}
+                                    << "Introuvable auprès du service (HTTP 404)"
+                                    << "[VT] create failed: Introuvable auprès du service (HTTP 404)";
+        QTest::newRow("create, key refused")
+            << R{FakeHttpResponse::json(R"({"error":{"code":"WrongCredentialsError","message":"Wrong API key"}})", 401)}
+            << R{} << R{} << "Clé API refusée par le service (HTTP 401) — Wrong API key"
+            << "[VT] create failed: Clé API refusée par le service (HTTP 401) — Wrong API key";
+        const QString late5 = QStringLiteral("Le service n'a pas répondu à temps, réessayez plus tard ou augmentez le délai");
+        QTest::newRow("create time-out") << R{late} << R{} << R{} << late5 << "[VT] create failed: " + late5;
         QTest::newRow("create html") << R{FakeHttpResponse::typed("text/html", "<html>")} << R{} << R{}
                                      << "Réponse JSON invalide" << "[VT] create failed: Réponse JSON invalide";
         QTest::newRow("create empty body") << R{FakeHttpResponse::json("")} << R{} << R{} << "HTTP 200"
@@ -174,13 +180,15 @@ private slots:
         QTest::newRow("job id with a path") << R{jobAnswer("../../x", "starting")} << R{} << R{}
                                             << "Identifiant de job invalide"
                                             << "[VT] create failed: Identifiant de job invalide";
-        QTest::newRow("status 500") << R{created} << R{FakeHttpResponse::json("{}", 500)} << R{} << "Réseau: 401"
-                                    << "[VT] status check failed: Réseau: 401";
+        QTest::newRow("status 500") << R{created} << R{FakeHttpResponse::json("{}", 500)} << R{}
+                                    << "Erreur du service (HTTP 500), réessayez plus tard"
+                                    << "[VT] status check failed: Erreur du service (HTTP 500), réessayez plus tard";
         QTest::newRow("status failed") << R{created} << R{jobAnswer("j1", "running"), jobAnswer("j1", "failed")}
                                        << R{} << "ZIP status: failed" << "[VT] zip failed with status failed";
         QTest::newRow("download 404") << R{created} << R{jobAnswer("j1", "finished")}
-                                      << R{FakeHttpResponse::json("{}", 404)} << "Réseau: 203"
-                                      << "[VT] download failed: Réseau: 203";
+                                      << R{FakeHttpResponse::json(R"({"error":{"message":"Quota exceeded"}})", 429)}
+                                      << "Quota du service dépassé, réessayez plus tard (HTTP 429) — Quota exceeded"
+                                      << "[VT] download failed: Quota du service dépassé, réessayez plus tard (HTTP 429) — Quota exceeded";
         QTest::newRow("download empty") << R{created} << R{jobAnswer("j1", "finished")}
                                         << R{FakeHttpResponse::typed("application/zip", "")}
                                         << "HTTP 200 ou corps vide" << "[VT] download failed: HTTP 200 ou corps vide";
@@ -225,7 +233,7 @@ private slots:
         f.run({QStringLiteral("n")});
         QCOMPARE(f.server.requests().size(), 41);
         QCOMPARE(f.recorded.log.last(),
-                 QStringLiteral("[KO] %1 — Timeout: zip non prêt après 40 tentatives").arg(kMd5));
+                 QStringLiteral("[KO] %1 — Délai dépassé : zip non prêt après 40 tentatives").arg(kMd5));
         Pauses expected(4, {1000, 0});
         expected += Pauses(36, {2000, 0});
         QCOMPARE(f.recorded.pauses, expected);
@@ -248,6 +256,40 @@ private slots:
         qputenv("TMPDIR", previous);
         QCOMPARE(f.recorded.log.last(), QStringLiteral("[KO] %1 — Dossier temporaire introuvable").arg(kMd5));
         QVERIFY(QDir(working.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+        // Found out before anything is asked of the service: no job created for nothing.
+        QVERIFY(f.server.requests().isEmpty());
+    }
+
+    // The download's time-out counts silence, not the whole transfer: an archive that keeps
+    // coming in small pieces for longer than the time-out arrives whole; a link that falls
+    // silent fails after the time-out.
+    void slowDownload()
+    {
+        const QByteArray archive = SampleRunFixture::makeZip("zoblatin");
+        FakeHttpResponse slow = FakeHttpResponse::typed("application/zip", archive);
+        slow.pieceBytes = qMax<int>(1, int(archive.size() / 8));
+        slow.pieceDelayMs = 120; // about 1 s in all, over a time-out of 400 ms
+        SampleRunFixture f;
+        f.timeoutMs = 400;
+        f.server.enqueue(QString::fromLatin1(kZipPath), jobAnswer("j1", "starting"));
+        f.server.enqueue(jobPath(QStringLiteral("j1")), jobAnswer("j1", "finished"));
+        f.server.enqueue(jobPath(QStringLiteral("j1/download")), slow);
+        f.addNode(QStringLiteral("n"), QStringLiteral("FICHIER"), kMd5);
+        f.run({QStringLiteral("n")});
+        QCOMPARE(f.graph.nodes.value(QStringLiteral("n")).medias.size(), 1);
+        QFile stored(QDir(f.temp.archiveFolder()).filePath(kMd5 + QStringLiteral(".zip")));
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        QCOMPARE(stored.readAll(), archive);
+
+        SampleRunFixture g;
+        g.timeoutMs = 300;
+        g.server.enqueue(QString::fromLatin1(kZipPath), jobAnswer("j2", "starting"));
+        g.server.enqueue(jobPath(QStringLiteral("j2")), jobAnswer("j2", "finished"));
+        g.server.enqueue(jobPath(QStringLiteral("j2/download")), FakeHttpResponse::noAnswer());
+        g.addNode(QStringLiteral("n"), QStringLiteral("FICHIER"), kMd5);
+        g.run({QStringLiteral("n")});
+        QVERIFY(g.recorded.log.last().startsWith(QStringLiteral("[KO] %1 — Le service n'a pas répondu à temps").arg(kMd5)));
+        QVERIFY(g.temp.archiveFiles().isEmpty());
     }
 
     // The download is redirected to another host: followed, without the key there.
@@ -291,7 +333,7 @@ private slots:
     }
 
     // The node deleted during its download gets nothing; the next node is handled; Cancel
-    // after a node stops the run before the next.
+    // during a download ends it at once (nothing kept) and the run before the next node.
     void nodeGoneAndCancel()
     {
         SampleRunFixture f;
@@ -312,7 +354,10 @@ private slots:
             QStringLiteral("[KO] %1 — nœud supprimé pendant le téléchargement").arg(kMd5)));
         QCOMPARE(f.graph.nodes.size(), 2); // no MALWARE node for the deleted one
         QVERIFY(f.graph.edges.isEmpty());
-        QCOMPARE(f.graph.nodes.value(QStringLiteral("n2")).medias.size(), 1);
+        QVERIFY(f.graph.nodes.value(QStringLiteral("n2")).medias.isEmpty());
+        QVERIFY(f.recorded.log.contains(QStringLiteral("[KO] %1 — Requête annulée").arg(QString(40, 'e'))));
+        QVERIFY(!f.temp.archiveFiles().contains(QStringLiteral("j2.zip"))); // no half archive
+        QVERIFY(!f.temp.archiveFiles().contains(QString(40, 'e') + QStringLiteral(".zip")));
         QCOMPARE(f.server.requests().size(), 6); // nothing asked for n3
     }
 };

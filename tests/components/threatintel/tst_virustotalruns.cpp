@@ -47,13 +47,13 @@ private slots:
         FakeHttpResponse late = FakeHttpResponse::json(kRunAnswer);
         late.delayMs = 1500;
         QTest::newRow("404") << FakeHttpResponse::json(R"({"error":{"code":"NotFoundError"}})", 404)
-                             << "[ERREUR] 10.0.0.1 — Réseau: 203";
-        QTest::newRow("time-out") << late << "[ERREUR] 10.0.0.1 — Réseau: 5";
+                             << "[ERREUR] 10.0.0.1 — Introuvable auprès du service (HTTP 404)";
+        QTest::newRow("time-out") << late << "[ERREUR] 10.0.0.1 — Le service n'a pas répondu à temps, réessayez plus tard ou augmentez le délai";
         QTest::newRow("html") << FakeHttpResponse::typed("text/html", "<html><body>quota</body></html>")
                               << "[ERREUR] 10.0.0.1 — Réponse invalide";
         QTest::newRow("array") << FakeHttpResponse::json("[1]") << "[ERREUR] 10.0.0.1 — Réponse invalide";
         QTest::newRow("neither form") << FakeHttpResponse::json(R"({"meta":{"count":0}})")
-                                      << "[ERREUR] 10.0.0.1 — Format provider inconnu (attendu VT v3)";
+                                      << "[ERREUR] 10.0.0.1 — Format du fournisseur inconnu (attendu VT v3)";
         QTest::newRow("too large") << FakeHttpResponse::json(QByteArray(16 * 1024 * 1024 + 1, ' '))
                                    << "[ERREUR] 10.0.0.1 — Réponse trop volumineuse";
     }
@@ -127,7 +127,7 @@ private slots:
         f.run(VtMember::Ip, {QStringLiteral("n1"), QStringLiteral("n2")});
         QCOMPARE(f.server.requests().size(), 1);
         QCOMPARE(f.recorded.log, QStringList{QStringLiteral("[OK] 10.0.0.1 → malicious:0, suspicious:0, reputation:1")});
-        QCOMPARE(f.recorded.pauses.size(), 1);
+        QVERIFY(f.recorded.pauses.isEmpty()); // no pause once cancelled
         QCOMPARE(f.graph.nodes.value(QStringLiteral("n1")).attrs.size(), 6);
         QVERIFY(f.graph.nodes.value(QStringLiteral("n2")).attrs.isEmpty());
     }
@@ -189,7 +189,7 @@ private slots:
         QTest::addColumn<QString>("helpStart");
         QTest::newRow("url") << VtMember::Url << "VirusTotal — URL" << 300 << "" << "" << 1
                              << "Les nœuds traités doivent avoir le type \"URL\" (casse ignorée).\n";
-        QTest::newRow("ip") << VtMember::Ip << "VirusTotal — IP" << 320 << "URL provider (utiliser %1 pour l'IP)"
+        QTest::newRow("ip") << VtMember::Ip << "VirusTotal — IP" << 320 << "URL du fournisseur (utiliser %1 pour l'IP)"
                             << "x-apikey (obligatoire)" << 100
                             << "Les nœuds traités doivent avoir le type \"IP\" (casse ignorée).\n";
         QTest::newRow("domain") << VtMember::Domain << "VirusTotal — Domaine" << 300 << "" << "" << 1

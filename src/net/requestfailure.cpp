@@ -1,0 +1,186 @@
+#include "requestfailure.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QUrlQuery>
+
+namespace {
+
+QString requestFailureTr(const char *text)
+{
+    return QCoreApplication::translate("RequestFailure", text);
+}
+
+constexpr int kMaxMessageChars = 300;
+
+QString oneLine(const QString &text)
+{
+    QString line = text.simplified();
+    if (line.size() > kMaxMessageChars)
+        line = line.left(kMaxMessageChars - 1) + QChar(0x2026);
+    return line;
+}
+
+bool isKeyLikeName(const QString &name)
+{
+    static const QRegularExpression keyLike(QStringLiteral("key|token|secret|pass|auth|sig"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return keyLike.match(name).hasMatch();
+}
+
+QString networkSentence(const BoundedReply &reply)
+{
+    if (reply.tooLarge)
+        return requestFailureTr("Réponse trop volumineuse");
+    if (reply.fileFailed)
+        return requestFailureTr("Écriture de la réponse sur le disque impossible");
+    if (reply.timedOut)
+        return requestFailureTr("Le service n'a pas répondu à temps, réessayez plus tard ou augmentez le délai");
+    if (reply.cancelled)
+        return requestFailureTr("Requête annulée");
+    switch (reply.error) {
+    case QNetworkReply::HostNotFoundError:
+        return requestFailureTr("Service introuvable (nom d'hôte inconnu) : vérifiez la connexion réseau et "
+                                "l'adresse du service");
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+        return requestFailureTr("Service injoignable : vérifiez la connexion réseau et l'adresse du service");
+    case QNetworkReply::TimeoutError:
+        return requestFailureTr("Le service n'a pas répondu à temps, réessayez plus tard ou augmentez le délai");
+    case QNetworkReply::SslHandshakeFailedError:
+        return requestFailureTr("Connexion sécurisée (TLS) au service impossible : certificat refusé ou "
+                                "protocole non pris en charge");
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::UnknownProxyError:
+        return requestFailureTr("Proxy injoignable ou refusé : vérifiez les réglages du proxy");
+    case QNetworkReply::InsecureRedirectError:
+    case QNetworkReply::TooManyRedirectsError:
+        return requestFailureTr("Redirection du service refusée (vers un autre site, en clair ou en boucle)");
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+        return requestFailureTr("Adresse du service invalide : vérifiez l'URL des options");
+    case QNetworkReply::OperationCanceledError:
+        return requestFailureTr("Requête interrompue");
+    default:
+        break;
+    }
+    return requestFailureTr("Échec de la requête (erreur réseau %1)").arg(int(reply.error));
+}
+
+} // namespace
+
+QString httpStatusSentence(int status)
+{
+    if (status < 400)
+        return QString();
+    if (status == 401 || status == 403)
+        return requestFailureTr("Clé API refusée par le service (HTTP %1)").arg(status);
+    if (status == 429)
+        return requestFailureTr("Quota du service dépassé, réessayez plus tard (HTTP %1)").arg(status);
+    if (status == 404 || status == 410)
+        return requestFailureTr("Introuvable auprès du service (HTTP %1)").arg(status);
+    if (status >= 500)
+        return requestFailureTr("Erreur du service (HTTP %1), réessayez plus tard").arg(status);
+    return requestFailureTr("Requête refusée par le service (HTTP %1)").arg(status);
+}
+
+QString serviceMessage(const QByteArray &body)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (!document.isObject())
+        return QString();
+    const QJsonObject root = document.object();
+    const QJsonValue error = root.value(QLatin1String("error"));
+    QString message;
+    if (error.isObject())
+        message = error.toObject().value(QLatin1String("message")).toString();
+    else if (error.isString())
+        message = error.toString();
+    if (message.trimmed().isEmpty() && root.value(QLatin1String("status")).toVariant().toString() == QLatin1String("0")
+        && root.value(QLatin1String("result")).isString())
+        message = root.value(QLatin1String("result")).toString();
+    if (message.trimmed().isEmpty() && root.value(QLatin1String("message")).isString())
+        message = root.value(QLatin1String("message")).toString();
+    return oneLine(message);
+}
+
+QString maskSecrets(QString text, const QStringList &secrets)
+{
+    for (const QString &secret : secrets) {
+        if (secret.size() >= 4)
+            text.replace(secret, QStringLiteral("••••"));
+    }
+    return text;
+}
+
+QStringList requestSecrets(const BoundedRequest &request)
+{
+    QStringList secrets;
+    for (const auto &[name, value] : request.keyHeaders) {
+        Q_UNUSED(name)
+        const QString text = QString::fromUtf8(value).trimmed();
+        secrets.append(text);
+        // "Bearer <key>": the key alone is what a service echoes.
+        const qsizetype blank = text.lastIndexOf(QLatin1Char(' '));
+        if (blank >= 0)
+            secrets.append(text.mid(blank + 1));
+    }
+    const QUrlQuery query(request.url);
+    for (const auto &[name, value] : query.queryItems(QUrl::FullyDecoded)) {
+        if (isKeyLikeName(name))
+            secrets.append(value);
+    }
+    // Also as sent: a service may echo the encoded form.
+    for (const auto &[name, value] : query.queryItems(QUrl::FullyEncoded)) {
+        if (isKeyLikeName(name))
+            secrets.append(value);
+    }
+    return secrets;
+}
+
+QString requestFailureText(const BoundedRequest &request, const BoundedReply &reply, const QStringList &secrets)
+{
+    QString sentence;
+    // A time-out, a cap or a cancel ends the reply with a code of its own: the cause comes first.
+    if (reply.tooLarge || reply.fileFailed || reply.timedOut || reply.cancelled)
+        sentence = networkSentence(reply);
+    else if (reply.status >= 400)
+        sentence = httpStatusSentence(reply.status);
+    else if (reply.error != QNetworkReply::NoError)
+        sentence = networkSentence(reply);
+    if (sentence.isEmpty())
+        return QString();
+    const QString message = reply.status >= 400 ? serviceMessage(reply.body) : QString();
+    if (!message.isEmpty())
+        sentence += QStringLiteral(" — ") + message;
+    return maskSecrets(sentence, requestSecrets(request) + secrets);
+}
+
+QString serviceRefusalText(const QString &message, const QStringList &secrets)
+{
+    static const QRegularExpression keyWords(QStringLiteral("api.?key|apikey|unauthori[sz]ed|forbidden"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression quotaWords(QStringLiteral("rate limit|max rate|quota|too many"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    QString sentence;
+    if (keyWords.match(message).hasMatch())
+        sentence = requestFailureTr("Clé API refusée par le service");
+    else if (quotaWords.match(message).hasMatch())
+        sentence = requestFailureTr("Quota du service dépassé, réessayez plus tard");
+    else
+        sentence = requestFailureTr("Requête refusée par le service");
+    const QString detail = oneLine(message);
+    if (!detail.isEmpty())
+        sentence += QStringLiteral(" — ") + detail;
+    return maskSecrets(sentence, secrets);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "boundedrequest.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// What a failed request to an outside service says to the user: one French sentence per cause
+// (refused key, quota, not found, time-out, no network or unknown host, TLS, service error
+// with its status, ...), then, after " — ", the service's own message when its answer carries
+// one. Shared by the components and the assistant. A secret never appears in these texts:
+// the key headers of the request, the values of its URL's key-like query items ("apikey",
+// "token", ...) and any `secrets` given are masked wherever they occur.
+
+// The text of a request that did not end well: a network failure, a time-out, a cap, a
+// refused redirect, or an HTTP status of 400 or more. Empty for a reply that ended well.
+QString requestFailureText(const BoundedRequest &request, const BoundedReply &reply,
+                           const QStringList &secrets = {});
+
+// The sentence for an HTTP status of 400 or more ("Clé API refusée par le service (HTTP 401)");
+// empty below 400.
+QString httpStatusSentence(int status);
+
+// The message that a service's JSON answer carries about a failure: "error"."message",
+// "error" as text, "result" as text beside a "status" of "0" (Etherscan), or "message";
+// trimmed, on one line, at most 300 characters. Empty when the body holds none.
+QString serviceMessage(const QByteArray &body);
+
+// A refusal that a service wrapped in a successful answer (Etherscan's "NOTOK" with its
+// "result"): its message, behind the sentence of the cause it names (a refused key, a quota)
+// or "Requête refusée par le service".
+QString serviceRefusalText(const QString &message, const QStringList &secrets = {});
+
+// `text` with every occurrence of each secret (at least 4 characters; shorter ones would mask
+// ordinary words) replaced by "••••".
+QString maskSecrets(QString text, const QStringList &secrets);
+
+// The secrets a request carries: its key headers' values and the values of its URL's query
+// items whose name speaks of a key, a token, a secret or a password.
+QStringList requestSecrets(const BoundedRequest &request);

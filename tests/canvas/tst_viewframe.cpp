@@ -1,0 +1,233 @@
+#include "common/testregistry.h"
+#include "canvas/canvasfixtures.h"
+
+#include "canvas/graphscene.h"
+#include "canvas/graphview.h"
+#include "canvas/nodeitem.h"
+
+#include <QTest>
+#include <QWheelEvent>
+
+// A large scene's view draws through a frame: at rest the frame is the sharp picture, while
+// moving it is shown moved and scaled until the sharp frame of the new place is ready. Any
+// scene here is "large" by lowering the threshold.
+namespace {
+
+QImage grabViewport(GraphView &view)
+{
+    QImage img(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::white);
+    view.viewport()->render(&img);
+    return img;
+}
+
+// The picture the scene draws directly, item by item, at the view's current place.
+QImage directPicture(GraphView &view)
+{
+    const int threshold = GraphView::frameDrawingItems();
+    GraphView::setFrameDrawingItems(1 << 30);
+    const QImage img = grabViewport(view);
+    GraphView::setFrameDrawingItems(threshold);
+    return img;
+}
+
+int differingPixels(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return -1;
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+    return n;
+}
+
+// Counts the paint events a widget receives.
+struct PaintCounter : QObject
+{
+    int count = 0;
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+struct FramedScene
+{
+    Graph graph;
+    GraphScene scene;
+    GraphView view;
+
+    FramedScene()
+    {
+        addNode(graph, makeNode(QStringLiteral("A"), QPointF(0, 0), NodeShape::Circle, Qt::red));
+        addNode(graph, makeNode(QStringLiteral("B"), QPointF(160, 20), NodeShape::Square, Qt::green));
+        addNode(graph, makeNode(QStringLiteral("C"), QPointF(40, 130), NodeShape::Hexagon, Qt::blue));
+        Edge ab = makeEdge(QStringLiteral("ab"), QStringLiteral("A"), QStringLiteral("B"));
+        ab.label = QStringLiteral("uses");
+        addEdge(graph, ab);
+        addEdge(graph, makeEdge(QStringLiteral("bc"), QStringLiteral("B"), QStringLiteral("C"),
+                                EdgeDirection::None));
+        scene.setGraph(&graph);
+        scene.rebuildItems();
+        view.setScene(&scene);
+        view.resize(360, 260);
+        // Room to pan.
+        view.setSceneRect(QRectF(-1000, -1000, 2000, 2000));
+        view.centerOn(QPointF(80, 60));
+        view.show();
+    }
+};
+
+} // namespace
+
+class TestViewFrame : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { GraphView::setFrameDrawingItems(1); }
+    void cleanup() { GraphView::setFrameDrawingItems(5000); }
+
+    void frameAtRestIsTheSharpPicture_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("zoom 1") << 1.0 << false;
+        QTest::newRow("zoom 2, a node selected") << 2.0 << true;
+        QTest::newRow("overview") << 0.3 << true;
+    }
+
+    void frameAtRestIsTheSharpPicture()
+    {
+        QFETCH(double, scale);
+        QFETCH(bool, selected);
+        FramedScene s;
+        QVERIFY(QTest::qWaitForWindowExposed(&s.view));
+        s.view.scale(scale, scale);
+        s.scene.nodeItem(QStringLiteral("A"))->setSelected(selected);
+        QVERIFY(s.view.drawsThroughFrame());
+        const QImage direct = directPicture(s.view);
+        // The first paint draws the frame, the next ones show it.
+        QCOMPARE(differingPixels(grabViewport(s.view), direct), 0);
+        QVERIFY(s.view.frameIsSharp());
+        QCOMPARE(differingPixels(grabViewport(s.view), direct), 0);
+    }
+
+    void movingShowsTheFrameThenTheSharpOne()
+    {
+        FramedScene s;
+        QVERIFY(QTest::qWaitForWindowExposed(&s.view));
+        grabViewport(s.view);
+
+        // A pan: the frame moves with the view at once.
+        QTest::mousePress(s.view.viewport(), Qt::MiddleButton, {}, QPoint(100, 100));
+        QMouseEvent move(QEvent::MouseMove, QPointF(140, 125), s.view.viewport()->mapToGlobal(QPointF(140, 125)),
+                         Qt::NoButton, Qt::MiddleButton, Qt::NoModifier);
+        QApplication::sendEvent(s.view.viewport(), &move);
+        QTest::mouseRelease(s.view.viewport(), Qt::MiddleButton, {}, QPoint(140, 125));
+        QVERIFY(!s.view.frameIsSharp());
+        const QImage moved = grabViewport(s.view);
+        for (const char *id : {"A", "B", "C"}) {
+            const NodeItem *item = s.scene.nodeItem(QString::fromLatin1(id));
+            QVERIFY(near(moved.pixelColor(s.view.mapFromScene(item->pos())), item->node().color, 10));
+        }
+        QTRY_VERIFY(s.view.frameIsSharp());
+        QCOMPARE(differingPixels(grabViewport(s.view), directPicture(s.view)), 0);
+
+        // A wheel notch: the frame is scaled, then the sharp one follows.
+        const QPoint at(180, 130);
+        QWheelEvent wheel(at, s.view.viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(s.view.viewport(), &wheel);
+        QVERIFY(!s.view.frameIsSharp());
+        const QImage scaled = grabViewport(s.view);
+        const NodeItem *b = s.scene.nodeItem(QStringLiteral("B"));
+        QVERIFY(near(scaled.pixelColor(s.view.mapFromScene(b->pos())), Qt::green, 10));
+        QTRY_VERIFY(s.view.frameIsSharp());
+        QCOMPARE(differingPixels(grabViewport(s.view), directPicture(s.view)), 0);
+    }
+
+    void nodesMovedInOnePassShow_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<bool>("framed");
+        QTest::newRow("zoom 1") << 1.0 << true;
+        QTest::newRow("overview") << 0.3 << true;
+        QTest::newRow("overview of a small graph, drawn directly") << 0.3 << false;
+    }
+
+    void nodesMovedInOnePassShow()
+    {
+        // A layout moves the nodes without rebuilding the items. Qt repaints only the items it
+        // painted itself, and an overview paints them all for it: the view must repaint.
+        QFETCH(double, scale);
+        QFETCH(bool, framed);
+        if (!framed)
+            GraphView::setFrameDrawingItems(1 << 30);
+        FramedScene s;
+        QVERIFY(QTest::qWaitForWindowExposed(&s.view));
+        s.view.scale(scale, scale);
+        if (framed)
+            QTRY_VERIFY(s.view.frameIsSharp());
+        QTest::qWait(50);
+        PaintCounter paints(s.view.viewport());
+        s.graph.nodes[QStringLiteral("A")].pos = QPointF(140, 120);
+        s.graph.nodes[QStringLiteral("C")].pos = QPointF(-30, -20);
+        s.scene.applyGraphPositions();
+        QTRY_VERIFY(paints.count > 0);
+        QCOMPARE(differingPixels(grabViewport(s.view), directPicture(s.view)), 0);
+    }
+
+    void changesWhileMovingShowAtOnce_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("hidden") << QStringLiteral("hidden");
+        QTest::newRow("recoloured") << QStringLiteral("recoloured");
+        QTest::newRow("selected") << QStringLiteral("selected");
+    }
+
+    void changesWhileMovingShowAtOnce()
+    {
+        QFETCH(QString, change);
+        FramedScene s;
+        QVERIFY(QTest::qWaitForWindowExposed(&s.view));
+        grabViewport(s.view);
+        QTest::mousePress(s.view.viewport(), Qt::MiddleButton, {}, QPoint(100, 100));
+        QMouseEvent move(QEvent::MouseMove, QPointF(120, 110), s.view.viewport()->mapToGlobal(QPointF(120, 110)),
+                         Qt::NoButton, Qt::MiddleButton, Qt::NoModifier);
+        QApplication::sendEvent(s.view.viewport(), &move);
+        QVERIFY(s.view.isPanning());
+        grabViewport(s.view);
+
+        NodeItem *a = s.scene.nodeItem(QStringLiteral("A"));
+        if (change == QLatin1String("hidden")) {
+            s.graph.nodes[QStringLiteral("A")].visible = false;
+            s.scene.applyTimeAndTypeFilter();
+        } else if (change == QLatin1String("recoloured")) {
+            Node n = a->node();
+            n.color = QColor(Qt::magenta);
+            a->setNode(n);
+        } else {
+            a->setSelected(true);
+        }
+        // The scene tells its views when control is back in the event loop.
+        QCoreApplication::processEvents();
+        QVERIFY(s.view.isPanning());
+        const QImage shown = grabViewport(s.view);
+        QCOMPARE(differingPixels(shown, directPicture(s.view)), 0);
+        const QColor atA = shown.pixelColor(s.view.mapFromScene(a->pos()));
+        if (change == QLatin1String("hidden"))
+            QVERIFY(near(atA, Qt::white, 10));
+        else if (change == QLatin1String("recoloured"))
+            QVERIFY(near(atA, Qt::magenta, 10));
+        else
+            QVERIFY(!near(atA, Qt::red, 10));
+        QTest::mouseRelease(s.view.viewport(), Qt::MiddleButton, {}, QPoint(120, 110));
+    }
+};
+
+KALVIO_TEST(TestViewFrame)
+#include "tst_viewframe.moc"

@@ -1,0 +1,156 @@
+#include "asrunfixture.h"
+
+#include "common/testregistry.h"
+
+#include "components/network/componentastocidr.h"
+#include "components/network/componentastodownstreams.h"
+#include "components/network/componentastopeers.h"
+#include "components/network/componentastoupstreams.h"
+#include "components/network/componentcidrtoas.h"
+
+#include <QTest>
+
+#include <cmath>
+
+// The five AS and prefix components against their default service, the RIPEstat Data API,
+// with answers written after its documented forms (AS3333 and 193.0.0.0/21, the RIPE NCC's).
+
+namespace {
+
+const QByteArray kNeighbours = R"json({"messages":[],"see_also":[],"version":"5.1",
+ "data_call_name":"asn-neighbours","data_call_status":"supported","cached":false,
+ "data":{"resource":"3333","query_starttime":"2024-05-01T08:00:00","query_endtime":"2024-05-01T08:00:00",
+  "latest_time":"2024-05-01T08:00:00","earliest_time":"2024-05-01T08:00:00",
+  "neighbour_counts":{"left":3,"right":1,"unique":5,"uncertain":1},
+  "neighbours":[{"asn":1103,"type":"left","power":12,"v4_peers":0,"v6_peers":0},
+   {"asn":2603,"type":"left","power":30,"v4_peers":0,"v6_peers":0},
+   {"asn":12859,"type":"left","power":4,"v4_peers":0,"v6_peers":0},
+   {"asn":197000,"type":"right","power":2,"v4_peers":0,"v6_peers":0},
+   {"asn":25152,"type":"uncertain","power":1,"v4_peers":0,"v6_peers":0}]},
+ "query_id":"20240501080000-0a1b2c3d","process_time":42,"server_id":"app111",
+ "build_version":"live.2024.4.24.167","status":"ok","status_code":200,"time":"2024-05-01T08:00:00.123456"})json";
+
+const QByteArray kAnnounced = R"json({"messages":[],"see_also":[],"version":"1.2",
+ "data_call_name":"announced-prefixes","data_call_status":"supported",
+ "data":{"prefixes":[{"prefix":"193.0.0.0/21","timelines":[{"starttime":"2024-04-17T08:00:00","endtime":"2024-05-01T08:00:00"}]},
+   {"prefix":"2001:67c:2e8::/48","timelines":[{"starttime":"2024-04-17T08:00:00","endtime":"2024-05-01T08:00:00"}]},
+   {"prefix":"193.0.10.0/23","timelines":[{"starttime":"2024-04-17T08:00:00","endtime":"2024-05-01T08:00:00"}]}],
+  "query_starttime":"2024-04-17T08:00:00","query_endtime":"2024-05-01T08:00:00","resource":"3333",
+  "latest_time":"2024-05-01T08:00:00","earliest_time":"2000-08-18T08:00:00"},
+ "status":"ok","status_code":200,"time":"2024-05-01T08:00:01.5"})json";
+
+const QByteArray kPrefixOverview = R"json({"messages":[],"see_also":[],"version":"1.3",
+ "data_call_name":"prefix-overview","data_call_status":"supported",
+ "data":{"is_less_specific":false,"announced":true,
+  "asns":[{"asn":3333,"holder":"RIPE-NCC-AS - Reseaux IP Europeens Network Coordination Centre (RIPE NCC)"}],
+  "related_prefixes":[],"resource":"193.0.0.0/21","type":"prefix",
+  "block":{"resource":"193.0.0.0/8","desc":"RIPE NCC (Status: ALLOCATED)","name":"IANA IPv4 Address Space Registry"},
+  "actual_num_related":0,"query_time":"2024-05-01T08:00:00","num_filtered_out":0},
+ "status":"ok","status_code":200,"time":"2024-05-01T08:00:02"})json";
+
+const QByteArray kNetworkInfo = R"json({"messages":[],"data_call_name":"network-info",
+ "data":{"asns":["3333"],"prefix":"193.0.0.0/21"},"status":"ok","status_code":200})json";
+
+} // namespace
+
+class TestRipeStat : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The neighbour components keep the neighbours of their side of the AS paths, the prefixes
+    // component every announced prefix; each asks the RIPEstat path with "resource=AS3333".
+    void asComponents_data()
+    {
+        QTest::addColumn<int>("component");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QStringList>("values");
+        const QString neighbours = QStringLiteral("/data/asn-neighbours/data.json");
+        QTest::newRow("downstreams: right") << 0 << neighbours << kNeighbours << "downstream" << QStringList{"AS197000"};
+        QTest::newRow("upstreams: left")
+            << 1 << neighbours << kNeighbours << "upstream" << QStringList{"AS1103", "AS12859", "AS2603"};
+        QTest::newRow("peers: uncertain") << 2 << neighbours << kNeighbours << "peer" << QStringList{"AS25152"};
+        QTest::newRow("prefixes") << 3 << QStringLiteral("/data/announced-prefixes/data.json") << kAnnounced << "cidr"
+                                  << QStringList{"193.0.0.0/21", "2001:67c:2e8::/48", "193.0.10.0/23"};
+    }
+
+    void asComponents()
+    {
+        QFETCH(int, component);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, key);
+        QFETCH(QStringList, values);
+        AsRunFixture f;
+        f.ripeStat = true;
+        f.offerCreation();
+        f.server.answer(path, FakeHttpResponse::json(body));
+        f.addAsNode(QStringLiteral("n"), QStringLiteral("RIPE NCC"), QStringLiteral("AS3333"));
+        f.graph.nodes[QStringLiteral("n")].pos = QPointF(100, 100);
+        const QStringList ids{QStringLiteral("n")};
+        switch (component) {
+        case 0: f.run<ComponentAsToDownstreams>(ids); break;
+        case 1: f.run<ComponentAsToUpstreams>(ids); break;
+        case 2: f.run<ComponentAsToPeers>(ids); break;
+        default: f.run<ComponentAsToCidr>(ids); break;
+        }
+        QCOMPARE(f.server.paths(), QStringList{path});
+        QCOMPARE(f.server.requests().first().queryItems().queryItemValue(QStringLiteral("resource")),
+                 QStringLiteral("AS3333"));
+        QCOMPARE(attributeValues(f.graph.nodes.value(QStringLiteral("n")), key), values);
+        QCOMPARE(f.recorded.log.size(), 1);
+        QVERIFY2(f.recorded.log.first().startsWith(QStringLiteral("[OK] AS3333 → %1 ").arg(values.size())),
+                 qPrintable(f.recorded.log.first()));
+
+        // The created nodes stand apart from each other, around the AS node.
+        QCOMPARE(f.graph.nodes.size(), 1 + values.size());
+        QList<QPointF> places;
+        for (const Node &n : std::as_const(f.graph.nodes)) {
+            if (n.id == QLatin1String("n"))
+                continue;
+            QVERIFY(values.contains(n.label));
+            const QPointF offset = n.pos - QPointF(100, 100);
+            QVERIFY(std::hypot(offset.x(), offset.y()) >= 159.0);
+            for (const QPointF &other : std::as_const(places))
+                QVERIFY(std::hypot(n.pos.x() - other.x(), n.pos.y() - other.y()) > 50.0);
+            places.append(n.pos);
+        }
+    }
+
+    // The AS of a prefix, by "prefix-overview" (the holder gives the name and organisation) and
+    // by "network-info" (the number alone).
+    void prefixToAs_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QStringList>("pairs"); // key, value, ...
+        QTest::newRow("prefix-overview")
+            << kPrefixOverview
+            << QStringList{"asn", "AS3333", "asn_name", "RIPE-NCC-AS", "asn_org",
+                           "Reseaux IP Europeens Network Coordination Centre (RIPE NCC)"};
+        QTest::newRow("network-info") << kNetworkInfo << QStringList{"asn", "AS3333"};
+    }
+
+    void prefixToAs()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QStringList, pairs);
+        AsRunFixture f;
+        f.ripeStat = true;
+        f.server.answer(QStringLiteral("/data/prefix-overview/data.json"), FakeHttpResponse::json(body));
+        f.addNode(QStringLiteral("c"), QStringLiteral("193.0.0.0/21"), QStringLiteral("CIDR"));
+        f.run<ComponentCidrToAs>({QStringLiteral("c")});
+        QCOMPARE(f.server.requests().size(), 1);
+        QCOMPARE(f.server.requests().first().queryItems().queryItemValue(QStringLiteral("resource")),
+                 QStringLiteral("193.0.0.0/21"));
+        QStringList got;
+        for (const auto &[key, value] : attributePairs(f.graph.nodes.value(QStringLiteral("c"))))
+            got << key << value;
+        QCOMPARE(got, pairs);
+        QVERIFY(f.recorded.log.first().startsWith(QStringLiteral("[OK] 193.0.0.0/21 → AS3333")));
+    }
+};
+
+KALVIO_TEST(TestRipeStat)
+#include "tst_ripestat.moc"
