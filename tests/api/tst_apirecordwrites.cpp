@@ -17,7 +17,7 @@ Attribute attr(const char *id, const char *key, const char *value)
     return Attribute{QString::fromLatin1(id), QString::fromUtf8(key), QString::fromUtf8(value)};
 }
 
-Media media(const QString &name, const QString &file)
+Media fixtureMedia(const QString &name, const QString &file)
 {
     Media m;
     m.name = name;
@@ -45,7 +45,7 @@ Graph recordFixture(const QString &files)
     };
     Node &a = add("A");
     a.attrs = {attr("a1", "port", "80"), attr("a2", "port", "8080"), attr("a3", "asn", "AS1")};
-    a.medias = {media(QStringLiteral("Rapport"), files + "/report.pdf"), media(QStringLiteral("Notes"), files + "/notes.txt")};
+    a.medias = {fixtureMedia(QStringLiteral("Rapport"), files + "/report.pdf"), fixtureMedia(QStringLiteral("Notes"), files + "/notes.txt")};
     a.mediaPath = files + "/logo.png";
     a.parentGroup = QStringLiteral("G");
     a.groupOffset = QPointF(5, 6);
