@@ -92,11 +92,9 @@ ApiServer::ApiServer(QObject *parent) : QObject(parent)
     addRoute(M::Get, "/api/edges/attributes", {}, apiEdgeAttributeNames).parts =
         SummaryPart::Edges | SummaryPart::EdgeAttributes;
     addRoute(M::Get, "/api/nodes/by-type", {QStringLiteral("type")}, apiNodesByType).parts = SummaryPart::Nodes;
-    addRoute(M::Get, "/api/nodes/by-attr", {QStringLiteral("attr")}, apiNodesByAttribute).parts =
-        SummaryPart::Nodes | SummaryPart::NodeAttributes;
+    addRoute(M::Get, "/api/nodes/by-attr", {QStringLiteral("attr")}, apiNodesByAttribute);
     addRoute(M::Get, "/api/edges/by-type", {QStringLiteral("type")}, apiEdgesByType).parts = SummaryPart::Edges;
-    addRoute(M::Get, "/api/edges/by-attr", {QStringLiteral("attr")}, apiEdgesByAttribute).parts =
-        SummaryPart::Edges | SummaryPart::EdgeAttributes;
+    addRoute(M::Get, "/api/edges/by-attr", {QStringLiteral("attr")}, apiEdgesByAttribute);
     addRoute(M::Get, "/api/nodes/by-label", {QStringLiteral("label")}, apiNodesByLabel).parts = SummaryPart::NodeLabels;
     addRoute(M::Get, "/api/edges/by-label", {QStringLiteral("label")}, apiEdgesByLabel).parts = SummaryPart::EdgeLabels;
 
