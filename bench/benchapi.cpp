@@ -2,12 +2,15 @@
 #include "benchregistry.h"
 
 #include "api/apiserver.h"
+#include "model/graphcheck.h"
+#include "model/recordids.h"
 #include "model/sqlprojectstore.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -21,21 +24,28 @@
 #include <memory>
 #include <vector>
 
-// GET "/api/node" on the synthetic project, served over loopback by an ApiServer in this
-// process to clients of this process, against a bare loadGraph of the same project. Every
-// request loads the whole project, so its time is mostly that load; the event loop stays
-// blocked for as long as one request runs.
+// The REST API on the synthetic project, served over loopback by an ApiServer in this process
+// to clients of this process: each record operation against bare SQLite doing the same rows
+// (a connection opened, the statements in one transaction, closed), then many clients at once
+// with their throughput, latencies and the longest stall of this (the window's) event loop, and
+// the project checked afterwards.
 namespace {
 
 // One keep-alive connection that sends its next request when the previous reply is whole.
+// A connection the server closes ends the client, its requests left counted as failures.
 class Client
 {
 public:
-    Client(quint16 port, QList<QByteArray> requests, std::vector<double> *latencies, int *open)
-        : requests_(std::move(requests)), latencies_(latencies), open_(open)
+    Client(quint16 port, QList<QByteArray> requests, std::vector<double> *latencies, int *open, int *failures)
+        : requests_(std::move(requests)), latencies_(latencies), open_(open), failures_(failures)
     {
         QObject::connect(&socket_, &QIODevice::readyRead, [this] { onReadyRead(); });
         QObject::connect(&socket_, &QAbstractSocket::connected, [this] { sendNext(); });
+        QObject::connect(&socket_, &QAbstractSocket::disconnected, [this] { finish(int(requests_.size()) + (waiting_ ? 1 : 0)); });
+        QObject::connect(&socket_, &QAbstractSocket::errorOccurred, [this](QAbstractSocket::SocketError error) {
+            if (error != QAbstractSocket::RemoteHostClosedError)
+                finish(int(requests_.size()) + (waiting_ ? 1 : 0));
+        });
         socket_.connectToHost(QHostAddress::LocalHost, port);
     }
 
@@ -43,53 +53,88 @@ private:
     void sendNext()
     {
         if (requests_.isEmpty()) {
-            --*open_;
+            finish(0);
             return;
         }
         clock_.start();
+        waiting_ = true;
         socket_.write(requests_.takeFirst());
+    }
+
+    void finish(int lost)
+    {
+        if (done_)
+            return;
+        done_ = true;
+        *failures_ += lost;
+        requests_.clear();
+        --*open_;
     }
 
     void onReadyRead()
     {
         buffer_ += socket_.readAll();
-        const qsizetype end = buffer_.indexOf("\r\n\r\n");
-        if (end < 0)
-            return;
-        const QByteArray head = buffer_.left(end).toLower();
-        const qsizetype at = head.indexOf("content-length:");
-        const qsizetype length = at < 0 ? 0 : head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
-        if (buffer_.size() < end + 4 + length)
-            return;
-        if (!buffer_.startsWith("HTTP/1.1 2"))
-            std::printf("unexpected reply: %s\n", buffer_.left(40).constData());
-        latencies_->push_back(clock_.nsecsElapsed() / 1e6);
-        buffer_.remove(0, end + 4 + length);
-        sendNext();
+        while (waiting_) {
+            const qsizetype end = buffer_.indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            const QByteArray head = buffer_.left(end).toLower();
+            const qsizetype at = head.indexOf("content-length:");
+            const qsizetype length = at < 0 ? 0 : head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
+            if (buffer_.size() < end + 4 + length)
+                return;
+            if (!buffer_.startsWith("HTTP/1.1 2")) {
+                ++*failures_;
+                if (*failures_ <= 5)
+                    std::printf("unexpected reply: %s\n", buffer_.left(40).constData());
+            }
+            latencies_->push_back(clock_.nsecsElapsed() / 1e6);
+            buffer_.remove(0, end + 4 + length);
+            waiting_ = false;
+            sendNext();
+        }
     }
 
     QTcpSocket socket_;
     QList<QByteArray> requests_;
     std::vector<double> *latencies_;
     int *open_;
+    int *failures_;
     QElapsedTimer clock_;
     QByteArray buffer_;
+    bool waiting_ = false;
+    bool done_ = false;
 };
+
+QByteArray httpRequest(const QByteArray &method, const QString &target, const QByteArray &key,
+                       const QByteArray &body = QByteArray())
+{
+    QByteArray request = method + ' ' + QUrl::toPercentEncoding(target, "/?=&,") + " HTTP/1.1\r\nHost: bench\r\n"
+                         "Authorization: Bearer " + key + "\r\n";
+    if (!body.isEmpty() || method == "POST" || method == "PUT")
+        request += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
+    return request + "\r\n" + body;
+}
+
+QByteArray getRequest(const QString &target, const QByteArray &key)
+{
+    return httpRequest("GET", target, key);
+}
 
 struct Round
 {
     double seconds = 0;
     std::vector<double> latencies;
     double longestBlockMs = 0;
+    int failures = 0;
 };
 
-// `clients` connections, `perClient` requests each, all at once.
-Round runRound(quint16 port, const QByteArray &key, const QStringList &ids, int clients, int perClient)
+// Every client's requests sent at once, each client one after the other on its connection.
+Round runRound(quint16 port, const QList<QList<QByteArray>> &perClient)
 {
     Round round;
-    int open = clients;
+    int open = int(perClient.size());
     std::vector<std::unique_ptr<Client>> running;
-    int next = 0;
     // The event loop's stalls: the longest time between two ticks of a 1 ms timer.
     QElapsedTimer sinceTick;
     QTimer ticker;
@@ -103,14 +148,8 @@ Round runRound(quint16 port, const QByteArray &key, const QStringList &ids, int 
     wall.start();
     sinceTick.start();
     ticker.start();
-    for (int c = 0; c < clients; ++c) {
-        QList<QByteArray> requests;
-        for (int r = 0; r < perClient; ++r) {
-            requests << "GET /api/node?db=bench&id=" + ids.at(next++ % ids.size()).toLatin1()
-                            + " HTTP/1.1\r\nHost: bench\r\nAuthorization: Bearer " + key + "\r\n\r\n";
-        }
-        running.push_back(std::make_unique<Client>(port, requests, &round.latencies, &open));
-    }
+    for (const QList<QByteArray> &requests : perClient)
+        running.push_back(std::make_unique<Client>(port, requests, &round.latencies, &open, &round.failures));
     QEventLoop loop;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -123,34 +162,58 @@ Round runRound(quint16 port, const QByteArray &key, const QStringList &ids, int 
     return round;
 }
 
-// The synthetic project saved in `folder` as "bench", served by `server` with its read key.
+// Milliseconds from sending `request` to the whole reply; -1 when it failed.
+double timeRequest(quint16 port, const QByteArray &request)
+{
+    const Round r = runRound(port, {{request}});
+    return r.latencies.empty() || r.failures ? -1 : r.latencies.front();
+}
+
+// The synthetic project saved in `folder` as "bench", with `medias` small files attached to
+// as many nodes, served by `server`.
 struct BenchProject
 {
     QString folder;
     QString dbPath;
     QStringList ids;
+    QStringList edgeIds;
     QByteArray readKey;
     QByteArray writeKey;
+    QByteArray adminKey;
     ApiServer server;
 
-    bool make(const QString &dir, int nodeCount)
+    bool make(const QString &dir, int nodeCount, int medias = 0)
     {
         folder = dir + QStringLiteral("/bench");
-        QDir().mkpath(folder);
+        QDir().mkpath(folder + QStringLiteral("/incoming"));
         dbPath = folder + QStringLiteral("/bench.kalvio.db");
         {
-            const Graph graph = syntheticGraph(nodeCount);
+            Graph graph = syntheticGraph(nodeCount);
             ids = graph.nodes.keys();
+            edgeIds = graph.edges.keys();
+            for (int i = 0; i < medias && i < ids.size(); ++i) {
+                const QString file = folder + QStringLiteral("/incoming/m%1.txt").arg(i);
+                QFile out(file);
+                out.open(QIODevice::WriteOnly);
+                out.write(QByteArray(4096, char('a' + i % 26)));
+                out.close();
+                Media m;
+                m.name = QStringLiteral("media %1").arg(i);
+                m.file = file;
+                graph.nodes[ids.at(i)].medias.append(m);
+            }
             SqlProjectStore store(dbPath);
             QString error;
             if (!store.open(&error) || !store.saveGraph(graph, folder, &error) || !store.ensureApiKeys(&error)) {
                 std::printf("project not saved: %s\n", qPrintable(error));
                 return false;
             }
+            QDir(folder + QStringLiteral("/incoming")).removeRecursively();
             readKey = store.apiKeyForRole(ApiKeyRole::Read).toLatin1();
             writeKey = store.apiKeyForRole(ApiKeyRole::Write).toLatin1();
-            std::printf("project: %d nodes, %d relations, 3 attributes each\n", int(graph.nodes.size()),
-                        int(graph.edges.size()));
+            adminKey = store.apiKeyForRole(ApiKeyRole::Admin).toLatin1();
+            std::printf("project: %d nodes, %d relations, 3 attributes each, %d medias\n", int(graph.nodes.size()),
+                        int(graph.edges.size()), medias);
         }
         server.openDb(dbPath);
         server.setDbResolver([this](const QString &name) { return name == QLatin1String("bench") ? dbPath : QString(); });
@@ -162,67 +225,201 @@ struct BenchProject
     }
 };
 
+// Bare SQLite on the project: a connection with the store's pragmas, the statements in one
+// transaction, closed; what a program doing only this would pay.
+class BareOperation
+{
+public:
+    explicit BareOperation(const QString &path) : path_(path) {}
+
+    bool run(const std::function<bool(QSqlQuery &q)> &statements)
+    {
+        bool ok = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-bare"));
+            db.setDatabaseName(path_);
+            if (db.open()) {
+                QSqlQuery q(db);
+                q.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+                q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+                ok = db.transaction() && statements(q) && db.commit();
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("bench-bare"));
+        return ok;
+    }
+
+private:
+    QString path_;
+};
+
+bool execBound(QSqlQuery &q, const QString &sql, const QVariantList &values, bool readAll = false)
+{
+    if (!q.prepare(sql))
+        return false;
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        return false;
+    if (readAll) {
+        while (q.next()) {
+        }
+    }
+    return true;
+}
+
+bool bareNodeRead(QSqlQuery &q, const QString &id)
+{
+    return execBound(q, QStringLiteral("SELECT * FROM nodes WHERE id=?"), {id}, true)
+           && execBound(q, QStringLiteral("SELECT id,k,v FROM node_attrs WHERE node_id=?"), {id}, true)
+           && execBound(q, QStringLiteral("SELECT * FROM node_medias WHERE node_id=?"), {id}, true)
+           && execBound(q, QStringLiteral("SELECT node_id FROM group_members WHERE group_id=?"), {id}, true)
+           && execBound(q, QStringLiteral("SELECT group_id FROM group_members WHERE node_id=?"), {id}, true);
+}
+
 void runApiBench(const QStringList &args)
 {
     const int nodeCount = args.value(0).toInt() > 0 ? args.value(0).toInt() : 100000;
-    const int single = args.value(1).toInt() > 0 ? args.value(1).toInt() : 5;
-    const int perClient = args.value(2).toInt() > 0 ? args.value(2).toInt() : 2;
+    const int clients = args.value(1).toInt() > 0 ? args.value(1).toInt() : 20;
+    const int perClient = args.value(2).toInt() > 0 ? args.value(2).toInt() : 500;
+    const int singleRuns = 21;
 
     QTemporaryDir tmp;
     BenchProject project;
-    if (!project.make(tmp.path(), nodeCount))
+    if (!project.make(tmp.path(), nodeCount, 100))
         return;
-    std::vector<double> loads;
-    {
-        SqlProjectStore store(project.dbPath);
-        store.open();
-        for (int i = 0; i < 3; ++i) {
-            Graph loaded;
-            loads.push_back(kalviobench::timeMs([&] { store.loadGraph(loaded, project.folder); }));
-        }
-    }
-    const double bareLoad = kalviobench::median(loads);
-    std::printf("bare loadGraph: %.1f ms (median of 3)\n", bareLoad);
-    ApiServer &server = project.server;
-    const QByteArray &key = project.readKey;
+    const quint16 port = project.server.port();
+    BareOperation bare(project.dbPath);
     const QStringList &ids = project.ids;
-    std::printf("%-8s %9s %8s %12s %12s %10s %14s\n", "clients", "requests", "req/s", "mean ms/req",
-                "mean latency", "ratio", "longest block");
-    for (const auto &[clients, each] : {std::pair{1, single}, std::pair{8, perClient}}) {
-        const Round r = runRound(server.port(), key, ids, clients, each);
-        const double n = double(r.latencies.size());
-        double latency = 0;
-        for (double l : r.latencies)
-            latency += l;
-        latency /= std::max(1.0, n);
-        const double perRequest = r.seconds * 1000 / std::max(1.0, n);
-        std::printf("%-8d %9d %8.2f %12.1f %12.1f %10.2f %11.1f ms\n", clients, int(n), n / r.seconds, perRequest,
-                    latency, perRequest / bareLoad, r.longestBlockMs);
+    int nextNode = 0;
+    int nextEdge = 0;
+    int createdNodes = 0;
+    int addedAttributes = 0;
+    int deletedEdges = 0;
+
+    // One operation at a time: each run on another record.
+    struct Op
+    {
+        const char *what;
+        std::function<QByteArray()> request;
+        std::function<bool(QSqlQuery &)> baseline;
+    };
+    const std::vector<Op> ops = {
+        {"node read (GET /api/node)",
+         [&] { return getRequest(QStringLiteral("/api/node?db=bench&id=") + ids.at(nextNode++ % ids.size()), project.readKey); },
+         [&](QSqlQuery &q) { return bareNodeRead(q, ids.at(nextNode++ % ids.size())); }},
+        {"attribute write",
+         [&] {
+             ++addedAttributes;
+             return httpRequest("POST", QStringLiteral("/api/node/attribute?db=bench&id=") + ids.at(nextNode++ % ids.size()),
+                                project.writeKey, R"({"name":"bench","value":"v"})");
+         },
+         [&](QSqlQuery &q) {
+             const QString id = ids.at(nextNode++ % ids.size());
+             ++addedAttributes;
+             return execBound(q, QStringLiteral("SELECT id,k,v FROM node_attrs WHERE node_id=?"), {id}, true)
+                    && execBound(q, QStringLiteral("INSERT INTO node_attrs(id,node_id,k,v) VALUES(?,?,?,?)"),
+                                 {newRecordId(), id, QStringLiteral("bench"), QStringLiteral("v")});
+         }},
+        {"node creation (POST /api/node)",
+         [&] {
+             ++createdNodes;
+             return httpRequest("POST", QStringLiteral("/api/node?db=bench"), project.writeKey,
+                                R"({"label":"new","type":"IP","attrs":{"k":"v"}})");
+         },
+         [&](QSqlQuery &q) {
+             ++createdNodes;
+             const QString id = newRecordId();
+             return execBound(q, QStringLiteral("SELECT 1 FROM nodes WHERE id=?"), {id}, true)
+                    && execBound(q, QStringLiteral("INSERT INTO nodes(id,label,type,shape,color,size,show_label,anchored,"
+                                                   "visible,hypothesis,x,y) VALUES(?,?,?,?,?,?,?,?,?,?,?,?)"),
+                                 {id, QStringLiteral("new"), QStringLiteral("IP"), QStringLiteral("cercle"),
+                                  QStringLiteral("#f5f5f5"), 1.0, 1, 0, 1, 0, 0.0, 0.0})
+                    && execBound(q, QStringLiteral("INSERT INTO node_attrs(id,node_id,k,v) VALUES(?,?,?,?)"),
+                                 {newRecordId(), id, QStringLiteral("k"), QStringLiteral("v")});
+         }},
+        {"node update (PUT /api/node)",
+         [&] {
+             return httpRequest("PUT", QStringLiteral("/api/node?db=bench&id=") + ids.at(nextNode++ % ids.size()),
+                                project.writeKey, R"({"label":"changed","pos":{"x":1}})");
+         },
+         [&](QSqlQuery &q) {
+             const QString id = ids.at(nextNode++ % ids.size());
+             return bareNodeRead(q, id)
+                    && execBound(q, QStringLiteral("UPDATE nodes SET label=?, x=? WHERE id=?"), {QStringLiteral("changed"), 1.0, id});
+         }},
+        {"relation delete (DELETE /api/edge)",
+         [&] {
+             ++deletedEdges;
+             return httpRequest("DELETE", QStringLiteral("/api/edge?db=bench&id=") + project.edgeIds.at(nextEdge++),
+                                project.adminKey);
+         },
+         [&](QSqlQuery &q) {
+             ++deletedEdges;
+             const QString id = project.edgeIds.at(nextEdge++);
+             return execBound(q, QStringLiteral("SELECT * FROM edges WHERE id=?"), {id}, true)
+                    && execBound(q, QStringLiteral("DELETE FROM edge_attrs WHERE edge_id=?"), {id})
+                    && execBound(q, QStringLiteral("DELETE FROM edges WHERE id=?"), {id});
+         }},
+    };
+    std::printf("%-36s %10s %10s %7s   (median of %d)\n", "", "route ms", "bare ms", "ratio", singleRuns);
+    for (const Op &op : ops) {
+        std::vector<double> routes;
+        std::vector<double> bases;
+        for (int run = 0; run < singleRuns; ++run) {
+            routes.push_back(timeRequest(port, op.request()));
+            bases.push_back(kalviobench::timeMs([&] {
+                if (!bare.run(op.baseline))
+                    std::printf("baseline failed\n");
+            }));
+        }
+        const double route = kalviobench::median(routes);
+        const double base = kalviobench::median(bases);
+        std::printf("%-36s %10.2f %10.2f %7.2f\n", op.what, route, base, route / base);
         std::fflush(stdout);
     }
-}
 
-// Milliseconds from sending `request` to the whole reply.
-double timeRequest(quint16 port, const QByteArray &request)
-{
-    std::vector<double> latencies;
-    int open = 1;
-    Client client(port, {request}, &latencies, &open);
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (open == 0)
-            loop.quit();
-    });
-    poll.start(1);
-    loop.exec();
-    return latencies.empty() ? -1 : latencies.front();
-}
+    // Many clients at once, each with the five operations in turn.
+    QList<QList<QByteArray>> perClientRequests;
+    for (int c = 0; c < clients; ++c) {
+        QList<QByteArray> requests;
+        for (int r = 0; r < perClient; ++r)
+            requests << ops.at(size_t((c + r) % int(ops.size()))).request();
+        perClientRequests << requests;
+    }
+    const Round r = runRound(port, perClientRequests);
+    std::vector<double> sorted = r.latencies;
+    std::sort(sorted.begin(), sorted.end());
+    auto percentile = [&sorted](double p) {
+        return sorted.empty() ? 0.0 : sorted.at(std::min(sorted.size() - 1, size_t(p * double(sorted.size()))));
+    };
+    std::printf("%d clients x %d mixed requests: %d replies, %d failures, %.1f s, %.0f requests/s, p50 %.1f ms, "
+                "p99 %.1f ms, longest event loop block %.1f ms\n",
+                clients, perClient, int(r.latencies.size()), r.failures, r.seconds, double(r.latencies.size()) / r.seconds,
+                percentile(0.5), percentile(0.99), r.longestBlockMs);
 
-QByteArray getRequest(const QString &target, const QByteArray &key)
-{
-    return "GET " + QUrl::toPercentEncoding(target, "/?=&,") + " HTTP/1.1\r\nHost: bench\r\nAuthorization: Bearer " + key
-           + "\r\n\r\n";
+    // The project afterwards: the graph checker finds nothing, and the counts are those sent.
+    SqlProjectStore store(project.dbPath);
+    QString error;
+    Graph after;
+    if (!store.openExisting(&error) || !store.loadGraph(after, project.folder, &error)) {
+        std::printf("project not read: %s\n", qPrintable(error));
+        return;
+    }
+    const QStringList problems = checkGraph(after);
+    qsizetype attributes = 0;
+    for (const Node &n : std::as_const(after.nodes))
+        attributes += n.attrs.size();
+    const qsizetype expectedNodes = nodeCount + createdNodes;
+    const qsizetype expectedEdges = 2 * qsizetype(nodeCount) - deletedEdges;
+    const qsizetype expectedAttributes = 3 * qsizetype(nodeCount) + createdNodes + addedAttributes;
+    std::printf("afterwards: graph checker %s; nodes %lld (sent %lld), relations %lld (sent %lld), node attributes %lld "
+                "(sent %lld)\n",
+                problems.isEmpty() ? "clean" : qPrintable(problems.value(0)), qlonglong(after.nodes.size()),
+                qlonglong(expectedNodes), qlonglong(after.edges.size()), qlonglong(expectedEdges), qlonglong(attributes),
+                qlonglong(expectedAttributes));
+    std::fflush(stdout);
 }
 
 // The bare in-process query of a list: one query of the columns the reply needs, the same
@@ -345,15 +542,12 @@ void runApiListsBench(const QStringList &args)
                     route / base);
         std::fflush(stdout);
     }
-    const QByteArray body = R"({"label":"new"})";
-    const double create = timeRequest(port, "POST /api/node?db=bench HTTP/1.1\r\nHost: bench\r\nAuthorization: Bearer "
-                                                 + project.writeKey + "\r\nContent-Length: "
-                                                 + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    const double create = timeRequest(port, httpRequest("POST", QStringLiteral("/api/node?db=bench"), project.writeKey,
+                                                        R"({"label":"new"})"));
     std::printf("%-30s %10.1f\n", "POST /api/node", create);
 }
 
 } // namespace
 
 KALVIO_BENCH_CASE(apilists, "[nodes=100000]", runApiListsBench)
-KALVIO_BENCH_CASE(api, "[nodes=100000] [requests with 1 client=5] [requests per client with 8 clients=2]",
-                  runApiBench)
+KALVIO_BENCH_CASE(api, "[nodes=100000] [clients=20] [mixed requests per client=500]", runApiBench)

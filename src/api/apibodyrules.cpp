@@ -16,14 +16,18 @@ QString compactJson(const QJsonValue &value)
 
 } // namespace
 
+// The empty text, never a null one: the store writes a null text as SQL NULL, while the window
+// stores empty labels and types as empty texts.
 QString apiTrimmedText(const QJsonValue &value)
 {
-    return value.isString() ? value.toString().trimmed() : QString();
+    const QString text = value.isString() ? value.toString().trimmed() : QString();
+    return text.isNull() ? QStringLiteral("") : text;
 }
 
 QString apiText(const QJsonValue &value)
 {
-    return value.isString() ? value.toString() : QString();
+    const QString text = value.isString() ? value.toString() : QString();
+    return text.isNull() ? QStringLiteral("") : text;
 }
 
 QString apiAttributeText(const QJsonValue &value)

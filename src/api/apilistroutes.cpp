@@ -2,6 +2,7 @@
 
 #include "apiforms.h"
 #include "apilists.h"
+#include "model/sqlprojectstore.h"
 
 #include <QSet>
 
@@ -181,24 +182,19 @@ ApiReply apiEdgesByType(ApiRequest &request)
 
 ApiReply apiNodesByAttribute(ApiRequest &request)
 {
-    const QString attr = request.item("attr");
-    const QString value = request.query.queryItemValue(QStringLiteral("value"));
-    return nodeList(request, matchingIds(request.summary.nodes, [&](const NodeSummary &n) {
-                        return std::any_of(n.attrs.cbegin(), n.attrs.cend(), [&](const Attribute &a) {
-                            return a.key == attr && (value.isEmpty() || a.value == value);
-                        });
-                    }));
+    // Only the matching nodes are read.
+    if (!loadAttributeMatches(request.store->database(), false, request.item("attr"),
+                              request.query.queryItemValue(QStringLiteral("value")), request.summary))
+        return ApiReply::failure(500);
+    return nodeList(request, request.summary.nodes.keys());
 }
 
 ApiReply apiEdgesByAttribute(ApiRequest &request)
 {
-    const QString attr = request.item("attr");
-    const QString value = request.query.queryItemValue(QStringLiteral("value"));
-    return edgeList(request, matchingIds(request.summary.edges, [&](const EdgeSummary &e) {
-                        const auto it = e.attrMap.constFind(attr);
-                        return it != e.attrMap.cend() && (value.isEmpty() || it->toString() == value);
-                    }),
-                    false);
+    if (!loadAttributeMatches(request.store->database(), true, request.item("attr"),
+                              request.query.queryItemValue(QStringLiteral("value")), request.summary))
+        return ApiReply::failure(500);
+    return edgeList(request, request.summary.edges.keys(), false);
 }
 
 ApiReply apiNodesByLabel(ApiRequest &request)

@@ -1,33 +1,35 @@
 #include "apirecordroutes.h"
 
 #include "apiforms.h"
+#include "model/projectrecords.h"
 
 ApiReply apiGetNode(ApiRequest &request)
 {
-    const auto it = request.graph.nodes.constFind(request.item("id"));
-    if (it == request.graph.nodes.cend())
+    std::optional<Node> node;
+    if (!request.records->readNode(request.item("id"), node))
+        return ApiReply::failure(500);
+    if (!node)
         return ApiReply::failure(404);
-    return ApiReply::success(200, {{QStringLiteral("node"), apiNodeObject(*it, apiFieldSet(request.query))}});
+    return ApiReply::success(200, {{QStringLiteral("node"), apiNodeObject(*node, apiFieldSet(request.query))}});
 }
 
 ApiReply apiGetEdge(ApiRequest &request)
 {
-    const auto it = request.graph.edges.constFind(request.item("id"));
-    if (it == request.graph.edges.cend())
+    std::optional<Edge> edge;
+    if (!request.records->readEdge(request.item("id"), edge))
+        return ApiReply::failure(500);
+    if (!edge)
         return ApiReply::failure(404);
-    return ApiReply::success(200, {{QStringLiteral("edge"), apiEdgeObject(*it, apiFieldSet(request.query))}});
+    return ApiReply::success(200, {{QStringLiteral("edge"), apiEdgeObject(*edge, apiFieldSet(request.query))}});
 }
 
 ApiReply apiGetMedia(ApiRequest &request)
 {
-    const QString sha = request.item("sha");
-    for (const Node &node : std::as_const(request.graph.nodes)) {
-        for (const Media &media : node.medias) {
-            if (media.sha256.compare(sha, Qt::CaseInsensitive) == 0) {
-                return ApiReply::success(
-                    200, {{QStringLiteral("media"), apiMediaObject(media, node.id, apiFieldSet(request.query))}});
-            }
-        }
-    }
-    return ApiReply::failure(404);
+    std::optional<QPair<QString, Media>> found;
+    if (!request.records->findMediaByDigest(request.item("sha"), found))
+        return ApiReply::failure(500);
+    if (!found)
+        return ApiReply::failure(404);
+    return ApiReply::success(
+        200, {{QStringLiteral("media"), apiMediaObject(found->second, found->first, apiFieldSet(request.query))}});
 }

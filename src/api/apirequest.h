@@ -4,12 +4,13 @@
 #include "model/graph.h"
 #include "model/projectsummaries.h"
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QString>
 
 #include <functional>
 
-class QHttpServerRequest;
+class ProjectRecords;
 class SqlProjectStore;
 
 // A change a write route made, in a form that can be made again on another graph (an open tab
@@ -17,13 +18,13 @@ class SqlProjectStore;
 using ApiEdit = std::function<bool(Graph &graph)>;
 
 // What a route's work sees of one request, filled by the request frame of ApiServer: the query,
-// the project named by "db", the JSON body of the routes that take one and, for the routes that
-// read a project, its whole graph loaded from the database, or for the lists the summary of
-// the parts they need.
-// Nothing of it outlives the request.
+// the project named by "db", the body of the routes that take one, and the project's store.
+// A route reads the records it needs through loadNode() and loadEdge() into `graph` (a copy
+// of each goes into `before`); a write route changes `graph`, and the frame writes the
+// difference from `before` into the project. The lists read the summary of the parts they
+// need. Nothing of it outlives the request, which runs on the API's worker thread.
 struct ApiRequest
 {
-    const QHttpServerRequest &http;
     // Fully decoded, "+" as a space.
     ApiQuery query;
     // The "db" item, trimmed; empty for the routes without a project.
@@ -31,31 +32,51 @@ struct ApiRequest
     // The database the resolver gave for the project, and the folder that holds it.
     QString dbPath;
     QString projectDir;
+    // The request's body as it came, and as a JSON object for the routes that take one.
+    QByteArray rawBody;
     QJsonObject body;
+    // The records read for the request, as the route leaves them, and as they were read.
     Graph graph;
+    Graph before;
     GraphSummary summary;
-    // The request's store once the project is open (null before).
+    // The request's store and its record reads and writes once the project is open (null
+    // before).
     SqlProjectStore *store = nullptr;
+    ProjectRecords *records = nullptr;
     // Run when the request ends, whatever its outcome (set by a route's check before the
     // project is opened, e.g. to remove a staged file).
     std::function<void()> cleanup;
 
     // A query item, decoded and trimmed.
     QString item(const char *name) const { return query.queryItemValue(QString::fromLatin1(name)).trimmed(); }
+
+    // Reads the node (relation) into `graph` and `before` when the project holds it; false
+    // when the store fails (the route answers 500).
+    bool loadNode(const QString &id);
+    bool loadEdge(const QString &id);
 };
 
-// The outcome of a route's work: a failure status (no body), or a success with the route's
-// members, to which the frame adds "result" (and "project" for the project routes).
+// The outcome of a route's work: a failure status (no body, or a French message for the
+// refusals that need one), or a success with the route's members, to which the frame adds
+// "result" (and "project" for the project routes).
 struct ApiReply
 {
     int status = 200;
     QJsonObject members;
-    // Write routes: run once the graph is saved (files, what the save wrote), before the reply.
+    // A refusal's French message, sent as {"error": message}.
+    QString message;
+    // Write routes: run once the change is written (files, what the write stored), before the
+    // reply.
     std::function<void(ApiRequest &request, ApiReply &reply)> afterSave;
-    // Write routes: the change for the open tabs of the project, handed over after the save.
+    // Write routes: the change for the open tabs of the project, handed over after the write.
     ApiEdit edit;
 
-    static ApiReply failure(int status) { return success(status, {}); }
+    static ApiReply failure(int status, const QString &message = QString())
+    {
+        ApiReply reply = success(status, {});
+        reply.message = message;
+        return reply;
+    }
     static ApiReply success(int status, QJsonObject members)
     {
         ApiReply reply;

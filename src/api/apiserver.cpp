@@ -7,15 +7,23 @@
 #include "apiupdateroutes.h"
 #include "apiuploadroute.h"
 #include "apiwriteroutes.h"
+#include "model/projectlock.h"
+#include "model/projectrecords.h"
 #include "model/sqlprojectstore.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QHttpServer>
+#include <QHttpServerResponder>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QScopeGuard>
+#include <QSqlQuery>
+#include <QTcpSocket>
+#include <QThread>
 
 #include <mutex>
 
@@ -41,19 +49,6 @@ void installLogFilter()
     std::call_once(once, [] { previousLogFilter = QLoggingCategory::installFilter(silenceHttpServerDebug); });
 }
 
-QHttpServerResponse statusReply(int status)
-{
-    return QHttpServerResponse(QHttpServerResponse::StatusCode(status));
-}
-
-// Compact JSON; QJsonObject keeps every object's keys in ascending order.
-QHttpServerResponse jsonReply(const QJsonObject &members, int status)
-{
-    return QHttpServerResponse(QByteArrayLiteral("application/json; charset=utf-8"),
-                               QJsonDocument(members).toJson(QJsonDocument::Compact),
-                               QHttpServerResponse::StatusCode(status));
-}
-
 // Compares every byte of the longer text, whatever the first difference, so that the time
 // taken tells nothing of how much of a key was right.
 bool sameKey(const QByteArray &a, const QByteArray &b)
@@ -73,14 +68,16 @@ bool sameKey(const QByteArray &a, const QByteArray &b)
 ApiServer::ApiServer(QObject *parent) : QObject(parent)
 {
     installLogFilter();
+    worker_ = new QThread(this);
+    worker_->setObjectName(QStringLiteral("kalvio-api"));
+    workerContext_ = new QObject;
+    workerContext_->moveToThread(worker_);
+    worker_->start();
     using M = QHttpServerRequest::Method;
     const QStringList id{QStringLiteral("id")};
     // Registration order of the route table.
-    Route &projects = addRoute(M::Get, "/api/projects", {}, [this](ApiRequest &) {
-        if (!provider_)
-            return ApiReply::failure(500);
-        return ApiReply::success(200, {{QStringLiteral("projects"), provider_()}});
-    });
+    // Answered by serve() on the GUI thread, from the window's tabs.
+    Route &projects = addRoute(M::Get, "/api/projects", {}, [](ApiRequest &) { return ApiReply::failure(500); });
     projects.onProject = false;
     addRoute(M::Get, "/api/nodes", {}, apiListNodes).parts = SummaryPart::Nodes;
     addRoute(M::Get, "/api/edges", {}, apiListEdges).parts = SummaryPart::Edges;
@@ -95,11 +92,9 @@ ApiServer::ApiServer(QObject *parent) : QObject(parent)
     addRoute(M::Get, "/api/edges/attributes", {}, apiEdgeAttributeNames).parts =
         SummaryPart::Edges | SummaryPart::EdgeAttributes;
     addRoute(M::Get, "/api/nodes/by-type", {QStringLiteral("type")}, apiNodesByType).parts = SummaryPart::Nodes;
-    addRoute(M::Get, "/api/nodes/by-attr", {QStringLiteral("attr")}, apiNodesByAttribute).parts =
-        SummaryPart::Nodes | SummaryPart::NodeAttributes;
+    addRoute(M::Get, "/api/nodes/by-attr", {QStringLiteral("attr")}, apiNodesByAttribute);
     addRoute(M::Get, "/api/edges/by-type", {QStringLiteral("type")}, apiEdgesByType).parts = SummaryPart::Edges;
-    addRoute(M::Get, "/api/edges/by-attr", {QStringLiteral("attr")}, apiEdgesByAttribute).parts =
-        SummaryPart::Edges | SummaryPart::EdgeAttributes;
+    addRoute(M::Get, "/api/edges/by-attr", {QStringLiteral("attr")}, apiEdgesByAttribute);
     addRoute(M::Get, "/api/nodes/by-label", {QStringLiteral("label")}, apiNodesByLabel).parts = SummaryPart::NodeLabels;
     addRoute(M::Get, "/api/edges/by-label", {QStringLiteral("label")}, apiEdgesByLabel).parts = SummaryPart::EdgeLabels;
 
@@ -129,6 +124,10 @@ ApiServer::~ApiServer()
         emit stopped();
     }
     delete listening_;
+    // The request in progress ends; the queued ones are dropped with their replies.
+    worker_->quit();
+    worker_->wait();
+    delete workerContext_;
 }
 
 bool ApiServer::start(const QHostAddress &address, quint16 port)
@@ -176,6 +175,10 @@ bool ApiServer::openDb(const QString &dbPath)
     QString error;
     if (ownedStore_->open(&error) && ownedStore_->initSchema(&error) && ownedStore_->ensureApiKeys(&error)) {
         keyStore_ = ownedStore_.get();
+        // The keys are read by the GUI thread at each request: never waiting for a commit of
+        // the worker (the keys read last stand in meanwhile).
+        QSqlQuery(keyStore_->database()).exec(QStringLiteral("PRAGMA busy_timeout=0"));
+        keyCache_.clear();
         return true;
     }
     qWarning() << "ApiServer DB init error:" << error;
@@ -203,10 +206,14 @@ ApiServer::AuthResult ApiServer::authorize(const QHttpServerRequest &request) co
     QByteArray value = request.value(QByteArrayLiteral("authorization"));
     if (value.isEmpty())
         value = request.value(QByteArrayLiteral("Authorization"));
-    return authorizeValue(value, true);
+    QString touch;
+    const AuthResult result = authorizeValue(value, &touch);
+    if (!touch.isEmpty())
+        keyStore_->touchApiKey(touch);
+    return result;
 }
 
-ApiServer::AuthResult ApiServer::authorizeValue(const QByteArray &authorization, bool recordUse) const
+ApiServer::AuthResult ApiServer::authorizeValue(const QByteArray &authorization, QString *touch) const
 {
     if (!keyStore_)
         return {};
@@ -217,8 +224,12 @@ ApiServer::AuthResult ApiServer::authorizeValue(const QByteArray &authorization,
     if (key.isEmpty())
         return {};
     QString error;
-    const QList<ApiKey> keys = keyStore_->listApiKeys(&error);
-    if (!error.isEmpty())
+    QList<ApiKey> keys = keyStore_->listApiKeys(&error);
+    if (error.isEmpty())
+        keyCache_ = keys;
+    else if (error.contains(QLatin1String("locked"), Qt::CaseInsensitive))
+        keys = keyCache_; // a commit in progress
+    else
         return {};
     // Every stored key is compared, whichever matches.
     const QByteArray given = key.toUtf8();
@@ -230,8 +241,15 @@ ApiServer::AuthResult ApiServer::authorizeValue(const QByteArray &authorization,
     }
     if (!found)
         return {};
-    if (recordUse)
-        keyStore_->touchApiKey(found->key);
+    if (touch) {
+        // The store keeps the time to the second: within the same second a new write would
+        // store the same text, and each write is a commit.
+        const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+        if (touched_.value(found->key) != now) {
+            touched_.insert(found->key, now);
+            *touch = found->key;
+        }
+    }
     return {found->role, true};
 }
 
@@ -282,15 +300,21 @@ void ApiServer::setupRoutes()
 {
     if (!http_)
         return;
-    http_->route(QStringLiteral("/health"),
-                 [] { return QHttpServerResponse(QByteArrayLiteral("text/plain"), QByteArrayLiteral("ok")); });
-    http_->route(QStringLiteral("/version"), [] {
-        return QHttpServerResponse(QByteArrayLiteral("text/plain"), QByteArrayLiteral("Kalvio API v1"));
-    });
+    // Every answer goes through deliver(), so that a connection's replies keep their order.
+    auto plain = [this](const char *text) {
+        return [this, text](const QHttpServerRequest &, QHttpServerResponder &&responder) {
+            Answer answer;
+            answer.plainText = QByteArray(text);
+            deliver(std::make_shared<QHttpServerResponder>(std::move(responder)), answer);
+        };
+    };
+    http_->route(QStringLiteral("/health"), plain("ok"));
+    http_->route(QStringLiteral("/version"), plain("Kalvio API v1"));
     for (const Route &route : std::as_const(routes_)) {
         const Route *r = &route;
-        http_->route(route.path, route.method,
-                     [this, r](const QHttpServerRequest &request) { return serve(request, *r); });
+        http_->route(route.path, route.method, [this, r](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+            serve(request, std::move(responder), *r);
+        });
     }
 }
 
@@ -298,26 +322,36 @@ ApiServer::FrameHead ApiServer::frameHead(const Route &route, const QByteArray &
                                           QHttpServerRequest::Method method, const ApiQuery &query,
                                           bool recordUse) const
 {
-    const AuthResult auth = authorizeValue(authorization, recordUse);
+    QString touch;
+    const AuthResult auth = authorizeValue(authorization, recordUse ? &touch : nullptr);
     if (!auth.ok)
-        return {401, {}, {}};
-    if (!route.onProject)
-        return {};
-    if (!roleAllows(auth.role, method))
-        return {403, {}, {}};
+        return {401, {}, {}, ApiKeyRole::Read, {}};
     FrameHead head;
+    head.role = auth.role;
+    head.touchKey = touch;
+    if (!route.onProject)
+        return head;
+    if (!roleAllows(auth.role, method)) {
+        head.status = 403;
+        return head;
+    }
     head.project = query.queryItemValue(QStringLiteral("db")).trimmed();
+    auto refused = [&head](int status) {
+        head.status = status;
+        return head;
+    };
     if (head.project.isEmpty())
-        return {400, {}, {}};
+        return refused(400);
     for (const QString &name : route.required) {
         if (query.queryItemValue(name).trimmed().isEmpty())
-            return {400, {}, {}};
+            return refused(400);
     }
     if (!resolver_)
-        return {404, {}, {}};
+        return refused(404);
     head.dbPath = resolver_(head.project);
-    if (head.dbPath.isEmpty())
-        return {404, {}, {}};
+    // A project whose file has gone is not made again, empty, by opening it.
+    if (head.dbPath.isEmpty() || !QFileInfo(head.dbPath).isFile())
+        return refused(404);
     return head;
 }
 
@@ -331,66 +365,203 @@ ApiHeadVerdict ApiServer::checkRequestHead(const ApiRequestHead &head) const
     return verdict;
 }
 
-QHttpServerResponse ApiServer::serve(const QHttpServerRequest &http, const Route &route) const
+namespace {
+
+// What a project's folder name is: the last component of the folder that holds the database.
+QString projectFolderName(const QString &dbPath)
 {
+    return dbPath.isEmpty() ? QString() : QFileInfo(QFileInfo(dbPath).absolutePath()).fileName();
+}
+
+} // namespace
+
+void ApiServer::serve(const QHttpServerRequest &http, QHttpServerResponder &&responder, const Route &route)
+{
+    const Responder held = std::make_shared<QHttpServerResponder>(std::move(responder));
     QByteArray authorization = http.value(QByteArrayLiteral("authorization"));
     if (authorization.isEmpty())
         authorization = http.value(QByteArrayLiteral("Authorization"));
     const ApiQuery query(http.url());
     const FrameHead head = frameHead(route, authorization, http.method(), query, true);
-    if (head.status != 0)
-        return statusReply(head.status);
+    Answer refused;
+    if (head.status != 0) {
+        refused.status = head.status;
+        return deliver(held, refused, head.touchKey);
+    }
     // The guard refuses larger bodies before they are read; kept for a request it let through.
-    if (http.body().size() > route.bodyLimit)
-        return statusReply(413);
+    if (http.body().size() > route.bodyLimit) {
+        refused.status = 413;
+        return deliver(held, refused, head.touchKey);
+    }
+    if (!route.onProject) {
+        // "/api/projects" reads the window's tabs, here on the GUI thread. Where a project
+        // lies on the disk is the admin's to know; other keys get its folder's name.
+        Answer answer;
+        if (!provider_) {
+            answer.status = 500;
+            return deliver(held, answer, head.touchKey);
+        }
+        QJsonArray projects = provider_();
+        if (head.role != ApiKeyRole::Admin) {
+            for (qsizetype i = 0; i < projects.size(); ++i) {
+                QJsonObject project = projects.at(i).toObject();
+                project.insert(QStringLiteral("path"), projectFolderName(project.value(QStringLiteral("path")).toString()));
+                projects[i] = project;
+            }
+        }
+        answer.json = true;
+        answer.members = {{QStringLiteral("projects"), projects}, {QStringLiteral("result"), QStringLiteral("ok")}};
+        return deliver(held, answer, head.touchKey);
+    }
 
-    ApiRequest request{http, query, head.project, head.dbPath, QString(), QJsonObject(), Graph(), GraphSummary(), nullptr, {}};
-    // Whatever a check set up (a staged file) goes in every outcome.
-    const auto cleanup = qScopeGuard([&request] {
-        if (request.cleanup)
-            request.cleanup();
-    });
-    if (route.onProject)
-        request.projectDir = QFileInfo(head.dbPath).absolutePath();
+    auto job = std::make_shared<Job>();
+    job->route = &route;
+    ApiRequest &request = job->request;
+    request.query = query;
+    request.project = head.project;
+    request.dbPath = head.dbPath;
+    request.projectDir = QFileInfo(head.dbPath).absolutePath();
+    request.rawBody = http.body();
+    job->touchKey = head.touchKey;
+    enqueue(held, job);
+}
+
+void ApiServer::deliver(const Responder &responder, Answer answer, const QString &touchKey)
+{
+    if (touchKey.isEmpty()) {
+        send(*responder, answer);
+        return;
+    }
+    auto job = std::make_shared<Job>();
+    job->passThrough = true;
+    job->answer = std::move(answer);
+    job->touchKey = touchKey;
+    enqueue(responder, job);
+}
+
+void ApiServer::enqueue(const Responder &responder, std::shared_ptr<Job> job)
+{
+    QTcpSocket *socket = responder->socket();
+    // The guard keeps the request open, and the connection from reading on (a request behind
+    // this one included), until answered: the replies of a connection keep their order.
+    if (auto *guarded = qobject_cast<ApiSocket *>(socket))
+        guarded->answerLater();
+    const QPointer<QTcpSocket> alive(socket);
+    const QString keyStorePath = keyStore_ ? keyStore_->databasePath() : QString();
+    // The server outlives every job: its destructor waits for the worker.
+    QMetaObject::invokeMethod(
+        workerContext_,
+        [this, responder, job, alive, keyStorePath] {
+            auto handOver = [this, responder, job, alive] {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, responder, job, alive] { finish(responder, alive, *job); },
+                    Qt::QueuedConnection);
+            };
+            // The key's last use, recorded here rather than by the GUI thread, which never writes
+            // into a database; before the reply, as the frame wants it.
+            if (!job->touchKey.isEmpty()) {
+                SqlProjectStore keys(keyStorePath);
+                if (keys.openExisting())
+                    keys.touchApiKey(job->touchKey);
+            }
+            if (job->passThrough) {
+                handOver();
+                return;
+            }
+            ProjectLock lock(job->request.dbPath);
+            runJob(*job, lock);
+            // What a check set up (a staged file) goes before the reply.
+            if (job->request.cleanup)
+                job->request.cleanup();
+            // Handed over before the lock goes, so that a save of the window waiting for the
+            // lock takes the change in first.
+            handOver();
+            lock.unlock();
+        },
+        Qt::QueuedConnection);
+}
+
+void ApiServer::runJob(Job &job, ProjectLock &lock)
+{
+    const Route &route = *job.route;
+    ApiRequest &request = job.request;
+    Answer &answer = job.answer;
+    auto refuse = [&answer](int status, const QString &message = QString()) {
+        answer.status = status;
+        answer.message = message;
+    };
     if (route.body == Body::Json) {
         QJsonParseError parseError;
-        const QJsonDocument document = QJsonDocument::fromJson(http.body(), &parseError);
+        const QJsonDocument document = QJsonDocument::fromJson(request.rawBody, &parseError);
         if (parseError.error != QJsonParseError::NoError || !document.isObject())
-            return statusReply(400);
+            return refuse(400);
         request.body = document.object();
     }
     if (route.check) {
         if (const int status = route.check(request))
-            return statusReply(status);
+            return refuse(status);
     }
-
-    std::unique_ptr<SqlProjectStore> store;
-    if (route.onProject) {
-        store = std::make_unique<SqlProjectStore>(head.dbPath);
-        request.store = store.get();
-        QString error;
-        if (!store->open(&error) || !store->initSchema(&error))
-            return statusReply(500);
-        const bool loaded = route.parts ? loadGraphSummary(store->database(), route.parts, request.summary, &error)
-                                        : store->loadGraph(request.graph, request.projectDir, &error);
-        if (!loaded)
-            return statusReply(500);
-    }
+    // The file may have gone since the project was resolved.
+    if (!QFileInfo(request.dbPath).isFile())
+        return refuse(404);
+    if (!lock.tryLock(kLockWaitMs))
+        return refuse(503);
+    SqlProjectStore store(request.dbPath);
+    QString error;
+    if (!store.openExisting(&error))
+        return refuse(500);
+    ProjectRecords records(store, request.projectDir);
+    request.store = &store;
+    request.records = &records;
+    if (route.parts && !loadGraphSummary(store.database(), route.parts, request.summary, &error))
+        return refuse(500);
 
     ApiReply reply = route.work(request);
     if (reply.status >= 300)
-        return statusReply(reply.status);
+        return refuse(reply.status, reply.message);
     if (route.writes) {
-        QString error;
-        if (!store->saveGraph(request.graph, request.projectDir, &error))
-            return statusReply(500);
+        if (!records.writeChanges(request.before, request.graph, &error)) {
+            qWarning().noquote() << "[API] write failed:" << error;
+            return refuse(500);
+        }
         if (reply.afterSave)
             reply.afterSave(request, reply);
-        if (reply.edit && changeListener_)
-            changeListener_(head.dbPath, reply.edit);
+        job.edit = reply.edit;
     }
-    reply.members.insert(QStringLiteral("result"), QStringLiteral("ok"));
-    if (route.onProject)
-        reply.members.insert(QStringLiteral("project"), head.project);
-    return jsonReply(reply.members, reply.status);
+    answer.status = reply.status;
+    answer.json = true;
+    answer.members = reply.members;
+    answer.members.insert(QStringLiteral("result"), QStringLiteral("ok"));
+    answer.members.insert(QStringLiteral("project"), request.project);
+}
+
+void ApiServer::finish(const Responder &responder, const QPointer<QTcpSocket> &socket, Job &job)
+{
+    // A client that has gone, or a server stopped meanwhile, gets nothing; the change the
+    // request made is the window's all the same.
+    if (socket && socket->state() == QAbstractSocket::ConnectedState)
+        send(*responder, job.answer);
+    if (auto *guarded = qobject_cast<ApiSocket *>(socket.data()))
+        guarded->answered();
+    if (job.edit && changeListener_)
+        changeListener_(job.request.dbPath, job.edit);
+}
+
+void ApiServer::send(QHttpServerResponder &responder, const Answer &answer)
+{
+    const auto status = QHttpServerResponse::StatusCode(answer.status);
+    const QByteArray json = QByteArrayLiteral("application/json; charset=utf-8");
+    if (!answer.plainText.isNull()) {
+        QHttpServerResponse(QByteArrayLiteral("text/plain"), answer.plainText, status).write(std::move(responder));
+    } else if (answer.json) {
+        // Compact JSON; QJsonObject keeps every object's keys in ascending order.
+        QHttpServerResponse(json, QJsonDocument(answer.members).toJson(QJsonDocument::Compact), status)
+            .write(std::move(responder));
+    } else if (!answer.message.isEmpty()) {
+        const QJsonObject error{{QStringLiteral("error"), answer.message}};
+        QHttpServerResponse(json, QJsonDocument(error).toJson(QJsonDocument::Compact), status).write(std::move(responder));
+    } else {
+        QHttpServerResponse(status).write(std::move(responder));
+    }
 }

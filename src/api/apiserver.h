@@ -9,24 +9,36 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponse>
 #include <QJsonArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrlQuery>
 
 #include <functional>
 #include <memory>
 
+class ProjectLock;
 class QHttpServer;
+class QHttpServerResponder;
 class QTcpServer;
+class QTcpSocket;
+class QThread;
 class SqlProjectStore;
 
 // The local REST API: an HTTP server on a chosen address and port that answers "/health" and
 // "/version" and serves the open projects under "/api/". Every API route runs one request
-// frame: key, role, project, a store and a whole graph of its own, the route's work, the
+// frame: key, role, project, a store of its own, the records the route reads and writes, the
 // reply. The keys come from the key store (the project opened by openDb); the projects from
-// the window's callbacks, asked at each request. Everything runs on the GUI thread, one
-// request at a time. Connections are guarded ahead of the HTTP layer (ApiSocket).
+// the window's callbacks, asked at each request.
+//
+// The key, the role and the project are checked on the GUI thread; the project's database is
+// read and written on the API's worker thread, one request after the other, so that the window
+// never waits for a request. A request holds the project's write lock (ProjectLock) while it
+// works, as the window's saves do. The replies of one connection go out in the order of its
+// requests, and the changes reach the window (ChangeListener) on the GUI thread, handed over
+// before the lock is released. Connections are guarded ahead of the HTTP layer (ApiSocket).
 class ApiServer : public QObject
 {
     Q_OBJECT
@@ -52,6 +64,8 @@ public:
     // Largest request body of a route, and of the media upload.
     static constexpr qint64 kBodyLimit = 16 * 1024 * 1024;
     static constexpr qint64 kUploadLimit = 209715200;
+    // How long a request waits for a save of the window on its project (503 beyond).
+    static constexpr int kLockWaitMs = 120000;
 
     explicit ApiServer(QObject *parent = nullptr);
     ~ApiServer() override;
@@ -119,18 +133,53 @@ private:
         int status = 0;
         QString project;
         QString dbPath;
+        ApiKeyRole role = ApiKeyRole::Read;
+        // The key whose use is to be recorded (once a second at most); empty when none.
+        QString touchKey;
     };
+    // A reply as data, built on either thread and sent on the GUI thread.
+    struct Answer
+    {
+        int status = 200;
+        QJsonObject members;
+        QString message;
+        bool json = false;
+        QByteArray plainText;
+    };
+    // One request on the worker thread, and what it leaves for the GUI thread.
+    struct Job
+    {
+        const Route *route = nullptr;
+        ApiRequest request;
+        Answer answer;
+        ApiEdit edit;
+        // Only carries a ready answer, behind the pending ones of its connection.
+        bool passThrough = false;
+        QString touchKey;
+    };
+    using Responder = std::shared_ptr<QHttpServerResponder>;
 
     void setupRoutes();
     Route &addRoute(QHttpServerRequest::Method method, const char *path, QStringList required, Work work);
     const Route *findRoute(QHttpServerRequest::Method method, const QString &path) const;
-    AuthResult authorizeValue(const QByteArray &authorization, bool recordUse) const;
+    // The key's role; `touch`, when given, receives the key when its use is to be recorded.
+    AuthResult authorizeValue(const QByteArray &authorization, QString *touch) const;
     FrameHead frameHead(const Route &route, const QByteArray &authorization,
                         QHttpServerRequest::Method method, const ApiQuery &query,
                         bool recordUse) const;
     // The guard's look at a request before its body is read.
     ApiHeadVerdict checkRequestHead(const ApiRequestHead &head) const;
-    QHttpServerResponse serve(const QHttpServerRequest &http, const Route &route) const;
+    void serve(const QHttpServerRequest &http, QHttpServerResponder &&responder, const Route &route);
+    // Sends `answer` now, or once the key's use is recorded.
+    void deliver(const Responder &responder, Answer answer, const QString &touchKey = QString());
+    void enqueue(const Responder &responder, std::shared_ptr<Job> job);
+    // Worker thread: the request's work on the project, holding `lock` from the moment it
+    // opens it; the outcome into job.answer and job.edit.
+    static void runJob(Job &job, ProjectLock &lock);
+    // GUI thread: the reply (when its connection is still there), then the change for the
+    // window.
+    void finish(const Responder &responder, const QPointer<QTcpSocket> &socket, Job &job);
+    static void send(QHttpServerResponder &responder, const Answer &answer);
 
     QTcpServer *listening_ = nullptr;
     QHttpServer *http_ = nullptr;
@@ -143,4 +192,11 @@ private:
     ChangeListener changeListener_;
     QList<Route> routes_;
     ApiConnectionLimits limits_;
+    QThread *worker_ = nullptr;
+    QObject *workerContext_ = nullptr;
+    // The second in which each key's use was last recorded: once a second is enough, as the
+    // store keeps the time to the second.
+    mutable QHash<QString, QString> touched_;
+    // The keys of the last read of the key store, used while a commit keeps it locked.
+    mutable QList<ApiKey> keyCache_;
 };

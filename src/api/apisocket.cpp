@@ -176,10 +176,63 @@ void ApiSocket::afterHttpLayer()
     // it, the socket dropping what it still had to send when it reads the end of the stream.
     if (bytesToWrite() > 0)
         flush();
+    if (state_ == State::Answering && seen_ == 0) {
+        if (deferred_) {
+            holdUntilAnswered();
+            return;
+        }
+        finishRequest();
+    }
+    resumeAfterAnswer();
+}
+
+void ApiSocket::answerLater()
+{
+    deferred_ = true;
+}
+
+void ApiSocket::holdUntilAnswered()
+{
+    idle_.stop();
+    // Nothing reaches the HTTP layer meanwhile: it would take a request pipelined behind this
+    // one before the guard has judged it (it asks for the rest of the bytes on its own).
+    blockSignals(true);
+    if (QTcpSocket::bytesAvailable() == 0 && !placeholder_) {
+        ungetChar('\0');
+        placeholder_ = true;
+    }
+    setReadingPaused(true);
+}
+
+void ApiSocket::answered()
+{
+    if (!deferred_)
+        return;
+    deferred_ = false;
+    blockSignals(false);
+    if (state() != QAbstractSocket::ConnectedState) {
+        // Gone while its reply was prepared: the signal that would have removed it was held.
+        deleteLater();
+        return;
+    }
+    if (placeholder_) {
+        char byte = 0;
+        getChar(&byte);
+        placeholder_ = false;
+    }
+    // Out at once: a client that has closed its sending side is read to its end next.
+    if (bytesToWrite() > 0)
+        flush();
     if (state_ == State::Answering && seen_ == 0)
         finishRequest();
+    resumeAfterAnswer();
+}
+
+void ApiSocket::resumeAfterAnswer()
+{
     if (state_ == State::Refused || state() != QAbstractSocket::ConnectedState)
         return;
+    const qint64 available = QTcpSocket::bytesAvailable();
     // A request already received behind the one answered: reading stops until it is served,
     // so that the end of the stream, when it follows, is not read before every answer is out.
     const bool waiting = state_ == State::Head && available > seen_;

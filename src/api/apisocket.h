@@ -97,6 +97,14 @@ public:
     qint64 idleFor() const { return idleSince_.elapsed(); }
     // Answers with a bare status and closes (refusals of the guard and of the listening socket).
     void refuse(int status);
+    // The server answers the request under way later, once its work is done elsewhere: until
+    // answered(), the request stays under way, the connection is not closed as idle and reads
+    // nothing more, not even the end of the stream of a client that has closed its sending side
+    // (reading it would close the connection before the reply is out).
+    void answerLater();
+    // The reply announced by answerLater() is written: it goes out at once, then the connection
+    // goes on as after a reply given at once.
+    void answered();
 
 private:
     enum class State { Head, Body, ChunkSize, ChunkData, ChunkEnd, Trailer, Answering, Refused };
@@ -111,6 +119,10 @@ private:
     void beginRequest();
     void requestReceived();
     void finishRequest();
+    // While a deferred reply is being prepared: nothing read, no idle closing.
+    void holdUntilAnswered();
+    // After an answer: reading goes on, a request already received behind it next.
+    void resumeAfterAnswer();
     void extendDeadline(qint64 ms);
     bool holdBody(qint64 bytes);
     void setReadingPaused(bool paused);
@@ -143,4 +155,10 @@ private:
     qint64 heldBody_ = 0;
     bool closeAfter_ = false;
     bool readingPaused_ = false;
+    // A reply announced by answerLater() and not written yet.
+    bool deferred_ = false;
+    // A byte put back into the read buffer while a reply is deferred: a buffer as full as its
+    // bound of one byte stops the socket reading, and there is no other way to keep it from
+    // reading the end of the stream.
+    bool placeholder_ = false;
 };

@@ -2,9 +2,11 @@
 
 #include "apibodyrules.h"
 #include "model/graphoperations.h"
+#include "model/groupoperations.h"
 #include "model/projectpaths.h"
-#include "model/sqlprojectstore.h"
+#include "model/projectrecords.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -94,7 +96,7 @@ private:
     QStringList updated_;
 };
 
-// The node keys whose fields the project database keeps, in table order up to "hypothesis".
+// The node keys of the body up to "hypothesis", in table order.
 QStringList applyNodeFields(Node &node, const QJsonObject &body)
 {
     Updater u(body);
@@ -114,6 +116,17 @@ QStringList applyNodeFields(Node &node, const QJsonObject &body)
     u.flag("anchored", node.anchored);
     u.flag("visible", node.visible);
     u.flag("hypothesis", node.hypothesis);
+    return u.updated();
+}
+
+// The keys after the group keys: the expanded flag (the open tabs keep it; the project has no
+// place for it) and the investigation link (kept in the project's side table).
+QStringList applyNodeLinkFields(Node &node, const QJsonObject &body)
+{
+    Updater u(body);
+    u.flag("expanded", node.expanded);
+    u.flag("isInvestigationLink", node.isInvestigationLink);
+    u.text("investigationPath", node.investigationPath);
     return u.updated();
 }
 
@@ -173,7 +186,7 @@ bool hasGroupKey(const QJsonObject &body)
 }
 
 // The group keys applied as the membership rows will keep them: member ids trimmed, and
-// empty, own, unknown and repeated ids dropped.
+// empty, unknown and repeated ids dropped (the group's own id is a cycle, refused before).
 void applyGroupKeys(Node &node, const QJsonObject &body, const Graph &graph)
 {
     const QJsonValue isGroup = body.value(QLatin1String("isGroup"));
@@ -184,7 +197,7 @@ void applyGroupKeys(Node &node, const QJsonObject &body, const Graph &graph)
         QStringList kept;
         for (const QJsonValue &member : members.toArray()) {
             const QString id = apiTrimmedText(member);
-            if (!id.isEmpty() && id != node.id && graph.nodes.contains(id) && !kept.contains(id))
+            if (!id.isEmpty() && graph.nodes.contains(id) && !kept.contains(id))
                 kept.append(id);
         }
         node.groupMembers = kept;
@@ -224,61 +237,123 @@ QStringList keptGroupKeys(const QJsonObject &body, const Node &applied, const No
 
 int apiCheckNodeUpdate(ApiRequest &request)
 {
-    // The save copies the main media into the project: only a file of the project itself (or
-    // a built-in picture) may be named, never any readable file of the machine.
+    // The save copies the main media into the project: only a file of the project itself, a
+    // built-in picture or a web link (kept as it is) may be named, never any readable file of
+    // the machine.
     const QString path = apiTrimmedText(request.body.value(QLatin1String("mediaPath")));
     if (path.isEmpty() || isResourcePath(path) || isBuiltInIconPath(path))
         return 0;
+    if (isLinkPath(path)) {
+        const QString scheme = path.section(QLatin1Char(':'), 0, 0).toLower();
+        return scheme == QLatin1String("http") || scheme == QLatin1String("https") ? 0 : 400;
+    }
     const QString file = QDir::isAbsolutePath(path) ? path : QDir(request.projectDir).filePath(path);
     return QFileInfo(file).isFile() && isInsideDir(file, request.projectDir) ? 0 : 400;
 }
 
+namespace {
+
+QString groupTr(const char *text)
+{
+    return QCoreApplication::translate("ApiRoutes", text);
+}
+
+// The ids the body lists under "groupMembers", trimmed, blanks left out.
+QStringList listedMembers(const QJsonObject &body)
+{
+    QStringList ids;
+    for (const QJsonValue &member : body.value(QLatin1String("groupMembers")).toArray()) {
+        const QString id = apiTrimmedText(member);
+        if (!id.isEmpty())
+            ids.append(id);
+    }
+    return ids;
+}
+
+} // namespace
+
 ApiReply apiUpdateNode(ApiRequest &request)
 {
     const QString id = request.item("id");
-    const auto node = request.graph.nodes.find(id);
-    if (node == request.graph.nodes.end())
+    if (!request.loadNode(id))
+        return ApiReply::failure(500);
+    if (!request.graph.nodes.contains(id))
         return ApiReply::failure(404);
     const QJsonObject body = request.body;
-    const QStringList updated = applyNodeFields(*node, body);
-    ApiReply reply = ApiReply::success(200, {{kIdKey, id}, {QStringLiteral("updated"), QJsonArray::fromStringList(updated)}});
+    const bool groupKeys = hasGroupKey(body);
+    // The nodes whose memberships the change may touch: the node, its members before and the
+    // members it names now, read so that their rows come out as a whole save writes them.
+    QStringList involved{id};
+    if (groupKeys) {
+        involved += request.graph.nodes.value(id).groupMembers;
+        involved += listedMembers(body);
+        involved.removeDuplicates();
+        for (const QString &other : std::as_const(involved)) {
+            if (!request.loadNode(other))
+                return ApiReply::failure(500);
+        }
+    }
+
+    Node &node = request.graph.nodes[id];
+    const QStringList fields = applyNodeFields(node, body);
+    QHash<QString, GroupFields> before;
+    for (const QString &other : std::as_const(involved)) {
+        const auto it = request.graph.nodes.constFind(other);
+        if (it != request.graph.nodes.cend())
+            before.insert(other, GroupFields(*it));
+    }
+    if (groupKeys) {
+        applyGroupKeys(node, body, request.graph);
+        if (node.isGroup) {
+            QHash<QString, QStringList> groups;
+            if (!request.records->readGroups(groups))
+                return ApiReply::failure(500);
+            const QStringList cycle = groupCycleThrough(id, node.groupMembers, [&groups](const QString &g) {
+                return groups.value(g);
+            });
+            if (!cycle.isEmpty()) {
+                return ApiReply::failure(400, groupTr("Le groupe « %1 » se contiendrait lui-même (%2) : "
+                                                      "un groupe ne peut pas contenir un groupe qui le contient.")
+                                                  .arg(id, cycle.join(QStringLiteral(" → "))));
+            }
+        }
+    }
+    const QStringList linkFields = applyNodeLinkFields(node, body);
+    const Node applied = node;
+
+    ApiReply reply = ApiReply::success(
+        200, {{kIdKey, id}, {QStringLiteral("updated"), QJsonArray::fromStringList(fields + linkFields)}});
     reply.edit = [id, body](Graph &graph) {
         const auto it = graph.nodes.find(id);
         if (it == graph.nodes.end())
             return false;
         applyNodeFields(*it, body);
+        applyNodeLinkFields(*it, body);
         return true;
     };
-    if (!hasGroupKey(body))
+    if (!groupKeys)
         return reply;
 
-    // Group keys: what the membership rows keep shows only in a read of the saved project.
-    QHash<QString, GroupFields> before;
-    for (const Node &n : std::as_const(request.graph.nodes))
-        before.insert(n.id, GroupFields(n));
-    applyGroupKeys(*node, body, request.graph);
-    const Node applied = *node;
-    reply.afterSave = [id, body, applied, before](ApiRequest &req, ApiReply &out) {
-        Graph read;
-        if (!req.store->loadGraph(read, req.projectDir))
-            return;
-        const auto readNode = read.nodes.constFind(id);
-        if (readNode == read.nodes.cend())
-            return;
-        QStringList listed = out.members.value(QStringLiteral("updated")).toVariant().toStringList();
-        listed += keptGroupKeys(body, applied, *readNode);
-        out.members.insert(QStringLiteral("updated"), QJsonArray::fromStringList(listed));
-        // The tabs take the group fields of every node whose membership changed.
+    // Group keys: what the membership rows keep shows only in a read of the written project.
+    reply.afterSave = [id, body, applied, before, involved, fields, linkFields](ApiRequest &req, ApiReply &out) {
         QHash<QString, GroupFields> changed;
-        for (const Node &n : std::as_const(read.nodes)) {
-            const GroupFields now(n);
-            const auto old = before.constFind(n.id);
+        QStringList kept;
+        for (const QString &other : involved) {
+            std::optional<Node> read;
+            if (!req.records->readNode(other, read) || !read)
+                continue;
+            if (other == id)
+                kept = keptGroupKeys(body, applied, *read);
+            const GroupFields now(*read);
+            const auto old = before.constFind(other);
             if (old == before.cend() || !(*old == now))
-                changed.insert(n.id, now);
+                changed.insert(other, now);
         }
-        const ApiEdit fields = out.edit;
-        out.edit = [fields, changed](Graph &graph) {
-            if (!fields(graph))
+        out.members.insert(QStringLiteral("updated"), QJsonArray::fromStringList(fields + kept + linkFields));
+        // The tabs take the group fields of every node whose membership changed.
+        const ApiEdit edit = out.edit;
+        out.edit = [edit, changed](Graph &graph) {
+            if (!edit(graph))
                 return false;
             for (auto it = changed.cbegin(); it != changed.cend(); ++it) {
                 const auto n = graph.nodes.find(it.key());
@@ -294,6 +369,8 @@ ApiReply apiUpdateNode(ApiRequest &request)
 ApiReply apiUpdateEdge(ApiRequest &request)
 {
     const QString id = request.item("id");
+    if (!request.loadEdge(id))
+        return ApiReply::failure(500);
     const auto edge = request.graph.edges.find(id);
     if (edge == request.graph.edges.end())
         return ApiReply::failure(404);
@@ -313,6 +390,8 @@ ApiReply apiUpdateEdge(ApiRequest &request)
 ApiReply apiDeleteEdge(ApiRequest &request)
 {
     const QString id = request.item("id");
+    if (!request.loadEdge(id))
+        return ApiReply::failure(500);
     if (!request.graph.edges.remove(id))
         return ApiReply::failure(404);
     ApiReply reply = ApiReply::success(200, {{kIdKey, id}});
@@ -323,26 +402,23 @@ ApiReply apiDeleteEdge(ApiRequest &request)
 ApiReply apiDeleteNode(ApiRequest &request)
 {
     const QString id = request.item("id");
+    if (!request.loadNode(id))
+        return ApiReply::failure(500);
     if (!request.graph.nodes.contains(id))
         return ApiReply::failure(404);
-    int removed = 0;
-    for (auto it = request.graph.edges.begin(); it != request.graph.edges.end();) {
-        if (it->src == id || it->dst == id) {
-            it = request.graph.edges.erase(it);
-            ++removed;
-        } else {
-            ++it;
-        }
+    // The relations that start or end at the node go with it: their ids are enough to delete
+    // them.
+    QStringList incident;
+    if (!request.records->edgeIdsOf(id, incident))
+        return ApiReply::failure(500);
+    for (const QString &edgeId : std::as_const(incident)) {
+        Edge stub;
+        stub.id = edgeId;
+        request.before.edges.insert(edgeId, stub);
     }
     request.graph.nodes.remove(id);
-    ApiReply reply = ApiReply::success(200, {{kIdKey, id}, {QStringLiteral("removed_edges"), removed}});
-    reply.afterSave = [id](ApiRequest &req, ApiReply &) {
-        // Exactly the store's folder of the node, and only when it lies in "nodes".
-        const QString nodes = QDir(req.projectDir).filePath(QStringLiteral("nodes"));
-        const QString folder = QDir(nodes).filePath(nodeFolderName(id));
-        if (QFileInfo(folder).isDir() && isInsideDir(folder, nodes) && QFileInfo(folder).canonicalFilePath() != QFileInfo(nodes).canonicalFilePath())
-            QDir(folder).removeRecursively();
-    };
+    // The store removes the node's folder once the deletion is written (ProjectRecords).
+    ApiReply reply = ApiReply::success(200, {{kIdKey, id}, {QStringLiteral("removed_edges"), int(incident.size())}});
     reply.edit = [id](Graph &graph) {
         if (!graph.nodes.contains(id))
             return false;

@@ -1,8 +1,7 @@
 #include "apiuploadroute.h"
 
 #include "model/projectpaths.h"
-#include "model/projectsummaries.h"
-#include "model/sqlprojectstore.h"
+#include "model/projectrecords.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -28,6 +27,23 @@ bool isDeviceName(const QString &fileName)
     return devices.contains(stem, Qt::CaseInsensitive);
 }
 
+// File systems take names of 255 bytes at most; a free name may add " (n)" to it.
+constexpr int kMaxFileNameBytes = 200;
+
+// `name` cut to kMaxFileNameBytes of UTF-8, its extension kept when it is short.
+QString shortenedFileName(const QString &name)
+{
+    if (name.toUtf8().size() <= kMaxFileNameBytes)
+        return name;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString suffix = dot > 0 && name.size() - dot <= 16 ? name.mid(dot) : QString();
+    QString stem = name.left(name.size() - suffix.size());
+    while (!stem.isEmpty() && (stem + suffix).toUtf8().size() > kMaxFileNameBytes) {
+        stem.chop(stem.size() >= 2 && stem.at(stem.size() - 1).isLowSurrogate() ? 2 : 1);
+    }
+    return stem + suffix;
+}
+
 } // namespace
 
 QString apiUploadFileName(const QString &filename, bool *fallback)
@@ -46,12 +62,12 @@ QString apiUploadFileName(const QString &filename, bool *fallback)
     const bool unusable = clean.isEmpty() || isDeviceName(clean);
     if (fallback)
         *fallback = unusable;
-    return unusable ? QStringLiteral("upload.bin") : clean;
+    return unusable ? QStringLiteral("upload.bin") : shortenedFileName(clean);
 }
 
 int apiStageUpload(ApiRequest &request)
 {
-    const QByteArray &bytes = request.http.body();
+    const QByteArray &bytes = request.rawBody;
     if (bytes.isEmpty())
         return 400;
     const QString dir = stagingDir(request);
@@ -70,6 +86,8 @@ int apiStageUpload(ApiRequest &request)
 ApiReply apiAddUploadedMedia(ApiRequest &request)
 {
     const QString id = request.item("id");
+    if (!request.loadNode(id))
+        return ApiReply::failure(500);
     const auto node = request.graph.nodes.find(id);
     if (node == request.graph.nodes.end())
         return ApiReply::failure(404);
@@ -77,8 +95,14 @@ ApiReply apiAddUploadedMedia(ApiRequest &request)
     bool fallback = false;
     const QString fileName = apiUploadFileName(request.item("filename"), &fallback);
     QString name = request.item("name");
-    if (name.isEmpty() && !fallback)
-        name = QFileInfo(fileName).completeBaseName();
+    if (name.isEmpty() && !fallback) {
+        // Named after the file as it was given, not as it is stored once shortened.
+        const QString given = request.item("filename");
+        const QString lastPart = given.mid(std::max(given.lastIndexOf(QLatin1Char('/')), given.lastIndexOf(QLatin1Char('\\'))) + 1);
+        name = QFileInfo(lastPart).completeBaseName().trimmed();
+        if (name.isEmpty())
+            name = QFileInfo(fileName).completeBaseName();
+    }
     if (name.isEmpty())
         name = QStringLiteral("media_%1").arg(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd_HHmmss")));
 
@@ -100,19 +124,19 @@ ApiReply apiAddUploadedMedia(ApiRequest &request)
 
     ApiReply reply = ApiReply::success(200, {{QStringLiteral("node_id"), id}, {QStringLiteral("name"), name}});
     reply.afterSave = [id, media](ApiRequest &req, ApiReply &out) {
-        // Where the save really put the file (a free name when another file had this one).
-        GraphSummary saved;
-        loadGraphSummary(req.store->database(), SummaryPart::Nodes | SummaryPart::NodeMedias, saved);
+        // Where the write put the file (a free name when another file had this one).
         Media stored = media;
         stored.file = QStringLiteral("nodes/%1/medias/%2").arg(nodeFolderName(id), QFileInfo(media.file).fileName());
-        const NodeSummary savedNode = saved.nodes.value(id);
-        for (const Media &m : savedNode.medias) {
-            if (m.name == media.name) {
-                stored.file = m.file;
-                stored.sha256 = m.sha256;
+        std::optional<Node> written;
+        if (req.records->readNode(id, written) && written) {
+            for (const Media &m : written->medias) {
+                if (m.name == media.name) {
+                    stored.file = m.file;
+                    stored.sha256 = m.sha256;
+                }
             }
         }
-        out.members.insert(QStringLiteral("stored"), stored.file);
+        out.members.insert(QStringLiteral("stored"), projectRelativePath(stored.file, req.projectDir));
         stored.file = resolveProjectPath(stored.file, req.projectDir);
         out.edit = [id, stored](Graph &graph) {
             const auto it = graph.nodes.find(id);

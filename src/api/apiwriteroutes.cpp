@@ -1,6 +1,7 @@
 #include "apiwriteroutes.h"
 
 #include "apibodyrules.h"
+#include "model/projectrecords.h"
 #include "model/recordids.h"
 
 namespace {
@@ -89,8 +90,9 @@ Edge edgeFromBody(const QJsonObject &body)
     return edge;
 }
 
-// The first attribute of that key gets the text (its id and key stay); none: a new one.
-void setAttributeText(QList<Attribute> &attrs, const QString &name, const QString &text)
+// The first attribute of that key gets the text (its id and key stay); none: a new one, under
+// `newId` so that every copy of the record names the same row.
+void setAttributeText(QList<Attribute> &attrs, const QString &name, const QString &text, const QString &newId)
 {
     for (Attribute &a : attrs) {
         if (a.key == name) {
@@ -98,10 +100,10 @@ void setAttributeText(QList<Attribute> &attrs, const QString &name, const QStrin
             return;
         }
     }
-    attrs.append(Attribute{newRecordId(), name, text});
+    attrs.append(Attribute{newId, name, text});
 }
 
-void setEdgeAttribute(Edge &edge, const QString &name, const QVariant &value)
+void setEdgeAttribute(Edge &edge, const QString &name, const QVariant &value, const QString &newId)
 {
     // A relation that holds its attributes in the map alone (one the API or a component made
     // in an open tab) gets its list from the map first, the rows the store writes for it: once
@@ -111,7 +113,17 @@ void setEdgeAttribute(Edge &edge, const QString &name, const QVariant &value)
             edge.attrs.append(Attribute{newRecordId(), it.key(), it.value().toString()});
     }
     edge.attrMap.insert(name, value);
-    setAttributeText(edge.attrs, name, value.toString());
+    setAttributeText(edge.attrs, name, value.toString(), newId);
+}
+
+// A node (relation) id that the project does not hold yet: the one given, else one more draw.
+bool freshId(ApiRequest &request, bool node, QString &id)
+{
+    bool taken = false;
+    const bool read = node ? request.records->nodeExists(id, taken) : request.records->edgeExists(id, taken);
+    if (read && taken)
+        id = newRecordId();
+    return read;
 }
 
 } // namespace
@@ -119,8 +131,8 @@ void setEdgeAttribute(Edge &edge, const QString &name, const QVariant &value)
 ApiReply apiCreateNode(ApiRequest &request)
 {
     Node node = nodeFromBody(request.body);
-    if (request.graph.nodes.contains(node.id))
-        node.id = newRecordId();
+    if (!freshId(request, true, node.id))
+        return ApiReply::failure(500);
     request.graph.nodes.insert(node.id, node);
     ApiReply reply = ApiReply::success(201, {{kId, node.id}});
     reply.edit = [node](Graph &graph) {
@@ -142,10 +154,18 @@ int apiCheckNewEdge(ApiRequest &request)
 ApiReply apiCreateEdge(ApiRequest &request)
 {
     Edge edge = edgeFromBody(request.body);
-    if (!request.graph.nodes.contains(edge.src) || !request.graph.nodes.contains(edge.dst))
+    bool srcExists = false;
+    bool dstExists = false;
+    if (!request.records->nodeExists(edge.src, srcExists) || !request.records->nodeExists(edge.dst, dstExists))
+        return ApiReply::failure(500);
+    if (!srcExists || !dstExists)
         return ApiReply::failure(400);
-    if (request.graph.edges.contains(edge.id))
-        edge.id = newRecordId();
+    if (!freshId(request, false, edge.id))
+        return ApiReply::failure(500);
+    // The rows the store writes for the attribute map, with their ids, so that the open tabs
+    // hold the same rows.
+    for (auto it = edge.attrMap.cbegin(); it != edge.attrMap.cend(); ++it)
+        edge.attrs.append(Attribute{newRecordId(), it.key(), it.value().toString()});
     request.graph.edges.insert(edge.id, edge);
     ApiReply reply = ApiReply::success(201, {{kId, edge.id}});
     reply.edit = [edge](Graph &graph) {
@@ -165,18 +185,21 @@ int apiCheckAttribute(ApiRequest &request)
 ApiReply apiSetNodeAttribute(ApiRequest &request)
 {
     const QString id = request.item("id");
+    if (!request.loadNode(id))
+        return ApiReply::failure(500);
     const auto node = request.graph.nodes.find(id);
     if (node == request.graph.nodes.end())
         return ApiReply::failure(404);
     const QString name = apiTrimmedText(request.body.value(QLatin1String("name")));
     const QString text = apiAttributeText(request.body.value(QLatin1String("value")));
-    setAttributeText(node->attrs, name, text);
+    const QString newId = newRecordId();
+    setAttributeText(node->attrs, name, text, newId);
     ApiReply reply = ApiReply::success(200, {{kId, id}, {QStringLiteral("name"), name}, {QStringLiteral("value"), text}});
-    reply.edit = [id, name, text](Graph &graph) {
+    reply.edit = [id, name, text, newId](Graph &graph) {
         const auto it = graph.nodes.find(id);
         if (it == graph.nodes.end())
             return false;
-        setAttributeText(it->attrs, name, text);
+        setAttributeText(it->attrs, name, text, newId);
         return true;
     };
     return reply;
@@ -185,19 +208,22 @@ ApiReply apiSetNodeAttribute(ApiRequest &request)
 ApiReply apiSetEdgeAttribute(ApiRequest &request)
 {
     const QString id = request.item("id");
+    if (!request.loadEdge(id))
+        return ApiReply::failure(500);
     const auto edge = request.graph.edges.find(id);
     if (edge == request.graph.edges.end())
         return ApiReply::failure(404);
     const QString name = apiTrimmedText(request.body.value(QLatin1String("name")));
     const QVariant value = apiAttributeValue(request.body.value(QLatin1String("value")));
-    setEdgeAttribute(*edge, name, value);
+    const QString newId = newRecordId();
+    setEdgeAttribute(*edge, name, value, newId);
     ApiReply reply = ApiReply::success(
         200, {{kId, id}, {QStringLiteral("name"), name}, {QStringLiteral("value"), QJsonValue::fromVariant(value)}});
-    reply.edit = [id, name, value](Graph &graph) {
+    reply.edit = [id, name, value, newId](Graph &graph) {
         const auto it = graph.edges.find(id);
         if (it == graph.edges.end())
             return false;
-        setEdgeAttribute(*it, name, value);
+        setEdgeAttribute(*it, name, value, newId);
         return true;
     };
     return reply;

@@ -34,6 +34,7 @@ class QDialog;
 class QJsonArray;
 class QMenu;
 class QTabWidget;
+class ProjectLock;
 class QTimer;
 class TimelineWidget;
 struct Node;
@@ -255,6 +256,9 @@ private:
                              const QString &title);
     // False, with the status text, while a script component runs on `dbPath`.
     bool saveTabInto(TabContext *tab, const QString &dbPath, const QString &projectDir);
+    // Takes the database's write lock, waiting (with a progress window that can stop the wait)
+    // while an API write holds it.
+    bool waitForProjectLock(ProjectLock &lock, TabContext *tab);
     // The per-tab connections of the commands below (background menu, axis, dropped files).
     void connectTabCommands(TabContext *tab);
 
@@ -552,6 +556,10 @@ public:
 
 private:
     void flushApiChanges();
+    // Before a save of the tab: the changes the API has made so far, the tab's included.
+    void applyPendingApiChanges(TabContext *tab);
+    // Makes the pending changes of every tab (or of `only`) that no component run holds.
+    void applyApiChangesTo(TabContext *only);
 
     struct PendingApiChange
     {

@@ -145,6 +145,19 @@ void MainWindow::flushApiChanges()
         apiChangeTimer_->start(kApiChangeRetryMs);
         return;
     }
+    applyApiChangesTo(nullptr);
+}
+
+void MainWindow::applyPendingApiChanges(TabContext *tab)
+{
+    // The API hands its changes over through the event queue: take those sent so far.
+    if (apiServer_)
+        QCoreApplication::sendPostedEvents(apiServer_);
+    applyApiChangesTo(tab);
+}
+
+void MainWindow::applyApiChangesTo(TabContext *only)
+{
     QList<TabContext *> changed;
     QList<PendingApiChange> waiting;
     QSet<const GraphView *> held;
@@ -157,7 +170,8 @@ void MainWindow::flushApiChanges()
         if (!tab)
             continue; // the tab was closed
         // A component run writes into the graph: its changes wait, in their order.
-        if (held.contains(tab->view) || ComponentUtils::ComponentProgressDialog::isGraphHeld(&tab->graph)) {
+        if ((only && tab != only) || held.contains(tab->view)
+            || ComponentUtils::ComponentProgressDialog::isGraphHeld(&tab->graph)) {
             held.insert(tab->view);
             waiting.append(pending);
             continue;
@@ -173,6 +187,6 @@ void MainWindow::flushApiChanges()
     pendingApiChanges_ = waiting;
     for (TabContext *tab : std::as_const(changed))
         connectSceneItems(tab);
-    if (!waiting.isEmpty())
+    if (!waiting.isEmpty() && apiChangeTimer_ && !apiChangeTimer_->isActive())
         apiChangeTimer_->start(kApiChangeRetryMs);
 }

@@ -6,6 +6,7 @@
 #include "canvas/graphscene.h"
 #include "canvas/graphview.h"
 #include "canvas/sceneprojectstore.h"
+#include "model/projectlock.h"
 #include "model/storeerrors.h"
 #include "ui/dialogseam.h"
 
@@ -120,11 +121,16 @@ bool MainWindow::loadDatabaseIntoTab(TabContext *tab, const QString &dbPath,
                        tr("Base introuvable:\n%1").arg(dbPath));
         return false;
     }
-    // Opening creates the tables that are missing.
+    // Opening changes nothing in the file: another program's database, or an empty file, is
+    // refused rather than turned into a project.
     SceneProjectStore store(dbPath);
     QString error;
-    if (!store.open(&error)) {
-        showMessageBox(this, QMessageBox::Critical, tr("Erreur BDD"), withStoreExplanation(error));
+    if (!store.openExisting(&error)) {
+        const QString text = error != SqlProjectStore::notProjectText()
+            ? withStoreExplanation(error)
+            : tr("%1\nChoisissez le fichier « .kalvio.db » d’un projet enregistré par Kalvio.\n\n%2")
+                  .arg(error, QDir::toNativeSeparators(dbPath));
+        showMessageBox(this, QMessageBox::Critical, tr("Erreur BDD"), text);
         return false;
     }
     // A drawing in progress has its preview on the scene, which the load may empty.
@@ -154,10 +160,35 @@ bool MainWindow::loadDatabaseIntoTab(TabContext *tab, const QString &dbPath,
     // The loaded graph in sight, wherever the tab's view looked before.
     fitTabView(tab);
     markTabSaved(tab);
+    // The load mended the graph (a group that contained itself): the tab now differs from
+    // its file until it is saved.
+    if (!store.loadNotes().isEmpty()) {
+        markTabChanged(tab);
+        showMessageBox(this, QMessageBox::Warning, tr("Ouverture du projet"),
+                       tr("Des groupes de ce projet se contenaient eux-mêmes : leurs nœuds étaient "
+                          "cachés. Kalvio les a séparés ; enregistrez le projet pour garder la "
+                          "correction.\n\n%1")
+                           .arg(store.loadNotes().join(QLatin1Char('\n'))));
+    }
     saveAction_->setEnabled(true);
     setEntryEnabled(reloadAction_, true);
     tabWidget_->setTabText(tabIndexOf(tab), title);
     statusBar()->showMessage(tr("Projet chargé: %1").arg(dbPath), 3000);
+    return true;
+}
+
+bool MainWindow::waitForProjectLock(ProjectLock &lock, TabContext *tab)
+{
+    if (lock.tryLock())
+        return true;
+    // An API write is short; a large upload may take longer: the wait can be stopped.
+    LongTaskProgress window(this, tr("Enregistrement du projet"), true, &tab->graph, 1000);
+    while (!lock.tryLock(50)) {
+        if (!window.update(tr("Attente de la fin d’une écriture de l’API…"))) {
+            statusBar()->showMessage(tr("Enregistrement annulé"), 3000);
+            return false;
+        }
+    }
     return true;
 }
 
@@ -170,9 +201,15 @@ bool MainWindow::saveTabInto(TabContext *tab, const QString &dbPath, const QStri
                                  5000);
         return false;
     }
+    // An API write on this database finishes first; the API waits for the save in turn.
+    ProjectLock lock(dbPath);
+    if (!waitForProjectLock(lock, tab))
+        return false;
+    // Changes the API made and the tab has not taken yet go into this save too.
+    applyPendingApiChanges(tab);
     SceneProjectStore store(dbPath);
     QString error;
-    if (!store.open(&error)) {
+    if (!store.openForSaving(&error)) {
         showMessageBox(this, QMessageBox::Warning, tr("Sauvegarde"),
                        withStoreExplanation(tr("Base indisponible: %1").arg(error)));
         return false;

@@ -3,6 +3,7 @@
 #include "graphscene.h"
 #include "groupshapeitem.h"
 #include "mapitem.h"
+#include "model/projectfiles.h"
 #include "model/projectpaths.h"
 #include "model/recordids.h"
 #include "model/sqlvalues.h"
@@ -206,12 +207,9 @@ void deleteAllItems(GraphScene *scene)
 bool SceneProjectStore::saveAll(const Graph &graph, GraphScene *scene, const QString &projectDir,
                                 QString *error)
 {
-    if (!saveGraph(graph, projectDir, error)) {
-        if (error && error->isEmpty())
-            *error = QStringLiteral("saveGraph() a échoué (voir logs).");
-        return false;
-    }
-    const bool saved = runInTransaction([&] {
+    // One transaction: a crash or a failure anywhere leaves the graph, the images and the
+    // shapes of the previous save together.
+    const bool saved = saveGraphWith(graph, projectDir, error, [&](ProjectFiles &) {
         if (!clearSceneTables(error)) {
             qWarning() << "[SQL] clearSceneTables failed";
             return false;
@@ -228,7 +226,7 @@ bool SceneProjectStore::saveAll(const Graph &graph, GraphScene *scene, const QSt
     });
     // A failed BEGIN or COMMIT leaves no text of its own.
     if (!saved && error && error->isEmpty())
-        *error = tr("Les images et les formes n'ont pas pu être enregistrées (voir logs).");
+        *error = QStringLiteral("saveGraph() a échoué (voir logs).");
     return saved;
 }
 
@@ -319,11 +317,8 @@ bool SceneProjectStore::saveMaps(GraphScene *scene, const QString &projectDir, Q
         const QString id = item->id().trimmed().isEmpty() ? newRecordId() : item->id();
         // Ids come from project files: one that is no plain file name gets a folder name that
         // stays inside "maps".
+        // Made by the copy of the image, when there is one to copy.
         const QString imageDir = mapsDir + QLatin1Char('/') + nodeFolderName(id);
-        if (!QDir().mkpath(imageDir)) {
-            setError(error, tr("Impossible de créer: %1").arg(imageDir));
-            return false;
-        }
         if (!storeProjectFile(item->imagePath().trimmed(), imageDir, projectDir, &stored, error,
                               QString(), QStringLiteral("image.png")))
             return false;
@@ -419,7 +414,10 @@ bool SceneProjectStore::loadAll(Graph &graph, GraphScene *scene, const QString &
         return false;
     QList<ShapeRow> shapes;
     QList<MapRow> maps;
-    if (scene && (!readShapes(database(), shapes, error) || !readMaps(database(), projectDir, maps, error)))
+    // Opening makes no table: a project without images or shapes may lack their tables.
+    if (scene && hasTable(QStringLiteral("shapes")) && !readShapes(database(), shapes, error))
+        return false;
+    if (scene && hasTable(QStringLiteral("maps")) && !readMaps(database(), projectDir, maps, error))
         return false;
     // Everything is read: from here on nothing can fail.
     if (scene) {

@@ -12,8 +12,8 @@ class SceneProjectStore : public SqlProjectStore
 public:
     using SqlProjectStore::SqlProjectStore;
 
-    // Saves the graph (its own transaction), then the images and shapes in a second one; when
-    // the second fails the new graph stays saved with the previous images and shapes.
+    // Saves the graph, the images and the shapes in one transaction: a failure or a crash
+    // leaves the whole previous project, files included (see saveGraph).
     bool saveAll(const Graph &graph, GraphScene *scene, const QString &projectDir,
                  QString *error = nullptr);
     // Reads the graph, the shapes and the images first; only when all of it was read are the

@@ -86,6 +86,11 @@ QStringList checkGraph(const Graph &graph)
                 problems.append(QStringLiteral("%1 lists the member %2, whose parent group is '%3'")
                                     .arg(what, member, it->parentGroup));
         }
+        if (n.isGroup) {
+            const QStringList cycle = groupCycleThrough(graph, key, n.groupMembers);
+            if (!cycle.isEmpty())
+                problems.append(QStringLiteral("%1 contains itself through %2").arg(what, cycle.join(QStringLiteral(" > "))));
+        }
         for (const QString &bridge : bridgeRelationIds(n)) {
             if (!graph.edges.contains(bridge))
                 problems.append(QStringLiteral("%1 records the bridge %2, which is not a relation").arg(what, bridge));

@@ -14,5 +14,6 @@
 //   of one of the list's rows of that key, and, when the list is not empty, no key the list
 //   lacks (the store saves the list alone then);
 // - each id a group's "bridge_edges" attribute records names a relation of the graph;
+// - no group contains itself, directly or through other groups;
 // - no node or relation holds the same (key, value) attribute twice.
 QStringList checkGraph(const Graph &graph);

@@ -2,6 +2,7 @@
 
 #include "recordids.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QPair>
 #include <QSet>
@@ -201,7 +202,7 @@ QStringList addNodesToGroup(Graph &graph, const QStringList &ids, const QString 
         if (id == groupId)
             continue;
         const auto it = graph.nodes.find(id);
-        if (it == graph.nodes.end())
+        if (it == graph.nodes.end() || !groupCycleThrough(graph, groupId, {id}).isEmpty())
             continue;
         const QString former = it->parentGroup;
         if (!former.isEmpty() && former != groupId)
@@ -293,4 +294,117 @@ Graph groupSubgraph(const Graph &graph, const QString &groupId)
             part.edges.insert(it.key(), *it);
     }
     return part;
+}
+
+QStringList groupCycleThrough(const QString &groupId, const QStringList &members,
+                              const std::function<QStringList(const QString &groupId)> &membersOf)
+{
+    // Depth first from each member, remembering how each group was reached.
+    QHash<QString, QString> reachedFrom;
+    QStringList stack;
+    for (const QString &member : members) {
+        if (reachedFrom.contains(member))
+            continue;
+        reachedFrom.insert(member, groupId);
+        stack.append(member);
+    }
+    while (!stack.isEmpty()) {
+        const QString current = stack.takeLast();
+        if (current == groupId) {
+            QStringList chain{groupId};
+            for (QString at = reachedFrom.value(current); at != groupId; at = reachedFrom.value(at))
+                chain.prepend(at);
+            chain.prepend(groupId);
+            return chain;
+        }
+        const QStringList inside = membersOf(current);
+        for (auto it = inside.crbegin(); it != inside.crend(); ++it) {
+            if (!reachedFrom.contains(*it)) {
+                reachedFrom.insert(*it, current);
+                stack.append(*it);
+            }
+        }
+    }
+    return {};
+}
+
+QStringList groupCycleThrough(const Graph &graph, const QString &groupId, const QStringList &members)
+{
+    return groupCycleThrough(groupId, members, [&graph](const QString &id) {
+        const auto it = graph.nodes.constFind(id);
+        return it != graph.nodes.cend() && it->isGroup ? it->groupMembers : QStringList();
+    });
+}
+
+namespace {
+
+QString groupCycleTr(const char *text)
+{
+    return QCoreApplication::translate("GroupOperations", text);
+}
+
+// "« label »", or the id when the node has no label.
+QString quotedNodeName(const Graph &graph, const QString &id)
+{
+    const QString label = graph.nodes.value(id).label.trimmed();
+    return QStringLiteral("« %1 »").arg(label.isEmpty() ? id : label);
+}
+
+} // namespace
+
+QStringList breakGroupCycles(Graph &graph)
+{
+    QStringList groups;
+    for (const Node &n : std::as_const(graph.nodes)) {
+        if (n.isGroup)
+            groups.append(n.id);
+    }
+    std::sort(groups.begin(), groups.end());
+    enum class Mark { Open, Done };
+    QHash<QString, Mark> marks;
+    QStringList removed;
+    // Iterative depth first walk; a member met while still open closes a cycle.
+    for (const QString &root : std::as_const(groups)) {
+        if (marks.contains(root))
+            continue;
+        struct Frame
+        {
+            QString id;
+            qsizetype next = 0;
+        };
+        QList<Frame> path{{root, 0}};
+        marks.insert(root, Mark::Open);
+        while (!path.isEmpty()) {
+            Frame &top = path.last();
+            Node &group = graph.nodes[top.id];
+            if (!group.isGroup || top.next >= group.groupMembers.size()) {
+                marks.insert(top.id, Mark::Done);
+                path.removeLast();
+                continue;
+            }
+            const QString member = group.groupMembers.at(top.next);
+            const auto mark = marks.constFind(member);
+            if (mark != marks.cend() && *mark == Mark::Open) {
+                // The groups of the cycle open, so that every node of it shows.
+                const auto first = std::find_if(path.cbegin(), path.cend(), [&member](const Frame &f) { return f.id == member; });
+                for (auto f = first; f != path.cend(); ++f)
+                    graph.nodes[f->id].expanded = true;
+                group.groupMembers.removeAt(top.next);
+                const auto it = graph.nodes.find(member);
+                if (it != graph.nodes.end() && it->parentGroup == top.id) {
+                    it->parentGroup.clear();
+                    it->groupOffset = QPointF();
+                }
+                removed.append(groupCycleTr("%1 retiré du groupe %2, qu'il contenait déjà.")
+                                   .arg(quotedNodeName(graph, member), quotedNodeName(graph, top.id)));
+                continue;
+            }
+            ++top.next;
+            if (mark == marks.cend() && graph.nodes.contains(member)) {
+                marks.insert(member, Mark::Open);
+                path.append({member, 0});
+            }
+        }
+    }
+    return removed;
 }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The group routines of a graph, shared by the canvas background menu and the group commands
 // so that both leave the same graph behind.
 //
@@ -39,8 +41,8 @@ Node makeGroupNode(const Graph &graph, const QList<GroupMember> &members);
 // members as addNodesToGroup does; the number of bridge relations made.
 int insertGroupNode(Graph &graph, Node group);
 
-// Adds the nodes `ids` to the existing group `groupId`: ids the graph does not hold and the
-// group's own id are passed over; a node leaves its former group's member list; each node
+// Adds the nodes `ids` to the existing group `groupId`: ids the graph does not hold, the
+// group's own id and groups that contain it (a cycle, groupCycleThrough) are passed over; a node leaves its former group's member list; each node
 // takes the group as parent with its offset from the group's position; the member list is
 // made distinct; then the bridges the group lacks are added. The new bridges' ids; nothing
 // when `groupId` names no group node.
@@ -76,3 +78,20 @@ bool collapseGroup(Graph &graph, const QString &groupId);
 // own, without parent group and with a zero offset, with the relations whose two ends are
 // members. Empty when `groupId` names no group node.
 Graph groupSubgraph(const Graph &graph, const QString &groupId);
+
+// Group cycles. A group may not contain itself, directly or through the groups it contains:
+// the canvas hides the members of a collapsed group, so a cycle hides all of its groups.
+
+// The chain by which the group `groupId` would contain itself with `members` as its members:
+// the group, the groups on the way and the group again ("C", "B", "C"); empty when it would
+// not. The members of the other groups come from `membersOf`.
+QStringList groupCycleThrough(const QString &groupId, const QStringList &members,
+                              const std::function<QStringList(const QString &groupId)> &membersOf);
+// The same on a graph, whose groups are its group nodes and their member lists.
+QStringList groupCycleThrough(const Graph &graph, const QString &groupId, const QStringList &members);
+
+// Breaks every cycle of the graph's groups: the member that closes a cycle leaves the list of
+// the group that names it (and that group as its parent), and the groups of the cycle are
+// expanded so that all their nodes show. One French line per membership removed; none for a
+// graph without cycles. Groups are walked in the order of their ids.
+QStringList breakGroupCycles(Graph &graph);

@@ -131,16 +131,21 @@ QString nodeFolderName(const QString &nodeId)
     return base + QLatin1Char('~') + QString::fromLatin1(hash.left(16));
 }
 
-QString uniqueFileName(const QString &fileName, const QSet<QString> &taken)
+QString numberedFileName(const QString &fileName, int n)
 {
-    if (!taken.contains(fileName.toLower()))
+    if (n < 2)
         return fileName;
     // The number goes before the last suffix: "report (2).pdf"; ".hidden (2)".
     const QString completeBase = QFileInfo(fileName).completeBaseName();
     const QString stem = completeBase.isEmpty() ? fileName : completeBase;
     const QString suffix = fileName.mid(stem.size());
-    for (int n = 2;; ++n) {
-        const QString candidate = QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(suffix);
+    return QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(suffix);
+}
+
+QString uniqueFileName(const QString &fileName, const QSet<QString> &taken)
+{
+    for (int n = 1;; ++n) {
+        const QString candidate = numberedFileName(fileName, n);
         if (!taken.contains(candidate.toLower()))
             return candidate;
     }

@@ -38,3 +38,5 @@ QString nodeFolderName(const QString &nodeId);
 // `fileName`, or "name (2).ext", "name (3).ext", ... when the lower-cased name is already in
 // `taken` (case is ignored so that the result is unique on every file system).
 QString uniqueFileName(const QString &fileName, const QSet<QString> &taken);
+// The `n`th name of that series: `fileName` itself for n below 2, else "name (n).ext".
+QString numberedFileName(const QString &fileName, int n);

@@ -157,3 +157,45 @@ bool loadGraphSummary(const QSqlDatabase &db, SummaryParts parts, GraphSummary &
     }
     return true;
 }
+
+bool loadAttributeMatches(const QSqlDatabase &db, bool relations, const QString &key, const QString &value,
+                          GraphSummary &summary, QString *error)
+{
+    summary = GraphSummary();
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    // Exact texts: SQLite's own comparison of texts is the one of QString.
+    const QString sql = relations
+        ? QStringLiteral("SELECT id,src,dst,label,type,direction FROM edges WHERE id IN (SELECT a.edge_id FROM "
+                         "edge_attrs a WHERE a.k = ? AND (? = '' OR a.v = ?) AND NOT EXISTS (SELECT 1 FROM "
+                         "edge_attrs b WHERE b.edge_id = a.edge_id AND b.k = a.k AND b.rowid < a.rowid)) ORDER BY rowid")
+        : QStringLiteral("SELECT id,label,type FROM nodes WHERE id IN (SELECT node_id FROM node_attrs WHERE k = ? "
+                         "AND (? = '' OR v = ?)) ORDER BY rowid");
+    const QString v = value.isNull() ? QStringLiteral("") : value;
+    if (!query.prepare(sql)) {
+        if (error)
+            *error = query.lastError().text();
+        return false;
+    }
+    query.addBindValue(key);
+    query.addBindValue(v);
+    query.addBindValue(v);
+    if (!query.exec()) {
+        if (error)
+            *error = query.lastError().text();
+        return false;
+    }
+    while (query.next()) {
+        if (relations) {
+            EdgeSummary edge{textOf(query, 0), textOf(query, 1), textOf(query, 2), textOf(query, 3),
+                             textOf(query, 4), directionFromName(textOf(query, 5)), {}};
+            const QString id = edge.id;
+            summary.edges.insert(id, std::move(edge));
+        } else {
+            NodeSummary node{textOf(query, 0), textOf(query, 1), textOf(query, 2), {}, {}};
+            const QString id = node.id;
+            summary.nodes.insert(id, std::move(node));
+        }
+    }
+    return true;
+}

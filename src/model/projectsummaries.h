@@ -68,3 +68,10 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(SummaryParts)
 // Fills `summary` (emptied first) with the parts asked for; false with the driver's text on a
 // failed query.
 bool loadGraphSummary(const QSqlDatabase &db, SummaryParts parts, GraphSummary &summary, QString *error = nullptr);
+
+// The nodes, or the relations, holding an attribute named `key` and, when `value` is not
+// empty, of that value (for a relation, the first value of that name, the one its attribute map
+// holds): only their rows are read, into `summary` (emptied first), with the columns of
+// SummaryPart::Nodes (Edges). False with the driver's text on a failed query.
+bool loadAttributeMatches(const QSqlDatabase &db, bool relations, const QString &key, const QString &value,
+                          GraphSummary &summary, QString *error = nullptr);

@@ -1,10 +1,13 @@
 #include "sqlprojectstore.h"
 
 #include "filedigest.h"
+#include "groupoperations.h"
+#include "projectfiles.h"
 #include "projectpaths.h"
 #include "recordids.h"
 #include "sqlvalues.h"
 #include "storeerrors.h"
+#include "storerows.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -54,12 +57,6 @@ const char *const schemaStatements[] = {
     "CREATE TABLE IF NOT EXISTS scene_options(key TEXT PRIMARY KEY, value TEXT)",
 };
 
-// Investigation links (a node that opens another project) came after the schema above: the
-// table is made by the first save, so that opening an older project changes nothing in it.
-const char *const createLinksSql =
-    "CREATE TABLE IF NOT EXISTS node_links(node_id TEXT PRIMARY KEY, is_link INTEGER, path TEXT, "
-    "FOREIGN KEY(node_id) REFERENCES nodes(id) ON DELETE CASCADE)";
-
 const char *const insertNodeSql =
     "INSERT INTO nodes(id,label,type,shape,color,size,media_path,description,valid_start,"
     "valid_end,show_label,anchored,visible,hypothesis,x,y,geo_lat,geo_lon) "
@@ -68,143 +65,21 @@ const char *const insertEdgeSql =
     "INSERT INTO edges(id,src,dst,label,show_label,hypothesis,type,direction,description,"
     "valid_start,valid_end,color,width,visible) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
 
-bool isBlank(const QString &text)
-{
-    for (QChar c : text) {
-        if (!c.isSpace())
-            return false;
-    }
-    return true;
-}
-
-QVariant optionalReal(const std::optional<double> &value)
-{
-    return value ? QVariant(*value) : QVariant();
-}
-
-
 void setErrorIfEmpty(QString *error, const QString &text)
 {
     if (error && error->isEmpty())
         *error = text;
 }
 
-bool prepare(QSqlQuery &query, const char *statement, QString *error)
+void bindValues(QSqlQuery &query, const QVariantList &values)
 {
-    if (query.prepare(QString::fromLatin1(statement)))
-        return true;
-    setError(error, query.lastError().text());
-    return false;
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values.at(i));
 }
-
-bool execPrepared(QSqlQuery &query, QString *error)
-{
-    if (query.exec())
-        return true;
-    setError(error, query.lastError().text());
-    return false;
-}
-
-// Prepares, binds `values` in order and executes; the driver's text on failure.
-bool execWith(QSqlQuery &query, const QString &statement, const QVariantList &values, QString *error)
-{
-    if (!query.prepare(statement)) {
-        setError(error, query.lastError().text());
-        return false;
-    }
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    return execPrepared(query, error);
-}
-
-// Makes the folder exist; `mayExist` false skips the look-up for a folder known to be new.
-bool makeFolder(const QString &path, bool mayExist)
-{
-    if (mayExist && QFileInfo(path).isDir())
-        return true;
-    return QDir().mkpath(path);
-}
-
-// Row ids of one attribute table for one save. Copies of a record (a pasted or cloned node)
-// keep the ids of their attributes; the second use of an id gets a fresh one instead of
-// failing the whole save on the primary key.
-class AttributeRowIds
-{
-public:
-    explicit AttributeRowIds(qsizetype expected) { used_.reserve(expected); }
-
-    QString take(const Attribute &attr)
-    {
-        QString id = isBlank(attr.id) ? newRecordId() : attr.id;
-        if (used_.contains(id))
-            id = newRecordId();
-        used_.insert(id);
-        return id;
-    }
-
-private:
-    QSet<QString> used_;
-};
-
-// Indexes of the attributes of one owner to write: an exact (key, value) repeat is written once,
-// as the table allows one row per owner, key and value.
-QVarLengthArray<qsizetype, 16> distinctAttributes(const QList<Attribute> &attrs)
-{
-    QVarLengthArray<qsizetype, 16> kept;
-    constexpr qsizetype scanLimit = 16;
-    if (attrs.size() <= scanLimit) {
-        for (qsizetype i = 0; i < attrs.size(); ++i) {
-            bool seen = false;
-            for (qsizetype j : kept) {
-                if (attrs.at(j).key == attrs.at(i).key && attrs.at(j).value == attrs.at(i).value) {
-                    seen = true;
-                    break;
-                }
-            }
-            if (!seen)
-                kept.append(i);
-        }
-        return kept;
-    }
-    QSet<QPair<QString, QString>> seen;
-    seen.reserve(attrs.size());
-    for (qsizetype i = 0; i < attrs.size(); ++i) {
-        const auto pair = qMakePair(attrs.at(i).key, attrs.at(i).value);
-        if (!seen.contains(pair)) {
-            seen.insert(pair);
-            kept.append(i);
-        }
-    }
-    return kept;
-}
-
-bool writeAttributeRows(QSqlQuery &insert, AttributeRowIds &ids, const QString &ownerId,
-                        const QList<Attribute> &attrs, QString *error)
-{
-    for (qsizetype i : distinctAttributes(attrs)) {
-        const Attribute &attr = attrs.at(i);
-        insert.bindValue(0, ids.take(attr));
-        insert.bindValue(1, ownerId);
-        insert.bindValue(2, attr.key);
-        insert.bindValue(3, attr.value);
-        if (!execPrepared(insert, error))
-            return false;
-    }
-    return true;
-}
-
 
 bool flagOf(const QSqlQuery &query, int column)
 {
     return query.value(column).toInt() != 0;
-}
-
-std::optional<double> optionalRealOf(const QSqlQuery &query, int column)
-{
-    const QVariant v = query.value(column);
-    if (v.isNull())
-        return std::nullopt;
-    return v.toDouble();
 }
 
 } // namespace
@@ -241,18 +116,82 @@ bool SqlProjectStore::open(QString *error)
         setError(error, QStringLiteral("SQLite open failed: ") + db_.lastError().text());
         return false;
     }
-    {
-        QSqlQuery query(db_);
-        execPragma(query, "PRAGMA journal_mode=DELETE", error);
-        execPragma(query, "PRAGMA foreign_keys=ON", error);
-        execPragma(query, "PRAGMA synchronous=NORMAL", error);
-    }
+    setPragmas(error);
     QString schemaError;
     if (!initSchema(&schemaError)) {
         setError(error, QStringLiteral("initSchema() failed: ") + schemaError);
         return false;
     }
     return true;
+}
+
+bool SqlProjectStore::openExisting(QString *error)
+{
+    if (db_.isOpen())
+        return isKalvioProject(error);
+    // SQLite would make an empty database of a missing file.
+    if (!QFileInfo(dbPath_).isFile()) {
+        setError(error, tr("Base introuvable : %1").arg(dbPath_));
+        return false;
+    }
+    if (!db_.open()) {
+        setError(error, QStringLiteral("SQLite open failed: ") + db_.lastError().text());
+        return false;
+    }
+    if (!isKalvioProject(error)) {
+        db_.close();
+        return false;
+    }
+    setPragmas(error);
+    return true;
+}
+
+bool SqlProjectStore::isKalvioProject(QString *error)
+{
+    QSqlQuery query(db_);
+    if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"))) {
+        // Not SQLite at all ("file is not a database"): the driver's text says it.
+        setError(error, query.lastError().text());
+        return false;
+    }
+    QSet<QString> tables;
+    while (query.next())
+        tables.insert(query.value(0).toString());
+    for (const char *table : {"nodes", "node_attrs", "node_medias", "group_members", "edges", "edge_attrs"}) {
+        if (!tables.contains(QLatin1String(table))) {
+            setError(error, notProjectText());
+            return false;
+        }
+    }
+    return true;
+}
+
+QString SqlProjectStore::notProjectText()
+{
+    return tr("Ce fichier n'est pas un projet Kalvio.");
+}
+
+bool SqlProjectStore::openForSaving(QString *error)
+{
+    const QFileInfo file(dbPath_);
+    if (!file.exists() || file.size() == 0)
+        return open(error);
+    if (!openExisting(error))
+        return false;
+    QString schemaError;
+    if (!initSchema(&schemaError)) {
+        setError(error, QStringLiteral("initSchema() failed: ") + schemaError);
+        return false;
+    }
+    return true;
+}
+
+void SqlProjectStore::setPragmas(QString *error)
+{
+    QSqlQuery query(db_);
+    execPragma(query, "PRAGMA journal_mode=DELETE", error);
+    execPragma(query, "PRAGMA foreign_keys=ON", error);
+    execPragma(query, "PRAGMA synchronous=NORMAL", error);
 }
 
 bool SqlProjectStore::execPragma(QSqlQuery &query, const char *statement, QString *error)
@@ -280,6 +219,24 @@ bool SqlProjectStore::initSchema(QString *error)
             return false;
     }
     return true;
+}
+
+bool SqlProjectStore::runInWriteTransaction(const std::function<bool()> &body)
+{
+    QSqlQuery query(db_);
+    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        qWarning().noquote() << "[SQL] BEGIN IMMEDIATE failed:" << query.lastError().text();
+        return false;
+    }
+    if (body()) {
+        if (query.exec(QStringLiteral("COMMIT")))
+            return true;
+        qWarning().noquote() << "[SQL] COMMIT failed:" << query.lastError().text();
+        return false;
+    }
+    if (!query.exec(QStringLiteral("ROLLBACK")))
+        qWarning().noquote() << "[SQL] ROLLBACK failed:" << query.lastError().text();
+    return false;
 }
 
 bool SqlProjectStore::runInTransaction(const std::function<bool()> &body)
@@ -316,62 +273,20 @@ bool SqlProjectStore::ensureProjectFolders(const QString &projectDir, QString *e
     return true;
 }
 
-bool SqlProjectStore::copyIntoProject(const QString &source, const QString &target, QString *error)
-{
-    const QFileInfo sourceInfo(source);
-    if (!sourceInfo.exists() || !sourceInfo.isFile()) {
-        setError(error, tr("Fichier source introuvable: %1").arg(source));
-        return false;
-    }
-    const QFileInfo targetInfo(target);
-    if (targetInfo.exists() || targetInfo.isSymLink()) {
-        const QString canonicalSource = sourceInfo.canonicalFilePath();
-        if (!canonicalSource.isEmpty() && canonicalSource == targetInfo.canonicalFilePath())
-            return true;
-        QFile::remove(target);
-    }
-    if (QFile::copy(source, target))
-        return true;
-    setError(error, tr("Copie échouée de %1 vers %2").arg(source, target));
-    return false;
-}
-
 bool SqlProjectStore::storeProjectFile(const QString &path, const QString &targetDir,
                                        const QString &projectDir, QString *stored, QString *error,
                                        const QString &targetName, const QString &fallbackName)
 {
-    if (isBlank(path) || isResourcePath(path) || isBuiltInIconPath(path) || isLinkPath(path)) {
-        *stored = projectRelativePath(path, projectDir);
-        return true;
-    }
-    const QString source =
-        QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir(projectDir).filePath(path));
-    const QFileInfo sourceInfo(source);
-    if (!sourceInfo.exists() || !sourceInfo.isFile()) {
-        *stored = projectRelativePath(path, projectDir);
-        return true;
-    }
-    QString name = targetName.isEmpty() ? sourceInfo.fileName() : targetName;
-    if (name.isEmpty())
-        name = fallbackName;
-    const QString target = QDir(targetDir).filePath(name);
-    // Whatever the ids and names, nothing is replaced outside the project folder.
-    const bool plainName = !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-        && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
-    if (!plainName || !isInsideDir(targetDir, projectDir)) {
-        setError(error, tr("Destination hors du dossier du projet: %1").arg(target));
-        return false;
-    }
-    if (!copyIntoProject(source, target, error))
-        return false;
-    *stored = relativeToProject(target, projectDir);
-    return true;
+    if (files_)
+        return files_->store(path, targetDir, stored, error, targetName, fallbackName);
+    ProjectFiles files(projectDir);
+    return files.store(path, targetDir, stored, error, targetName, fallbackName);
 }
 
 bool SqlProjectStore::hasTable(const QString &name)
 {
     QSqlQuery query(db_);
-    return execWith(query, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?"),
+    return execStoreSql(query, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?"),
                     {name}, nullptr)
         && query.next();
 }
@@ -388,7 +303,7 @@ bool SqlProjectStore::ensureGraphSchema(QString *error)
     // silently skips the view. Anything else that makes the schema fail is reported as it is.
     QSqlQuery query(db_);
     const bool blocked =
-        execWith(query, QStringLiteral("SELECT type FROM sqlite_master WHERE name=? AND type<>'table'"),
+        execStoreSql(query, QStringLiteral("SELECT type FROM sqlite_master WHERE name=? AND type<>'table'"),
                  {QStringLiteral("nodes")}, nullptr)
         && query.next();
     query.finish();
@@ -428,18 +343,46 @@ qint64 SqlProjectStore::countRows(const char *table)
 
 bool SqlProjectStore::saveGraph(const Graph &graph, const QString &projectDir, QString *error)
 {
+    return saveGraphWith(graph, projectDir, error, {});
+}
+
+bool SqlProjectStore::saveGraphWith(const Graph &graph, const QString &projectDir, QString *error,
+                                    const std::function<bool(ProjectFiles &files)> &more)
+{
     if (!ensureProjectFolders(projectDir, error))
         return false;
     if (!ensureGraphSchema(error))
         return false;
-    return runInTransaction([&] { return writeGraph(graph, projectDir, error); });
+    ProjectFiles files(projectDir);
+    files_ = &files;
+    const bool saved = runInWriteTransaction([&] {
+        // What the committed state names, before it is replaced: what the new state no longer
+        // names is removed once it is committed.
+        files.mayDrop(ProjectFiles::storedPaths(db_));
+        return writeGraph(graph, files, error) && stepDone(SaveStep::Graph, error) && (!more || more(files));
+    });
+    files_ = nullptr;
+    if (!saved) {
+        files.rollBack();
+        return false;
+    }
+    files.removeUnnamed(db_);
+    return true;
 }
 
-bool SqlProjectStore::writeGraph(const Graph &graph, const QString &projectDir, QString *error)
+bool SqlProjectStore::stepDone(SaveStep step, QString *error)
+{
+    if (!stepHook_ || stepHook_(step))
+        return true;
+    setErrorIfEmpty(error, tr("Enregistrement interrompu."));
+    return false;
+}
+
+bool SqlProjectStore::writeGraph(const Graph &graph, ProjectFiles &files, QString *error)
 {
     {
         QSqlQuery query(db_);
-        for (const char *statement : {createLinksSql, "DELETE FROM node_links",
+        for (const char *statement : {kCreateLinksSql, "DELETE FROM node_links",
                                       "DELETE FROM edge_attrs", "DELETE FROM edges",
                                       "DELETE FROM group_members", "DELETE FROM node_medias",
                                       "DELETE FROM node_attrs", "DELETE FROM nodes"}) {
@@ -447,67 +390,31 @@ bool SqlProjectStore::writeGraph(const Graph &graph, const QString &projectDir, 
                 return false;
         }
     }
-    // The node folders, in the iteration order of graph.nodes (stable: the graph is const).
-    QStringList nodeDirs;
-    QList<bool> dirIsNew;
-    return writeNodes(graph, projectDir, nodeDirs, dirIsNew, error)
+    return writeNodes(graph, files, error) && stepDone(SaveStep::Nodes, error)
         && writeNodeAttributes(graph, error)
-        && writeMedias(graph, projectDir, nodeDirs, dirIsNew, error)
+        && writeMedias(graph, files, error) && stepDone(SaveStep::Medias, error)
         && writeEdges(graph, error)
-        && writeEdgeAttributes(graph, error)
+        && writeEdgeAttributes(graph, error) && stepDone(SaveStep::Relations, error)
         && writeGroups(graph, error)
         && writeInvestigationLinks(graph, error);
 }
 
-bool SqlProjectStore::writeNodes(const Graph &graph, const QString &projectDir,
-                                 QStringList &nodeDirs, QList<bool> &dirIsNew, QString *error)
+bool SqlProjectStore::writeNodes(const Graph &graph, ProjectFiles &files, QString *error)
 {
-    const QString nodesDir = QDir(projectDir).filePath(QStringLiteral("nodes"));
-    // One listing instead of one look-up per node: most folders exist from earlier saves.
-    const QStringList listed =
-        QDir(nodesDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::NoSort);
-    const QSet<QString> existing(listed.cbegin(), listed.cend());
-    nodeDirs.reserve(graph.nodes.size());
-    dirIsNew.reserve(graph.nodes.size());
-
     QSqlQuery insert(db_);
-    if (!prepare(insert, insertNodeSql, error))
+    if (!prepareStoreSql(insert, insertNodeSql, error))
         return false;
     QString mediaPath;
+    qint64 done = 0;
     for (const Node &node : graph.nodes) {
-        const QString folder = nodeFolderName(node.id);
-        const QString nodeDir = nodesDir + QLatin1Char('/') + folder;
-        const bool isNew = !existing.contains(folder);
-        if (isNew && !QDir().mkpath(nodeDir)) {
-            setError(error, tr("Impossible de créer: %1").arg(nodeDir));
-            return false;
-        }
-        nodeDirs.append(nodeDir);
-        dirIsNew.append(isNew);
-        if (!storeProjectFile(node.mediaPath, nodeDir, projectDir, &mediaPath, error))
+        // The node's folder is made by the first file copied into it.
+        if (!files.store(node.mediaPath, nodeFilesDir(files.projectDir(), node.id), &mediaPath, error))
             return false;
 
-        insert.bindValue(0, node.id);
-        insert.bindValue(1, node.label);
-        insert.bindValue(2, node.type);
-        insert.bindValue(3, shapeName(node.shape));
-        insert.bindValue(4, colorToHexRgb(node.color));
-        insert.bindValue(5, node.size);
-        insert.bindValue(6, mediaPath);
-        insert.bindValue(7, node.description);
-        insert.bindValue(8, dateToIsoText(node.validity.start));
-        insert.bindValue(9, dateToIsoText(node.validity.end));
-        insert.bindValue(10, int(node.showLabel));
-        insert.bindValue(11, int(node.anchored));
-        insert.bindValue(12, int(node.visible));
-        insert.bindValue(13, int(node.hypothesis));
-        insert.bindValue(14, node.pos.x());
-        insert.bindValue(15, node.pos.y());
-        insert.bindValue(16, optionalReal(node.geoLat));
-        insert.bindValue(17, optionalReal(node.geoLon));
-        if (!execPrepared(insert, error))
+        bindValues(insert, nodeRowValues(node, mediaPath));
+        if (!execStoreQuery(insert, error))
             return false;
-        report(tr("Enregistrement des nœuds"), nodeDirs.size(), graph.nodes.size());
+        report(tr("Enregistrement des nœuds"), ++done, graph.nodes.size());
     }
     return true;
 }
@@ -515,7 +422,7 @@ bool SqlProjectStore::writeNodes(const Graph &graph, const QString &projectDir,
 bool SqlProjectStore::writeNodeAttributes(const Graph &graph, QString *error)
 {
     QSqlQuery insert(db_);
-    if (!prepare(insert, "INSERT INTO node_attrs(id,node_id,k,v) VALUES(?,?,?,?)", error))
+    if (!prepareStoreSql(insert, "INSERT INTO node_attrs(id,node_id,k,v) VALUES(?,?,?,?)", error))
         return false;
     AttributeRowIds ids(graph.nodes.size() * 4);
     qint64 done = 0;
@@ -527,85 +434,19 @@ bool SqlProjectStore::writeNodeAttributes(const Graph &graph, QString *error)
     return true;
 }
 
-bool SqlProjectStore::writeMedias(const Graph &graph, const QString &projectDir,
-                                  const QStringList &nodeDirs, const QList<bool> &dirIsNew,
-                                  QString *error)
+bool SqlProjectStore::writeMedias(const Graph &graph, ProjectFiles &files, QString *error)
 {
     QSqlQuery insert(db_);
-    if (!prepare(insert,
+    if (!prepareStoreSql(insert,
                  "INSERT INTO node_medias(node_id,name,file,description,tags,date,author,sha256) "
                  "VALUES(?,?,?,?,?,?,?,?)",
                  error))
         return false;
-    qsizetype index = 0;
+    qint64 done = 0;
     for (const Node &node : graph.nodes) {
-        const QString mediasDir = nodeDirs.at(index) + QStringLiteral("/medias");
-        if (!makeFolder(mediasDir, !dirIsNew.at(index))) {
-            setError(error, tr("Impossible de créer: %1").arg(mediasDir));
+        report(tr("Enregistrement des médias"), ++done, graph.nodes.size());
+        if (!node.medias.isEmpty() && !writeNodeMediaRows(insert, node, node.medias, files, error))
             return false;
-        }
-        ++index;
-        report(tr("Enregistrement des médias"), index, graph.nodes.size());
-        if (node.medias.isEmpty())
-            continue;
-
-        // Files of one node that share a file name (from different folders) must not replace
-        // each other: files already in the medias folder keep their names, the others get a
-        // free one ("report (2).pdf"). A source named twice is copied once.
-        const QString mediasCanonical = QFileInfo(mediasDir).canonicalFilePath();
-        QSet<QString> taken;
-        QList<QString> targetNames(node.medias.size());
-        QList<bool> pending(node.medias.size(), false);
-        for (qsizetype i = 0; i < node.medias.size(); ++i) {
-            const QString path = node.medias.at(i).file.trimmed();
-            if (path.isEmpty() || isResourcePath(path))
-                continue;
-            const QFileInfo source(QDir::isAbsolutePath(path) ? path : QDir(projectDir).filePath(path));
-            if (!source.isFile())
-                continue;
-            if (source.canonicalPath() == mediasCanonical) {
-                targetNames[i] = source.fileName();
-                taken.insert(source.fileName().toLower());
-            } else {
-                pending[i] = true;
-            }
-        }
-        QHash<QString, QString> nameOfSource;
-        for (qsizetype i = 0; i < node.medias.size(); ++i) {
-            if (!pending.at(i))
-                continue;
-            const QString path = node.medias.at(i).file.trimmed();
-            const QFileInfo source(QDir::isAbsolutePath(path) ? path : QDir(projectDir).filePath(path));
-            const QString key = source.canonicalFilePath();
-            auto known = nameOfSource.constFind(key);
-            if (known != nameOfSource.cend()) {
-                targetNames[i] = *known;
-                continue;
-            }
-            targetNames[i] = uniqueFileName(source.fileName(), taken);
-            taken.insert(targetNames.at(i).toLower());
-            nameOfSource.insert(key, targetNames.at(i));
-        }
-
-        QString stored;
-        for (qsizetype i = 0; i < node.medias.size(); ++i) {
-            const Media &media = node.medias.at(i);
-            if (!storeProjectFile(media.file.trimmed(), mediasDir, projectDir, &stored, error,
-                                  targetNames.at(i)))
-                return false;
-            const QString checksum =
-                stored.isEmpty() ? QString() : fileSha256(resolveProjectPath(stored, projectDir));
-            insert.bindValue(0, node.id);
-            insert.bindValue(1, media.name);
-            insert.bindValue(2, stored);
-            insert.bindValue(3, media.description);
-            insert.bindValue(4, media.tags);
-            insert.bindValue(5, dateToIsoText(media.date));
-            insert.bindValue(6, media.author);
-            insert.bindValue(7, checksum);
-            if (!execPrepared(insert, error))
-                return false;
-        }
     }
     return true;
 }
@@ -613,25 +454,12 @@ bool SqlProjectStore::writeMedias(const Graph &graph, const QString &projectDir,
 bool SqlProjectStore::writeEdges(const Graph &graph, QString *error)
 {
     QSqlQuery insert(db_);
-    if (!prepare(insert, insertEdgeSql, error))
+    if (!prepareStoreSql(insert, insertEdgeSql, error))
         return false;
     qint64 done = 0;
     for (const Edge &edge : graph.edges) {
-        insert.bindValue(0, edge.id);
-        insert.bindValue(1, edge.src);
-        insert.bindValue(2, edge.dst);
-        insert.bindValue(3, edge.label);
-        insert.bindValue(4, int(edge.showLabel));
-        insert.bindValue(5, int(edge.hypothesis));
-        insert.bindValue(6, edge.type);
-        insert.bindValue(7, directionName(edge.direction));
-        insert.bindValue(8, edge.description);
-        insert.bindValue(9, dateToIsoText(edge.validity.start));
-        insert.bindValue(10, dateToIsoText(edge.validity.end));
-        insert.bindValue(11, colorToHexRgb(edge.color));
-        insert.bindValue(12, edge.width);
-        insert.bindValue(13, int(edge.visible));
-        if (!execPrepared(insert, error))
+        bindValues(insert, edgeRowValues(edge));
+        if (!execStoreQuery(insert, error))
             return false;
         report(tr("Enregistrement des relations"), ++done, graph.edges.size());
     }
@@ -641,7 +469,7 @@ bool SqlProjectStore::writeEdges(const Graph &graph, QString *error)
 bool SqlProjectStore::writeEdgeAttributes(const Graph &graph, QString *error)
 {
     QSqlQuery insert(db_);
-    if (!prepare(insert, "INSERT INTO edge_attrs(id,edge_id,k,v) VALUES(?,?,?,?)", error))
+    if (!prepareStoreSql(insert, "INSERT INTO edge_attrs(id,edge_id,k,v) VALUES(?,?,?,?)", error))
         return false;
     AttributeRowIds ids(graph.edges.size() * 4);
     qint64 done = 0;
@@ -657,7 +485,7 @@ bool SqlProjectStore::writeEdgeAttributes(const Graph &graph, QString *error)
             insert.bindValue(1, edge.id);
             insert.bindValue(2, it.key());
             insert.bindValue(3, it.value().toString());
-            if (!execPrepared(insert, error))
+            if (!execStoreQuery(insert, error))
                 return false;
         }
     }
@@ -671,7 +499,7 @@ bool SqlProjectStore::writeGroups(const Graph &graph, QString *error)
         setError(error, query.lastError().text());
         return false;
     }
-    if (!prepare(query, "INSERT INTO group_members(group_id,node_id,offset_x,offset_y) VALUES(?,?,?,?)",
+    if (!prepareStoreSql(query, "INSERT INTO group_members(group_id,node_id,offset_x,offset_y) VALUES(?,?,?,?)",
                  error))
         return false;
     for (const Node &node : graph.nodes) {
@@ -706,7 +534,7 @@ bool SqlProjectStore::writeGroups(const Graph &graph, QString *error)
 bool SqlProjectStore::writeInvestigationLinks(const Graph &graph, QString *error)
 {
     QSqlQuery insert(db_);
-    if (!prepare(insert, "INSERT INTO node_links(node_id,is_link,path) VALUES(?,?,?)", error))
+    if (!prepareStoreSql(insert, "INSERT INTO node_links(node_id,is_link,path) VALUES(?,?,?)", error))
         return false;
     for (const Node &node : graph.nodes) {
         if (!node.isInvestigationLink && node.investigationPath.isEmpty())
@@ -715,7 +543,7 @@ bool SqlProjectStore::writeInvestigationLinks(const Graph &graph, QString *error
         insert.bindValue(1, int(node.isInvestigationLink));
         // As entered: the path names another project, wherever it lies.
         insert.bindValue(2, node.investigationPath);
-        if (!execPrepared(insert, error))
+        if (!execStoreQuery(insert, error))
             return false;
     }
     return true;
@@ -723,6 +551,7 @@ bool SqlProjectStore::writeInvestigationLinks(const Graph &graph, QString *error
 
 bool SqlProjectStore::loadGraph(Graph &graph, const QString &projectDir, QString *error)
 {
+    loadNotes_.clear();
     graph.nodes.clear();
     graph.edges.clear();
     QSqlQuery query(db_);
@@ -766,24 +595,8 @@ bool SqlProjectStore::loadGraph(Graph &graph, const QString &projectDir, QString
     while (query.next()) {
         if (!step(tr("Chargement des nœuds"), nodeRows))
             return false;
-        Node node;
-        node.id = textOf(query, 0);
-        node.label = textOf(query, 1);
-        node.type = share(textOf(query, 2));
-        node.shape = shapeFromName(textOf(query, 3));
-        node.color = colorFromText(textOf(query, 4));
-        node.size = query.value(5).toDouble();
-        node.mediaPath = resolveProjectPath(textOf(query, 6), projectDir);
-        node.description = textOf(query, 7);
-        node.validity.start = dateFromIsoText(textOf(query, 8));
-        node.validity.end = dateFromIsoText(textOf(query, 9));
-        node.showLabel = flagOf(query, 10);
-        node.anchored = flagOf(query, 11);
-        node.visible = flagOf(query, 12);
-        node.hypothesis = flagOf(query, 13);
-        node.pos = QPointF(query.value(14).toDouble(), query.value(15).toDouble());
-        node.geoLat = optionalRealOf(query, 16);
-        node.geoLon = optionalRealOf(query, 17);
+        Node node = nodeFromRow(query, 0, projectDir);
+        node.type = share(node.type);
         const QString id = node.id;
         graph.nodes.insert(id, std::move(node));
     }
@@ -808,14 +621,7 @@ bool SqlProjectStore::loadGraph(Graph &graph, const QString &projectDir, QString
         auto node = graph.nodes.find(textOf(query, 0));
         if (node == graph.nodes.end())
             continue;
-        Media media;
-        media.name = textOf(query, 1);
-        media.file = resolveProjectPath(textOf(query, 2), projectDir);
-        media.description = textOf(query, 3);
-        media.tags = textOf(query, 4);
-        media.date = dateFromIsoText(textOf(query, 5));
-        media.author = textOf(query, 6);
-        media.sha256 = textOf(query, 7);
+        const Media media = mediaFromRow(query, 1, projectDir);
         node->medias.append(media);
     }
 
@@ -831,21 +637,10 @@ bool SqlProjectStore::loadGraph(Graph &graph, const QString &projectDir, QString
     while (query.next()) {
         if (!step(tr("Chargement des relations"), edgeRows))
             return false;
-        Edge edge;
-        edge.id = textOf(query, 0);
-        edge.src = endId(textOf(query, 1));
-        edge.dst = endId(textOf(query, 2));
-        edge.label = textOf(query, 3);
-        edge.showLabel = flagOf(query, 4);
-        edge.hypothesis = flagOf(query, 5);
-        edge.type = share(textOf(query, 6));
-        edge.direction = directionFromName(textOf(query, 7));
-        edge.description = textOf(query, 8);
-        edge.validity.start = dateFromIsoText(textOf(query, 9));
-        edge.validity.end = dateFromIsoText(textOf(query, 10));
-        edge.color = colorFromText(textOf(query, 11));
-        edge.width = query.value(12).toDouble();
-        edge.visible = flagOf(query, 13);
+        Edge edge = edgeFromRow(query, 0);
+        edge.src = endId(edge.src);
+        edge.dst = endId(edge.dst);
+        edge.type = share(edge.type);
         const QString id = edge.id;
         graph.edges.insert(id, std::move(edge));
     }
@@ -892,6 +687,12 @@ bool SqlProjectStore::loadGraph(Graph &graph, const QString &projectDir, QString
         member->groupOffset = QPointF(groups.value(2).toDouble(), groups.value(3).toDouble());
     }
 
+    // A group that contains itself would hide its members for good: the cycle is broken here
+    // and told (loadNotes), the project keeps it until the next save.
+    loadNotes_ = breakGroupCycles(graph);
+    for (const QString &note : std::as_const(loadNotes_))
+        qWarning().noquote() << "[SQL] group cycle broken on load:" << note;
+
     if (!hasTable(QStringLiteral("node_links")))
         return true;
     QSqlQuery links(db_);
@@ -922,14 +723,14 @@ bool SqlProjectStore::ensureApiKeys(QString *error)
 bool SqlProjectStore::ensureApiKey(ApiKeyRole role, QString *error)
 {
     QSqlQuery query(db_);
-    if (!execWith(query, QStringLiteral("SELECT key FROM api_keys WHERE role=? LIMIT 1"), {apiRoleName(role)},
+    if (!execStoreSql(query, QStringLiteral("SELECT key FROM api_keys WHERE role=? LIMIT 1"), {apiRoleName(role)},
                   error))
         return false;
     if (query.next())
         return true;
     query.finish();
     // Keys are kept readable: the configuration dialog shows and copies them.
-    return execWith(query, QStringLiteral("INSERT INTO api_keys(key,role,created_at,last_used) VALUES(?,?,?,NULL)"),
+    return execStoreSql(query, QStringLiteral("INSERT INTO api_keys(key,role,created_at,last_used) VALUES(?,?,?,NULL)"),
                     {newApiKey(), apiRoleName(role), QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
                     error);
 }
@@ -938,7 +739,7 @@ QString SqlProjectStore::apiKeyForRole(ApiKeyRole role, QString *error)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
         QSqlQuery query(db_);
-        if (!execWith(query, QStringLiteral("SELECT key FROM api_keys WHERE role=? LIMIT 1"),
+        if (!execStoreSql(query, QStringLiteral("SELECT key FROM api_keys WHERE role=? LIMIT 1"),
                       {apiRoleName(role)}, error))
             return QString();
         if (query.next())
@@ -953,20 +754,20 @@ QString SqlProjectStore::apiKeyForRole(ApiKeyRole role, QString *error)
 bool SqlProjectStore::deleteApiKey(const QString &key, QString *error)
 {
     QSqlQuery query(db_);
-    return execWith(query, QStringLiteral("DELETE FROM api_keys WHERE key=?"), {key}, error);
+    return execStoreSql(query, QStringLiteral("DELETE FROM api_keys WHERE key=?"), {key}, error);
 }
 
 bool SqlProjectStore::touchApiKey(const QString &key)
 {
     QSqlQuery query(db_);
-    return execWith(query, QStringLiteral("UPDATE api_keys SET last_used=? WHERE key=?"),
+    return execStoreSql(query, QStringLiteral("UPDATE api_keys SET last_used=? WHERE key=?"),
                     {QDateTime::currentDateTimeUtc().toString(Qt::ISODate), key}, nullptr);
 }
 
 std::optional<ApiKey> SqlProjectStore::apiKeyInfo(const QString &key, QString *error)
 {
     QSqlQuery query(db_);
-    if (!execWith(query, QStringLiteral("SELECT role,created_at,last_used FROM api_keys WHERE key=?"), {key},
+    if (!execStoreSql(query, QStringLiteral("SELECT role,created_at,last_used FROM api_keys WHERE key=?"), {key},
                   error))
         return std::nullopt;
     if (!query.next())

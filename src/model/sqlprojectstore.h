@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class ProjectFiles;
 class QSqlQuery;
 
 // A new REST API key: 64 lower-case hexadecimal characters, the SHA-256 of a fresh UUID
@@ -35,34 +36,57 @@ public:
     SqlProjectStore(const SqlProjectStore &) = delete;
     SqlProjectStore &operator=(const SqlProjectStore &) = delete;
 
+    // Opens the database and creates the tables that are missing (a new project).
     bool open(QString *error = nullptr);
+    // Opens an existing project without changing it: no table is made. A missing file, or one
+    // without Kalvio's graph tables (an empty file, another program's database), is refused
+    // ("Ce fichier n'est pas un projet Kalvio.").
+    bool openExisting(QString *error = nullptr);
+    // Whether the open database holds Kalvio's graph tables; the refusal's text when not.
+    bool isKalvioProject(QString *error = nullptr);
+    // "Ce fichier n'est pas un projet Kalvio."
+    static QString notProjectText();
+    // Opens the database a save writes: a new or empty file becomes a project (open()); an
+    // existing file must be one (openExisting()), its missing tables are then made.
+    bool openForSaving(QString *error = nullptr);
     // Creates every table and index that is missing; changes nothing in a complete database.
     bool initSchema(QString *error = nullptr);
     // Runs `body` between BEGIN and COMMIT; rolls back when it returns false. The body writes
     // its own error text.
     bool runInTransaction(const std::function<bool()> &body);
+    // The same for a transaction that writes: it takes the database's write lock at its start
+    // (BEGIN IMMEDIATE), waiting for another writer, rather than when it first writes, where
+    // SQLite would refuse it at once if another connection were committing meanwhile.
+    bool runInWriteTransaction(const std::function<bool()> &body);
 
     // Creates the project folder and its "nodes" and "maps" folders when missing.
     bool ensureProjectFolders(const QString &projectDir, QString *error = nullptr);
-    // Copies `source` onto `target`, replacing a different file of that name; a source that
-    // already is the target is left alone.
-    bool copyIntoProject(const QString &source, const QString &target, QString *error = nullptr);
-    // The file rule of every path the project keeps: an empty or resource path, or one whose
-    // file is missing, is stored as it is (made relative when absolute); an existing file is
-    // copied into `targetDir` (inside the project folder) unless it already is there, under
-    // `targetName` (default: its own file name, `fallbackName` when that is empty), and the
-    // copy's path relative to the project folder is stored.
+    // The file rule of every path the project keeps (ProjectFiles::store), through the files of
+    // the save in progress when there is one.
     bool storeProjectFile(const QString &path, const QString &targetDir, const QString &projectDir,
                           QString *stored, QString *error, const QString &targetName = QString(),
                           const QString &fallbackName = QString());
 
     // Replaces the graph tables by `graph` in one transaction and copies node images and medias
-    // into the project folder. The graph itself is not changed.
+    // into the project folder. The graph itself is not changed. No file that the project names
+    // is changed or removed before the commit (ProjectFiles): a failed or interrupted save
+    // leaves the project as it was, files included; a save that succeeds then removes the
+    // store's files that only the previous state named.
     bool saveGraph(const Graph &graph, const QString &projectDir, QString *error = nullptr);
+
+    // The write steps of a save, for tests that stop a save part-way.
+    enum class SaveStep { Nodes, Medias, Relations, Graph };
+    // Told after each step of a save's transaction; returning false fails the save there (it is
+    // rolled back). Tests only.
+    using StepHook = std::function<bool(SaveStep step)>;
+    void setStepHook(StepHook hook) { stepHook_ = std::move(hook); }
     // Fills `graph` (emptied first) from the graph tables; stored paths come back absolute.
     // A node's investigation link lives in the table "node_links", which only a save creates:
     // an older project opens as it is, its nodes without links.
     bool loadGraph(Graph &graph, const QString &projectDir, QString *error = nullptr);
+    // What the last load mended in the graph it read, one French line each (a group that
+    // contained itself); empty for a sound project.
+    const QStringList &loadNotes() const { return loadNotes_; }
 
     // Told every thousand rows or so of saveGraph and loadGraph: the phase ("Enregistrement des
     // nœuds"), the rows done and their number. A load stops when it returns false (the graph
@@ -80,26 +104,33 @@ public:
     std::optional<ApiKey> apiKeyInfo(const QString &key, QString *error = nullptr);
     QList<ApiKey> listApiKeys(QString *error = nullptr);
 
+    // Whether the database has a table of that name.
+    bool hasTable(const QString &name);
+
     QSqlDatabase database() const { return db_; }
+    QString databasePath() const { return dbPath_; }
     QString connectionName() const { return connectionName_; }
 
 protected:
+    // saveGraph, with `more` run in the same transaction after the graph (the scene's images
+    // and shapes); its copies go through the same ProjectFiles.
+    bool saveGraphWith(const Graph &graph, const QString &projectDir, QString *error,
+                       const std::function<bool(ProjectFiles &files)> &more);
     // Passes a step to progress_ every so many rows (and at the last, or with no total);
     // false when told to stop.
     bool report(const QString &phase, qint64 done, qint64 total);
 
 private:
+    void setPragmas(QString *error);
     bool execPragma(QSqlQuery &query, const char *statement, QString *error);
     bool execStatement(QSqlQuery &query, const char *statement, QString *error);
-    bool hasTable(const QString &name);
     bool hasNodesTable() { return hasTable(QStringLiteral("nodes")); }
     bool ensureGraphSchema(QString *error);
-    bool writeGraph(const Graph &graph, const QString &projectDir, QString *error);
-    bool writeNodes(const Graph &graph, const QString &projectDir, QStringList &nodeDirs,
-                    QList<bool> &dirIsNew, QString *error);
+    bool writeGraph(const Graph &graph, ProjectFiles &files, QString *error);
+    bool stepDone(SaveStep step, QString *error);
+    bool writeNodes(const Graph &graph, ProjectFiles &files, QString *error);
     bool writeNodeAttributes(const Graph &graph, QString *error);
-    bool writeMedias(const Graph &graph, const QString &projectDir, const QStringList &nodeDirs,
-                     const QList<bool> &dirIsNew, QString *error);
+    bool writeMedias(const Graph &graph, ProjectFiles &files, QString *error);
     bool writeEdges(const Graph &graph, QString *error);
     bool writeEdgeAttributes(const Graph &graph, QString *error);
     bool writeGroups(const Graph &graph, QString *error);
@@ -107,6 +138,10 @@ private:
     qint64 countRows(const char *table);
 
     Progress progress_;
+    StepHook stepHook_;
+    QStringList loadNotes_;
+    // The files of the save in progress, for storeProjectFile.
+    ProjectFiles *files_ = nullptr;
     QSqlDatabase db_;
     QString dbPath_;
     QString connectionName_;

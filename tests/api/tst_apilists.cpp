@@ -57,7 +57,7 @@ Graph listGraph(const QString &files)
     g.edges.insert("e1", edge("e1", "b", "B", "lien", "RESOUT", EdgeDirection::None,
                               {{"", " ref ", "x"}, {"", "port", "443"}}));
     g.edges.insert("e2", edge("e2", "a", "b", "autre", "resout", EdgeDirection::Directed,
-                              {{"", "", "vide"}, {"", "port", "80"}}));
+                              {{"", "", "vide"}, {"", "port", "80"}, {"", "port", "8080"}}));
     return g;
 }
 
@@ -165,6 +165,11 @@ void TestApiLists::lists_data()
         << "/api/nodes/by-attr?db=alpha&attr=ref" << 200 << envelope("nodes", "", 0, 0);
     QTest::newRow("relations by attribute and value")
         << "/api/edges/by-attr?db=alpha&attr=port&value=443&fields=id" << 200 << envelope("edges", R"({"id":"e1"})", 1, 1);
+    // A relation's value of a name is its first one, as its attribute map holds it.
+    QTest::newRow("relations by the first value of a name")
+        << "/api/edges/by-attr?db=alpha&attr=port&value=80&fields=id" << 200 << envelope("edges", R"({"id":"e2"})", 1, 1);
+    QTest::newRow("relations by a later value of a name")
+        << "/api/edges/by-attr?db=alpha&attr=port&value=8080" << 200 << envelope("edges", "", 0, 0);
     QTest::newRow("by attribute, no attr") << "/api/edges/by-attr?db=alpha&value=443" << 400 << QByteArray();
 
     QTest::newRow("by label, ids only, fields ignored")

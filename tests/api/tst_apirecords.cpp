@@ -58,9 +58,13 @@ void TestApiRecords::projects_data()
     QTest::addColumn<bool>("provider");
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
+    // Where a project lies on the disk is for admin keys; the others see its folder's name.
     const QByteArray listed = R"({"projects":[{"file":"alpha.kalvio.db","key":"alpha","path":"/p/alpha.kalvio.db"},)"
                               R"({"file":"","key":"","path":""}],"result":"ok"})";
-    QTest::newRow("read key, no role rule") << "read" << true << 200 << listed;
+    const QByteArray folderOnly = R"({"projects":[{"file":"alpha.kalvio.db","key":"alpha","path":"p"},)"
+                                  R"({"file":"","key":"","path":""}],"result":"ok"})";
+    QTest::newRow("read key, no role rule") << "read" << true << 200 << folderOnly;
+    QTest::newRow("write key") << "write" << true << 200 << folderOnly;
     QTest::newRow("admin key") << "admin" << true << 200 << listed;
     QTest::newRow("no key") << "" << true << 401 << QByteArray();
     QTest::newRow("unknown key") << "feed" << true << 401 << QByteArray();
@@ -78,7 +82,7 @@ void TestApiRecords::projects()
                             QJsonObject{{"key", ""}, {"file", ""}, {"path", ""}}};
     if (!provider)
         api.server.setProjectsProvider({});
-    const QByteArray sent = key == "read" ? api.readKey : key == "admin" ? api.adminKey : key.toLatin1();
+    const QByteArray sent = key == "read" ? api.readKey : key == "write" ? api.writeKey : key == "admin" ? api.adminKey : key.toLatin1();
     const HttpReply reply = api.get(QStringLiteral("/api/projects"), sent);
     QCOMPARE(reply.status, status);
     QCOMPARE(reply.body, body);

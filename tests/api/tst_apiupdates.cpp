@@ -107,11 +107,13 @@ void TestApiUpdates::updateNode_data()
                                        << QByteArray(R"({"validity":{"start":"2024-01-02T03:04:05Z"}})");
     QTest::newRow("table order, whatever the body order")
         << "A" << QByteArray(R"({"visible":false,"label":"L"})") << 200 << "label,visible" << "label" << QByteArray(R"({"label":"L"})");
-    QTest::newRow("keys the project cannot hold") << "A" << QByteArray(R"({"expanded":true,"isInvestigationLink":true,"investigationPath":"x","id":"Z","attrs":{}})")
-                                                  << 200 << "" << "expanded,isInvestigationLink,investigationPath"
-                                                  << QByteArray(R"({"expanded":false,"investigationPath":"","isInvestigationLink":false})");
+    // The investigation link is kept by the project; "expanded" only by the open tabs.
+    QTest::newRow("investigation link and expanded")
+        << "A" << QByteArray(R"({"expanded":true,"isInvestigationLink":true,"investigationPath":" x ","id":"Z","attrs":{}})")
+        << 200 << "expanded,isInvestigationLink,investigationPath" << "expanded,isInvestigationLink,investigationPath"
+        << QByteArray(R"({"expanded":false,"investigationPath":"x","isInvestigationLink":true})");
     QTest::newRow("members cleaned as the project keeps them")
-        << "A" << QByteArray(R"({"isGroup":true,"groupMembers":[" C","Z","A","C",5]})") << 200 << "isGroup,groupMembers"
+        << "A" << QByteArray(R"({"isGroup":true,"groupMembers":[" C","Z","C",5]})") << 200 << "isGroup,groupMembers"
         << "isGroup,groupMembers" << QByteArray(R"({"groupMembers":["C"],"isGroup":true})");
     QTest::newRow("a group of no member is no group")
         << "A" << QByteArray(R"({"isGroup":true,"groupMembers":["Z"]})") << 200 << "groupMembers" << "isGroup,groupMembers"
@@ -129,6 +131,9 @@ void TestApiUpdates::updateNode_data()
                                          << "mediaPath" << QByteArray(R"({"mediaPath":"resources:/icons/ip.png"})");
     QTest::newRow("media path emptied") << "A" << QByteArray(R"({"mediaPath":""})") << 200 << "mediaPath" << "mediaPath"
                                         << QByteArray(R"({"mediaPath":""})");
+    QTest::newRow("media path web link") << "A" << QByteArray(R"({"mediaPath":"https://example.org/logo.png"})") << 200
+                                         << "mediaPath" << "mediaPath" << QByteArray(R"({"mediaPath":"https://example.org/logo.png"})");
+    QTest::newRow("media path other link") << "A" << QByteArray(R"({"mediaPath":"file:///etc/hostname"})") << 400 << "" << "" << QByteArray();
     QTest::newRow("media path outside the project") << "A" << QByteArray(R"({"mediaPath":"../../outside.png"})") << 400 << "" << "" << QByteArray();
     QTest::newRow("media path absolute elsewhere") << "A" << QByteArray(R"({"mediaPath":"/etc/hostname"})") << 400 << "" << "" << QByteArray();
     QTest::newRow("media path missing in the project") << "A" << QByteArray(R"({"mediaPath":"nothing.png"})") << 400 << "" << "" << QByteArray();

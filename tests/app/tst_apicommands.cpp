@@ -238,8 +238,11 @@ void TestApiCommands::projectsByKeyOrFileNameInAnyCase()
     QCOMPARE(listed.status, 200);
     const QJsonArray projects = listed.json().value(QStringLiteral("projects")).toArray();
     QCOMPARE(projects.size(), 3);
-    QCOMPARE(projects.at(0).toObject(),
-             (QJsonObject{{"key", "Alpha"}, {"file", "Alpha.kalvio.db"}, {"path", QFileInfo(alpha).absoluteFilePath()}}));
+    // A read key sees the project's folder, an admin key its path.
+    QCOMPARE(projects.at(0).toObject(), (QJsonObject{{"key", "Alpha"}, {"file", "Alpha.kalvio.db"}, {"path", "Alpha"}}));
+    QCOMPARE(apiCall(port, "GET", QStringLiteral("/api/projects"), answers.adminKey)
+                 .json().value(QStringLiteral("projects")).toArray().at(0).toObject().value(QStringLiteral("path")),
+             QJsonValue(QFileInfo(alpha).absoluteFilePath()));
     QCOMPARE(projects.at(1).toObject(), (QJsonObject{{"key", ""}, {"file", ""}, {"path", ""}}));
     QCOMPARE(projects.at(2).toObject().value(QStringLiteral("file")).toString(), QStringLiteral("beta.kalvio.db"));
 

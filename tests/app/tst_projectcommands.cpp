@@ -4,7 +4,9 @@
 #include "common/testfiles.h"
 #include "common/testregistry.h"
 #include "common/scenecheck.h"
+#include "common/projectstorefixture.h"
 #include "model/graphoperations.h"
+#include "model/sqlprojectstore.h"
 
 #include "app/draweventfilter.h"
 #include "canvas/groupshapeitem.h"
@@ -99,6 +101,7 @@ private slots:
     void failedLoadLeavesTheTabAsItWas_data();
     void failedLoadLeavesTheTabAsItWas();
     void failedLoadIntoANewTabRemovesIt();
+    void groupCycleIsBrokenOnOpening();
     void openChoiceBox();
     void investigationFromANodeItem();
     void investigationFolderRule();
@@ -303,6 +306,8 @@ void TestProjectCommands::failedLoadLeavesTheTabAsItWas_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("title");
     QTest::newRow("not a database") << "text" << "Erreur BDD";
+    QTest::newRow("empty file") << "empty" << "Erreur BDD";
+    QTest::newRow("another program's database") << "foreign" << "Erreur BDD";
     QTest::newRow("unreadable project") << "broken" << "Erreur ouverture projet";
 }
 
@@ -315,6 +320,18 @@ void TestProjectCommands::failedLoadLeavesTheTabAsItWas()
     if (kind == QLatin1String("text")) {
         bad = dir.filePath(QStringLiteral("notes.kalvio.db"));
         QVERIFY(writeTestFile(bad, QByteArray("ceci n'est pas une base\n").repeated(200)));
+    } else if (kind == QLatin1String("empty")) {
+        bad = dir.filePath(QStringLiteral("vide.kalvio.db"));
+        QVERIFY(writeTestFile(bad, QByteArray()));
+    } else if (kind == QLatin1String("foreign")) {
+        bad = dir.filePath(QStringLiteral("clients.db"));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("foreign"));
+        db.setDatabaseName(bad);
+        QVERIFY(db.open());
+        QVERIFY(QSqlQuery(db).exec(QStringLiteral("CREATE TABLE clients(nom TEXT)")));
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
     } else {
         bad = savedProject(dir.filePath(QStringLiteral("Other.db")));
         breakShapesTable(bad);
@@ -335,11 +352,14 @@ void TestProjectCommands::failedLoadLeavesTheTabAsItWas()
     ProjectAnswers answers;
     answers.fileAnswer = bad;
     answers.choices = QStringList{QStringLiteral("Ouvrir ici"), kDiscardAnswer};
+    const QByteArray badBytes = readTestFile(bad);
     w.openProject();
     QCOMPARE(answers.boxTitles, (QStringList{QStringLiteral("Ouvrir le projet"), kUnsavedTitle, title}));
     QVERIFY(!answers.boxTexts.last().isEmpty());
-    // A file that is no database is told in French first, the driver's text after.
-    if (kind == QLatin1String("text"))
+    // Opening writes nothing, whatever the file.
+    QCOMPARE(readTestFile(bad), badBytes);
+    // A file that is no project is told in French first, the driver's text after.
+    if (kind != QLatin1String("broken"))
         QVERIFY2(answers.boxTexts.last().startsWith(QStringLiteral("Ce fichier n'est pas un projet Kalvio")),
                  qPrintable(answers.boxTexts.last()));
 
@@ -392,6 +412,34 @@ void TestProjectCommands::failedLoadIntoANewTabRemovesIt()
     QCOMPARE(answers.boxTitles, QStringList{QStringLiteral("Erreur BDD")});
     QCOMPARE(w.tabs().size(), 2);
     QCOMPARE(w.currentTab(), tab);
+}
+
+void TestProjectCommands::groupCycleIsBrokenOnOpening()
+{
+    // B and C each list the other (as older API writes let them): every node shows, the
+    // window says what it mended, and the tab differs from its file until saved.
+    QTemporaryDir dir;
+    Graph g;
+    for (const char *id : {"B", "C", "X"})
+        addNode(g, makeNode(QString::fromLatin1(id)));
+    addEdge(g, makeEdge(QStringLiteral("cx"), QStringLiteral("C"), QStringLiteral("X")));
+    const QString db = saveTestProject(dir.path(), QStringLiteral("Cycle"), g);
+    {
+        SqlProjectStore store(db);
+        QVERIFY(store.openExisting());
+        QVERIFY(execSql(store.database(), QStringLiteral("INSERT INTO group_members VALUES('B','C',0,0),('C','B',0,0)")));
+    }
+    MainWindow w;
+    ProjectAnswers answers;
+    QVERIFY(w.openInvestigationIntoTab(w.currentTab(), db));
+    QCOMPARE(answers.boxTitles, QStringList{QStringLiteral("Ouverture du projet")});
+    QVERIFY2(answers.boxTexts.first().contains(QStringLiteral("« B » retiré du groupe « C »")), qPrintable(answers.boxTexts.first()));
+    TabContext *tab = w.currentTab();
+    QStringList shown = tab->scene->nodeIds();
+    shown.sort();
+    QCOMPARE(shown, (QStringList{"B", "C", "X"}));
+    QVERIFY(tab->scene->edgeItem(QStringLiteral("cx")));
+    QVERIFY(w.hasUnsavedChanges(tab));
 }
 
 void TestProjectCommands::openChoiceBox()

@@ -3,6 +3,7 @@
 #include "common/testregistry.h"
 
 #include "assistant/proposedchanges.h"
+#include "model/graphcheck.h"
 #include "model/sqlprojectstore.h"
 
 #include <QJsonDocument>
@@ -64,6 +65,7 @@ private slots:
     void groupsLetTheirMembersGo_data();
     void groupsLetTheirMembersGo();
     void skippedChangesAreCounted();
+    void proposalsMakeNoGroupCycle();
 };
 
 void TestProposedChanges::addsInOrderAndReplacements()
@@ -311,5 +313,22 @@ void TestProposedChanges::skippedChangesAreCounted()
     QCOMPARE(proposedChangesSummary(mixed), QStringLiteral("a\nb\n\n1 changement(s) ignoré(s)"));
 }
 
+
+// The proposals never make a group contain itself: their kinds set no membership, whatever
+// group keys a patch or a node holds.
+void TestProposedChanges::proposalsMakeNoGroupCycle()
+{
+    Graph g = groupGraph(false);
+    const ProposedChangesOutcome outcome = applyProposedChanges(g, changes(R"([
+        {"kind":"update_node","id":"m","patch":{"isGroup":true,"groupMembers":["G"],"label":"m2"}},
+        {"kind":"add_node","node":{"id":"x","isGroup":true,"groupMembers":["G"],"parentGroup":"G"}},
+        {"kind":"update_node","id":"G","patch":{"groupMembers":["G"],"parentGroup":"m"}}
+    ])"));
+    QCOMPARE(outcome.lines.size(), 2);
+    QCOMPARE(checkGraph(g), QStringList());
+    QCOMPARE(g.nodes.value(QStringLiteral("G")).groupMembers, QStringList{QStringLiteral("m")});
+    QVERIFY(!g.nodes.value(QStringLiteral("m")).isGroup);
+    QVERIFY(!g.nodes.value(QStringLiteral("x")).isGroup);
+}
 KALVIO_TEST(TestProposedChanges)
 #include "tst_proposedchanges.moc"

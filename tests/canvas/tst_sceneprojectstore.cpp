@@ -109,7 +109,7 @@ GroupShapeItem *addShape(GraphScene &scene, GroupShapeItem::Kind kind, const QRe
     return s;
 }
 
-enum class SaveFailure { ProjectFolderBlocked, MapsFolderIsLink, ImageFolderIsLink, MapsInsertRefused };
+enum class SaveFailure { ProjectFolderBlocked, MapsFolderIsLink, ImageFolderIsLink, MapsInsertRefused, StoppedAfterGraph };
 enum class LoadFailure { GraphTable, ShapesTable, MapsTable };
 
 } // namespace
@@ -409,9 +409,9 @@ private slots:
     {
         QTest::addColumn<LoadFailure>("failure");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("graph") << LoadFailure::GraphTable << "no such table: node_medias";
-        QTest::newRow("shapes") << LoadFailure::ShapesTable << "no such table: shapes";
-        QTest::newRow("maps") << LoadFailure::MapsTable << "no such table: maps";
+        QTest::newRow("graph") << LoadFailure::GraphTable << "no such column";
+        QTest::newRow("shapes") << LoadFailure::ShapesTable << "no such column";
+        QTest::newRow("maps") << LoadFailure::MapsTable << "no such column";
     }
 
     void failedLoadChangesNothing()
@@ -429,7 +429,9 @@ private slots:
             const char *table = failure == LoadFailure::GraphTable ? "node_medias"
                 : failure == LoadFailure::ShapesTable              ? "shapes"
                                                                    : "maps";
+            // A table that cannot be read (a table that is missing holds nothing).
             QVERIFY(exec(*store, QStringLiteral("DROP TABLE %1").arg(QLatin1String(table))));
+            QVERIFY(exec(*store, QStringLiteral("CREATE TABLE %1(x)").arg(QLatin1String(table))));
         }
         Graph tabGraph = smallGraph();
         GraphScene scene;
@@ -455,25 +457,25 @@ private slots:
         QCOMPARE(itemsOf<NodeItem>(scene).size(), 2);
     }
 
-    void failedSaveKeepsPreviousImagesAndShapes_data()
+    // The graph, the images and the shapes are one transaction: a failure in the images keeps
+    // the whole previous project.
+    void failedSaveKeepsThePreviousProject_data()
     {
         QTest::addColumn<SaveFailure>("failure");
         QTest::addColumn<QString>("expected");
-        QTest::addColumn<bool>("graphSaved");
         QTest::newRow("project folder blocked")
-            << SaveFailure::ProjectFolderBlocked << "Impossible de créer le dossier principal: " << false;
-        QTest::newRow("maps links outside")
-            << SaveFailure::MapsFolderIsLink << "Destination hors du dossier du projet: " << true;
+            << SaveFailure::ProjectFolderBlocked << "Impossible de créer le dossier principal: ";
+        QTest::newRow("maps links outside") << SaveFailure::MapsFolderIsLink << "Destination hors du dossier du projet: ";
         QTest::newRow("image folder links outside")
-            << SaveFailure::ImageFolderIsLink << "Destination hors du dossier du projet: " << true;
-        QTest::newRow("insert refused") << SaveFailure::MapsInsertRefused << "image refusée" << true;
+            << SaveFailure::ImageFolderIsLink << "Destination hors du dossier du projet: ";
+        QTest::newRow("insert refused") << SaveFailure::MapsInsertRefused << "image refusée";
+        QTest::newRow("stopped between graph and shapes") << SaveFailure::StoppedAfterGraph << "Enregistrement interrompu.";
     }
 
-    void failedSaveKeepsPreviousImagesAndShapes()
+    void failedSaveKeepsThePreviousProject()
     {
         QFETCH(SaveFailure, failure);
         QFETCH(QString, expected);
-        QFETCH(bool, graphSaved);
         auto store = openStore();
         QString error;
         {
@@ -507,6 +509,9 @@ private slots:
             QVERIFY(exec(*store, "CREATE TRIGGER refuse BEFORE INSERT ON maps "
                                  "BEGIN SELECT RAISE(ABORT, 'image refusée'); END"));
             break;
+        case SaveFailure::StoppedAfterGraph:
+            store->setStepHook([](SqlProjectStore::SaveStep step) { return step != SqlProjectStore::SaveStep::Graph; });
+            break;
         }
 
         error.clear();
@@ -515,8 +520,7 @@ private slots:
         QVERIFY(QDir(elsewhere).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
         QCOMPARE(rows(*store, "SELECT uuid FROM shapes"), QStringList{"first"});
         QVERIFY(rows(*store, "SELECT uuid FROM maps").isEmpty());
-        QCOMPARE(rows(*store, "SELECT id FROM nodes ORDER BY id"),
-                 graphSaved ? QStringList({"A", "B"}) : QStringList{"X"});
+        QCOMPARE(rows(*store, "SELECT id FROM nodes ORDER BY id"), QStringList{"X"});
     }
 };
 

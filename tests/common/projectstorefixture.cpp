@@ -1,9 +1,12 @@
 #include "projectstorefixture.h"
 
+#include "model/filedigest.h"
+#include "model/projectpaths.h"
 #include "model/sqlprojectstore.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -55,4 +58,21 @@ QString saveTestProject(const QString &dir, const QString &name, const Graph &gr
         return QString();
     }
     return path;
+}
+
+QStringList brokenMediaFiles(const QString &dbPath)
+{
+    SqlProjectStore store(dbPath);
+    if (!store.openExisting())
+        return {QStringLiteral("<no project at %1>").arg(dbPath)};
+    const QString projectDir = QFileInfo(dbPath).absolutePath();
+    QStringList broken;
+    QSqlQuery query(store.database());
+    query.exec(QStringLiteral("SELECT node_id, name, file, sha256 FROM node_medias"));
+    while (query.next()) {
+        const QString file = resolveProjectPath(query.value(2).toString(), projectDir);
+        if (fileSha256(file) != query.value(3).toString())
+            broken << QStringList{query.value(0).toString(), query.value(1).toString(), query.value(2).toString()}.join('|');
+    }
+    return broken;
 }

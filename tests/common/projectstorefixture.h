@@ -35,3 +35,8 @@ QStringList queryRows(const QSqlDatabase &db, const QString &sql);
 
 // Every file below `dir`, relative to it, sorted.
 QStringList filesBelow(const QString &dir);
+
+// The media rows of the project database at `dbPath` whose file is missing or does not hold
+// the bytes its row's digest names, one line each ("node|name|file"); empty when every media
+// is whole.
+QStringList brokenMediaFiles(const QString &dbPath);

@@ -9,3 +9,5 @@ bool writeTestFile(const QString &path, const QByteArray &bytes);
 QByteArray readTestFile(const QString &path);
 // SHA-256 of the bytes as lower-case hexadecimal, as the project stores media checksums.
 QString sha256Hex(const QByteArray &bytes);
+// Copies the folder `from` with everything below it to `to` (made when missing).
+bool copyTestTree(const QString &from, const QString &to);

@@ -99,6 +99,15 @@ private slots:
         QTest::newRow("bridge record") << changed([](Graph &g) {
             g.nodes[QStringLiteral("G")].attrs = {attribute(QStringLiteral("bridge_edges"), QStringLiteral("gx, gone,"))};
         }) << QStringList{"node G records the bridge gone, which is not a relation"};
+        QTest::newRow("group cycle") << changed([](Graph &g) {
+            Node inner = makeNode(QStringLiteral("H"));
+            inner.isGroup = true;
+            inner.groupMembers = {QStringLiteral("G")};
+            inner.parentGroup = QStringLiteral("G");
+            addNode(g, inner);
+            g.nodes[QStringLiteral("G")].groupMembers.append(QStringLiteral("H"));
+            g.nodes[QStringLiteral("G")].parentGroup = QStringLiteral("H");
+        }) << QStringList{"node G contains itself through G > H > G", "node H contains itself through H > G > H"};
         QTest::newRow("duplicate attributes") << changed([](Graph &g) {
             g.nodes[QStringLiteral("X")].attrs = {attribute(QStringLiteral("k"), QStringLiteral("v")),
                                                   attribute(QStringLiteral("k"), QStringLiteral("w")),

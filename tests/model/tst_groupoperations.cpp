@@ -80,6 +80,9 @@ private slots:
     void dissolve();
     void expandAndCollapse();
     void subgraphOfMembers();
+    void groupCycles_data();
+    void groupCycles();
+    void cyclesAreBrokenOnce();
 };
 
 void TestGroupOperations::makeGroupNodeLeavesTheGraphAlone()
@@ -241,6 +244,67 @@ void TestGroupOperations::idsThatAreNotNodesArePassedOver()
     QVERIFY(addNodesToGroup(g, {QStringLiteral("B")}, QStringLiteral("X")).isEmpty());
     QVERIFY(g.nodes.value(QStringLiteral("B")).parentGroup.isEmpty());
     QCOMPARE(g.edges.size(), before.edges.size());
+}
+
+// G1 holds G2, which holds G3; A is a plain node.
+static Graph nestedGroups()
+{
+    Graph g = groupSample();
+    for (const char *id : {"G1", "G2", "G3"}) {
+        Node n = node(QString::fromLatin1(id), QPointF());
+        n.isGroup = true;
+        g.nodes.insert(n.id, n);
+    }
+    g.nodes[QStringLiteral("G1")].groupMembers = {QStringLiteral("G2")};
+    g.nodes[QStringLiteral("G2")].groupMembers = {QStringLiteral("G3")};
+    g.nodes[QStringLiteral("G2")].parentGroup = QStringLiteral("G1");
+    g.nodes[QStringLiteral("G3")].parentGroup = QStringLiteral("G2");
+    return g;
+}
+
+void TestGroupOperations::groupCycles_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QStringList>("members");
+    QTest::addColumn<QStringList>("cycle");
+    QTest::newRow("itself") << "G3" << QStringList{"A", "G3"} << QStringList{"G3", "G3"};
+    QTest::newRow("its parent") << "G3" << QStringList{"G2"} << QStringList{"G3", "G2", "G3"};
+    QTest::newRow("through two groups") << "G3" << QStringList{"A", "G1"} << QStringList{"G3", "G1", "G2", "G3"};
+    QTest::newRow("a group below it") << "G1" << QStringList{"G3", "A"} << QStringList();
+    QTest::newRow("unknown ids") << "G1" << QStringList{"nope"} << QStringList();
+}
+
+void TestGroupOperations::groupCycles()
+{
+    QFETCH(QString, group);
+    QFETCH(QStringList, members);
+    QFETCH(QStringList, cycle);
+    const Graph g = nestedGroups();
+    QCOMPARE(groupCycleThrough(g, group, members), cycle);
+
+    // The group commands pass over a member that would close a cycle.
+    Graph changed = g;
+    addNodesToGroup(changed, members, group);
+    for (const Node &n : std::as_const(changed.nodes)) {
+        if (n.isGroup)
+            QVERIFY2(groupCycleThrough(changed, n.id, n.groupMembers).isEmpty(), qPrintable(n.id));
+    }
+    QCOMPARE(changed.nodes.value(group).groupMembers.contains(QStringLiteral("A")), members.contains(QStringLiteral("A")));
+}
+
+void TestGroupOperations::cyclesAreBrokenOnce()
+{
+    Graph g = nestedGroups();
+    g.nodes[QStringLiteral("G3")].groupMembers = {QStringLiteral("G1"), QStringLiteral("A")};
+    g.nodes[QStringLiteral("G1")].parentGroup = QStringLiteral("G3");
+    const QStringList notes = breakGroupCycles(g);
+    QCOMPARE(notes, QStringList{"« G1 » retiré du groupe « G3 », qu'il contenait déjà."});
+    QCOMPARE(g.nodes.value(QStringLiteral("G3")).groupMembers, QStringList{QStringLiteral("A")});
+    QVERIFY(g.nodes.value(QStringLiteral("G1")).parentGroup.isEmpty());
+    QCOMPARE(g.nodes.value(QStringLiteral("G2")).parentGroup, QStringLiteral("G1"));
+    for (const char *id : {"G1", "G2", "G3"})
+        QVERIFY2(g.nodes.value(QString::fromLatin1(id)).expanded, id);
+    QVERIFY(breakGroupCycles(g).isEmpty());
 }
 
 void TestGroupOperations::dissolve()

@@ -7,6 +7,7 @@
 
 #include "model/graph.h"
 #include "model/projectpaths.h"
+#include "model/projectfiles.h"
 #include "model/sqlprojectstore.h"
 
 #include <QDir>
@@ -400,29 +401,33 @@ private slots:
         QCOMPARE(error, QStringLiteral("Impossible de créer: %1").arg(QDir(blocked).filePath("maps")));
     }
 
-    void copyIntoProject()
+    // A copy into the project never replaces a file already there: a different file of that
+    // name keeps it and the copy takes a free one; the same bytes, or the file itself, are used
+    // as they are; a failed write removes only its own copies.
+    void filesAreNeverReplaced()
     {
-        SqlProjectStore store(dbPath_);
-        const QString source = outside_ + "/a.txt";
-        const QString target = project_ + "/a.txt";
-        QVERIFY(writeTestFile(source, "nouveau"));
-        QVERIFY(writeTestFile(target, "ancien"));
-        QVERIFY(store.copyIntoProject(source, target));
-        QCOMPARE(readTestFile(target), QByteArray("nouveau"));
-
-        QVERIFY(store.copyIntoProject(target, target));
-        QCOMPARE(readTestFile(target), QByteArray("nouveau"));
-        QVERIFY(store.copyIntoProject(project_ + "/./a.txt", target));
-        QCOMPARE(readTestFile(target), QByteArray("nouveau"));
-
+        const QString dir = project_ + "/nodes/n1";
+        QVERIFY(writeTestFile(dir + "/a.txt", "ancien"));
+        QVERIFY(writeTestFile(outside_ + "/a.txt", "nouveau"));
+        QVERIFY(writeTestFile(outside_ + "/same/a.txt", "ancien"));
+        ProjectFiles files(project_);
+        QString stored;
         QString error;
-        QVERIFY(!store.copyIntoProject(outside_ + "/absent.txt", target, &error));
-        QCOMPARE(error, QStringLiteral("Fichier source introuvable: %1").arg(outside_ + "/absent.txt"));
-        QVERIFY(!store.copyIntoProject(outside_, target, &error));
-        QCOMPARE(error, QStringLiteral("Fichier source introuvable: %1").arg(outside_));
-        const QString unreachable = project_ + "/absent/a.txt";
-        QVERIFY(!store.copyIntoProject(source, unreachable, &error));
-        QCOMPARE(error, QStringLiteral("Copie échouée de %1 vers %2").arg(source, unreachable));
+        QVERIFY2(files.store(outside_ + "/a.txt", dir, &stored, &error), qPrintable(error));
+        QCOMPARE(stored, QStringLiteral("nodes/n1/a (2).txt"));
+        QCOMPARE(readTestFile(dir + "/a.txt"), QByteArray("ancien"));
+        QVERIFY(files.store(outside_ + "/same/a.txt", dir, &stored, &error));
+        QCOMPARE(stored, QStringLiteral("nodes/n1/a.txt"));
+        QVERIFY(files.store(dir + "/./a.txt", dir, &stored, &error));
+        QCOMPARE(stored, QStringLiteral("nodes/n1/a.txt"));
+        QVERIFY(files.store(outside_ + "/absent.txt", dir, &stored, &error));
+        QCOMPARE(stored, QStringLiteral("../dehors/absent.txt"));
+        QCOMPARE(files.created(), QStringList{dir + "/a (2).txt"});
+
+        // A folder made for a copy goes with it.
+        QVERIFY(files.store(outside_ + "/a.txt", project_ + "/nodes/n2/medias", &stored, &error));
+        files.rollBack();
+        QCOMPARE(filesBelow(project_), QStringList{"nodes/n1/a.txt"});
     }
 
     void fullGraphSurvivesSaveAndLoad()
@@ -447,8 +452,112 @@ private slots:
         const QString again = kalviotest::graphDifference(loaded, reloaded);
         QVERIFY2(again.isEmpty(), qPrintable(again));
         QCOMPARE(filesBelow(project_), files);
-        QVERIFY(QFileInfo(project_ + "/nodes/group-1/medias").isDir());
-        QVERIFY(QFileInfo(project_ + "/nodes/member-2/medias").isDir());
+        // Only a node that holds a file has a folder.
+        QCOMPARE(QDir(project_ + "/nodes").entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+                 QStringList{"3f2504e0-4f89-41d3-9a0c-0305e82c3301"});
+    }
+
+    // A save stopped at any write step, by a failure or by a crash (the project copied as it
+    // lies on disk at that moment, journal included), leaves the project it replaced: the same
+    // records, and every media file with the bytes its digest names. A save that succeeds
+    // removes only what the new state no longer names.
+    void interruptedSaveLeavesTheProjectWhole_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::newRow("after nodes") << int(SqlProjectStore::SaveStep::Nodes);
+        QTest::newRow("after medias") << int(SqlProjectStore::SaveStep::Medias);
+        QTest::newRow("after relations") << int(SqlProjectStore::SaveStep::Relations);
+        QTest::newRow("after the graph") << int(SqlProjectStore::SaveStep::Graph);
+    }
+    void interruptedSaveLeavesTheProjectWhole()
+    {
+        QFETCH(int, step);
+        auto store = openStore();
+        QString error;
+        QVERIFY2(store->saveGraph(fullGraph(), project_, &error), qPrintable(error));
+        Graph before;
+        QVERIFY(store->loadGraph(before, project_, &error));
+        const QStringList filesBefore = filesBelow(project_);
+
+        // The next state: a media and the main image changed outside under the same names, a
+        // node with its files gone, a new node with files, many rows so that the transaction
+        // spills into the database file before its commit.
+        Graph next = before;
+        const QString aId = QStringLiteral("3f2504e0-4f89-41d3-9a0c-0305e82c3301");
+        writeTestFile(outside_ + "/v2/report.pdf", "PDF-2");
+        writeTestFile(outside_ + "/v2/logo.png", "PNG-2");
+        Node &a = next.nodes[aId];
+        a.medias[0].file = outside_ + "/v2/report.pdf";
+        a.mediaPath = outside_ + "/v2/logo.png";
+        next.nodes.remove(QStringLiteral("member-2"));
+        writeTestFile(outside_ + "/v2/new.txt", "new");
+        for (int i = 0; i < 400; ++i) {
+            Node n = makeNode(QStringLiteral("n%1").arg(i));
+            n.description = QString(200, QLatin1Char('x'));
+            if (i == 0) {
+                n.mediaPath = outside_ + "/v2/new.txt";
+                Media m;
+                m.name = QStringLiteral("m");
+                m.file = outside_ + "/v2/new.txt";
+                n.medias = {m};
+            }
+            next.nodes.insert(n.id, n);
+        }
+        next.edges.remove(QStringLiteral("e1"));
+
+        exec(*store, QStringLiteral("PRAGMA cache_size=10"));
+        const QString crashCopy = tmp_->filePath(QStringLiteral("crash"));
+        bool stopped = false;
+        store->setStepHook([&](SqlProjectStore::SaveStep at) {
+            if (int(at) != step)
+                return true;
+            stopped = true;
+            copyTestTree(project_, crashCopy);
+            return false;
+        });
+        QVERIFY(!store->saveGraph(next, project_, &error));
+        QVERIFY(stopped);
+        QCOMPARE(error, QStringLiteral("Enregistrement interrompu."));
+        store->setStepHook({});
+
+        // Failed: rolled back, and the copies it made are gone.
+        Graph after;
+        QVERIFY(store->loadGraph(after, project_, &error));
+        QString diff = kalviotest::graphDifference(before, after);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        QCOMPARE(filesBelow(project_), filesBefore);
+        QCOMPARE(brokenMediaFiles(dbPath_), QStringList());
+
+        // Killed: the copy opens on the previous state, its files whole.
+        QVERIFY(QFileInfo::exists(crashCopy + "/enquete.kalvio.db-journal"));
+        const QString crashDb = crashCopy + "/enquete.kalvio.db";
+        {
+            SqlProjectStore crashed(crashDb);
+            QVERIFY2(crashed.openExisting(&error), qPrintable(error));
+            Graph reopened;
+            QVERIFY(crashed.loadGraph(reopened, crashCopy, &error));
+            Graph expected = before;
+            for (Node &n : expected.nodes) {
+                n.mediaPath.replace(project_, crashCopy);
+                for (Media &m : n.medias)
+                    m.file.replace(project_, crashCopy);
+            }
+            diff = kalviotest::graphDifference(expected, reopened);
+            QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        }
+        QCOMPARE(brokenMediaFiles(crashDb), QStringList());
+        for (const QString &file : filesBefore)
+            QVERIFY2(readTestFile(crashCopy + "/" + file) == readTestFile(project_ + "/" + file), qPrintable(file));
+
+        // The same save through: the new state's files are whole, the old state's own are gone.
+        QVERIFY2(store->saveGraph(next, project_, &error), qPrintable(error));
+        QCOMPARE(brokenMediaFiles(dbPath_), QStringList());
+        QVERIFY(store->loadGraph(after, project_, &error));
+        QCOMPARE(readTestFile(after.nodes.value(aId).mediaPath), QByteArray("PNG-2"));
+        QCOMPARE(readTestFile(after.nodes.value(aId).medias.value(0).file), QByteArray("PDF-2"));
+        QVERIFY(!QFileInfo::exists(project_ + "/nodes/" + aId + "/medias/report.pdf"));
+        QVERIFY(!QFileInfo::exists(project_ + "/nodes/" + aId + "/logo.png"));
+        QCOMPARE(readTestFile(project_ + "/nodes/" + aId + "/medias/notes.txt"), QByteArray("notes"));
     }
 
     void saveAndLoadTellTheirProgress()
@@ -628,9 +737,11 @@ private slots:
         QVERIFY(n2.visible);
         QVERIFY(n2.geoLat && *n2.geoLat == 0.0 && !n2.geoLon);
         QCOMPARE(*n2.validity.end, utc(2024, 3, 1, 10));
+        // The group row naming the group itself would hide it: the load drops it and says so.
         QVERIFY(n2.isGroup);
-        QCOMPARE(n2.groupMembers, QStringList({"n2", "n1"}));
-        QCOMPARE(n2.parentGroup, QStringLiteral("n2"));
+        QCOMPARE(n2.groupMembers, QStringList({"n1"}));
+        QVERIFY(n2.parentGroup.isEmpty());
+        QCOMPARE(store->loadNotes().size(), 1);
         QCOMPARE(g.nodes.value("n3").mediaPath, QStringLiteral("qrc:/x.png"));
         QVERIFY(g.nodes.value("n3").attrs.isEmpty());
 
@@ -760,22 +871,28 @@ private slots:
         QCOMPARE(stored("n3"), QStringLiteral(":/icons/ip.svg"));
         QCOMPARE(stored("n4"), QStringLiteral("ailleurs/absent.png"));
 
-        // The same records again: the outside file is copied again onto the same target.
+        // Saved again unchanged, the copy is kept. Changed outside, the new content goes under
+        // a free name and the copy only the previous save named goes once the save is done.
+        QVERIFY(store->saveGraph(g, project_));
+        QCOMPARE(stored("n1"), QStringLiteral("nodes/n1/photo.jpg"));
         writeTestFile(outside_ + "/photo.jpg", "v2");
         QVERIFY(store->saveGraph(g, project_));
-        QCOMPARE(readTestFile(project_ + "/nodes/n1/photo.jpg"), QByteArray("v2"));
+        QCOMPARE(stored("n1"), QStringLiteral("nodes/n1/photo (2).jpg"));
+        QCOMPARE(readTestFile(project_ + "/nodes/n1/photo (2).jpg"), QByteArray("v2"));
+        QVERIFY(!QFileInfo::exists(project_ + "/nodes/n1/photo.jpg"));
 
         // After a reload the path names the copy, which stays as it is; an image in another
-        // node's folder is copied into this node's folder.
+        // node's folder is copied into this node's folder. Nodes without a file get no folder.
         Graph loaded;
         QString error;
         QVERIFY(store->loadGraph(loaded, project_, &error));
-        QCOMPARE(loaded.nodes.value("n1").mediaPath, project_ + "/nodes/n1/photo.jpg");
-        loaded.nodes[QStringLiteral("n2")].mediaPath = QStringLiteral("nodes/n1/photo.jpg");
+        QCOMPARE(loaded.nodes.value("n1").mediaPath, project_ + "/nodes/n1/photo (2).jpg");
+        loaded.nodes[QStringLiteral("n2")].mediaPath = QStringLiteral("nodes/n1/photo (2).jpg");
         QVERIFY(store->saveGraph(loaded, project_, &error));
-        QCOMPARE(readTestFile(project_ + "/nodes/n1/photo.jpg"), QByteArray("v2"));
-        QCOMPARE(stored("n2"), QStringLiteral("nodes/n2/photo.jpg"));
-        QCOMPARE(readTestFile(project_ + "/nodes/n2/photo.jpg"), QByteArray("v2"));
+        QCOMPARE(readTestFile(project_ + "/nodes/n1/photo (2).jpg"), QByteArray("v2"));
+        QCOMPARE(stored("n2"), QStringLiteral("nodes/n2/photo (2).jpg"));
+        QCOMPARE(readTestFile(project_ + "/nodes/n2/photo (2).jpg"), QByteArray("v2"));
+        QCOMPARE(QDir(project_ + "/nodes").entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList({"n1", "n2"}));
     }
 
     void attributeRowIds()
@@ -854,7 +971,6 @@ private slots:
         QTest::newRow("nodes folder") << "file:@/nodes" << "Impossible de créer: @/nodes" << true;
         QTest::newRow("node folder") << "file:@/nodes/n1" << "Impossible de créer: @/nodes/n1" << true;
         QTest::newRow("medias folder") << "file:@/nodes/n1/medias" << "Impossible de créer: @/nodes/n1/medias" << true;
-        QTest::newRow("copy") << "dir:@/nodes/n1/img.png" << "Copie échouée de #/img.png vers @/nodes/n1/img.png" << true;
         QTest::newRow("delete") << "sql:DROP TABLE edge_attrs" << "[DELETE FROM edge_attrs] no such table: edge_attrs" << false;
         QTest::newRow("node insert")
             << "sql:CREATE TRIGGER t BEFORE INSERT ON nodes BEGIN SELECT RAISE(ABORT, 'refus nodes'); END"
@@ -895,8 +1011,10 @@ private slots:
         n.mediaPath = outside_ + "/img.png";
         n.isGroup = true;
         n.groupMembers = {"n2"};
+        writeTestFile(outside_ + "/doc.txt", "doc");
         Media m;
         m.name = QStringLiteral("m");
+        m.file = outside_ + "/doc.txt";
         n.medias = {m};
         if (QTest::currentDataTag() == QByteArray("media insert, same name twice"))
             n.medias.append(m);

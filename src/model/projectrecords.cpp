@@ -1,0 +1,527 @@
+#include "projectrecords.h"
+
+#include "projectfiles.h"
+#include "projectpaths.h"
+#include "sqlprojectstore.h"
+#include "sqlvalues.h"
+#include "storeerrors.h"
+#include "storerows.h"
+
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+QString columnsSelect(const char *columns, const char *rest)
+{
+    return QStringLiteral("SELECT ") + QLatin1String(columns) + QLatin1Char(' ') + QLatin1String(rest);
+}
+
+// Equal values, telling a null text (SQL NULL) from an empty one.
+bool sameRowValues(const QVariantList &a, const QVariantList &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i) {
+        if (a.at(i).isNull() != b.at(i).isNull() || a.at(i) != b.at(i))
+            return false;
+    }
+    return true;
+}
+
+bool sameAttributeLists(const QList<Attribute> &a, const QList<Attribute> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i) {
+        const Attribute &x = a.at(i);
+        const Attribute &y = b.at(i);
+        if (x.id != y.id || x.key != y.key || x.value != y.value || x.key.isNull() != y.key.isNull()
+            || x.value.isNull() != y.value.isNull())
+            return false;
+    }
+    return true;
+}
+
+// The fields of a media row that a write takes from the record (its digest is the file's).
+bool sameMediaRecord(const Media &a, const Media &b)
+{
+    return a.name == b.name && a.file == b.file && a.description == b.description && a.tags == b.tags
+           && a.date == b.date && a.author == b.author;
+}
+
+QVariantList withoutFirst(const QVariantList &values)
+{
+    return values.mid(1);
+}
+
+const char *const kUpdateNodeSql =
+    "UPDATE nodes SET label=?,type=?,shape=?,color=?,size=?,media_path=?,description=?,valid_start=?,"
+    "valid_end=?,show_label=?,anchored=?,visible=?,hypothesis=?,x=?,y=?,geo_lat=?,geo_lon=? WHERE id=?";
+const char *const kUpdateEdgeSql =
+    "UPDATE edges SET src=?,dst=?,label=?,show_label=?,hypothesis=?,type=?,direction=?,description=?,"
+    "valid_start=?,valid_end=?,color=?,width=?,visible=? WHERE id=?";
+const char *const kInsertRecordNodeSql =
+    "INSERT INTO nodes(id,label,type,shape,color,size,media_path,description,valid_start,valid_end,"
+    "show_label,anchored,visible,hypothesis,x,y,geo_lat,geo_lon) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+const char *const kInsertRecordEdgeSql =
+    "INSERT INTO edges(id,src,dst,label,show_label,hypothesis,type,direction,description,valid_start,"
+    "valid_end,color,width,visible) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+const char *const kInsertMediaSql =
+    "INSERT INTO node_medias(node_id,name,file,description,tags,date,author,sha256) VALUES(?,?,?,?,?,?,?,?)";
+
+// One write of ProjectRecords::writeChanges, inside its transaction.
+class RecordWriter
+{
+    Q_DECLARE_TR_FUNCTIONS(ProjectRecords)
+
+public:
+    // Reads a node inside the write's transaction.
+    using NodeReader = std::function<bool(const QString &id, std::optional<Node> &node, QString *error)>;
+
+    RecordWriter(SqlProjectStore &store, NodeReader readNode, ProjectFiles &files, const Graph &before,
+                 const Graph &after, QString *error)
+        : db_(store.database()), store_(store), readNode_(std::move(readNode)), files_(files), before_(before),
+          after_(after), error_(error), nodeAttrIds_(16), edgeAttrIds_(16)
+    {
+    }
+
+    bool run()
+    {
+        linksTable_ = store_.hasTable(QStringLiteral("node_links"));
+        for (auto it = before_.edges.cbegin(); it != before_.edges.cend(); ++it) {
+            if (!after_.edges.contains(it.key()) && !deleteEdge(it.key()))
+                return false;
+        }
+        for (auto it = before_.nodes.cbegin(); it != before_.nodes.cend(); ++it) {
+            if (!after_.nodes.contains(it.key()) && !deleteNode(*it))
+                return false;
+        }
+        for (auto it = after_.nodes.cbegin(); it != after_.nodes.cend(); ++it) {
+            const auto old = before_.nodes.constFind(it.key());
+            if (!(old == before_.nodes.cend() ? insertNode(*it) : updateNode(*old, *it)))
+                return false;
+        }
+        // Memberships once every node row is in place.
+        for (auto it = after_.nodes.cbegin(); it != after_.nodes.cend(); ++it) {
+            const auto old = before_.nodes.constFind(it.key());
+            const bool isNew = old == before_.nodes.cend();
+            if ((isNew || old->isGroup != it->isGroup || old->groupMembers != it->groupMembers)
+                && !rewriteGroupRows(*it))
+                return false;
+            if (!isNew && (old->parentGroup != it->parentGroup || old->groupOffset != it->groupOffset)
+                && !updateMemberOffsets(*it))
+                return false;
+        }
+        for (auto it = after_.edges.cbegin(); it != after_.edges.cend(); ++it) {
+            const auto old = before_.edges.constFind(it.key());
+            if (!(old == before_.edges.cend() ? insertEdge(*it) : updateEdge(*old, *it)))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    bool exec(const QString &sql, const QVariantList &values)
+    {
+        QSqlQuery query(db_);
+        return execStoreSql(query, sql, values, error_);
+    }
+    bool exec(const char *sql, const QVariantList &values) { return exec(QString::fromLatin1(sql), values); }
+
+    bool ensureLinksTable()
+    {
+        if (linksTable_)
+            return true;
+        linksTable_ = exec(kCreateLinksSql, {});
+        return linksTable_;
+    }
+
+    bool deleteEdge(const QString &id)
+    {
+        return exec("DELETE FROM edge_attrs WHERE edge_id=?", {id}) && exec("DELETE FROM edges WHERE id=?", {id});
+    }
+
+    bool deleteNode(const Node &node)
+    {
+        const QString &id = node.id;
+        if (!exec("DELETE FROM node_attrs WHERE node_id=?", {id}) || !exec("DELETE FROM node_medias WHERE node_id=?", {id})
+            || !exec("DELETE FROM group_members WHERE group_id=? OR node_id=?", {id, id})
+            || (linksTable_ && !exec("DELETE FROM node_links WHERE node_id=?", {id}))
+            || !exec("DELETE FROM nodes WHERE id=?", {id}))
+            return false;
+        files_.mayDrop(node.mediaPath);
+        for (const Media &media : node.medias)
+            files_.mayDrop(media.file);
+        files_.mayDropFolder(QStringLiteral("nodes/") + nodeFolderName(id));
+        return true;
+    }
+
+    bool storedImage(const Node &node, QString *stored)
+    {
+        return files_.store(node.mediaPath, nodeFilesDir(files_.projectDir(), node.id), stored, error_);
+    }
+
+    bool insertNode(const Node &node)
+    {
+        QString stored;
+        if (!storedImage(node, &stored) || !exec(kInsertRecordNodeSql, nodeRowValues(node, stored))
+            || !writeAttributes(node) || !insertMedias(node, node.medias))
+            return false;
+        return writeLink(node);
+    }
+
+    bool updateNode(const Node &old, const Node &node)
+    {
+        if (!sameRowValues(nodeRowValues(old, old.mediaPath), nodeRowValues(node, node.mediaPath))) {
+            QString stored;
+            if (!storedImage(node, &stored))
+                return false;
+            if (!exec(kUpdateNodeSql, withoutFirst(nodeRowValues(node, stored)) << node.id))
+                return false;
+            if (old.mediaPath != node.mediaPath)
+                files_.mayDrop(old.mediaPath);
+        }
+        if (!sameAttributeLists(old.attrs, node.attrs)
+            && (!exec("DELETE FROM node_attrs WHERE node_id=?", {node.id}) || !writeAttributes(node)))
+            return false;
+        if (!updateMedias(old, node))
+            return false;
+        if ((old.isInvestigationLink != node.isInvestigationLink || old.investigationPath != node.investigationPath)
+            && (!(linksTable_ ? exec("DELETE FROM node_links WHERE node_id=?", {node.id}) : true) || !writeLink(node)))
+            return false;
+        return true;
+    }
+
+    bool writeAttributes(const Node &node)
+    {
+        QSqlQuery insert(db_);
+        return prepareStoreSql(insert, "INSERT INTO node_attrs(id,node_id,k,v) VALUES(?,?,?,?)", error_)
+               && writeAttributeRows(insert, nodeAttrIds_, node.id, node.attrs, error_);
+    }
+
+    bool insertMedias(const Node &node, const QList<Media> &medias)
+    {
+        if (medias.isEmpty())
+            return true;
+        QSqlQuery insert(db_);
+        return prepareStoreSql(insert, kInsertMediaSql, error_)
+               && writeNodeMediaRows(insert, node, medias, files_, error_);
+    }
+
+    // The medias kept in their order stay as they are (their files and digests too); the others
+    // go, and the new ones are added after them, as a whole save would order the rows.
+    bool updateMedias(const Node &old, const Node &node)
+    {
+        qsizetype matched = 0;
+        QStringList removed;
+        for (const Media &media : old.medias) {
+            if (matched < node.medias.size() && sameMediaRecord(media, node.medias.at(matched))) {
+                ++matched;
+                continue;
+            }
+            removed.append(media.name);
+            files_.mayDrop(media.file);
+        }
+        for (const QString &name : std::as_const(removed)) {
+            if (!exec("DELETE FROM node_medias WHERE node_id=? AND name=?", {node.id, name}))
+                return false;
+        }
+        return insertMedias(node, node.medias.mid(matched));
+    }
+
+    bool writeLink(const Node &node)
+    {
+        if (!node.isInvestigationLink && node.investigationPath.isEmpty())
+            return true;
+        return ensureLinksTable()
+               && exec("INSERT INTO node_links(node_id,is_link,path) VALUES(?,?,?)",
+                       {node.id, int(node.isInvestigationLink), node.investigationPath});
+    }
+
+    // A member's group fields as the whole graph would hold them: from `after`, else from the
+    // project (a node `before` holds and `after` lacks is being deleted).
+    std::optional<Node> member(const QString &id)
+    {
+        const auto it = after_.nodes.constFind(id);
+        if (it != after_.nodes.cend())
+            return *it;
+        if (before_.nodes.contains(id))
+            return std::nullopt;
+        std::optional<Node> read;
+        if (!readNode_(id, read, error_))
+            failed_ = true;
+        return read;
+    }
+
+    // The rows of a group as the whole save writes them from its member list.
+    bool rewriteGroupRows(const Node &group)
+    {
+        const QString groupId = group.id.trimmed();
+        if (!exec("DELETE FROM group_members WHERE group_id=?", {groupId}))
+            return false;
+        if (!group.isGroup || groupId.isEmpty() || !after_.nodes.contains(groupId))
+            return true;
+        QSet<QString> written;
+        for (const QString &listed : group.groupMembers) {
+            const QString memberId = listed.trimmed();
+            if (memberId.isEmpty() || memberId == groupId || written.contains(memberId))
+                continue;
+            const std::optional<Node> m = member(memberId);
+            if (failed_)
+                return false;
+            if (!m)
+                continue;
+            written.insert(memberId);
+            const QPointF offset = m->parentGroup == groupId ? m->groupOffset : QPointF();
+            QSqlQuery insert(db_);
+            if (!execStoreSql(insert,
+                              QStringLiteral("INSERT INTO group_members(group_id,node_id,offset_x,offset_y) VALUES(?,?,?,?)"),
+                              {groupId, memberId, offset.x(), offset.y()}, error_)) {
+                setError(error_, QStringLiteral("group_members insert failed: %1").arg(insert.lastError().text()));
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The offset of each membership row of the node: its own in the group it names, none in
+    // the others.
+    bool updateMemberOffsets(const Node &node)
+    {
+        const QString id = node.id.trimmed();
+        return exec("UPDATE group_members SET offset_x=CASE WHEN group_id=? THEN ? ELSE 0 END, "
+                    "offset_y=CASE WHEN group_id=? THEN ? ELSE 0 END WHERE node_id=? AND group_id<>?",
+                    {node.parentGroup, node.groupOffset.x(), node.parentGroup, node.groupOffset.y(), id, id});
+    }
+
+    bool writeEdgeAttributes(const Edge &edge)
+    {
+        QSqlQuery insert(db_);
+        if (!prepareStoreSql(insert, "INSERT INTO edge_attrs(id,edge_id,k,v) VALUES(?,?,?,?)", error_))
+            return false;
+        if (!edge.attrs.isEmpty())
+            return writeAttributeRows(insert, edgeAttrIds_, edge.id, edge.attrs, error_);
+        for (auto it = edge.attrMap.cbegin(); it != edge.attrMap.cend(); ++it) {
+            insert.bindValue(0, edgeAttrIds_.take(Attribute{}));
+            insert.bindValue(1, edge.id);
+            insert.bindValue(2, it.key());
+            insert.bindValue(3, it.value().toString());
+            if (!execStoreQuery(insert, error_))
+                return false;
+        }
+        return true;
+    }
+
+    bool insertEdge(const Edge &edge)
+    {
+        return exec(kInsertRecordEdgeSql, edgeRowValues(edge)) && writeEdgeAttributes(edge);
+    }
+
+    bool updateEdge(const Edge &old, const Edge &edge)
+    {
+        if (!sameRowValues(edgeRowValues(old), edgeRowValues(edge))
+            && !exec(kUpdateEdgeSql, withoutFirst(edgeRowValues(edge)) << edge.id))
+            return false;
+        if (sameAttributeLists(old.attrs, edge.attrs) && old.attrMap == edge.attrMap)
+            return true;
+        return exec("DELETE FROM edge_attrs WHERE edge_id=?", {edge.id}) && writeEdgeAttributes(edge);
+    }
+
+    QSqlDatabase db_;
+    SqlProjectStore &store_;
+    NodeReader readNode_;
+    ProjectFiles &files_;
+    const Graph &before_;
+    const Graph &after_;
+    QString *error_;
+    AttributeRowIds nodeAttrIds_;
+    AttributeRowIds edgeAttrIds_;
+    bool linksTable_ = false;
+    bool failed_ = false;
+};
+
+} // namespace
+
+ProjectRecords::ProjectRecords(SqlProjectStore &store, const QString &projectDir)
+    : store_(store), projectDir_(projectDir)
+{
+}
+
+bool ProjectRecords::readNode(const QString &id, std::optional<Node> &node, QString *error)
+{
+    // One read transaction: the rows of the node as one commit left them.
+    return store_.runInTransaction([&] { return readNodeRows(id, node, error); });
+}
+
+bool ProjectRecords::readNodeRows(const QString &id, std::optional<Node> &node, QString *error)
+{
+    node.reset();
+    const QSqlDatabase db = store_.database();
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    // A later row of an id replaces an earlier one, as in a whole load.
+    if (!execStoreSql(query, columnsSelect(kNodeColumns, "FROM nodes WHERE id=? ORDER BY rowid DESC LIMIT 1"), {id}, error))
+        return false;
+    if (!query.next())
+        return true;
+    Node n = nodeFromRow(query, 0, projectDir_);
+
+    if (!execStoreSql(query, QStringLiteral("SELECT id,k,v FROM node_attrs WHERE node_id=? ORDER BY rowid"), {id}, error))
+        return false;
+    while (query.next())
+        n.attrs.append(Attribute{textOf(query, 0), textOf(query, 1), textOf(query, 2)});
+
+    if (!execStoreSql(query, columnsSelect(kMediaColumns, "FROM node_medias WHERE node_id=? ORDER BY rowid"), {id}, error))
+        return false;
+    while (query.next())
+        n.medias.append(mediaFromRow(query, 0, projectDir_));
+
+    // Memberships whose both ends are nodes, in row order: the last one names the parent.
+    if (!execStoreSql(query,
+                      QStringLiteral("SELECT g.node_id FROM group_members g WHERE g.group_id=? AND "
+                                     "EXISTS(SELECT 1 FROM nodes n WHERE n.id=g.node_id) ORDER BY g.rowid"),
+                      {id}, error))
+        return false;
+    while (query.next()) {
+        n.isGroup = true;
+        const QString memberId = textOf(query, 0);
+        if (!n.groupMembers.contains(memberId))
+            n.groupMembers.append(memberId);
+    }
+    if (!execStoreSql(query,
+                      QStringLiteral("SELECT g.group_id, g.offset_x, g.offset_y FROM group_members g WHERE "
+                                     "g.node_id=? AND EXISTS(SELECT 1 FROM nodes n WHERE n.id=g.group_id) "
+                                     "ORDER BY g.rowid"),
+                      {id}, error))
+        return false;
+    while (query.next()) {
+        n.parentGroup = textOf(query, 0);
+        n.groupOffset = QPointF(query.value(1).toDouble(), query.value(2).toDouble());
+    }
+
+    if (store_.hasTable(QStringLiteral("node_links"))) {
+        if (!execStoreSql(query, QStringLiteral("SELECT is_link, path FROM node_links WHERE node_id=? ORDER BY rowid"),
+                          {id}, error))
+            return false;
+        while (query.next()) {
+            n.isInvestigationLink = query.value(0).toInt() != 0;
+            n.investigationPath = textOf(query, 1);
+        }
+    }
+    node = std::move(n);
+    return true;
+}
+
+bool ProjectRecords::readEdge(const QString &id, std::optional<Edge> &edge, QString *error)
+{
+    return store_.runInTransaction([&] { return readEdgeRows(id, edge, error); });
+}
+
+bool ProjectRecords::readEdgeRows(const QString &id, std::optional<Edge> &edge, QString *error)
+{
+    edge.reset();
+    QSqlQuery query(store_.database());
+    query.setForwardOnly(true);
+    if (!execStoreSql(query, columnsSelect(kEdgeColumns, "FROM edges WHERE id=? ORDER BY rowid DESC LIMIT 1"), {id}, error))
+        return false;
+    if (!query.next())
+        return true;
+    Edge e = edgeFromRow(query, 0);
+    if (!execStoreSql(query, QStringLiteral("SELECT id,k,v FROM edge_attrs WHERE edge_id=? ORDER BY rowid"), {id}, error))
+        return false;
+    while (query.next()) {
+        const QString key = textOf(query, 1);
+        const QString value = textOf(query, 2);
+        e.attrs.append(Attribute{textOf(query, 0), key, value});
+        // The map keeps the first value of a name.
+        if (!e.attrMap.contains(key))
+            e.attrMap.insert(key, value);
+    }
+    edge = std::move(e);
+    return true;
+}
+
+bool ProjectRecords::findMediaByDigest(const QString &sha256, std::optional<QPair<QString, Media>> &found,
+                                       QString *error)
+{
+    found.reset();
+    QSqlQuery query(store_.database());
+    query.setForwardOnly(true);
+    // Digests are hexadecimal: SQLite's case folding of ASCII is the comparison wanted.
+    if (!execStoreSql(query,
+                      QStringLiteral("SELECT m.node_id,m.name,m.file,m.description,m.tags,m.date,m.author,m.sha256 "
+                                     "FROM node_medias m WHERE m.sha256 = ? COLLATE NOCASE AND "
+                                     "EXISTS(SELECT 1 FROM nodes n WHERE n.id=m.node_id) ORDER BY m.rowid LIMIT 1"),
+                      {sha256}, error))
+        return false;
+    if (query.next())
+        found = qMakePair(textOf(query, 0), mediaFromRow(query, 1, projectDir_));
+    return true;
+}
+
+bool ProjectRecords::nodeExists(const QString &id, bool &exists, QString *error)
+{
+    QSqlQuery query(store_.database());
+    if (!execStoreSql(query, QStringLiteral("SELECT 1 FROM nodes WHERE id=? LIMIT 1"), {id}, error))
+        return false;
+    exists = query.next();
+    return true;
+}
+
+bool ProjectRecords::edgeExists(const QString &id, bool &exists, QString *error)
+{
+    QSqlQuery query(store_.database());
+    if (!execStoreSql(query, QStringLiteral("SELECT 1 FROM edges WHERE id=? LIMIT 1"), {id}, error))
+        return false;
+    exists = query.next();
+    return true;
+}
+
+bool ProjectRecords::edgeIdsOf(const QString &nodeId, QStringList &ids, QString *error)
+{
+    ids.clear();
+    QSqlQuery query(store_.database());
+    query.setForwardOnly(true);
+    if (!execStoreSql(query, QStringLiteral("SELECT id FROM edges WHERE src=? UNION SELECT id FROM edges WHERE dst=?"),
+                      {nodeId, nodeId}, error))
+        return false;
+    while (query.next())
+        ids.append(textOf(query, 0));
+    return true;
+}
+
+bool ProjectRecords::readGroups(QHash<QString, QStringList> &members, QString *error)
+{
+    members.clear();
+    QSqlQuery query(store_.database());
+    query.setForwardOnly(true);
+    if (!execStoreSql(query,
+                      QStringLiteral("SELECT g.group_id, g.node_id FROM group_members g WHERE "
+                                     "EXISTS(SELECT 1 FROM nodes a WHERE a.id=g.group_id) AND "
+                                     "EXISTS(SELECT 1 FROM nodes b WHERE b.id=g.node_id) ORDER BY g.rowid"),
+                      {}, error))
+        return false;
+    while (query.next()) {
+        QStringList &list = members[textOf(query, 0)];
+        const QString member = textOf(query, 1);
+        if (!list.contains(member))
+            list.append(member);
+    }
+    return true;
+}
+
+bool ProjectRecords::writeChanges(const Graph &before, const Graph &after, QString *error)
+{
+    ProjectFiles files(projectDir_);
+    RecordWriter writer(
+        store_, [this](const QString &id, std::optional<Node> &node, QString *e) { return readNodeRows(id, node, e); },
+        files, before, after, error);
+    if (!store_.runInWriteTransaction([&] { return writer.run(); })) {
+        files.rollBack();
+        return false;
+    }
+    files.removeUnnamed(store_.database());
+    return true;
+}
