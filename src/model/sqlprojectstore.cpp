@@ -576,6 +576,8 @@ bool SqlProjectStore::loadGraph(Graph &graph, const QString &projectDir, QString
         setError(error, tr("Chargement annulé"));
         return false;
     };
+    graph.nodes.reserve(nodeRows);
+    graph.edges.reserve(edgeRows);
     // Texts that repeat from row to row (types, attribute keys) are kept once.
     QHash<QString, QString> shared;
     auto share = [&shared](const QString &text) {
@@ -604,12 +606,20 @@ bool SqlProjectStore::loadGraph(Graph &graph, const QString &projectDir, QString
     if (!run("SELECT id,node_id,k,v FROM node_attrs"))
         return false;
     done = 0;
+    // Attribute rows come owner by owner, as saves write them: the owner found for a row serves
+    // the rows after it without another lookup (nothing is inserted meanwhile).
+    QString lastNodeId;
+    auto lastNode = graph.nodes.end();
     while (query.next()) {
         if (!step(tr("Chargement des attributs des nœuds"), nodeAttrRows))
             return false;
-        auto node = graph.nodes.find(textOf(query, 1));
-        if (node != graph.nodes.end())
-            node->attrs.append(Attribute{textOf(query, 0), share(textOf(query, 2)), textOf(query, 3)});
+        const QString nodeId = textOf(query, 1);
+        if (lastNode == graph.nodes.end() || nodeId != lastNodeId) {
+            lastNode = graph.nodes.find(nodeId);
+            lastNodeId = nodeId;
+        }
+        if (lastNode != graph.nodes.end())
+            lastNode->attrs.append(Attribute{textOf(query, 0), share(textOf(query, 2)), textOf(query, 3)});
     }
 
     if (!run("SELECT node_id,name,file,description,tags,date,author,sha256 FROM node_medias"))
@@ -648,10 +658,16 @@ bool SqlProjectStore::loadGraph(Graph &graph, const QString &projectDir, QString
     if (!run("SELECT id,edge_id,k,v FROM edge_attrs"))
         return false;
     done = 0;
+    QString lastEdgeId;
+    auto edge = graph.edges.end();
     while (query.next()) {
         if (!step(tr("Chargement des attributs des relations"), edgeAttrRows))
             return false;
-        auto edge = graph.edges.find(textOf(query, 1));
+        const QString edgeId = textOf(query, 1);
+        if (edge == graph.edges.end() || edgeId != lastEdgeId) {
+            edge = graph.edges.find(edgeId);
+            lastEdgeId = edgeId;
+        }
         if (edge == graph.edges.end())
             continue;
         const QString key = share(textOf(query, 2));
