@@ -694,7 +694,12 @@ private slots:
                  "INSERT INTO nodes(id,shape,color,media_path,visible,geo_lat,valid_end) "
                  "VALUES('n2','OCTAGON','nonsense','/abs/b.png',7,0,'2024-03-01T10:00:00Z')",
                  "INSERT INTO nodes(id,media_path) VALUES('n3','qrc:/x.png')",
+                 // Attribute rows of several owners, interleaved, with rows of no owner between.
+                 "INSERT INTO node_attrs(id,node_id,k,v) VALUES('a1','n1','k','1')",
+                 "INSERT INTO node_attrs(id,node_id,k,v) VALUES('a2','n1','j','2')",
                  "INSERT INTO node_attrs(id,node_id,k,v) VALUES('x1','absent','k','v')",
+                 "INSERT INTO node_attrs(id,node_id,k,v) VALUES('a3','n2','k','3')",
+                 "INSERT INTO node_attrs(id,node_id,k,v) VALUES('a4','n1','k','4')",
                  "INSERT INTO node_medias(node_id,name,file,date,sha256) VALUES('n1','m','nodes/n1/medias/m.pdf','','abc')",
                  "INSERT INTO node_medias(node_id,name,file,date) VALUES('absent','m','x',NULL)",
                  "INSERT INTO edges(id,src,dst,direction,color,width,visible,show_label) "
@@ -703,6 +708,9 @@ private slots:
                  "INSERT INTO edge_attrs(id,edge_id,k,v) VALUES('r1','e1','k','A')",
                  "INSERT INTO edge_attrs(id,edge_id,k,v) VALUES('r2','e1','k','B')",
                  "INSERT INTO edge_attrs(id,edge_id,k,v) VALUES('r3','absent','k','C')",
+                 "INSERT INTO edge_attrs(id,edge_id,k,v) VALUES('r4','e2','k','D')",
+                 "INSERT INTO edge_attrs(id,edge_id,k,v) VALUES('r5','absent','k','F')",
+                 "INSERT INTO edge_attrs(id,edge_id,k,v) VALUES('r6','e1','m','E')",
                  "INSERT INTO group_members(group_id,node_id,offset_x,offset_y) VALUES('n2','n2',1,2)",
                  "INSERT INTO group_members(group_id,node_id,offset_x,offset_y) VALUES('n2','n1',3,4)"}) {
             QVERIFY(exec(*store, QString::fromUtf8(sql)));
@@ -727,6 +735,12 @@ private slots:
         QCOMPARE(n1.medias.at(0).file, project_ + "/nodes/n1/medias/m.pdf");
         QVERIFY(!n1.medias.at(0).date);
         QCOMPARE(n1.medias.at(0).sha256, QStringLiteral("abc"));
+        QCOMPARE(n1.attrs.size(), 3);
+        QCOMPARE(n1.attrs.at(0).id, QStringLiteral("a1"));
+        QCOMPARE(n1.attrs.at(1).key, QStringLiteral("j"));
+        QCOMPARE(n1.attrs.at(2).value, QStringLiteral("4"));
+        QCOMPARE(g.nodes.value("n2").attrs.size(), 1);
+        QCOMPARE(g.nodes.value("n2").attrs.at(0).id, QStringLiteral("a3"));
         QCOMPARE(n1.parentGroup, QStringLiteral("n2"));
         QCOMPARE(n1.groupOffset, QPointF(3, 4));
 
@@ -752,9 +766,13 @@ private slots:
         QVERIFY(!e1.color.isValid());
         QCOMPARE(e1.width, 0.0);
         QVERIFY(!e1.visible && !e1.showLabel);
-        QCOMPARE(e1.attrs.size(), 2);
+        QCOMPARE(e1.attrs.size(), 3);
         QCOMPARE(e1.attrs.at(1).value, QStringLiteral("B"));
-        QCOMPARE(e1.attrMap, (QMap<QString, QVariant>{{QStringLiteral("k"), QStringLiteral("A")}}));
+        QCOMPARE(e1.attrs.at(2).id, QStringLiteral("r6"));
+        QCOMPARE(e1.attrMap, (QMap<QString, QVariant>{{QStringLiteral("k"), QStringLiteral("A")},
+                                                      {QStringLiteral("m"), QStringLiteral("E")}}));
+        QCOMPARE(g.edges.value("e2").attrs.size(), 1);
+        QCOMPARE(g.edges.value("e2").attrs.at(0).value, QStringLiteral("D"));
         QCOMPARE(g.edges.value("e2").direction, EdgeDirection::DirectedInverse);
         QCOMPARE(g.edges.value("e2").color, QColor(Qt::red));
     }
