@@ -578,6 +578,12 @@ bool SqlProjectStore::loadGraph(Graph &graph, const QString &projectDir, QString
     };
     graph.nodes.reserve(nodeRows);
     graph.edges.reserve(edgeRows);
+    // The phases' names, translated once rather than at every row.
+    const QString loadingNodes = tr("Chargement des nœuds");
+    const QString loadingNodeAttributes = tr("Chargement des attributs des nœuds");
+    const QString loadingMedias = tr("Chargement des médias");
+    const QString loadingEdges = tr("Chargement des relations");
+    const QString loadingEdgeAttributes = tr("Chargement des attributs des relations");
     // Texts that repeat from row to row (types, attribute keys) are kept once.
     QHash<QString, QString> shared;
     auto share = [&shared](const QString &text) {
@@ -595,12 +601,12 @@ bool SqlProjectStore::loadGraph(Graph &graph, const QString &projectDir, QString
              "show_label,anchored,visible,hypothesis,x,y,geo_lat,geo_lon FROM nodes"))
         return false;
     while (query.next()) {
-        if (!step(tr("Chargement des nœuds"), nodeRows))
+        if (!step(loadingNodes, nodeRows))
             return false;
         Node node = nodeFromRow(query, 0, projectDir);
         node.type = share(node.type);
         const QString id = node.id;
-        graph.nodes.insert(id, std::move(node));
+        graph.nodes.emplace(id, std::move(node));
     }
 
     if (!run("SELECT id,node_id,k,v FROM node_attrs"))
@@ -611,7 +617,7 @@ bool SqlProjectStore::loadGraph(Graph &graph, const QString &projectDir, QString
     QString lastNodeId;
     auto lastNode = graph.nodes.end();
     while (query.next()) {
-        if (!step(tr("Chargement des attributs des nœuds"), nodeAttrRows))
+        if (!step(loadingNodeAttributes, nodeAttrRows))
             return false;
         const QString nodeId = textOf(query, 1);
         if (lastNode == graph.nodes.end() || nodeId != lastNodeId) {
@@ -626,7 +632,7 @@ bool SqlProjectStore::loadGraph(Graph &graph, const QString &projectDir, QString
         return false;
     done = 0;
     while (query.next()) {
-        if (!step(tr("Chargement des médias"), mediaRows))
+        if (!step(loadingMedias, mediaRows))
             return false;
         auto node = graph.nodes.find(textOf(query, 0));
         if (node == graph.nodes.end())
@@ -645,14 +651,14 @@ bool SqlProjectStore::loadGraph(Graph &graph, const QString &projectDir, QString
         return it != graph.nodes.cend() ? it.key() : id;
     };
     while (query.next()) {
-        if (!step(tr("Chargement des relations"), edgeRows))
+        if (!step(loadingEdges, edgeRows))
             return false;
         Edge edge = edgeFromRow(query, 0);
         edge.src = endId(edge.src);
         edge.dst = endId(edge.dst);
         edge.type = share(edge.type);
         const QString id = edge.id;
-        graph.edges.insert(id, std::move(edge));
+        graph.edges.emplace(id, std::move(edge));
     }
 
     if (!run("SELECT id,edge_id,k,v FROM edge_attrs"))
@@ -661,7 +667,7 @@ bool SqlProjectStore::loadGraph(Graph &graph, const QString &projectDir, QString
     QString lastEdgeId;
     auto edge = graph.edges.end();
     while (query.next()) {
-        if (!step(tr("Chargement des attributs des relations"), edgeAttrRows))
+        if (!step(loadingEdgeAttributes, edgeAttrRows))
             return false;
         const QString edgeId = textOf(query, 1);
         if (edge == graph.edges.end() || edgeId != lastEdgeId) {
