@@ -252,8 +252,10 @@ private slots:
         // The question about the changes came after the run; the tab is gone.
         QCOMPARE(w.boxTexts.size(), 1);
         QVERIFY(w.boxTexts.first().contains(QStringLiteral("modifications non enregistrées")));
+        // Only the other tab is left (w.tab is gone with its tab).
         QCOMPARE(w.window.tabWidget()->count(), 1);
-        QCOMPARE(w.window.tabIndexOf(w.tab), -1);
+        QCOMPARE(w.window.tabWidget()->tabText(0), QStringLiteral("autre"));
+        w.tab = nullptr;
         // The cancelled run's window stays with its summary.
         auto *progress = w.window.findChild<ComponentUtils::ComponentProgressDialog *>();
         QVERIFY(progress && progress->isVisible());
@@ -375,8 +377,10 @@ private slots:
         w.window.openComponentOpenStreetMap();
         w.server.onRequest = nullptr;
         QCOMPARE(w.server.requests().size(), 1);
-        QCOMPARE(w.window.tabIndexOf(w.tab), -1);
+        // Only the other tab is left (w.tab is gone with its tab).
         QCOMPARE(w.window.tabWidget()->count(), 1);
+        QCOMPARE(w.window.tabWidget()->tabText(0), QStringLiteral("autre"));
+        w.tab = nullptr;
 
         // Options refused: nothing opened, nothing said.
         w.window.statusBar()->showMessage(QStringLiteral("avant"));

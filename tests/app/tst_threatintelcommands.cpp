@@ -174,8 +174,10 @@ private slots:
         // Asked about the changes only after the run; let go, the tab is gone.
         QCOMPARE(w.boxTexts.size(), 1);
         QVERIFY(w.boxTexts.first().contains(QStringLiteral("modifications non enregistrées")));
-        QCOMPARE(w.window.tabIndexOf(w.tab), -1);
+        // Only the other tab is left (w.tab is gone with its tab).
         QCOMPARE(w.window.tabWidget()->count(), 1);
+        QCOMPARE(w.window.tabWidget()->tabText(0), QStringLiteral("autre"));
+        w.tab = nullptr;
     }
 };
 
