@@ -238,7 +238,10 @@ void paint(QPainter *painter, const QRectF &exposed, GraphScene *scene)
     QList<QGraphicsItem *> others;
     const QList<QGraphicsItem *> all = scene->items(Qt::AscendingOrder);
     for (QGraphicsItem *item : all) {
-        if (item->parentItem() || item->type() == NodeItem::Type || item->type() == EdgeItem::Type)
+        // The kind first: it is read from the item itself, its parent from Qt's data beside it,
+        // a second look into memory for each of the graph's hundreds of thousands of items.
+        const int kind = item->type();
+        if (kind == NodeItem::Type || kind == EdgeItem::Type || item->parentItem())
             continue;
         others.append(item);
     }
