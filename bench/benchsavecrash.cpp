@@ -26,7 +26,7 @@ namespace {
 const int kMedias = 100;
 
 // The sources of round `round`: new bytes under the same names at every round.
-QString writeSources(const QString &dir, int round)
+void writeSources(const QString &dir, int round)
 {
     const QString sources = QStringLiteral("%1/sources%2").arg(dir).arg(round);
     QDir().mkpath(sources);
@@ -35,7 +35,6 @@ QString writeSources(const QString &dir, int round)
         out.open(QIODevice::WriteOnly);
         out.write(QByteArray(64 * 1024, char('a' + (round + i) % 26)) + QByteArray::number(round));
     }
-    return sources;
 }
 
 // The child: loads the project, labels every node with the round, points the medias at the

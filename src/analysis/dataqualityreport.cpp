@@ -26,16 +26,11 @@ QString share(qsizetype count, qsizetype nodes)
     return QString::number(value, 'f', 1) + QLatin1Char('%');
 }
 
-bool isEmbedded(const QString &path)
-{
-    return path.startsWith(QLatin1String(":/")) || path.startsWith(QLatin1String("qrc:/"));
-}
-
 // A "resources:" icon names a built-in picture: missing only when that resource is. A web link
 // names no file.
 bool iconMissing(const QString &path)
 {
-    if (isEmbedded(path) || isLinkPath(path.trimmed()))
+    if (isResourcePath(path) || isLinkPath(path.trimmed()))
         return false;
     if (isBuiltInIconPath(path))
         initCanvasResources();
@@ -47,7 +42,7 @@ bool mediaMissing(const QString &path)
 {
     if (path.trimmed().isEmpty())
         return true;
-    return !isEmbedded(path) && !isLinkPath(path.trimmed()) && !QFileInfo::exists(path);
+    return !isResourcePath(path) && !isLinkPath(path.trimmed()) && !QFileInfo::exists(path);
 }
 
 bool inverted(const ValidityRange &v)

@@ -279,7 +279,5 @@ void TimelineWidget::setPeriod(const QDateTime &start, const QDateTime &end)
         progressSlider->setValue(0);
     }
     emitRange();
-    const QDateTime t = instantAt(0);
-    emit instantChanged(t);
-    writeInstant(t);
+    onProgressChanged(0);
 }

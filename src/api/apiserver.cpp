@@ -201,18 +201,6 @@ void ApiServer::setChangeListener(ChangeListener listener)
     changeListener_ = std::move(listener);
 }
 
-ApiServer::AuthResult ApiServer::authorize(const QHttpServerRequest &request) const
-{
-    QByteArray value = request.value(QByteArrayLiteral("authorization"));
-    if (value.isEmpty())
-        value = request.value(QByteArrayLiteral("Authorization"));
-    QString touch;
-    const AuthResult result = authorizeValue(value, &touch);
-    if (!touch.isEmpty())
-        keyStore_->touchApiKey(touch);
-    return result;
-}
-
 ApiServer::AuthResult ApiServer::authorizeValue(const QByteArray &authorization, QString *touch) const
 {
     if (!keyStore_)

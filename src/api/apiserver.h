@@ -92,8 +92,6 @@ public:
     void setConnectionLimits(const ApiConnectionLimits &limits) { limits_ = limits; }
     const ApiConnectionLimits &connectionLimits() const { return limits_; }
 
-    // The bearer key of the request, looked up in the key store; its last use is recorded.
-    AuthResult authorize(const QHttpServerRequest &request) const;
     static bool roleAllows(ApiKeyRole role, QHttpServerRequest::Method method);
     // The item converted to a 32-bit integer and clamped to 1..500; 100 when it is no number.
     static int parseLimit(const QUrlQuery &query, const QString &name);

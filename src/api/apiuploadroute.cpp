@@ -44,12 +44,18 @@ QString shortenedFileName(const QString &name)
     return stem + suffix;
 }
 
+// What follows the last "/" or "\\" of a file name as a client gives it.
+QString uploadLastPathPart(const QString &path)
+{
+    return path.mid(std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1);
+}
+
 } // namespace
 
 QString apiUploadFileName(const QString &filename, bool *fallback)
 {
     QString name = filename.trimmed();
-    name = name.mid(std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\'))) + 1);
+    name = uploadLastPathPart(name);
     static const QString forbidden = QStringLiteral("<>:\"|?*");
     QString clean;
     clean.reserve(name.size());
@@ -97,9 +103,7 @@ ApiReply apiAddUploadedMedia(ApiRequest &request)
     QString name = request.item("name");
     if (name.isEmpty() && !fallback) {
         // Named after the file as it was given, not as it is stored once shortened.
-        const QString given = request.item("filename");
-        const QString lastPart = given.mid(std::max(given.lastIndexOf(QLatin1Char('/')), given.lastIndexOf(QLatin1Char('\\'))) + 1);
-        name = QFileInfo(lastPart).completeBaseName().trimmed();
+        name = QFileInfo(uploadLastPathPart(request.item("filename"))).completeBaseName().trimmed();
         if (name.isEmpty())
             name = QFileInfo(fileName).completeBaseName();
     }

@@ -103,15 +103,22 @@ void setAttributeText(QList<Attribute> &attrs, const QString &name, const QStrin
     attrs.append(Attribute{newId, name, text});
 }
 
+// A relation without attribute rows gets the rows the store writes for its attribute map, with
+// their ids, so that the open tabs hold the same rows.
+void edgeAttrsFromMap(Edge &edge)
+{
+    if (!edge.attrs.isEmpty())
+        return;
+    for (auto it = edge.attrMap.cbegin(); it != edge.attrMap.cend(); ++it)
+        edge.attrs.append(Attribute{newRecordId(), it.key(), it.value().toString()});
+}
+
 void setEdgeAttribute(Edge &edge, const QString &name, const QVariant &value, const QString &newId)
 {
     // A relation that holds its attributes in the map alone (one the API or a component made
-    // in an open tab) gets its list from the map first, the rows the store writes for it: once
-    // the list is not empty the store saves the list only, and the map's entries would be lost.
-    if (edge.attrs.isEmpty()) {
-        for (auto it = edge.attrMap.cbegin(); it != edge.attrMap.cend(); ++it)
-            edge.attrs.append(Attribute{newRecordId(), it.key(), it.value().toString()});
-    }
+    // in an open tab) gets its list from the map first: once the list is not empty the store
+    // saves the list only, and the map's entries would be lost.
+    edgeAttrsFromMap(edge);
     edge.attrMap.insert(name, value);
     setAttributeText(edge.attrs, name, value.toString(), newId);
 }
@@ -162,10 +169,7 @@ ApiReply apiCreateEdge(ApiRequest &request)
         return ApiReply::failure(400);
     if (!freshId(request, false, edge.id))
         return ApiReply::failure(500);
-    // The rows the store writes for the attribute map, with their ids, so that the open tabs
-    // hold the same rows.
-    for (auto it = edge.attrMap.cbegin(); it != edge.attrMap.cend(); ++it)
-        edge.attrs.append(Attribute{newRecordId(), it.key(), it.value().toString()});
+    edgeAttrsFromMap(edge);
     request.graph.edges.insert(edge.id, edge);
     ApiReply reply = ApiReply::success(201, {{kId, edge.id}});
     reply.edit = [edge](Graph &graph) {

@@ -193,6 +193,7 @@ bool MainWindow::removeTabAt(int index)
     if (tab && ComponentUtils::ComponentProgressDialog::isGraphHeld(&tab->graph))
         return false;
 
+    const bool large = tab && isLargeGraph(tab->graph);
     if (tab) {
         tabsToCloseAfterRuns_.removeAll(tab);
         // The tab's windows point into its graph and scene: they go first.
@@ -213,7 +214,7 @@ bool MainWindow::removeTabAt(int index)
             scene->setGraph(nullptr);
             // Hundreds of thousands of items take about a second to delete: a window says so.
             std::unique_ptr<LongTaskProgress> closing;
-            if (tab && isLargeGraph(tab->graph)) {
+            if (large) {
                 closing = std::make_unique<LongTaskProgress>(this, tr("Fermeture de l’onglet"), false, &tab->graph,
                                                              layoutProgressDelay());
                 closing->showNow(tr("Libération de l’affichage du graphe…"));
@@ -223,7 +224,7 @@ bool MainWindow::removeTabAt(int index)
         }
     }
     delete page;
-    if (tab && isLargeGraph(tab->graph)) {
+    if (large) {
         // The records of a large graph take a good part of a second to free: that is done
         // aside (they are plain values that nothing else points into), and the freed memory
         // goes back to the system, not only to the allocator.

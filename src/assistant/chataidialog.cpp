@@ -507,8 +507,7 @@ void ChatAIDialog::sendMessage(const QString &text)
     request.keyHeaders = planned.headers;
     request.body = planned.body;
     request.timeoutMs = -1; // a long answer is fine; Stop ends a wait
-    idleTimeoutMs_ = aiIdleTimeoutMs(aiConfig);
-    request.idleTimeoutMs = idleTimeoutMs_;
+    request.idleTimeoutMs = aiIdleTimeoutMs(aiConfig);
     request.maxBodyBytes = kMaxAiReplyBytes;
     request.sameOriginRedirectsOnly = true;
 
@@ -539,7 +538,7 @@ void ChatAIDialog::onMessageFinished()
         return;
     }
     if (reply.timedOut) {
-        appendAssistantMessageTo(target, tr("[Erreur réseau] Délai dépassé (%1 s).").arg((idleTimeoutMs_ + 999) / 1000));
+        appendAssistantMessageTo(target, tr("[Erreur réseau] Délai dépassé (%1 s).").arg((exchange->request().idleTimeoutMs + 999) / 1000));
         return;
     }
     if (reply.tooLarge) {

@@ -104,6 +104,4 @@ private:
     bool busy = false;
     int spinnerFrame = 0;
     QJsonObject aiConfig;
-    // The idle time-out of the request in flight.
-    int idleTimeoutMs_ = 0;
 };

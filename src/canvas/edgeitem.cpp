@@ -11,11 +11,9 @@
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
-#include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPathStroker>
-#include <QPalette>
 #include <QStyleOptionGraphicsItem>
 #include <QtMath>
 
@@ -200,11 +198,11 @@ void EdgeItem::setEdge(const Edge &e)
     if (auto *gs = qobject_cast<GraphScene *>(scene()))
         gs->noteContentChanged();
     prepareGeometryChange();
-    label_.setPlainText(e.label);
-    label_.setDefaultTextColor(windowTextColor());
-    label_.setVisible(e.showLabel && !e.label.isEmpty());
     const QString oldId = edge_.id;
     edge_ = e;
+    label_.setPlainText(edge_.label);
+    label_.setDefaultTextColor(windowTextColor());
+    label_.setVisible(labelWanted());
     refreshStyle();
     pathDirty_ = true;
     setToolTip(edge_.description);

@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QPaintDevice>
 #include <QPalette>
+#include <QPointer>
 #include <QUrl>
 #include <QtMath>
 

@@ -9,7 +9,6 @@
 #include <QList>
 #include <QPixmap>
 #include <QPointF>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 

@@ -8,6 +8,7 @@
 #include "model/recordids.h"
 #include "model/sqlvalues.h"
 #include "model/storeerrors.h"
+#include "model/storerows.h"
 #include "stackingorder.h"
 
 #include <QCryptographicHash>
@@ -69,15 +70,9 @@ struct MapRow
     bool anonymize = false;
 };
 
-
 double realOf(const QSqlQuery &query, int column)
 {
     return query.value(column).toDouble();
-}
-
-bool flagOf(const QSqlQuery &query, int column)
-{
-    return query.value(column).toInt() != 0;
 }
 
 bool runSelect(QSqlQuery &query, const char *statement, QString *error)
@@ -109,7 +104,7 @@ bool readShapes(const QSqlDatabase &db, QList<ShapeRow> &rows, QString *error)
         row.fill = colorFromText(query.value(12).toString());
         row.penColor = colorFromText(query.value(13).toString());
         row.penWidth = realOf(query, 14);
-        row.locked = flagOf(query, 15);
+        row.locked = rowFlag(query, 15);
         rows.append(row);
     }
     return true;
@@ -130,12 +125,12 @@ bool readMaps(const QSqlDatabase &db, const QString &projectDir, QList<MapRow> &
         row.rotation = realOf(query, 6);
         row.z = realOf(query, 7);
         row.size = QSizeF(realOf(query, 8), realOf(query, 9));
-        row.anchored = flagOf(query, 10);
-        row.gridVisible = flagOf(query, 11);
+        row.anchored = rowFlag(query, 10);
+        row.gridVisible = rowFlag(query, 11);
         row.gridStep = query.value(12).toInt();
         row.gridWidth = realOf(query, 13);
         row.gridColor = colorFromText(query.value(14).toString());
-        row.anonymize = flagOf(query, 15);
+        row.anonymize = rowFlag(query, 15);
         rows.append(row);
     }
     return true;
@@ -316,8 +311,7 @@ bool SceneProjectStore::saveMaps(GraphScene *scene, const QString &projectDir, Q
         // A blank id gets one for this row only.
         const QString id = item->id().trimmed().isEmpty() ? newRecordId() : item->id();
         // Ids come from project files: one that is no plain file name gets a folder name that
-        // stays inside "maps".
-        // Made by the copy of the image, when there is one to copy.
+        // stays inside "maps". The folder is made by the copy of the image, when there is one.
         const QString imageDir = mapsDir + QLatin1Char('/') + nodeFolderName(id);
         if (!storeProjectFile(item->imagePath().trimmed(), imageDir, projectDir, &stored, error,
                               QString(), QStringLiteral("image.png")))

@@ -38,7 +38,6 @@ QStringList selectedNodeIds(QGraphicsScene *scene);
 QStringList selectedEdgeIds(QGraphicsScene *scene);
 
 // The paced pauses live in the model (pacing.h), under these names too.
-using Pacing::sleepJitter;
 using Pacing::setPauseScale;
 using Pacing::pauseScale;
 using Pacing::PauseRecorder;

@@ -5,16 +5,14 @@
 class QEventLoop;
 class QRandomGenerator;
 
-// The paced pauses of the components: every pause of a run goes through sleepJitter (a fixed
-// pause is a jitter of 0) and its one process-wide scale factor, so tests run without waiting
-// and can check what was asked. Widget-free, so every test executable can switch it off.
+// The paced pauses of the components: every pause of a run goes through waitWithEvents (or
+// sleepJitter, its blocking form; a fixed pause is a jitter of 0) and their one process-wide
+// scale factor, so tests run without waiting and can check what was asked. Widget-free, so every test executable can switch it off.
 // ComponentUtils offers the same names.
 namespace Pacing {
 
 // Blocks the calling (GUI) thread for `baseMs` plus a uniform offset within ±`jitterMs`
-// (see jitteredPauseMs), times the pause scale; no events are processed meanwhile. Paces
-// requests to outside services. Every pause of a component run goes through here (a fixed
-// pause is a jitter of 0), so tests run without waiting and can check what was asked.
+// (see jitteredPauseMs), times the pause scale; no events are processed meanwhile.
 void sleepJitter(int baseMs, int jitterMs);
 // The same pause (scaled, recorded, jittered) spent in a local event loop quit by a
 // single-shot timer instead of blocking: the windows keep painting and a Cancel click is
@@ -23,11 +21,11 @@ void sleepJitter(int baseMs, int jitterMs);
 // every component run on the GUI thread.
 void waitWithEvents(int baseMs, int jitterMs = 0, const std::function<void(QEventLoop &loop)> &arm = {});
 
-// Process-wide factor applied to every pause of sleepJitter: 1 by default, 0 in tests (no
+// Process-wide factor applied to every pause of sleepJitter and waitWithEvents: 1 by default, 0 in tests (no
 // pause at all). Negative factors count as 0.
 void setPauseScale(double factor);
 double pauseScale();
-// Receives every call of sleepJitter with its arguments as asked, before scaling; an empty
+// Receives every pause asked of sleepJitter or waitWithEvents with its arguments as asked, before scaling; an empty
 // function removes the recorder.
 using PauseRecorder = std::function<void(int baseMs, int jitterMs)>;
 void setPauseRecorder(PauseRecorder recorder);

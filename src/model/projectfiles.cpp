@@ -2,6 +2,7 @@
 
 #include "projectpaths.h"
 #include "storeerrors.h"
+#include "storerows.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,13 +12,10 @@
 
 namespace {
 
-bool isBlankPath(const QString &text)
+// Paths the store keeps as they are: nothing to copy into the project.
+bool keptAsIs(const QString &path)
 {
-    for (QChar c : text) {
-        if (!c.isSpace())
-            return false;
-    }
-    return true;
+    return isBlankText(path) || isResourcePath(path) || isBuiltInIconPath(path) || isLinkPath(path);
 }
 
 // Byte for byte; false when either cannot be read.
@@ -58,7 +56,7 @@ ProjectFiles::ProjectFiles(const QString &projectDir)
 
 QString ProjectFiles::absolute(const QString &stored) const
 {
-    if (isBlankPath(stored) || isResourcePath(stored) || isBuiltInIconPath(stored) || isLinkPath(stored))
+    if (keptAsIs(stored))
         return QString();
     return QDir::cleanPath(resolveProjectPath(stored, projectDir_));
 }
@@ -104,7 +102,7 @@ QString ProjectFiles::targetFor(const QString &source, const QString &dir, const
 bool ProjectFiles::store(const QString &path, const QString &targetDir, QString *stored, QString *error,
                          const QString &targetName, const QString &fallbackName)
 {
-    if (isBlankPath(path) || isResourcePath(path) || isBuiltInIconPath(path) || isLinkPath(path)) {
+    if (keptAsIs(path)) {
         *stored = projectRelativePath(path, projectDir_);
         return true;
     }

@@ -21,7 +21,6 @@ public:
     // Waits up to `timeoutMs` (0: not at all; negative: as long as it takes).
     bool tryLock(int timeoutMs = 0);
     void unlock();
-    bool isLocked() const { return held_; }
 
 private:
     std::shared_ptr<QMutex> mutex_;

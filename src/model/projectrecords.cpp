@@ -62,20 +62,10 @@ const char *const kUpdateNodeSql =
 const char *const kUpdateEdgeSql =
     "UPDATE edges SET src=?,dst=?,label=?,show_label=?,hypothesis=?,type=?,direction=?,description=?,"
     "valid_start=?,valid_end=?,color=?,width=?,visible=? WHERE id=?";
-const char *const kInsertRecordNodeSql =
-    "INSERT INTO nodes(id,label,type,shape,color,size,media_path,description,valid_start,valid_end,"
-    "show_label,anchored,visible,hypothesis,x,y,geo_lat,geo_lon) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
-const char *const kInsertRecordEdgeSql =
-    "INSERT INTO edges(id,src,dst,label,show_label,hypothesis,type,direction,description,valid_start,"
-    "valid_end,color,width,visible) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
-const char *const kInsertMediaSql =
-    "INSERT INTO node_medias(node_id,name,file,description,tags,date,author,sha256) VALUES(?,?,?,?,?,?,?,?)";
 
 // One write of ProjectRecords::writeChanges, inside its transaction.
 class RecordWriter
 {
-    Q_DECLARE_TR_FUNCTIONS(ProjectRecords)
-
 public:
     // Reads a node inside the write's transaction.
     using NodeReader = std::function<bool(const QString &id, std::optional<Node> &node, QString *error)>;
@@ -166,7 +156,7 @@ private:
     bool insertNode(const Node &node)
     {
         QString stored;
-        if (!storedImage(node, &stored) || !exec(kInsertRecordNodeSql, nodeRowValues(node, stored))
+        if (!storedImage(node, &stored) || !exec(kInsertNodeSql, nodeRowValues(node, stored))
             || !writeAttributes(node) || !insertMedias(node, node.medias))
             return false;
         return writeLink(node);
@@ -316,7 +306,7 @@ private:
 
     bool insertEdge(const Edge &edge)
     {
-        return exec(kInsertRecordEdgeSql, edgeRowValues(edge)) && writeEdgeAttributes(edge);
+        return exec(kInsertEdgeSql, edgeRowValues(edge)) && writeEdgeAttributes(edge);
     }
 
     bool updateEdge(const Edge &old, const Edge &edge)

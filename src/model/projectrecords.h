@@ -2,7 +2,6 @@
 
 #include "graph.h"
 
-#include <QCoreApplication>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -21,8 +20,6 @@ class SqlProjectStore;
 // fields and investigation link included.
 class ProjectRecords
 {
-    Q_DECLARE_TR_FUNCTIONS(ProjectRecords)
-
 public:
     ProjectRecords(SqlProjectStore &store, const QString &projectDir);
 

@@ -1,6 +1,7 @@
 #include "projectsummaries.h"
 
 #include "sqlvalues.h"
+#include "storerows.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -172,19 +173,8 @@ bool loadAttributeMatches(const QSqlDatabase &db, bool relations, const QString 
         : QStringLiteral("SELECT id,label,type FROM nodes WHERE id IN (SELECT node_id FROM node_attrs WHERE k = ? "
                          "AND (? = '' OR v = ?)) ORDER BY rowid");
     const QString v = value.isNull() ? QStringLiteral("") : value;
-    if (!query.prepare(sql)) {
-        if (error)
-            *error = query.lastError().text();
+    if (!execStoreSql(query, sql, {key, v, v}, error))
         return false;
-    }
-    query.addBindValue(key);
-    query.addBindValue(v);
-    query.addBindValue(v);
-    if (!query.exec()) {
-        if (error)
-            *error = query.lastError().text();
-        return false;
-    }
     while (query.next()) {
         if (relations) {
             EdgeSummary edge{textOf(query, 0), textOf(query, 1), textOf(query, 2), textOf(query, 3),

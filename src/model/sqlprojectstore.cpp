@@ -57,14 +57,6 @@ const char *const schemaStatements[] = {
     "CREATE TABLE IF NOT EXISTS scene_options(key TEXT PRIMARY KEY, value TEXT)",
 };
 
-const char *const insertNodeSql =
-    "INSERT INTO nodes(id,label,type,shape,color,size,media_path,description,valid_start,"
-    "valid_end,show_label,anchored,visible,hypothesis,x,y,geo_lat,geo_lon) "
-    "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
-const char *const insertEdgeSql =
-    "INSERT INTO edges(id,src,dst,label,show_label,hypothesis,type,direction,description,"
-    "valid_start,valid_end,color,width,visible) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
-
 void setErrorIfEmpty(QString *error, const QString &text)
 {
     if (error && error->isEmpty())
@@ -75,11 +67,6 @@ void bindValues(QSqlQuery &query, const QVariantList &values)
 {
     for (int i = 0; i < values.size(); ++i)
         query.bindValue(i, values.at(i));
-}
-
-bool flagOf(const QSqlQuery &query, int column)
-{
-    return query.value(column).toInt() != 0;
 }
 
 } // namespace
@@ -402,9 +389,10 @@ bool SqlProjectStore::writeGraph(const Graph &graph, ProjectFiles &files, QStrin
 bool SqlProjectStore::writeNodes(const Graph &graph, ProjectFiles &files, QString *error)
 {
     QSqlQuery insert(db_);
-    if (!prepareStoreSql(insert, insertNodeSql, error))
+    if (!prepareStoreSql(insert, kInsertNodeSql, error))
         return false;
     QString mediaPath;
+    const QString phase = tr("Enregistrement des nœuds");
     qint64 done = 0;
     for (const Node &node : graph.nodes) {
         // The node's folder is made by the first file copied into it.
@@ -414,7 +402,7 @@ bool SqlProjectStore::writeNodes(const Graph &graph, ProjectFiles &files, QStrin
         bindValues(insert, nodeRowValues(node, mediaPath));
         if (!execStoreQuery(insert, error))
             return false;
-        report(tr("Enregistrement des nœuds"), ++done, graph.nodes.size());
+        report(phase, ++done, graph.nodes.size());
     }
     return true;
 }
@@ -425,11 +413,12 @@ bool SqlProjectStore::writeNodeAttributes(const Graph &graph, QString *error)
     if (!prepareStoreSql(insert, "INSERT INTO node_attrs(id,node_id,k,v) VALUES(?,?,?,?)", error))
         return false;
     AttributeRowIds ids(graph.nodes.size() * 4);
+    const QString phase = tr("Enregistrement des attributs des nœuds");
     qint64 done = 0;
     for (const Node &node : graph.nodes) {
         if (!writeAttributeRows(insert, ids, node.id, node.attrs, error))
             return false;
-        report(tr("Enregistrement des attributs des nœuds"), ++done, graph.nodes.size());
+        report(phase, ++done, graph.nodes.size());
     }
     return true;
 }
@@ -437,14 +426,12 @@ bool SqlProjectStore::writeNodeAttributes(const Graph &graph, QString *error)
 bool SqlProjectStore::writeMedias(const Graph &graph, ProjectFiles &files, QString *error)
 {
     QSqlQuery insert(db_);
-    if (!prepareStoreSql(insert,
-                 "INSERT INTO node_medias(node_id,name,file,description,tags,date,author,sha256) "
-                 "VALUES(?,?,?,?,?,?,?,?)",
-                 error))
+    if (!prepareStoreSql(insert, kInsertMediaSql, error))
         return false;
+    const QString phase = tr("Enregistrement des médias");
     qint64 done = 0;
     for (const Node &node : graph.nodes) {
-        report(tr("Enregistrement des médias"), ++done, graph.nodes.size());
+        report(phase, ++done, graph.nodes.size());
         if (!node.medias.isEmpty() && !writeNodeMediaRows(insert, node, node.medias, files, error))
             return false;
     }
@@ -454,14 +441,15 @@ bool SqlProjectStore::writeMedias(const Graph &graph, ProjectFiles &files, QStri
 bool SqlProjectStore::writeEdges(const Graph &graph, QString *error)
 {
     QSqlQuery insert(db_);
-    if (!prepareStoreSql(insert, insertEdgeSql, error))
+    if (!prepareStoreSql(insert, kInsertEdgeSql, error))
         return false;
+    const QString phase = tr("Enregistrement des relations");
     qint64 done = 0;
     for (const Edge &edge : graph.edges) {
         bindValues(insert, edgeRowValues(edge));
         if (!execStoreQuery(insert, error))
             return false;
-        report(tr("Enregistrement des relations"), ++done, graph.edges.size());
+        report(phase, ++done, graph.edges.size());
     }
     return true;
 }
@@ -472,9 +460,10 @@ bool SqlProjectStore::writeEdgeAttributes(const Graph &graph, QString *error)
     if (!prepareStoreSql(insert, "INSERT INTO edge_attrs(id,edge_id,k,v) VALUES(?,?,?,?)", error))
         return false;
     AttributeRowIds ids(graph.edges.size() * 4);
+    const QString phase = tr("Enregistrement des attributs des relations");
     qint64 done = 0;
     for (const Edge &edge : graph.edges) {
-        report(tr("Enregistrement des attributs des relations"), ++done, graph.edges.size());
+        report(phase, ++done, graph.edges.size());
         if (!edge.attrs.isEmpty()) {
             if (!writeAttributeRows(insert, ids, edge.id, edge.attrs, error))
                 return false;
@@ -727,7 +716,7 @@ bool SqlProjectStore::loadGraph(Graph &graph, const QString &projectDir, QString
         auto node = graph.nodes.find(textOf(links, 0));
         if (node == graph.nodes.end())
             continue;
-        node->isInvestigationLink = flagOf(links, 1);
+        node->isInvestigationLink = rowFlag(links, 1);
         node->investigationPath = textOf(links, 2);
     }
     return true;

@@ -34,10 +34,3 @@ bool stixSchemaHasProperty(const QString &schema, const QString &name)
     return !schema.isEmpty() && !stixSchemas().propertySchema(schema, name).doc.isEmpty();
 }
 
-QString stixPropertyType(const QString &schema, const QString &name)
-{
-    if (schema.isEmpty())
-        return QString();
-    const JsonSchemaSet::Located where = stixSchemas().propertySchema(schema, name);
-    return where.doc.isEmpty() ? QString() : stixSchemas().typeOf(where);
-}

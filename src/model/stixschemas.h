@@ -17,7 +17,3 @@ bool isObservableSchema(const QString &schema);
 
 // True when objects of `schema` define the property `name` (common properties included).
 bool stixSchemaHasProperty(const QString &schema, const QString &name);
-
-// The JSON type that `schema` gives the property `name` ("array", "string", ...); empty when the
-// schema does not define it or gives no type.
-QString stixPropertyType(const QString &schema, const QString &name);

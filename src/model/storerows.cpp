@@ -18,6 +18,14 @@ const char *const kNodeColumns = "id,label,type,shape,color,size,media_path,desc
 const char *const kEdgeColumns = "id,src,dst,label,show_label,hypothesis,type,direction,description,"
                                  "valid_start,valid_end,color,width,visible";
 const char *const kMediaColumns = "name,file,description,tags,date,author,sha256";
+const char *const kInsertNodeSql =
+    "INSERT INTO nodes(id,label,type,shape,color,size,media_path,description,valid_start,valid_end,"
+    "show_label,anchored,visible,hypothesis,x,y,geo_lat,geo_lon) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+const char *const kInsertEdgeSql =
+    "INSERT INTO edges(id,src,dst,label,show_label,hypothesis,type,direction,description,valid_start,"
+    "valid_end,color,width,visible) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+const char *const kInsertMediaSql =
+    "INSERT INTO node_medias(node_id,name,file,description,tags,date,author,sha256) VALUES(?,?,?,?,?,?,?,?)";
 const char *const kCreateLinksSql =
     "CREATE TABLE IF NOT EXISTS node_links(node_id TEXT PRIMARY KEY, is_link INTEGER, path TEXT, "
     "FOREIGN KEY(node_id) REFERENCES nodes(id) ON DELETE CASCADE)";
@@ -27,11 +35,6 @@ namespace {
 QVariant storedReal(const std::optional<double> &value)
 {
     return value ? QVariant(*value) : QVariant();
-}
-
-bool rowFlag(const QSqlQuery &query, int column)
-{
-    return query.value(column).toInt() != 0;
 }
 
 std::optional<double> rowOptionalReal(const QSqlQuery &query, int column)
@@ -74,6 +77,11 @@ QVarLengthArray<qsizetype, 16> distinctAttributes(const QList<Attribute> &attrs)
 }
 
 } // namespace
+
+bool rowFlag(const QSqlQuery &query, int column)
+{
+    return query.value(column).toInt() != 0;
+}
 
 QVariantList nodeRowValues(const Node &node, const QString &storedMediaPath)
 {

@@ -18,6 +18,11 @@ class QSqlQuery;
 extern const char *const kNodeColumns;
 extern const char *const kEdgeColumns;
 extern const char *const kMediaColumns;
+// The inserts of one row of "nodes" (with nodeRowValues), "edges" (edgeRowValues) and
+// "node_medias" (node_id then kMediaColumns).
+extern const char *const kInsertNodeSql;
+extern const char *const kInsertEdgeSql;
+extern const char *const kInsertMediaSql;
 // The side table of investigation links; made by the first write that needs it, so that
 // opening an older project changes nothing in it.
 extern const char *const kCreateLinksSql;
@@ -41,6 +46,8 @@ bool execStoreQuery(QSqlQuery &query, QString *error);
 bool execStoreSql(QSqlQuery &query, const QString &statement, const QVariantList &values, QString *error);
 
 bool isBlankText(const QString &text);
+// An integer flag column as a bool.
+bool rowFlag(const QSqlQuery &query, int column);
 
 // Row ids of one attribute table for one write. Copies of a record (a pasted or cloned node)
 // keep the ids of their attributes; the second use of an id gets a fresh one instead of

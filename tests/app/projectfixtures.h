@@ -52,6 +52,16 @@ inline void saveAs(MainWindow &w, const QString &path)
     w.saveProjectAs();
 }
 
+// Two nodes and a relation, away from the origin so nothing is laid out anew.
+inline Graph twoNodeCaseGraph()
+{
+    Graph g;
+    addNode(g, makeNode(QStringLiteral("A"), QPointF(-120, 40)));
+    addNode(g, makeNode(QStringLiteral("B"), QPointF(200, -30)));
+    addEdge(g, makeEdge(QStringLiteral("e"), QStringLiteral("A"), QStringLiteral("B")));
+    return g;
+}
+
 // The title of the question asked before a tab's unsaved changes are thrown away, and its
 // answers.
 inline const QString kUnsavedTitle = QStringLiteral("Modifications non enregistrées");

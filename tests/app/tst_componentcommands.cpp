@@ -22,7 +22,6 @@
 
 namespace {
 
-
 // A window whose current tab holds AS nodes a1 (AS1) and a2 (AS2) and a relation between them;
 // message boxes are recorded and answered, the AS options dialog is accepted or refused.
 struct ComponentWindow
@@ -124,7 +123,6 @@ void closePreviews()
 }
 
 } // namespace
-
 
 class TestComponentCommands : public QObject
 {

@@ -18,7 +18,7 @@ using ComponentUtils::ComponentProgressDialog;
 namespace {
 
 // Watches the progress windows shown while alive. With `cancelAfterTicks` at 0 it presses
-// Cancel as soon as the window shows; above 0, once the runLayoutCommand has let events through that many
+// Cancel as soon as the window shows; above 0, once the run has let events through that many
 // times since (a zero timer ticks once per pass), as a user would between two iterations.
 // With `close`, the window is closed instead of cancelled.
 class ProgressWatch : public QObject
@@ -156,7 +156,7 @@ void TestLayoutProgress::quickRunShowsNoWindow()
 {
     MainWindow w;
     QCOMPARE(w.layoutProgressDelay(), 1000);
-    w.setLayoutProgressDelay(INT_MAX); // no runLayoutCommand is that long: timing plays no part here
+    w.setLayoutProgressDelay(INT_MAX); // no run is that long: timing plays no part here
     TabContext *tab = w.currentTab();
     chainGraph(tab->graph, 12);
     w.connectSceneItems(tab);
@@ -211,10 +211,10 @@ void TestLayoutProgress::cancelledRun_data()
     QTest::addColumn<int>("ticks");
     QTest::addColumn<bool>("close");
     QTest::newRow("fast, at once") << int(Fast) << 0 << false;
-    QTest::newRow("fast, mid-runLayoutCommand") << int(Fast) << 3 << false;
-    QTest::newRow("compact, mid-runLayoutCommand") << int(Compact) << 3 << false;
-    QTest::newRow("spaced, mid-runLayoutCommand") << int(Spaced) << 3 << false;
-    QTest::newRow("custom, mid-runLayoutCommand") << int(Custom) << 3 << false;
+    QTest::newRow("fast, mid-run") << int(Fast) << 3 << false;
+    QTest::newRow("compact, mid-run") << int(Compact) << 3 << false;
+    QTest::newRow("spaced, mid-run") << int(Spaced) << 3 << false;
+    QTest::newRow("custom, mid-run") << int(Custom) << 3 << false;
     QTest::newRow("fast, window closed") << int(Fast) << 3 << true;
 }
 
@@ -248,7 +248,7 @@ void TestLayoutProgress::cancelledRun()
     QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Disposition annulée"));
     QVERIFY(w.findChildren<ComponentProgressDialog *>().isEmpty());
 
-    // The runLayoutCommand let go of the graph: its tab closes.
+    // The run let go of the graph: its tab closes.
     w.addNewTab();
     const int first = w.tabIndexOf(tab);
     ProjectAnswers answers;

@@ -52,7 +52,6 @@ QAction *reloadAction(MainWindow &w)
     return menuEntry(w, QStringLiteral("&Affichage>Recharger"));
 }
 
-// Saves the current tab of `w` as `path` through the command.
 // The case graph saved through the command as `typed`; the database written.
 QString savedProject(const QString &typed)
 {

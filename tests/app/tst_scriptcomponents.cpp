@@ -18,22 +18,12 @@ namespace {
 
 const int kRunTimeoutMs = 30000;
 
-// Two nodes and a relation away from the origin, so nothing is laid out anew.
-Graph scriptCaseGraph()
-{
-    Graph g;
-    addNode(g, makeNode(QStringLiteral("A"), QPointF(-120, 40)));
-    addNode(g, makeNode(QStringLiteral("B"), QPointF(200, -30)));
-    addEdge(g, makeEdge(QStringLiteral("e"), QStringLiteral("A"), QStringLiteral("B")));
-    return g;
-}
-
 // The case graph in the current tab, saved as "<dir>/Case/Case.kalvio.db" through the
 // command (`answers` gives the file).
 TabContext *savedCase(MainWindow &w, const QString &dir, DialogAnswers &answers)
 {
     TabContext *tab = w.currentTab();
-    tab->graph = scriptCaseGraph();
+    tab->graph = twoNodeCaseGraph();
     w.connectSceneItems(tab);
     answers.saveFileAnswer = QDir(dir).filePath(QStringLiteral("Case.kalvio.db"));
     w.saveProjectAs();
@@ -389,7 +379,7 @@ void TestScriptComponents::refusals()
     ScriptAnswers answers;
     TabContext *tab = w.currentTab();
     if (situation == QLatin1String("unsaved")) {
-        tab->graph = scriptCaseGraph();
+        tab->graph = twoNodeCaseGraph();
         w.connectSceneItems(tab);
     } else {
         tab = savedCase(w, projectFolder(), answers);

@@ -12,7 +12,6 @@
 
 namespace {
 
-
 // A window whose current tab holds one node of each kind the threat-intelligence components
 // take; their options dialogs are accepted as they open, message boxes recorded.
 struct ThreatWindow
@@ -64,7 +63,6 @@ struct ThreatWindow
 };
 
 } // namespace
-
 
 class TestThreatIntelCommands : public QObject
 {

@@ -230,7 +230,6 @@ void TestTimelineCommands::doubleClickOnTheAxisOpensTheEditor()
     QVERIFY(!first->scene->timelineVisible());
 }
 
-
 void TestTimelineCommands::playKeepsToTheGraphsPeriod_data()
 {
     QTest::addColumn<int>("yearsBack");

@@ -20,17 +20,6 @@
 
 namespace {
 
-// Two nodes and a relation, away from the origin so nothing is laid out anew.
-Graph unsavedCaseGraph()
-{
-    Graph g;
-    addNode(g, makeNode(QStringLiteral("A"), QPointF(-120, 40)));
-    addNode(g, makeNode(QStringLiteral("B"), QPointF(200, -30)));
-    addEdge(g, makeEdge(QStringLiteral("e"), QStringLiteral("A"), QStringLiteral("B")));
-    return g;
-}
-
-// The current tab of `w` saved as `path` through the command.
 // The node ids stored in a project database.
 QStringList storedNodeIds(const QString &dbPath)
 {
@@ -53,7 +42,7 @@ struct ChangedProject
     ChangedProject()
     {
         tab = w.currentTab();
-        tab->graph = unsavedCaseGraph();
+        tab->graph = twoNodeCaseGraph();
         saveAs(w, dir.filePath(QStringLiteral("Case1.db")));
         db = tab->dbPath;
         w.addNewTab();
@@ -142,7 +131,7 @@ void TestUnsavedChanges::everyDiscardingPathAsks()
     QVERIFY(MainWindow::hasUnsavedChanges(p.tab));
     // Another project to open in place of this one.
     MainWindow source;
-    source.currentTab()->graph = unsavedCaseGraph();
+    source.currentTab()->graph = twoNodeCaseGraph();
     source.currentTab()->graph.nodes.remove(QStringLiteral("B"));
     saveAs(source, p.dir.filePath(QStringLiteral("Other.db")));
 
@@ -215,7 +204,7 @@ void TestUnsavedChanges::changesThatCount()
     QTemporaryDir dir;
     MainWindow w;
     TabContext *tab = w.currentTab();
-    tab->graph = unsavedCaseGraph();
+    tab->graph = twoNodeCaseGraph();
     const QString image = dir.filePath(QStringLiteral("plan.png"));
     QVERIFY(writePng(image));
     QVERIFY(tab->scene->addBackgroundImage(image, QPointF(10, 10)));
@@ -296,7 +285,7 @@ void TestUnsavedChanges::unchangedTabsCloseWithoutQuestion()
     MainWindow w;
     TabContext *tab = w.currentTab();
     if (state != QLatin1String("new tab")) {
-        tab->graph = unsavedCaseGraph();
+        tab->graph = twoNodeCaseGraph();
         addNode(tab->graph, [] {
             Node n = makeNode(QStringLiteral("D"), QPointF(40, 200));
             n.validity.start = QDateTime(QDate(2024, 1, 10), QTime(0, 0), Qt::UTC);

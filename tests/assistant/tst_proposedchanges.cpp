@@ -313,7 +313,6 @@ void TestProposedChanges::skippedChangesAreCounted()
     QCOMPARE(proposedChangesSummary(mixed), QStringLiteral("a\nb\n\n1 changement(s) ignoré(s)"));
 }
 
-
 // The proposals never make a group contain itself: their kinds set no membership, whatever
 // group keys a patch or a node holds.
 void TestProposedChanges::proposalsMakeNoGroupCycle()

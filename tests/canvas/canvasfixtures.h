@@ -1,7 +1,7 @@
 #pragma once
 
 // Small builders shared by the canvas tests: records (common/graphfixtures.h), a rendered
-// picture of a scene and synthetic scene mouse events.
+// picture of a scene or a view, dates in ISO 8601 and synthetic scene mouse events.
 
 #include "common/graphfixtures.h"
 
@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QDateTime>
 #include <QGraphicsScene>
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneMouseEvent>
@@ -36,6 +37,21 @@ inline QColor pixelAt(const QImage &img, const QRectF &source, const QPointF &sc
 {
     const QPointF p = scenePoint - source.topLeft();
     return img.pixelColor(int(p.x()), int(p.y()));
+}
+
+// A view's viewport as the window shows it, on white.
+inline QImage grabViewport(QGraphicsView &view)
+{
+    QImage img(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::white);
+    view.viewport()->render(&img);
+    return img;
+}
+
+// The date and time written in ISO 8601; invalid when `iso` is empty.
+inline QDateTime isoTime(const QString &iso)
+{
+    return QDateTime::fromString(iso, Qt::ISODate);
 }
 
 // Whether two colours are within `tolerance` on each channel (antialiasing, blending).

@@ -27,7 +27,6 @@ struct FactorGuard
     ~FactorGuard() { EdgeItem::setCurvatureFactor(0.25); }
 };
 
-
 } // namespace
 
 class TestEdgeItem : public QObject

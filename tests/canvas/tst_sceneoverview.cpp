@@ -12,15 +12,6 @@
 
 namespace {
 
-// The view's viewport as the window shows it.
-QImage grab(GraphView &view)
-{
-    QImage img(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::white);
-    view.viewport()->render(&img);
-    return img;
-}
-
 QColor colourAt(const QImage &img, const GraphView &view, const QPointF &scenePoint)
 {
     return img.pixelColor(view.mapFromScene(scenePoint));
@@ -100,7 +91,7 @@ private slots:
         QCOMPARE(every.viewport()->size(), s.view.viewport()->size());
         QCOMPARE(every.mapToScene(0, 0), s.view.mapToScene(0, 0));
 
-        const QImage closeUp = grab(s.view);
+        const QImage closeUp = grabViewport(s.view);
         QVERIFY(!s.scene.isOverview());
         QImage reference(every.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
         reference.fill(Qt::white);
@@ -131,7 +122,7 @@ private slots:
 
         s.view.setTransform(QTransform::fromScale(0.1, 0.1));
         s.view.centerOn(1000, 400);
-        QImage img = grab(s.view);
+        QImage img = grabViewport(s.view);
         QVERIFY(s.scene.isOverview());
         QCOMPARE(s.view.viewportUpdateMode(), QGraphicsView::FullViewportUpdate);
         // Nodes in their colours, the relation red along its middle.
@@ -147,14 +138,14 @@ private slots:
         // What the filters hide stays hidden, relations to it included.
         s.graph.nodes[QStringLiteral("b")].visible = false;
         s.scene.refreshVisibility();
-        img = grab(s.view);
+        img = grabViewport(s.view);
         QVERIFY(near(colourAt(img, s.view, QPointF(2000, 0)), Qt::white, 10));
         QVERIFY(near(colourAt(img, s.view, QPointF(1000, 0)), Qt::white, 10));
 
         // Above the scale, item by item again: the label shows under its node.
         s.view.setTransform(QTransform());
         s.view.centerOn(0, 40);
-        img = grab(s.view);
+        img = grabViewport(s.view);
         QVERIFY(!s.scene.isOverview());
         QCOMPARE(s.view.viewportUpdateMode(), QGraphicsView::MinimalViewportUpdate);
         QVERIFY(near(colourAt(img, s.view, QPointF(0, 5)), QColor("#2ecc71")));
@@ -178,7 +169,7 @@ private slots:
         over->setZValue(5);
         s.view.setTransform(QTransform::fromScale(0.2, 0.2));
         s.view.centerOn(0, 0);
-        const QImage img = grab(s.view);
+        const QImage img = grabViewport(s.view);
         QVERIFY(s.scene.isOverview());
         QVERIFY(near(colourAt(img, s.view, QPointF(-300, -300)), QColor("#f1c40f")));
         QVERIFY(near(colourAt(img, s.view, QPointF(0, 0)), QColor("#2ecc71")));
@@ -200,7 +191,7 @@ private slots:
         s.view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&s.view));
         s.view.centerOn(1237, 63);
-        const QImage drawn = grab(s.view);
+        const QImage drawn = grabViewport(s.view);
 
         QImage whole(drawn.size(), QImage::Format_ARGB32_Premultiplied);
         whole.fill(drawn.pixelColor(0, 0));

@@ -13,18 +13,13 @@
 
 namespace {
 
-QDateTime at(const char *iso)
-{
-    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate);
-}
-
 ValidityRange validity(const char *start, const char *end)
 {
     ValidityRange v;
     if (start && *start)
-        v.start = at(start);
+        v.start = isoTime(start);
     if (end && *end)
-        v.end = at(end);
+        v.end = isoTime(end);
     return v;
 }
 
@@ -99,7 +94,7 @@ private slots:
         Fixture f;
         f.graph.nodes[QStringLiteral("A")].validity =
             validity(start.toLatin1().constData(), end.toLatin1().constData());
-        f.scene.setTimeRange(at(from.toLatin1().constData()), at(to.toLatin1().constData()));
+        f.scene.setTimeRange(isoTime(from), isoTime(to));
         QCOMPARE(f.scene.timeMode(), int(GraphScene::Range));
         QCOMPARE(f.nodeShown("A"), shown);
         QVERIFY(f.nodeShown("B"));
@@ -129,7 +124,7 @@ private slots:
         Edge &e = f.graph.edges[QStringLiteral("e")];
         e.validity = validity(start.toLatin1().constData(), end.toLatin1().constData());
         f.scene.rebuildItems(); // relation items keep their own copy
-        f.scene.setInstant(at("2024-01-05T12:00:00"));
+        f.scene.setInstant(isoTime("2024-01-05T12:00:00"));
         QCOMPARE(f.scene.timeMode(), int(GraphScene::Instant));
         QVERIFY(f.nodeShown("A") && f.nodeShown("B"));
         QCOMPARE(f.edgeShown(), shown);
@@ -152,7 +147,7 @@ private slots:
 
         PaintRecorder recorder;
         view.viewport()->installEventFilter(&recorder);
-        f.scene.setInstant(at("2024-06-01T00:00:00"));
+        f.scene.setInstant(isoTime("2024-06-01T00:00:00"));
         QVERIFY(!f.nodeShown("B") && !f.edgeShown());
         QTRY_VERIFY(!recorder.painted.isEmpty());
         QCoreApplication::processEvents();
@@ -165,21 +160,21 @@ private slots:
     {
         Fixture f;
         f.graph.nodes[QStringLiteral("A")].validity = validity("2024-01-10T00:00:00", "");
-        f.scene.setTimeRange(at("2023-12-01T00:00:00"), at("2023-12-31T00:00:00"));
+        f.scene.setTimeRange(isoTime("2023-12-01T00:00:00"), isoTime("2023-12-31T00:00:00"));
         QVERIFY(!f.nodeShown("A"));
 
         // An invalid end switches the filter off.
-        f.scene.setTimeRange(at("2023-12-01T00:00:00"), QDateTime());
+        f.scene.setTimeRange(isoTime("2023-12-01T00:00:00"), QDateTime());
         QCOMPARE(f.scene.timeMode(), int(GraphScene::Off));
         QVERIFY(f.nodeShown("A"));
-        f.scene.setTimeRange(at("2023-12-01T00:00:00"), at("2023-12-31T00:00:00"));
+        f.scene.setTimeRange(isoTime("2023-12-01T00:00:00"), isoTime("2023-12-31T00:00:00"));
         QCOMPARE(f.scene.timeMode(), int(GraphScene::Range));
         QVERIFY(!f.nodeShown("A"));
 
         // Playback: the instant rules; a range arriving meanwhile is only stored.
-        f.scene.setInstant(at("2024-02-01T00:00:00"));
+        f.scene.setInstant(isoTime("2024-02-01T00:00:00"));
         QVERIFY(f.nodeShown("A"));
-        f.scene.setTimeRange(at("2022-01-01T00:00:00"), at("2022-02-01T00:00:00"));
+        f.scene.setTimeRange(isoTime("2022-01-01T00:00:00"), isoTime("2022-02-01T00:00:00"));
         QCOMPARE(f.scene.timeMode(), int(GraphScene::Instant));
         QVERIFY(f.nodeShown("A"));
         f.scene.setInstant(QDateTime()); // invalid: mode kept, everything passes

@@ -11,11 +11,6 @@
 
 namespace {
 
-QDateTime axisTime(const QString &iso)
-{
-    return QDateTime::fromString(iso, Qt::ISODate);
-}
-
 QStringList labelsOf(const QVector<GraphScene::AxisTick> &ticks)
 {
     QStringList out;
@@ -24,10 +19,10 @@ QStringList labelsOf(const QVector<GraphScene::AxisTick> &ticks)
     return out;
 }
 
-// An axis over 1 to 10 March 2024 axisTime y 0, 40 units per day: from x 0 to x 360.
+// An axis over 1 to 10 March 2024 at y 0, 40 units per day: from x 0 to x 360.
 void layMarchAxis(GraphScene &scene, double axisY = 0.0)
 {
-    scene.setTimelineLayout(axisTime("2024-03-01T00:00:00"), axisTime("2024-03-10T00:00:00"), 40.0, axisY);
+    scene.setTimelineLayout(isoTime("2024-03-01T00:00:00"), isoTime("2024-03-10T00:00:00"), 40.0, axisY);
 }
 
 } // namespace
@@ -63,12 +58,12 @@ private slots:
         QFETCH(QString, first);
         QFETCH(QString, last);
         QFETCH(int, stepDays);
-        const auto ticks = GraphScene::axisTicks(axisTime(start), axisTime(end));
+        const auto ticks = GraphScene::axisTicks(isoTime(start), isoTime(end));
         const QStringList labels = labelsOf(ticks);
         QCOMPARE(labels.size(), count);
         QCOMPARE(labels.first(), first);
         QCOMPARE(labels.last(), last);
-        QVERIFY(ticks.last().date <= axisTime(end).date());
+        QVERIFY(ticks.last().date <= isoTime(end).date());
         for (int i = 1; i < ticks.size(); ++i) {
             if (stepDays > 0)
                 QCOMPARE(ticks[i - 1].date.daysTo(ticks[i].date), qint64(stepDays));
@@ -79,7 +74,7 @@ private slots:
         }
         if (stepDays == 7)
             QCOMPARE(ticks.first().date.dayOfWeek(), 7);
-        QVERIFY(GraphScene::axisTicks(QDateTime(), axisTime(end)).isEmpty());
+        QVERIFY(GraphScene::axisTicks(QDateTime(), isoTime(end)).isEmpty());
     }
 
     void geometry()
@@ -89,11 +84,11 @@ private slots:
         QCOMPARE(GraphScene::axisBandHeight(5), 36.0);
 
         GraphScene scene;
-        QCOMPARE(scene.xForDate(axisTime("2024-03-03T12:00:00")), 0.0); // no axis start yet
+        QCOMPARE(scene.xForDate(isoTime("2024-03-03T12:00:00")), 0.0); // no axis start yet
         QVERIFY(!scene.timelineVisible());
         layMarchAxis(scene);
         QVERIFY(scene.timelineVisible());
-        QCOMPARE(scene.xForDate(axisTime("2024-03-03T12:00:00")), 100.0);
+        QCOMPARE(scene.xForDate(isoTime("2024-03-03T12:00:00")), 100.0);
         renderScene(scene, QRectF(-50, -200, 500, 300));
         QCOMPARE(scene.axisRect(), QRectF(0, -15, 360, 30));
     }
@@ -112,7 +107,7 @@ private slots:
         QCOMPARE(ys, QList<double>({-30, 0, 30, 60, 90}));
         QVERIFY(GraphScene::gridLines(QRectF(0, 0, 10, 10), 1).isEmpty());
 
-        // A rectangle of millions of cells (a node of size 1e7 or axisTime 1e12 in view) gives a few
+        // A rectangle of millions of cells (a node of size 1e7 or at 1e12 in view) gives a few
         // hundred lines each way, still on the grid, still covering the rectangle.
         for (const QRectF &huge : {QRectF(-3e6, -1e6, 6e6, 2e6), QRectF(1e12, 1e12, 4e6, 4e6)}) {
             const QVector<QLineF> few = GraphScene::gridLines(huge, 30);
@@ -177,10 +172,10 @@ private slots:
     {
         Graph g;
         Node near = makeNode(QStringLiteral("near"), QPointF(160, -200));
-        near.validity.start = axisTime("2024-03-05T00:00:00"); // tick axisTime x 160
+        near.validity.start = isoTime("2024-03-05T00:00:00"); // tick at x 160
         near.showLabel = false;
         Node far = makeNode(QStringLiteral("far"), QPointF(200, -6000));
-        far.validity.start = axisTime("2024-03-06T00:00:00"); // x 200: 6000 away
+        far.validity.start = isoTime("2024-03-06T00:00:00"); // x 200: 6000 away
         addNode(g, near);
         addNode(g, far);
         GraphScene scene;
@@ -249,7 +244,7 @@ private slots:
         layMarchAxis(scene, -80.0);
         QCOMPARE(scene.axisY(), -80.0);
         QCOMPARE(scene.axisOriginX(), 50.0);
-        QCOMPARE(scene.xForDate(axisTime("2024-03-01T00:00:00")), 50.0);
+        QCOMPARE(scene.xForDate(isoTime("2024-03-01T00:00:00")), 50.0);
 
         // Hidden or without dates, the axis takes no press.
         renderScene(scene, QRectF(-50, -200, 500, 300));

@@ -13,14 +13,6 @@
 // scene here is "large" by lowering the threshold.
 namespace {
 
-QImage grabViewport(GraphView &view)
-{
-    QImage img(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::white);
-    view.viewport()->render(&img);
-    return img;
-}
-
 // The picture the scene draws directly, item by item, at the view's current place.
 QImage directPicture(GraphView &view)
 {

@@ -252,7 +252,7 @@ private slots:
         out = in;
         out.medias = {editorMedia("report", "/a/report.pdf"), editorMedia("report (2)", "/a/report.docx"),
                       editorMedia("", "/x"), editorMedia("média (2)", "/y"), editorMedia("report (2) (2)", "/b")};
-        QTest::newRow("clashing editorMedia names made unique") << in << out;
+        QTest::newRow("clashing media names made unique") << in << out;
     }
 
     void roundTrip()
@@ -543,7 +543,7 @@ private slots:
         QCOMPARE(answers.execTitles, QStringList{QStringLiteral("Éditer le média")});
         QCOMPARE(mediaNames(table), QStringList({"premier", "autre"}));
 
-        // Renaming onto the other editorMedia's name gives a distinct name.
+        // Renaming onto the other media's name gives a distinct name.
         newName = QStringLiteral("autre");
         editButton->click();
         QCOMPARE(mediaNames(table), QStringList({"autre (2)", "autre"}));

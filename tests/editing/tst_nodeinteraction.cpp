@@ -618,29 +618,29 @@ private slots:
         QTest::addColumn<QString>("asked"); // title of the box shown, if any
         QTest::addColumn<QString>("opened"); // "%1" as above; empty: nothing opened
 
-        const QString itemMedia = QStringLiteral("Ouvrir le média");
+        const QString media = QStringLiteral("Ouvrir le média");
         const QString folder = QStringLiteral("Ouvrir le dossier");
         const QString confirm = QStringLiteral("Confirmer l’ouverture");
-        QTest::newRow("document") << "%1/rapport.pdf" << true << itemMedia << 0 << QString()
+        QTest::newRow("document") << "%1/rapport.pdf" << true << media << 0 << QString()
                                   << "%1/rapport.pdf";
         QTest::newRow("missing document goes to the desktop")
-            << "%1/parti.pdf" << false << itemMedia << 0 << QString() << "%1/parti.pdf";
-        QTest::newRow("script refused") << "%1/outil.sh" << true << itemMedia << int(QMessageBox::No)
+            << "%1/parti.pdf" << false << media << 0 << QString() << "%1/parti.pdf";
+        QTest::newRow("script refused") << "%1/outil.sh" << true << media << int(QMessageBox::No)
                                         << confirm << QString();
-        QTest::newRow("script confirmed") << "%1/outil.sh" << true << itemMedia
+        QTest::newRow("script confirmed") << "%1/outil.sh" << true << media
                                           << int(QMessageBox::Yes) << confirm << "%1/outil.sh";
-        QTest::newRow("program refused") << "%1/SETUP.EXE" << true << itemMedia << int(QMessageBox::No)
+        QTest::newRow("program refused") << "%1/SETUP.EXE" << true << media << int(QMessageBox::No)
                                          << confirm << QString();
-        QTest::newRow("embedded") << "qrc:/icons/a.png" << false << itemMedia << 0
+        QTest::newRow("embedded") << "qrc:/icons/a.png" << false << media << 0
                                   << "Ressource intégrée" << QString();
-        QTest::newRow("embedded, colon") << ":/icons/a.png" << false << itemMedia << 0
+        QTest::newRow("embedded, colon") << ":/icons/a.png" << false << media << 0
                                          << "Ressource intégrée" << QString();
         QTest::newRow("folder") << "%1/rapport.pdf" << true << folder << 0 << QString() << "%1";
         QTest::newRow("folder of a script") << "%1/outil.sh" << true << folder << 0 << QString()
                                             << "%1";
         QTest::newRow("folder of a missing file") << "%1/parti.pdf" << false << folder << 0
                                                   << "Fichier introuvable" << QString();
-        QTest::newRow("folder of an embedded itemMedia") << "qrc:/icons/a.png" << false << folder << 0
+        QTest::newRow("folder of an embedded media") << "qrc:/icons/a.png" << false << folder << 0
                                                      << "Ressource intégrée" << QString();
     }
 

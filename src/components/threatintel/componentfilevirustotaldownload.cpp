@@ -345,7 +345,7 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
         reason = got.bodyBytes > 0 ? componentFileVirusTotalDownloadTr("Écriture incomplète") : componentFileVirusTotalDownloadTr("Impossible d'écrire: %1").arg(tempPath);
     else if (!got.ok() || got.status >= 400)
         reason = requestFailureText(download, got);
-    else if (got.status >= 400 || got.bodyBytes == 0)
+    else if (got.bodyBytes == 0)
         reason = componentFileVirusTotalDownloadTr("HTTP %1 ou corps vide").arg(got.status);
     else if (!startsAsZip(tempPath))
         reason = componentFileVirusTotalDownloadTr("Contenu non ZIP"); // an error page or anything else: never stored as an archive

@@ -36,6 +36,9 @@ inline QString solSignature(int i)
     return QStringLiteral("5ig%1").arg(i, 85, 10, QLatin1Char('x')).replace(QLatin1Char('0'), QLatin1Char('z'));
 }
 
+// The address of the tests' wallet node.
+inline const QString kSolWallet = solAddress(1);
+
 inline QByteArray jsonBody(const QJsonValue &value)
 {
     return value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)

@@ -7,7 +7,6 @@
 
 namespace {
 
-const QString kSolWallet = solAddress(1);
 const QString kListPath = QStringLiteral("/account/transactions");
 
 QString detailPath(int i)

@@ -6,7 +6,6 @@
 
 namespace {
 
-const QString kGraphWallet = solAddress(1);
 const QString kPeer = solAddress(2);
 const QString kSystem = QStringLiteral("11111111111111111111111111111111");
 const QString kToken = QStringLiteral("TokenkegQfeZyiNwAJbNbGKPFXCWuBvf9Ss623VQ5DA");
@@ -33,9 +32,9 @@ struct Builder
     Builder()
     {
         options.baseUrl = f.server.baseUrl();
-        f.addSolNode("a", kGraphWallet);
+        f.addSolNode("a", kSolWallet);
     }
-    int build(const QJsonArray &details) { return component.buildTxGraph("a", " " + kGraphWallet + " ", details, options); }
+    int build(const QJsonArray &details) { return component.buildTxGraph("a", " " + kSolWallet + " ", details, options); }
     // The second detail of kSig.
     void serveSecond(const QJsonObject &detail)
     {
@@ -68,27 +67,27 @@ private slots:
         QTest::addColumn<int>("direction");
         QTest::addColumn<int>("requests");
         const QJsonObject bare{{"txHash", kSig}};
-        QTest::newRow("complete, balance falls") << completeDetail(kSig, kGraphWallet, kPeer) << QJsonObject() << kPeer << 0 << 0;
-        QTest::newRow("complete, balance rises") << completeDetail(kSig, kGraphWallet, kPeer, true) << QJsonObject() << kPeer << 1 << 0;
-        QJsonObject noBalances = completeDetail(kSig, kGraphWallet, kPeer);
+        QTest::newRow("complete, balance falls") << completeDetail(kSig, kSolWallet, kPeer) << QJsonObject() << kPeer << 0 << 0;
+        QTest::newRow("complete, balance rises") << completeDetail(kSig, kSolWallet, kPeer, true) << QJsonObject() << kPeer << 1 << 0;
+        QJsonObject noBalances = completeDetail(kSig, kSolWallet, kPeer);
         QJsonObject inner = noBalances["detail"].toObject();
         inner["meta"] = QJsonObject{{"fee", 1}};
         noBalances["detail"] = inner;
         QTest::newRow("complete without balances")
             << noBalances << QJsonObject{{"from", kPeer}} << kPeer << 2 << 1;
-        QTest::newRow("unchanged balance") << bare << secondDetail({kGraphWallet, kSystem, kPeer}, 5, 5) << QString() << 0 << 1;
+        QTest::newRow("unchanged balance") << bare << secondDetail({kSolWallet, kSystem, kPeer}, 5, 5) << QString() << 0 << 1;
         QTest::newRow("system program passed over")
-            << bare << secondDetail({kGraphWallet, kSystem, kPeer}, 5000000, 3000000) << kPeer << 0 << 1;
+            << bare << secondDetail({kSolWallet, kSystem, kPeer}, 5000000, 3000000) << kPeer << 0 << 1;
         QTest::newRow("object entries") << bare
-                                        << secondDetail({QJsonObject{{"pubkey", kGraphWallet}}, QJsonObject{{"pubkey", kPeer}}}, 1, 9)
+                                        << secondDetail({QJsonObject{{"pubkey", kSolWallet}}, QJsonObject{{"pubkey", kPeer}}}, 1, 9)
                                         << kPeer << 1 << 1;
-        QJsonObject from = secondDetail({kGraphWallet}, -1, -1);
+        QJsonObject from = secondDetail({kSolWallet}, -1, -1);
         from.insert("from", kPeer);
         QTest::newRow("from without meta") << bare << from << kPeer << 2 << 1;
-        QJsonObject to = secondDetail({kGraphWallet}, -1, -1);
+        QJsonObject to = secondDetail({kSolWallet}, -1, -1);
         to.insert("to", kToken);
         QTest::newRow("token program as to") << bare << to << QString() << 0 << 1;
-        QTest::newRow("no counterpart") << bare << secondDetail({kGraphWallet, kSystem}, 5, 9) << QString() << 0 << 1;
+        QTest::newRow("no counterpart") << bare << secondDetail({kSolWallet, kSystem}, 5, 9) << QString() << 0 << 1;
         QTest::newRow("second request fails") << bare << QJsonObject() << QString() << 0 << 1;
         QTest::newRow("not an object") << QJsonObject{{"x", 1}} << QJsonObject() << QString() << 0 << 0;
     }
@@ -128,7 +127,7 @@ private slots:
     void relationFields()
     {
         Builder b;
-        QJsonObject second = secondDetail({kGraphWallet, kPeer}, 5, 3);
+        QJsonObject second = secondDetail({kSolWallet, kPeer}, 5, 3);
         second.insert("fee", "5000");
         second.remove("blockTime");
         b.serveSecond(second);
@@ -147,7 +146,7 @@ private slots:
 
         Builder c;
         c.options.labelTemplate = QStringLiteral("%FEE_SOL|%AMOUNT_SOL");
-        QCOMPARE(c.build({completeDetail(kSig, kGraphWallet, kPeer)}), 1);
+        QCOMPARE(c.build({completeDetail(kSig, kSolWallet, kPeer)}), 1);
         const Edge d = c.f.graph.edges.begin().value();
         QCOMPARE(d.label, QStringLiteral("0.00000500|0.00200000"));
         QCOMPARE(d.validity.start.value_or(QDateTime()), QDateTime(QDate(2023, 11, 14), QTime(22, 13, 20), Qt::UTC));
@@ -161,7 +160,7 @@ private slots:
         const QString other = solAddress(3);
         b.f.addSolNode("same type", other, " adresse solana (solscan) ");
         b.f.addSolNode("other type", kPeer, "ADRESSE SOLANA");
-        const QJsonArray details{completeDetail(kSig, kGraphWallet, kPeer), completeDetail(solSignature(8), kGraphWallet, other)};
+        const QJsonArray details{completeDetail(kSig, kSolWallet, kPeer), completeDetail(solSignature(8), kSolWallet, other)};
         QCOMPARE(b.build(details), 2);
         QCOMPARE(b.f.graph.nodes.size(), 4);
         QStringList ends;
@@ -188,12 +187,12 @@ private slots:
         QCOMPARE(b.build({}), 0);
         QVERIFY(TraceRecorder::lines().last().startsWith("[SOLSCAN] summary: nodesCreated="));
         TraceRecorder::lines().clear();
-        QCOMPARE(b.component.buildTxGraph("missing", kGraphWallet, {completeDetail(kSig, kGraphWallet, kPeer)}, b.options), 0);
+        QCOMPARE(b.component.buildTxGraph("missing", kSolWallet, {completeDetail(kSig, kSolWallet, kPeer)}, b.options), 0);
         QVERIFY(TraceRecorder::lines().isEmpty());
 
-        b.serveSecond(secondDetail({kGraphWallet, kPeer}, 5, 3));
+        b.serveSecond(secondDetail({kSolWallet, kPeer}, 5, 3));
         b.f.server.onRequest = [&](const FakeHttpRequest &) { b.f.graph.nodes.remove("a"); };
-        QCOMPARE(b.build({QJsonObject{{"txHash", kSig}}, completeDetail(solSignature(8), kGraphWallet, kPeer)}), 0);
+        QCOMPARE(b.build({QJsonObject{{"txHash", kSig}}, completeDetail(solSignature(8), kSolWallet, kPeer)}), 0);
         QVERIFY(b.f.graph.edges.isEmpty());
         QCOMPARE(b.f.graph.nodes.size(), 0);
     }

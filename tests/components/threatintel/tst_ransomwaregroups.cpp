@@ -72,7 +72,6 @@ struct GroupRunFixture
 
 } // namespace
 
-
 class TestRansomwareGroups : public QObject
 {
     Q_OBJECT

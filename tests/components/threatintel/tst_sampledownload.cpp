@@ -23,7 +23,6 @@ QString jobPath(const QString &id)
 
 } // namespace
 
-
 class TestSampleDownload : public QObject
 {
     Q_OBJECT
