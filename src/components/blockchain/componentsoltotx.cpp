@@ -578,6 +578,11 @@ int ComponentSolToTx::buildTxGraph(const QString &nodeId, const QString &address
             qDebug().noquote() << "[SOLSCAN] created edge" << nodeId << "->" << peerId << "label=" << label;
         }
         Pacing::waitWithEvents(120, 25);
+        // The analyst may have deleted nodes during the pause, as during a request.
+        if (!graph->nodes.contains(nodeId))
+            break;
+        nodes = addressNodeLookup(graph, options.nodeType);
+        edges = transactionEdgeLookup(graph, nodeId);
     }
     qDebug().noquote() << "[SOLSCAN] summary: nodesCreated=" << nodesCreated << " edgesCreated=" << edgesCreated;
     placeAroundNode(*graph, nodeId, created);

@@ -1,6 +1,8 @@
 #include "solrunfixture.h"
 
 #include "common/testregistry.h"
+#include "model/graphcheck.h"
+#include "model/graphoperations.h"
 
 #include <QTest>
 
@@ -195,6 +197,36 @@ private slots:
         QCOMPARE(b.build({QJsonObject{{"txHash", kSig}}, completeDetail(solSignature(8), kSolWallet, kPeer)}), 0);
         QVERIFY(b.f.graph.edges.isEmpty());
         QCOMPARE(b.f.graph.nodes.size(), 0);
+    }
+
+    // Nodes deleted during the pause between two transactions (the window answers meanwhile):
+    // nothing is linked from or to a node that is gone.
+    void nodesDeletedDuringThePause_data()
+    {
+        QTest::addColumn<bool>("sourceGone");
+        QTest::newRow("the address node") << true;
+        QTest::newRow("the peer node") << false;
+    }
+    void nodesDeletedDuringThePause()
+    {
+        QFETCH(bool, sourceGone);
+        Builder b;
+        bool deleted = false;
+        ComponentUtils::setPauseRecorder([&](int, int) {
+            if (deleted)
+                return;
+            deleted = true;
+            const Node *peer = b.peerNode();
+            QVERIFY(peer);
+            removeNodesAndTheirEdges(b.f.graph, {sourceGone ? QStringLiteral("a") : peer->id});
+        });
+        b.build({completeDetail(kSig, kSolWallet, kPeer), completeDetail(solSignature(8), kSolWallet, kPeer)});
+        ComponentUtils::setPauseRecorder({});
+        QVERIFY(deleted);
+        QCOMPARE(checkGraph(b.f.graph), QStringList());
+        QCOMPARE(b.f.graph.edges.size(), sourceGone ? 0 : 1);
+        if (!sourceGone)
+            QCOMPARE(b.peerNode()->label, kPeer);
     }
 };
 
