@@ -197,7 +197,12 @@ bool ComponentEthToTx::queryBalance(const QString &address, const EthToTxOptions
     QJsonObject answer;
     if (!httpGetJson(url, options.timeoutMs, &answer, error))
         return false;
-    return readBalanceAnswer(answer, balance, error);
+    if (readBalanceAnswer(answer, balance, error))
+        return true;
+    // A refusal may repeat the key it was given.
+    if (error)
+        *error = maskedText(*error, options.apiKey);
+    return false;
 }
 
 bool ComponentEthToTx::queryTx(const QString &address, int count, const EthToTxOptions &options,

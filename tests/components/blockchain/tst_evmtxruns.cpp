@@ -259,6 +259,15 @@ private slots:
                                          << FakeHttpResponse::json(R"({"status":"0","message":"NOTOK","result":"Invalid API Key"})")
                                          << list << all
                                          << QStringList{"[ERREUR] " + kTxWallet + " — balance: Clé API refusée par le service — Invalid API Key", ok} << false << 1;
+        // A refusal that repeats the key shows it masked.
+        QTest::newRow("balance refusal with the key")
+            << list << 6000 << true << true
+            << FakeHttpResponse::json(QStringLiteral(R"({"status":"0","message":"NOTOK","result":"Invalid API Key %1"})")
+                                          .arg(EvmRunFixture::kKey)
+                                          .toUtf8())
+            << list << all
+            << QStringList{"[ERREUR] " + kTxWallet + " — balance: Clé API refusée par le service — Invalid API Key ***", ok}
+            << false << 1;
         QTest::newRow("balance network failure") << list << 6000 << true << true << FakeHttpResponse::text("", 500) << list
                                                  << all << QStringList{"[ERREUR] " + kTxWallet + " — balance: Erreur du service (HTTP 500), réessayez plus tard", ok}
                                                  << false << 1;
