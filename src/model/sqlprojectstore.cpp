@@ -219,7 +219,7 @@ bool SqlProjectStore::runInWriteTransaction(const std::function<bool()> &body)
         if (query.exec(QStringLiteral("COMMIT")))
             return true;
         qWarning().noquote() << "[SQL] COMMIT failed:" << query.lastError().text();
-        return false;
+        // A refused commit leaves the transaction open: nothing of it may stay.
     }
     if (!query.exec(QStringLiteral("ROLLBACK")))
         qWarning().noquote() << "[SQL] ROLLBACK failed:" << query.lastError().text();
@@ -236,7 +236,7 @@ bool SqlProjectStore::runInTransaction(const std::function<bool()> &body)
         if (db_.commit())
             return true;
         qWarning().noquote() << "[SQL] COMMIT failed:" << db_.lastError().text();
-        return false;
+        // A refused commit leaves the transaction open: nothing of it may stay.
     }
     if (!db_.rollback())
         qWarning().noquote() << "[SQL] ROLLBACK failed:" << db_.lastError().text();

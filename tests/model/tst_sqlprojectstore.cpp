@@ -380,6 +380,26 @@ private slots:
         QCOMPARE(column(*store, "SELECT key FROM scene_options ORDER BY key"), QStringList({"a", "c"}));
     }
 
+    // A commit refused (here a foreign key checked at the commit) leaves nothing of the
+    // transaction and the connection ready for the next one.
+    void refusedCommit()
+    {
+        auto store = openStore();
+        for (const bool write : {false, true}) {
+            const auto body = [&] {
+                return exec(*store, "PRAGMA defer_foreign_keys=ON")
+                    && exec(*store, "INSERT INTO node_links(node_id,is_link,path) VALUES('missing',1,'x')");
+            };
+            QVERIFY(exec(*store, "CREATE TABLE IF NOT EXISTS node_links(node_id TEXT PRIMARY KEY, is_link INTEGER, "
+                                 "path TEXT, FOREIGN KEY(node_id) REFERENCES nodes(id) ON DELETE CASCADE)"));
+            QVERIFY(write ? !store->runInWriteTransaction(body) : !store->runInTransaction(body));
+            QCOMPARE(column(*store, "SELECT node_id FROM node_links"), QStringList());
+            const auto next = [&] { return exec(*store, "INSERT INTO scene_options(key,value) VALUES('n','1')"); };
+            QVERIFY(write ? store->runInWriteTransaction(next) : store->runInTransaction(next));
+            QVERIFY(exec(*store, "DELETE FROM scene_options"));
+        }
+    }
+
     void projectFolders()
     {
         SqlProjectStore store(dbPath_);
