@@ -222,6 +222,35 @@ BoundedReply ComponentRun::sendCancellable(const BoundedRequest &request)
     return exchange.result();
 }
 
+bool ComponentRun::waitForPace(const RequestPacer &pacer)
+{
+    const int wait = pacer.msBeforeNext();
+    if (wait > 0)
+        return pause(wait);
+    return !cancelled();
+}
+
+BoundedReply ComponentRun::sendPaced(const BoundedRequest &request, RequestPacer &pacer, int retries)
+{
+    for (int attempt = 0;; ++attempt) {
+        waitForPace(pacer);
+        if (cancelled()) {
+            BoundedReply none;
+            none.error = QNetworkReply::OperationCanceledError;
+            none.cancelled = true;
+            none.url = request.url;
+            return none;
+        }
+        pacer.noteSent();
+        const BoundedReply reply = sendCancellable(request);
+        if (!pacer.noteReply(reply) || attempt >= retries || cancelled())
+            return reply;
+        log(QCoreApplication::translate("ComponentRun",
+                                        "[INFO] Limite de requêtes du service atteinte (HTTP 429) : nouvel essai dans %1 s")
+                .arg((pacer.lastLimitWaitMs() + 999) / 1000));
+    }
+}
+
 int ComponentRun::execAside(QDialog *dialog)
 {
     window_->setEnabled(false);

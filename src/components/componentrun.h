@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/boundedrequest.h"
+#include "net/requestpacer.h"
 
 #include <QString>
 #include <QStringList>
@@ -79,6 +80,14 @@ public:
     bool pause(int ms, int jitter = 0);
     // A request that Cancel ends at once (BoundedReply::cancelled): for a long transfer.
     BoundedReply sendCancellable(const BoundedRequest &request);
+    // A request at the pace of `pacer`: waits until the pacer lets it go, sends it (Cancel ends
+    // the transfer at once) and reads the reply's limit signals. When the service answers
+    // HTTP 429, the wait it asks for is logged and waited, and the request goes again, at most
+    // `retries` times; the last 429 is returned. After Cancel nothing is sent: the reply is
+    // `cancelled`.
+    BoundedReply sendPaced(const BoundedRequest &request, RequestPacer &pacer, int retries = 3);
+    // The same wait alone: until `pacer` lets the next request go. False when cancelled.
+    bool waitForPace(const RequestPacer &pacer);
     // Runs a modal dialog of the run (a per-node confirmation) through DialogSeam with the
     // progress window hidden and disabled meanwhile, so its Cancel cannot be clicked under the
     // dialog; the window is shown, raised, activated and enabled again afterwards. Returns

@@ -1,6 +1,7 @@
 #include "boundedrequest.h"
 
 #include "requestfailure.h"
+#include "requestpacer.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -116,6 +117,8 @@ void BoundedExchange::send(const QUrl &url)
 {
     QNetworkRequest req(url);
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // Qt would send a browser's name; a caller's own User-Agent goes below and replaces this one.
+    req.setRawHeader(QByteArrayLiteral("User-Agent"), kalvioUserAgent());
     for (const auto &[name, value] : request_.headers)
         req.setRawHeader(name, value);
     if (sameOrigin(request_.url, url)) {

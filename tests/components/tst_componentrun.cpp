@@ -1,3 +1,5 @@
+#include "common/fakehttpserver.h"
+#include "common/runrecorder.h"
 #include "common/testregistry.h"
 
 #include "components/componentprogressdialog.h"
@@ -178,6 +180,104 @@ private slots:
         QVERIFY2(waited < 5000, qPrintable(QString::number(waited)));
         QVERIFY2(total - waited < 1000, qPrintable(QString::number(total - waited)));
         QVERIFY(run.cancelled());
+    }
+
+    // Requests at a service's pace: the spacing it publishes, the waits its limit answers ask
+    // for (429 with Retry-After, X-Rl 0 with X-Ttl), a retry after a 429, and nothing sent
+    // after Cancel.
+    void pacedRequests()
+    {
+        FakeHttpServer server;
+        QVERIFY(server.isListening());
+        server.enqueue(QStringLiteral("/q"), [] {
+            FakeHttpResponse r = FakeHttpResponse::json(R"({"message":"quota"})", 429);
+            r.headers = {{"Retry-After", "7"}};
+            return r;
+        }());
+        server.enqueue(QStringLiteral("/q"), [] {
+            FakeHttpResponse r = FakeHttpResponse::json(R"({"status":"success"})");
+            r.headers = {{"X-Rl", "0"}, {"X-Ttl", "31"}};
+            return r;
+        }());
+        server.answer(QStringLiteral("/q"), FakeHttpResponse::json(R"({"status":"success"})"));
+        BoundedRequest request;
+        request.url = QUrl(server.baseUrl() + QStringLiteral("/q"));
+
+        RunRecorder recorder;
+        QWidget parent;
+        Graph g;
+        ComponentRun run(&parent, &g, QStringLiteral("Run"));
+        RequestPacer pacer(1500);
+        const BoundedReply first = run.sendPaced(request, pacer);
+        QVERIFY(first.ok());
+        QCOMPARE(server.requests().size(), 2); // the 429, then the retry
+        QCOMPARE(recorder.pauses.size(), 1);
+        QVERIFY(recorder.pauses.at(0).first > 6000 && recorder.pauses.at(0).first <= 7000);
+        QCOMPARE(recorder.log.size(), 1);
+        QVERIFY(recorder.log.at(0).startsWith(QStringLiteral("[INFO] Limite de requêtes du service atteinte")));
+        QVERIFY(recorder.log.at(0).endsWith(QStringLiteral("7 s")));
+
+        // No request left in the window: the next one waits X-Ttl, not just the spacing.
+        QVERIFY(run.sendPaced(request, pacer).ok());
+        QCOMPARE(recorder.pauses.size(), 2);
+        QVERIFY(recorder.pauses.at(1).first > 30000 && recorder.pauses.at(1).first <= 31000);
+        QVERIFY(run.sendPaced(request, pacer).ok());
+        QCOMPARE(recorder.pauses.size(), 3);
+        QVERIFY(recorder.pauses.at(2).first > 1000 && recorder.pauses.at(2).first <= 1500);
+        QCOMPARE(server.requests().size(), 4);
+
+        run.window()->cancelButton->click();
+        const BoundedReply after = run.sendPaced(request, pacer);
+        QVERIFY(after.cancelled && !after.ok());
+        QCOMPARE(server.requests().size(), 4);
+    }
+
+    // A service that keeps answering 429: a few retries, then the 429 is the answer.
+    void retriesEnd()
+    {
+        FakeHttpServer server;
+        QVERIFY(server.isListening());
+        server.answer(QStringLiteral("/q"), FakeHttpResponse::json(R"({"error":{"code":"QuotaExceededError"}})", 429));
+        BoundedRequest request;
+        request.url = QUrl(server.baseUrl() + QStringLiteral("/q"));
+        RunRecorder recorder;
+        QWidget parent;
+        Graph g;
+        ComponentRun run(&parent, &g, QStringLiteral("Run"));
+        RequestPacer pacer(0, 60000);
+        const BoundedReply reply = run.sendPaced(request, pacer, 2);
+        QCOMPARE(reply.status, 429);
+        QCOMPARE(server.requests().size(), 3);
+        QCOMPARE(recorder.pauses.size(), 2);
+        QVERIFY(recorder.pauses.at(0).first > 59000);
+    }
+
+    // Under the real pace scale, the limit is kept in time, not just asked for: with no request
+    // left in the window for one second, the next request leaves a second later.
+    void paceKeptInTime()
+    {
+        FakeHttpServer server;
+        QVERIFY(server.isListening());
+        FakeHttpResponse last = FakeHttpResponse::json(R"({"status":"success"})");
+        last.headers = {{"X-Rl", "0"}, {"X-Ttl", "1"}};
+        server.enqueue(QStringLiteral("/q"), last);
+        server.answer(QStringLiteral("/q"), FakeHttpResponse::json(R"({"status":"success"})"));
+        BoundedRequest request;
+        request.url = QUrl(server.baseUrl() + QStringLiteral("/q"));
+        QWidget parent;
+        Graph g;
+        ComponentRun run(&parent, &g, QStringLiteral("Run"));
+        RequestPacer pacer(0);
+        const double scale = Pacing::pauseScale();
+        Pacing::setPauseScale(1.0);
+        QElapsedTimer clock;
+        QVERIFY(run.sendPaced(request, pacer).ok());
+        clock.start();
+        QVERIFY(run.sendPaced(request, pacer).ok());
+        const qint64 waited = clock.elapsed();
+        Pacing::setPauseScale(scale);
+        QVERIFY2(waited >= 900, qPrintable(QString::number(waited)));
+        QCOMPARE(server.requests().size(), 2);
     }
 };
 
