@@ -230,10 +230,7 @@ EdgeEditDialog::Form EdgeEditDialog::formState() const
     f.color = swatchColor;
     f.width = widthSpin->value();
     f.description = descriptionEdit->toPlainText();
-    f.startOn = startCheck->isChecked();
-    f.start = startEdit->dateTime();
-    f.endOn = endCheck->isChecked();
-    f.end = endEdit->dateTime();
+    f.validity = validityShown(startCheck, startEdit, endCheck, endEdit);
     f.attrs = attrTable->collectAttributes(fieldKeys());
     return f;
 }
@@ -356,10 +353,7 @@ void EdgeEditDialog::collectEdge()
         }
     }
 
-    if (now.startOn != shown.startOn || (now.startOn && now.start != shown.start))
-        edge.validity.start = boundOf(startCheck, startEdit, original.validity.start);
-    if (now.endOn != shown.endOn || (now.endOn && now.end != shown.end))
-        edge.validity.end = boundOf(endCheck, endEdit, original.validity.end);
+    edge.validity = validityFromRow(startCheck, startEdit, endCheck, endEdit, shown.validity, original.validity);
 
     if (now.color != shown.color && swatchColor.isValid())
         edge.color = swatchColor;

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "editorhelpers.h"
 #include "model/edge.h"
 #include "model/graph.h"
 
-#include <QDateTime>
 #include <QDialog>
 #include <QMap>
 #include <QStringList>
@@ -56,10 +56,7 @@ private:
         QColor color;
         double width = 0;
         QString description;
-        bool startOn = false;
-        QDateTime start;
-        bool endOn = false;
-        QDateTime end;
+        ValidityShown validity;
         QList<Attribute> attrs;
     };
     Form formState() const;

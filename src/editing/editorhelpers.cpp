@@ -166,6 +166,24 @@ std::optional<QDateTime> boundOf(const QCheckBox *check, const QDateTimeEdit *ed
     return shown.toUTC();
 }
 
+ValidityShown validityShown(const QCheckBox *startCheck, const QDateTimeEdit *startEdit, const QCheckBox *endCheck,
+                            const QDateTimeEdit *endEdit)
+{
+    return {startCheck->isChecked(), startEdit->dateTime(), endCheck->isChecked(), endEdit->dateTime()};
+}
+
+ValidityRange validityFromRow(const QCheckBox *startCheck, const QDateTimeEdit *startEdit, const QCheckBox *endCheck,
+                              const QDateTimeEdit *endEdit, const ValidityShown &shown, const ValidityRange &loaded)
+{
+    const ValidityShown now = validityShown(startCheck, startEdit, endCheck, endEdit);
+    ValidityRange out = loaded;
+    if (now.startOn != shown.startOn || (now.startOn && now.start != shown.start))
+        out.start = boundOf(startCheck, startEdit, loaded.start);
+    if (now.endOn != shown.endOn || (now.endOn && now.end != shown.end))
+        out.end = boundOf(endCheck, endEdit, loaded.end);
+    return out;
+}
+
 namespace {
 
 // The same instant in the same zone: QDateTime's own == compares instants only.

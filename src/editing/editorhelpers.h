@@ -66,6 +66,21 @@ void showBound(QCheckBox *check, QDateTimeEdit *edit, const std::optional<QDateT
 std::optional<QDateTime> boundOf(const QCheckBox *check, const QDateTimeEdit *edit,
                                  const std::optional<QDateTime> &loaded);
 
+// What a validity row shows, to tell later whether the analyst changed a bound.
+struct ValidityShown
+{
+    bool startOn = false;
+    QDateTime start;
+    bool endOn = false;
+    QDateTime end;
+};
+ValidityShown validityShown(const QCheckBox *startCheck, const QDateTimeEdit *startEdit, const QCheckBox *endCheck,
+                            const QDateTimeEdit *endEdit);
+// The validity the row gives back: a bound the row shows as it did (`shown`) stays as in
+// `loaded`; a changed one is read with boundOf.
+ValidityRange validityFromRow(const QCheckBox *startCheck, const QDateTimeEdit *startEdit, const QCheckBox *endCheck,
+                              const QDateTimeEdit *endEdit, const ValidityShown &shown, const ValidityRange &loaded);
+
 // Whether two records are the same in every field, attribute row ids, and the zone of each
 // date, included: an editor accepted without a change gives back its record unchanged.
 bool sameNodeRecord(const Node &a, const Node &b);

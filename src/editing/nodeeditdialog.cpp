@@ -314,10 +314,7 @@ NodeEditDialog::Form NodeEditDialog::formState() const
     f.shape = shapeCombo->currentIndex();
     f.size = sizeCombo->currentIndex();
     f.description = descriptionEdit->toPlainText();
-    f.startOn = startCheck->isChecked();
-    f.start = startEdit->dateTime();
-    f.endOn = endCheck->isChecked();
-    f.end = endEdit->dateTime();
+    f.validity = validityShown(startCheck, startEdit, endCheck, endEdit);
     f.attrs = attrTable->collectAttributes();
     f.linked = investigationCheck->isChecked();
     f.linkPath = investigationPathEdit->text();
@@ -411,10 +408,7 @@ void NodeEditDialog::collectNode()
     node.hypothesis = hypothesisCheck->isChecked();
     if (now.size != shown.size)
         node.size = sizeCombo->currentData().toDouble();
-    if (now.startOn != shown.startOn || (now.startOn && now.start != shown.start))
-        node.validity.start = boundOf(startCheck, startEdit, original.validity.start);
-    if (now.endOn != shown.endOn || (now.endOn && now.end != shown.end))
-        node.validity.end = boundOf(endCheck, endEdit, original.validity.end);
+    node.validity = validityFromRow(startCheck, startEdit, endCheck, endEdit, shown.validity, original.validity);
     if (!sameAttributeTexts(now.attrs, shown.attrs))
         node.attrs = now.attrs;
     node.medias = medias;

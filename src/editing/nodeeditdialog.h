@@ -1,10 +1,10 @@
 #pragma once
 
+#include "editorhelpers.h"
 #include "model/graph.h"
 #include "model/media.h"
 #include "model/node.h"
 
-#include <QDateTime>
 #include <QDialog>
 #include <QList>
 #include <QStringList>
@@ -64,10 +64,7 @@ private:
         int shape = 0;
         int size = 0;
         QString description;
-        bool startOn = false;
-        QDateTime start;
-        bool endOn = false;
-        QDateTime end;
+        ValidityShown validity;
         QList<Attribute> attrs;
         bool linked = false;
         QString linkPath;
