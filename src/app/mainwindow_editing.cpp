@@ -247,6 +247,7 @@ void MainWindow::createEdgesFromPicked(bool sourcePressedLast)
     templ.src = source->id();
     templ.dst = others.first();
     templ.label = QStringLiteral("relation");
+    templ.type = defaultTypeWord();
     templ.direction = EdgeDirection::Directed;
     templ.color = QColor(QStringLiteral("#ff0000"));
     templ.width = 1.0;
