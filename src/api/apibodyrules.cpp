@@ -2,8 +2,13 @@
 
 #include "model/sqlvalues.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -30,11 +35,233 @@ QString apiText(const QJsonValue &value)
     return text.isNull() ? QStringLiteral("") : text;
 }
 
-QString apiAttributeText(const QJsonValue &value)
+namespace {
+
+// Walks a JSON text that QJsonDocument accepted; stops quietly at anything else.
+class WrittenNumbers
+{
+public:
+    explicit WrittenNumbers(const QByteArray &text) : s_(text) {}
+
+    QMap<QStringList, QString> scan()
+    {
+        space();
+        if (peek() == '{')
+            object({});
+        return found_;
+    }
+
+private:
+    // Members of objects down to this depth are looked at; deeper values are passed over.
+    static constexpr int kDepth = 2;
+
+    char peek() const { return i_ < s_.size() ? s_.at(i_) : '\0'; }
+    void space()
+    {
+        while (i_ < s_.size() && (s_.at(i_) == ' ' || s_.at(i_) == '\t' || s_.at(i_) == '\n' || s_.at(i_) == '\r'))
+            ++i_;
+    }
+    static int hexDigit(char c)
+    {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+    // The string at the cursor, decoded; the cursor after its closing quote.
+    QString string()
+    {
+        QString out;
+        ++i_; // opening quote
+        qsizetype from = i_;
+        while (i_ < s_.size() && s_.at(i_) != '"') {
+            if (s_.at(i_) != '\\') {
+                ++i_;
+                continue;
+            }
+            out += QString::fromUtf8(s_.constData() + from, i_ - from);
+            const char escaped = i_ + 1 < s_.size() ? s_.at(i_ + 1) : '\0';
+            i_ += 2;
+            switch (escaped) {
+            case 'b': out += QLatin1Char('\b'); break;
+            case 'f': out += QLatin1Char('\f'); break;
+            case 'n': out += QLatin1Char('\n'); break;
+            case 'r': out += QLatin1Char('\r'); break;
+            case 't': out += QLatin1Char('\t'); break;
+            case 'u': {
+                char16_t code = 0;
+                for (int k = 0; k < 4 && i_ < s_.size(); ++k, ++i_)
+                    code = char16_t(code * 16 + std::max(0, hexDigit(s_.at(i_))));
+                out += QChar(code); // a surrogate pair comes as two escapes
+                break;
+            }
+            default: out += QLatin1Char(escaped); break;
+            }
+            from = i_;
+        }
+        if (from < s_.size())
+            out += QString::fromUtf8(s_.constData() + from, std::min(i_, s_.size()) - from);
+        ++i_; // closing quote
+        return out;
+    }
+    // Passes over the value at the cursor, however deep.
+    void skip()
+    {
+        int depth = 0;
+        do {
+            space();
+            const char c = peek();
+            if (c == '"') {
+                string();
+            } else if (c == '{' || c == '[') {
+                ++depth;
+                ++i_;
+            } else if (c == '}' || c == ']') {
+                --depth;
+                ++i_;
+            } else if (c == '\0') {
+                return;
+            } else {
+                ++i_;
+                // Separators and the letters and digits of scalars.
+                while (depth == 0 && i_ < s_.size() && !std::strchr(",}] \t\r\n", s_.at(i_)))
+                    ++i_;
+            }
+        } while (depth > 0 && i_ < s_.size());
+    }
+    void object(const QStringList &path)
+    {
+        ++i_; // '{'
+        for (;;) {
+            space();
+            if (peek() != '"')
+                break; // '}' of an empty object, or not JSON
+            QStringList member = path;
+            member.append(string());
+            space();
+            ++i_; // ':'
+            space();
+            value(member);
+            space();
+            if (peek() != ',')
+                break;
+            ++i_;
+        }
+        ++i_; // '}'
+    }
+    void value(const QStringList &path)
+    {
+        const char c = peek();
+        if (c == '-' || (c >= '0' && c <= '9')) {
+            const qsizetype from = i_;
+            while (i_ < s_.size() && std::strchr("+-.eE0123456789", s_.at(i_)))
+                ++i_;
+            found_.insert(path, QString::fromLatin1(s_.constData() + from, i_ - from));
+        } else if (c == '{' && path.size() < kDepth) {
+            found_.remove(path);
+            object(path);
+        } else {
+            found_.remove(path); // a repeated name whose last value is no number
+            skip();
+        }
+    }
+
+    const QByteArray &s_;
+    qsizetype i_ = 0;
+    QMap<QStringList, QString> found_;
+};
+
+bool isWholeLiteral(const QString &written)
+{
+    const qsizetype from = written.startsWith(QLatin1Char('-')) ? 1 : 0;
+    if (written.size() <= from)
+        return false;
+    return std::all_of(written.cbegin() + from, written.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// Whole numbers that a double holds exactly, and so every digit of.
+constexpr double kExactWhole = 9007199254740992.0; // 2^53
+
+bool isExactWhole(double value)
+{
+    return std::isfinite(value) && std::trunc(value) == value && std::abs(value) < kExactWhole;
+}
+
+} // namespace
+
+namespace {
+
+QString apiRulesTr(const char *text)
+{
+    return QCoreApplication::translate("ApiRoutes", text);
+}
+
+// The refusal of the coordinates of `key` ("pos", "groupOffset") when it is an object.
+QString coordinateRefusal(const QJsonObject &body, const char *key)
+{
+    const QJsonValue point = body.value(QLatin1String(key));
+    if (!point.isObject())
+        return QString();
+    for (const char *axis : {"x", "y"}) {
+        const QJsonObject xy = point.toObject();
+        if (!xy.contains(QLatin1String(axis)))
+            continue;
+        const QJsonValue v = xy.value(QLatin1String(axis));
+        if (!v.isDouble() || !(std::abs(v.toDouble()) <= kApiMaxCoordinate)) {
+            return apiRulesTr("« %1 » refusé : un nombre entre -%2 et %2 est attendu.")
+                .arg(QLatin1String(key) + QLatin1Char('.') + QLatin1String(axis), QString::number(kApiMaxCoordinate, 'f', 0));
+        }
+    }
+    return QString();
+}
+
+} // namespace
+
+QString apiGeometryRefusal(const QJsonObject &body)
+{
+    if (body.contains(QLatin1String("size"))) {
+        const QJsonValue size = body.value(QLatin1String("size"));
+        if (!size.isDouble() || !(size.toDouble() > 0 && size.toDouble() <= kApiMaxNodeSize))
+            return apiRulesTr("« size » refusé : un nombre plus grand que 0 et au plus %1 est attendu.")
+                .arg(kApiMaxNodeSize);
+    }
+    for (const char *key : {"pos", "groupOffset"}) {
+        const QString refusal = coordinateRefusal(body, key);
+        if (!refusal.isEmpty())
+            return refusal;
+    }
+    return QString();
+}
+
+QString apiTextRefusal(const QJsonObject &body, const char *key)
+{
+    if (!body.contains(QLatin1String(key)) || body.value(QLatin1String(key)).isString())
+        return QString();
+    return apiRulesTr("« %1 » refusé : un texte est attendu.").arg(QLatin1String(key));
+}
+
+QMap<QStringList, QString> apiWrittenNumbers(const QByteArray &body)
+{
+    return WrittenNumbers(body).scan();
+}
+
+QString apiNumberText(double value, const QString &written)
+{
+    if (isWholeLiteral(written))
+        return written;
+    if (isExactWhole(value))
+        return QString::number(qint64(value));
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+QString apiAttributeText(const QJsonValue &value, const QString &written)
 {
     switch (value.type()) {
     case QJsonValue::String: return value.toString();
-    case QJsonValue::Double: return QString::number(value.toDouble(), 'g', 6);
+    case QJsonValue::Double: return apiNumberText(value.toDouble(), written);
     case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QJsonValue::Array:
     case QJsonValue::Object: return compactJson(value);
@@ -42,12 +269,21 @@ QString apiAttributeText(const QJsonValue &value)
     }
 }
 
-QVariant apiAttributeValue(const QJsonValue &value)
+QVariant apiAttributeValue(const QJsonValue &value, const QString &written)
 {
     if (value.isArray() || value.isObject())
         return compactJson(value);
     if (value.isUndefined())
         return QVariant();
+    if (value.isDouble()) {
+        if (isWholeLiteral(written)) {
+            bool fits = false;
+            const qlonglong whole = written.toLongLong(&fits);
+            return fits ? QVariant(whole) : QVariant(written);
+        }
+        if (isExactWhole(value.toDouble()))
+            return QVariant(qlonglong(value.toDouble()));
+    }
     return value.toVariant();
 }
 

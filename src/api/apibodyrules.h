@@ -4,7 +4,9 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <optional>
@@ -16,13 +18,37 @@
 QString apiTrimmedText(const QJsonValue &value);
 // A JSON string unchanged; any other type gives the empty text.
 QString apiText(const QJsonValue &value);
-// The attribute text rule: a string unchanged, a number with six significant digits ('g'),
-// "true"/"false", the empty text for null and absence, arrays and objects as compact JSON.
-QString apiAttributeText(const QJsonValue &value);
-// The attribute value rule of relations: QJsonValue::toVariant for strings, numbers, booleans
-// and null (absence: the empty variant); arrays and objects as their compact JSON text, the
-// form in which the project keeps them.
-QVariant apiAttributeValue(const QJsonValue &value);
+// QJsonDocument reads every number as a double, which keeps 15 to 17 digits: an AS number or
+// an identifier of 19 digits would come out changed. These are the numbers of a JSON body as
+// written, by the names of the members that lead to them ({"value"}, {"attrs", "asn"}), for the
+// members of the top object and of the objects directly in it. `body` is a text that
+// QJsonDocument accepted; when a name is repeated, the last member counts, as for QJsonDocument.
+QMap<QStringList, QString> apiWrittenNumbers(const QByteArray &body);
+// A number as attributes keep it: an integer as written, all its digits; a decimal as the
+// shortest text that reads back to the same value, without exponent when it is a whole number
+// below 2^53. `written` is the number's text in the body (empty when unknown: the value alone).
+QString apiNumberText(double value, const QString &written);
+// The attribute text rule: a string unchanged, a number by apiNumberText, "true"/"false", the
+// empty text for null and absence, arrays and objects as compact JSON.
+QString apiAttributeText(const QJsonValue &value, const QString &written = QString());
+// The attribute value rule of relations: strings, booleans and null as QJsonValue::toVariant
+// gives them (absence: the empty variant); a whole number as a 64-bit integer (beyond that range
+// its digits as text), another number as a double; arrays and objects as their compact JSON
+// text, the form in which the project keeps them.
+QVariant apiAttributeValue(const QJsonValue &value, const QString &written = QString());
+// Sizes and positions the canvas can show: a node size above 0 and at most kApiMaxNodeSize (the
+// node is drawn 25 pixels wide per unit), a coordinate within kApiMaxCoordinate of the origin
+// (the view scrolls in whole pixels: at its largest zoom a coordinate beyond would leave the
+// range of its scroll bars).
+constexpr double kApiMaxNodeSize = 100.0;
+constexpr double kApiMaxCoordinate = 1e7;
+// The French refusal of a body whose "size", or whose "x" or "y" inside "pos" or
+// "groupOffset", is present but not such a number (a text, null, 1e308, -5); empty when there is
+// none to refuse. A "pos" or "groupOffset" that is not an object is not looked into.
+QString apiGeometryRefusal(const QJsonObject &body);
+// The French refusal of a member `key` that is present but not a JSON string; empty otherwise.
+QString apiTextRefusal(const QJsonObject &body, const char *key);
+
 // An ISO 8601 date-time (a date alone: the start of that day); unset when it does not parse.
 std::optional<QDateTime> apiDate(const QJsonValue &value);
 // Qt's colour names ("#rgb" ... "#aarrggbb", SVG names, "transparent"); invalid otherwise.

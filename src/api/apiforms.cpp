@@ -83,11 +83,12 @@ QJsonObject apiNodeObject(const Node &node, const QSet<QString> &fields)
     w.set(QStringLiteral("isInvestigationLink"), [&] { return node.isInvestigationLink; });
     w.set(QStringLiteral("investigationPath"), [&] { return node.investigationPath; });
     w.set(QStringLiteral("attrs"), [&] {
-        // Trimmed keys; a blank key is left out and the later of two equal keys wins.
+        // Trimmed keys; a blank key is left out and of two equal keys the first counts, the
+        // one the attribute route sets and the components read.
         QJsonObject attrs;
         for (const Attribute &a : node.attrs) {
             const QString key = a.key.trimmed();
-            if (!key.isEmpty())
+            if (!key.isEmpty() && !attrs.contains(key))
                 attrs.insert(key, a.value);
         }
         return attrs;

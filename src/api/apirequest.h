@@ -6,7 +6,9 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -35,6 +37,9 @@ struct ApiRequest
     // The request's body as it came, and as a JSON object for the routes that take one.
     QByteArray rawBody;
     QJsonObject body;
+    // The numbers of the body as written (apiWrittenNumbers): QJsonDocument keeps 15 to 17
+    // digits of them.
+    QMap<QStringList, QString> writtenNumbers;
     // The records read for the request, as the route leaves them, and as they were read.
     Graph graph;
     Graph before;
@@ -46,6 +51,12 @@ struct ApiRequest
     // Run when the request ends, whatever its outcome (set by a route's check before the
     // project is opened, e.g. to remove a staged file).
     std::function<void()> cleanup;
+    // The French message that goes with the status a route's check refuses the request with;
+    // empty for a bare status.
+    QString refusal;
+
+    // The number the body holds under `path` as written; empty when there is none.
+    QString written(const QStringList &path) const { return writtenNumbers.value(path); }
 
     // A query item, decoded and trimmed.
     QString item(const char *name) const { return query.queryItemValue(QString::fromLatin1(name)).trimmed(); }

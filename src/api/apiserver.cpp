@@ -1,5 +1,6 @@
 #include "apiserver.h"
 
+#include "apibodyrules.h"
 #include "apilistroutes.h"
 #include "apilists.h"
 #include "apirecordroutes.h"
@@ -10,6 +11,7 @@
 #include "model/projectlock.h"
 #include "model/projectrecords.h"
 #include "model/sqlprojectstore.h"
+#include "model/storeerrors.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -103,7 +105,7 @@ ApiServer::ApiServer(QObject *parent) : QObject(parent)
         route.check = std::move(check);
         route.writes = true;
     };
-    writing(addRoute(M::Post, "/api/node", {}, apiCreateNode), Body::Json);
+    writing(addRoute(M::Post, "/api/node", {}, apiCreateNode), Body::Json, apiCheckNewNode);
     writing(addRoute(M::Post, "/api/edge", {}, apiCreateEdge), Body::Json, apiCheckNewEdge);
     writing(addRoute(M::Post, "/api/node/attribute", id, apiSetNodeAttribute), Body::Json, apiCheckAttribute);
     writing(addRoute(M::Post, "/api/edge/attribute", id, apiSetEdgeAttribute), Body::Json, apiCheckAttribute);
@@ -153,8 +155,32 @@ bool ApiServer::start(const QHostAddress &address, quint16 port)
     address_ = address;
     port_ = listening_->serverPort();
     listening_ = nullptr;
+    removeStagedLeftovers();
     emit started(address_, port_);
     return true;
+}
+
+void ApiServer::removeStagedLeftovers()
+{
+    QStringList dirs;
+    if (keyStore_)
+        dirs.append(QFileInfo(keyStore_->databasePath()).absolutePath());
+    if (provider_) {
+        for (const QJsonValue &project : provider_()) {
+            const QString path = project.toObject().value(QStringLiteral("path")).toString();
+            if (!path.isEmpty())
+                dirs.append(QFileInfo(path).absolutePath());
+        }
+    }
+    dirs.removeDuplicates();
+    // Behind the requests still queued from before, which may be staging a file of their own.
+    QMetaObject::invokeMethod(
+        workerContext_,
+        [dirs] {
+            for (const QString &dir : dirs)
+                apiRemoveStaging(dir);
+        },
+        Qt::QueuedConnection);
 }
 
 void ApiServer::stop()
@@ -290,9 +316,10 @@ void ApiServer::setupRoutes()
         return;
     // Every answer goes through deliver(), so that a connection's replies keep their order.
     auto plain = [this](const char *text) {
-        return [this, text](const QHttpServerRequest &, QHttpServerResponder &&responder) {
+        return [this, text](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
             Answer answer;
             answer.plainText = QByteArray(text);
+            answer.headOnly = request.method() == QHttpServerRequest::Method::Head;
             deliver(std::make_shared<QHttpServerResponder>(std::move(responder)), answer);
         };
     };
@@ -485,10 +512,11 @@ void ApiServer::runJob(Job &job, ProjectLock &lock)
         if (parseError.error != QJsonParseError::NoError || !document.isObject())
             return refuse(400);
         request.body = document.object();
+        request.writtenNumbers = apiWrittenNumbers(request.rawBody);
     }
     if (route.check) {
         if (const int status = route.check(request))
-            return refuse(status);
+            return refuse(status, request.refusal);
     }
     // The file may have gone since the project was resolved.
     if (!QFileInfo(request.dbPath).isFile())
@@ -511,7 +539,8 @@ void ApiServer::runJob(Job &job, ProjectLock &lock)
     if (route.writes) {
         if (!records.writeChanges(request.before, request.graph, &error)) {
             qWarning().noquote() << "[API] write failed:" << error;
-            return refuse(500);
+            // A full disk (or another failure met in practice) is said in French.
+            return refuse(500, explainStoreError(error));
         }
         if (reply.afterSave)
             reply.afterSave(request, reply);
@@ -540,7 +569,14 @@ void ApiServer::send(QHttpServerResponder &responder, const Answer &answer)
 {
     const auto status = QHttpServerResponse::StatusCode(answer.status);
     const QByteArray json = QByteArrayLiteral("application/json; charset=utf-8");
-    if (!answer.plainText.isNull()) {
+    if (answer.headOnly) {
+        // The head that GET would get, and no body: the client reads none after a HEAD, and a
+        // body would be taken for the start of the next reply.
+        responder.writeStatusLine(status);
+        responder.writeHeader(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("text/plain"));
+        responder.writeHeader(QByteArrayLiteral("Content-Length"), QByteArray::number(answer.plainText.size()));
+        responder.writeBody(QByteArray());
+    } else if (!answer.plainText.isNull()) {
         QHttpServerResponse(QByteArrayLiteral("text/plain"), answer.plainText, status).write(std::move(responder));
     } else if (answer.json) {
         // Compact JSON; QJsonObject keeps every object's keys in ascending order.

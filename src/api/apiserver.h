@@ -143,6 +143,8 @@ private:
         QString message;
         bool json = false;
         QByteArray plainText;
+        // A HEAD request: the head of the reply alone.
+        bool headOnly = false;
     };
     // One request on the worker thread, and what it leaves for the GUI thread.
     struct Job
@@ -158,6 +160,9 @@ private:
     using Responder = std::shared_ptr<QHttpServerResponder>;
 
     void setupRoutes();
+    // Removes what uploads left staged in the projects known now (a crash leaves them), on the
+    // worker thread behind the requests still queued.
+    void removeStagedLeftovers();
     Route &addRoute(QHttpServerRequest::Method method, const char *path, QStringList required, Work work);
     const Route *findRoute(QHttpServerRequest::Method method, const QString &path) const;
     // The key's role; `touch`, when given, receives the key when its use is to be recorded.

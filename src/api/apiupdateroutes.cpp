@@ -237,6 +237,9 @@ QStringList keptGroupKeys(const QJsonObject &body, const Node &applied, const No
 
 int apiCheckNodeUpdate(ApiRequest &request)
 {
+    request.refusal = apiGeometryRefusal(request.body);
+    if (!request.refusal.isEmpty())
+        return 400;
     // The save copies the main media into the project: only a file of the project itself, a
     // built-in picture or a web link (kept as it is) may be named, never any readable file of
     // the machine.
@@ -304,17 +307,30 @@ ApiReply apiUpdateNode(ApiRequest &request)
     }
     if (groupKeys) {
         applyGroupKeys(node, body, request.graph);
-        if (node.isGroup) {
+        // A parent that the node contains, or the node itself, would close a cycle as surely
+        // as a member list does.
+        const QString parent = body.contains(QLatin1String("parentGroup")) ? node.parentGroup : QString();
+        if (node.isGroup || !parent.isEmpty()) {
             QHash<QString, QStringList> groups;
             if (!request.records->readGroups(groups))
                 return ApiReply::failure(500);
-            const QStringList cycle = groupCycleThrough(id, node.groupMembers, [&groups](const QString &g) {
-                return groups.value(g);
-            });
-            if (!cycle.isEmpty()) {
+            const auto membersOf = [&](const QString &g) {
+                return g == id ? (node.isGroup ? node.groupMembers : QStringList()) : groups.value(g);
+            };
+            auto refuseCycle = [&id](const QString &group, const QStringList &cycle) {
                 return ApiReply::failure(400, groupTr("Le groupe « %1 » se contiendrait lui-même (%2) : "
                                                       "un groupe ne peut pas contenir un groupe qui le contient.")
-                                                  .arg(id, cycle.join(QStringLiteral(" → "))));
+                                                  .arg(group, cycle.join(QStringLiteral(" → "))));
+            };
+            if (node.isGroup) {
+                const QStringList cycle = groupCycleThrough(id, node.groupMembers, membersOf);
+                if (!cycle.isEmpty())
+                    return refuseCycle(id, cycle);
+            }
+            if (!parent.isEmpty()) {
+                const QStringList cycle = groupCycleThrough(parent, membersOf(parent) << id, membersOf);
+                if (!cycle.isEmpty())
+                    return refuseCycle(parent, cycle);
             }
         }
     }

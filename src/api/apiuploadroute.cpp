@@ -2,11 +2,15 @@
 
 #include "model/projectpaths.h"
 #include "model/projectrecords.h"
+#include "model/storeerrors.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHttpServerRequest>
 #include <QSaveFile>
+
+#include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -50,6 +54,20 @@ QString uploadLastPathPart(const QString &path)
     return path.mid(std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1);
 }
 
+// `wanted`, or "wanted (2)", "wanted (3)", ...: a name no media of `medias` has, whatever the
+// case, so that an upload never takes the place of another media.
+QString freeUploadName(const QList<Media> &medias, const QString &wanted)
+{
+    const auto taken = [&medias](const QString &name) {
+        return std::any_of(medias.cbegin(), medias.cend(),
+                           [&name](const Media &m) { return m.name.compare(name, Qt::CaseInsensitive) == 0; });
+    };
+    QString name = wanted;
+    for (int n = 2; taken(name); ++n)
+        name = QStringLiteral("%1 (%2)").arg(wanted).arg(n);
+    return name;
+}
+
 } // namespace
 
 QString apiUploadFileName(const QString &filename, bool *fallback)
@@ -83,10 +101,25 @@ int apiStageUpload(ApiRequest &request)
         QFile::remove(staged);
         QDir().rmdir(dir); // only when empty
     };
+    // Unbuffered, so that errno still tells why a write failed when it returns.
     QSaveFile file(staged);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    errno = 0;
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.write(bytes) == bytes.size();
+    const int writeErrno = errno;
+    if (!written || !file.commit()) {
+        if (isDiskFull(writeErrno, dir, bytes.size()))
+            request.refusal = explainStoreError(diskFullDetail());
         return 500;
+    }
     return 0;
+}
+
+void apiRemoveStaging(const QString &projectDir)
+{
+    // Only the folder the uploads make: a link of that name leads elsewhere, and is left.
+    const QFileInfo staging(QDir(projectDir).filePath(QStringLiteral(".staging")));
+    if (staging.isDir() && !staging.isSymLink())
+        QDir(staging.filePath()).removeRecursively();
 }
 
 ApiReply apiAddUploadedMedia(ApiRequest &request)
@@ -110,6 +143,8 @@ ApiReply apiAddUploadedMedia(ApiRequest &request)
     if (name.isEmpty())
         name = QStringLiteral("media_%1").arg(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd_HHmmss")));
 
+    name = freeUploadName(node->medias, name);
+
     Media media;
     media.name = name;
     media.file = QDir(stagingDir(request)).filePath(fileName);
@@ -117,13 +152,6 @@ ApiReply apiAddUploadedMedia(ApiRequest &request)
     media.tags = request.query.queryItemValue(QStringLiteral("tags"));
     media.date = QDateTime::currentDateTimeUtc();
     media.author = request.query.queryItemValue(QStringLiteral("author"));
-    // A node keeps one media per name, whatever its case.
-    for (qsizetype i = 0; i < node->medias.size(); ++i) {
-        if (node->medias.at(i).name.compare(name, Qt::CaseInsensitive) == 0) {
-            node->medias.removeAt(i);
-            break;
-        }
-    }
     node->medias.append(media);
 
     ApiReply reply = ApiReply::success(200, {{QStringLiteral("node_id"), id}, {QStringLiteral("name"), name}});
@@ -146,13 +174,10 @@ ApiReply apiAddUploadedMedia(ApiRequest &request)
             const auto it = graph.nodes.find(id);
             if (it == graph.nodes.end())
                 return false;
-            for (qsizetype i = 0; i < it->medias.size(); ++i) {
-                if (it->medias.at(i).name.compare(stored.name, Qt::CaseInsensitive) == 0) {
-                    it->medias.removeAt(i);
-                    break;
-                }
-            }
-            it->medias.append(stored);
+            // A media of the tab's own, not saved yet, may bear the name: both stay.
+            Media added = stored;
+            added.name = freeUploadName(it->medias, stored.name);
+            it->medias.append(added);
             return true;
         };
     };

@@ -27,8 +27,9 @@ void readValidity(const QJsonObject &body, ValidityRange &validity)
     validity.end = apiDate(range.value(QLatin1String("end")));
 }
 
-Node nodeFromBody(const QJsonObject &body)
+Node nodeFromBody(const ApiRequest &request)
 {
+    const QJsonObject &body = request.body;
     Node node;
     node.id = newRecordId();
     node.label = apiTrimmedText(body.value(QLatin1String("label")));
@@ -56,13 +57,15 @@ Node nodeFromBody(const QJsonObject &body)
     if (attrs.isObject()) {
         const QJsonObject members = attrs.toObject();
         for (auto it = members.begin(); it != members.end(); ++it)
-            node.attrs.append(Attribute{newRecordId(), it.key(), apiAttributeText(it.value())});
+            node.attrs.append(
+                Attribute{newRecordId(), it.key(), apiAttributeText(it.value(), request.written({QStringLiteral("attrs"), it.key()}))});
     }
     return node;
 }
 
-Edge edgeFromBody(const QJsonObject &body)
+Edge edgeFromBody(const ApiRequest &request)
 {
+    const QJsonObject &body = request.body;
     Edge edge;
     edge.id = newRecordId();
     edge.src = apiTrimmedText(body.value(QLatin1String("src")));
@@ -85,17 +88,19 @@ Edge edgeFromBody(const QJsonObject &body)
     if (attrs.isObject()) {
         const QJsonObject members = attrs.toObject();
         for (auto it = members.begin(); it != members.end(); ++it)
-            edge.attrMap.insert(it.key(), apiAttributeValue(it.value()));
+            edge.attrMap.insert(it.key(), apiAttributeValue(it.value(), request.written({QStringLiteral("attrs"), it.key()})));
     }
     return edge;
 }
 
 // The first attribute of that key gets the text (its id and key stay); none: a new one, under
-// `newId` so that every copy of the record names the same row.
-void setAttributeText(QList<Attribute> &attrs, const QString &name, const QString &text, const QString &newId)
+// `newId` so that every copy of the record names the same row. Keys compare as they are, or
+// trimmed with `trimmedKeys` (a node's attributes are read by their trimmed keys).
+void setAttributeText(QList<Attribute> &attrs, const QString &name, const QString &text, const QString &newId,
+                      bool trimmedKeys = false)
 {
     for (Attribute &a : attrs) {
-        if (a.key == name) {
+        if ((trimmedKeys ? a.key.trimmed() : a.key) == name) {
             a.value = text;
             return;
         }
@@ -135,9 +140,20 @@ bool freshId(ApiRequest &request, bool node, QString &id)
 
 } // namespace
 
+int apiCheckNewNode(ApiRequest &request)
+{
+    for (const char *key : {"label", "type"}) {
+        request.refusal = apiTextRefusal(request.body, key);
+        if (!request.refusal.isEmpty())
+            return 400;
+    }
+    request.refusal = apiGeometryRefusal(request.body);
+    return request.refusal.isEmpty() ? 0 : 400;
+}
+
 ApiReply apiCreateNode(ApiRequest &request)
 {
-    Node node = nodeFromBody(request.body);
+    Node node = nodeFromBody(request);
     if (!freshId(request, true, node.id))
         return ApiReply::failure(500);
     request.graph.nodes.insert(node.id, node);
@@ -155,12 +171,19 @@ int apiCheckNewEdge(ApiRequest &request)
 {
     const bool ends = !apiTrimmedText(request.body.value(QLatin1String("src"))).isEmpty()
                       && !apiTrimmedText(request.body.value(QLatin1String("dst"))).isEmpty();
-    return ends ? 0 : 400;
+    if (!ends)
+        return 400;
+    for (const char *key : {"label", "type"}) {
+        request.refusal = apiTextRefusal(request.body, key);
+        if (!request.refusal.isEmpty())
+            return 400;
+    }
+    return 0;
 }
 
 ApiReply apiCreateEdge(ApiRequest &request)
 {
-    Edge edge = edgeFromBody(request.body);
+    Edge edge = edgeFromBody(request);
     bool srcExists = false;
     bool dstExists = false;
     if (!request.records->nodeExists(edge.src, srcExists) || !request.records->nodeExists(edge.dst, dstExists))
@@ -195,15 +218,15 @@ ApiReply apiSetNodeAttribute(ApiRequest &request)
     if (node == request.graph.nodes.end())
         return ApiReply::failure(404);
     const QString name = apiTrimmedText(request.body.value(QLatin1String("name")));
-    const QString text = apiAttributeText(request.body.value(QLatin1String("value")));
+    const QString text = apiAttributeText(request.body.value(QLatin1String("value")), request.written({QStringLiteral("value")}));
     const QString newId = newRecordId();
-    setAttributeText(node->attrs, name, text, newId);
+    setAttributeText(node->attrs, name, text, newId, true);
     ApiReply reply = ApiReply::success(200, {{kId, id}, {QStringLiteral("name"), name}, {QStringLiteral("value"), text}});
     reply.edit = [id, name, text, newId](Graph &graph) {
         const auto it = graph.nodes.find(id);
         if (it == graph.nodes.end())
             return false;
-        setAttributeText(it->attrs, name, text, newId);
+        setAttributeText(it->attrs, name, text, newId, true);
         return true;
     };
     return reply;
@@ -218,7 +241,7 @@ ApiReply apiSetEdgeAttribute(ApiRequest &request)
     if (edge == request.graph.edges.end())
         return ApiReply::failure(404);
     const QString name = apiTrimmedText(request.body.value(QLatin1String("name")));
-    const QVariant value = apiAttributeValue(request.body.value(QLatin1String("value")));
+    const QVariant value = apiAttributeValue(request.body.value(QLatin1String("value")), request.written({QStringLiteral("value")}));
     const QString newId = newRecordId();
     setEdgeAttribute(*edge, name, value, newId);
     ApiReply reply = ApiReply::success(

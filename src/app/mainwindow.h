@@ -558,6 +558,9 @@ private:
     void flushApiChanges();
     // Before a save of the tab: the changes the API has made so far, the tab's included.
     void applyPendingApiChanges(TabContext *tab);
+    // Whether changes the API made to the tab's project still wait to be made in the tab (a
+    // component run holds its graph).
+    bool hasPendingApiChanges(const TabContext *tab) const;
     // Makes the pending changes of every tab (or of `only`) that no component run holds.
     void applyApiChangesTo(TabContext *only);
 

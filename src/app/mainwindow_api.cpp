@@ -185,8 +185,19 @@ void MainWindow::applyApiChangesTo(TabContext *only)
         }
     }
     pendingApiChanges_ = waiting;
+    // The project already holds these changes: a tab saved before them is still saved, and one
+    // with changes of its own keeps them to save.
     for (TabContext *tab : std::as_const(changed))
-        connectSceneItems(tab);
+        refreshSceneItems(tab);
     if (!waiting.isEmpty() && apiChangeTimer_ && !apiChangeTimer_->isActive())
         apiChangeTimer_->start(kApiChangeRetryMs);
+}
+
+bool MainWindow::hasPendingApiChanges(const TabContext *tab) const
+{
+    for (const PendingApiChange &pending : pendingApiChanges_) {
+        if (tab && pending.view && pending.view == tab->view)
+            return true;
+    }
+    return false;
 }

@@ -244,6 +244,8 @@ void MainWindow::createNodeAt(TabContext *tab, const QPointF &scenePos)
     Node node;
     node.id = newRecordId();
     node.label = tr("Nouveau");
+    // A new node takes the default type unless the analyst types one.
+    node.type = defaultTypeWord();
     node.pos = scenePos;
     NodeEditDialog dialog(node, this);
     dialog.setGraph(&tab->graph);

@@ -76,7 +76,7 @@ void MainWindow::editSelectedNode()
     const QString id = item->id();
 
     NodeEditDialog dialog(item->node(), this);
-    if (DialogSeam::exec(&dialog) != QDialog::Accepted)
+    if (DialogSeam::exec(&dialog) != QDialog::Accepted || !dialog.hasChanges())
         return;
     // This command never moves a node nor changes its anchoring: both stay as stored.
     const Node stored = tab->graph.nodes.value(id);
@@ -247,6 +247,7 @@ void MainWindow::createEdgesFromPicked(bool sourcePressedLast)
     templ.src = source->id();
     templ.dst = others.first();
     templ.label = QStringLiteral("relation");
+    templ.type = defaultTypeWord();
     templ.direction = EdgeDirection::Directed;
     templ.color = QColor(QStringLiteral("#ff0000"));
     templ.width = 1.0;
@@ -293,7 +294,7 @@ void MainWindow::editSelectedEdge()
     const QStringList offered = scene->nodeIds();
     EdgeEditDialog dialog(item->edge(), offered, endChoiceLabels(scene, offered), this);
     dialog.setGraph(currentTabGraph());
-    if (DialogSeam::exec(&dialog) != QDialog::Accepted)
+    if (DialogSeam::exec(&dialog) != QDialog::Accepted || !dialog.hasChanges())
         return;
     // The item shows the edit now; its queued request stores it once the event loop runs.
     item->setEdge(dialog.edge);

@@ -207,6 +207,15 @@ bool MainWindow::saveTabInto(TabContext *tab, const QString &dbPath, const QStri
         return false;
     // Changes the API made and the tab has not taken yet go into this save too.
     applyPendingApiChanges(tab);
+    // A component run holds the graph, so they wait for its end: saving now would write the
+    // tab's older records over them.
+    if (hasPendingApiChanges(tab)) {
+        showMessageBox(this, QMessageBox::Warning, tr("Sauvegarde"),
+                       tr("Des modifications reçues par l’API attendent la fin du composant en cours sur cet "
+                          "onglet : l’enregistrer maintenant les effacerait du projet.\n"
+                          "Enregistrez de nouveau une fois le composant terminé."));
+        return false;
+    }
     SceneProjectStore store(dbPath);
     QString error;
     if (!store.openForSaving(&error)) {

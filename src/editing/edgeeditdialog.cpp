@@ -23,6 +23,8 @@
 #include <QSet>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QColor &fallbackColor()
@@ -57,6 +59,7 @@ EdgeEditDialog::EdgeEditDialog(const Edge &e, const QStringList &nodeIds,
                                const QStringList &nodeLabels, QWidget *parent)
     : QDialog(parent)
     , edge(e)
+    , original(e)
 {
     setWindowTitle(QStringLiteral("Éditer la relation — %1").arg(e.id));
     resize(560, 520);
@@ -184,6 +187,7 @@ EdgeEditDialog::EdgeEditDialog(const Edge &e, const QStringList &nodeIds,
             endEdit->setDateTime(start);
     });
     updateEnabled();
+    shown = formState();
 }
 
 void EdgeEditDialog::setGraph(Graph *g)
@@ -204,6 +208,31 @@ void EdgeEditDialog::setGraph(Graph *g)
     }
     fillTypeCombo();
     fillAttributeKeyCombos();
+    // The type box now shows "défaut" for an empty type: not a change of the analyst's.
+    shown = formState();
+}
+
+bool EdgeEditDialog::hasChanges() const
+{
+    return !sameEdgeRecord(edge, original);
+}
+
+EdgeEditDialog::Form EdgeEditDialog::formState() const
+{
+    Form f;
+    f.src = sourceCombo->currentData();
+    f.dst = destinationCombo->currentData();
+    f.label = labelEdit->text();
+    f.showLabel = showLabelCheck->isChecked();
+    f.hypothesis = hypothesisCheck->isChecked();
+    f.type = typeCombo->currentText();
+    f.direction = directionCombo->currentIndex();
+    f.color = swatchColor;
+    f.width = widthSpin->value();
+    f.description = descriptionEdit->toPlainText();
+    f.validity = validityShown(startCheck, startEdit, endCheck, endEdit);
+    f.attrs = attrTable->collectAttributes(fieldKeys());
+    return f;
 }
 
 void EdgeEditDialog::selectEnd(QComboBox *combo, const QString &id)
@@ -295,32 +324,55 @@ void EdgeEditDialog::loadEdge(const Edge &e)
 
 void EdgeEditDialog::collectEdge()
 {
-    edge.src = sourceCombo->currentData().toString().trimmed();
-    edge.dst = destinationCombo->currentData().toString().trimmed();
-    edge.label = labelEdit->text().trimmed();
-    const QString type = typeCombo->currentText().trimmed();
-    edge.type = type.isEmpty() ? defaultTypeWord() : type;
-    edge.showLabel = showLabelCheck->isChecked();
-    edge.hypothesis = hypothesisCheck->isChecked();
-    edge.description = descriptionEdit->toPlainText().trimmed();
+    // Only what the analyst changed is read back: a relation without colour, with an empty
+    // type or a width the box cannot show keeps it when those fields were left alone.
+    const Form now = formState();
+    if (now.src != shown.src)
+        edge.src = sourceCombo->currentData().toString().trimmed();
+    if (now.dst != shown.dst)
+        edge.dst = destinationCombo->currentData().toString().trimmed();
+    if (now.label != shown.label)
+        edge.label = now.label.trimmed();
+    if (now.type != shown.type) {
+        const QString type = now.type.trimmed();
+        edge.type = type.isEmpty() ? defaultTypeWord() : type;
+    }
+    edge.showLabel = now.showLabel;
+    edge.hypothesis = now.hypothesis;
+    if (now.description != shown.description)
+        edge.description = now.description.trimmed();
 
-    const QString directionText = directionCombo->currentText();
-    edge.direction = EdgeDirection::None;
-    for (const DirectionWord &w : directionWords) {
-        if (directionText == QString::fromUtf8(w.text)) {
-            edge.direction = w.direction;
-            break;
+    if (now.direction != shown.direction) {
+        const QString directionText = directionCombo->currentText();
+        edge.direction = EdgeDirection::None;
+        for (const DirectionWord &w : directionWords) {
+            if (directionText == QString::fromUtf8(w.text)) {
+                edge.direction = w.direction;
+                break;
+            }
         }
     }
 
-    edge.validity.start = boundOf(startCheck, startEdit);
-    edge.validity.end = boundOf(endCheck, endEdit);
+    edge.validity = validityFromRow(startCheck, startEdit, endCheck, endEdit, shown.validity, original.validity);
 
-    if (swatchColor.isValid())
+    if (now.color != shown.color && swatchColor.isValid())
         edge.color = swatchColor;
-    edge.width = widthSpin->value();
+    if (now.width != shown.width)
+        edge.width = now.width;
 
-    edge.attrs = attrTable->collectAttributes(fieldKeys());
+    if (sameAttributeTexts(now.attrs, shown.attrs))
+        return;
+    // The rows "color" and "width", which the table does not show, go with the rewritten
+    // attributes: the fields keep what they held, as the form showed it.
+    const auto hidden = [this](const QString &key) {
+        return original.attrMap.contains(key)
+               || std::any_of(original.attrs.cbegin(), original.attrs.cend(), [&key](const Attribute &a) { return a.key == key; });
+    };
+    if (!(edge.width > 0) && hidden(QStringLiteral("width")))
+        edge.width = now.width;
+    if (!edge.color.isValid() && hidden(QStringLiteral("color")))
+        edge.color = swatchColor;
+    edge.attrs = now.attrs;
     edge.attrMap.clear();
     for (const Attribute &a : edge.attrs) {
         if (!edge.attrMap.contains(a.key))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editorhelpers.h"
 #include "model/edge.h"
 #include "model/graph.h"
 
@@ -31,12 +32,35 @@ public:
     // Offers the relation types and attribute keys in use in `graph`.
     void setGraph(Graph *graph);
 
+    // Whether `edge` differs from the relation the editor was opened with. OK writes back only
+    // the fields the analyst changed (a default only into a field changed to nothing), so OK on
+    // an unchanged form gives the relation back as it was and this is false.
+    bool hasChanges() const;
+
     Edge edge;
 
 private slots:
     void onChooseColor();
 
 private:
+    // What the form shows, field by field, to tell which fields the analyst changed.
+    struct Form
+    {
+        QVariant src;
+        QVariant dst;
+        QString label;
+        bool showLabel = true;
+        bool hypothesis = false;
+        QString type;
+        int direction = 0;
+        QColor color;
+        double width = 0;
+        QString description;
+        ValidityShown validity;
+        QList<Attribute> attrs;
+    };
+    Form formState() const;
+
     void loadEdge(const Edge &e);
     void collectEdge();
     void fillTypeCombo();
@@ -65,6 +89,9 @@ private:
     AttributeTableWidget *attrTable = nullptr;
 
     QColor swatchColor;
+    // The relation as given, and the form as it showed it.
+    Edge original;
+    Form shown;
     // Ends of the relation that were not among the offered nodes; offered anyway.
     QStringList extraEndIds;
     // Attribute-map entries that have no row; carried through unchanged.

@@ -132,7 +132,7 @@ void EdgesListDialog::editRow(int row)
     const QStringList ids = scene ? scene->nodeIds() : QStringList();
     const Edge before = *found;
     EdgeEditDialog editor(before, ids, endChoiceLabels(scene, ids), this);
-    if (DialogSeam::exec(&editor) != QDialog::Accepted)
+    if (DialogSeam::exec(&editor) != QDialog::Accepted || !editor.hasChanges())
         return;
 
     const Edge edited = editor.edge;

@@ -155,11 +155,92 @@ void showBound(QCheckBox *check, QDateTimeEdit *edit, const std::optional<QDateT
     edit->setDateTime(bound ? *bound : QDateTime::currentDateTime());
 }
 
-std::optional<QDateTime> boundOf(const QCheckBox *check, const QDateTimeEdit *edit)
+std::optional<QDateTime> boundOf(const QCheckBox *check, const QDateTimeEdit *edit,
+                                 const std::optional<QDateTime> &loaded)
 {
     if (!check->isChecked())
         return std::nullopt;
-    return edit->dateTime();
+    const QDateTime shown = edit->dateTime();
+    if (loaded && loaded->isValid() && loaded->timeSpec() == Qt::OffsetFromUTC)
+        return shown.toOffsetFromUtc(loaded->offsetFromUtc());
+    return shown.toUTC();
+}
+
+ValidityShown validityShown(const QCheckBox *startCheck, const QDateTimeEdit *startEdit, const QCheckBox *endCheck,
+                            const QDateTimeEdit *endEdit)
+{
+    return {startCheck->isChecked(), startEdit->dateTime(), endCheck->isChecked(), endEdit->dateTime()};
+}
+
+ValidityRange validityFromRow(const QCheckBox *startCheck, const QDateTimeEdit *startEdit, const QCheckBox *endCheck,
+                              const QDateTimeEdit *endEdit, const ValidityShown &shown, const ValidityRange &loaded)
+{
+    const ValidityShown now = validityShown(startCheck, startEdit, endCheck, endEdit);
+    ValidityRange out = loaded;
+    if (now.startOn != shown.startOn || (now.startOn && now.start != shown.start))
+        out.start = boundOf(startCheck, startEdit, loaded.start);
+    if (now.endOn != shown.endOn || (now.endOn && now.end != shown.end))
+        out.end = boundOf(endCheck, endEdit, loaded.end);
+    return out;
+}
+
+namespace {
+
+// The same instant in the same zone: QDateTime's own == compares instants only.
+bool sameBound(const std::optional<QDateTime> &a, const std::optional<QDateTime> &b)
+{
+    if (a.has_value() != b.has_value())
+        return false;
+    return !a || (a->isValid() == b->isValid() && a->toString(Qt::ISODateWithMs) == b->toString(Qt::ISODateWithMs));
+}
+
+bool sameValidity(const ValidityRange &a, const ValidityRange &b)
+{
+    return sameBound(a.start, b.start) && sameBound(a.end, b.end);
+}
+
+bool sameAttributeRows(const QList<Attribute> &a, const QList<Attribute> &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Attribute &x, const Attribute &y) {
+        return x.id == y.id && x.key == y.key && x.value == y.value;
+    });
+}
+
+bool sameMedias(const QList<Media> &a, const QList<Media> &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Media &x, const Media &y) {
+        return x.name == y.name && x.file == y.file && x.description == y.description && x.tags == y.tags
+               && sameBound(x.date, y.date) && x.author == y.author && x.sha256 == y.sha256;
+    });
+}
+
+} // namespace
+
+bool sameAttributeTexts(const QList<Attribute> &a, const QList<Attribute> &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Attribute &x, const Attribute &y) {
+        return x.key == y.key && x.value == y.value;
+    });
+}
+
+bool sameNodeRecord(const Node &a, const Node &b)
+{
+    return a.id == b.id && a.label == b.label && sameAttributeRows(a.attrs, b.attrs) && a.type == b.type
+           && a.shape == b.shape && a.color == b.color && a.size == b.size && a.mediaPath == b.mediaPath
+           && a.description == b.description && sameValidity(a.validity, b.validity) && a.pos == b.pos
+           && a.showLabel == b.showLabel && a.anchored == b.anchored && a.visible == b.visible
+           && sameMedias(a.medias, b.medias) && a.isGroup == b.isGroup && a.groupMembers == b.groupMembers
+           && a.parentGroup == b.parentGroup && a.groupOffset == b.groupOffset && a.expanded == b.expanded
+           && a.hypothesis == b.hypothesis && a.isInvestigationLink == b.isInvestigationLink
+           && a.investigationPath == b.investigationPath && a.geoLat == b.geoLat && a.geoLon == b.geoLon;
+}
+
+bool sameEdgeRecord(const Edge &a, const Edge &b)
+{
+    return a.id == b.id && a.src == b.src && a.dst == b.dst && a.label == b.label && a.showLabel == b.showLabel
+           && a.type == b.type && a.direction == b.direction && sameAttributeRows(a.attrs, b.attrs)
+           && a.attrMap == b.attrMap && a.description == b.description && sameValidity(a.validity, b.validity)
+           && a.color == b.color && a.width == b.width && a.visible == b.visible && a.hypothesis == b.hypothesis;
 }
 
 QScrollArea *newFormScrollArea(QWidget *content, QWidget *parent)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "model/edge.h"
 #include "model/media.h"
+#include "model/node.h"
 
 #include <QColor>
 #include <QList>
@@ -58,8 +60,33 @@ QHBoxLayout *validityRow(QCheckBox *startCheck, QDateTimeEdit *startEdit, QCheck
                          QDateTimeEdit *endEdit);
 // Ticks the box when the bound is set; the edit shows the bound, or now when unset.
 void showBound(QCheckBox *check, QDateTimeEdit *edit, const std::optional<QDateTime> &bound);
-// The edit's date-time when the box is ticked, else unset.
-std::optional<QDateTime> boundOf(const QCheckBox *check, const QDateTimeEdit *edit);
+// The edit's instant when the box is ticked, else unset. The edit shows local time; what comes
+// back keeps the zone of `loaded` (the bound the editor was opened with) when it has one, else
+// is in UTC, so that the same instant is stored and exported whatever the machine's time zone.
+std::optional<QDateTime> boundOf(const QCheckBox *check, const QDateTimeEdit *edit,
+                                 const std::optional<QDateTime> &loaded);
+
+// What a validity row shows, to tell later whether the analyst changed a bound.
+struct ValidityShown
+{
+    bool startOn = false;
+    QDateTime start;
+    bool endOn = false;
+    QDateTime end;
+};
+ValidityShown validityShown(const QCheckBox *startCheck, const QDateTimeEdit *startEdit, const QCheckBox *endCheck,
+                            const QDateTimeEdit *endEdit);
+// The validity the row gives back: a bound the row shows as it did (`shown`) stays as in
+// `loaded`; a changed one is read with boundOf.
+ValidityRange validityFromRow(const QCheckBox *startCheck, const QDateTimeEdit *startEdit, const QCheckBox *endCheck,
+                              const QDateTimeEdit *endEdit, const ValidityShown &shown, const ValidityRange &loaded);
+
+// Whether two records are the same in every field, attribute row ids, and the zone of each
+// date, included: an editor accepted without a change gives back its record unchanged.
+bool sameNodeRecord(const Node &a, const Node &b);
+// The same keys and values in the same order, row ids aside.
+bool sameAttributeTexts(const QList<Attribute> &a, const QList<Attribute> &b);
+bool sameEdgeRecord(const Edge &a, const Edge &b);
 
 // A scroll area around an editor's form: resizes its content, never scrolls sideways.
 QScrollArea *newFormScrollArea(QWidget *content, QWidget *parent);

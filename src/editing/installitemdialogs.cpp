@@ -19,7 +19,8 @@ void installItemDialogs()
         NodeEditDialog dialog(node, nullptr);
         if (graph)
             dialog.setGraph(graph);
-        if (DialogSeam::exec(&dialog) != QDialog::Accepted)
+        // OK on an unchanged sheet is no edit: the item then writes and tells nothing.
+        if (DialogSeam::exec(&dialog) != QDialog::Accepted || !dialog.hasChanges())
             return std::nullopt;
         return dialog.node;
     };
@@ -28,7 +29,7 @@ void installItemDialogs()
         EdgeEditDialog dialog(edge, ids, endChoiceLabels(scene, ids), nullptr);
         if (scene)
             dialog.setGraph(scene->graph());
-        if (DialogSeam::exec(&dialog) != QDialog::Accepted)
+        if (DialogSeam::exec(&dialog) != QDialog::Accepted || !dialog.hasChanges())
             return std::nullopt;
         return dialog.edge;
     };

@@ -81,6 +81,7 @@ QDoubleSpinBox *newCoordinateSpin(QWidget *parent, double limit)
 NodeEditDialog::NodeEditDialog(const Node &n, QWidget *parent)
     : QDialog(parent)
     , node(n)
+    , original(n)
 {
     setWindowTitle(tr("Éditer le nœud — %1").arg(n.id));
     resize(560, 520);
@@ -287,6 +288,7 @@ NodeEditDialog::NodeEditDialog(const Node &n, QWidget *parent)
         if (endCheck->isChecked() && endEdit->dateTime() < start)
             endEdit->setDateTime(start);
     });
+    shown = formState();
 }
 
 void NodeEditDialog::setGraph(Graph *g)
@@ -294,6 +296,32 @@ void NodeEditDialog::setGraph(Graph *g)
     graph = g;
     fillTypeCombo();
     fillAttributeKeyCombos();
+    // The type box now shows "défaut" for an empty type: not a change of the analyst's.
+    shown = formState();
+}
+
+bool NodeEditDialog::hasChanges() const
+{
+    return !sameNodeRecord(node, original);
+}
+
+NodeEditDialog::Form NodeEditDialog::formState() const
+{
+    Form f;
+    f.label = labelEdit->text();
+    f.mediaPath = imagePathEdit->text();
+    f.type = typeCombo->currentText();
+    f.shape = shapeCombo->currentIndex();
+    f.size = sizeCombo->currentIndex();
+    f.description = descriptionEdit->toPlainText();
+    f.validity = validityShown(startCheck, startEdit, endCheck, endEdit);
+    f.attrs = attrTable->collectAttributes();
+    f.linked = investigationCheck->isChecked();
+    f.linkPath = investigationPathEdit->text();
+    f.located = geoCheck->isChecked();
+    f.lat = latSpin->value();
+    f.lon = lonSpin->value();
+    return f;
 }
 
 bool NodeEditDialog::eventFilter(QObject *watched, QEvent *event)
@@ -360,31 +388,45 @@ void NodeEditDialog::loadNode(const Node &n)
 
 void NodeEditDialog::collectNode()
 {
-    node.label = labelEdit->text().trimmed();
-    node.mediaPath = imagePathEdit->text().trimmed();
-    const QString type = typeCombo->currentText().trimmed();
-    node.type = type.isEmpty() ? defaultTypeWord() : type;
-    node.shape = shapeFromName(shapeCombo->currentText());
-    node.description = descriptionEdit->toPlainText().trimmed();
+    // Only what the analyst changed is read back: an empty type, a size between the offered
+    // ones or a lone coordinate stay as they are when those fields were left alone.
+    const Form now = formState();
+    if (now.label != shown.label)
+        node.label = now.label.trimmed();
+    if (now.mediaPath != shown.mediaPath)
+        node.mediaPath = now.mediaPath.trimmed();
+    if (now.type != shown.type) {
+        const QString type = now.type.trimmed();
+        node.type = type.isEmpty() ? defaultTypeWord() : type;
+    }
+    if (now.shape != shown.shape)
+        node.shape = shapeFromName(shapeCombo->currentText());
+    if (now.description != shown.description)
+        node.description = now.description.trimmed();
     node.anchored = anchoredCheck->isChecked();
     node.showLabel = showLabelCheck->isChecked();
     node.hypothesis = hypothesisCheck->isChecked();
-    node.size = sizeCombo->currentData().toDouble();
-    node.validity.start = boundOf(startCheck, startEdit);
-    node.validity.end = boundOf(endCheck, endEdit);
-    node.attrs = attrTable->collectAttributes();
+    if (now.size != shown.size)
+        node.size = sizeCombo->currentData().toDouble();
+    node.validity = validityFromRow(startCheck, startEdit, endCheck, endEdit, shown.validity, original.validity);
+    if (!sameAttributeTexts(now.attrs, shown.attrs))
+        node.attrs = now.attrs;
     node.medias = medias;
 
-    const QString link = investigationPathEdit->text().trimmed();
-    node.isInvestigationLink = investigationCheck->isChecked() && !link.isEmpty();
-    node.investigationPath = node.isInvestigationLink ? link : QString();
+    if (now.linked != shown.linked || now.linkPath != shown.linkPath) {
+        const QString link = now.linkPath.trimmed();
+        node.isInvestigationLink = now.linked && !link.isEmpty();
+        node.investigationPath = node.isInvestigationLink ? link : QString();
+    }
 
-    if (geoCheck->isChecked()) {
-        node.geoLat = latSpin->value();
-        node.geoLon = lonSpin->value();
-    } else {
-        node.geoLat.reset();
-        node.geoLon.reset();
+    if (now.located != shown.located || (now.located && (now.lat != shown.lat || now.lon != shown.lon))) {
+        if (now.located) {
+            node.geoLat = now.lat;
+            node.geoLon = now.lon;
+        } else {
+            node.geoLat.reset();
+            node.geoLon.reset();
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editorhelpers.h"
 #include "model/graph.h"
 #include "model/media.h"
 #include "model/node.h"
@@ -32,6 +33,11 @@ public:
 
     void setGraph(Graph *graph);
 
+    // Whether `node` differs from the node the editor was opened with. OK writes back only the
+    // fields the analyst changed (a default only into a field changed to nothing), so OK on an
+    // unchanged form gives the node back as it was and this is false.
+    bool hasChanges() const;
+
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     Node node;
@@ -49,6 +55,25 @@ private slots:
     void onAccept();
 
 private:
+    // What the form shows, field by field, to tell which fields the analyst changed.
+    struct Form
+    {
+        QString label;
+        QString mediaPath;
+        QString type;
+        int shape = 0;
+        int size = 0;
+        QString description;
+        ValidityShown validity;
+        QList<Attribute> attrs;
+        bool linked = false;
+        QString linkPath;
+        bool located = false;
+        double lat = 0;
+        double lon = 0;
+    };
+    Form formState() const;
+
     void loadNode(const Node &n);
     void collectNode();
     void fillTypeCombo();
@@ -62,6 +87,9 @@ private:
     bool mediaNameTaken(const QString &name, int exceptIndex) const;
 
     Graph *graph = nullptr;
+    // The node as given, and the form as it showed it.
+    Node original;
+    Form shown;
     QStringList knownKeys;
     QList<Media> medias;
 

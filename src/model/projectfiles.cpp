@@ -10,6 +10,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+#include <cerrno>
+
 namespace {
 
 // Paths the store keeps as they are: nothing to copy into the project.
@@ -139,8 +141,11 @@ bool ProjectFiles::store(const QString &path, const QString &targetDir, QString 
             return false;
         }
         // QFile::copy never replaces a file: the name was free when chosen.
+        errno = 0;
         if (!QFile::copy(source, target)) {
-            setError(error, tr("Copie échouée de %1 vers %2").arg(source, target));
+            const bool full = isDiskFull(errno, dir, sourceInfo.size());
+            setError(error, tr("Copie échouée de %1 vers %2").arg(source, target)
+                                + (full ? QStringLiteral(" (%1)").arg(diskFullDetail()) : QString()));
             return false;
         }
         created_.append(target);

@@ -1,6 +1,9 @@
 #include "storeerrors.h"
 
 #include <QCoreApplication>
+#include <QStorageInfo>
+
+#include <cerrno>
 
 namespace {
 
@@ -29,8 +32,8 @@ const Known kKnown[] = {
     {"unable to open database file",
      QT_TRANSLATE_NOOP("StoreErrors", "Le fichier du projet ne peut pas être ouvert : vérifiez qu'il existe "
                                       "et que vous avez le droit de le lire et de l'écrire.")},
-    {"database or disk is full",
-     QT_TRANSLATE_NOOP("StoreErrors", "Le disque est plein : libérez de la place puis recommencez.")},
+    // SQLite's words, and those of diskFullDetail().
+    {"disk is full", QT_TRANSLATE_NOOP("StoreErrors", "Le disque est plein : libérez de la place puis recommencez.")},
     {"database is locked",
      QT_TRANSLATE_NOOP("StoreErrors", "Le projet est occupé par un autre programme : attendez qu'il ait "
                                       "fini, ou fermez-le, puis recommencez.")},
@@ -48,6 +51,23 @@ QString explainStoreError(const QString &detail)
             return storeErrorsTr(known.sentence);
     }
     return QString();
+}
+
+bool isDiskFull(int errorNumber, const QString &dir, qint64 needed)
+{
+    if (errorNumber == ENOSPC || errorNumber == EFBIG)
+        return true;
+#ifdef EDQUOT
+    if (errorNumber == EDQUOT)
+        return true;
+#endif
+    const QStorageInfo volume(dir);
+    return volume.isValid() && volume.bytesAvailable() >= 0 && volume.bytesAvailable() < needed;
+}
+
+QString diskFullDetail()
+{
+    return QStringLiteral("disk is full");
 }
 
 void setError(QString *error, const QString &text)

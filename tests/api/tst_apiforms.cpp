@@ -36,6 +36,8 @@ Node fullNode()
     n.description = QStringLiteral(" d ");
     n.validity.start = kStart;
     n.pos = QPointF(-12.5, 3);
+    // Two keys equal once trimmed: the first counts, as for the attribute route; a blank key
+    // is left out.
     n.attrs = {{QStringLiteral("r1"), QStringLiteral(" port "), QStringLiteral("80")},
                {QStringLiteral("r2"), QStringLiteral("port"), QStringLiteral("8080")},
                {QStringLiteral("r3"), QStringLiteral("  "), QStringLiteral("hidden")}};
@@ -97,7 +99,7 @@ void TestApiForms::nodeForm_data()
 
     QTest::newRow("whole form, keys sorted")
         << fullNode() << ""
-        << R"({"anchored":false,"attrs":{"port":"8080"},"color":"#ffff0000","description":" d ",)"
+        << R"({"anchored":false,"attrs":{"port":"80"},"color":"#ffff0000","description":" d ",)"
            R"("expanded":false,"groupMembers":["m1","m2"],"hypothesis":false,"id":"n1",)"
            R"("investigationPath":"","isGroup":true,"isInvestigationLink":false,"label":"10.0.0.1",)"
            R"("mediaPath":"resources:/icons/ip.png","medias":[{"author":"","description":"","name":"photo",)"

@@ -63,25 +63,34 @@ void TestApiProjectRules::groupCyclesAreRefused_data()
 {
     QTest::addColumn<QStringList>("accepted");
     QTest::addColumn<QString>("refused");
+    QTest::addColumn<QString>("group");
     QTest::addColumn<QString>("chain");
-    // Each entry: "id:members" for PUT /api/node?id=<id> {"isGroup":true,"groupMembers":[...]}.
-    QTest::newRow("two groups") << QStringList{"C:B"} << "B:C" << "B → C → B";
-    QTest::newRow("itself") << QStringList() << "B:A,B" << "B → B";
-    QTest::newRow("through a third group") << QStringList{"C:B", "D:C"} << "B:A,D" << "B → D → C → B";
+    // Each entry: "id:members" for PUT /api/node?id=<id> {"isGroup":true,"groupMembers":[...]},
+    // "id^parent" for PUT /api/node?id=<id> {"parentGroup":"<parent>"}.
+    QTest::newRow("two groups") << QStringList{"C:B"} << "B:C" << "B" << "B → C → B";
+    QTest::newRow("itself") << QStringList() << "B:A,B" << "B" << "B → B";
+    QTest::newRow("through a third group") << QStringList{"C:B", "D:C"} << "B:A,D" << "B" << "B → D → C → B";
+    QTest::newRow("parent that the group holds") << QStringList{"C:B"} << "C^B" << "B" << "B → C → B";
+    QTest::newRow("parent through a third group") << QStringList{"C:B", "B:D"} << "C^D" << "D" << "D → C → B → D";
+    QTest::newRow("its own parent") << QStringList() << "A^A" << "A" << "A → A";
 }
 
 void TestApiProjectRules::groupCyclesAreRefused()
 {
     QFETCH(QStringList, accepted);
     QFETCH(QString, refused);
+    QFETCH(QString, group);
     QFETCH(QString, chain);
     ApiTestServer api(plainNodes({"A", "B", "C", "D"}));
     auto put = [&api](const QString &change) {
-        const QString id = change.section(QLatin1Char(':'), 0, 0);
-        const QStringList members = change.section(QLatin1Char(':'), 1).split(QLatin1Char(','));
-        const QByteArray body = QJsonDocument(QJsonObject{{"isGroup", true}, {"groupMembers", QJsonArray::fromStringList(members)}})
-                                    .toJson(QJsonDocument::Compact);
-        return api.call("PUT", QStringLiteral("/api/node?db=alpha&id=") + id, api.writeKey, body);
+        const QChar separator = change.contains(QLatin1Char('^')) ? QLatin1Char('^') : QLatin1Char(':');
+        const QString id = change.section(separator, 0, 0);
+        const QString rest = change.section(separator, 1);
+        const QJsonObject object = separator == QLatin1Char('^')
+            ? QJsonObject{{"parentGroup", rest}}
+            : QJsonObject{{"isGroup", true}, {"groupMembers", QJsonArray::fromStringList(rest.split(QLatin1Char(',')))}};
+        return api.call("PUT", QStringLiteral("/api/node?db=alpha&id=") + id, api.writeKey,
+                        QJsonDocument(object).toJson(QJsonDocument::Compact));
     };
     for (const QString &change : std::as_const(accepted))
         QCOMPARE(put(change).status, 200);
@@ -91,8 +100,7 @@ void TestApiProjectRules::groupCyclesAreRefused()
     QCOMPARE(reply.status, 400);
     QCOMPARE(reply.contentType, QByteArray("application/json; charset=utf-8"));
     const QString message = reply.json().value(QStringLiteral("error")).toString();
-    QVERIFY2(message.startsWith(QStringLiteral("Le groupe « %1 » se contiendrait lui-même (%2)")
-                                    .arg(refused.section(QLatin1Char(':'), 0, 0), chain)),
+    QVERIFY2(message.startsWith(QStringLiteral("Le groupe « %1 » se contiendrait lui-même (%2)").arg(group, chain)),
              qPrintable(message));
     QCOMPARE(graphRows(api.dbPath), rows);
 
@@ -139,7 +147,7 @@ void TestApiProjectRules::missingTextsAreEmptyTexts()
 {
     ApiTestServer api(plainNodes({"A", "B"}));
     QCOMPARE(api.call("POST", QStringLiteral("/api/node?db=alpha"), api.writeKey, "{}").status, 201);
-    QCOMPARE(api.call("POST", QStringLiteral("/api/node?db=alpha"), api.writeKey, R"({"label":5,"type":null})").status, 201);
+    QCOMPARE(api.call("POST", QStringLiteral("/api/node?db=alpha"), api.writeKey, R"({"description":5})").status, 201);
     QCOMPARE(column(api.dbPath, QStringLiteral("SELECT quote(label), quote(type), quote(description) FROM nodes "
                                                "WHERE id NOT IN ('A','B')")),
              (QStringList{"''|''|''", "''|''|''"}));

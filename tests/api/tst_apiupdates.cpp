@@ -80,12 +80,12 @@ void TestApiUpdates::updateNode_data()
     QTest::newRow("texts") << "A" << QByteArray(R"({"label":"  x  ","type":5,"description":" d "})") << 200
                            << "label,type,description" << "label,type,description"
                            << QByteArray(R"({"description":"d","label":"x","type":""})");
-    QTest::newRow("flag or number of another type: kept, not listed")
-        << "A" << QByteArray(R"({"showLabel":"false","size":"2","anchored":1})") << 200 << "" << "showLabel,size,anchored"
-        << QByteArray(R"({"anchored":false,"showLabel":true,"size":1})");
-    QTest::newRow("flags and number") << "A" << QByteArray(R"({"visible":false,"size":0,"hypothesis":true})") << 200
+    QTest::newRow("flag of another type: kept, not listed")
+        << "A" << QByteArray(R"({"showLabel":"false","anchored":1})") << 200 << "" << "showLabel,anchored"
+        << QByteArray(R"({"anchored":false,"showLabel":true})");
+    QTest::newRow("flags and number") << "A" << QByteArray(R"({"visible":false,"size":0.5,"hypothesis":true})") << 200
                                       << "size,visible,hypothesis" << "visible,size,hypothesis"
-                                      << QByteArray(R"({"hypothesis":true,"size":0,"visible":false})");
+                                      << QByteArray(R"({"hypothesis":true,"size":0.5,"visible":false})");
     QTest::newRow("colour of no name") << "A" << QByteArray(R"({"color":"nope"})") << 200 << "" << "color"
                                        << QByteArray(R"({"color":"#fff5f5f5"})");
     QTest::newRow("colour with alpha kept opaque") << "A" << QByteArray(R"({"color":"#80ff0000"})") << 200 << "color" << "color"

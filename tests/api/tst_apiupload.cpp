@@ -1,5 +1,6 @@
 #include "apifixtures.h"
 
+#include "common/filesizelimit.h"
 #include "common/testfiles.h"
 #include "common/testregistry.h"
 
@@ -49,9 +50,12 @@ private slots:
     void fileName();
     void upload_data();
     void upload();
-    void sameNameReplacesAndSameFileNameGetsAFreeName();
+    void uploadsNeverReplaceOneAnother();
     void digestFindsTheMedia();
     void bodyLimit();
+    void crashLeftoversGoAtStart();
+    void fullDiskIsSaid();
+    void headOfHealthHasNoBody();
 };
 
 void TestApiUpload::fileName_data()
@@ -130,29 +134,42 @@ void TestApiUpload::upload()
     QCOMPARE(medias.at(0).toObject().value(QStringLiteral("name")).toString(), got);
 }
 
-void TestApiUpload::sameNameReplacesAndSameFileNameGetsAFreeName()
+// Every upload answered 200 leaves a media of its own: a name the node has, in any case, gets
+// a number, a file name taken a free one, and no earlier file is deleted.
+void TestApiUpload::uploadsNeverReplaceOneAnother()
 {
     ApiTestServer api(uploadGraph());
     auto upload = [&](const QString &query, const QByteArray &bytes) {
         return api.call("POST", QStringLiteral("/api/node/media?db=alpha&id=N") + query, api.writeKey, bytes);
     };
-    QCOMPARE(upload("&filename=rapport.pdf&name=Premier&desc=%20d%20&tags=a,b&author=moi", "one").json()
-                 .value(QStringLiteral("stored")).toString(), QStringLiteral("nodes/N/medias/rapport.pdf"));
-    const HttpReply second = upload("&filename=rapport.pdf&name=Second", "two");
-    QCOMPARE(second.json().value(QStringLiteral("stored")).toString(), QStringLiteral("nodes/N/medias/rapport (2).pdf"));
-    const HttpReply third = upload("&filename=autre.txt&name=PREMIER", "three");
-    QCOMPARE(third.json().value(QStringLiteral("name")).toString(), QStringLiteral("PREMIER"));
+    QCOMPARE(upload("&filename=Rapport.pdf&desc=%20d%20&tags=a,b&author=moi", "one").json()
+                 .value(QStringLiteral("stored")).toString(), QStringLiteral("nodes/N/medias/Rapport.pdf"));
+    const HttpReply second = upload("&filename=rapport.PDF", "two");
+    QCOMPARE(second.status, 200);
+    QCOMPARE(second.json().value(QStringLiteral("name")).toString(), QStringLiteral("rapport (2)"));
+    QCOMPARE(second.json().value(QStringLiteral("stored")).toString(), QStringLiteral("nodes/N/medias/rapport (2).PDF"));
+    const HttpReply third = upload("&filename=autre.txt&name=RAPPORT", "three");
+    QCOMPARE(third.json().value(QStringLiteral("name")).toString(), QStringLiteral("RAPPORT (3)"));
+    // Without a name, within the same second or not.
+    QCOMPARE(upload(QString(), "four").status, 200);
+    QCOMPARE(upload(QString(), "five").status, 200);
 
     const QJsonArray medias = mediasOf(api, QStringLiteral("N"));
-    QCOMPARE(medias.size(), 2);
-    QCOMPARE(medias.at(0).toObject().value(QStringLiteral("name")).toString(), QStringLiteral("Second"));
-    QCOMPARE(medias.at(1).toObject().value(QStringLiteral("name")).toString(), QStringLiteral("PREMIER"));
-    QCOMPARE(readTestFile(projectDir(api) + QStringLiteral("/nodes/N/medias/rapport (2).pdf")), QByteArray("two"));
+    QCOMPARE(medias.size(), 5);
+    QStringList names;
+    QList<QByteArray> contents;
+    for (const QJsonValue &m : medias) {
+        names << m.toObject().value(QStringLiteral("name")).toString();
+        contents << readTestFile(m.toObject().value(QStringLiteral("path")).toString());
+    }
+    QCOMPARE(names.mid(0, 3), (QStringList{"Rapport", "rapport (2)", "RAPPORT (3)"}));
+    QVERIFY(names.at(3).startsWith(QStringLiteral("media_")) && names.at(4).startsWith(QStringLiteral("media_")));
+    QVERIFY(names.at(3) != names.at(4));
+    QCOMPARE(contents, (QList<QByteArray>{"one", "two", "three", "four", "five"}));
     QVERIFY(stagingGone(api));
 
     // Description kept with its blanks, tags and author as given, a date set.
-    QCOMPARE(upload("&filename=x.bin&desc=%20d%20&tags=a,b&author=moi", "four").status, 200);
-    const QJsonObject media = mediasOf(api, QStringLiteral("N")).at(2).toObject();
+    const QJsonObject media = medias.at(0).toObject();
     QCOMPARE(media.value(QStringLiteral("description")).toString(), QStringLiteral(" d "));
     QCOMPARE(media.value(QStringLiteral("tags")).toString(), QStringLiteral("a,b"));
     QCOMPARE(media.value(QStringLiteral("author")).toString(), QStringLiteral("moi"));
@@ -188,6 +205,58 @@ void TestApiUpload::bodyLimit()
     QCOMPARE(reply.status, 200);
     QCOMPARE(QFileInfo(projectDir(api) + QStringLiteral("/nodes/N/medias/big.bin")).size(), limit.size());
     QVERIFY(stagingGone(api));
+}
+
+// What a crash left staged goes when the API starts again; a file of that name elsewhere stays.
+void TestApiUpload::crashLeftoversGoAtStart()
+{
+    ApiTestServer api(uploadGraph(), false);
+    const QString staging = projectDir(api) + QStringLiteral("/.staging");
+    QVERIFY(QDir().mkpath(staging + QStringLiteral("/deeper")));
+    QVERIFY(writeTestFile(staging + QStringLiteral("/rapport.pdf.aBcDeF"), "half"));
+    QVERIFY(writeTestFile(staging + QStringLiteral("/deeper/x"), "x"));
+    QVERIFY(writeTestFile(projectDir(api) + QStringLiteral("/rapport.pdf.aBcDeF"), "mine"));
+    QVERIFY(api.server.start(QHostAddress::LocalHost, 0));
+    QTRY_VERIFY(stagingGone(api));
+    QCOMPARE(readTestFile(projectDir(api) + QStringLiteral("/rapport.pdf.aBcDeF")), QByteArray("mine"));
+}
+
+// A disk that fills up while the upload is staged: 500, with what to do in French.
+void TestApiUpload::fullDiskIsSaid()
+{
+    ApiTestServer api(uploadGraph());
+    const QStringList before = graphRows(api.dbPath);
+    HttpReply reply;
+    {
+        FileSizeLimit limit(4096);
+        if (!limit.active())
+            QSKIP("no file size limit on this platform");
+        reply = api.call("POST", QStringLiteral("/api/node/media?db=alpha&id=N&filename=big.bin"), api.writeKey,
+                         QByteArray(64 * 1024, 'b'));
+    }
+    QCOMPARE(reply.status, 500);
+    QCOMPARE(reply.json().value(QStringLiteral("error")).toString(),
+             QStringLiteral("Le disque est plein : libérez de la place puis recommencez."));
+    QCOMPARE(graphRows(api.dbPath), before);
+    QVERIFY(stagingGone(api));
+}
+
+// A HEAD request gets the head GET would get, and nothing after it: a body would be read as the
+// start of the next reply on the connection.
+void TestApiUpload::headOfHealthHasNoBody()
+{
+    ApiTestServer api(uploadGraph());
+    RawClient client(api.port());
+    client.send("HEAD /health HTTP/1.1\r\nHost: x\r\n\r\nGET /version HTTP/1.1\r\nHost: x\r\n\r\n");
+    QVERIFY(client.waitFor([&client] { return client.received().endsWith("Kalvio API v1"); }));
+    const QByteArray received = client.received();
+    QVERIFY2(received.startsWith("HTTP/1.1 200"), received.constData());
+    const qsizetype second = received.indexOf("HTTP/1.1 200", 1);
+    QVERIFY2(second > 0, received.constData());
+    const QByteArray head = received.left(second);
+    QVERIFY2(head.endsWith("\r\n\r\n"), head.constData());
+    QVERIFY2(head.contains("Content-Length: 2\r\n"), head.constData());
+    QVERIFY(received.mid(second).endsWith("\r\n\r\nKalvio API v1"));
 }
 
 KALVIO_TEST(TestApiUpload)

@@ -19,6 +19,10 @@ Graph twoNodes()
         g.nodes.insert(n.id, n);
     }
     g.nodes["B"].attrs = {{"b1", "port", "80"}, {"b2", "port", "8080"}};
+    Node c;
+    c.id = QStringLiteral("C");
+    c.attrs = {{"c1", " port ", "80"}, {"c2", "port", "8080"}};
+    g.nodes.insert(c.id, c);
     Edge e;
     e.id = QStringLiteral("e1");
     e.src = QStringLiteral("A");
@@ -57,6 +61,8 @@ private slots:
     void setAttribute_data();
     void setAttribute();
     void attributeKeepsRowIdsAndRelationRows();
+    void refusalsNameTheField_data();
+    void refusalsNameTheField();
 };
 
 void TestApiWrites::createNode_data()
@@ -68,18 +74,19 @@ void TestApiWrites::createNode_data()
         << QByteArray("{}") << "label,type,shape,color,size,showLabel,visible,anchored,hypothesis,pos,attrs,validity"
         << QByteArray(R"({"anchored":false,"attrs":{},"color":"#fff5f5f5","hypothesis":false,"label":"","pos":{"x":0,"y":0},)"
                       R"("shape":"cercle","showLabel":true,"size":1,"type":"","validity":{},"visible":true})");
-    QTest::newRow("texts: label trimmed, description kept, number as label")
-        << QByteArray(R"({"id":"mine","label":"  a b  ","description":" d ","type":5})") << "label,description,type"
-        << QByteArray(R"({"description":" d ","label":"a b","type":""})");
+    QTest::newRow("texts: label trimmed, description kept")
+        << QByteArray(R"({"id":"mine","label":"  a b  ","description":" d ","type":"IP"})") << "label,description,type"
+        << QByteArray(R"({"description":" d ","label":"a b","type":"IP"})");
     QTest::newRow("shape word trimmed, any case") << QByteArray(R"({"shape":" carré "})") << "shape" << QByteArray(R"({"shape":"carré"})");
     QTest::newRow("shape in capitals") << QByteArray(R"({"shape":"OCTOGONE"})") << "shape" << QByteArray(R"({"shape":"octogone"})");
     QTest::newRow("shape of no word") << QByteArray(R"({"shape":5})") << "shape" << QByteArray(R"({"shape":"cercle"})");
     QTest::newRow("colour keyword") << QByteArray(R"({"color":"red"})") << "color" << QByteArray(R"({"color":"#ffff0000"})");
     QTest::newRow("colour with alpha, kept opaque by the project")
         << QByteArray(R"({"color":"#80ff0000"})") << "color" << QByteArray(R"({"color":"#ffff0000"})");
-    QTest::newRow("colour of no name") << QByteArray(R"({"color":"nocolor","size":"2"})") << "color,size"
-                                       << QByteArray(R"({"color":"#fff5f5f5","size":1})");
-    QTest::newRow("negative size kept") << QByteArray(R"({"size":-3})") << "size" << QByteArray(R"({"size":-3})");
+    QTest::newRow("colour of no name") << QByteArray(R"({"color":"nocolor"})") << "color" << QByteArray(R"({"color":"#fff5f5f5"})");
+    QTest::newRow("size and position at their limits")
+        << QByteArray(R"({"size":100,"pos":{"x":-1e7,"y":10000000}})") << "size,pos"
+        << QByteArray(R"({"pos":{"x":-10000000,"y":10000000},"size":100})");
     QTest::newRow("validity start only")
         << QByteArray(R"({"validity":{"start":"2024-05-01T10:00:00Z","end":"nope"}})") << "validity"
         << QByteArray(R"({"validity":{"start":"2024-05-01T10:00:00Z"}})");
@@ -92,7 +99,14 @@ void TestApiWrites::createNode_data()
     QTest::newRow("attribute text rule")
         << QByteArray(R"({"attrs":{"a":true,"b":1.5,"c":null,"d":[1,"x"],"e":{"k":"v"},"f":1234567,"g":"  g  ","":"hidden"}})")
         << "attrs"
-        << QByteArray(R"({"attrs":{"a":"true","b":"1.5","c":"","d":"[1,\"x\"]","e":"{\"k\":\"v\"}","f":"1.23457e+06","g":"  g  "}})");
+        << QByteArray(R"({"attrs":{"a":"true","b":"1.5","c":"","d":"[1,\"x\"]","e":"{\"k\":\"v\"}","f":"1234567","g":"  g  "}})");
+    // QJsonDocument keeps 15 to 17 digits of a number: the digits come from the body itself.
+    QTest::newRow("numbers as written")
+        << QByteArray(R"({"attrs":{"asn":1234567, "id" : 9007199254740993,"big":123456789012345678901234567890,)"
+                      R"("dec":2.50,"exp":1e6,"small":-1E-7,"k\u00e9":-0,"esc\"aped":42}})")
+        << "attrs"
+        << QByteArray(R"({"attrs":{"asn":"1234567","big":"123456789012345678901234567890","dec":"2.5","esc\"aped":"42",)"
+                      R"("exp":"1000000","id":"9007199254740993","ké":"-0","small":"-1e-07"}})");
     QTest::newRow("attrs not an object") << QByteArray(R"({"attrs":["a"]})") << "attrs" << QByteArray(R"({"attrs":{}})");
     QTest::newRow("array body") << QByteArray("[]") << QString() << QByteArray();
     QTest::newRow("string body") << QByteArray(R"("node")") << QString() << QByteArray();
@@ -143,6 +157,9 @@ void TestApiWrites::createEdge_data()
     QTest::newRow("attribute values, arrays and objects as JSON text")
         << QByteArray(R"({"src":"A","dst":"B","attrs":{"n":3,"t":"x","f":false,"z":null,"a":["a","b"],"o":{"k":1}}})") << 201 << "attrs"
         << QByteArray(R"({"attrs":{"a":"[\"a\",\"b\"]","f":"false","n":"3","o":"{\"k\":1}","t":"x","z":""}})");
+    QTest::newRow("attribute numbers as written")
+        << QByteArray(R"({"src":"A","dst":"B","attrs":{"asn":1234567,"id":9007199254740993,"dec":0.10}})") << 201 << "attrs"
+        << QByteArray(R"({"attrs":{"asn":"1234567","dec":"0.1","id":"9007199254740993"}})");
     QTest::newRow("no dst") << QByteArray(R"({"src":"A"})") << 400 << QString() << QByteArray();
     QTest::newRow("blank dst") << QByteArray(R"({"src":"A","dst":"  "})") << 400 << QString() << QByteArray();
     QTest::newRow("src a number") << QByteArray(R"({"src":5,"dst":"B"})") << 400 << QString() << QByteArray();
@@ -182,22 +199,31 @@ void TestApiWrites::setAttribute_data()
     const QString readEdge = QStringLiteral("/api/edge?db=alpha&id=e1&fields=attrs");
     QTest::newRow("node number as text") << node << QByteArray(R"({"name":"n","value":443})") << 200
                                          << QByteArray(R"({"id":"B","name":"n","project":"alpha","result":"ok","value":"443"})")
-                                         << readNode << QByteArray(R"({"n":"443","port":"8080"})");
+                                         << readNode << QByteArray(R"({"n":"443","port":"80"})");
     QTest::newRow("relation number stays a number") << edge << QByteArray(R"({"name":"n","value":443})") << 200
                                                     << QByteArray(R"({"id":"e1","name":"n","project":"alpha","result":"ok","value":443})")
                                                     << readEdge << QByteArray(R"({"n":"443","seen":"2"})");
+    QTest::newRow("node number of 16 digits") << node << QByteArray(R"({"name":"n","value":9007199254740993})") << 200
+                                              << QByteArray(R"({"id":"B","name":"n","project":"alpha","result":"ok","value":"9007199254740993"})")
+                                              << readNode << QByteArray(R"({"n":"9007199254740993","port":"80"})");
+    QTest::newRow("relation number of 16 digits") << edge << QByteArray(R"({"name":"n","value":9007199254740993})") << 200
+                                                  << QByteArray(R"({"id":"e1","name":"n","project":"alpha","result":"ok","value":9007199254740993})")
+                                                  << readEdge << QByteArray(R"({"n":"9007199254740993","seen":"2"})");
+    QTest::newRow("relation decimal") << edge << QByteArray(R"({"name":"n","value":1234567.0})") << 200
+                                      << QByteArray(R"({"id":"e1","name":"n","project":"alpha","result":"ok","value":1234567})")
+                                      << readEdge << QByteArray(R"({"n":"1234567","seen":"2"})");
     QTest::newRow("name trimmed") << node << QByteArray(R"({"name":"  k  ","value":"x"})") << 200
                                   << QByteArray(R"({"id":"B","name":"k","project":"alpha","result":"ok","value":"x"})")
-                                  << readNode << QByteArray(R"({"k":"x","port":"8080"})");
+                                  << readNode << QByteArray(R"({"k":"x","port":"80"})");
     QTest::newRow("node, no value") << node << QByteArray(R"({"name":"k"})") << 200
                                     << QByteArray(R"({"id":"B","name":"k","project":"alpha","result":"ok","value":""})")
-                                    << readNode << QByteArray(R"({"k":"","port":"8080"})");
+                                    << readNode << QByteArray(R"({"k":"","port":"80"})");
     QTest::newRow("relation, no value") << edge << QByteArray(R"({"name":"k"})") << 200
                                         << QByteArray(R"({"id":"e1","name":"k","project":"alpha","result":"ok","value":null})")
                                         << readEdge << QByteArray(R"({"k":"","seen":"2"})");
     QTest::newRow("node array as JSON text") << node << QByteArray(R"({"name":"tags","value":["a","b"]})") << 200
                                              << QByteArray(R"({"id":"B","name":"tags","project":"alpha","result":"ok","value":"[\"a\",\"b\"]"})")
-                                             << readNode << QByteArray(R"({"port":"8080","tags":"[\"a\",\"b\"]"})");
+                                             << readNode << QByteArray(R"({"port":"80","tags":"[\"a\",\"b\"]"})");
     QTest::newRow("relation array as JSON text, kept") << edge << QByteArray(R"({"name":"tags","value":["a","b"]})") << 200
                                                        << QByteArray(R"({"id":"e1","name":"tags","project":"alpha","result":"ok","value":"[\"a\",\"b\"]"})")
                                                        << readEdge << QByteArray(R"({"seen":"2","tags":"[\"a\",\"b\"]"})");
@@ -209,7 +235,11 @@ void TestApiWrites::setAttribute_data()
                                                           << readEdge << QByteArray(R"({"seen":"3"})");
     QTest::newRow("name in other case is another attribute") << node << QByteArray(R"({"name":"Port","value":1})") << 200
                                                              << QByteArray(R"({"id":"B","name":"Port","project":"alpha","result":"ok","value":"1"})")
-                                                             << readNode << QByteArray(R"({"Port":"1","port":"8080"})");
+                                                             << readNode << QByteArray(R"({"Port":"1","port":"80"})");
+    QTest::newRow("key repeated with blanks: the one a read shows")
+        << QStringLiteral("/api/node/attribute?db=alpha&id=C") << QByteArray(R"({"name":"port","value":443})") << 200
+        << QByteArray(R"({"id":"C","name":"port","project":"alpha","result":"ok","value":"443"})")
+        << QStringLiteral("/api/node?db=alpha&id=C&fields=attrs") << QByteArray(R"({"port":"443"})");
     QTest::newRow("blank name") << node << QByteArray(R"({"name":"   "})") << 400 << QByteArray() << QString() << QByteArray();
     QTest::newRow("no name") << edge << QByteArray(R"({"value":1})") << 400 << QByteArray() << QString() << QByteArray();
     QTest::newRow("name a number") << node << QByteArray(R"({"name":7,"value":1})") << 400 << QByteArray() << QString() << QByteArray();
@@ -243,17 +273,62 @@ void TestApiWrites::setAttribute()
 
 void TestApiWrites::attributeKeepsRowIdsAndRelationRows()
 {
-    // The first "port" of B changes, the second stays; row ids do not change.
+    // The first "port" of B changes, the second stays; row ids do not change; a read shows the
+    // value set.
     ApiTestServer api(twoNodes());
     QCOMPARE(api.call("POST", QStringLiteral("/api/node/attribute?db=alpha&id=B"), api.writeKey,
                       R"({"name":"port","value":443})").status, 200);
+    QCOMPARE(api.get(QStringLiteral("/api/node?db=alpha&id=B&fields=attrs"), api.readKey).body,
+             QByteArray(R"({"node":{"attrs":{"port":"443"}},"project":"alpha","result":"ok"})"));
     QCOMPARE(api.call("POST", QStringLiteral("/api/edge/attribute?db=alpha&id=e1"), api.writeKey,
                       R"({"name":"seen","value":5})").status, 200);
     SqlProjectStore store(api.dbPath);
     QVERIFY(store.open());
     QCOMPARE(queryRows(store.database(), QStringLiteral("SELECT id,k,v FROM node_attrs ORDER BY id")),
-             (QStringList{"b1|port|443", "b2|port|8080"}));
+             (QStringList{"b1|port|443", "b2|port|8080", "c1| port |80", "c2|port|8080"}));
     QCOMPARE(queryRows(store.database(), QStringLiteral("SELECT id,k,v FROM edge_attrs")), QStringList{"x1|seen|5"});
+}
+
+void TestApiWrites::refusalsNameTheField_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("field");
+    const QString node = QStringLiteral("/api/node?db=alpha");
+    const QString edge = QStringLiteral("/api/edge?db=alpha");
+    const QString update = QStringLiteral("/api/node?db=alpha&id=A");
+    QTest::newRow("label a number") << QByteArray("POST") << node << QByteArray(R"({"label":12})") << "label";
+    QTest::newRow("type null") << QByteArray("POST") << node << QByteArray(R"({"label":"x","type":null})") << "type";
+    QTest::newRow("relation label a number") << QByteArray("POST") << edge << QByteArray(R"({"src":"A","dst":"B","label":12})") << "label";
+    QTest::newRow("relation type an array") << QByteArray("POST") << edge << QByteArray(R"({"src":"A","dst":"B","type":["x"]})") << "type";
+    QTest::newRow("size too large") << QByteArray("POST") << node << QByteArray(R"({"size":1e308})") << "size";
+    QTest::newRow("size below zero") << QByteArray("POST") << node << QByteArray(R"({"size":-5})") << "size";
+    QTest::newRow("size zero") << QByteArray("POST") << node << QByteArray(R"({"size":0})") << "size";
+    QTest::newRow("size a text") << QByteArray("POST") << node << QByteArray(R"({"size":"2"})") << "size";
+    QTest::newRow("position far away") << QByteArray("POST") << node << QByteArray(R"({"pos":{"x":1e308}})") << "pos.x";
+    QTest::newRow("position beyond the limit") << QByteArray("POST") << node << QByteArray(R"({"pos":{"y":-10000001}})") << "pos.y";
+    QTest::newRow("update: size below zero") << QByteArray("PUT") << update << QByteArray(R"({"label":"x","size":-5})") << "size";
+    QTest::newRow("update: position far away") << QByteArray("PUT") << update << QByteArray(R"({"pos":{"x":1e308}})") << "pos.x";
+    QTest::newRow("update: offset a text") << QByteArray("PUT") << update << QByteArray(R"({"groupOffset":{"y":"3"}})") << "groupOffset.y";
+}
+
+// A value the project could keep but the canvas could not show, or of the wrong type where the
+// record needs a text, is refused with the field's name; nothing is written.
+void TestApiWrites::refusalsNameTheField()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QString, target);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, field);
+    ApiTestServer api(twoNodes());
+    const QStringList before = graphRows(api.dbPath);
+    const HttpReply reply = api.call(method, target, api.writeKey, body);
+    QCOMPARE(reply.status, 400);
+    QCOMPARE(reply.contentType, QByteArray("application/json; charset=utf-8"));
+    const QString message = reply.json().value(QStringLiteral("error")).toString();
+    QVERIFY2(message.startsWith(QStringLiteral("« %1 » refusé : ").arg(field)), qPrintable(message));
+    QCOMPARE(graphRows(api.dbPath), before);
 }
 
 KALVIO_TEST(TestApiWrites)

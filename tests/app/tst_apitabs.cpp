@@ -60,6 +60,8 @@ private slots:
     void writesReachTheTabAndSurviveItsSave();
     void aChangeWhoseRecordIsGoneIsReported();
     void changesWaitForModalDialogsAndComponentRuns();
+    void apiWritesLeaveTheSavedStateAlone();
+    void saveDuringARunKeepsTheApiChange();
 };
 
 void TestApiTabs::writesReachTheTabAndSurviveItsSave()
@@ -154,6 +156,67 @@ void TestApiTabs::changesWaitForModalDialogsAndComponentRuns()
     delete run;
     QTRY_COMPARE(graph.nodes[QStringLiteral("B")].label, QStringLiteral("après"));
     QCOMPARE(graph.nodes[QStringLiteral("B")].type, QStringLiteral("IP"));
+}
+
+// The project holds what the API wrote: a saved tab stays saved and closes without a question;
+// a tab with changes of its own still has them to save.
+void TestApiTabs::apiWritesLeaveTheSavedStateAlone()
+{
+    ServedTab s;
+    TabContext *tab = s.tab();
+    QVERIFY(!MainWindow::hasUnsavedChanges(tab));
+    QCOMPARE(s.call("PUT", QStringLiteral("/api/node?db=alpha&id=A"), R"({"label":"par l’API"})").status, 200);
+    QVERIFY(!s.created("POST", QStringLiteral("/api/node?db=alpha"), R"({"label":"nouveau"})").isEmpty());
+    QTRY_COMPARE(tab->graph.nodes.size(), 3);
+    QCOMPARE(tab->graph.nodes[QStringLiteral("A")].label, QStringLiteral("par l’API"));
+    QVERIFY(!MainWindow::hasUnsavedChanges(tab));
+
+    s.window.cloneNode(tab, makeNode(QStringLiteral("U"), QPointF(0, 200)));
+    QVERIFY(MainWindow::hasUnsavedChanges(tab));
+    QCOMPARE(s.call("PUT", QStringLiteral("/api/node?db=alpha&id=B"), R"({"label":"aussi"})").status, 200);
+    QTRY_COMPARE(tab->graph.nodes[QStringLiteral("B")].label, QStringLiteral("aussi"));
+    QVERIFY(MainWindow::hasUnsavedChanges(tab));
+
+    // Saved, then written again through the API: the window closes without asking.
+    s.window.saveProject();
+    QCOMPARE(s.call("PUT", QStringLiteral("/api/node?db=alpha&id=B"), R"({"label":"encore"})").status, 200);
+    QTRY_COMPARE(tab->graph.nodes[QStringLiteral("B")].label, QStringLiteral("encore"));
+    s.answers.boxTitles.clear();
+    QVERIFY(s.window.close());
+    QVERIFY(s.answers.boxTitles.isEmpty());
+}
+
+// While a component run holds the tab's graph, a change of the API waits; a save then would
+// write the tab's older record over it: it is refused until the run ends.
+void TestApiTabs::saveDuringARunKeepsTheApiChange()
+{
+    ServedTab s;
+    Graph &graph = s.tab()->graph;
+    graph.nodes[QStringLiteral("A")].label = QStringLiteral("du tab");
+    s.window.markTabChanged(s.tab());
+    auto *run = new ComponentUtils::ComponentProgressDialog(QStringLiteral("run"), false, false, &s.window);
+    run->holdGraph(&graph);
+    QCOMPARE(s.call("PUT", QStringLiteral("/api/node?db=alpha&id=B"), R"({"label":"pendant le run"})").status, 200);
+
+    s.answers.boxTitles.clear();
+    s.window.saveProject();
+    QCOMPARE(s.answers.boxTitles, QStringList{QStringLiteral("Sauvegarde")});
+    QVERIFY(s.answers.boxTexts.last().startsWith(QStringLiteral("Des modifications reçues par l’API attendent")));
+    auto labelOnDisk = [&s](const char *id) {
+        return s.call("GET", QStringLiteral("/api/node?db=alpha&fields=label&id=") + QLatin1String(id))
+            .json().value(QStringLiteral("node")).toObject().value(QStringLiteral("label")).toString();
+    };
+    QCOMPARE(labelOnDisk("B"), QStringLiteral("pendant le run"));
+    QCOMPARE(labelOnDisk("A"), QStringLiteral("A"));
+    QVERIFY(MainWindow::hasUnsavedChanges(s.tab()));
+
+    // The run over, the change is in the tab, and the save keeps both.
+    delete run;
+    QTRY_COMPARE(graph.nodes[QStringLiteral("B")].label, QStringLiteral("pendant le run"));
+    s.window.saveProject();
+    QCOMPARE(labelOnDisk("B"), QStringLiteral("pendant le run"));
+    QCOMPARE(labelOnDisk("A"), QStringLiteral("du tab"));
+    QVERIFY(!MainWindow::hasUnsavedChanges(s.tab()));
 }
 
 KALVIO_TEST(TestApiTabs)

@@ -111,6 +111,7 @@ void TestNodeCommands::createAtTheVisibleCentre()
     QCOMPARE(f.tab->graph.nodes.size(), 4);
     const Node created = f.tab->graph.nodes.value(offered.id);
     QCOMPARE(created.label, QStringLiteral("Alpha"));
+    QCOMPARE(created.type, QStringLiteral("défaut"));
     QCOMPARE(created.pos, centre);
     QCOMPARE(selectedNodeIds(f.scene()), QStringList{offered.id});
     QCOMPARE(f.status(), QStringLiteral("Nœud %1 créé").arg(offered.id));

@@ -150,6 +150,7 @@ void TestRelationCommands::createFromTheFirstOrLastPicked()
     for (const Edge &e : f.tab->graph.edges) {
         QVERIFY(!e.id.isEmpty());
         QCOMPARE(e.label, QStringLiteral("contacte"));
+        QCOMPARE(e.type, QStringLiteral("défaut"));
         QCOMPARE(e.color, QColor(QStringLiteral("#ff0000")));
         QCOMPARE(e.width, 1.0);
         QVERIFY(f.scene()->edgeItem(e.id));

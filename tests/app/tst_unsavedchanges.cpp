@@ -1,5 +1,6 @@
 #include "projectfixtures.h"
 
+#include "common/graphcompare.h"
 #include "common/projectstorefixture.h"
 #include "common/testfiles.h"
 #include "common/testregistry.h"
@@ -104,6 +105,8 @@ private slots:
     void changesThatCount();
     void unchangedTabsCloseWithoutQuestion_data();
     void unchangedTabsCloseWithoutQuestion();
+    void confirmingAnUnchangedEditorChangesNothing_data();
+    void confirmingAnUnchangedEditorChangesNothing();
     void savingATabWithoutProject();
     void quittingAsksForEachChangedTab();
 };
@@ -331,6 +334,80 @@ void TestUnsavedChanges::unchangedTabsCloseWithoutQuestion()
     QVERIFY(!w.tabs().contains(tab));
     QVERIFY(w.close());
     QVERIFY(answers.boxTitles.isEmpty());
+}
+
+void TestUnsavedChanges::confirmingAnUnchangedEditorChangesNothing_data()
+{
+    QTest::addColumn<QString>("opener");
+    for (const char *opener : {"node from the menu", "node on the canvas", "node in its list", "relation from the menu",
+                               "relation on the canvas", "relation in its list"})
+        QTest::newRow(opener) << QString::fromLatin1(opener);
+}
+
+// OK in an editor left as it opened is no change, also for records the editor shows with
+// defaults (a relation without colour or type, as a STIX sighting is; a node of no type and a
+// size between the offered ones): the tab stays as saved.
+void TestUnsavedChanges::confirmingAnUnchangedEditorChangesNothing()
+{
+    QFETCH(QString, opener);
+    QTemporaryDir dir;
+    MainWindow w;
+    TabContext *tab = w.currentTab();
+    tab->graph = twoNodeCaseGraph();
+    Edge &e = tab->graph.edges[QStringLiteral("e")];
+    e.color = QColor();
+    e.type.clear();
+    e.width = 0.3;
+    Node &a = tab->graph.nodes[QStringLiteral("A")];
+    a.type.clear();
+    a.size = 1.5;
+    a.validity.start = QDateTime(QDate(2024, 6, 1), QTime(10, 0), Qt::UTC);
+    w.connectSceneItems(tab);
+    saveAs(w, dir.filePath(QStringLiteral("Case1.db")));
+    const Graph saved = tab->graph;
+    QVERIFY(!MainWindow::hasUnsavedChanges(tab));
+
+    int editors = 0;
+    ProjectAnswers answers;
+    answers.next = [&editors](QDialog *d) {
+        ++editors;
+        pressButton(d, QDialogButtonBox::Ok);
+        return d->result();
+    };
+    const QPointF nodeAt = tab->scene->nodeItem(QStringLiteral("A"))->scenePos();
+    const QPointF edgeAt = tab->scene->edgeItem(QStringLiteral("e"))->boundingRect().center();
+    auto doubleClickRow = [](QDialog *list, const QString &id) {
+        auto *table = list->findChild<QTableWidget *>();
+        for (int row = 0; row < table->rowCount(); ++row) {
+            for (int column = 0; column < table->columnCount(); ++column) {
+                if (table->item(row, column) && table->item(row, column)->text() == id) {
+                    emit table->cellDoubleClicked(row, column);
+                    return;
+                }
+            }
+        }
+    };
+    if (opener == QLatin1String("node from the menu")) {
+        tab->scene->nodeItem(QStringLiteral("A"))->setSelected(true);
+        w.editSelectedNode();
+    } else if (opener == QLatin1String("node on the canvas")) {
+        sendSceneMouse(*tab->scene, QEvent::GraphicsSceneMouseDoubleClick, nodeAt);
+    } else if (opener == QLatin1String("node in its list")) {
+        doubleClickRow(w.openNodesList(tab), QStringLiteral("A"));
+    } else if (opener == QLatin1String("relation from the menu")) {
+        tab->scene->edgeItem(QStringLiteral("e"))->setSelected(true);
+        w.editSelectedEdge();
+    } else if (opener == QLatin1String("relation on the canvas")) {
+        sendSceneMouse(*tab->scene, QEvent::GraphicsSceneMouseDoubleClick,
+                       tab->scene->edgeItem(QStringLiteral("e"))->mapToScene(edgeAt));
+    } else {
+        doubleClickRow(w.openEdgesList(tab), QStringLiteral("e"));
+    }
+    QCOMPARE(editors, 1);
+    QCoreApplication::processEvents(); // a relation's edit is stored through a queued call
+    const QString diff = kalviotest::graphDifference(saved, tab->graph);
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    QVERIFY(!MainWindow::hasUnsavedChanges(tab));
 }
 
 void TestUnsavedChanges::savingATabWithoutProject()

@@ -1,9 +1,11 @@
 #include "common/dialoganswers.h"
 #include "common/graphcompare.h"
+#include "common/scopedtimezone.h"
 #include "common/testregistry.h"
 
 #include "editing/edgeeditdialog.h"
 #include "model/graph.h"
+#include "model/sqlvalues.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -47,143 +49,170 @@ class TestEdgeEditDialog : public QObject
     Q_OBJECT
 
 private slots:
-    // Opening a relation and pressing OK at once: what comes back.
-    void roundTrip_data()
+    // OK on a form left as it opened gives the relation back as it came, whatever the form could
+    // not show as it is (no colour, an empty type, a width outside the box, row ids, dates in
+    // UTC): nothing for the opener to store.
+    void untouchedFormChangesNothing_data()
     {
         QTest::addColumn<Edge>("input");
-        QTest::addColumn<Edge>("expected");
 
+        QTest::newRow("plain relation") << baseEdge();
         Edge in = baseEdge();
-        Edge out = in;
-        out.type = QStringLiteral("résout");
-        QTest::newRow("plain relation unchanged") << in << out;
-
-        in = baseEdge();
         in.color = QColor();
-        out = in;
-        out.color = QColor(QStringLiteral("#55ff7f"));
-        QTest::newRow("no colour stores the fallback") << in << out;
-
-        in = baseEdge();
-        in.color = QColor();
+        QTest::newRow("no colour") << in;
         in.attrMap.insert(QStringLiteral("color"), QStringLiteral("orange"));
-        out = in;
-        out.attrMap.clear();
-        out.color = QColor(QStringLiteral("orange"));
-        QTest::newRow("colour taken from the map") << in << out;
-
-        in = baseEdge();
-        in.color = QColor();
-        in.attrMap.insert(QStringLiteral("color"), QStringLiteral("pas une couleur"));
-        out = in;
-        out.attrMap.clear();
-        out.color = QColor(QStringLiteral("#55ff7f"));
-        QTest::newRow("invalid map colour falls back") << in << out;
-
-        const QList<QPair<double, double>> widths{{20.0, 12.0}, {0.3, 0.5}, {0.0, 1.8}, {-1.0, 1.8}, {2.26, 2.3}};
-        for (const auto &w : widths) {
+        QTest::newRow("colour only in the map") << in;
+        for (double width : {20.0, 0.3, 0.0, 2.26}) {
             in = baseEdge();
-            in.width = w.first;
-            out = in;
-            out.width = w.second;
-            QTest::addRow("width %g", w.first) << in << out;
+            in.width = width;
+            QTest::addRow("width %g", width) << in;
         }
-        in = baseEdge();
-        in.width = 0;
-        in.attrMap.insert(QStringLiteral("width"), QStringLiteral("3.5"));
-        out = in;
-        out.attrMap.clear();
-        out.width = 3.5;
-        QTest::newRow("width from the map") << in << out;
-
-        const QList<QPair<int, EdgeDirection>> directions{
-            {0, EdgeDirection::Directed}, {1, EdgeDirection::DirectedInverse},
-            {2, EdgeDirection::Undirected}, {3, EdgeDirection::None}, {7, EdgeDirection::None}};
-        for (const auto &d : directions) {
+        for (int direction : {1, 2, 3, 7}) {
             in = baseEdge();
-            in.direction = EdgeDirection(d.first);
-            out = in;
-            out.direction = d.second;
-            QTest::addRow("direction %d", d.first) << in << out;
+            in.direction = EdgeDirection(direction);
+            QTest::addRow("direction %d", direction) << in;
         }
-
-        for (const QString &t : {QString(), QStringLiteral("   ")}) {
+        for (const QString &t : {QString(), QStringLiteral("   "), QStringLiteral("  dns ")}) {
             in = baseEdge();
             in.type = t;
-            out = in;
-            out.type = QStringLiteral("défaut");
-            QTest::addRow("type '%s'", qPrintable(t)) << in << out;
+            QTest::addRow("type '%s'", qPrintable(t)) << in;
         }
-        in = baseEdge();
-        in.type = QStringLiteral("  dns ");
-        out = in;
-        out.type = QStringLiteral("dns");
-        QTest::newRow("type trimmed") << in << out;
-
         in = baseEdge();
         in.label = QStringLiteral("  à voir ");
         in.description = QStringLiteral("\n texte \n");
         in.showLabel = false;
         in.hypothesis = true;
         in.visible = false;
-        out = in;
-        out.label = QStringLiteral("à voir");
-        out.description = QStringLiteral("texte");
-        QTest::newRow("texts trimmed, flags kept") << in << out;
-
+        QTest::newRow("texts with blanks, flags") << in;
         in = baseEdge();
-        in.attrs = {edgeAttr("a1", "port", "443"), edgeAttr("a2", "proto", " tcp ")};
-        in.attrMap = {{QStringLiteral("port"), QStringLiteral("443")},
-                      {QStringLiteral("proto"), QStringLiteral(" tcp ")}};
-        out = in;
-        out.attrs = {edgeAttr("", "port", "443"), edgeAttr("", "proto", " tcp ")};
-        QTest::newRow("attribute ids dropped, values untrimmed") << in << out;
-
+        in.attrs = {edgeAttr("a1", "port", "443"), edgeAttr("a2", "proto", " tcp "), edgeAttr("a3", "port", "443"),
+                    edgeAttr("a4", "width", "4")};
+        in.attrMap = {{QStringLiteral("port"), QStringLiteral("443")}, {QStringLiteral("stix_id"), QStringLiteral("r--1")}};
+        QTest::newRow("attribute rows with ids, repeated and hidden") << in;
         in = baseEdge();
-        in.attrMap = {{QStringLiteral("b"), 2}, {QStringLiteral("a"), QStringLiteral("x")},
-                      {QStringLiteral("color"), QStringLiteral("red")}};
-        out = in;
-        out.attrs = {edgeAttr("", "a", "x"), edgeAttr("", "b", "2")};
-        out.attrMap = {{QStringLiteral("a"), QStringLiteral("x")}, {QStringLiteral("b"), QStringLiteral("2")}};
-        QTest::newRow("rows from the map when the list is empty") << in << out;
-
-        // Map entries the list does not name are not shown, and must survive.
+        in.attrMap = {{QStringLiteral("b"), 2}, {QStringLiteral("a"), QStringLiteral("x")}};
+        QTest::newRow("attributes in the map only") << in;
         in = baseEdge();
-        in.attrs = {edgeAttr("a1", "port", "443")};
-        in.attrMap = {{QStringLiteral("port"), QStringLiteral("443")},
-                      {QStringLiteral("stix_id"), QStringLiteral("relationship--1")},
-                      {QStringLiteral("score"), 7},
-                      {QStringLiteral("width"), 4}};
+        in.validity.start = QDateTime(QDate(2024, 3, 1), QTime(10, 0, 0), Qt::UTC);
+        in.validity.end = QDateTime(QDate(2024, 2, 1), QTime(8, 30, 15, 250), Qt::UTC).toOffsetFromUtc(3600);
+        QTest::newRow("validity in its zones, end before start") << in;
+    }
+
+    void untouchedFormChangesNothing()
+    {
+        QFETCH(Edge, input);
+        Graph g;
+        g.edges.insert(input.id, input);
+        for (Graph *graph : {static_cast<Graph *>(nullptr), &g}) {
+            EdgeEditDialog dlg(input, ids, labels, nullptr);
+            if (graph)
+                dlg.setGraph(graph);
+            pressButton(&dlg, QDialogButtonBox::Ok);
+            QCOMPARE(dlg.result(), int(QDialog::Accepted));
+            const QString diff = kalviotest::edgeDifference(input, dlg.edge);
+            QVERIFY2(diff.isEmpty(), qPrintable(diff));
+            QVERIFY(!dlg.hasChanges());
+        }
+    }
+
+    // What the analyst changed comes back, defaults included: only into those fields.
+    void touchedFieldsComeBack_data()
+    {
+        QTest::addColumn<Edge>("input");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<Edge>("expected");
+
+        Edge in = baseEdge();
+        in.type = QString();
+        in.color = QColor();
+        Edge out = in;
+        out.label = QStringLiteral("vu");
+        QTest::newRow("label: colour and type stay unset") << in << "label" << out;
+        out = baseEdge();
+        out.type = QStringLiteral("défaut");
+        QTest::newRow("type emptied: défaut") << baseEdge() << "type" << out;
         out = in;
-        out.attrs = {edgeAttr("", "port", "443")};
-        out.attrMap = {{QStringLiteral("port"), QStringLiteral("443")},
-                       {QStringLiteral("stix_id"), QStringLiteral("relationship--1")},
-                       {QStringLiteral("score"), 7}};
-        QTest::newRow("unlisted map entries survive") << in << out;
+        out.color = QColor(QStringLiteral("#abcdef"));
+        QTest::newRow("colour chosen") << in << "colour" << out;
+        in = baseEdge();
+        in.width = 20;
+        out = in;
+        out.width = 4;
+        QTest::newRow("width") << in << "width" << out;
 
         in = baseEdge();
         in.attrs = {edgeAttr("a", "k", "1"), edgeAttr("b", "k", "2"), edgeAttr("c", "k", "1"), edgeAttr("d", "color", "red")};
+        in.attrMap = {{QStringLiteral("k"), QStringLiteral("1")}, {QStringLiteral("color"), QStringLiteral("red")}};
         out = in;
-        out.attrs = {edgeAttr("", "k", "1"), edgeAttr("", "k", "2")};
-        out.attrMap = {{QStringLiteral("k"), QStringLiteral("1")}};
-        QTest::newRow("same key twice, exact pair once") << in << out;
+        out.attrs = {edgeAttr("", "k", "1"), edgeAttr("", "k", "2"), edgeAttr("", "n", "v")};
+        out.attrMap = {{QStringLiteral("k"), QStringLiteral("1")}, {QStringLiteral("n"), QStringLiteral("v")}};
+        QTest::newRow("attributes rewritten: same pair once, first of a key in the map") << in << "attribute" << out;
 
+        // The rows the table hides go with a rewrite; the fields keep what the form showed.
         in = baseEdge();
-        in.validity.start = QDateTime(QDate(2024, 3, 1), QTime(10, 0, 0));
-        in.validity.end = QDateTime(QDate(2024, 2, 1), QTime(9, 30, 15));
+        in.color = QColor();
+        in.width = 0;
+        in.attrMap = {{QStringLiteral("width"), QStringLiteral("3.5")}, {QStringLiteral("color"), QStringLiteral("orange")},
+                      {QStringLiteral("stix_id"), QStringLiteral("r--1")}};
         out = in;
-        QTest::newRow("validity kept, end before start too") << in << out;
+        out.width = 3.5;
+        out.color = QColor(QStringLiteral("orange"));
+        out.attrs = {edgeAttr("", "stix_id", "r--1"), edgeAttr("", "n", "v")};
+        out.attrMap = {{QStringLiteral("n"), QStringLiteral("v")}, {QStringLiteral("stix_id"), QStringLiteral("r--1")}};
+        QTest::newRow("attributes rewritten: colour and width into their fields") << in << "attribute" << out;
     }
 
-    void roundTrip()
+    void touchedFieldsComeBack()
     {
         QFETCH(Edge, input);
+        QFETCH(QString, change);
         QFETCH(Edge, expected);
+        DialogAnswers answers;
+        answers.colorAnswer = QColor(QStringLiteral("#abcdef"));
         EdgeEditDialog dlg(input, ids, labels, nullptr);
+        if (change == QLatin1String("label")) {
+            namedChild<QLineEdit>(&dlg, "labelEdit")->setText(QStringLiteral(" vu "));
+        } else if (change == QLatin1String("type")) {
+            namedChild<QComboBox>(&dlg, "typeCombo")->setCurrentText(QStringLiteral("  "));
+        } else if (change == QLatin1String("colour")) {
+            namedChild<QPushButton>(&dlg, "colorButton")->click();
+        } else if (change == QLatin1String("width")) {
+            namedChild<QDoubleSpinBox>(&dlg, "widthSpin")->setValue(4.0);
+        } else {
+            auto *table = namedChild<QTableWidget>(&dlg, "attrTable");
+            namedChild<QPushButton>(&dlg, "addAttrButton")->click();
+            qobject_cast<QComboBox *>(table->cellWidget(table->rowCount() - 1, 0))->setCurrentText(QStringLiteral("n"));
+            table->item(table->rowCount() - 1, 1)->setText(QStringLiteral("v"));
+        }
         pressButton(&dlg, QDialogButtonBox::Ok);
-        QCOMPARE(dlg.result(), int(QDialog::Accepted));
         const QString diff = kalviotest::edgeDifference(expected, dlg.edge);
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        QVERIFY(dlg.hasChanges());
+    }
+
+    // As in the node editor: the instant shown in local time is stored in the bound's zone.
+    void validityKeepsItsInstantInEveryZone_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::newRow("UTC") << QByteArray("UTC0");
+        QTest::newRow("Paris, summer time") << QByteArray(ScopedTimeZone::kParis);
+    }
+
+    void validityKeepsItsInstantInEveryZone()
+    {
+        QFETCH(QByteArray, zone);
+        const ScopedTimeZone inZone(zone.constData());
+        Edge e = baseEdge();
+        e.validity.start = QDateTime(QDate(2024, 6, 1), QTime(10, 0), Qt::UTC);
+        e.validity.end = QDateTime(QDate(2024, 6, 30), QTime(10, 0), Qt::UTC).toOffsetFromUtc(3 * 3600);
+        EdgeEditDialog dlg(e, ids, labels, nullptr);
+        auto *startEdit = namedChild<QDateTimeEdit>(&dlg, "startEdit");
+        auto *endEdit = namedChild<QDateTimeEdit>(&dlg, "endEdit");
+        startEdit->setDateTime(startEdit->dateTime().addSecs(-3600));
+        endEdit->setDateTime(endEdit->dateTime().addSecs(3600));
+        pressButton(&dlg, QDialogButtonBox::Ok);
+        QCOMPARE(dateToIsoText(dlg.edge.validity.start), QStringLiteral("2024-06-01T09:00:00Z"));
+        QCOMPARE(dateToIsoText(dlg.edge.validity.end), QStringLiteral("2024-06-30T14:00:00+03:00"));
     }
 
     void formShowsTheRelation()
@@ -299,9 +328,10 @@ private slots:
             << QStringList{} << QStringList{} << "" << "" << QStringList{} << "" << "";
         QTest::newRow("no nodes, ends still kept")
             << QStringList{} << QStringList{} << "x" << "y" << QStringList{"x", "y"} << "x" << "y";
-        QTest::newRow("empty source takes the first node")
+        // Shown on the first node, but not chosen: left alone, the end is not changed.
+        QTest::newRow("empty source left alone")
             << QStringList{"a", "b"} << QStringList{"A", "B"} << "" << "b"
-            << QStringList{"A", "B"} << "a" << "b";
+            << QStringList{"A", "B"} << "" << "b";
     }
 
     void ends()

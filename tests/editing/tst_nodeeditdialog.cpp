@@ -1,10 +1,12 @@
 #include "common/dialoganswers.h"
 #include "common/graphcompare.h"
+#include "common/scopedtimezone.h"
 #include "common/testregistry.h"
 
 #include "editing/mediaeditdialog.h"
 #include "editing/nodeeditdialog.h"
 #include "model/graph.h"
+#include "model/sqlvalues.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -150,11 +152,12 @@ private slots:
         QVERIFY(textOf() != before);
     }
 
-    // Opening a node and pressing OK at once (no graph given).
-    void roundTrip_data()
+    // OK on a form left as it opened gives the node back as it came, whatever the form could
+    // not show as it is (an empty type, a size between the items, a lone coordinate, a blank
+    // link, row ids, dates in their zone): nothing for the opener to store.
+    void untouchedFormChangesNothing_data()
     {
         QTest::addColumn<Node>("input");
-        QTest::addColumn<Node>("expected");
 
         Node in = baseNode();
         in.isGroup = true;
@@ -166,104 +169,187 @@ private slots:
         in.anchored = true;
         in.showLabel = false;
         in.hypothesis = true;
-        QTest::newRow("untouched fields pass through") << in << in;
-
+        QTest::newRow("fields the form does not show") << in;
         in = baseNode();
         in.label = QStringLiteral("  Alpha  ");
         in.description = QStringLiteral("  texte\n");
         in.mediaPath = QStringLiteral(" /img/a.png ");
-        Node out = in;
-        out.label = QStringLiteral("Alpha");
-        out.description = QStringLiteral("texte");
-        out.mediaPath = QStringLiteral("/img/a.png");
-        QTest::newRow("texts trimmed") << in << out;
-
+        QTest::newRow("texts with blanks") << in;
         for (const QString &t : {QString(), QStringLiteral("  ")}) {
             in = baseNode();
             in.type = t;
-            out = in;
-            out.type = QStringLiteral("défaut");
-            QTest::addRow("type '%s' becomes défaut", qPrintable(t)) << in << out;
+            QTest::addRow("type '%s'", qPrintable(t)) << in;
         }
-
-        const QList<QPair<double, double>> sizes{{0.25, 0.25}, {1.5, 1.0}, {2.6, 3.0}, {7.0, 5.0},
-                                                 {0.0, 1.0},   {-2.0, 1.0}, {0.3, 0.25}};
-        for (const auto &s : sizes) {
+        for (double size : {1.5, 7.0, 0.0, -2.0}) {
             in = baseNode();
-            in.size = s.first;
-            out = in;
-            out.size = s.second;
-            QTest::addRow("size %g", s.first) << in << out;
+            in.size = size;
+            QTest::addRow("size %g", size) << in;
         }
-
-        for (int s = 0; s <= 6; ++s) {
-            in = baseNode();
-            in.shape = NodeShape(s);
-            out = in;
-            out.shape = s <= 5 ? NodeShape(s) : NodeShape::Circle;
-            QTest::addRow("shape %d", s) << in << out;
-        }
-
+        in = baseNode();
+        in.shape = NodeShape(6);
+        QTest::newRow("shape out of range") << in;
         in = baseNode();
         in.color = QColor();
-        QTest::newRow("invalid colour left alone") << in << in;
-
+        QTest::newRow("no colour") << in;
         in = baseNode();
         in.geoLat = 48.8566;
-        out = in;
-        out.geoLat.reset();
-        QTest::newRow("latitude without longitude dropped") << in << out;
-
+        QTest::newRow("latitude without longitude") << in;
+        in.geoLon = 2.3522;
+        QTest::newRow("coordinates") << in;
         in = baseNode();
-        in.geoLat = -33.868820;
-        in.geoLon = 151.209296;
-        QTest::newRow("coordinates kept") << in << in;
+        in.isInvestigationLink = true;
+        in.investigationPath = QStringLiteral("   ");
+        QTest::newRow("link flag with a blank path") << in;
+        in = baseNode();
+        in.investigationPath = QStringLiteral(" /cases/b.kalvio.db ");
+        QTest::newRow("path without flag") << in;
+        in = baseNode();
+        in.validity.start = QDateTime(QDate(2024, 1, 10), QTime(8, 0, 0), Qt::UTC);
+        in.validity.end = QDateTime(QDate(2024, 1, 1), QTime(0, 0, 0), Qt::UTC).toOffsetFromUtc(-5 * 3600);
+        QTest::newRow("validity in its zones, end before start") << in;
+        in = baseNode();
+        in.attrs = {{"1", " ip ", " 10.0.0.1 "}, {"2", "  ", "x"}, {"3", "ip", "10.0.0.2"}, {"5", "ip", " 10.0.0.1 "}};
+        QTest::newRow("attribute rows with ids, blank and repeated") << in;
+    }
 
+    void untouchedFormChangesNothing()
+    {
+        QFETCH(Node, input);
+        Graph g;
+        g.nodes.insert(input.id, input);
+        for (Graph *graph : {static_cast<Graph *>(nullptr), &g}) {
+            NodeEditDialog dlg(input, nullptr);
+            if (graph)
+                dlg.setGraph(graph);
+            pressButton(&dlg, QDialogButtonBox::Ok);
+            QCOMPARE(dlg.result(), int(QDialog::Accepted));
+            const QString diff = kalviotest::nodeDifference(input, dlg.node);
+            QVERIFY2(diff.isEmpty(), qPrintable(diff));
+            QVERIFY(!dlg.hasChanges());
+        }
+    }
+
+    // Media names that clash would make the project unsavable: they are mended on opening, so
+    // OK then gives back a changed node.
+    void clashingMediaNamesMadeUnique()
+    {
+        Node in = baseNode();
+        in.medias = {editorMedia("report", "/a/report.pdf"), editorMedia("report", "/a/report.docx"),
+                     editorMedia("", "/x"), editorMedia("", "/y"), editorMedia("report (2)", "/b")};
+        Node out = in;
+        out.medias = {editorMedia("report", "/a/report.pdf"), editorMedia("report (2)", "/a/report.docx"),
+                      editorMedia("", "/x"), editorMedia("média (2)", "/y"), editorMedia("report (2) (2)", "/b")};
+        NodeEditDialog dlg(in, nullptr);
+        pressButton(&dlg, QDialogButtonBox::Ok);
+        const QString diff = kalviotest::nodeDifference(out, dlg.node);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        QVERIFY(dlg.hasChanges());
+    }
+
+    // What the analyst changed comes back, defaults included: only into those fields.
+    void touchedFieldsComeBack_data()
+    {
+        QTest::addColumn<Node>("input");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<Node>("expected");
+
+        Node in = baseNode();
+        in.type.clear();
+        in.size = 1.5;
+        in.geoLat = 1.0;
+        Node out = in;
+        out.label = QStringLiteral("Beta");
+        QTest::newRow("label: type, size and coordinate stay") << in << "label" << out;
+        out = in;
+        out.type = QStringLiteral("défaut");
+        in.type = QStringLiteral("IP");
+        QTest::newRow("type emptied: défaut") << in << "type" << out;
+        in = baseNode();
+        in.size = 7;
+        out = in;
+        out.size = 0.25;
+        QTest::newRow("size") << in << "size" << out;
+        in = baseNode();
+        in.geoLat = 1.0;
+        out = in;
+        out.geoLat = 45.5;
+        out.geoLon = 0.0;
+        QTest::newRow("geolocation ticked") << in << "geo" << out;
         in = baseNode();
         in.isInvestigationLink = true;
         in.investigationPath = QStringLiteral("   ");
         out = in;
         out.isInvestigationLink = false;
         out.investigationPath.clear();
-        QTest::newRow("link flag with blank path cleared") << in << out;
-
+        QTest::newRow("link path edited to blanks") << in << "link" << out;
         in = baseNode();
-        in.investigationPath = QStringLiteral(" /cases/b.kalvio.db ");
-        out = in;
-        out.isInvestigationLink = true;
-        out.investigationPath = QStringLiteral("/cases/b.kalvio.db");
-        QTest::newRow("path without flag becomes a link") << in << out;
-
-        in = baseNode();
-        in.validity.start = QDateTime(QDate(2024, 1, 10), QTime(8, 0, 0));
-        in.validity.end = QDateTime(QDate(2024, 1, 1), QTime(0, 0, 0));
-        QTest::newRow("validity kept, end before start too") << in << in;
-
-        in = baseNode();
-        in.attrs = {{"1", " ip ", " 10.0.0.1 "}, {"2", "  ", "x"}, {"3", "ip", "10.0.0.2"},
-                    {"4", "note", ""}, {"5", "ip", " 10.0.0.1 "}};
+        in.attrs = {{"1", " ip ", " 10.0.0.1 "}, {"2", "  ", "x"}, {"3", "ip", "10.0.0.2"}, {"5", "ip", " 10.0.0.1 "}};
         out = in;
         out.attrs = {{"", "ip", " 10.0.0.1 "}, {"", "ip", "10.0.0.2"}, {"", "note", ""}};
-        QTest::newRow("attributes: ids dropped, blank keys dropped, exact pairs once") << in << out;
-
-        in = baseNode();
-        in.medias = {editorMedia("report", "/a/report.pdf"), editorMedia("report", "/a/report.docx"),
-                     editorMedia("", "/x"), editorMedia("", "/y"), editorMedia("report (2)", "/b")};
-        out = in;
-        out.medias = {editorMedia("report", "/a/report.pdf"), editorMedia("report (2)", "/a/report.docx"),
-                      editorMedia("", "/x"), editorMedia("média (2)", "/y"), editorMedia("report (2) (2)", "/b")};
-        QTest::newRow("clashing media names made unique") << in << out;
+        QTest::newRow("attributes rewritten: no ids, no blank keys, exact pairs once") << in << "attribute" << out;
     }
 
-    void roundTrip()
+    void touchedFieldsComeBack()
     {
         QFETCH(Node, input);
+        QFETCH(QString, change);
         QFETCH(Node, expected);
         NodeEditDialog dlg(input, nullptr);
+        if (change == QLatin1String("label")) {
+            namedChild<QLineEdit>(&dlg, "labelEdit")->setText(QStringLiteral(" Beta "));
+        } else if (change == QLatin1String("type")) {
+            namedChild<QComboBox>(&dlg, "typeCombo")->setCurrentText(QStringLiteral("  "));
+        } else if (change == QLatin1String("size")) {
+            namedChild<QComboBox>(&dlg, "sizeCombo")->setCurrentIndex(0);
+        } else if (change == QLatin1String("geo")) {
+            namedChild<QCheckBox>(&dlg, "geoCheck")->setChecked(true);
+            namedChild<QDoubleSpinBox>(&dlg, "latSpin")->setValue(45.5);
+        } else if (change == QLatin1String("link")) {
+            namedChild<QLineEdit>(&dlg, "investigationPathEdit")->setText(QStringLiteral("  "));
+        } else {
+            auto *table = namedChild<QTableWidget>(&dlg, "attrTable");
+            namedChild<QPushButton>(&dlg, "addAttrButton")->click();
+            qobject_cast<QComboBox *>(table->cellWidget(table->rowCount() - 1, 0))->setCurrentText(QStringLiteral("note"));
+        }
         pressButton(&dlg, QDialogButtonBox::Ok);
-        QCOMPARE(dlg.result(), int(QDialog::Accepted));
         const QString diff = kalviotest::nodeDifference(expected, dlg.node);
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        QVERIFY(dlg.hasChanges());
+    }
+
+    // The editor shows local time; what it gives back names the same instant whatever the
+    // machine's zone: a bound left alone as it came, a bound changed in the zone it had.
+    void validityKeepsItsInstantInEveryZone_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<int>("shownHour");
+        QTest::newRow("UTC") << QByteArray("UTC0") << 10;
+        QTest::newRow("Paris, summer time") << QByteArray(ScopedTimeZone::kParis) << 12;
+    }
+
+    void validityKeepsItsInstantInEveryZone()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(int, shownHour);
+        const ScopedTimeZone inZone(zone.constData());
+        Node n = baseNode();
+        n.validity.start = QDateTime(QDate(2024, 6, 1), QTime(10, 0), Qt::UTC);
+        n.validity.end = QDateTime(QDate(2024, 6, 30), QTime(10, 0), Qt::UTC);
+        NodeEditDialog dlg(n, nullptr);
+        auto *startEdit = namedChild<QDateTimeEdit>(&dlg, "startEdit");
+        auto *endEdit = namedChild<QDateTimeEdit>(&dlg, "endEdit");
+        QCOMPARE(startEdit->dateTime().time().hour(), shownHour);
+        namedChild<QLineEdit>(&dlg, "labelEdit")->setText(QStringLiteral("Beta"));
+        endEdit->setDateTime(endEdit->dateTime().addSecs(3600));
+        pressButton(&dlg, QDialogButtonBox::Ok);
+        QCOMPARE(dateToIsoText(dlg.node.validity.start), QStringLiteral("2024-06-01T10:00:00Z"));
+        QCOMPARE(dateToIsoText(dlg.node.validity.end), QStringLiteral("2024-06-30T11:00:00Z"));
+        // A bound ticked anew is stored in UTC too.
+        NodeEditDialog fresh(baseNode(), nullptr);
+        namedChild<QCheckBox>(&fresh, "startCheck")->setChecked(true);
+        namedChild<QDateTimeEdit>(&fresh, "startEdit")->setDateTime(QDateTime(QDate(2024, 6, 1), QTime(shownHour, 0)));
+        pressButton(&fresh, QDialogButtonBox::Ok);
+        QCOMPARE(dateToIsoText(fresh.node.validity.start), QStringLiteral("2024-06-01T10:00:00Z"));
     }
 
     void formShowsTheNode()
@@ -377,8 +463,9 @@ private slots:
         QCOMPARE(QSet<QString>(keys.begin() + 1, keys.end()), QSet<QString>({"Zone", "zone"}));
         QCOMPARE(key->currentText(), QStringLiteral("mien"));
 
+        // "défaut" is shown for the empty type, not chosen: the type stays empty.
         pressButton(&dlg, QDialogButtonBox::Ok);
-        QCOMPARE(dlg.node.type, QStringLiteral("défaut"));
+        QVERIFY(dlg.node.type.isEmpty());
     }
 
     void nullGraphOffersOnlyDefault()

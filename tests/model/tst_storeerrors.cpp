@@ -1,10 +1,13 @@
 #include "common/testregistry.h"
 
+#include "model/projectfiles.h"
 #include "model/sqlprojectstore.h"
 #include "model/storeerrors.h"
 
+#include "common/filesizelimit.h"
 #include "common/testfiles.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -46,6 +49,27 @@ private slots:
         QVERIFY2(explained.startsWith(sentence), qPrintable(explained));
         // The sentence first, the technical detail kept after it.
         QVERIFY(explained.endsWith(QStringLiteral("\n\n") + detail));
+    }
+
+    // A media copied into a project that has no room left says so as SQLite's own full disk does.
+    void mediaCopyOnAFullDisk()
+    {
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("photo.png"));
+        QVERIFY(writeTestFile(source, QByteArray(64 * 1024, 'p')));
+        ProjectFiles files(dir.filePath(QStringLiteral("projet")));
+        QVERIFY(QDir().mkpath(files.projectDir()));
+        QString stored;
+        QString error;
+        bool copied = true;
+        {
+            FileSizeLimit limit(4096);
+            if (!limit.active())
+                QSKIP("no file size limit on this platform");
+            copied = files.store(source, files.projectDir() + QStringLiteral("/nodes/n/medias"), &stored, &error);
+        }
+        QVERIFY(!copied);
+        QVERIFY2(withStoreExplanation(error).startsWith(QStringLiteral("Le disque est plein")), qPrintable(error));
     }
 
     // The store's own text for a file that is no database gets its sentence.
