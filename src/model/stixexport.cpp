@@ -121,16 +121,12 @@ std::optional<QJsonArray> jsonArrayText(const QString &text)
     return doc.array();
 }
 
-// The value of a "stix:" text as the schema types the property (an item of a list when `item`);
-// nothing when it does not fit. A property the schema names without a type holds its JSON type in
-// its text, as a custom property does.
-std::optional<QJsonValue> typedValue(const QString &text, const JsonSchemaSet::Located &where, bool item = false)
+// The value of a "stix:" text as the schema types the property; nothing when it does not fit.
+std::optional<QJsonValue> typedValue(const QString &text, const JsonSchemaSet::Located &where)
 {
     const JsonSchemaSet &schemas = stixSchemas();
     const QString type = schemas.typeOf(where);
     bool ok = false;
-    if (type.isEmpty() && !item)
-        return customPropertyValue(text);
     if (type.isEmpty() || type == QLatin1String("string"))
         return QJsonValue(text);
     if (type == QLatin1String("boolean")) {
@@ -162,7 +158,7 @@ std::optional<QJsonValue> typedValue(const QString &text, const JsonSchemaSet::L
     }
     QJsonArray array;
     for (const QString &part : text.split(QStringLiteral(", "))) {
-        const std::optional<QJsonValue> element = typedValue(part, items, true);
+        const std::optional<QJsonValue> element = typedValue(part, items);
         if (!element)
             return std::nullopt;
         array.append(*element);
@@ -171,13 +167,15 @@ std::optional<QJsonValue> typedValue(const QString &text, const JsonSchemaSet::L
 }
 
 // A "stix:" property under its own name: typed as the object's schema says, else as a custom
-// property; nothing when it goes to Kalvio's leftovers.
-std::optional<QJsonValue> propertyValue(const QString &name, const QVariant &value, const QString &schema)
+// property (as `custom` reads it); nothing when it goes to Kalvio's leftovers.
+std::optional<QJsonValue> propertyValue(const QString &name, const QVariant &value, const QString &schema,
+                                        const CustomTyping &custom)
 {
     const JsonSchemaSet &schemas = stixSchemas();
     const QString text = value.toString();
     const JsonSchemaSet::Located where = schemas.propertySchema(schema, name);
-    if (!where.doc.isEmpty()) {
+    // A property the schema names without a type is read as a custom one.
+    if (!where.doc.isEmpty() && !schemas.typeOf(where).isEmpty()) {
         // A relation attribute held as a boolean goes out as one where the schema wants it.
         const std::optional<QJsonValue> typed =
             value.typeId() == QMetaType::Bool && schemas.typeOf(where) == QLatin1String("boolean")
@@ -187,7 +185,7 @@ std::optional<QJsonValue> propertyValue(const QString &name, const QVariant &val
             return std::nullopt;
         return typed;
     }
-    if (!isPlainPropertyName(name))
+    if (where.doc.isEmpty() && !isPlainPropertyName(name))
         return std::nullopt;
     switch (value.typeId()) {
     case QMetaType::Bool:
@@ -200,8 +198,10 @@ std::optional<QJsonValue> propertyValue(const QString &name, const QVariant &val
         return QJsonValue(value.toDouble());
     default: {
         // The schemas refuse a custom property that is null or an empty list.
-        const QJsonValue read = customPropertyValue(text);
+        const QJsonValue read = custom.value(name, text);
         if (read.isNull() || (read.isArray() && read.toArray().isEmpty()))
+            return std::nullopt;
+        if (!where.doc.isEmpty() && !schemas.propertyAccepts(schema, name, read))
             return std::nullopt;
         return read;
     }
@@ -226,6 +226,8 @@ bool isEmptyNonText(const QString &name, const QVariant &value, const QString &s
 void insertProperties(QJsonObject *obj, const QMap<QString, QVariant> &properties, const QString &schema,
                       const QSet<QString> &reserved, const QSet<QString> &leftover = {}, bool allLeftover = false)
 {
+    const auto list = properties.constFind(kStixPrefix + StixKalvio::jsonValues);
+    const CustomTyping custom = list == properties.cend() ? CustomTyping() : CustomTyping(list->toString());
     QJsonObject leftovers;
     for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
         const QString name = it.key().mid(kStixPrefix.size());
@@ -233,7 +235,7 @@ void insertProperties(QJsonObject *obj, const QMap<QString, QVariant> &propertie
             || isEmptyNonText(name, it.value(), schema))
             continue;
         const std::optional<QJsonValue> written =
-            allLeftover || leftover.contains(name) ? std::nullopt : propertyValue(name, it.value(), schema);
+            allLeftover || leftover.contains(name) ? std::nullopt : propertyValue(name, it.value(), schema, custom);
         if (written)
             obj->insert(name, *written);
         else
@@ -286,6 +288,15 @@ QString boundText(const QDateTime &bound, const QMap<QString, QVariant> &propert
     return isKeptInstantOf(bound, written) ? written : toStixTimestamp(bound);
 }
 
+// Where the bound is only the import's stand-in, the object's own text of that bound, when it has
+// one (at the instant of the stand-in, or kept by an earlier version beside it).
+void insertOwnText(QJsonObject *obj, const QMap<QString, QVariant> &properties, const QString &name)
+{
+    const QString written = textOf(properties, name);
+    if (!name.isEmpty() && parseStixTimestamp(written).isValid())
+        obj->insert(name, written);
+}
+
 // Writes the validity under the type's own names, else under Kalvio's. `properties` hold the
 // object's own texts: "created" and "modified", from which the import may have taken the
 // validity, and the validity properties as they were written.
@@ -293,10 +304,15 @@ void insertValidity(QJsonObject *obj, const ValidityRange &validity, const Valid
                     const QMap<QString, QVariant> &properties)
 {
     std::optional<QDateTime> start = ownBound(validity.start, textOf(properties, QStringLiteral("created")));
+    const bool startStandsIn = !start && validity.start && validity.start->isValid();
+    if (startStandsIn)
+        insertOwnText(obj, properties, names.from);
     // An indicator cannot go without "valid_from": its start is written whatever its origin.
-    if (!start && names.from == QLatin1String("valid_from") && validity.start && validity.start->isValid())
+    if (!start && !obj->contains(names.from) && names.from == QLatin1String("valid_from") && startStandsIn)
         start = *validity.start;
     const std::optional<QDateTime> end = ownBound(validity.end, textOf(properties, QStringLiteral("modified")));
+    if (!end && validity.end && validity.end->isValid())
+        insertOwnText(obj, properties, names.until);
     if (start) {
         if (names.from.isEmpty())
             obj->insert(StixKalvio::validFrom, toStixTimestamp(*start));

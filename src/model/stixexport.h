@@ -49,5 +49,8 @@ inline constexpr QLatin1String properties("x_kalvio_properties");
 // True on objects made in Kalvio: their "created" and "modified" are the export's time, not
 // part of the record.
 inline constexpr QLatin1String exportTimestamps("x_kalvio_timestamps_at_export");
+// Not a property: the attribute "stix:x_kalvio_json" lists the custom properties of the record
+// whose texts are JSON (stixvalues.h).
+inline constexpr QLatin1String jsonValues("x_kalvio_json");
 inline constexpr QLatin1String prefix("x_kalvio_");
 } // namespace StixKalvio

@@ -14,7 +14,7 @@
 #include <QSet>
 
 #include <algorithm>
-#include <initializer_list>
+#include <utility>
 #include <optional>
 
 namespace {
@@ -113,13 +113,16 @@ bool joinsBack(const QJsonArray &items, const QString &itemType)
 // The attribute text of a member. A property the schema types is kept as jsonValueToText writes
 // it (numbers exactly), a list joined by ", " where the schema has the member as a list and the
 // join loses nothing; any other list as its JSON text, which the export writes back as the same
-// array. A property no schema types keeps its JSON type in its text (customPropertyText).
-QString stixMemberText(const QJsonValue &value, const QString &schema, const QString &name)
+// array. A property no schema types is kept by customPropertyText, its name in `json` where its
+// text is JSON.
+QString stixMemberText(const QJsonValue &value, const QString &schema, const QString &name, CustomJsonNames *json)
 {
     const JsonSchemaSet &schemas = stixSchemas();
     const JsonSchemaSet::Located where = schemas.propertySchema(schema, name);
-    if (where.doc.isEmpty() || schemas.typeOf(where).isEmpty())
+    if (where.doc.isEmpty() || schemas.typeOf(where).isEmpty()) {
+        json->add(name, value);
         return customPropertyText(value);
+    }
     if (value.isDouble())
         return exactNumberText(value);
     if (!value.isArray())
@@ -174,11 +177,16 @@ bool boundGivesText(const QJsonValue &value)
     return dt.isValid() && dt.time().msec() == 0 && toStixTimestamp(dt) == value.toString();
 }
 
-// Adds to `reserved` the validity properties of the object that need no attribute of their own.
-void reserveBounds(const QJsonObject &obj, std::initializer_list<const char *> names, QSet<QString> *reserved)
+// Adds to `reserved` the validity bounds `from` and `until` of the object that need no attribute
+// of their own. A bound at the instant of "created" (or "modified") keeps one all the same: the
+// export cannot tell it from the stand-in that the import takes from there.
+void reserveBounds(const QJsonObject &obj, const char *from, const char *until, QSet<QString> *reserved)
 {
-    for (const char *name : names) {
-        if (boundGivesText(obj.value(QLatin1String(name))))
+    const std::pair<const char *, const char *> bounds[] = {{from, "created"}, {until, "modified"}};
+    for (const auto &[name, stamp] : bounds) {
+        const QJsonValue value = obj.value(QLatin1String(name));
+        if (boundGivesText(value)
+            && parseStixTimestamp(value.toString()) != parseStixTimestamp(obj.value(QLatin1String(stamp)).toString()))
             reserved->insert(QLatin1String(name));
     }
 }
@@ -251,7 +259,7 @@ Edge stixObjectToEdge(const QJsonObject &stixObject, const Graph &graph)
     const char *until = sighting ? "last_seen" : "stop_time";
     edge.validity.start = timestampOf(obj, StixKalvio::validFrom, from, "created");
     edge.validity.end = timestampOf(obj, StixKalvio::validUntil, until, nullptr);
-    reserveBounds(obj, {from, until}, &reserved);
+    reserveBounds(obj, from, until, &reserved);
 
     auto add = [&edge](const QString &key, const QString &text) {
         if (!edge.attrMap.contains(key))
@@ -261,8 +269,11 @@ Edge stixObjectToEdge(const QJsonObject &stixObject, const Graph &graph)
     if (obj.contains(QLatin1String("confidence")))
         add(QStringLiteral("stix:confidence"), jsonValueToText(obj.value(QLatin1String("confidence"))));
     const QString schema = typingSchema(obj);
+    CustomJsonNames json;
     for (const QString &name : otherMembers(obj, reserved))
-        add(kStixPrefix + name, stixMemberText(obj.value(name), schema, name));
+        add(kStixPrefix + name, stixMemberText(obj.value(name), schema, name, &json));
+    if (json.needed)
+        add(kStixPrefix + StixKalvio::jsonValues, json.text());
     const QList<Attribute> own = kalvioAttributes(obj);
     for (const Attribute &a : own)
         add(a.key, a.value);
@@ -367,18 +378,22 @@ Node stixObjectToNode(const QJsonObject &stixObject, const Graph &graph)
     // A type with an end of its own (an indicator's "valid_until") that does not give it has no end.
     const bool ownEnd = stixSchemaHasProperty(stixSchemaOfType(node.type), QStringLiteral("valid_until"));
     node.validity.end = timestampOf(obj, StixKalvio::validUntil, "valid_until", ownEnd ? nullptr : "modified");
-    reserveBounds(obj, {"valid_from", "valid_until"}, &reserved);
+    reserveBounds(obj, "valid_from", "valid_until", &reserved);
     styleByType(&node);
 
     const QString schema = typingSchema(obj);
+    CustomJsonNames json;
     for (const char *listName : {"labels", "aliases"}) {
         const QString key = QLatin1String(listName);
         if (!obj.contains(key))
             continue;
-        node.attrs.append(Attribute{newRecordId(), kStixPrefix + key, stixMemberText(obj.value(key), schema, key)});
+        node.attrs.append(Attribute{newRecordId(), kStixPrefix + key, stixMemberText(obj.value(key), schema, key, &json)});
     }
     for (const QString &member : otherMembers(obj, reserved))
-        node.attrs.append(Attribute{QString(), kStixPrefix + member, stixMemberText(obj.value(member), schema, member)});
+        node.attrs.append(
+            Attribute{QString(), kStixPrefix + member, stixMemberText(obj.value(member), schema, member, &json)});
+    if (json.needed)
+        node.attrs.append(Attribute{QString(), kStixPrefix + StixKalvio::jsonValues, json.text()});
     node.attrs += kalvioAttributes(obj);
     return node;
 }

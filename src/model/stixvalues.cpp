@@ -24,22 +24,54 @@ QString compactJson(const QJsonValue &value)
     return QString::fromUtf8(list.mid(1, list.size() - 2));
 }
 
+// The value a text has by its look alone: a boolean, a list or an object in JSON.
+std::optional<QJsonValue> lookedUpValue(const QString &text)
+{
+    if (text == QLatin1String("true") || text == QLatin1String("false"))
+        return QJsonValue(text == QLatin1String("true"));
+    if (!text.startsWith(QLatin1Char('[')) && !text.startsWith(QLatin1Char('{')))
+        return std::nullopt;
+    const std::optional<QJsonValue> value = jsonLiteral(text);
+    if (value && (value->isArray() || value->isObject()))
+        return value;
+    return std::nullopt;
+}
+
 } // namespace
 
 QString customPropertyText(const QJsonValue &value)
 {
-    if (value.isString()) {
-        const QString text = value.toString();
-        return jsonLiteral(text) ? compactJson(value) : text;
-    }
+    if (value.isString())
+        return value.toString();
     if (value.isUndefined())
         return QString();
     return compactJson(value);
 }
 
-QJsonValue customPropertyValue(const QString &text)
+void CustomJsonNames::add(const QString &name, const QJsonValue &value)
 {
-    return jsonLiteral(text).value_or(QJsonValue(text));
+    if (!value.isString()) {
+        names << name;
+        needed = true;
+    } else if (lookedUpValue(value.toString())) {
+        needed = true; // a text that its look would misread
+    }
+}
+
+CustomTyping::CustomTyping(const QString &listText)
+    : listed_(true)
+{
+    for (const QString &name : listText.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        json_.insert(name.trimmed());
+}
+
+QJsonValue CustomTyping::value(const QString &name, const QString &text) const
+{
+    if (!listed_)
+        return lookedUpValue(text).value_or(QJsonValue(text));
+    if (json_.contains(name))
+        return jsonLiteral(text).value_or(QJsonValue(text));
+    return QJsonValue(text);
 }
 
 QString exactNumberText(const QJsonValue &number)

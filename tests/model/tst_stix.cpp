@@ -558,6 +558,49 @@ private slots:
         }
     }
 
+    // A project that the previous version saved after importing the two made bundles opens and
+    // exports: what that version had kept goes out as it came in, and the validity it took from
+    // "created" and "modified" stays out.
+    void previousVersionProjectExports()
+    {
+        const QString folder = dir_.filePath(QStringLiteral("previous"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString db = QDir(folder).filePath(QStringLiteral("previous.kalvio.db"));
+        QVERIFY(QFile::copy(QDir(madeDataDir()).filePath(QStringLiteral("previous-version.kalvio.db")), db));
+        QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
+        Graph g;
+        SqlProjectStore store(db);
+        QString error;
+        QVERIFY2(store.open(&error) && store.loadGraph(g, folder, &error), qPrintable(error));
+        QVERIFY(exportStix(path("previous.json"), g));
+
+        QJsonArray original = bundleObjects(QDir(madeDataDir()).filePath(QStringLiteral("report.json")));
+        for (const QJsonValue &v : bundleObjects(QDir(madeDataDir()).filePath(QStringLiteral("attack-ics.json"))))
+            original.append(v);
+        const QJsonArray written = bundleObjects(path("previous.json"));
+        QCOMPARE(written.size(), original.size());
+        // What that version had lost before it saved: empty texts, the "spec_version" of
+        // observables, timestamps finer than the second or written otherwise than Kalvio does, and
+        // the JSON type of custom numbers and of texts that look like other values.
+        static const QRegularExpression lostBefore(QStringLiteral(
+            "\\.(description|x_mitre_detection|spec_version) lost$|\\.(valid_from|valid_until|start_time|stop_time): "
+            "|\\.x_example_(big|negative|ratio|text_false|text_list): "));
+        QStringList unexpected;
+        for (const QString &difference : bundleDifferences(original, written)) {
+            if (!lostBefore.match(difference).hasMatch())
+                unexpected << difference;
+        }
+        QVERIFY2(unexpected.isEmpty(), firstLines(unexpected).constData());
+        // The validity that version took from "created" and "modified" stays out.
+        for (const QJsonValue &v : written) {
+            for (const char *name : {"x_kalvio_valid_from", "x_kalvio_valid_until", "x_kalvio_properties"})
+                QVERIFY2(!v.toObject().contains(QLatin1String(name)), qPrintable(v[QLatin1String("id")].toString()));
+        }
+        QString skip;
+        const QString problems = oasisProblems({path("previous.json")}, &skip);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    }
+
     // An analyst's work on an imported report comes back from Kalvio's own export: an attribute
     // of their own, a relation label and attribute, validities set in the editors; the report's
     // objects keep their history and gain only Kalvio's "x_" properties.
@@ -857,8 +900,9 @@ private slots:
         QCOMPARE(x1.label, QStringLiteral("x1"));
         QCOMPARE(*x1.validity.start, QDateTime(QDate(2020, 1, 2), QTime(10, 0), Qt::UTC));
         QCOMPARE(x1.validity.start->timeSpec(), Qt::UTC);
-        // labels, aliases, alpha, confidence, nested, valid_from (as written) and zeta
-        QCOMPARE(x1.attrs.size(), 7);
+        // labels, aliases, alpha, confidence, nested, valid_from (as written), zeta, and the list
+        // of the custom values kept as JSON
+        QCOMPARE(x1.attrs.size(), 8);
         QCOMPARE(x1.attrs.at(0).key, QStringLiteral("stix:labels"));
         QCOMPARE(x1.attrs.at(0).value, QStringLiteral("a, b"));
         QVERIFY(!x1.attrs.at(0).id.isEmpty());
@@ -873,6 +917,8 @@ private slots:
         QCOMPARE(x1.attrs.at(5).value, QStringLiteral("2020-01-02T12:00:00+02:00"));
         QCOMPARE(x1.attrs.at(6).key, QStringLiteral("stix:zeta"));
         QCOMPARE(x1.attrs.at(6).value, QStringLiteral("null"));
+        QCOMPARE(x1.attrs.at(7).key, QStringLiteral("stix:x_kalvio_json"));
+        QCOMPARE(x1.attrs.at(7).value, QStringLiteral("alpha, nested, zeta"));
 
         const Node m1 = g.nodes.value(QStringLiteral("m1"));
         QCOMPARE(m1.type, QStringLiteral(" MalWare "));
@@ -1038,8 +1084,7 @@ private slots:
         QCOMPARE(e1.value(QLatin1String("target_ref")), n2.value(QLatin1String("id")));
         QCOMPARE(e1.value(QLatin1String("x_kalvio_source_ref")).toString(), QStringLiteral("n1"));
         QCOMPARE(e1.value(QLatin1String("confidence")), QJsonValue(85.0));
-        // A text that reads as a number goes out as one: the import keeps a custom number so.
-        QCOMPARE(e1.value(QLatin1String("note")), QJsonValue(85));
+        QCOMPARE(e1.value(QLatin1String("note")), QJsonValue(QStringLiteral("85")));
         QCOMPARE(e1.value(QLatin1String("flag")), QJsonValue(true));
         QCOMPARE(e1.value(QLatin1String("x_kalvio_attributes")),
                  QJsonValue(QJsonArray{QJsonObject{{"key", "local"}, {"value", "non"}}}));
