@@ -691,6 +691,21 @@ private slots:
         QTest::newRow("relationship end before start") << relationship << "2017-02-01T00:00:00Z" << "2017-01-01T00:00:00Z"
                                                        << QStringList{"start_time=2017-02-01T00:00:00.000Z",
                                                                       "x_kalvio_valid_until=2017-01-01T00:00:00.000Z"};
+        // A bound the object gives at the very instant of its "created" is its own all the same.
+        QByteArray startsAtCreation = relationship;
+        startsAtCreation.replace(R"("relationship_type")", R"("start_time":"2016-05-12T08:17:27.000Z","relationship_type")");
+        QTest::newRow("relationship starting at its creation")
+            << startsAtCreation << "" << "" << QStringList{"start_time=2016-05-12T08:17:27.000Z"};
+        const QByteArray sighting = R"({"type":"sighting","spec_version":"2.1","id":"sighting--ee20065d-2555-424f-ad9e-0f8fd2e6c236",
+            "created":"2016-05-12T08:17:27.000Z","modified":"2016-05-20T08:17:27.000Z",
+            "sighting_of_ref":"indicator--8e2e2d2b-17d4-4cbf-938f-98ee46b3cd3f","first_seen":"2016-05-13T00:00:00.5Z",
+            "last_seen":"2016-05-14T00:00:00.000Z"})";
+        QTest::newRow("sighting as imported") << sighting << "" << ""
+                                              << QStringList{"first_seen=2016-05-13T00:00:00.5Z",
+                                                             "last_seen=2016-05-14T00:00:00.000Z"};
+        QTest::newRow("sighting period") << sighting << "2017-01-01T00:00:00Z" << "2017-02-01T00:00:00Z"
+                                         << QStringList{"first_seen=2017-01-01T00:00:00.000Z",
+                                                        "last_seen=2017-02-01T00:00:00.000Z"};
     }
 
     void validityGoesOutWhereItWasSaid()
@@ -721,6 +736,102 @@ private slots:
         const ValidityRange &again = back.nodes.isEmpty() ? back.edges.begin()->validity : back.nodes.begin()->validity;
         QCOMPARE(again.start, validity.start);
         QCOMPARE(again.end, validity.end);
+    }
+
+    void validityEnds_data()
+    {
+        QTest::addColumn<QByteArray>("object");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end"); // empty: no end
+        const QByteArray stamps = R"("created":"2020-01-01T00:00:00.000Z","modified":"2020-02-01T00:00:00.000Z")";
+        auto object = [&](const char *members) { return "{" + stamps + "," + QByteArray(members) + "}"; };
+        QTest::newRow("indicator without valid_until")
+            << object(R"("type":"indicator","id":"i1","valid_from":"2020-01-05T00:00:00.000Z")")
+            << "2020-01-05T00:00:00.000Z" << "";
+        QTest::newRow("indicator with valid_until")
+            << object(R"("type":"indicator","id":"i1","valid_from":"2020-01-05T00:00:00Z","valid_until":"2021-01-01T00:00:00Z")")
+            << "2020-01-05T00:00:00.000Z" << "2021-01-01T00:00:00.000Z";
+        QTest::newRow("relationship without times")
+            << object(R"("type":"relationship","id":"r1","relationship_type":"uses")") << "2020-01-01T00:00:00.000Z" << "";
+        QTest::newRow("relationship with stop_time")
+            << object(R"("type":"relationship","id":"r1","stop_time":"2020-03-01T00:00:00Z")") << "2020-01-01T00:00:00.000Z"
+            << "2020-03-01T00:00:00.000Z";
+        QTest::newRow("sighting without last_seen")
+            << object(R"("type":"sighting","id":"s1","first_seen":"2020-01-03T00:00:00Z")") << "2020-01-03T00:00:00.000Z" << "";
+        QTest::newRow("sighting without first_seen")
+            << object(R"("type":"sighting","id":"s1","last_seen":"2020-01-04T00:00:00Z")") << "2020-01-01T00:00:00.000Z"
+            << "2020-01-04T00:00:00.000Z";
+        // Types without an end of their own take "modified".
+        QTest::newRow("malware") << object(R"("type":"malware","id":"m1")") << "2020-01-01T00:00:00.000Z"
+                                 << "2020-02-01T00:00:00.000Z";
+        QTest::newRow("custom object") << object(R"("type":"x-mitre-tactic","id":"x1")") << "2020-01-01T00:00:00.000Z"
+                                       << "2020-02-01T00:00:00.000Z";
+    }
+
+    // An object whose type has its own end of validity and does not give it has no end: it is not
+    // shown as expired since its last edit.
+    void validityEnds()
+    {
+        QFETCH(QByteArray, object);
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        Graph g;
+        QVERIFY(importText(object, &g));
+        const ValidityRange validity = g.nodes.isEmpty() ? g.edges.begin()->validity : g.nodes.begin()->validity;
+        QCOMPARE(toStixTimestamp(validity.start.value_or(QDateTime())), start);
+        QCOMPARE(toStixTimestamp(validity.end.value_or(QDateTime())), end);
+        const QDateTime later(QDate(2020, 6, 1), QTime(0, 0), Qt::UTC);
+        QCOMPARE(validity.overlaps(later, later), end.isEmpty() || parseStixTimestamp(end) >= later);
+    }
+
+    // Custom values keep their JSON type: the analyst reads them as texts ("false", "0.75", a
+    // compact object) and may change them; each goes back out with its type, and a text that looks
+    // like another value stays a text.
+    void customValuesKeepTheirType()
+    {
+        const QByteArray object = R"({"type":"attack-pattern","spec_version":"2.1","id":"attack-pattern--0a3ead4e-6d47-4ccb-854c-a6a4f9d96b22",
+            "created":"2020-05-21T17:43:26.506Z","modified":"2020-05-21T17:43:26.506Z","name":"T0800",
+            "x_mitre_deprecated":false,"x_mitre_version":"1.0","x_score":0.75,"x_rule":{"a":[{"b":null,"c":1e21}]},
+            "x_text":"true","x_gone":null})";
+        Graph g;
+        QVERIFY(importText(object, &g));
+        Node &n = g.nodes.begin().value();
+        QCOMPARE(attrValue(n, QStringLiteral("stix:x_mitre_deprecated")), QStringLiteral("false"));
+        QCOMPARE(attrValue(n, QStringLiteral("stix:x_mitre_version")), QStringLiteral("1.0"));
+        QCOMPARE(attrValue(n, QStringLiteral("stix:x_score")), QStringLiteral("0.75"));
+        QCOMPARE(attrValue(n, QStringLiteral("stix:x_rule")), QStringLiteral("{\"a\":[{\"b\":null,\"c\":1e+21}]}"));
+        QCOMPARE(attrValue(n, QStringLiteral("stix:x_text")), QStringLiteral("true"));
+        QCOMPARE(attrValue(n, QStringLiteral("stix:x_kalvio_json")),
+                 QStringLiteral("x_gone, x_mitre_deprecated, x_rule, x_score"));
+        for (Attribute &a : n.attrs) {
+            if (a.key == QLatin1String("stix:x_mitre_deprecated"))
+                a.value = QStringLiteral("true"); // the analyst marks the technique deprecated
+        }
+
+        const QJsonObject original = QJsonDocument::fromJson(object).object();
+        QJsonObject obj = exportToJson(g).value(QLatin1String("objects")).toArray().at(0).toObject();
+        QCOMPARE(obj.value(QLatin1String("type")).toString(), QStringLiteral("attack-pattern"));
+        QCOMPARE(obj.value(QLatin1String("x_mitre_deprecated")), QJsonValue(true));
+        for (const char *name : {"x_mitre_version", "x_score", "x_rule", "x_text"})
+            QCOMPARE(obj.value(QLatin1String(name)), original.value(QLatin1String(name)));
+        // The schemas refuse a custom property that is null: it rides along in Kalvio's own.
+        QVERIFY(!obj.contains(QLatin1String("x_gone")));
+        QCOMPARE(obj.value(QLatin1String("x_kalvio_properties")).toObject().value(QLatin1String("x_gone")).toString(),
+                 QStringLiteral("null"));
+        QVERIFY(!obj.contains(QLatin1String("x_kalvio_json")));
+
+        // "stix:" attributes of the analyst's own, without the list, are read by their look.
+        Graph mine;
+        mine.nodes.insert(QStringLiteral("n1"), makeStixNode("n1", "IP", "10.0.0.1",
+                                                             {{"x_flag", QStringLiteral("true")},
+                                                              {"x_count", QStringLiteral("3")},
+                                                              {"x_tags", QStringLiteral("[\"a\"]")},
+                                                              {"x_note", QStringLiteral("{pas du JSON")}}));
+        obj = exportToJson(mine).value(QLatin1String("objects")).toArray().at(0).toObject();
+        QCOMPARE(obj.value(QLatin1String("x_flag")), QJsonValue(true));
+        QCOMPARE(obj.value(QLatin1String("x_count")), QJsonValue(QStringLiteral("3")));
+        QCOMPARE(obj.value(QLatin1String("x_tags")), QJsonValue(QJsonArray{QStringLiteral("a")}));
+        QCOMPARE(obj.value(QLatin1String("x_note")), QJsonValue(QStringLiteral("{pas du JSON")));
     }
 
     // A list comes back item for item, also when its items hold ", " or the schema does not know it.
@@ -1254,19 +1365,23 @@ private slots:
         QCOMPARE(secondTimes.size(), 1);
     }
 
-    // The OASIS schemas accept every export: the example bundles imported then exported, and a
-    // graph built in Kalvio.
+    // The OASIS schemas accept every export: the example bundles and the made ones imported then
+    // exported, at once and after a save and reopening of the project, and a graph built in Kalvio.
     void exportsAreValidStix()
     {
         QStringList files;
-        const QDir data(stixDataDir());
-        for (const QString &file : data.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
-            Graph g;
-            QVERIFY(importStix(data.filePath(file), &g));
-            files << path(qPrintable(QStringLiteral("again-") + file));
-            QVERIFY(exportStix(files.last(), g));
+        for (const QString &folder : {stixDataDir(), madeDataDir()}) {
+            const QDir data(folder);
+            for (const QString &file : data.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
+                Graph g;
+                QVERIFY(importStix(data.filePath(file), &g));
+                files << path(qPrintable(QStringLiteral("again-") + file));
+                QVERIFY(exportStix(files.last(), g));
+                files << path(qPrintable(QStringLiteral("reopened-") + file));
+                QVERIFY(exportStix(files.last(), throughProject(g, dir_.filePath(QStringLiteral("valid-") + file))));
+            }
         }
-        QCOMPARE(files.size(), 5);
+        QCOMPARE(files.size(), 2 * (5 + 2));
         files << path("analyst.json");
         QVERIFY(exportStix(files.last(), analystGraph()));
         Graph forms;
