@@ -14,8 +14,8 @@
 #include <QSet>
 
 #include <algorithm>
-#include <utility>
 #include <optional>
+#include <utility>
 
 namespace {
 

@@ -538,6 +538,12 @@ private slots:
         QCOMPARE(written.size(), original.size());
         const QStringList differences = bundleDifferences(original, written);
         QVERIFY2(differences.isEmpty(), firstLines(differences).constData());
+        // Nor does Kalvio add a validity of its own (the stand-ins it took from "created" and
+        // "modified") or set a value aside.
+        for (const QJsonValue &v : written) {
+            for (const char *name : {"x_kalvio_valid_from", "x_kalvio_valid_until", "x_kalvio_properties"})
+                QVERIFY2(!v.toObject().contains(QLatin1String(name)), qPrintable(v[QLatin1String("id")].toString()));
+        }
 
         // Nodes, then relations, each in the order of their ids: the same from one session to the next.
         QStringList order;
