@@ -4,6 +4,7 @@
 #include "recordids.h"
 #include "stiximport.h"
 #include "stixschemas.h"
+#include "stixvalues.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -115,7 +116,7 @@ std::optional<QJsonArray> jsonArrayText(const QString &text)
         return std::nullopt;
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().isEmpty())
+    if (error.error != QJsonParseError::NoError || !doc.isArray())
         return std::nullopt;
     return doc.array();
 }
@@ -134,8 +135,8 @@ std::optional<QJsonValue> typedValue(const QString &text, const JsonSchemaSet::L
         return std::nullopt;
     }
     if (type == QLatin1String("integer")) {
-        const qlonglong number = text.trimmed().toLongLong(&ok);
-        return ok ? std::optional<QJsonValue>(QJsonValue(double(number))) : std::nullopt;
+        const qint64 number = text.trimmed().toLongLong(&ok);
+        return ok ? std::optional<QJsonValue>(QJsonValue(number)) : std::nullopt;
     }
     if (type == QLatin1String("number")) {
         const double number = text.trimmed().toDouble(&ok);
@@ -166,13 +167,15 @@ std::optional<QJsonValue> typedValue(const QString &text, const JsonSchemaSet::L
 }
 
 // A "stix:" property under its own name: typed as the object's schema says, else as a custom
-// property; nothing when it goes to Kalvio's leftovers.
-std::optional<QJsonValue> propertyValue(const QString &name, const QVariant &value, const QString &schema)
+// property (as `custom` reads it); nothing when it goes to Kalvio's leftovers.
+std::optional<QJsonValue> propertyValue(const QString &name, const QVariant &value, const QString &schema,
+                                        const CustomTyping &custom)
 {
     const JsonSchemaSet &schemas = stixSchemas();
     const QString text = value.toString();
     const JsonSchemaSet::Located where = schemas.propertySchema(schema, name);
-    if (!where.doc.isEmpty()) {
+    // A property the schema names without a type is read as a custom one.
+    if (!where.doc.isEmpty() && !schemas.typeOf(where).isEmpty()) {
         // A relation attribute held as a boolean goes out as one where the schema wants it.
         const std::optional<QJsonValue> typed =
             value.typeId() == QMetaType::Bool && schemas.typeOf(where) == QLatin1String("boolean")
@@ -182,10 +185,8 @@ std::optional<QJsonValue> propertyValue(const QString &name, const QVariant &val
             return std::nullopt;
         return typed;
     }
-    if (!isPlainPropertyName(name))
+    if (where.doc.isEmpty() && !isPlainPropertyName(name))
         return std::nullopt;
-    if (const std::optional<QJsonArray> array = jsonArrayText(text))
-        return QJsonValue(*array);
     switch (value.typeId()) {
     case QMetaType::Bool:
         return QJsonValue(value.toBool());
@@ -195,9 +196,28 @@ std::optional<QJsonValue> propertyValue(const QString &name, const QVariant &val
     case QMetaType::ULongLong:
     case QMetaType::Double:
         return QJsonValue(value.toDouble());
-    default:
-        return QJsonValue(text);
+    default: {
+        // The schemas refuse a custom property that is null or an empty list.
+        const QJsonValue read = custom.value(name, text);
+        if (read.isNull() || (read.isArray() && read.toArray().isEmpty()))
+            return std::nullopt;
+        if (!where.doc.isEmpty() && !schemas.propertyAccepts(schema, name, read))
+            return std::nullopt;
+        return read;
     }
+    }
+}
+
+// True for an empty text where the schema wants another type than a text: an analyst's emptied
+// value, which says nothing.
+bool isEmptyNonText(const QString &name, const QVariant &value, const QString &schema)
+{
+    if (!value.toString().isEmpty() || value.typeId() != QMetaType::QString)
+        return false;
+    const JsonSchemaSet &schemas = stixSchemas();
+    const JsonSchemaSet::Located where = schemas.propertySchema(schema, name);
+    const QString type = where.doc.isEmpty() ? QString() : schemas.typeOf(where);
+    return !type.isEmpty() && type != QLatin1String("string");
 }
 
 // Writes the "stix:" properties into `obj`, except the `reserved` names, which the object's
@@ -206,13 +226,16 @@ std::optional<QJsonValue> propertyValue(const QString &name, const QVariant &val
 void insertProperties(QJsonObject *obj, const QMap<QString, QVariant> &properties, const QString &schema,
                       const QSet<QString> &reserved, const QSet<QString> &leftover = {}, bool allLeftover = false)
 {
+    const auto list = properties.constFind(kStixPrefix + StixKalvio::jsonValues);
+    const CustomTyping custom = list == properties.cend() ? CustomTyping() : CustomTyping(list->toString());
     QJsonObject leftovers;
     for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
         const QString name = it.key().mid(kStixPrefix.size());
-        if (reserved.contains(name) || name.startsWith(StixKalvio::prefix) || obj->contains(name))
+        if (reserved.contains(name) || name.startsWith(StixKalvio::prefix) || obj->contains(name)
+            || isEmptyNonText(name, it.value(), schema))
             continue;
         const std::optional<QJsonValue> written =
-            allLeftover || leftover.contains(name) ? std::nullopt : propertyValue(name, it.value(), schema);
+            allLeftover || leftover.contains(name) ? std::nullopt : propertyValue(name, it.value(), schema, custom);
         if (written)
             obj->insert(name, *written);
         else
@@ -234,13 +257,18 @@ void insertKalvioAttributes(QJsonObject *obj, const QList<Attribute> &attrs)
         obj->insert(StixKalvio::attributes, list);
 }
 
+QString textOf(const QMap<QString, QVariant> &properties, const QString &name)
+{
+    return properties.value(kStixPrefix + name).toString();
+}
+
 // A validity bound to write: none when unset or invalid, or when it is what the import took
 // from "created" or "modified" for want of the object's own validity.
 std::optional<QDateTime> ownBound(const std::optional<QDateTime> &bound, const QString &stamp)
 {
     if (!bound || !bound->isValid())
         return std::nullopt;
-    if (!stamp.isEmpty() && parseStixTimestamp(stamp) == *bound)
+    if (isKeptInstantOf(*bound, stamp))
         return std::nullopt;
     return *bound;
 }
@@ -252,23 +280,52 @@ struct ValidityNames
     QString until;
 };
 
-// Writes the validity under the type's own names, else under Kalvio's. `created` and `modified`
-// are the object's own texts, from which the import may have taken the validity.
-void insertValidity(QJsonObject *obj, const ValidityRange &validity, const ValidityNames &names,
-                    const QString &created, const QString &modified)
+// A bound under the type's own name: the object's own text where the bound is still what it
+// said (the record keeps only milliseconds, or seconds once saved), else the bound itself.
+QString boundText(const QDateTime &bound, const QMap<QString, QVariant> &properties, const QString &name)
 {
-    std::optional<QDateTime> start = ownBound(validity.start, created);
+    const QString written = textOf(properties, name);
+    return isKeptInstantOf(bound, written) ? written : toStixTimestamp(bound);
+}
+
+// Where the bound is only the import's stand-in, the object's own text of that bound, when it has
+// one (at the instant of the stand-in, or kept by an earlier version beside it).
+void insertOwnText(QJsonObject *obj, const QMap<QString, QVariant> &properties, const QString &name)
+{
+    const QString written = textOf(properties, name);
+    if (!name.isEmpty() && parseStixTimestamp(written).isValid())
+        obj->insert(name, written);
+}
+
+// Writes the validity under the type's own names, else under Kalvio's. `properties` hold the
+// object's own texts: "created" and "modified", from which the import may have taken the
+// validity, and the validity properties as they were written.
+void insertValidity(QJsonObject *obj, const ValidityRange &validity, const ValidityNames &names,
+                    const QMap<QString, QVariant> &properties)
+{
+    std::optional<QDateTime> start = ownBound(validity.start, textOf(properties, QStringLiteral("created")));
+    const bool startStandsIn = !start && validity.start && validity.start->isValid();
+    if (startStandsIn)
+        insertOwnText(obj, properties, names.from);
     // An indicator cannot go without "valid_from": its start is written whatever its origin.
-    if (!start && names.from == QLatin1String("valid_from") && validity.start && validity.start->isValid())
+    if (!start && !obj->contains(names.from) && names.from == QLatin1String("valid_from") && startStandsIn)
         start = *validity.start;
-    const std::optional<QDateTime> end = ownBound(validity.end, modified);
-    if (start)
-        obj->insert(names.from.isEmpty() ? QString(StixKalvio::validFrom) : names.from, toStixTimestamp(*start));
+    const std::optional<QDateTime> end = ownBound(validity.end, textOf(properties, QStringLiteral("modified")));
+    if (!end && validity.end && validity.end->isValid())
+        insertOwnText(obj, properties, names.until);
+    if (start) {
+        if (names.from.isEmpty())
+            obj->insert(StixKalvio::validFrom, toStixTimestamp(*start));
+        else
+            obj->insert(names.from, boundText(*start, properties, names.from));
+    }
     if (end) {
         // STIX wants an end after its start: any other end stays Kalvio's own.
         const bool ordered = !validity.start || !validity.start->isValid() || *end > *validity.start;
-        const bool own = !names.until.isEmpty() && ordered;
-        obj->insert(own ? names.until : QString(StixKalvio::validUntil), toStixTimestamp(*end));
+        if (!names.until.isEmpty() && ordered)
+            obj->insert(names.until, boundText(*end, properties, names.until));
+        else
+            obj->insert(StixKalvio::validUntil, toStixTimestamp(*end));
     }
 }
 
@@ -281,11 +338,6 @@ QString stampText(const QString &text)
     if (form.match(text).hasMatch())
         return text;
     return toStixTimestamp(parseStixTimestamp(text));
-}
-
-QString textOf(const QMap<QString, QVariant> &properties, const char *name)
-{
-    return properties.value(kStixPrefix + QLatin1String(name)).toString();
 }
 
 // The members every written object starts with.
@@ -343,12 +395,16 @@ public:
     }
 
 private:
-    // The first non-empty value of each "stix:" key, in key order.
+    // The first non-empty value of each "stix:" key, in key order; an empty one where the key has
+    // no other (an empty text of the object).
     static QMap<QString, QVariant> nodeProperties(const Node &node)
     {
         QMap<QString, QVariant> properties;
         for (const Attribute &attr : node.attrs) {
-            if (attr.key.startsWith(kStixPrefix) && !attr.value.isEmpty() && !properties.contains(attr.key))
+            if (!attr.key.startsWith(kStixPrefix))
+                continue;
+            const auto it = properties.constFind(attr.key);
+            if (it == properties.constEnd() || it->toString().isEmpty())
                 properties.insert(attr.key, attr.value);
         }
         return properties;
@@ -357,8 +413,8 @@ private:
     // "created" and "modified": the object's own, else the export's time, said so.
     void insertTimestamps(QJsonObject *obj, const QMap<QString, QVariant> &properties, const QString &schema) const
     {
-        QString created = stampText(textOf(properties, "created"));
-        QString modified = stampText(textOf(properties, "modified"));
+        QString created = stampText(textOf(properties, QStringLiteral("created")));
+        QString modified = stampText(textOf(properties, QStringLiteral("modified")));
         if (created.isEmpty() && modified.isEmpty()) {
             created = modified = now_;
             obj->insert(StixKalvio::exportTimestamps, true);
@@ -429,17 +485,20 @@ private:
             const QString name = own("description");
             obj.insert(name.isEmpty() ? QString(StixKalvio::description) : name, node.description);
         }
-        insertValidity(&obj, node.validity, {own("valid_from"), own("valid_until")}, textOf(properties, "created"),
-                       textOf(properties, "modified"));
+        insertValidity(&obj, node.validity, {own("valid_from"), own("valid_until")}, properties);
 
-        static const QSet<QString> fields{
-            QStringLiteral("type"),       QStringLiteral("id"),         QStringLiteral("spec_version"),
-            QStringLiteral("value"),      QStringLiteral("name"),       QStringLiteral("description"),
-            QStringLiteral("valid_from"), QStringLiteral("valid_until")};
+        // "name", "value" and "description" the record wrote are in the object already; those it
+        // did not write (an empty description, the "name" beside a "value") go out as they came.
+        // An observable's "spec_version" goes out where it came with one.
+        static const QSet<QString> fields{QStringLiteral("type"), QStringLiteral("id"), QStringLiteral("valid_from"),
+                                          QStringLiteral("valid_until")};
         static const QSet<QString> timestamps{QStringLiteral("created"), QStringLiteral("modified")};
         QSet<QString> reserved = fields;
         if (domainObject)
             reserved += timestamps;
+        // A node without label has no name: a "stix:" one does not stand in for it.
+        if (node.label.isEmpty())
+            reserved << QStringLiteral("name") << QStringLiteral("value");
         // Kalvio's custom objects have the form of observables, which the schemas refuse with
         // "created" and "modified".
         insertProperties(&obj, properties, schema, reserved,
@@ -511,14 +570,15 @@ private:
             obj.insert(QLatin1String("description"), edge.description);
         const ValidityNames names = type == QLatin1String("relationship")
                                         ? ValidityNames{QStringLiteral("start_time"), QStringLiteral("stop_time")}
-                                        : ValidityNames{};
-        insertValidity(&obj, edge.validity, names, textOf(properties, "created"), textOf(properties, "modified"));
+                                        : ValidityNames{QStringLiteral("first_seen"), QStringLiteral("last_seen")};
+        insertValidity(&obj, edge.validity, names, properties);
 
-        static const QSet<QString> reserved{
-            QStringLiteral("type"),        QStringLiteral("id"),         QStringLiteral("spec_version"),
+        static const QSet<QString> fields{
+            QStringLiteral("type"),       QStringLiteral("id"),          QStringLiteral("spec_version"),
             QStringLiteral("relationship_type"), QStringLiteral("source_ref"), QStringLiteral("target_ref"),
-            QStringLiteral("description"), QStringLiteral("start_time"), QStringLiteral("stop_time"),
-            QStringLiteral("created"),     QStringLiteral("modified")};
+            QStringLiteral("created"),    QStringLiteral("modified")};
+        QSet<QString> reserved = fields;
+        reserved << names.from << names.until;
         insertProperties(&obj, properties, schema, reserved, {}, allLeftover);
 
         if (!edge.attrs.isEmpty()) {

@@ -13,7 +13,9 @@ struct Graph;
 // time. Label, description and validity go under the type's own properties ("name" or "value",
 // "description", "valid_from"/"valid_until", "start_time"/"stop_time") where its schema has
 // them, and into Kalvio's own "x_kalvio_…" properties otherwise; a validity the import took from
-// "created"/"modified" is not written. Every object is valid against the OASIS STIX 2.1 schemas:
+// "created"/"modified" is not written, also once a project kept it to the second, and a bound
+// still at the instant the object wrote goes out as the object wrote it. Every object is valid
+// against the OASIS STIX 2.1 schemas:
 // a node whose object its STIX type's schema refuses, or whose type is Kalvio's own, becomes a
 // custom object "x-kalvio-<type>". Ids that are not "<type>--<UUID>" are replaced by ids derived
 // from the Kalvio id (the same at every export). The file is replaced only on success.
@@ -49,5 +51,8 @@ inline constexpr QLatin1String properties("x_kalvio_properties");
 // True on objects made in Kalvio: their "created" and "modified" are the export's time, not
 // part of the record.
 inline constexpr QLatin1String exportTimestamps("x_kalvio_timestamps_at_export");
+// Not a property: the attribute "stix:x_kalvio_json" lists the custom properties of the record
+// whose texts are JSON (stixvalues.h).
+inline constexpr QLatin1String jsonValues("x_kalvio_json");
 inline constexpr QLatin1String prefix("x_kalvio_");
 } // namespace StixKalvio

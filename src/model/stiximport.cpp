@@ -4,15 +4,18 @@
 #include "recordids.h"
 #include "stixexport.h"
 #include "stixschemas.h"
+#include "stixvalues.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -54,14 +57,14 @@ QJsonObject withKalvioLeftovers(QJsonObject obj)
 }
 
 // The first readable timestamp of: Kalvio's own bound, the object's own property, and its
-// "created" or "modified" unless those are an export's time.
+// "created" or "modified" (`fallback`, none when null) unless those are an export's time.
 std::optional<QDateTime> timestampOf(const QJsonObject &obj, QLatin1String kalvioName, const char *own,
                                      const char *fallback)
 {
     QDateTime dt = parseStixTimestamp(obj.value(kalvioName).toString());
     if (!dt.isValid())
         dt = parseStixTimestamp(obj.value(QLatin1String(own)).toString());
-    if (!dt.isValid() && !hasExportTimestamps(obj))
+    if (!dt.isValid() && fallback && !hasExportTimestamps(obj))
         dt = parseStixTimestamp(obj.value(QLatin1String(fallback)).toString());
     if (!dt.isValid())
         return std::nullopt;
@@ -107,17 +110,25 @@ bool joinsBack(const QJsonArray &items, const QString &itemType)
     return !items.first().toString().startsWith(QLatin1Char('['));
 }
 
-// The attribute text of a member. A list is joined by ", " (as jsonValueToText does) where the
-// schema has the member as a list and the join loses nothing; any other list is kept as its
-// JSON text, which the export writes back as the same array.
-QString stixMemberText(const QJsonValue &value, const QString &schema, const QString &name)
+// The attribute text of a member. A property the schema types is kept as jsonValueToText writes
+// it (numbers exactly), a list joined by ", " where the schema has the member as a list and the
+// join loses nothing; any other list as its JSON text, which the export writes back as the same
+// array. A property no schema types is kept by customPropertyText, its name in `json` where its
+// text is JSON.
+QString stixMemberText(const QJsonValue &value, const QString &schema, const QString &name, CustomJsonNames *json)
 {
-    if (!value.isArray() || value.toArray().isEmpty())
-        return jsonValueToText(value);
-    const QJsonArray items = value.toArray();
     const JsonSchemaSet &schemas = stixSchemas();
     const JsonSchemaSet::Located where = schemas.propertySchema(schema, name);
-    if (!where.doc.isEmpty() && schemas.typeOf(where) == QLatin1String("array")
+    if (where.doc.isEmpty() || schemas.typeOf(where).isEmpty()) {
+        json->add(name, value);
+        return customPropertyText(value);
+    }
+    if (value.isDouble())
+        return exactNumberText(value);
+    if (!value.isArray())
+        return jsonValueToText(value);
+    const QJsonArray items = value.toArray();
+    if (!items.isEmpty() && schemas.typeOf(where) == QLatin1String("array")
         && joinsBack(items, schemas.typeOf(schemas.itemsOf(where))))
         return jsonValueToText(value);
     return QString::fromUtf8(QJsonDocument(items).toJson(QJsonDocument::Compact));
@@ -137,24 +148,67 @@ QList<Attribute> kalvioAttributes(const QJsonObject &obj)
     return attrs;
 }
 
-const QSet<QString> &nodeReserved()
+// The members a node's fields hold. "name", "value" and "description" are added where the node
+// takes them, the validity properties where their text needs no attribute. The export writes
+// "spec_version" of every object with "created" and of Kalvio's own; an observable's is kept.
+QSet<QString> nodeReserved(const QJsonObject &obj)
 {
-    static const QSet<QString> names{
-        QStringLiteral("type"),        QStringLiteral("id"),          QStringLiteral("spec_version"),
-        QStringLiteral("name"),        QStringLiteral("value"),       QStringLiteral("description"),
-        QStringLiteral("labels"),      QStringLiteral("aliases"),     QStringLiteral("valid_from"),
-        QStringLiteral("valid_until")};
+    QSet<QString> names{QStringLiteral("type"), QStringLiteral("id"), QStringLiteral("labels"),
+                        QStringLiteral("aliases")};
+    if (obj.contains(QLatin1String("created"))
+        || obj.value(QLatin1String("type")).toString().startsWith(QLatin1String("x-kalvio-")))
+        names.insert(QStringLiteral("spec_version"));
     return names;
 }
 
-const QSet<QString> &edgeReserved()
+QSet<QString> edgeReserved()
 {
-    static const QSet<QString> names{
-        QStringLiteral("type"),       QStringLiteral("id"),          QStringLiteral("spec_version"),
-        QStringLiteral("relationship_type"), QStringLiteral("source_ref"), QStringLiteral("target_ref"),
-        QStringLiteral("description"), QStringLiteral("start_time"), QStringLiteral("stop_time"),
-        QStringLiteral("confidence")};
-    return names;
+    return {QStringLiteral("type"),       QStringLiteral("id"),         QStringLiteral("spec_version"),
+            QStringLiteral("relationship_type"), QStringLiteral("source_ref"), QStringLiteral("target_ref"),
+            QStringLiteral("confidence")};
+}
+
+// True for a validity property that the export writes back the same from the record's bound
+// alone, also once a project has kept the bound to the second ("2016-06-01T00:00:00.000Z"); any
+// other text (microseconds, no milliseconds) is kept among the attributes as it was written.
+bool boundGivesText(const QJsonValue &value)
+{
+    const QDateTime dt = parseStixTimestamp(value.toString());
+    return dt.isValid() && dt.time().msec() == 0 && toStixTimestamp(dt) == value.toString();
+}
+
+// Adds to `reserved` the validity bounds `from` and `until` of the object that need no attribute
+// of their own. A bound at the instant of "created" (or "modified") keeps one all the same: the
+// export cannot tell it from the stand-in that the import takes from there.
+void reserveBounds(const QJsonObject &obj, const char *from, const char *until, QSet<QString> *reserved)
+{
+    const std::pair<const char *, const char *> bounds[] = {{from, "created"}, {until, "modified"}};
+    for (const auto &[name, stamp] : bounds) {
+        const QJsonValue value = obj.value(QLatin1String(name));
+        if (boundGivesText(value)
+            && parseStixTimestamp(value.toString()) != parseStixTimestamp(obj.value(QLatin1String(stamp)).toString()))
+            reserved->insert(QLatin1String(name));
+    }
+}
+
+// A non-empty text of the member, else nothing.
+std::optional<QString> nonEmptyText(const QJsonObject &obj, const char *name)
+{
+    const QJsonValue value = obj.value(QLatin1String(name));
+    if (!value.isString() || value.toString().isEmpty())
+        return std::nullopt;
+    return value.toString();
+}
+
+// The description of an object goes to the record's field when it is a text that says something;
+// an empty one stays among the attributes, so that it goes back out.
+QString takeDescription(const QJsonObject &obj, QSet<QString> *reserved)
+{
+    if (const std::optional<QString> text = nonEmptyText(obj, "description")) {
+        reserved->insert(QStringLiteral("description"));
+        return *text;
+    }
+    return obj.contains(QLatin1String("description")) ? QString() : obj.value(StixKalvio::description).toString();
 }
 
 void styleByType(Node *node)
@@ -197,9 +251,15 @@ Edge stixObjectToEdge(const QJsonObject &stixObject, const Graph &graph)
     else
         edge.label = edge.type.isEmpty() ? QStringLiteral("relationship") : edge.type;
     edge.direction = EdgeDirection::Directed;
-    edge.description = obj.value(QLatin1String("description")).toString();
-    edge.validity.start = timestampOf(obj, StixKalvio::validFrom, "start_time", "created");
-    edge.validity.end = timestampOf(obj, StixKalvio::validUntil, "stop_time", "modified");
+    QSet<QString> reserved = edgeReserved();
+    edge.description = takeDescription(obj, &reserved);
+    // Both kinds have their own end: one that is not given is not the object's "modified".
+    const bool sighting = obj.value(QLatin1String("type")).toString() == QLatin1String("sighting");
+    const char *from = sighting ? "first_seen" : "start_time";
+    const char *until = sighting ? "last_seen" : "stop_time";
+    edge.validity.start = timestampOf(obj, StixKalvio::validFrom, from, "created");
+    edge.validity.end = timestampOf(obj, StixKalvio::validUntil, until, nullptr);
+    reserveBounds(obj, from, until, &reserved);
 
     auto add = [&edge](const QString &key, const QString &text) {
         if (!edge.attrMap.contains(key))
@@ -209,11 +269,11 @@ Edge stixObjectToEdge(const QJsonObject &stixObject, const Graph &graph)
     if (obj.contains(QLatin1String("confidence")))
         add(QStringLiteral("stix:confidence"), jsonValueToText(obj.value(QLatin1String("confidence"))));
     const QString schema = typingSchema(obj);
-    for (const QString &name : otherMembers(obj, edgeReserved())) {
-        const QString text = stixMemberText(obj.value(name), schema, name);
-        if (!text.isEmpty())
-            add(kStixPrefix + name, text);
-    }
+    CustomJsonNames json;
+    for (const QString &name : otherMembers(obj, reserved))
+        add(kStixPrefix + name, stixMemberText(obj.value(name), schema, name, &json));
+    if (json.needed)
+        add(kStixPrefix + StixKalvio::jsonValues, json.text());
     const QList<Attribute> own = kalvioAttributes(obj);
     for (const Attribute &a : own)
         add(a.key, a.value);
@@ -279,9 +339,12 @@ QString jsonValueToText(const QJsonValue &value)
 
 QDateTime parseStixTimestamp(const QString &text)
 {
-    const QString t = text.trimmed();
+    QString t = text.trimmed();
     if (t.isEmpty())
         return QDateTime();
+    // Digits beyond the millisecond are cut, not rounded: "13.127931Z" is 13.127, not the later 13.128.
+    static const QRegularExpression finerThanMs(QStringLiteral("(T\\d\\d:\\d\\d:\\d\\d\\.\\d{3})\\d+"));
+    t.replace(finerThanMs, QStringLiteral("\\1"));
     QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
     if (!dt.isValid())
         dt = QDateTime::fromString(t, Qt::ISODate);
@@ -297,34 +360,40 @@ Node stixObjectToNode(const QJsonObject &stixObject, const Graph &graph)
     node.id = recordId(obj);
     if (node.id.isEmpty())
         node.id = freeNodeId(graph);
-    const QString value = obj.value(QLatin1String("value")).toString();
-    const QString name = obj.value(QLatin1String("name")).toString();
-    if (obj.contains(StixKalvio::label))
+    QSet<QString> reserved = nodeReserved(obj);
+    // The label is "value", else "name"; the other one, when given, stays among the attributes.
+    const std::optional<QString> value = nonEmptyText(obj, "value");
+    const std::optional<QString> name = nonEmptyText(obj, "name");
+    if (obj.contains(StixKalvio::label)) {
         node.label = obj.value(StixKalvio::label).toString();
-    else
-        node.label = !value.isEmpty() ? value : (!name.isEmpty() ? name : node.id);
+    } else if (value || name) {
+        node.label = value ? *value : *name;
+        reserved.insert(value ? QStringLiteral("value") : QStringLiteral("name"));
+    } else {
+        node.label = node.id;
+    }
     node.type = kalvioOr(obj, StixKalvio::type, "type");
-    node.description = obj.contains(QLatin1String("description"))
-                           ? obj.value(QLatin1String("description")).toString()
-                           : obj.value(StixKalvio::description).toString();
+    node.description = takeDescription(obj, &reserved);
     node.validity.start = timestampOf(obj, StixKalvio::validFrom, "valid_from", "created");
-    node.validity.end = timestampOf(obj, StixKalvio::validUntil, "valid_until", "modified");
+    // A type with an end of its own (an indicator's "valid_until") that does not give it has no end.
+    const bool ownEnd = stixSchemaHasProperty(stixSchemaOfType(node.type), QStringLiteral("valid_until"));
+    node.validity.end = timestampOf(obj, StixKalvio::validUntil, "valid_until", ownEnd ? nullptr : "modified");
+    reserveBounds(obj, "valid_from", "valid_until", &reserved);
     styleByType(&node);
 
     const QString schema = typingSchema(obj);
+    CustomJsonNames json;
     for (const char *listName : {"labels", "aliases"}) {
         const QString key = QLatin1String(listName);
         if (!obj.contains(key))
             continue;
-        const QString text = stixMemberText(obj.value(key), schema, key);
-        if (!text.isEmpty())
-            node.attrs.append(Attribute{newRecordId(), kStixPrefix + key, text});
+        node.attrs.append(Attribute{newRecordId(), kStixPrefix + key, stixMemberText(obj.value(key), schema, key, &json)});
     }
-    for (const QString &member : otherMembers(obj, nodeReserved())) {
-        const QString text = stixMemberText(obj.value(member), schema, member);
-        if (!text.isEmpty())
-            node.attrs.append(Attribute{QString(), kStixPrefix + member, text});
-    }
+    for (const QString &member : otherMembers(obj, reserved))
+        node.attrs.append(
+            Attribute{QString(), kStixPrefix + member, stixMemberText(obj.value(member), schema, member, &json)});
+    if (json.needed)
+        node.attrs.append(Attribute{QString(), kStixPrefix + StixKalvio::jsonValues, json.text()});
     node.attrs += kalvioAttributes(obj);
     return node;
 }

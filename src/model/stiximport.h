@@ -16,8 +16,13 @@ inline const QString kStixPrefix = QStringLiteral("stix:");
 // Adds the objects of a STIX 2.1 file (a bundle, one object or an array) to the graph:
 // relationships and sightings become relations, every other object a node. Properties
 // without a field in the records are kept as "stix:" attributes, "created" and "modified"
-// included; a list is kept as its items joined by ", " where its type's schema has it as a list
-// and the join gives the same items back, else as its JSON text. Existing ids are skipped.
+// included, empty texts too; a list is kept as its items joined by ", " where its type's schema
+// has it as a list and the join gives the same items back, else as its JSON text; custom values
+// keep their JSON type (stixvalues.h). A validity bound whose text Kalvio would not write the same
+// from the bound alone (microseconds, no milliseconds) is kept as written too. The validity falls
+// back on "created" and "modified" as the type allows: an indicator without "valid_until", a
+// relationship without "stop_time" or a sighting without "last_seen" has no end. Existing ids
+// are skipped.
 // Objects that Kalvio wrote (see StixKalvio in stixexport.h) come back with their record's id,
 // type, label, description, validity, ends and own attributes.
 // `progress` is called every few hundred objects with the objects done and their number; when it
@@ -31,5 +36,6 @@ bool isStixBundleFile(const QString &path);
 // The node of one STIX object; the graph is only read, to find a free id.
 Node stixObjectToNode(const QJsonObject &obj, const Graph &graph);
 QString jsonValueToText(const QJsonValue &value);
-// ISO 8601 with or without milliseconds, in UTC; invalid when unreadable.
+// ISO 8601 with or without milliseconds, in UTC; digits beyond the millisecond are cut (never a
+// later instant); invalid when unreadable.
 QDateTime parseStixTimestamp(const QString &text);

@@ -1,11 +1,13 @@
 #include "common/filesizelimit.h"
 #include "common/graphcompare.h"
+#include "common/projectstorefixture.h"
 #include "common/testfiles.h"
 #include "common/testregistry.h"
 #include "common/verifygraph.h"
 
 #include "model/graph.h"
 #include "model/recordids.h"
+#include "model/sqlprojectstore.h"
 #include "model/stixexport.h"
 #include "model/stiximport.h"
 
@@ -25,6 +27,82 @@ namespace {
 QString stixDataDir()
 {
     return QStringLiteral(KALVIO_STIX21_DIR);
+}
+
+// Bundles made for these tests in the shapes of real ones: a report (indicators, malware,
+// relationships, sightings, markings) and an ATT&CK collection (x_mitre_* booleans, numbers and
+// lists of objects, empty descriptions, microseconds).
+QString madeDataDir()
+{
+    return stixDataDir() + QLatin1String("/made");
+}
+
+QJsonArray bundleObjects(const QString &file)
+{
+    return QJsonDocument::fromJson(readTestFile(file)).object().value(QLatin1String("objects")).toArray();
+}
+
+QString compactText(const QJsonValue &value)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact));
+}
+
+// What another platform would read differently in `written` than in `source`: one line per
+// object lost or gained and per property lost, changed (value or JSON type; texts compared as
+// written) or gained; Kalvio's own "x_kalvio_" properties aside.
+QStringList bundleDifferences(const QJsonArray &source, const QJsonArray &written)
+{
+    QMap<QString, QJsonObject> byId;
+    for (const QJsonValue &v : written)
+        byId.insert(v[QLatin1String("id")].toString(), v.toObject());
+    QStringList differences;
+    QSet<QString> sourceIds;
+    for (const QJsonValue &v : source) {
+        const QJsonObject was = v.toObject();
+        const QString id = was.value(QLatin1String("id")).toString();
+        sourceIds.insert(id);
+        if (!byId.contains(id)) {
+            differences << id + QLatin1String(" lost");
+            continue;
+        }
+        const QJsonObject is = byId.value(id);
+        for (auto it = was.begin(); it != was.end(); ++it) {
+            const QString where = id + QLatin1Char('.') + it.key();
+            if (!is.contains(it.key()))
+                differences << where + QLatin1String(" lost");
+            else if (is.value(it.key()) != *it || compactText(is.value(it.key())) != compactText(*it))
+                differences << where + QLatin1String(": ") + compactText(*it) + QLatin1String(" became ")
+                                   + compactText(is.value(it.key()));
+        }
+        for (auto it = is.begin(); it != is.end(); ++it) {
+            if (!was.contains(it.key()) && !it.key().startsWith(QLatin1String("x_kalvio_")))
+                differences << id + QLatin1String(" gained ") + it.key() + QLatin1String(": ") + compactText(*it);
+        }
+    }
+    for (const QString &id : byId.keys()) {
+        if (!sourceIds.contains(id))
+            differences << id + QLatin1String(" gained");
+    }
+    return differences;
+}
+
+// The first lines of a list of differences, for a failure message.
+QByteArray firstLines(const QStringList &lines)
+{
+    return (lines.mid(0, 15).join(QLatin1Char('\n')) + (lines.size() > 15 ? QStringLiteral("\n...") : QString()))
+        .toUtf8();
+}
+
+// The graph as a project gives it back: saved into a new project under `dir`, then loaded.
+Graph throughProject(const Graph &graph, const QString &dir)
+{
+    const QString path = saveTestProject(dir, QStringLiteral("aller-retour"), graph);
+    Graph back;
+    SqlProjectStore store(path);
+    QString error;
+    if (path.isEmpty() || !store.open(&error) || !store.loadGraph(back, QFileInfo(path).absolutePath(), &error))
+        qWarning() << "project not reopened:" << error;
+    return back;
 }
 
 QString attrValue(const Node &node, const QString &key)
@@ -69,6 +147,19 @@ Graph withoutAttributeIds(Graph g)
     for (Edge &e : g.edges) {
         for (Attribute &a : e.attrs)
             a.id.clear();
+    }
+    return g;
+}
+
+// The graph without the relations of its sightings, which have no ends (the graph check wants
+// nodes there).
+Graph withoutSightings(Graph g)
+{
+    for (auto it = g.edges.begin(); it != g.edges.end();) {
+        if (it->src.isEmpty() && it->dst.isEmpty())
+            it = g.edges.erase(it);
+        else
+            ++it;
     }
     return g;
 }
@@ -295,11 +386,16 @@ private slots:
         QCOMPARE(g.nodes.size(), nodes);
         QCOMPARE(g.edges.size(), relations);
 
-        // "created" and "modified" are kept as attributes too, for the export to write back.
-        const QStringList nodeFields{"type", "id", "spec_version", "name", "value", "description", "valid_from",
-                                     "valid_until"};
-        const QStringList edgeFields{"type", "id", "spec_version", "relationship_type", "source_ref", "target_ref",
-                                     "description", "start_time", "stop_time"};
+        // "created" and "modified" are kept as attributes too, for the export to write back; so are
+        // an empty description and a validity written otherwise than with three zero decimals.
+        const QStringList nodeFields{"type", "id", "spec_version", "name", "value"};
+        const QStringList edgeFields{"type", "id", "spec_version", "relationship_type", "source_ref", "target_ref"};
+        const QStringList validities{"valid_from", "valid_until", "start_time", "stop_time"};
+        auto isField = [&](const QStringList &fields, const QJsonObject &obj, const QString &name) {
+            const QString text = obj.value(name).toString();
+            return fields.contains(name) || (name == QLatin1String("description") && !text.isEmpty())
+                   || (validities.contains(name) && text.endsWith(QLatin1String(".000Z")));
+        };
         const QJsonArray objects =
             QJsonDocument::fromJson(readTestFile(dataFile(file))).object().value(QLatin1String("objects")).toArray();
         for (const QJsonValue &v : objects) {
@@ -314,8 +410,9 @@ private slots:
                 QCOMPARE(e.label, e.type);
                 QCOMPARE(*e.validity.start, stixTime(qPrintable(obj.value(QLatin1String("created")).toString())));
                 for (auto it = obj.begin(); it != obj.end(); ++it) {
-                    if (!edgeFields.contains(it.key()))
-                        QCOMPARE(e.attrMap.value(QStringLiteral("stix:") + it.key()).toString(), jsonValueToText(*it));
+                    if (!isField(edgeFields, obj, it.key()))
+                        QCOMPARE(e.attrMap.value(QStringLiteral("stix:") + it.key(), QStringLiteral("<absent>")).toString(),
+                                 jsonValueToText(*it));
                 }
                 QCOMPARE(e.attrs.size(), e.attrMap.size());
             } else {
@@ -325,7 +422,7 @@ private slots:
                 QCOMPARE(n.description, obj.value(QLatin1String("description")).toString());
                 int expectedAttrs = 0;
                 for (auto it = obj.begin(); it != obj.end(); ++it) {
-                    if (nodeFields.contains(it.key()))
+                    if (isField(nodeFields, obj, it.key()))
                         continue;
                     QCOMPARE(attrValue(n, QStringLiteral("stix:") + it.key()), jsonValueToText(*it));
                     ++expectedAttrs;
@@ -359,7 +456,7 @@ private slots:
         QCOMPARE(attrValue(indicator, QStringLiteral("stix:created_by_ref")),
                  QStringLiteral("identity--f690c992-8e7d-4b9a-9303-3312616c0220"));
         QCOMPARE(*indicator.validity.start, QDateTime(QDate(2014, 5, 8), QTime(9, 0), Qt::UTC));
-        QCOMPARE(*indicator.validity.end, QDateTime(QDate(2014, 5, 8), QTime(9, 0), Qt::UTC)); // "modified"
+        QVERIFY(!indicator.validity.end); // an indicator's end is its "valid_until", which it does not give
         QCOMPARE(indicator.shape, NodeShape::Circle);
 
         const Node malware = g.nodes.value(QStringLiteral("malware--fdd60b30-b67c-41e3-b0b9-f01faf20d111"));
@@ -368,10 +465,13 @@ private slots:
         QCOMPARE(attrValue(malware, QStringLiteral("stix:is_family")), QStringLiteral("true"));
         QCOMPARE(attrValue(malware, QStringLiteral("stix:malware_types")), QStringLiteral("remote-access-trojan"));
 
-        // Microseconds are read to the millisecond.
+        // Microseconds are cut to the millisecond (not rounded up to a later instant); the text
+        // stays as written, and so does the empty description.
         const Node email = g.nodes.value(QStringLiteral("indicator--8cf9236f-1b96-493d-98be-0c1c1e8b62d7"));
-        QCOMPARE(*email.validity.start, QDateTime(QDate(2014, 10, 31), QTime(15, 52, 13, 128), Qt::UTC));
+        QCOMPARE(*email.validity.start, QDateTime(QDate(2014, 10, 31), QTime(15, 52, 13, 127), Qt::UTC));
+        QCOMPARE(attrValue(email, QStringLiteral("stix:valid_from")), QStringLiteral("2014-10-31T15:52:13.127931Z"));
         QVERIFY(email.description.isEmpty());
+        QCOMPARE(attrValue(email, QStringLiteral("stix:description")), QString());
 
         const Node phishing = g.nodes.value(QStringLiteral("attack-pattern--d7b066aa-4091-4276-a142-29d5d81c3484"));
         QCOMPARE(phishing.shape, NodeShape::Triangle);
@@ -400,57 +500,49 @@ private slots:
         QVERIFY(g.edges.contains(QStringLiteral("relationship--81f12913-1372-4c96-85ec-E9034ac98aba")));
     }
 
-    void realBundlesExportAsTheyCame_data()
+    void bundlesExportAsTheyCame_data()
     {
         QTest::addColumn<QString>("file");
-        const QDir data(stixDataDir());
-        for (const QString &file : data.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name))
-            QTest::newRow(qPrintable(file)) << file;
+        QTest::addColumn<bool>("reopened");
+        for (const QString &folder : {stixDataDir(), madeDataDir()}) {
+            const QDir data(folder);
+            for (const QString &file : data.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
+                QTest::newRow(qPrintable(file + QLatin1String(", direct"))) << data.filePath(file) << false;
+                QTest::newRow(qPrintable(file + QLatin1String(", saved and reopened"))) << data.filePath(file) << true;
+            }
+        }
     }
 
-    // An imported report exported unchanged says what it said: every object with its type, id,
-    // "created", "modified", lists and other properties, nothing added but Kalvio's "x_" ones;
-    // a second export writes the same objects, and Kalvio reads the export back as it was.
-    void realBundlesExportAsTheyCame()
+    // A bundle imported and exported, at once or after a save and reopening of the project, says
+    // what it said: every object with its id and type, every property with its JSON type and its
+    // written text (timestamps to the digit, empty texts, custom values at any depth), nothing
+    // added but Kalvio's "x_kalvio_" properties. The export is stable, and Kalvio reads it back as
+    // it was.
+    void bundlesExportAsTheyCame()
     {
         QFETCH(QString, file);
+        QFETCH(bool, reopened);
         Graph g;
-        QVERIFY(importStix(dataFile(file), &g));
+        QVERIFY(importStix(file, &g));
+        if (reopened) {
+            g = throughProject(g, dir_.filePath(QFileInfo(file).baseName()));
+            QVERIFY(!g.nodes.isEmpty());
+        }
+        KALVIO_VERIFY_GRAPH(withoutSightings(g));
         QString message;
         QVERIFY(exportStix(path("again.json"), g, &message));
         QCOMPARE(message,
                  QStringLiteral("Export STIX terminé : %1 objets dans le bundle.").arg(g.nodes.size() + g.edges.size()));
-        const QJsonArray written =
-            QJsonDocument::fromJson(readTestFile(path("again.json"))).object().value(QLatin1String("objects")).toArray();
-        const QJsonArray original =
-            QJsonDocument::fromJson(readTestFile(dataFile(file))).object().value(QLatin1String("objects")).toArray();
+        const QJsonArray written = bundleObjects(path("again.json"));
+        const QJsonArray original = bundleObjects(file);
         QCOMPARE(written.size(), original.size());
-
-        const QStringList validityNames{"valid_from", "valid_until", "start_time", "stop_time"};
-        QMap<QString, QJsonObject> byId;
-        for (const QJsonValue &v : written)
-            byId.insert(v[QLatin1String("id")].toString(), v.toObject());
-        for (const QJsonValue &v : original) {
-            const QJsonObject was = v.toObject();
-            const QString id = was.value(QLatin1String("id")).toString();
-            QVERIFY2(byId.contains(id), qPrintable(id));
-            const QJsonObject is = byId.value(id);
-            for (auto it = was.begin(); it != was.end(); ++it) {
-                const QString where = id + QLatin1Char('.') + it.key();
-                if (it.key() == QLatin1String("description") && it->toString().isEmpty())
-                    continue; // an empty text says nothing
-                QVERIFY2(is.contains(it.key()), qPrintable(where + QLatin1String(" lost")));
-                if (validityNames.contains(it.key())) // Kalvio keeps date-times to the millisecond
-                    QCOMPARE(parseStixTimestamp(is.value(it.key()).toString()), parseStixTimestamp(it->toString()));
-                else
-                    QVERIFY2(is.value(it.key()) == *it,
-                             qPrintable(where + QLatin1String(": ")
-                                        + QString::fromUtf8(QJsonDocument(QJsonArray{*it, is.value(it.key())})
-                                                                .toJson(QJsonDocument::Compact))));
-            }
-            for (auto it = is.begin(); it != is.end(); ++it)
-                QVERIFY2(was.contains(it.key()) || it.key().startsWith(QLatin1String("x_")),
-                         qPrintable(id + QLatin1String(" gained ") + it.key()));
+        const QStringList differences = bundleDifferences(original, written);
+        QVERIFY2(differences.isEmpty(), firstLines(differences).constData());
+        // Nor does Kalvio add a validity of its own (the stand-ins it took from "created" and
+        // "modified") or set a value aside.
+        for (const QJsonValue &v : written) {
+            for (const char *name : {"x_kalvio_valid_from", "x_kalvio_valid_until", "x_kalvio_properties"})
+                QVERIFY2(!v.toObject().contains(QLatin1String(name)), qPrintable(v[QLatin1String("id")].toString()));
         }
 
         // Nodes, then relations, each in the order of their ids: the same from one session to the next.
@@ -462,14 +554,57 @@ private slots:
         edgeIds.sort();
         QCOMPARE(order, nodeIds + edgeIds);
         QVERIFY(exportStix(path("again2.json"), g));
-        QCOMPARE(QJsonDocument::fromJson(readTestFile(path("again2.json"))).object().value(QLatin1String("objects")),
-                 QJsonValue(written));
+        QCOMPARE(bundleObjects(path("again2.json")), written);
 
-        Graph back;
-        QVERIFY(importStix(path("again.json"), &back));
-        KALVIO_VERIFY_GRAPH(back);
-        const QString difference = kalviotest::graphDifference(withoutAttributeIds(g), withoutAttributeIds(back));
-        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        if (!reopened) {
+            Graph back;
+            QVERIFY(importStix(path("again.json"), &back));
+            const QString difference = kalviotest::graphDifference(withoutAttributeIds(g), withoutAttributeIds(back));
+            QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        }
+    }
+
+    // A project that the previous version saved after importing the two made bundles opens and
+    // exports: what that version had kept goes out as it came in, and the validity it took from
+    // "created" and "modified" stays out.
+    void previousVersionProjectExports()
+    {
+        const QString folder = dir_.filePath(QStringLiteral("previous"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString db = QDir(folder).filePath(QStringLiteral("previous.kalvio.db"));
+        QVERIFY(QFile::copy(QDir(madeDataDir()).filePath(QStringLiteral("previous-version.kalvio.db")), db));
+        QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
+        Graph g;
+        SqlProjectStore store(db);
+        QString error;
+        QVERIFY2(store.open(&error) && store.loadGraph(g, folder, &error), qPrintable(error));
+        QVERIFY(exportStix(path("previous.json"), g));
+
+        QJsonArray original = bundleObjects(QDir(madeDataDir()).filePath(QStringLiteral("report.json")));
+        for (const QJsonValue &v : bundleObjects(QDir(madeDataDir()).filePath(QStringLiteral("attack-ics.json"))))
+            original.append(v);
+        const QJsonArray written = bundleObjects(path("previous.json"));
+        QCOMPARE(written.size(), original.size());
+        // What that version had lost before it saved: empty texts, the "spec_version" of
+        // observables, timestamps finer than the second or written otherwise than Kalvio does, and
+        // the JSON type of custom numbers and of texts that look like other values.
+        static const QRegularExpression lostBefore(QStringLiteral(
+            "\\.(description|x_mitre_detection|spec_version) lost$|\\.(valid_from|valid_until|start_time|stop_time): "
+            "|\\.x_example_(big|negative|ratio|text_false|text_list): "));
+        QStringList unexpected;
+        for (const QString &difference : bundleDifferences(original, written)) {
+            if (!lostBefore.match(difference).hasMatch())
+                unexpected << difference;
+        }
+        QVERIFY2(unexpected.isEmpty(), firstLines(unexpected).constData());
+        // The validity that version took from "created" and "modified" stays out.
+        for (const QJsonValue &v : written) {
+            for (const char *name : {"x_kalvio_valid_from", "x_kalvio_valid_until", "x_kalvio_properties"})
+                QVERIFY2(!v.toObject().contains(QLatin1String(name)), qPrintable(v[QLatin1String("id")].toString()));
+        }
+        QString skip;
+        const QString problems = oasisProblems({path("previous.json")}, &skip);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
     }
 
     // An analyst's work on an imported report comes back from Kalvio's own export: an attribute
@@ -562,6 +697,21 @@ private slots:
         QTest::newRow("relationship end before start") << relationship << "2017-02-01T00:00:00Z" << "2017-01-01T00:00:00Z"
                                                        << QStringList{"start_time=2017-02-01T00:00:00.000Z",
                                                                       "x_kalvio_valid_until=2017-01-01T00:00:00.000Z"};
+        // A bound the object gives at the very instant of its "created" is its own all the same.
+        QByteArray startsAtCreation = relationship;
+        startsAtCreation.replace(R"("relationship_type")", R"("start_time":"2016-05-12T08:17:27.000Z","relationship_type")");
+        QTest::newRow("relationship starting at its creation")
+            << startsAtCreation << "" << "" << QStringList{"start_time=2016-05-12T08:17:27.000Z"};
+        const QByteArray sighting = R"({"type":"sighting","spec_version":"2.1","id":"sighting--ee20065d-2555-424f-ad9e-0f8fd2e6c236",
+            "created":"2016-05-12T08:17:27.000Z","modified":"2016-05-20T08:17:27.000Z",
+            "sighting_of_ref":"indicator--8e2e2d2b-17d4-4cbf-938f-98ee46b3cd3f","first_seen":"2016-05-13T00:00:00.5Z",
+            "last_seen":"2016-05-14T00:00:00.000Z"})";
+        QTest::newRow("sighting as imported") << sighting << "" << ""
+                                              << QStringList{"first_seen=2016-05-13T00:00:00.5Z",
+                                                             "last_seen=2016-05-14T00:00:00.000Z"};
+        QTest::newRow("sighting period") << sighting << "2017-01-01T00:00:00Z" << "2017-02-01T00:00:00Z"
+                                         << QStringList{"first_seen=2017-01-01T00:00:00.000Z",
+                                                        "last_seen=2017-02-01T00:00:00.000Z"};
     }
 
     void validityGoesOutWhereItWasSaid()
@@ -592,6 +742,102 @@ private slots:
         const ValidityRange &again = back.nodes.isEmpty() ? back.edges.begin()->validity : back.nodes.begin()->validity;
         QCOMPARE(again.start, validity.start);
         QCOMPARE(again.end, validity.end);
+    }
+
+    void validityEnds_data()
+    {
+        QTest::addColumn<QByteArray>("object");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end"); // empty: no end
+        const QByteArray stamps = R"("created":"2020-01-01T00:00:00.000Z","modified":"2020-02-01T00:00:00.000Z")";
+        auto object = [&](const char *members) { return "{" + stamps + "," + QByteArray(members) + "}"; };
+        QTest::newRow("indicator without valid_until")
+            << object(R"("type":"indicator","id":"i1","valid_from":"2020-01-05T00:00:00.000Z")")
+            << "2020-01-05T00:00:00.000Z" << "";
+        QTest::newRow("indicator with valid_until")
+            << object(R"("type":"indicator","id":"i1","valid_from":"2020-01-05T00:00:00Z","valid_until":"2021-01-01T00:00:00Z")")
+            << "2020-01-05T00:00:00.000Z" << "2021-01-01T00:00:00.000Z";
+        QTest::newRow("relationship without times")
+            << object(R"("type":"relationship","id":"r1","relationship_type":"uses")") << "2020-01-01T00:00:00.000Z" << "";
+        QTest::newRow("relationship with stop_time")
+            << object(R"("type":"relationship","id":"r1","stop_time":"2020-03-01T00:00:00Z")") << "2020-01-01T00:00:00.000Z"
+            << "2020-03-01T00:00:00.000Z";
+        QTest::newRow("sighting without last_seen")
+            << object(R"("type":"sighting","id":"s1","first_seen":"2020-01-03T00:00:00Z")") << "2020-01-03T00:00:00.000Z" << "";
+        QTest::newRow("sighting without first_seen")
+            << object(R"("type":"sighting","id":"s1","last_seen":"2020-01-04T00:00:00Z")") << "2020-01-01T00:00:00.000Z"
+            << "2020-01-04T00:00:00.000Z";
+        // Types without an end of their own take "modified".
+        QTest::newRow("malware") << object(R"("type":"malware","id":"m1")") << "2020-01-01T00:00:00.000Z"
+                                 << "2020-02-01T00:00:00.000Z";
+        QTest::newRow("custom object") << object(R"("type":"x-mitre-tactic","id":"x1")") << "2020-01-01T00:00:00.000Z"
+                                       << "2020-02-01T00:00:00.000Z";
+    }
+
+    // An object whose type has its own end of validity and does not give it has no end: it is not
+    // shown as expired since its last edit.
+    void validityEnds()
+    {
+        QFETCH(QByteArray, object);
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        Graph g;
+        QVERIFY(importText(object, &g));
+        const ValidityRange validity = g.nodes.isEmpty() ? g.edges.begin()->validity : g.nodes.begin()->validity;
+        QCOMPARE(toStixTimestamp(validity.start.value_or(QDateTime())), start);
+        QCOMPARE(toStixTimestamp(validity.end.value_or(QDateTime())), end);
+        const QDateTime later(QDate(2020, 6, 1), QTime(0, 0), Qt::UTC);
+        QCOMPARE(validity.overlaps(later, later), end.isEmpty() || parseStixTimestamp(end) >= later);
+    }
+
+    // Custom values keep their JSON type: the analyst reads them as texts ("false", "0.75", a
+    // compact object) and may change them; each goes back out with its type, and a text that looks
+    // like another value stays a text.
+    void customValuesKeepTheirType()
+    {
+        const QByteArray object = R"({"type":"attack-pattern","spec_version":"2.1","id":"attack-pattern--0a3ead4e-6d47-4ccb-854c-a6a4f9d96b22",
+            "created":"2020-05-21T17:43:26.506Z","modified":"2020-05-21T17:43:26.506Z","name":"T0800",
+            "x_mitre_deprecated":false,"x_mitre_version":"1.0","x_score":0.75,"x_rule":{"a":[{"b":null,"c":1e21}]},
+            "x_text":"true","x_gone":null})";
+        Graph g;
+        QVERIFY(importText(object, &g));
+        Node &n = g.nodes.begin().value();
+        QCOMPARE(attrValue(n, QStringLiteral("stix:x_mitre_deprecated")), QStringLiteral("false"));
+        QCOMPARE(attrValue(n, QStringLiteral("stix:x_mitre_version")), QStringLiteral("1.0"));
+        QCOMPARE(attrValue(n, QStringLiteral("stix:x_score")), QStringLiteral("0.75"));
+        QCOMPARE(attrValue(n, QStringLiteral("stix:x_rule")), QStringLiteral("{\"a\":[{\"b\":null,\"c\":1e+21}]}"));
+        QCOMPARE(attrValue(n, QStringLiteral("stix:x_text")), QStringLiteral("true"));
+        QCOMPARE(attrValue(n, QStringLiteral("stix:x_kalvio_json")),
+                 QStringLiteral("x_gone, x_mitre_deprecated, x_rule, x_score"));
+        for (Attribute &a : n.attrs) {
+            if (a.key == QLatin1String("stix:x_mitre_deprecated"))
+                a.value = QStringLiteral("true"); // the analyst marks the technique deprecated
+        }
+
+        const QJsonObject original = QJsonDocument::fromJson(object).object();
+        QJsonObject obj = exportToJson(g).value(QLatin1String("objects")).toArray().at(0).toObject();
+        QCOMPARE(obj.value(QLatin1String("type")).toString(), QStringLiteral("attack-pattern"));
+        QCOMPARE(obj.value(QLatin1String("x_mitre_deprecated")), QJsonValue(true));
+        for (const char *name : {"x_mitre_version", "x_score", "x_rule", "x_text"})
+            QCOMPARE(obj.value(QLatin1String(name)), original.value(QLatin1String(name)));
+        // The schemas refuse a custom property that is null: it rides along in Kalvio's own.
+        QVERIFY(!obj.contains(QLatin1String("x_gone")));
+        QCOMPARE(obj.value(QLatin1String("x_kalvio_properties")).toObject().value(QLatin1String("x_gone")).toString(),
+                 QStringLiteral("null"));
+        QVERIFY(!obj.contains(QLatin1String("x_kalvio_json")));
+
+        // "stix:" attributes of the analyst's own, without the list, are read by their look.
+        Graph mine;
+        mine.nodes.insert(QStringLiteral("n1"), makeStixNode("n1", "IP", "10.0.0.1",
+                                                             {{"x_flag", QStringLiteral("true")},
+                                                              {"x_count", QStringLiteral("3")},
+                                                              {"x_tags", QStringLiteral("[\"a\"]")},
+                                                              {"x_note", QStringLiteral("{pas du JSON")}}));
+        obj = exportToJson(mine).value(QLatin1String("objects")).toArray().at(0).toObject();
+        QCOMPARE(obj.value(QLatin1String("x_flag")), QJsonValue(true));
+        QCOMPARE(obj.value(QLatin1String("x_count")), QJsonValue(QStringLiteral("3")));
+        QCOMPARE(obj.value(QLatin1String("x_tags")), QJsonValue(QJsonArray{QStringLiteral("a")}));
+        QCOMPARE(obj.value(QLatin1String("x_note")), QJsonValue(QStringLiteral("{pas du JSON")));
     }
 
     // A list comes back item for item, also when its items hold ", " or the schema does not know it.
@@ -764,12 +1010,16 @@ private slots:
         QCOMPARE(i1.label, QStringLiteral("Nom"));
         QCOMPARE(*i1.validity.start, QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC));
         QCOMPARE(g.nodes.value(QStringLiteral("o1")).label, QStringLiteral("1.2.3.4"));
+        // The name beside the value is not lost.
+        QCOMPARE(attrValue(g.nodes.value(QStringLiteral("o1")), QStringLiteral("stix:name")), QStringLiteral("Nom"));
 
         const Node x1 = g.nodes.value(QStringLiteral("x1"));
         QCOMPARE(x1.label, QStringLiteral("x1"));
         QCOMPARE(*x1.validity.start, QDateTime(QDate(2020, 1, 2), QTime(10, 0), Qt::UTC));
         QCOMPARE(x1.validity.start->timeSpec(), Qt::UTC);
-        QCOMPARE(x1.attrs.size(), 5); // labels, aliases, alpha, confidence, nested; null dropped
+        // labels, aliases, alpha, confidence, nested, valid_from (as written), zeta, and the list
+        // of the custom values kept as JSON
+        QCOMPARE(x1.attrs.size(), 8);
         QCOMPARE(x1.attrs.at(0).key, QStringLiteral("stix:labels"));
         QCOMPARE(x1.attrs.at(0).value, QStringLiteral("a, b"));
         QVERIFY(!x1.attrs.at(0).id.isEmpty());
@@ -781,6 +1031,11 @@ private slots:
         QCOMPARE(x1.attrs.at(3).key, QStringLiteral("stix:confidence"));
         QCOMPARE(x1.attrs.at(3).value, QStringLiteral("90"));
         QCOMPARE(x1.attrs.at(4).value, QStringLiteral("{\"a\":\"x\",\"b\":1}"));
+        QCOMPARE(x1.attrs.at(5).value, QStringLiteral("2020-01-02T12:00:00+02:00"));
+        QCOMPARE(x1.attrs.at(6).key, QStringLiteral("stix:zeta"));
+        QCOMPARE(x1.attrs.at(6).value, QStringLiteral("null"));
+        QCOMPARE(x1.attrs.at(7).key, QStringLiteral("stix:x_kalvio_json"));
+        QCOMPARE(x1.attrs.at(7).value, QStringLiteral("alpha, nested, zeta"));
 
         const Node m1 = g.nodes.value(QStringLiteral("m1"));
         QCOMPARE(m1.type, QStringLiteral(" MalWare "));
@@ -799,11 +1054,14 @@ private slots:
         QCOMPARE(e.description, QStringLiteral("d"));
         QCOMPARE(*e.validity.start, QDateTime(QDate(2021, 6, 1), QTime(0, 0, 0, 250), Qt::UTC));
         QVERIFY(!e.validity.end);
-        QCOMPARE(e.attrMap.size(), 3);
+        QCOMPARE(e.attrMap.size(), 5);
         QCOMPARE(e.attrMap.value(QStringLiteral("stix:confidence")), QVariant(QStringLiteral("85")));
         QCOMPARE(e.attrMap.value(QStringLiteral("stix:created")), QVariant(QStringLiteral("2000-01-01T00:00:00Z")));
         QCOMPARE(e.attrMap.value(QStringLiteral("stix:value")).toString(), QStringLiteral("étiquette"));
-        QCOMPARE(e.attrs.size(), 3);
+        // An empty text is kept; so is a start written with other decimals than Kalvio's three zeros.
+        QCOMPARE(e.attrMap.value(QStringLiteral("stix:empty")), QVariant(QString()));
+        QCOMPARE(e.attrMap.value(QStringLiteral("stix:start_time")).toString(), QStringLiteral("2021-06-01T00:00:00.250Z"));
+        QCOMPARE(e.attrs.size(), 5);
         QCOMPARE(e.attrs.at(0).key, QStringLiteral("stix:confidence"));
         QCOMPARE(e.attrs.at(0).value, QStringLiteral("85"));
         QVERIFY(e.attrs.at(0).id.isEmpty());
@@ -841,6 +1099,11 @@ private slots:
         QVERIFY(!parseStixTimestamp(QStringLiteral("  ")).isValid());
         QCOMPARE(parseStixTimestamp(QStringLiteral(" 2024-02-03T04:05:06+01:00 ")),
                  QDateTime(QDate(2024, 2, 3), QTime(3, 5, 6), Qt::UTC));
+        // Finer than the millisecond: cut, never a later instant.
+        QCOMPARE(parseStixTimestamp(QStringLiteral("2014-10-31T23:59:59.999999Z")),
+                 QDateTime(QDate(2014, 10, 31), QTime(23, 59, 59, 999), Qt::UTC));
+        QCOMPARE(parseStixTimestamp(QStringLiteral("2014-10-31T15:52:13.5Z")),
+                 QDateTime(QDate(2014, 10, 31), QTime(15, 52, 13, 500), Qt::UTC));
     }
 
     void exportObjects()
@@ -1108,19 +1371,23 @@ private slots:
         QCOMPARE(secondTimes.size(), 1);
     }
 
-    // The OASIS schemas accept every export: the example bundles imported then exported, and a
-    // graph built in Kalvio.
+    // The OASIS schemas accept every export: the example bundles and the made ones imported then
+    // exported, at once and after a save and reopening of the project, and a graph built in Kalvio.
     void exportsAreValidStix()
     {
         QStringList files;
-        const QDir data(stixDataDir());
-        for (const QString &file : data.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
-            Graph g;
-            QVERIFY(importStix(data.filePath(file), &g));
-            files << path(qPrintable(QStringLiteral("again-") + file));
-            QVERIFY(exportStix(files.last(), g));
+        for (const QString &folder : {stixDataDir(), madeDataDir()}) {
+            const QDir data(folder);
+            for (const QString &file : data.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
+                Graph g;
+                QVERIFY(importStix(data.filePath(file), &g));
+                files << path(qPrintable(QStringLiteral("again-") + file));
+                QVERIFY(exportStix(files.last(), g));
+                files << path(qPrintable(QStringLiteral("reopened-") + file));
+                QVERIFY(exportStix(files.last(), throughProject(g, dir_.filePath(QStringLiteral("valid-") + file))));
+            }
         }
-        QCOMPARE(files.size(), 5);
+        QCOMPARE(files.size(), 2 * (5 + 2));
         files << path("analyst.json");
         QVERIFY(exportStix(files.last(), analystGraph()));
         Graph forms;

@@ -7,7 +7,9 @@ message when the Python jsonschema module is missing (Debian: python3-jsonschema
 
 The bundle schema lists neither grouping, incident, location, note nor opinion among the STIX
 types, and its branch for custom objects refuses them too (they match both common cores): such
-objects are checked against their own schema instead.
+objects are checked against their own schema instead. For the same reason a custom object with
+"created" (a custom domain object, as ATT&CK's "x-mitre-tactic") is checked against the common
+core of domain objects.
 """
 import glob
 import json
@@ -21,6 +23,16 @@ except ImportError:
     sys.exit(3)
 
 UNLISTED = {"grouping", "incident", "location", "note", "opinion"}
+
+
+def own_schema(obj):
+    """The schema an object is checked against instead of the bundle's branches, or None."""
+    kind = obj.get("type")
+    if kind in UNLISTED:
+        return f"sdos/{kind}.json"
+    if isinstance(kind, str) and kind.startswith("x-") and "created" in obj:
+        return "common/core.json"
+    return None
 
 
 def load_store(folder):
@@ -61,14 +73,15 @@ def main():
         for error in bundle_validator.iter_errors(doc):
             where = list(error.absolute_path)
             if (len(where) >= 2 and where[0] == "objects"
-                    and objects[where[1]].get("type") in UNLISTED):
+                    and own_schema(objects[where[1]]) is not None):
                 continue
             problems += 1
             print(f"{path}: {where}: {error.message[:400]}")
         for index, obj in enumerate(objects):
-            if obj.get("type") not in UNLISTED:
+            name = own_schema(obj)
+            if name is None:
                 continue
-            own = validator_for(schema(f"sdos/{obj['type']}.json"), store)
+            own = validator_for(schema(name), store)
             for error in own.iter_errors(obj):
                 problems += 1
                 print(f"{path}: ['objects', {index}]: {error.message[:400]}")
