@@ -38,9 +38,9 @@ enum class Service {
     HaveIBeenPwnedLogos,
     // The ransomware-group tracking API: "/v2/group/%1".
     RansomwareLive,
-    // Solscan public API (Solana): "/account/transactions?address=…&limit=…",
-    // "/transaction/<signature>", "/account?address=…".
-    Solscan,
+    // Solana's JSON-RPC (the public mainnet endpoint, no key): every call is a POST to the base
+    // URL itself ("getSignaturesForAddress", "getTransaction", "getBalance").
+    SolanaRpc,
 };
 
 // The built-in base URL of `service`.

@@ -1,4 +1,5 @@
 #include "common/dialoganswers.h"
+#include "common/scopedconfig.h"
 #include "common/testregistry.h"
 
 #include "components/blockchain/componentethfundedbydialog.h"
@@ -28,13 +29,6 @@ std::unique_ptr<EvmOptionsDialog> makeDialog(bool funder)
         return std::make_unique<ComponentEthFundedByDialog>();
     return std::make_unique<ComponentEthToTxDialog>();
 }
-
-// The configured keys as a test sets them; the configuration comes back afterwards.
-struct ScopedConfig
-{
-    QJsonObject saved = ConfigFile::config();
-    ~ScopedConfig() { ConfigFile::setConfig(saved); }
-};
 
 } // namespace
 
