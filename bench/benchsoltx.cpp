@@ -25,8 +25,8 @@ QString base58(int n, int length)
 
 const QString kSolWallet = QStringLiteral("Wa11etWa11etWa11etWa11etWa11etWa11et");
 
-// `count` complete details of the wallet over `peers` counterparts: block time, account list
-// and balances in the element itself, so no second request is made.
+// `count` "getTransaction" results of the wallet over `peers` counterparts, half sent (the
+// wallet pays the fee), half received.
 QJsonArray makeDetails(int count, int peers)
 {
     QJsonArray list;
@@ -34,15 +34,14 @@ QJsonArray makeDetails(int count, int peers)
         const QString signature = base58(i, 88);
         const QString peer = QStringLiteral("Peer") + base58(i % peers, 40);
         const bool received = i % 2 == 0;
-        const QJsonObject meta{{"fee", 5000},
-                               {"preBalances", QJsonArray{received ? 1000 : 9000, 5000}},
-                               {"postBalances", QJsonArray{received ? 9000 : 1000, 5000}}};
-        const QJsonObject detail{{"transaction", QJsonObject{}},
-                                 {"signatures", QJsonArray{signature}},
-                                 {"message", QJsonObject{{"accountKeys", QJsonArray{kSolWallet, peer}}}},
-                                 {"meta", meta}};
-        list.append(QJsonObject{{"txHash", signature}, {"blockTime", 1700000000 + i}, {"lamport", 8000},
-                                {"detail", detail}});
+        const QJsonArray accounts = received ? QJsonArray{peer, kSolWallet} : QJsonArray{kSolWallet, peer};
+        const QJsonObject meta{{"err", QJsonValue::Null},
+                               {"fee", 5000},
+                               {"preBalances", QJsonArray{20000, 1000}},
+                               {"postBalances", QJsonArray{7000, 9000}}};
+        const QJsonObject transaction{{"signatures", QJsonArray{signature}},
+                                      {"message", QJsonObject{{"accountKeys", accounts}}}};
+        list.append(QJsonObject{{"blockTime", 1700000000 + i}, {"meta", meta}, {"transaction", transaction}});
     }
     return list;
 }
@@ -54,7 +53,7 @@ static void benchSolTx(const QStringList &args)
     const int rounds = qMax(1, args.value(0, QStringLiteral("5")).toInt());
     const QJsonArray details = makeDetails(2000, 200);
     SolToTxOptions options;
-    options.baseUrl = QStringLiteral("http://127.0.0.1:9"); // never asked: every detail is complete
+    options.baseUrl = QStringLiteral("http://127.0.0.1:9"); // never asked: the builder reads what was fetched
     Pacing::setPauseScale(0);
     // The builder's developer traces would time the terminal.
     const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
@@ -84,10 +83,10 @@ static void benchSolTx(const QStringList &args)
     }
     Pacing::setPauseScale(1);
     qInstallMessageHandler(previous);
-    std::printf("Solana buildTxGraph, 2000 complete details over 200 counterparts, median of %d rounds\n", rounds);
+    std::printf("Solana buildTxGraph, 2000 transactions over 200 counterparts, median of %d rounds\n", rounds);
     std::printf("graph of 1,000 nodes (2,000 relations)       %9.1f ms\n", times[0]);
     std::printf("graph of 100,000 nodes (200,000 relations)   %9.1f ms\n", times[1]);
-    std::printf("ratio 100,000 / 1,000                        %9.2f   (goal at most 10)\n", times[1] / times[0]);
+    std::printf("ratio 100,000 / 1,000                        %9.2f   (goal at most 3)\n", times[1] / times[0]);
     std::fflush(stdout);
 }
 

@@ -5,6 +5,7 @@
 #include "components/serviceurls.h"
 #include "ui/dialogseam.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -211,7 +212,8 @@ void ConfigurationDialog::buildUi()
     openAiForm->setFormAlignment(Qt::AlignLeft | Qt::AlignTop);
     openAiForm->setSpacing(6);
     baseUrlEdit = newLineEdit("baseUrlEdit",
-                              tr("URL de base, ex : %1").arg(serviceUrl(Service::AiProvider, QStringLiteral("/v1"))));
+                              tr("URL complète, ex : %1")
+                                  .arg(serviceUrl(Service::AiProvider, QStringLiteral("/v1/chat/completions"))));
     aiApiKeyEdit = newLineEdit("aiApiKeyEdit", tr("Clé API compatible OpenAI"));
     aiApiKeyEdit->setEchoMode(QLineEdit::Password);
     modelIdEdit = newLineEdit("modelIdEdit", tr("Ex : gpt-4.1, gpt-4.1-mini, ..."));
@@ -227,6 +229,11 @@ void ConfigurationDialog::buildUi()
     idleTimeoutSpin->setToolTip(tr("Abandonne une réponse restée sans aucune donnée pendant ce délai ; "
                                    "« Stop » met fin à l'attente à tout moment."));
     openAiForm->addRow(tr("Délai d'inactivité :"), idleTimeoutSpin);
+    sendModeCheck = new QCheckBox(tr("Envoyer le mode de la conversation (champ « mode »)"), openAiPage);
+    sendModeCheck->setObjectName(QStringLiteral("sendModeCheck"));
+    sendModeCheck->setToolTip(tr("Seulement pour un service qui lit ce champ : OpenAI refuse toute requête qui le porte "
+                                 "(HTTP 400). Le mode est toujours décrit dans le message système."));
+    openAiForm->addRow(QString(), sendModeCheck);
     openAiLayout->addLayout(openAiForm);
     openAiLayout->addWidget(new QLabel(tr("En-têtes HTTP supplémentaires :"), openAiPage));
 
@@ -305,6 +312,7 @@ void ConfigurationDialog::loadIntoUi()
             modelIdEdit->setText(pageObject.value(QLatin1String("model_id")).toString());
             idleTimeoutSpin->setValue(
                 int(std::ceil(aiIdleTimeoutMs(QJsonObject{{kOpenAiCompatible, pageObject}}) / 1000.0)));
+            sendModeCheck->setChecked(pageObject.value(QLatin1String(kAiSendModeKey)).toBool());
             headersTable->setRowCount(0);
             const QJsonValue headers = pageObject.value(QLatin1String("headers"));
             if (headers.isArray()) {
@@ -355,6 +363,8 @@ QJsonObject ConfigurationDialog::objectFromFields() const
         putText(QStringLiteral("model_id"), modelIdEdit);
         if (idleTimeoutSpin->value() > 0)
             page.insert(QLatin1String(kAiIdleTimeoutKey), idleTimeoutSpin->value());
+        if (sendModeCheck->isChecked())
+            page.insert(QLatin1String(kAiSendModeKey), true);
         QJsonArray headers;
         for (int row = 0; row < headersTable->rowCount(); ++row) {
             const QString key = cellText(headersTable, row, 0);

@@ -7,6 +7,7 @@
 
 class QComboBox;
 class QLineEdit;
+class QCheckBox;
 class QSpinBox;
 class QPushButton;
 class QScrollArea;
@@ -60,6 +61,7 @@ private:
     QLineEdit *aiApiKeyEdit = nullptr;
     QLineEdit *modelIdEdit = nullptr;
     QSpinBox *idleTimeoutSpin = nullptr;
+    QCheckBox *sendModeCheck = nullptr;
     QTableWidget *headersTable = nullptr;
     QLineEdit *pythonEdit = nullptr;
     QLineEdit *powershellEdit = nullptr;

@@ -208,9 +208,9 @@ AiRequest buildAiRequest(const QJsonObject &aiConfig, AiMode mode, const QString
         QJsonObject{{QStringLiteral("content"), aiSystemPrompt(aiConfig, mode)}, {QStringLiteral("role"), QStringLiteral("system")}},
         QJsonObject{{QStringLiteral("content"), text}, {QStringLiteral("role"), QStringLiteral("user")}},
     };
-    const QJsonObject body{{QStringLiteral("messages"), messages},
-                           {QStringLiteral("mode"), aiModeWord(mode)},
-                           {QStringLiteral("model"), model}};
+    QJsonObject body{{QStringLiteral("messages"), messages}, {QStringLiteral("model"), model}};
+    if (settings.value(QLatin1String(kAiSendModeKey)).toBool())
+        body.insert(QStringLiteral("mode"), aiModeWord(mode));
     request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
     return request;
 }
@@ -220,6 +220,8 @@ QString aiFailureText(const BoundedRequest &request, const BoundedReply &reply)
     QString text = requestFailureText(request, reply);
     if (text.isEmpty()) // no failure: nothing to say but that it did not work
         text = chatAIDialogTr("Échec de la requête");
+    if (reply.status >= 400)
+        return chatAIDialogTr("[Erreur du service] %1").arg(text);
     return chatAIDialogTr("[Erreur réseau] %1").arg(text);
 }
 

@@ -27,6 +27,10 @@ inline constexpr char kDefaultAiModel[] = "gpt-4.1-mini";
 inline constexpr qint64 kMaxAiReplyBytes = 8 * 1024 * 1024;
 // The key of the provider's settings that bounds the silence of a reply, in seconds.
 inline constexpr char kAiIdleTimeoutKey[] = "idle_timeout_seconds";
+// The key of the provider's settings that adds the mode word ("mode") to the request body, for
+// a service of one's own that reads it. Off unless true: OpenAI refuses any field it does not
+// document (HTTP 400), and the mode already shapes the system prompt.
+inline constexpr char kAiSendModeKey[] = "send_mode";
 
 // The "ai" object of the default configuration file, read again at each call; empty when the
 // file or the section is missing or not an object.
@@ -70,9 +74,11 @@ struct AiReply
 
 AiReply readAiReply(const QByteArray &body, AiMode mode);
 
-// The line of a failed exchange in the conversation: "[Erreur réseau] " and the sentence that
-// every component shows for that cause (requestFailureText), then the service's own message
-// ("error"."message") when its answer carries one. No key or header value ever shows.
+// The line of a failed exchange in the conversation: the sentence that every component shows
+// for that cause (requestFailureText), then the service's own message ("error"."message") when
+// its answer carries one; behind "[Erreur du service] " when the service answered with an HTTP
+// error status (a refused key, a quota, a refused request), else "[Erreur réseau] ". No key or
+// header value ever shows.
 QString aiFailureText(const BoundedRequest &request, const BoundedReply &reply);
 
 // The text put into the chat input to hand a graph query's result to the service.

@@ -36,8 +36,8 @@ QString defaultServiceBaseUrl(Service service)
         return QStringLiteral("https://logos.haveibeenpwned.com");
     case Service::RansomwareLive:
         return QStringLiteral("https://api.ransomware.live");
-    case Service::Solscan:
-        return QStringLiteral("https://public-api.solscan.io");
+    case Service::SolanaRpc:
+        return QStringLiteral("https://api.mainnet-beta.solana.com");
     }
     return QString();
 }

@@ -26,7 +26,8 @@ enum class Service {
     // "/api/v3/files/%1", "/api/v3/intelligence/zip_files[/<id>[/download]]".
     VirusTotal,
     // The AI assistant's default chat-completions provider (OpenAI protocol): the sample of
-    // the configuration's "Base URL" field ("/v1"); the assistant posts to the configured URL.
+    // the configuration's "Base URL" field ("/v1/chat/completions", the complete address: the
+    // assistant posts to the configured URL as it stands).
     AiProvider,
     // Map tiles: 256-pixel PNG tiles under "/%1/%2/%3.png" (zoom, x, y), XYZ numbering.
     MapTiles,
@@ -37,9 +38,9 @@ enum class Service {
     HaveIBeenPwnedLogos,
     // The ransomware-group tracking API: "/v2/group/%1".
     RansomwareLive,
-    // Solscan public API (Solana): "/account/transactions?address=…&limit=…",
-    // "/transaction/<signature>", "/account?address=…".
-    Solscan,
+    // Solana's JSON-RPC (the public mainnet endpoint, no key): every call is a POST to the base
+    // URL itself ("getSignaturesForAddress", "getTransaction", "getBalance").
+    SolanaRpc,
 };
 
 // The built-in base URL of `service`.

@@ -7,6 +7,7 @@
 #include "components/componentutils.h"
 #include "app/configurationdialog.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -288,6 +289,35 @@ private slots:
         }
         page = fileOnDisk().value(QStringLiteral("ai")).toObject().value(QStringLiteral("openai_compatible")).toObject();
         QCOMPARE(page.value(QStringLiteral("idle_timeout_seconds")).toInt(), 45);
+    }
+
+    // The "mode" field is sent only when asked for (OpenAI refuses it), and the example address
+    // is the complete chat-completions address, since nothing is appended to it.
+    void sendModeAndExampleAddress()
+    {
+        writeConfig(R"({"ai":{"provider":"openai_compatible","openai_compatible":{"base_url":"http:\/\/127.0.0.1:8\/v1"}}})");
+        {
+            ConfigurationDialog dialog;
+            QVERIFY(namedChild<QLineEdit>(&dialog, "baseUrlEdit")
+                        ->placeholderText()
+                        .endsWith(QStringLiteral("https://api.openai.com/v1/chat/completions")));
+            auto *check = namedChild<QCheckBox>(&dialog, "sendModeCheck");
+            QVERIFY(!check->isChecked());
+            SaveAnswers answers;
+            QVERIFY(dialog.writeConfigFile());
+        }
+        QJsonObject page = fileOnDisk().value(QStringLiteral("ai")).toObject().value(QStringLiteral("openai_compatible")).toObject();
+        QVERIFY(!page.contains(QStringLiteral("send_mode")));
+        {
+            ConfigurationDialog dialog;
+            namedChild<QCheckBox>(&dialog, "sendModeCheck")->setChecked(true);
+            SaveAnswers answers;
+            QVERIFY(dialog.writeConfigFile());
+        }
+        page = fileOnDisk().value(QStringLiteral("ai")).toObject().value(QStringLiteral("openai_compatible")).toObject();
+        QCOMPARE(page.value(QStringLiteral("send_mode")), QJsonValue(true));
+        ConfigurationDialog again;
+        QVERIFY(namedChild<QCheckBox>(&again, "sendModeCheck")->isChecked());
     }
 
     // Clearing a shown field removes its key; an empty form over a missing file writes the

@@ -25,14 +25,16 @@ QString actionText()
     return QString::fromUtf8(file.readAll());
 }
 
-QByteArray expectedBody(const QString &system, const QString &user, const char *mode, const QString &model)
+// `mode` empty: the body holds only the fields the OpenAI API documents.
+QByteArray expectedBody(const QString &system, const QString &user, const QByteArray &mode, const QString &model)
 {
     // Written by hand: compact, keys in ascending order.
     auto quote = [](const QString &s) {
         return QJsonDocument(QJsonArray{s}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
     };
+    const QByteArray modeField = mode.isEmpty() ? QByteArray() : "\"mode\":\"" + mode + "\",";
     return "{\"messages\":[{\"content\":" + quote(system) + ",\"role\":\"system\"},{\"content\":" + quote(user)
-           + ",\"role\":\"user\"}],\"mode\":\"" + mode + "\",\"model\":" + quote(model) + "}";
+           + ",\"role\":\"user\"}]," + modeField + "\"model\":" + quote(model) + "}";
 }
 
 void selectMode(ChatAIDialog &d, AiMode mode)
@@ -71,13 +73,19 @@ void TestAiProvider::requestOfEachMode_data()
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("model");
     QTest::addColumn<QString>("prompt");
+    QTest::addColumn<bool>("sendMode");
     QTest::addColumn<QByteArray>("word");
-    QTest::newRow("discussion, default model") << int(AiMode::Discussion) << QString() << kBasePrompt
-                                               << QByteArray("discussion");
+    // The mode shapes the system prompt; the "mode" field goes only to a service set to read it.
+    QTest::newRow("discussion, default model") << int(AiMode::Discussion) << QString() << kBasePrompt << false
+                                               << QByteArray();
     QTest::newRow("reflection") << int(AiMode::Reflection) << QStringLiteral("m-1") << kBasePrompt + kReflectionText
-                                << QByteArray("reflection");
-    QTest::newRow("action") << int(AiMode::Action) << QStringLiteral("m-2") << kBasePrompt + actionText()
-                            << QByteArray("action");
+                                << false << QByteArray();
+    QTest::newRow("action") << int(AiMode::Action) << QStringLiteral("m-2") << kBasePrompt + actionText() << false
+                            << QByteArray();
+    QTest::newRow("discussion, mode sent") << int(AiMode::Discussion) << QString() << kBasePrompt << true
+                                           << QByteArray("discussion");
+    QTest::newRow("action, mode sent") << int(AiMode::Action) << QStringLiteral("m-2") << kBasePrompt + actionText()
+                                       << true << QByteArray("action");
 }
 
 void TestAiProvider::requestOfEachMode()
@@ -85,11 +93,18 @@ void TestAiProvider::requestOfEachMode()
     QFETCH(int, mode);
     QFETCH(QString, model);
     QFETCH(QString, prompt);
+    QFETCH(bool, sendMode);
     QFETCH(QByteArray, word);
     QVERIFY(actionText().startsWith(QLatin1String("\n\nMODE ACTION (IMPORTANT):\n")));
 
     ChatFixture f;
-    writeAiConfig(aiSection(f.url, QStringLiteral("sk-test"), model));
+    QJsonObject section = aiSection(f.url, QStringLiteral("sk-test"), model);
+    if (sendMode) {
+        QJsonObject settings = section.value(QStringLiteral("openai_compatible")).toObject();
+        settings.insert(QStringLiteral("send_mode"), true);
+        section.insert(QStringLiteral("openai_compatible"), settings);
+    }
+    writeAiConfig(section);
     f.server.answer(QStringLiteral("/v1/chat/completions"), FakeHttpResponse::json(completion(QStringLiteral("ok"))));
     selectMode(f.chat(), AiMode(mode));
     const QString text = QStringLiteral("Qui est « APT-1 » ?\nligne 2");
@@ -285,7 +300,7 @@ void TestAiProvider::networkFailures()
     f.server.answer(QStringLiteral("/v1/chat/completions"), FakeHttpResponse::text("boom", 500));
     f.send(QStringLiteral("q"));
     const QString http = bubbleTexts(f.chat()).last();
-    QCOMPARE(http, QStringLiteral("[Erreur réseau] Erreur du service (HTTP 500), réessayez plus tard"));
+    QCOMPARE(http, QStringLiteral("[Erreur du service] Erreur du service (HTTP 500), réessayez plus tard"));
 
     // The sentence every component shows, then the provider's "error.message"; the key that
     // the provider echoes is masked.
@@ -294,12 +309,19 @@ void TestAiProvider::networkFailures()
                                            401));
     f.send(QStringLiteral("q"));
     QCOMPARE(bubbleTexts(f.chat()).last(),
-             QStringLiteral("[Erreur réseau] Clé API refusée par le service (HTTP 401) — Incorrect API key provided: ••••"));
+             QStringLiteral("[Erreur du service] Clé API refusée par le service (HTTP 401) — Incorrect API key provided: ••••"));
     f.server.answer(QStringLiteral("/v1/chat/completions"),
                     FakeHttpResponse::json(R"({"error":{"message":"Rate limit reached"}})", 429));
     f.send(QStringLiteral("q"));
     QCOMPARE(bubbleTexts(f.chat()).last(),
-             QStringLiteral("[Erreur réseau] Quota du service dépassé, réessayez plus tard (HTTP 429) — Rate limit reached"));
+             QStringLiteral("[Erreur du service] Quota du service dépassé, réessayez plus tard (HTTP 429) — Rate limit reached"));
+    // What OpenAI answers to a field it does not document.
+    f.server.answer(QStringLiteral("/v1/chat/completions"),
+                    FakeHttpResponse::json(R"({"error":{"message":"Unrecognized request argument supplied: mode","type":"invalid_request_error","param":null,"code":null}})",
+                                           400));
+    f.send(QStringLiteral("q"));
+    QCOMPARE(bubbleTexts(f.chat()).last(),
+             QStringLiteral("[Erreur du service] Requête refusée par le service (HTTP 400) — Unrecognized request argument supplied: mode"));
 
     // A port nobody listens on.
     QTcpServer closed;

@@ -28,6 +28,8 @@ QString findFunder(const QString &address, const QJsonArray &transactions)
         const QString contract = tx.value(QLatin1String("contractAddress")).toString().trimmed().toLower();
         if (!isEvmAddress(from))
             continue; // no usable sender: neither a creator nor a funder
+        if (isFailedEvmTransaction(tx))
+            continue; // reverted: it funded nothing and created nothing
         if (!contract.isEmpty() && contract == a)
             return from;
         if (!to.isEmpty() && to == a) {
@@ -73,14 +75,14 @@ bool ComponentEthFundedBy::askOptions(EthFundedByOptions &options)
 bool ComponentEthFundedBy::fetchTxList(const QString &address, const EthFundedByOptions &options,
                                        QJsonArray &transactions, QString *error)
 {
-    const int offset = qMax(1, options.offset);
+    const int offset = qBound(1, options.offset, kEtherscanMaxRecords);
     const QUrl url = fillUrlPlaceholders(options.txListUrlTemplate, {{QLatin1Char('C'), QString::number(options.chainId)},
                                                                      {QLatin1Char('4'), QString::number(offset)},
                                                                      {QLatin1Char('1'), address},
                                                                      {QLatin1Char('2'), options.apiKey}});
     qDebug().noquote() << "[EVM/FUNDED] GET" << maskedUrl(url, options.apiKey);
     QJsonObject answer;
-    if (!httpGetJson(url, options.timeoutMs, &answer, error, evmBodyCap(offset)))
+    if (!etherscanGetJson(run_, &pacer_, url, options.timeoutMs, &answer, error, evmBodyCap(offset)))
         return false;
     const QJsonValue result = answer.value(QLatin1String("result"));
     if (!result.isArray()) {
@@ -106,6 +108,7 @@ void ComponentEthFundedBy::run()
         return;
 
     ComponentRun progress(parentWidget_, graph_, tr("Funded By (EVM)…"));
+    run_ = &progress;
     progress.forEachNode(nodeIds_, [&](const Node &node, int position, int total) {
         QString address = evmAddressFromNode(node.attrs);
         if (address.isEmpty()) {
@@ -121,6 +124,7 @@ void ComponentEthFundedBy::run()
         progress.progress(position, total, tr("Recherche du financeur"), address);
         walk(progress, options, node.id, address);
     });
+    run_ = nullptr;
 }
 
 void ComponentEthFundedBy::walk(ComponentRun &progress, const EthFundedByOptions &options, const QString &id,
@@ -134,6 +138,8 @@ void ComponentEthFundedBy::walk(ComponentRun &progress, const EthFundedByOptions
         QJsonArray transactions;
         QString error;
         if (!fetchTxList(current, options, transactions, &error)) {
+            if (progress.cancelled())
+                return; // nothing more is asked once Cancel was clicked
             progress.log(tr("[ERREUR] %1 — txlist: %2").arg(current, error));
             return;
         }

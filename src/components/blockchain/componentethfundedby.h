@@ -1,5 +1,8 @@
 #pragma once
 
+#include "etherscanquery.h"
+#include "net/requestpacer.h"
+
 #include <QColor>
 #include <QJsonArray>
 #include <QObject>
@@ -18,7 +21,7 @@ struct EthFundedByOptions
     int timeoutMs = 6000;
     int chainId = 1;
     QString symbol = QStringLiteral("ETH");
-    int offset = 10000;
+    int offset = kEtherscanMaxRecords;
     QColor nodeColor = QColor(QStringLiteral("#ffd27f"));
     QString nodeType = QStringLiteral("ADRESSE ETH");
     QString relationType = QStringLiteral("FINANCEMENT ETH");
@@ -65,4 +68,8 @@ private:
     QWidget *parentWidget_;
     Graph *graph_;
     QStringList nodeIds_;
+    // The run in progress (null outside run()): its requests keep the service's pace and end on
+    // Cancel.
+    ComponentRun *run_ = nullptr;
+    RequestPacer pacer_ = etherscanPacer();
 };

@@ -1,5 +1,6 @@
 #include "componentethfundedbydialog.h"
 
+#include "etherscanquery.h"
 #include "evmchains.h"
 
 #include <QLineEdit>
@@ -19,7 +20,8 @@ ComponentEthFundedByDialog::ComponentEthFundedByDialog(QWidget *parent)
     templateEdit_ = addLineRow(tr("Provider TX (asc)"), evmFunderTxListTemplate(), "txListEdit");
     addKeyRow();
     timeoutSpin_ = addSpinRow(tr("Délai (ms)"), 100, 60000, 6000, "timeoutSpin");
-    offsetSpin_ = addSpinRow(tr("Offset (pré-compte, asc)"), 1, 200000, 10000, "offsetSpin");
+    offsetSpin_ = addSpinRow(tr("Offset (pré-compte, asc)"), 1, kEtherscanMaxRecords, kEtherscanMaxRecords,
+                             "offsetSpin");
     depthSpin_ = addSpinRow(tr("Profondeur"), 1, 10, 1, "depthSpin");
     addSection(tr("Création / Relation"));
     addNodeTypeRow();

@@ -156,14 +156,14 @@ bool ComponentEthToTx::askOptions(EthToTxOptions &options)
 bool ComponentEthToTx::queryOutgoingCount(const QString &address, const EthToTxOptions &options, qint64 *count,
                                           QString *error)
 {
-    const int offset = qMax(1, options.preCountOffset);
+    const int offset = qBound(1, options.preCountOffset, kEtherscanMaxRecords);
     const QUrl url = fillUrlPlaceholders(options.preCountUrlTemplate, {{QLatin1Char('C'), QString::number(options.chainId)},
                                                                        {QLatin1Char('1'), address},
                                                                        {QLatin1Char('2'), options.apiKey},
                                                                        {QLatin1Char('4'), QString::number(offset)}});
     qDebug().noquote() << "[BSC] pre-count GET" << maskedUrl(url, options.apiKey);
     QJsonObject answer;
-    if (!httpGetJson(url, options.timeoutMs, &answer, error, evmBodyCap(offset)))
+    if (!etherscanGetJson(run_, &pacer_, url, options.timeoutMs, &answer, error, evmBodyCap(offset)))
         return false;
     const QJsonValue result = answer.value(QLatin1String("result"));
     qDebug().noquote() << "[BSC][NET] status" << answer.value(QLatin1String("status")).toString() << "message"
@@ -195,7 +195,7 @@ bool ComponentEthToTx::queryBalance(const QString &address, const EthToTxOptions
                                                                       {QLatin1Char('2'), options.apiKey}});
     qDebug().noquote() << "[BSC] balance GET" << maskedUrl(url, options.apiKey);
     QJsonObject answer;
-    if (!httpGetJson(url, options.timeoutMs, &answer, error))
+    if (!etherscanGetJson(run_, &pacer_, url, options.timeoutMs, &answer, error))
         return false;
     if (readBalanceAnswer(answer, balance, error))
         return true;
@@ -208,14 +208,14 @@ bool ComponentEthToTx::queryBalance(const QString &address, const EthToTxOptions
 bool ComponentEthToTx::queryTx(const QString &address, int count, const EthToTxOptions &options,
                                QJsonArray *transactions, QString *error)
 {
-    const int wanted = qMax(0, count);
+    const int wanted = qBound(0, count, kEtherscanMaxRecords);
     const QUrl url = fillUrlPlaceholders(options.txListUrlTemplate, {{QLatin1Char('C'), QString::number(options.chainId)},
                                                                      {QLatin1Char('1'), address},
                                                                      {QLatin1Char('2'), options.apiKey},
                                                                      {QLatin1Char('3'), QString::number(wanted)}});
     qDebug().noquote() << "[BSC] txlist GET" << maskedUrl(url, options.apiKey);
     QJsonObject answer;
-    if (!httpGetJson(url, options.timeoutMs, &answer, error, evmBodyCap(wanted)))
+    if (!etherscanGetJson(run_, &pacer_, url, options.timeoutMs, &answer, error, evmBodyCap(wanted)))
         return false;
     const QJsonValue result = answer.value(QLatin1String("result"));
     if (!result.isArray()) {
@@ -261,6 +261,8 @@ void ComponentEthToTx::createTxEdges(const QString &nodeId, const QString &addre
         if (!item.isObject())
             continue;
         const QJsonObject tx = item.toObject();
+        if (isFailedEvmTransaction(tx))
+            continue; // reverted: no value moved, no transfer to draw
         const QString from = textMember(tx, "from");
         const QString to = textMember(tx, "to");
         QString peer;
@@ -343,10 +345,12 @@ void ComponentEthToTx::run()
         return;
 
     ComponentRun progress(parentWidget_, graph_, componentEthToTxTr("Transactions (EVM)…"));
+    run_ = &progress;
     progress.forEachNode(nodeIds_, [&](const Node &node, int position, int total) {
         if (!handleNode(progress, options, node.id, position, total))
             progress.pauseAfterNode(120, 3);
     });
+    run_ = nullptr;
 }
 
 bool ComponentEthToTx::handleNode(ComponentRun &progress, const EthToTxOptions &options, const QString &id,
@@ -370,6 +374,8 @@ bool ComponentEthToTx::handleNode(ComponentRun &progress, const EthToTxOptions &
     qint64 count = 0;
     QString error;
     if (!queryOutgoingCount(address, options, &count, &error)) {
+        if (progress.cancelled())
+            return false; // nothing more is asked once Cancel was clicked
         progress.log(componentEthToTxTr("[ERREUR] %1 — %2").arg(address, error));
         return false;
     }
@@ -392,7 +398,7 @@ bool ComponentEthToTx::handleNode(ComponentRun &progress, const EthToTxOptions &
             return false;
         if (read)
             writeBalanceAttributes(id, wei, options.symbol);
-        else
+        else if (!progress.cancelled())
             progress.log(componentEthToTxTr("[ERREUR] %1 — balance: %2").arg(address, error));
     }
 
@@ -401,7 +407,8 @@ bool ComponentEthToTx::handleNode(ComponentRun &progress, const EthToTxOptions &
     if (gone(address))
         return false;
     if (!fetched) {
-        progress.log(componentEthToTxTr("[ERREUR] %1 — %2").arg(address, error));
+        if (!progress.cancelled())
+            progress.log(componentEthToTxTr("[ERREUR] %1 — %2").arg(address, error));
         return false;
     }
     if (transactions.isEmpty()) {

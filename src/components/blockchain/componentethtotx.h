@@ -2,6 +2,9 @@
 
 #include "evmchains.h"
 
+#include "etherscanquery.h"
+#include "net/requestpacer.h"
+
 #include <QColor>
 #include <QJsonArray>
 #include <QObject>
@@ -25,7 +28,7 @@ struct EthToTxOptions
     int timeoutMs = 6000;
     int chainId = 56;
     QString symbol = QStringLiteral("BNB");
-    int preCountOffset = 10000;
+    int preCountOffset = kEtherscanMaxRecords;
     QColor nodeColor = QColor(QStringLiteral("#ffd27f"));
     QString nodeType = QStringLiteral("ADRESSE BNB");
     QString labelTemplate = QStringLiteral("%AMOUNT %SYMBOL • %TXHASH_SHORT");
@@ -98,4 +101,8 @@ private:
     QWidget *parentWidget_;
     Graph *graph_;
     QStringList nodeIds_;
+    // The run in progress (null outside run()): its requests keep the service's pace and end on
+    // Cancel.
+    ComponentRun *run_ = nullptr;
+    RequestPacer pacer_ = etherscanPacer();
 };

@@ -1,5 +1,6 @@
 #include "componentethtotxdialog.h"
 
+#include "etherscanquery.h"
 #include "evmchains.h"
 
 #include <QLineEdit>
@@ -23,7 +24,7 @@ ComponentEthToTxDialog::ComponentEthToTxDialog(QWidget *parent)
     preCountEdit_ = addLineRow(tr("Provider Pré-compte"), evmPreCountTemplate(), "preCountEdit");
     addKeyRow();
     timeoutSpin_ = addSpinRow(tr("Délai (ms)"), 100, 60000, 6000, "timeoutSpin");
-    offsetSpin_ = addSpinRow(tr("Offset (pré-compte)"), 1, 200000, 10000, "offsetSpin");
+    offsetSpin_ = addSpinRow(tr("Offset (pré-compte)"), 1, kEtherscanMaxRecords, kEtherscanMaxRecords, "offsetSpin");
     addSection(tr("Création / Liaison"));
     addNodeTypeRow();
     labelTemplateEdit_ = addLineRow(tr("Label de relation"), QStringLiteral("%AMOUNT %SYMBOL • %TXHASH_SHORT"),

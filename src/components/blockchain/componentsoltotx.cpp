@@ -24,9 +24,10 @@ namespace {
 
 const QStringList kSolanaTypes{QStringLiteral("ADRESSE SOLANA"), QStringLiteral("ADRESSE SOLANA (SOLSCAN)"),
                                QStringLiteral("ADRESSE SOL")};
-const QByteArray kUserAgent = QByteArrayLiteral("DererOri/1.0");
 constexpr int kDetailAttempts = 4;
 constexpr int kFirstRetryMs = 400;
+// The most signatures one "getSignaturesForAddress" call returns.
+constexpr int kSignaturesPerPage = 1000;
 
 QJsonValue member(const QJsonObject &object, const char *key)
 {
@@ -154,32 +155,51 @@ int ComponentSolToTx::confirmTransactionCount(const QString &label, qint64 count
     return dialog.transactionCount();
 }
 
-bool ComponentSolToTx::solscanGet(const QUrl &url, const SolToTxOptions &options, QJsonObject *answer,
-                                  QString *error, QByteArray *raw)
+bool ComponentSolToTx::rpcCall(const QString &method, const QJsonArray &params, const SolToTxOptions &options,
+                               QJsonValue *result, QString *error)
 {
     BoundedRequest request;
-    request.url = url;
+    request.method = QByteArrayLiteral("POST");
+    request.url = QUrl(options.baseUrl, QUrl::TolerantMode);
     request.timeoutMs = options.timeoutMs;
-    request.headers.append({QByteArrayLiteral("User-Agent"), kUserAgent});
+    request.headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
     // The key goes to the base URL's origin only, never after a redirect elsewhere.
     if (!options.apiKey.isEmpty())
         request.keyHeaders.append({QByteArrayLiteral("x-api-key"), options.apiKey.toUtf8()});
-    const BoundedReply reply = sendBoundedRequest(request);
-    if (raw)
-        *raw = reply.body;
-    QString failure = requestFailureText(request, reply);
-    if (!failure.isEmpty()) {
-        qWarning().noquote() << "[SOLSCAN][RPC][ERR]" << failure << "url=" << url.toString()
-                             << "raw=" << maskSecrets(QString::fromUtf8(reply.body.left(1024)), requestSecrets(request));
+    const QJsonObject call{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
+                           {QStringLiteral("id"), 1},
+                           {QStringLiteral("method"), method},
+                           {QStringLiteral("params"), params}};
+    request.body = QJsonDocument(call).toJson(QJsonDocument::Compact);
+
+    const BoundedReply reply = run_ ? run_->sendPaced(request, pacer_) : sendBoundedRequest(request);
+    QString failure;
+    if (reply.cancelled && run_ && run_->cancelled()) {
+        failure = tr("Annulé");
     } else {
-        const QJsonDocument doc = QJsonDocument::fromJson(reply.body);
-        if (doc.isObject()) {
-            if (answer)
-                *answer = doc.object();
-            return true;
+        failure = requestFailureText(request, reply);
+        if (failure.isEmpty()) {
+            const QJsonDocument doc = QJsonDocument::fromJson(reply.body);
+            const QJsonObject answer = doc.object();
+            const QJsonValue rpcError = member(answer, "error");
+            if (!doc.isObject()) {
+                failure = tr("Réponse non JSON");
+            } else if (rpcError.isObject()) {
+                const QJsonObject e = rpcError.toObject();
+                failure = serviceRefusalText(QStringLiteral("%1 (code %2)")
+                                                 .arg(member(e, "message").toString())
+                                                 .arg(member(e, "code").toVariant().toString()),
+                                             requestSecrets(request));
+            } else if (!hasMember(answer, "result")) {
+                failure = tr("Réponse non JSON-RPC");
+            } else {
+                if (result)
+                    *result = member(answer, "result");
+                return true;
+            }
         }
-        failure = tr("Réponse non JSON");
-        qWarning().noquote() << "[SOLSCAN][RPC][RAW non-JSON]" << QString::fromUtf8(reply.body.left(2048));
+        qWarning().noquote() << "[SOLANA][RPC][ERR]" << method << failure << "raw="
+                             << maskSecrets(QString::fromUtf8(reply.body.left(1024)), requestSecrets(request));
     }
     if (error)
         *error = failure;
@@ -189,92 +209,76 @@ bool ComponentSolToTx::solscanGet(const QUrl &url, const SolToTxOptions &options
 bool ComponentSolToTx::queryTxList(const QString &address, int limit, const SolToTxOptions &options,
                                    QJsonArray *list, QString *error)
 {
-    QUrl url(options.baseUrl + QStringLiteral("/account/transactions"));
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("address"), address);
-    query.addQueryItem(QStringLiteral("limit"), QString::number(qMax(limit, 1)));
-    url.setQuery(query);
-
-    QJsonObject answer;
-    QString failure;
-    QByteArray raw;
-    if (solscanGet(url, options, &answer, &failure, &raw) && member(answer, "data").isArray()) {
-        if (list)
-            *list = member(answer, "data").toArray();
-        return true;
-    }
-    if (!raw.isEmpty() && raw.trimmed().startsWith('[')) {
-        const QJsonDocument doc = QJsonDocument::fromJson(raw);
-        if (doc.isArray()) {
-            if (list)
-                *list = doc.array();
-            return true;
+    const int wanted = qMax(limit, 1);
+    QJsonArray signatures;
+    QString before;
+    while (signatures.size() < wanted) {
+        const int page = qMin(wanted - int(signatures.size()), kSignaturesPerPage);
+        QJsonObject config{{QStringLiteral("limit"), page}};
+        if (!before.isEmpty())
+            config.insert(QStringLiteral("before"), before);
+        QJsonValue result;
+        if (!rpcCall(QStringLiteral("getSignaturesForAddress"), QJsonArray{address, config}, options, &result, error))
+            return false;
+        if (!result.isArray()) {
+            if (error)
+                *error = tr("Format de liste inattendu");
+            return false;
         }
+        const QJsonArray items = result.toArray();
+        for (const QJsonValue &item : items)
+            signatures.append(item);
+        if (items.size() < page)
+            break; // the address has no older transaction
+        before = signatureOf(items.last().toObject());
+        // The next page starts from the service's own text: only a signature goes back.
+        if (!isBase58Signature(before))
+            break;
     }
-    if (error)
-        *error = tr("Format txlist inattendu%1").arg(failure.isEmpty() ? QString() : QStringLiteral(" — ") + failure);
-    return false;
+    if (list)
+        *list = signatures;
+    return true;
 }
 
 bool ComponentSolToTx::queryTxDetail(const QString &signature, const SolToTxOptions &options, QJsonObject *detail,
                                      QString *error)
 {
-    // The signature comes from the service's reply: only Base58 goes into the path.
+    // The signature comes from the service's reply: only Base58 goes back to it.
     if (!isBase58Signature(signature)) {
         if (error)
             *error = tr("Signature invalide");
         return false;
     }
-    const QUrl url(options.baseUrl + QStringLiteral("/transaction/")
-                   + QString::fromLatin1(QUrl::toPercentEncoding(signature)));
-    QJsonObject answer;
-    QByteArray raw;
-    if (!solscanGet(url, options, &answer, error, &raw))
+    const QJsonObject config{{QStringLiteral("encoding"), QStringLiteral("json")},
+                             {QStringLiteral("maxSupportedTransactionVersion"), 0}};
+    QJsonValue result;
+    if (!rpcCall(QStringLiteral("getTransaction"), QJsonArray{signature, config}, options, &result, error))
         return false;
-    const QJsonValue data = member(answer, "data");
-    if (data.isObject()) {
+    if (result.isObject() && !result.toObject().isEmpty()) {
         if (detail)
-            *detail = data.toObject();
+            *detail = result.toObject();
         return true;
     }
-    if (!answer.isEmpty()) {
-        if (detail)
-            *detail = answer;
-        return true;
-    }
-    qWarning().noquote() << "[SOLSCAN] queryTxDetail unexpected raw=" << QString::fromUtf8(raw.left(1024));
+    qWarning().noquote() << "[SOLANA] getTransaction without a transaction for" << signature;
     if (error)
-        *error = tr("Détail transaction inattendu");
+        *error = result.isNull() ? tr("Transaction introuvable") : tr("Détail transaction inattendu");
     return false;
 }
 
 bool ComponentSolToTx::queryBalance(const QString &address, const SolToTxOptions &options, qint64 *lamports,
                                     QString *error)
 {
-    QUrl url(options.baseUrl + QStringLiteral("/account"));
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("address"), address);
-    url.setQuery(query);
-    QJsonObject answer;
-    QByteArray raw;
-    if (!solscanGet(url, options, &answer, error, &raw))
+    QJsonValue result;
+    if (!rpcCall(QStringLiteral("getBalance"), QJsonArray{address}, options, &result, error))
         return false;
-    const QJsonValue data = member(answer, "data");
-    if (data.isObject()) {
-        const QJsonObject d = data.toObject();
-        // Only a whole number within 64 bits is a balance: no 0 for what does not read.
-        std::optional<qint64> balance;
-        if (hasMember(d, "lamports"))
-            balance = jsonInt64(member(d, "lamports"));
-        else if (hasMember(d, "balance"))
-            balance = solToLamports(member(d, "balance"));
-        if (balance) {
-            if (lamports)
-                *lamports = *balance;
-            return true;
-        }
+    // Only a whole number within 64 bits is a balance: no 0 for what does not read.
+    const std::optional<qint64> balance = jsonInt64(member(result.toObject(), "value"));
+    if (balance) {
+        if (lamports)
+            *lamports = *balance;
+        return true;
     }
-    qWarning().noquote() << "[SOLSCAN] queryBalance unexpected raw=" << QString::fromUtf8(raw.left(1024));
+    qWarning().noquote() << "[SOLANA] getBalance unexpected result";
     if (error)
         *error = tr("Format balance inattendu");
     return false;
@@ -291,22 +295,24 @@ void ComponentSolToTx::writeBalanceAttributes(const QString &nodeId, qint64 lamp
 
 void ComponentSolToTx::run()
 {
-    qDebug() << "[SOLSCAN] run() enter";
+    qDebug() << "[SOLANA] run() enter";
     if (!graph) {
-        qDebug() << "[SOLSCAN] graph_ null";
+        qDebug() << "[SOLANA] graph_ null";
         return;
     }
     SolToTxOptions options;
     if (!askOptions(options)) {
-        qDebug() << "[SOLSCAN] askOptions cancelled";
+        qDebug() << "[SOLANA] askOptions cancelled";
         return;
     }
-    qDebug() << "[SOLSCAN] eligible ids count =" << eligibleNodeIds(graph, nodeIds, kSolanaTypes).size();
+    qDebug() << "[SOLANA] eligible ids count =" << eligibleNodeIds(graph, nodeIds, kSolanaTypes).size();
     runOverNodes(kSolanaTypes, tr("Transactions (Sol)…"),
                  [&](ComponentRun &progress, const Node &node, int position, int total) {
+                     run_ = &progress;
                      handleNode(progress, options, node, position, total);
+                     run_ = nullptr;
                  });
-    qDebug() << "[SOLSCAN] run() leave";
+    qDebug() << "[SOLANA] run() leave";
 }
 
 bool ComponentSolToTx::nodeGone(ComponentRun &progress, const QString &nodeId, const QString &address) const
@@ -330,19 +336,21 @@ void ComponentSolToTx::handleNode(ComponentRun &progress, const SolToTxOptions &
         if (Node *n = nodeOf(graph, id))
             n->attrs.append(Attribute{newRecordId(), QStringLiteral("adresse"), address});
     }
-    qDebug().noquote() << "[SOLSCAN] normalized address =" << address;
+    qDebug().noquote() << "[SOLANA] normalized address =" << address;
     progress.progress(position, total, tr("Pré-compte transactions"), address);
 
     QJsonArray list;
     QString error;
     const bool listed = queryTxList(address, options.preCountMax < 1 ? 100 : options.preCountMax, options, &list, &error);
+    if (progress.cancelled())
+        return; // nothing more is asked once Cancel was clicked
     if (nodeGone(progress, id, address))
         return;
     if (!listed) {
         progress.log(tr("[ERREUR] %1 — %2").arg(address, error));
         return;
     }
-    qDebug() << "[SOLSCAN] queryTxList returned" << list.size();
+    qDebug() << "[SOLANA] signatures listed" << list.size();
 
     bool balance = true;
     const QString label = graph->nodes.value(id).label;
@@ -354,14 +362,14 @@ void ComponentSolToTx::handleNode(ComponentRun &progress, const SolToTxOptions &
         return;
     }
 
-    if (balance) {
+    if (balance && !progress.cancelled()) {
         qint64 lamports = 0;
         const bool read = queryBalance(address, options, &lamports, &error);
         if (nodeGone(progress, id, address))
             return;
         if (read)
             writeBalanceAttributes(id, lamports);
-        else
+        else if (!progress.cancelled())
             progress.log(tr("[ERREUR] %1 — balance: %2").arg(address, error));
     }
 
@@ -370,7 +378,7 @@ void ComponentSolToTx::handleNode(ComponentRun &progress, const SolToTxOptions &
         if (signatures.size() >= chosen)
             break;
         const QString signature = signatureOf(item.toObject());
-        // What is not Base58 is no signature: it never reaches a request path.
+        // What is not Base58 is no signature: it never goes back to the service.
         if (isBase58Signature(signature))
             signatures.append(signature);
     }
@@ -384,7 +392,7 @@ void ComponentSolToTx::handleNode(ComponentRun &progress, const SolToTxOptions &
     if (nodeGone(progress, id, address))
         return;
     progress.log(tr("[OK] %1 → %2 relation(s) créées").arg(address).arg(created));
-    qDebug().noquote() << "[SOLSCAN] created edges=" << created << " for " << address;
+    qDebug().noquote() << "[SOLANA] created edges=" << created << " for " << address;
     progress.pause(900, 150);
 }
 
@@ -402,7 +410,7 @@ bool ComponentSolToTx::fetchDetails(ComponentRun &progress, const SolToTxOptions
                 const bool fetched = queryTxDetail(signature, options, &detail, nullptr);
                 if (!graph->nodes.contains(nodeId))
                     return false;
-                if (fetched && !detail.isEmpty()) {
+                if (fetched) {
                     details->append(detail);
                     break;
                 }
@@ -422,6 +430,45 @@ bool ComponentSolToTx::fetchDetails(ComponentRun &progress, const SolToTxOptions
     return true;
 }
 
+namespace {
+
+// What the builder reads of one "getTransaction" result.
+struct TxFacts
+{
+    QString signature;
+    qint64 blockTime = 0;
+    qint64 fee = 0;
+    // Static keys of the message, then the addresses a versioned transaction loaded from its
+    // lookup tables (writable, then read-only): the order of the balance lists.
+    QJsonArray accounts;
+    std::optional<Balances> balances;
+    // "meta"."err" set: the transaction failed and moved nothing but its fee.
+    bool failed = false;
+};
+
+TxFacts readTransaction(const QJsonObject &detail)
+{
+    TxFacts facts;
+    const QJsonObject transaction = member(detail, "transaction").toObject();
+    const QJsonArray signatures = member(transaction, "signatures").toArray();
+    if (!signatures.isEmpty())
+        facts.signature = signatures.first().toString();
+    facts.blockTime = int64Member(detail, "blockTime");
+    const QJsonObject meta = member(detail, "meta").toObject();
+    facts.fee = int64Member(meta, "fee");
+    facts.failed = hasMember(meta, "err") && !member(meta, "err").isNull();
+    facts.accounts = member(member(transaction, "message").toObject(), "accountKeys").toArray();
+    const QJsonObject loaded = member(meta, "loadedAddresses").toObject();
+    for (const char *kind : {"writable", "readonly"}) {
+        for (const QJsonValue &account : member(loaded, kind).toArray())
+            facts.accounts.append(account);
+    }
+    facts.balances = balancesOf(detail);
+    return facts;
+}
+
+} // namespace
+
 int ComponentSolToTx::buildTxGraph(const QString &nodeId, const QString &address, const QJsonArray &details,
                                    const SolToTxOptions &options)
 {
@@ -430,131 +477,99 @@ int ComponentSolToTx::buildTxGraph(const QString &nodeId, const QString &address
     const QString own = address.trimmed();
     int nodesCreated = 0;
     int edgesCreated = 0;
-    // Rebuilt after every request: the graph may have changed during its wait.
     NodeLookup nodes = addressNodeLookup(graph, options.nodeType);
-    QStringList created;
     EdgeLookup edges = transactionEdgeLookup(graph, nodeId);
+    QStringList created;
+    // The sizes of the tables as the builder left them: anything else after a pause means the
+    // analyst changed the graph meanwhile, and the look-ups are built again.
+    qsizetype nodeCount = graph->nodes.size();
+    qsizetype edgeCount = graph->edges.size();
+    auto refreshIfChanged = [&] {
+        if (graph->nodes.size() == nodeCount && graph->edges.size() == edgeCount)
+            return;
+        nodes = addressNodeLookup(graph, options.nodeType);
+        edges = transactionEdgeLookup(graph, nodeId);
+        nodeCount = graph->nodes.size();
+        edgeCount = graph->edges.size();
+    };
+    // The counterpart's node, unless it went or changed (an edit keeps the tables' sizes).
+    auto findPeer = [&](const QString &peer) {
+        QString id = nodes.find(peer);
+        const auto it = id.isEmpty() ? graph->nodes.cend() : graph->nodes.constFind(id);
+        if (!id.isEmpty() && (it == graph->nodes.cend() || it->label != peer || !equalsTrimmed(it->type, options.nodeType))) {
+            nodes = addressNodeLookup(graph, options.nodeType);
+            edges = transactionEdgeLookup(graph, nodeId);
+            id = nodes.find(peer);
+        }
+        return id;
+    };
 
     for (const QJsonValue &value : details) {
         if (!value.isObject())
             continue;
-        const QJsonObject element = value.toObject();
-        QString signature = signatureOf(element);
-        qint64 blockTime = int64Member(element, "blockTime");
-        qint64 amount = 0;
-        if (hasMember(element, "lamport"))
-            amount = int64Member(element, "lamport");
-        else if (hasMember(element, "amount"))
-            amount = solToLamports(member(element, "amount")).value_or(0);
-        else
-            amount = int64Member(element, "lamports");
-        qint64 fee = int64Member(element, "fee");
-        QJsonArray accounts;
-        std::optional<Balances> balances;
-
-        const QJsonValue inner = member(element, "detail");
-        if (inner.isObject() && hasMember(inner.toObject(), "transaction")) {
-            const QJsonObject d = inner.toObject();
-            const QJsonArray signatures = member(d, "signatures").toArray();
-            if (!signatures.isEmpty())
-                signature = signatures.first().toString();
-            accounts = member(member(d, "message").toObject(), "accountKeys").toArray();
-            const QJsonObject meta = member(d, "meta").toObject();
-            if (hasMember(meta, "fee"))
-                fee = int64Member(meta, "fee");
-            // The detail's own balances spare the second request.
-            balances = balancesOf(d);
+        const TxFacts tx = readTransaction(value.toObject());
+        if (tx.failed) {
+            qDebug().noquote() << "[SOLANA] failed transaction" << tx.signature << "skip";
+            continue;
         }
-
-        QJsonObject second;
-        if (blockTime == 0 || accounts.isEmpty() || !balances) {
-            QString error;
-            const bool fetched = queryTxDetail(signature, options, &second, &error);
-            if (!graph->nodes.contains(nodeId))
-                break; // the address node went during the wait: nothing more from it
-            nodes = addressNodeLookup(graph, options.nodeType);
-            edges = transactionEdgeLookup(graph, nodeId);
-            if (!fetched) {
-                qDebug().noquote() << "[SOLSCAN] queryTxDetail failed for" << signature << "skip";
-                continue;
-            }
-            if (hasMember(second, "blockTime"))
-                blockTime = int64Member(second, "blockTime");
-            if (hasMember(second, "fee"))
-                fee = int64Member(second, "fee");
-            if (member(second, "accounts").isArray())
-                accounts = member(second, "accounts").toArray();
-            else if (member(second, "accountKeys").isArray())
-                accounts = member(second, "accountKeys").toArray();
-            if (hasMember(second, "amount"))
-                amount = int64Member(second, "amount");
-            balances = balancesOf(second);
-        }
-
         int index = -1;
-        for (int i = 0; i < accounts.size(); ++i) {
-            if (accountAddress(accounts.at(i)) == own) {
+        for (int i = 0; i < tx.accounts.size(); ++i) {
+            if (accountAddress(tx.accounts.at(i)) == own) {
                 index = i;
                 break;
             }
         }
-        const bool known = balances && index >= 0 && index < balances->before.size() && index < balances->after.size();
-        qint64 before = 0;
-        qint64 after = 0;
-        QString peer;
-        if (known) {
-            before = jsonInt64(balances->before.at(index)).value_or(0);
-            after = jsonInt64(balances->after.at(index)).value_or(0);
-            if (before == after) {
-                qDebug() << "[SOLSCAN] tx delta 0 -> skip";
-                continue;
-            }
-            for (int i = 0; i < accounts.size(); ++i) {
-                const QString account = accountAddress(accounts.at(i));
-                if (i != index && !isProgramAccount(account)) {
-                    peer = account;
-                    break;
-                }
-            }
-        }
-        if (peer.isEmpty())
-            peer = member(second, "from").toString();
-        if (peer.isEmpty())
-            peer = member(second, "to").toString();
-        if (peer.isEmpty()) {
-            qDebug().noquote() << "[SOLSCAN] no peer resolved for sig=" << signature << " skip";
+        const bool known = tx.balances && index >= 0 && index < tx.balances->before.size()
+                           && index < tx.balances->after.size();
+        if (!known) {
+            qDebug().noquote() << "[SOLANA] no balance of the address in" << tx.signature << "skip";
             continue;
         }
-        if (isProgramAccount(peer)) {
-            qDebug().noquote() << "[SOLSCAN] peer is program" << peer << " skip";
+        const qint64 before = jsonInt64(tx.balances->before.at(index)).value_or(0);
+        const qint64 after = jsonInt64(tx.balances->after.at(index)).value_or(0);
+        // The fee payer (first account) paid the fee: that is no transfer.
+        const qint64 moved = after - before + (index == 0 ? tx.fee : 0);
+        if (moved == 0) {
+            qDebug() << "[SOLANA] tx delta 0 -> skip";
+            continue;
+        }
+        QString peer;
+        for (int i = 0; i < tx.accounts.size(); ++i) {
+            const QString account = accountAddress(tx.accounts.at(i));
+            if (i != index && !account.isEmpty() && !isProgramAccount(account)) {
+                peer = account;
+                break;
+            }
+        }
+        if (peer.isEmpty()) {
+            qDebug().noquote() << "[SOLANA] no peer resolved for sig=" << tx.signature << " skip";
             continue;
         }
 
-        QString peerId = nodes.find(peer);
+        QString peerId = findPeer(peer);
         if (peerId.isEmpty()) {
             Node n = newResultNode(peer, options.nodeType, options.color, graph->nodes.value(nodeId).size);
             n.attrs.append(Attribute{newRecordId(), QStringLiteral("adresse"), peer});
             graph->nodes.insert(n.id, n);
             nodes.add(n);
+            ++nodeCount;
             peerId = n.id;
             created.append(n.id);
             ++nodesCreated;
-            qDebug().noquote() << "[SOLSCAN] created dst node" << peer << "id=" << peerId;
+            qDebug().noquote() << "[SOLANA] created dst node" << peer << "id=" << peerId;
         }
 
-        const QString amountSol = lamportsToSol(amount, 8);
-        const QString feeSol = lamportsToSol(fee, 8);
+        const QString amountSol = lamportsToSol(moved < 0 ? -moved : moved, 8);
+        const QString feeSol = lamportsToSol(tx.fee, 8);
         QString label = options.labelTemplate;
         label.replace(QLatin1String("%AMOUNT_SOL"), amountSol);
-        label.replace(QLatin1String("%SIG_SHORT"), shortenMiddle(signature));
+        label.replace(QLatin1String("%SIG_SHORT"), shortenMiddle(tx.signature));
         label.replace(QLatin1String("%FEE_SOL"), feeSol);
-        const EdgeDirection direction =
-            known ? (after >= before ? EdgeDirection::DirectedInverse : EdgeDirection::Directed)
-                  : EdgeDirection::Undirected;
+        const EdgeDirection direction = moved > 0 ? EdgeDirection::DirectedInverse : EdgeDirection::Directed;
 
         const QString key = transactionEdgeKey(peerId, label, direction);
         if (edges.contains(key)) {
-            qDebug() << "[SOLSCAN] edge already exists skip";
+            qDebug() << "[SOLANA] edge already exists skip";
         } else {
             Edge e;
             e.id = newRecordId();
@@ -563,28 +578,33 @@ int ComponentSolToTx::buildTxGraph(const QString &nodeId, const QString &address
             e.label = label;
             e.type = options.relationType;
             e.direction = direction;
-            if (!signature.isEmpty())
-                appendEdgeAttribute(e, QStringLiteral("signature"), signature);
+            if (!tx.signature.isEmpty())
+                appendEdgeAttribute(e, QStringLiteral("signature"), tx.signature);
             appendEdgeAttribute(e, QStringLiteral("fee_sol"), feeSol);
             appendEdgeAttribute(e, QStringLiteral("amount_sol"), amountSol);
-            if (blockTime > 0) {
-                const QDateTime start = QDateTime::fromSecsSinceEpoch(blockTime, Qt::UTC);
+            if (tx.blockTime > 0) {
+                const QDateTime start = QDateTime::fromSecsSinceEpoch(tx.blockTime, Qt::UTC);
                 if (start.isValid())
                     e.validity.start = start;
             }
             graph->edges.insert(e.id, e);
             edges.add(e);
+            ++edgeCount;
             ++edgesCreated;
-            qDebug().noquote() << "[SOLSCAN] created edge" << nodeId << "->" << peerId << "label=" << label;
+            qDebug().noquote() << "[SOLANA] created edge" << nodeId << "->" << peerId << "label=" << label;
         }
         Pacing::waitWithEvents(120, 25);
-        // The analyst may have deleted nodes during the pause, as during a request.
+        // The analyst may have changed the graph during the pause, as during a request.
         if (!graph->nodes.contains(nodeId))
             break;
-        nodes = addressNodeLookup(graph, options.nodeType);
-        edges = transactionEdgeLookup(graph, nodeId);
+        refreshIfChanged();
     }
-    qDebug().noquote() << "[SOLSCAN] summary: nodesCreated=" << nodesCreated << " edgesCreated=" << edgesCreated;
+    qDebug().noquote() << "[SOLANA] summary: nodesCreated=" << nodesCreated << " edgesCreated=" << edgesCreated;
     placeAroundNode(*graph, nodeId, created);
     return edgesCreated;
+}
+
+RequestPacer solanaRpcPacer()
+{
+    return RequestPacer(RequestPacer::intervalFor(40, 10000), 10000);
 }

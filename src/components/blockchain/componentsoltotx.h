@@ -1,6 +1,7 @@
 #pragma once
 
 #include "components/enrichmentcomponent.h"
+#include "net/requestpacer.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -9,23 +10,26 @@
 
 class ComponentRun;
 class QJsonObject;
-class QUrl;
+class QJsonValue;
 struct Node;
 
-// Options of one run, all from the options dialog (only the key's preset comes from the
-// configuration).
+// Options of one run, all from the options dialog.
 struct SolToTxOptions
 {
-    QString baseUrl; // request paths are appended to it as text
-    QString apiKey;  // "x-api-key", sent only to the base URL's origin; may be empty
+    QString baseUrl; // the JSON-RPC endpoint, posted to as it stands
+    QString apiKey;  // "x-api-key", for an RPC provider that asks for one; sent only to the base URL's origin
     int timeoutMs = 8000;
-    int preCountMax = 500; // "limit" of the transaction list
+    int preCountMax = 500; // signatures asked for
     int batchSize = 8;     // signatures per detail batch
     QColor color = QColor(QStringLiteral("#a0d7ff"));
     QString nodeType = QStringLiteral("ADRESSE SOLANA (SOLSCAN)");
     QString labelTemplate = QStringLiteral("%AMOUNT_SOL • %SIG_SHORT"); // "%AMOUNT_SOL", "%SIG_SHORT", "%FEE_SOL"
     QString relationType = QStringLiteral("Txn SOLSCAN");
 };
+
+// Solana's public JSON-RPC endpoint answers at most about 40 calls of one method in 10 s from
+// one address: the pace the component keeps.
+RequestPacer solanaRpcPacer();
 
 // The address the component queries for `node`: the first "adresse", "address" or "pubkey"
 // attribute (key trimmed, case ignored) whose value is a Base58 address, trimmed; else the
@@ -36,9 +40,10 @@ QString solAddressOfNode(const Node &node);
 bool isProgramAccount(const QString &address);
 
 // The recent transactions of each selected Solana address (types "ADRESSE SOLANA", "ADRESSE
-// SOLANA (SOLSCAN)", "ADRESSE SOL") through the Solscan REST API: list, confirmation per node,
-// balance, details in paced batches with retries, then one relation per transaction from the
-// node to its counterpart's address node (found or created). The graph is changed in place.
+// SOLANA (SOLSCAN)", "ADRESSE SOL") through Solana's JSON-RPC ("getSignaturesForAddress",
+// "getTransaction", "getBalance"): list, confirmation per node, balance, details in paced
+// batches with retries, then one relation per transaction from the node to its counterpart's
+// address node (found or created). The graph is changed in place.
 class ComponentSolToTx : public EnrichmentComponent
 {
     Q_OBJECT
@@ -50,7 +55,7 @@ public:
     // Options dialog (cancelled: return), then per eligible node with an address: list,
     // confirmation, balance, details, relations, paced pause. The node is looked up again after
     // every reply and dialog: one gone meanwhile ends its turn with "[SKIP] <address> — nœud
-    // supprimé pendant la requête".
+    // supprimé pendant la requête". After Cancel nothing more is sent.
     void run() override;
 
     // The options dialog, modal on the parent widget; false (options unchanged) unless accepted.
@@ -59,30 +64,35 @@ public:
     // balance choice then stays as it was). With `run`, its progress window is put aside meanwhile.
     int confirmTransactionCount(const QString &label, qint64 count, bool *balance, ComponentRun *run = nullptr);
 
-    // One GET with the options' time-out, the User-Agent and, on the base URL's origin only,
-    // the key. True with the answer object; false with "Réseau: %1 — %2" (Qt's code and text:
-    // 5 after the time-out, an HTTP error status as its code), "Réponse trop volumineuse" or
-    // "Réponse non JSON". `raw` receives the body whatever the outcome.
-    bool solscanGet(const QUrl &url, const SolToTxOptions &options, QJsonObject *answer, QString *error,
-                    QByteArray *raw = nullptr);
-    // The list of an address: the answer's "data" array, or a body that is a bare array; else
-    // "Format txlist inattendu" (with " — " and the request's error when it failed).
+    // One JSON-RPC call (a POST of {"jsonrpc", "id", "method", "params"}) with the options'
+    // time-out and, on the base URL's origin only, the key; within a run at the endpoint's pace,
+    // a 429 waited for and sent again. True with the answer's "result"; false with the shared
+    // sentence of a failed request (requestfailure.h), the RPC "error" as a refusal ("… — message
+    // (code -32602)"), "Réponse non JSON" or "Annulé".
+    bool rpcCall(const QString &method, const QJsonArray &params, const SolToTxOptions &options, QJsonValue *result,
+                 QString *error);
+    // The `limit` most recent signatures of an address ("getSignaturesForAddress", pages of at
+    // most 1,000 linked by "before"), newest first; "Format de liste inattendu" when a result is
+    // not an array.
     bool queryTxList(const QString &address, int limit, const SolToTxOptions &options, QJsonArray *list,
                      QString *error);
-    // The detail of one transaction ("data" when an object, else the whole non-empty answer).
-    // A signature that is not Base58 is never sent ("Signature invalide").
+    // The detail of one transaction ("getTransaction", JSON encoding, versioned transactions
+    // read); "Transaction introuvable" when the result is null. A signature that is not Base58
+    // is never sent ("Signature invalide").
     bool queryTxDetail(const QString &signature, const SolToTxOptions &options, QJsonObject *detail,
                        QString *error);
-    // The balance in lamports: "data"."lamports", else "data"."balance" in SOL; "Format balance
-    // inattendu" when neither reads as a whole number of lamports within 64 bits.
+    // The balance in lamports ("getBalance": "result"."value"); "Format balance inattendu" when
+    // it does not read as a whole number of lamports within 64 bits.
     bool queryBalance(const QString &address, const SolToTxOptions &options, qint64 *lamports, QString *error);
     // "balance_lamports" and "balance_sol" on the node, each unless it holds that value already.
     void writeBalanceAttributes(const QString &nodeId, qint64 lamports);
 
-    // One relation per usable detail from the node to its counterpart, unless the same
-    // relation (ends, label, direction) exists; the number created. An element without block
-    // time, account list or balances is completed by a second detail request; a node gone
-    // during one ends the build. One pass over the graph per request made.
+    // One relation per transaction that moved the address's balance, from the node to its
+    // counterpart, unless the same relation (ends, label, direction) exists; the number created.
+    // Each detail is read as it was fetched (no further request); a transaction that failed
+    // ("meta"."err") moved no value and is passed over. The look-ups of address nodes and
+    // relations are kept up to date from one transaction to the next and rebuilt only when the
+    // graph changed under a pause; a node gone meanwhile ends the build.
     int buildTxGraph(const QString &nodeId, const QString &address, const QJsonArray &details,
                      const SolToTxOptions &options);
 
@@ -98,4 +108,9 @@ private:
     bool fetchDetails(ComponentRun &progress, const SolToTxOptions &options, const QString &nodeId,
                       const QStringList &signatures, QJsonArray *details);
     bool nodeGone(ComponentRun &progress, const QString &nodeId, const QString &address) const;
+
+    // The run in progress (null outside run()): its requests keep the endpoint's pace and end
+    // on Cancel.
+    ComponentRun *run_ = nullptr;
+    RequestPacer pacer_ = solanaRpcPacer();
 };

@@ -13,9 +13,11 @@ ComponentOptionsForm solForm()
 {
     ComponentOptionsForm form;
     form.windowTitle = ComponentSolToTxDialog::tr("Transactions (Sol)");
-    const QString host = QUrl(serviceBaseUrl(Service::Solscan)).host();
-    form.helpText = ComponentSolToTxDialog::tr("Utilise l'API Sol (%1).").arg(host) + QLatin1Char('\n')
-                    + ComponentSolToTxDialog::tr("Si vous avez une clé API Sol, renseignez-la pour de meilleurs quotas.")
+    const QString host = QUrl(serviceBaseUrl(Service::SolanaRpc)).host();
+    form.helpText = ComponentSolToTxDialog::tr("Utilise l'API JSON-RPC de Solana (%1), sans clé.").arg(host)
+                    + QLatin1Char('\n')
+                    + ComponentSolToTxDialog::tr("Ce point d'accès public est limité (environ 40 appels par 10 s) : pour un "
+                                                 "usage soutenu, indiquez l'adresse d'un fournisseur RPC et sa clé.")
                     + QLatin1Char('\n')
                     + ComponentSolToTxDialog::tr(
                         "Les nœuds traités doivent être de type 'ADRESSE SOLANA' (ou variante).");
@@ -29,8 +31,9 @@ ComponentOptionsForm solForm()
 ComponentSolToTxDialog::ComponentSolToTxDialog(QWidget *parent)
     : ComponentOptionsDialog(solForm(), parent)
 {
-    addProviderRow(tr("URL de base"), QString(), serviceBaseUrl(Service::Solscan));
-    addApiKeyRow(tr("Clé API (x-api-key)"), QStringLiteral("Solscan"), QString());
+    addProviderRow(tr("URL de base"), QString(), serviceBaseUrl(Service::SolanaRpc));
+    // No preset from the configuration: a key kept for another service must not reach this one.
+    addApiKeyRow(tr("Clé API (x-api-key, facultative)"), QString(), QString());
     addTimeoutRow(200, 60000, 8000);
     preCountSpin_ = addSpinRow(tr("Pré-compte max (tx)"), QStringLiteral("preCountSpin"), 1, 2000, 1, 500);
     batchSpin_ = addSpinRow(tr("Batch getTransaction"), QStringLiteral("batchSpin"), 1, 50, 1, 8);

@@ -1,7 +1,9 @@
 #include "etherscanquery.h"
 
+#include "components/componentrun.h"
 #include "net/boundedrequest.h"
 #include "net/requestfailure.h"
+#include "net/requestpacer.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -17,22 +19,23 @@ QString etherscanQueryTr(const char *text)
 }
 
 constexpr qint64 kBytesPerTransaction = 4096;
+// A rate-limit answer names no wait: a little over the second the limit counts.
+constexpr int kRateLimitWaitMs = 1100;
+constexpr int kRateLimitRetries = 3;
 
-} // namespace
-
-qint64 evmBodyCap(int transactions)
-{
-    return qMax(kDefaultMaxBodyBytes, qint64(qMax(transactions, 0)) * kBytesPerTransaction);
-}
-
-bool httpGetJson(const QUrl &url, int timeoutMs, QJsonObject *answer, QString *error, qint64 maxBodyBytes)
+BoundedRequest etherscanRequest(const QUrl &url, int timeoutMs, qint64 maxBodyBytes)
 {
     BoundedRequest request;
     request.url = url;
     request.timeoutMs = timeoutMs;
     if (maxBodyBytes > 0)
         request.maxBodyBytes = maxBodyBytes;
-    const BoundedReply reply = sendBoundedRequest(request);
+    return request;
+}
+
+// The answer object of a reply, or the French text of its failure.
+bool readJsonReply(const BoundedRequest &request, const BoundedReply &reply, QJsonObject *answer, QString *error)
+{
     // The reply's own error text quotes the URL, and with it the key: never shown.
     QString failure = requestFailureText(request, reply);
     if (failure.isEmpty()) {
@@ -47,6 +50,65 @@ bool httpGetJson(const QUrl &url, int timeoutMs, QJsonObject *answer, QString *e
     if (error)
         *error = failure;
     return false;
+}
+
+} // namespace
+
+qint64 evmBodyCap(int transactions)
+{
+    return qMax(kDefaultMaxBodyBytes, qint64(qMax(transactions, 0)) * kBytesPerTransaction);
+}
+
+bool httpGetJson(const QUrl &url, int timeoutMs, QJsonObject *answer, QString *error, qint64 maxBodyBytes)
+{
+    const BoundedRequest request = etherscanRequest(url, timeoutMs, maxBodyBytes);
+    return readJsonReply(request, sendBoundedRequest(request), answer, error);
+}
+
+RequestPacer etherscanPacer()
+{
+    return RequestPacer(RequestPacer::intervalFor(3, 1000), kRateLimitWaitMs);
+}
+
+bool isEtherscanRateLimit(const QJsonObject &answer)
+{
+    const QJsonValue result = answer.value(QLatin1String("result"));
+    return answer.value(QLatin1String("status")).toString() == QLatin1String("0") && result.isString()
+           && result.toString().contains(QLatin1String("rate limit"), Qt::CaseInsensitive);
+}
+
+bool isFailedEvmTransaction(const QJsonObject &transaction)
+{
+    return transaction.value(QLatin1String("isError")).toString().trimmed() == QLatin1String("1")
+           || transaction.value(QLatin1String("txreceipt_status")).toString().trimmed() == QLatin1String("0");
+}
+
+bool etherscanGetJson(ComponentRun *run, RequestPacer *pacer, const QUrl &url, int timeoutMs, QJsonObject *answer,
+                      QString *error, qint64 maxBodyBytes)
+{
+    if (!run || !pacer)
+        return httpGetJson(url, timeoutMs, answer, error, maxBodyBytes);
+    const BoundedRequest request = etherscanRequest(url, timeoutMs, maxBodyBytes);
+    for (int attempt = 0;; ++attempt) {
+        const BoundedReply reply = run->sendPaced(request, *pacer);
+        if (reply.cancelled) {
+            if (error)
+                *error = etherscanQueryTr("Annulé");
+            return false;
+        }
+        QJsonObject read;
+        if (!readJsonReply(request, reply, &read, error))
+            return false;
+        if (isEtherscanRateLimit(read) && attempt < kRateLimitRetries && !run->cancelled()) {
+            pacer->noteLimited();
+            run->log(etherscanQueryTr("[INFO] Limite de requêtes d'Etherscan atteinte : nouvel essai dans %1 s")
+                         .arg((pacer->lastLimitWaitMs() + 999) / 1000));
+            continue;
+        }
+        if (answer)
+            *answer = read;
+        return true;
+    }
 }
 
 QString maskedUrl(const QUrl &url, const QString &apiKey)

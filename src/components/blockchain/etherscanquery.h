@@ -3,8 +3,10 @@
 #include <QString>
 #include <QtGlobal>
 
+class ComponentRun;
 class QJsonObject;
 class QUrl;
+class RequestPacer;
 
 // The one request form of the EVM components: a bounded GET whose answer must be a JSON object.
 
@@ -19,6 +21,26 @@ qint64 evmBodyCap(int transactions);
 // is not a JSON object, in `error` (may be null). `answer` is written only on success.
 bool httpGetJson(const QUrl &url, int timeoutMs, QJsonObject *answer, QString *error,
                  qint64 maxBodyBytes = 0);
+
+// The most records one request may ask for: the free plan's cap on "offset" (since July 2026).
+inline constexpr int kEtherscanMaxRecords = 1000;
+
+// The pace of the free plan: at most 3 calls a second.
+RequestPacer etherscanPacer();
+
+// True for an answer that says the call rate was passed ("result" "Max rate limit reached", or
+// "Max calls per sec rate limit reached (3/sec)") rather than refusing the request itself.
+bool isEtherscanRateLimit(const QJsonObject &answer);
+
+// A transaction of a "txlist" answer that reverted ("isError" "1", or "txreceipt_status" "0"):
+// it moved no value, so it is no transfer and funds nothing.
+bool isFailedEvmTransaction(const QJsonObject &transaction);
+
+// httpGetJson within a run: the request waits for `pacer`, Cancel ends it at once and nothing is
+// sent once Cancel was clicked ("Annulé"); an HTTP 429 or a rate-limit answer is waited for and
+// asked again, at most 3 times (the last one is returned as it came). Without a run, httpGetJson.
+bool etherscanGetJson(ComponentRun *run, RequestPacer *pacer, const QUrl &url, int timeoutMs, QJsonObject *answer,
+                      QString *error, qint64 maxBodyBytes = 0);
 
 // `url` as a developer trace may show it: the key (raw or percent-encoded) and the value of
 // every "apikey" query item masked as "***". The key travels in the query: no trace holds it.

@@ -7,15 +7,18 @@
 // templates they share.
 
 // One chain of the table: its "chainid", display name and native coin (which names node and
-// relation types: "ADRESSE ETH", "Txn MATIC").
+// relation types: "ADRESSE ETH", "Txn POL").
 struct EvmChain
 {
     int chainId = 0;
     QString name;
     QString symbol;
+    // Etherscan serves this chain to paid plans only: a free key gets a refusal.
+    bool paidPlan = false;
 };
 
-// The eight chains, in the order of the dialogs' lists (Ethereum Mainnet first).
+// The eight chains, in the order of the dialogs' lists (Ethereum Mainnet first). Only chains
+// that Etherscan API v2 serves: Sonic stands where Fantom stood, which v2 no longer serves.
 const QList<EvmChain> &evmChains();
 
 // Default request templates: the Etherscan base URL in force (table of base URLs) followed by

@@ -60,8 +60,14 @@ void EvmOptionsDialog::addChainRow()
     int first = -1;
     const QList<EvmChain> &chains = evmChains();
     for (int i = 0; i < chains.size(); ++i) {
-        chainCombo_->addItem(QStringLiteral("%1 (id=%2)").arg(chains[i].name).arg(chains[i].chainId),
-                             chains[i].chainId);
+        QString text = QStringLiteral("%1 (id=%2)").arg(chains[i].name).arg(chains[i].chainId);
+        if (chains[i].paidPlan)
+            text += tr(" — offre Etherscan payante");
+        chainCombo_->addItem(text, chains[i].chainId);
+        if (chains[i].paidPlan)
+            chainCombo_->setItemData(i, tr("Etherscan ne sert cette chaîne qu'aux offres payantes : "
+                                           "une clé gratuite est refusée."),
+                                     Qt::ToolTipRole);
         if (first < 0 && chains[i].chainId == 1)
             first = i;
     }

@@ -123,6 +123,20 @@ struct EvmRunFixture
         return list;
     }
 
+    // The waits of the service's pace (3 calls a second between two requests, the wait after a
+    // rate-limit answer), and the run's own pauses (which always have a jitter) apart from them.
+    QList<QPair<int, int>> pacingPauses() const { return pauses(true); }
+    QList<QPair<int, int>> componentPauses() const { return pauses(false); }
+    QList<QPair<int, int>> pauses(bool pacing) const
+    {
+        QList<QPair<int, int>> kept;
+        for (const auto &pause : recorded.pauses) {
+            if ((pause.second == 0) == pacing)
+                kept.append(pause);
+        }
+        return kept;
+    }
+
     bool tracesHoldTheKey() const
     {
         for (const QString &line : TraceRecorder::lines()) {

@@ -16,6 +16,7 @@
 #include "model/graph.h"
 
 #include <QCheckBox>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,6 +26,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 // Base58 addresses and signatures of the tests.
 inline QString solAddress(int i)
@@ -45,19 +47,47 @@ inline QByteArray jsonBody(const QJsonValue &value)
                            : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
 }
 
-// A complete detail: block time, account list (the address, the system program, the peer) and
-// the address's balance falling from 5000000 to 3000000 lamports (direction 0), or rising.
+inline constexpr char kSystemProgram[] = "11111111111111111111111111111111";
+
+// One "getTransaction" result as Solana's JSON-RPC gives it: the address sends 2000000 lamports
+// to the peer and pays the 5000 fee as the first account (balance 5005000 → 3000000,
+// direction 0), or receives them from the peer, who pays (direction 1).
 inline QJsonObject completeDetail(const QString &signature, const QString &address, const QString &peer,
                                   bool rising = false)
 {
-    const QJsonArray accounts{address, QStringLiteral("11111111111111111111111111111111"), peer};
-    const QJsonArray before{rising ? 3000000 : 5000000, 1, 0};
-    const QJsonArray after{rising ? 5000000 : 3000000, 1, 2000000};
-    QJsonObject detail{{"transaction", QJsonObject{}},
-                       {"signatures", QJsonArray{signature}},
-                       {"message", QJsonObject{{"accountKeys", accounts}}},
-                       {"meta", QJsonObject{{"fee", 5000}, {"preBalances", before}, {"postBalances", after}}}};
-    return QJsonObject{{"txHash", signature}, {"blockTime", 1700000000}, {"lamport", 2000000}, {"detail", detail}};
+    const QJsonArray accounts = rising ? QJsonArray{peer, address, kSystemProgram}
+                                       : QJsonArray{address, peer, kSystemProgram};
+    const QJsonArray before = rising ? QJsonArray{5005000, 3000000, 1} : QJsonArray{5005000, 0, 1};
+    const QJsonArray after = rising ? QJsonArray{3000000, 5000000, 1} : QJsonArray{3000000, 2000000, 1};
+    const QJsonObject meta{{"err", QJsonValue::Null},
+                           {"fee", 5000},
+                           {"preBalances", before},
+                           {"postBalances", after},
+                           {"loadedAddresses", QJsonObject{{"writable", QJsonArray{}}, {"readonly", QJsonArray{}}}}};
+    const QJsonObject transaction{{"signatures", QJsonArray{signature}},
+                                  {"message", QJsonObject{{"accountKeys", accounts}}}};
+    return QJsonObject{{"blockTime", 1700000000}, {"slot", 250000000}, {"meta", meta}, {"transaction", transaction}};
+}
+
+// A JSON-RPC answer: its "result", or its "error".
+inline FakeHttpResponse rpcResult(const QJsonValue &result)
+{
+    return FakeHttpResponse::json(jsonBody(QJsonObject{{"jsonrpc", "2.0"}, {"result", result}, {"id", 1}}));
+}
+inline FakeHttpResponse rpcError(int code, const QString &message)
+{
+    return FakeHttpResponse::json(jsonBody(QJsonObject{
+        {"jsonrpc", "2.0"}, {"error", QJsonObject{{"code", code}, {"message", message}}}, {"id", 1}}));
+}
+
+// The method and the parameters of a JSON-RPC request.
+inline QString rpcMethod(const FakeHttpRequest &request)
+{
+    return QJsonDocument::fromJson(request.body).object().value("method").toString();
+}
+inline QJsonArray rpcParams(const FakeHttpRequest &request)
+{
+    return QJsonDocument::fromJson(request.body).object().value("params").toArray();
 }
 
 struct SolRunFixture
@@ -65,7 +95,7 @@ struct SolRunFixture
     static inline const QString kKey = QStringLiteral("s0l-K3y");
 
     FakeHttpServer server;
-    ScopedServiceUrl serviceUrl{Service::Solscan, server.baseUrl()};
+    ScopedServiceUrl serviceUrl{Service::SolanaRpc, server.baseUrl()};
     DialogAnswers answers;
     RunRecorder recorded;
     TraceRecorder traces;
@@ -140,31 +170,87 @@ struct SolRunFixture
         component.run();
     }
 
-    // The standing answers of one address: its list (`count` complete transactions to
-    // distinct peers unless `list` is given), its balance and each detail.
-    void serveAddress(const QString &address, int count, const QByteArray &balanceBody = QByteArray())
+    // What the fake endpoint holds for one address: `count` signatures (newest first) with a
+    // complete detail each, to distinct peers, and its balance; `answer`, when set, may answer a
+    // call first (nothing: the data answer).
+    QJsonArray signatures;
+    QHash<QString, QJsonObject> details;
+    QJsonValue balanceResult = QJsonObject{{"context", QJsonObject{{"slot", 1}}}, {"value", 7}};
+    std::function<std::optional<FakeHttpResponse>(const QString &method, const QJsonArray &params)> answer;
+
+    void serveAddress(const QString &address, int count)
     {
-        QJsonArray list;
-        for (int i = 0; i < count; ++i)
-            list.append(QJsonObject{{"txHash", solSignature(i)}, {"blockTime", 1700000000 + i}});
-        server.answer(QStringLiteral("/account/transactions"), FakeHttpResponse::json(jsonBody(QJsonObject{{"data", list}})));
-        server.answer(QStringLiteral("/account"),
-                      FakeHttpResponse::json(balanceBody.isEmpty() ? QByteArray(R"({"data":{"lamports":7}})") : balanceBody));
+        signatures = QJsonArray();
         for (int i = 0; i < count; ++i) {
-            server.answer(QStringLiteral("/transaction/") + solSignature(i),
-                          FakeHttpResponse::json(jsonBody(QJsonObject{
-                              {"data", completeDetail(solSignature(i), address, solAddress(100 + i))}})));
+            signatures.append(QJsonObject{{"signature", solSignature(i)}, {"slot", 250000000 - i},
+                                          {"blockTime", 1700000000 - i}, {"err", QJsonValue::Null},
+                                          {"memo", QJsonValue::Null}});
+            details.insert(solSignature(i), completeDetail(solSignature(i), address, solAddress(100 + i)));
         }
+        route = [this](const FakeHttpRequest &request) { return rpcAnswer(request); };
     }
 
-    QStringList pathsStartingWith(const QString &prefix) const
+    FakeHttpResponse rpcAnswer(const FakeHttpRequest &request)
+    {
+        const QString method = rpcMethod(request);
+        const QJsonArray params = rpcParams(request);
+        if (answer) {
+            if (const std::optional<FakeHttpResponse> first = answer(method, params))
+                return *first;
+        }
+        if (method == QLatin1String("getSignaturesForAddress")) {
+            const QJsonObject config = params.at(1).toObject();
+            const QString before = config.value("before").toString();
+            const int limit = config.value("limit").toInt(1000);
+            QJsonArray page;
+            bool started = before.isEmpty();
+            for (const QJsonValue &item : std::as_const(signatures)) {
+                if (!started) {
+                    started = item.toObject().value("signature").toString() == before;
+                    continue;
+                }
+                if (page.size() >= limit)
+                    break;
+                page.append(item);
+            }
+            return rpcResult(page);
+        }
+        if (method == QLatin1String("getBalance"))
+            return rpcResult(balanceResult);
+        if (method == QLatin1String("getTransaction")) {
+            const QString signature = params.at(0).toString();
+            return rpcResult(details.contains(signature) ? QJsonValue(details.value(signature)) : QJsonValue::Null);
+        }
+        return rpcError(-32601, QStringLiteral("Method not found"));
+    }
+
+    // The methods called, in order; the signatures whose detail was asked, in order.
+    QStringList methods() const
     {
         QStringList list;
-        for (const QString &p : server.paths()) {
-            if (p.startsWith(prefix))
-                list.append(p);
+        for (const FakeHttpRequest &r : server.requests())
+            list.append(rpcMethod(r));
+        return list;
+    }
+    QStringList detailCalls() const
+    {
+        QStringList list;
+        for (const FakeHttpRequest &r : server.requests()) {
+            if (rpcMethod(r) == QLatin1String("getTransaction"))
+                list.append(rpcParams(r).at(0).toString());
         }
         return list;
+    }
+
+    // The waits of the endpoint's pace (no jitter), and the run's own pauses apart from them.
+    QList<QPair<int, int>> componentPauses() const
+    {
+        QList<QPair<int, int>> kept;
+        for (const auto &pause : recorded.pauses) {
+            if (pause.second != 0)
+                kept.append(pause);
+        }
+        return kept;
     }
 
     bool tracesHoldTheKey() const

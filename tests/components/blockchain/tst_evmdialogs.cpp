@@ -1,4 +1,5 @@
 #include "common/dialoganswers.h"
+#include "common/scopedconfig.h"
 #include "common/testregistry.h"
 
 #include "components/blockchain/componentethfundedbydialog.h"
@@ -29,13 +30,6 @@ std::unique_ptr<EvmOptionsDialog> makeDialog(bool funder)
     return std::make_unique<ComponentEthToTxDialog>();
 }
 
-// The configured keys as a test sets them; the configuration comes back afterwards.
-struct ScopedConfig
-{
-    QJsonObject saved = ConfigFile::config();
-    ~ScopedConfig() { ConfigFile::setConfig(saved); }
-};
-
 } // namespace
 
 class TestEvmDialogs : public QObject
@@ -48,8 +42,8 @@ private slots:
         QTest::addColumn<bool>("funder");
         QTest::addColumn<QString>("relationType");
         QTest::addColumn<QString>("polygonRelationType");
-        QTest::newRow("funder walk") << true << "FINANCEMENT ETH" << "FINANCEMENT MATIC";
-        QTest::newRow("transactions") << false << "Txn ETH" << "Txn MATIC";
+        QTest::newRow("funder walk") << true << "FINANCEMENT ETH" << "FINANCEMENT POL";
+        QTest::newRow("transactions") << false << "Txn ETH" << "Txn POL";
     }
 
     // Eight chains, Ethereum first; choosing one names the types after its coin.
@@ -62,7 +56,19 @@ private slots:
         auto *combo = namedChild<QComboBox>(d.get(), "chainCombo");
         QCOMPARE(combo->count(), 8);
         QCOMPARE(combo->itemText(0), QStringLiteral("Ethereum Mainnet (id=1)"));
-        QCOMPARE(combo->itemText(7), QStringLiteral("Fantom (id=250)"));
+        QCOMPARE(combo->itemText(7), QStringLiteral("Sonic (id=146)"));
+        // The chains Etherscan serves to paid plans only say so; Fantom, which v2 no longer
+        // serves, is gone.
+        QStringList paid;
+        for (int i = 0; i < combo->count(); ++i) {
+            if (combo->itemText(i).endsWith(QStringLiteral(" — offre Etherscan payante")))
+                paid.append(combo->itemData(i).toString());
+            QVERIFY(combo->itemData(i).toInt() != 250);
+        }
+        QCOMPARE(paid, (QStringList{"56", "10", "8453", "43114"}));
+        // At most the free plan's 1,000 records a request.
+        QCOMPARE(namedChild<QSpinBox>(d.get(), "offsetSpin")->maximum(), 1000);
+        QCOMPARE(namedChild<QSpinBox>(d.get(), "offsetSpin")->value(), 1000);
         QCOMPARE(combo->currentIndex(), 0);
         QCOMPARE(d->chainId(), 1);
         QCOMPARE(d->nodeType(), QStringLiteral("ADRESSE ETH"));
@@ -71,13 +77,13 @@ private slots:
         namedChild<QLineEdit>(d.get(), "nodeTypeEdit")->setText(QStringLiteral("typed"));
         combo->setCurrentIndex(2);
         QCOMPARE(d->chainId(), 137);
-        QCOMPARE(d->symbol(), QStringLiteral("MATIC"));
-        QCOMPARE(d->nodeType(), QStringLiteral("ADRESSE MATIC"));
+        QCOMPARE(d->symbol(), QStringLiteral("POL"));
+        QCOMPARE(d->nodeType(), QStringLiteral("ADRESSE POL"));
         QCOMPARE(d->relationType(), polygonRelationType);
         d->onChainChanged(-1);
         d->onChainChanged(8);
         QCOMPARE(d->chainId(), 137);
-        QCOMPARE(d->nodeType(), QStringLiteral("ADRESSE MATIC"));
+        QCOMPARE(d->nodeType(), QStringLiteral("ADRESSE POL"));
     }
 
     // OK without a key warns and keeps the dialog open; the configured key is proposed.

@@ -59,7 +59,7 @@ private slots:
         QCOMPARE(f.server.requests().size(), 1);
         QCOMPARE(f.server.requests().first().path, QStringLiteral("/v2/api"));
         QCOMPARE(f.server.requests().first().query,
-                 "chainid=1&module=account&action=txlist&address=" + kA + "&sort=asc&page=1&offset=10000&apikey=" + f.kKey);
+                 "chainid=1&module=account&action=txlist&address=" + kA + "&sort=asc&page=1&offset=1000&apikey=" + f.kKey);
         QCOMPARE(f.graph.nodes.size(), 2);
         QCOMPARE(f.graph.edges.size(), 1);
         const Edge e = *f.graph.edges.cbegin();
@@ -77,7 +77,7 @@ private slots:
         QCOMPARE(e.direction, EdgeDirection::DirectedInverse);
         QVERIFY(e.attrs.isEmpty() && e.showLabel && !e.color.isValid());
         QCOMPARE(f.recorded.log, QStringList{"[OK] " + kA + " funded by " + kB});
-        QCOMPARE(f.recorded.pauses, (Pauses{{120, 3}, {12500, 1000}}));
+        QCOMPARE(f.componentPauses(), (Pauses{{120, 3}, {12500, 1000}}));
         QVERIFY(!TraceRecorder::lines().isEmpty());
         QVERIFY(!f.tracesHoldTheKey());
 
@@ -85,7 +85,7 @@ private slots:
         QCOMPARE(f.graph.nodes.size(), 2);
         QCOMPARE(f.graph.edges.size(), 1);
         QCOMPARE(f.recorded.log.size(), 2);
-        QCOMPARE(f.recorded.pauses.size(), 4);
+        QCOMPARE(f.componentPauses().size(), 4);
     }
 
     // A funded by B funded by A, depth 3: A, B, A asked; nodes and relations reused.
@@ -111,7 +111,8 @@ private slots:
         QCOMPARE(pairs, (QSet<QPair<QString, QString>>{{kB, kA}, {kA, kB}}));
         QCOMPARE(f.recorded.log, (QStringList{"[OK] " + kA + " funded by " + kB, "[OK] " + kB + " funded by " + kA,
                                               "[OK] " + kA + " funded by " + kB}));
-        QCOMPARE(f.recorded.pauses.size(), 6);
+        QCOMPARE(f.componentPauses().size(), 6);
+        QCOMPARE(f.pacingPauses().size(), 2);
     }
 
     // A failed level ends the node's walk without a pause; the next node follows.
@@ -141,7 +142,7 @@ private slots:
         f.options = [](EvmOptionsDialog *d) { namedChild<QSpinBox>(d, "timeoutSpin")->setValue(200); };
         f.run<ComponentEthFundedBy>({QStringLiteral("n1"), QStringLiteral("n2")});
         QCOMPARE(f.recorded.log, (QStringList{line, "[OK] " + kC + " funded by " + kB}));
-        QCOMPARE(f.recorded.pauses, (Pauses{{120, 3}, {12500, 1000}}));
+        QCOMPARE(f.componentPauses(), (Pauses{{120, 3}, {12500, 1000}}));
         QCOMPARE(f.graph.edges.size(), 1);
     }
 
@@ -159,7 +160,7 @@ private slots:
         QCOMPARE(queriedAddresses(f.server), QStringList{kA});
         QCOMPARE(f.recorded.log, (QStringList{QString::fromUtf8("[SKIP] Nœud none : attribut/label d’adresse manquant"),
                                               "[OK] " + kA + " funded by " + kB}));
-        QCOMPARE(f.recorded.pauses, (Pauses{{120, 3}, {120, 3}, {12500, 1000}}));
+        QCOMPARE(f.componentPauses(), (Pauses{{120, 3}, {120, 3}, {12500, 1000}}));
         QCOMPARE(f.graph.nodes.size(), 5);
         const Edge e = *f.graph.edges.cbegin();
         QVERIFY(e.src != QStringLiteral("otherType") && e.src != QStringLiteral("checksummed"));

@@ -328,6 +328,13 @@ private slots:
         QTest::newRow("sender that is no address passed over")
             << "[" + tx("0xc&apikey=%2", a, "5") + "," + tx(c, a, "5") + "]" << QString::fromLatin1(c);
         QTest::newRow("not an object") << "[1,\"x\"," + tx(c, a, "5") + "]" << QString::fromLatin1(c);
+        // A reverted transaction moved no value and created nothing.
+        QByteArray reverted = tx(b, a, "5");
+        reverted.insert(1, "\"isError\":\"1\",\"txreceipt_status\":\"0\",");
+        QTest::newRow("reverted incoming passed over") << "[" + reverted + "," + tx(c, a, "5") + "]" << QString::fromLatin1(c);
+        QByteArray failedCreation = tx(b, "", "0", a.constData());
+        failedCreation.insert(1, "\"isError\":\"1\",");
+        QTest::newRow("reverted creation passed over") << "[" + failedCreation + "]" << "";
         QTest::newRow("empty list") << QByteArray("[]") << "";
     }
 

@@ -63,7 +63,7 @@ QByteArray listAnswer(const QJsonArray &list)
 
 const QByteArray kBalance = R"({"status":"1","message":"OK","result":"1234567890123456789"})";
 
-// Answers by query: balance, pre-count (offset 10000) or transaction list.
+// Answers by query: balance, pre-count (offset 1000) or transaction list.
 std::function<FakeHttpResponse(const FakeHttpRequest &)> router(const FakeHttpResponse &preCount,
                                                                 const FakeHttpResponse &balance,
                                                                 const FakeHttpResponse &transactions)
@@ -72,7 +72,7 @@ std::function<FakeHttpResponse(const FakeHttpRequest &)> router(const FakeHttpRe
         const QUrlQuery q = r.queryItems();
         if (q.queryItemValue(QStringLiteral("action")) == QStringLiteral("balance"))
             return balance;
-        return q.queryItemValue(QStringLiteral("offset")) == QStringLiteral("10000") ? preCount : transactions;
+        return q.queryItemValue(QStringLiteral("offset")) == QStringLiteral("1000") ? preCount : transactions;
     };
 }
 
@@ -126,14 +126,16 @@ private slots:
             QCOMPARE(r.path, QStringLiteral("/v2/api"));
             queries.append(r.query);
         }
-        QCOMPARE(queries, (QStringList{common.arg("txlist") + "&sort=desc&page=1&offset=10000&apikey=" + f.kKey,
+        QCOMPARE(queries, (QStringList{common.arg("txlist") + "&sort=desc&page=1&offset=1000&apikey=" + f.kKey,
                                        common.arg("balance") + "&tag=latest&apikey=" + f.kKey,
                                        common.arg("txlist") + "&sort=desc&page=1&offset=25&apikey=" + f.kKey}));
         QCOMPARE(f.confirmTitles, QStringList{QStringLiteral("Confirmation – Wallet")});
         QCOMPARE(f.confirmTexts, QStringList{QStringLiteral("25 transaction(s) trouvée(s).")});
         QVERIFY(f.progressAsideDuringConfirm);
         QCOMPARE(f.recorded.log, QStringList{"[OK] " + kWritten + " → 25 transaction(s)"});
-        QCOMPARE(f.recorded.pauses, (Pauses{{120, 3}, {12500, 1000}}));
+        QCOMPARE(f.componentPauses(), (Pauses{{120, 3}, {12500, 1000}}));
+        // The free plan's pace between the three requests.
+        QCOMPARE(f.pacingPauses().size(), 2);
         QVERIFY(!TraceRecorder::lines().isEmpty());
         QVERIFY(!f.tracesHoldTheKey());
 
@@ -212,13 +214,13 @@ private slots:
         f.run<ComponentEthToTx>({QStringLiteral("n1")});
         for (const FakeHttpRequest &r : f.server.requests())
             QVERIFY(r.query.startsWith(QStringLiteral("chainid=137&")));
-        QVERIFY(!valuesOf(f.graph.nodes.value(QStringLiteral("n1")), QStringLiteral("balance_matic")).isEmpty());
+        QVERIFY(!valuesOf(f.graph.nodes.value(QStringLiteral("n1")), QStringLiteral("balance_pol")).isEmpty());
         QCOMPARE(f.graph.edges.size(), 1);
         const Edge e = *f.graph.edges.cbegin();
-        QCOMPARE(e.type, QStringLiteral("Txn MATIC"));
-        QVERIFY(e.label.startsWith(QStringLiteral("1.00000000 MATIC • ")));
-        QVERIFY(e.attrMap.contains(QStringLiteral("amount_matic")) && e.attrMap.contains(QStringLiteral("fee_matic")));
-        QCOMPARE(f.graph.nodes.value(e.dst).type, QStringLiteral("ADRESSE MATIC"));
+        QCOMPARE(e.type, QStringLiteral("Txn POL"));
+        QVERIFY(e.label.startsWith(QStringLiteral("1.00000000 POL • ")));
+        QVERIFY(e.attrMap.contains(QStringLiteral("amount_pol")) && e.attrMap.contains(QStringLiteral("fee_pol")));
+        QCOMPARE(f.graph.nodes.value(e.dst).type, QStringLiteral("ADRESSE POL"));
     }
 
     // What each step's failure or refusal writes and asks next.
@@ -271,9 +273,12 @@ private slots:
         QTest::newRow("balance network failure") << list << 6000 << true << true << FakeHttpResponse::text("", 500) << list
                                                  << all << QStringList{"[ERREUR] " + kTxWallet + " — balance: Erreur du service (HTTP 500), réessayez plus tard", ok}
                                                  << false << 1;
+        // A rate limit that holds: asked again three times after a wait, then shown.
+        const QString wait = QStringLiteral("[INFO] Limite de requêtes d'Etherscan atteinte : nouvel essai dans 2 s");
         QTest::newRow("no transaction list") << list << 6000 << true << true << balance
                                              << FakeHttpResponse::json(R"({"status":"0","result":"Max rate limit reached"})")
-                                             << all << QStringList{"[ERREUR] " + kTxWallet + " — Quota du service dépassé, réessayez plus tard — Max rate limit reached"}
+                                             << all + QStringList{txlist, txlist, txlist}
+                                             << QStringList{wait, wait, wait, "[ERREUR] " + kTxWallet + " — Quota du service dépassé, réessayez plus tard — Max rate limit reached"}
                                              << true << 0;
         QTest::newRow("empty transaction list") << list << 6000 << true << true << balance
                                                 << FakeHttpResponse::json(listAnswer(QJsonArray())) << all
@@ -307,7 +312,7 @@ private slots:
         QCOMPARE(!valuesOf(n1, QStringLiteral("balance_eth")).isEmpty(), balanceWritten);
         QCOMPARE(f.graph.edges.size(), relations);
         const Pauses expected = relations > 0 ? Pauses{{120, 3}, {12500, 1000}} : Pauses{{120, 3}};
-        QCOMPARE(f.recorded.pauses, expected);
+        QCOMPARE(f.componentPauses(), expected);
     }
 
     // Nodes without a queryable address send nothing; an id gone before its turn is silent.
@@ -322,7 +327,7 @@ private slots:
         QVERIFY(f.server.requests().isEmpty());
         const QString line = QStringLiteral("[SKIP] Nœud %1 : attribut 'adresse' manquant et label non valide");
         QCOMPARE(f.recorded.log, (QStringList{line.arg("amp"), line.arg("placeholder"), line.arg("upperX")}));
-        QCOMPARE(f.recorded.pauses, (Pauses{{120, 3}, {120, 3}, {120, 3}}));
+        QCOMPARE(f.componentPauses(), (Pauses{{120, 3}, {120, 3}, {120, 3}}));
     }
 
     // The node deleted while a request or the confirmation waits: its turn ends there and no
@@ -376,6 +381,70 @@ private slots:
         for (const Edge &e : std::as_const(f.graph.edges))
             QVERIFY(f.graph.nodes.contains(e.src) && f.graph.nodes.contains(e.dst));
         QCOMPARE(f.graph.edges.cbegin()->src, QStringLiteral("n2"));
+    }
+
+    // What the service answers today: a reverted transaction ("isError" "1") moved no value and
+    // is drawn as no transfer; "Max rate limit reached" waits and asks again; a count asked
+    // beyond the free plan's 1,000 records is asked as 1,000; after Cancel nothing more is sent.
+    void serviceLimitsAndReverts()
+    {
+        EvmRunFixture f;
+        f.addAddressNode(QStringLiteral("n1"), QStringLiteral("Wallet"), kWritten);
+        QJsonArray list{tx(0, kWritten, kOut), tx(1, kIn, kWritten), tx(2, kWritten, kThird)};
+        QJsonObject reverted = tx(3, kWritten, kFourth);
+        reverted.insert("isError", "1");
+        reverted.insert("txreceipt_status", "0");
+        list.append(reverted);
+        const FakeHttpResponse limited =
+            FakeHttpResponse::json(R"({"status":"0","message":"NOTOK","result":"Max rate limit reached"})");
+        int listQueries = 0;
+        f.route = [&](const FakeHttpRequest &r) {
+            const QUrlQuery q = r.queryItems();
+            if (q.queryItemValue(QStringLiteral("action")) == QStringLiteral("balance"))
+                return FakeHttpResponse::json(kBalance);
+            if (q.queryItemValue(QStringLiteral("offset")) == QStringLiteral("1000"))
+                return FakeHttpResponse::json(listAnswer(list));
+            return ++listQueries == 1 ? limited : FakeHttpResponse::json(listAnswer(list));
+        };
+        f.chosen = 4;
+        f.run<ComponentEthToTx>({QStringLiteral("n1")});
+        QCOMPARE(f.actions(), (QStringList{"txlist", "balance", "txlist", "txlist"}));
+        QCOMPARE(f.recorded.log.size(), 2);
+        QVERIFY(f.recorded.log.at(0).startsWith(QStringLiteral("[INFO] Limite de requêtes d'Etherscan atteinte")));
+        QCOMPARE(f.recorded.log.at(1), "[OK] " + kWritten + " → 4 transaction(s)");
+        QVERIFY(edgeWithHash(f.graph, hashOf(0)) && edgeWithHash(f.graph, hashOf(2)));
+        QVERIFY(!edgeWithHash(f.graph, hashOf(3)));
+        QVERIFY(nodeIdByLabel(f.graph, kFourth).isEmpty());
+        QCOMPARE(f.graph.edges.size(), 3);
+
+        // The component asks at most 1,000 records, whatever its options say.
+        EvmRunFixture capped;
+        ComponentEthToTx component(&capped.parent, &capped.graph, {}, nullptr);
+        EthToTxOptions options;
+        options.apiKey = EvmRunFixture::kKey;
+        options.chainId = 1;
+        options.preCountOffset = 10000;
+        capped.route = [&](const FakeHttpRequest &) { return FakeHttpResponse::json(listAnswer(list)); };
+        qint64 count = 0;
+        QVERIFY(component.queryOutgoingCount(kWritten, options, &count, nullptr));
+        QJsonArray got;
+        QVERIFY(component.queryTx(kWritten, 5000, options, &got, nullptr));
+        QCOMPARE(capped.server.requests().size(), 2);
+        for (const FakeHttpRequest &r : capped.server.requests())
+            QCOMPARE(r.queryItems().queryItemValue(QStringLiteral("offset")), QStringLiteral("1000"));
+
+        // Cancel during the pre-count: no balance, no list asked.
+        EvmRunFixture cancelled;
+        cancelled.addAddressNode(QStringLiteral("n1"), QStringLiteral("Wallet"), kWritten);
+        cancelled.addAddressNode(QStringLiteral("n2"), QStringLiteral("Other"), kOut);
+        cancelled.route = [&](const FakeHttpRequest &) {
+            cancelled.parent.findChild<ComponentUtils::ComponentProgressDialog *>()->cancelButton->click();
+            return FakeHttpResponse::json(listAnswer(list));
+        };
+        cancelled.run<ComponentEthToTx>({QStringLiteral("n1"), QStringLiteral("n2")});
+        QCOMPARE(cancelled.server.requests().size(), 1);
+        QVERIFY(cancelled.recorded.log.isEmpty());
+        QVERIFY(cancelled.confirmTitles.isEmpty());
     }
 };
 

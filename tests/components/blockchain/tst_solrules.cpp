@@ -1,5 +1,6 @@
 #include "solrunfixture.h"
 
+#include "common/scopedconfig.h"
 #include "common/testregistry.h"
 
 #include "components/blockchain/solanavalues.h"
@@ -83,7 +84,7 @@ private slots:
             QVERIFY(f.server.requests().isEmpty());
         } else {
             QCOMPARE(f.server.requests().size(), 1);
-            QCOMPARE(f.server.requests().first().queryItems().queryItemValue("address"), address);
+            QCOMPARE(rpcParams(f.server.requests().first()).at(0).toString(), address);
         }
     }
 
@@ -182,11 +183,17 @@ private slots:
     void optionsDialog()
     {
         SolRunFixture f;
+        // A key kept for another service is not offered to the endpoint.
+        ScopedConfig config;
+        ConfigFile::setApiKey(QStringLiteral("Solscan"), QStringLiteral("solscan-key"));
         ComponentSolToTxDialog dialog;
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Transactions (Sol)"));
         QCOMPARE(dialog.baseUrl(), f.server.baseUrl());
-        QVERIFY(namedChild<QLabel>(&dialog, "helpLabel")->text().startsWith(QStringLiteral("Utilise l'API Sol (127.0.0.1).\n")));
+        QVERIFY(namedChild<QLabel>(&dialog, "helpLabel")
+                    ->text()
+                    .startsWith(QStringLiteral("Utilise l'API JSON-RPC de Solana (127.0.0.1), sans clé.\n")));
         QCOMPARE(namedChild<QLineEdit>(&dialog, "apiKeyEdit")->echoMode(), QLineEdit::Password);
+        QCOMPARE(dialog.apiKey(), QString());
         QCOMPARE(dialog.timeoutMs(), 8000);
         QCOMPARE(dialog.preCountMax(), 500);
         QCOMPARE(dialog.batchSize(), 8);

@@ -2,30 +2,36 @@
 
 #include "common/testregistry.h"
 
+#include "net/requestpacer.h"
+
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTest>
 
 namespace {
 
-const QString kListPath = QStringLiteral("/account/transactions");
-
-QString detailPath(int i)
-{
-    return QStringLiteral("/transaction/") + solSignature(i);
-}
-
 using Pause = QPair<int, int>;
+using Answer = std::optional<FakeHttpResponse>;
+
+QStringList signatures(int from, int to)
+{
+    QStringList list;
+    for (int i = from; i < to; ++i)
+        list.append(solSignature(i));
+    return list;
+}
 
 } // namespace
 
-// Runs of the Solana component against the fake server: requests, list forms, batches and
-// retries, balance, Cancel, and the faults it must not make.
+// Runs of the Solana component against a fake of Solana's JSON-RPC: requests, batches and
+// retries, balance, the endpoint's pace and its failures, Cancel, and the faults it must not make.
 class TestSolRuns : public QObject
 {
     Q_OBJECT
 
 private slots:
-    // The three requests as sent, with the User-Agent, and the key only when one is set.
+    // The three calls as sent: POSTs of JSON-RPC to the endpoint itself, each transaction's
+    // detail asked once, the key only when one is set, Kalvio's User-Agent.
     void requests_data()
     {
         QTest::addColumn<QString>("key");
@@ -39,31 +45,58 @@ private slots:
         SolRunFixture f;
         f.key = key;
         f.balance = true;
-        f.chosen = 1;
+        f.chosen = 2;
         f.addSolNode("a", kSolWallet);
-        f.serveAddress(kSolWallet, 2);
+        f.serveAddress(kSolWallet, 3);
         f.run({"a"});
 
+        QCOMPARE(f.methods(), (QStringList{"getSignaturesForAddress", "getBalance", "getTransaction", "getTransaction"}));
         const QList<FakeHttpRequest> &requests = f.server.requests();
-        QCOMPARE(requests.size(), 3);
-        QCOMPARE(requests[0].path + "?" + requests[0].query, kListPath + "?address=" + kSolWallet + "&limit=500");
-        QCOMPARE(requests[1].path + "?" + requests[1].query, "/account?address=" + kSolWallet);
-        QCOMPARE(requests[2].path, detailPath(0));
         for (const FakeHttpRequest &r : requests) {
-            QCOMPARE(r.header("User-Agent"), QByteArray("DererOri/1.0"));
+            QCOMPARE(r.method, QByteArray("POST"));
+            QCOMPARE(r.path, QStringLiteral("/"));
+            QCOMPARE(r.header("Content-Type"), QByteArray("application/json"));
+            QCOMPARE(r.header("User-Agent"), kalvioUserAgent());
             QCOMPARE(r.hasHeader("x-api-key"), !key.isEmpty());
             if (!key.isEmpty())
                 QCOMPARE(r.header("x-api-key"), key.toUtf8());
+            const QJsonObject call = QJsonDocument::fromJson(r.body).object();
+            QCOMPARE(call.value("jsonrpc").toString(), QStringLiteral("2.0"));
+            QVERIFY(call.contains("id"));
         }
-        QCOMPARE(f.recorded.log, QStringList{"[OK] " + kSolWallet + " → 1 relation(s) créées"});
+        QCOMPARE(rpcParams(requests[0]),
+                 (QJsonArray{kSolWallet, QJsonObject{{"limit", 500}}}));
+        QCOMPARE(rpcParams(requests[1]), QJsonArray{kSolWallet});
+        QCOMPARE(rpcParams(requests[2]),
+                 (QJsonArray{solSignature(0), QJsonObject{{"encoding", "json"}, {"maxSupportedTransactionVersion", 0}}}));
+        QCOMPARE(f.detailCalls(), signatures(0, 2));
+        QCOMPARE(f.recorded.log, QStringList{"[OK] " + kSolWallet + " → 2 relation(s) créées"});
         QCOMPARE(f.confirmTitles, QStringList{"Confirmation – " + kSolWallet});
-        QCOMPARE(f.confirmTexts, QStringList{"2 transaction(s) détectée(s) (approx)."});
+        QCOMPARE(f.confirmTexts, QStringList{"3 transaction(s) détectée(s) (approx)."});
+        QCOMPARE(valuesOf(f.graph.nodes["a"], "balance_lamports"), QStringList{"7"});
         QVERIFY(f.progressAsideDuringConfirm);
         QVERIFY(!f.tracesHoldTheKey());
     }
 
+    // Beyond the 1,000 signatures of one call, the list goes on from the last one ("before").
+    void listPages()
+    {
+        SolRunFixture f;
+        f.options = [](ComponentSolToTxDialog *d) { namedChild<QSpinBox>(d, "preCountSpin")->setValue(1500); };
+        f.addSolNode("a", kSolWallet);
+        f.serveAddress(kSolWallet, 1200);
+        f.confirmAccept = false;
+        f.run({"a"});
+        QCOMPARE(f.methods(), (QStringList{"getSignaturesForAddress", "getSignaturesForAddress"}));
+        QCOMPARE(rpcParams(f.server.requests()[0]).at(1).toObject(), (QJsonObject{{"limit", 1000}}));
+        QCOMPARE(rpcParams(f.server.requests()[1]).at(1).toObject(),
+                 (QJsonObject{{"limit", 500}, {"before", solSignature(999)}}));
+        QCOMPARE(f.confirmTexts, QStringList{"1200 transaction(s) détectée(s) (approx)."});
+    }
+
     // 20 transactions chosen, batches of 8: 8, 8 and 4 details, each followed by (120, 25), each
-    // batch by (350, 80), the relations by (120, 25) each, the node by (900, 150).
+    // batch by (350, 80), the relations by (120, 25) each, the node by (900, 150); between two
+    // calls, the endpoint's pace.
     void batches()
     {
         SolRunFixture f;
@@ -72,10 +105,7 @@ private slots:
         f.serveAddress(kSolWallet, 25);
         f.run({"a"});
 
-        QStringList expected;
-        for (int i = 0; i < 20; ++i)
-            expected.append(detailPath(i));
-        QCOMPARE(f.pathsStartingWith("/transaction/"), expected);
+        QCOMPARE(f.detailCalls(), signatures(0, 20));
         QList<Pause> pauses;
         for (int batch : {8, 8, 4}) {
             for (int i = 0; i < batch; ++i)
@@ -85,85 +115,108 @@ private slots:
         for (int i = 0; i < 20; ++i)
             pauses.append({120, 25});
         pauses.append({900, 150});
-        QCOMPARE(f.recorded.pauses, pauses);
+        QCOMPARE(f.componentPauses(), pauses);
+        QCOMPARE(f.recorded.pauses.size() - pauses.size(), 20); // one wait before each call after the first
         QCOMPARE(edgesFrom(f.graph, "a").size(), 20);
         QCOMPARE(f.recorded.log, QStringList{"[OK] " + kSolWallet + " → 20 relation(s) créées"});
     }
 
-    // A detail that always fails: 4 attempts, back-off pauses between them, no log line.
+    // A detail that always fails: 4 attempts, back-off pauses between them, no log line. A 429
+    // is waited for as the endpoint says and asked again, without counting as an attempt.
     void retries()
     {
         SolRunFixture f;
-        f.chosen = 2;
+        f.chosen = 3;
         f.addSolNode("a", kSolWallet);
-        f.serveAddress(kSolWallet, 2);
-        f.server.answer(detailPath(0), FakeHttpResponse::text("busy", 503));
+        f.serveAddress(kSolWallet, 3);
+        int limited = 0;
+        f.answer = [&](const QString &method, const QJsonArray &params) -> Answer {
+            if (method != "getTransaction")
+                return std::nullopt;
+            if (params.at(0).toString() == solSignature(0))
+                return FakeHttpResponse::text("busy", 503);
+            if (params.at(0).toString() == solSignature(1) && limited++ == 0) {
+                FakeHttpResponse r = FakeHttpResponse::json(R"({"jsonrpc":"2.0","error":{"code":429,"message":"Too many requests for a specific RPC call"},"id":1})", 429);
+                r.headers = {{"Retry-After", "3"}};
+                return r;
+            }
+            return std::nullopt;
+        };
         f.run({"a"});
 
-        QCOMPARE(f.pathsStartingWith("/transaction/"),
-                 (QStringList{detailPath(0), detailPath(0), detailPath(0), detailPath(0), detailPath(1)}));
-        const QList<Pause> start = f.recorded.pauses.mid(0, 4);
-        QCOMPARE(start, (QList<Pause>{{400, 133}, {800, 266}, {1600, 533}, {120, 25}}));
-        QCOMPARE(f.recorded.log, QStringList{"[OK] " + kSolWallet + " → 1 relation(s) créées"});
+        QCOMPARE(f.detailCalls(), (QStringList{solSignature(0), solSignature(0), solSignature(0), solSignature(0),
+                                               solSignature(1), solSignature(1), solSignature(2)}));
+        QCOMPARE(f.componentPauses().mid(0, 4), (QList<Pause>{{400, 133}, {800, 266}, {1600, 533}, {120, 25}}));
+        bool waitedAsAsked = false;
+        for (const Pause &p : f.recorded.pauses)
+            waitedAsAsked = waitedAsAsked || (p.second == 0 && p.first > 2000 && p.first <= 3000);
+        QVERIFY(waitedAsAsked);
+        QCOMPARE(f.recorded.log,
+                 (QStringList{"[INFO] Limite de requêtes du service atteinte (HTTP 429) : nouvel essai dans 3 s",
+                              "[OK] " + kSolWallet + " → 2 relation(s) créées"}));
     }
 
-    // The list forms and their errors; a failed list ends the node without a pause.
-    void listForms_data()
+    // The failures of the list call and what the log says: the shared French sentences, the
+    // JSON-RPC error with its message and code; a failed list ends the node without a pause.
+    void listFailures_data()
     {
-        QTest::addColumn<FakeHttpResponse>("answer");
+        QTest::addColumn<FakeHttpResponse>("response");
         QTest::addColumn<QString>("line");
-        const QString ok = "[OK] " + kSolWallet + " → 0 relation(s) créées";
-        QTest::newRow("data array") << FakeHttpResponse::json(R"({"data":[]})") << ok;
-        QTest::newRow("bare array") << FakeHttpResponse::json("  []") << ok;
-        QTest::newRow("no data array") << FakeHttpResponse::json(R"({"data":{"items":[]}})")
-                                       << "[ERREUR] " + kSolWallet + " — Format txlist inattendu";
-        QTest::newRow("text") << FakeHttpResponse::text("Too many requests")
-                              << "[ERREUR] " + kSolWallet + " — Format txlist inattendu — Réponse non JSON";
-        QTest::newRow("network") << FakeHttpResponse::text("nope", 404)
-                                 << "[ERREUR] " + kSolWallet + " — Format txlist inattendu — Introuvable auprès du service (HTTP 404)";
+        const QString error = "[ERREUR] " + kSolWallet + " — ";
+        QTest::newRow("empty list") << rpcResult(QJsonArray()) << "[OK] " + kSolWallet + " → 0 relation(s) créées";
+        QTest::newRow("rpc error") << rpcError(-32602, "Invalid param: WrongSize")
+                                   << error + "Requête refusée par le service — Invalid param: WrongSize (code -32602)";
+        QTest::newRow("refused key") << FakeHttpResponse::json(R"({"jsonrpc":"2.0","error":{"code":-32401,"message":"Unauthorized"},"id":1})", 401)
+                                     << error + "Clé API refusée par le service (HTTP 401)";
+        QTest::newRow("not json") << FakeHttpResponse::text("<html>busy</html>") << error + "Réponse non JSON";
+        QTest::newRow("result not a list") << rpcResult(QJsonObject{{"value", 1}}) << error + "Format de liste inattendu";
+        QTest::newRow("service error") << FakeHttpResponse::text("", 503)
+                                       << error + "Erreur du service (HTTP 503), réessayez plus tard";
     }
 
-    void listForms()
+    void listFailures()
     {
-        QFETCH(FakeHttpResponse, answer);
+        QFETCH(FakeHttpResponse, response);
         QFETCH(QString, line);
         SolRunFixture f;
         f.addSolNode("a", kSolWallet);
-        f.server.answer(kListPath, answer);
+        f.serveAddress(kSolWallet, 0);
+        f.answer = [&](const QString &, const QJsonArray &) -> Answer { return response; };
         f.run({"a"});
         QCOMPARE(f.recorded.log.size(), 1);
         QVERIFY2(f.recorded.log.first().startsWith(line), qPrintable(f.recorded.log.first()));
         if (line.contains("ERREUR")) {
             QVERIFY(f.confirmTitles.isEmpty());
-            QVERIFY(f.recorded.pauses.isEmpty());
+            QVERIFY(f.componentPauses().isEmpty());
         } else {
             QCOMPARE(f.confirmSpins, (QList<QList<int>>{{1, 1, 1}}));
         }
     }
 
-    // The balance: "balance" in SOL, nothing added on a second run; what does not read as
+    // The balance: "value" in lamports, nothing added on a second run; what does not read as
     // lamports within 64 bits writes nothing.
     void balance_data()
     {
-        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QJsonValue>("result");
         QTest::addColumn<QString>("lamports");
         QTest::addColumn<QString>("sol");
-        QTest::newRow("balance 2.5") << QByteArray(R"({"data":{"balance":2.5}})") << "2500000000" << "2.50000000";
-        QTest::newRow("lamports text") << QByteArray(R"({"data":{"lamports":"123"}})") << "123" << "0.00000012";
-        QTest::newRow("lamports abc") << QByteArray(R"({"data":{"lamports":"abc"}})") << "" << "";
-        QTest::newRow("balance too large") << QByteArray(R"({"data":{"balance":1e12}})") << "" << "";
-        QTest::newRow("no data") << QByteArray(R"({"lamports":5})") << "" << "";
+        QTest::newRow("lamports") << QJsonValue(QJsonObject{{"context", QJsonObject{{"slot", 1}}}, {"value", 2500000000LL}})
+                                  << "2500000000" << "2.50000000";
+        QTest::newRow("fraction") << QJsonValue(QJsonObject{{"value", 2.5}}) << "" << "";
+        QTest::newRow("text") << QJsonValue(QJsonObject{{"value", "abc"}}) << "" << "";
+        QTest::newRow("no value") << QJsonValue(7) << "" << "";
     }
 
     void balance()
     {
-        QFETCH(QByteArray, body);
+        QFETCH(QJsonValue, result);
         QFETCH(QString, lamports);
         QFETCH(QString, sol);
         SolRunFixture f;
         f.balance = true;
         f.addSolNode("a", kSolWallet);
-        f.serveAddress(kSolWallet, 0, body);
+        f.serveAddress(kSolWallet, 0);
+        f.balanceResult = result;
         f.run({"a"});
         f.run({"a"});
 
@@ -211,8 +264,8 @@ private slots:
         QVERIFY(g.server.requests().isEmpty());
     }
 
-    // Cancel during the batches: the detail requests stop at once, what was fetched is drawn
-    // and logged, and the next node never starts.
+    // Cancel during the batches: the request in progress is given up, nothing more is sent, what
+    // was fetched is drawn and logged, and the next node never starts.
     void cancelDuringBatches()
     {
         SolRunFixture f;
@@ -220,32 +273,46 @@ private slots:
         f.addSolNode("a", kSolWallet);
         f.addSolNode("b", solAddress(2));
         f.serveAddress(kSolWallet, 20);
-        const QString third = detailPath(2);
-        f.server.onRequest = [&](const FakeHttpRequest &r) {
-            if (r.path == third) {
+        f.answer = [&](const QString &method, const QJsonArray &params) -> Answer {
+            if (method == "getTransaction" && params.at(0).toString() == solSignature(2))
                 f.parent.findChild<ComponentUtils::ComponentProgressDialog *>()->cancelButton->click();
-            }
+            return std::nullopt;
         };
         f.run({"a", "b"});
-        QCOMPARE(f.pathsStartingWith("/transaction/").size(), 3);
-        QCOMPARE(edgesFrom(f.graph, "a").size(), 3);
-        QCOMPARE(f.recorded.log.first(), "[OK] " + kSolWallet + " → 3 relation(s) créées");
-        QCOMPARE(f.server.paths().count(kListPath), 1);
+        QCOMPARE(f.detailCalls(), signatures(0, 3));
+        QCOMPARE(edgesFrom(f.graph, "a").size(), 2);
+        QCOMPARE(f.recorded.log.first(), "[OK] " + kSolWallet + " → 2 relation(s) créées");
+        QCOMPARE(f.methods().count("getSignaturesForAddress"), 1);
     }
 
-    // A signature from the reply that is not Base58 never reaches a path.
+    // Cancel while the list is asked: no confirmation, no balance, no detail.
+    void cancelDuringList()
+    {
+        SolRunFixture f;
+        f.balance = true;
+        f.addSolNode("a", kSolWallet);
+        f.serveAddress(kSolWallet, 3);
+        f.answer = [&](const QString &, const QJsonArray &) -> Answer {
+            f.parent.findChild<ComponentUtils::ComponentProgressDialog *>()->cancelButton->click();
+            return std::nullopt;
+        };
+        f.run({"a"});
+        QCOMPARE(f.methods(), QStringList{"getSignaturesForAddress"});
+        QVERIFY(f.confirmTitles.isEmpty());
+        QVERIFY(f.recorded.log.isEmpty());
+    }
+
+    // A signature from the reply that is not Base58 is never sent back.
     void signatureNeverInjected()
     {
         SolRunFixture f;
         f.chosen = 3;
         f.addSolNode("a", kSolWallet);
         f.serveAddress(kSolWallet, 1);
-        const QJsonArray list{QJsonObject{{"txHash", "../account?address=x"}}, QJsonObject{{"signature", "a/b"}},
-                              QJsonObject{{"txHash", solSignature(0)}}};
-        f.server.answer(kListPath, FakeHttpResponse::json(jsonBody(QJsonObject{{"data", list}})));
+        f.signatures = QJsonArray{QJsonObject{{"signature", "\"},{\"x\":1"}}, QJsonObject{{"signature", "a/b"}},
+                                  QJsonObject{{"signature", solSignature(0)}}};
         f.run({"a"});
-        QCOMPARE(f.pathsStartingWith("/transaction/"), QStringList{detailPath(0)});
-        QCOMPARE(f.server.paths().count("/account"), 0);
+        QCOMPARE(f.detailCalls(), QStringList{solSignature(0)});
         QCOMPARE(f.recorded.log, QStringList{"[OK] " + kSolWallet + " → 1 relation(s) créées"});
     }
 
@@ -255,13 +322,12 @@ private slots:
         SolRunFixture f;
         FakeHttpServer other;
         f.addSolNode("a", kSolWallet);
-        other.answer(kListPath, FakeHttpResponse::json(R"({"data":[]})"));
-        f.server.answer(kListPath, FakeHttpResponse::redirect((other.baseUrl() + kListPath + "?address=" + kSolWallet).toUtf8()));
+        other.setFallback(rpcResult(QJsonArray()));
+        f.server.setFallback(FakeHttpResponse::redirect((other.baseUrl() + "/rpc").toUtf8(), 307));
         f.run({"a"});
         QCOMPARE(f.server.requests().first().header("x-api-key"), SolRunFixture::kKey.toUtf8());
         QCOMPARE(other.requests().size(), 1);
         QVERIFY(!other.requests().first().hasHeader("x-api-key"));
-        QCOMPARE(other.requests().first().header("User-Agent"), QByteArray("DererOri/1.0"));
         QCOMPARE(f.recorded.log, QStringList{"[OK] " + kSolWallet + " → 0 relation(s) créées"});
     }
 
@@ -269,27 +335,52 @@ private slots:
     // line, and the run goes on.
     void nodeDeletedDuringRequest_data()
     {
-        QTest::addColumn<QString>("path");
-        QTest::newRow("list") << kListPath;
-        QTest::newRow("detail") << detailPath(1);
+        QTest::addColumn<QString>("method");
+        QTest::newRow("list") << QStringLiteral("getSignaturesForAddress");
+        QTest::newRow("detail") << QStringLiteral("getTransaction");
     }
 
     void nodeDeletedDuringRequest()
     {
-        QFETCH(QString, path);
+        QFETCH(QString, method);
         SolRunFixture f;
         f.chosen = 3;
         f.addSolNode("a", kSolWallet);
         f.serveAddress(kSolWallet, 3);
-        f.server.onRequest = [&](const FakeHttpRequest &r) {
-            if (r.path == path)
+        f.answer = [&](const QString &called, const QJsonArray &) -> Answer {
+            if (called == method)
                 f.graph.nodes.remove("a");
+            return std::nullopt;
         };
         f.run({"a"});
         QCOMPARE(f.recorded.log, QStringList{"[SKIP] " + kSolWallet + " — nœud supprimé pendant la requête"});
         QVERIFY(f.graph.edges.isEmpty());
         for (const Node &n : f.graph.nodes)
             QVERIFY(n.label != solAddress(100));
+    }
+
+    // Under the real pace scale the public endpoint's pace is kept in time: calls at least a
+    // quarter of a second apart (40 in 10 s).
+    void paceKeptInTime()
+    {
+        SolRunFixture f;
+        f.chosen = 2;
+        f.addSolNode("a", kSolWallet);
+        f.serveAddress(kSolWallet, 2);
+        QList<qint64> at;
+        QElapsedTimer clock;
+        clock.start();
+        f.answer = [&](const QString &method, const QJsonArray &) -> Answer {
+            if (method == "getTransaction")
+                at.append(clock.elapsed());
+            return std::nullopt;
+        };
+        const double scale = Pacing::pauseScale();
+        Pacing::setPauseScale(1.0);
+        f.run({"a"});
+        Pacing::setPauseScale(scale);
+        QCOMPARE(at.size(), 2);
+        QVERIFY2(at[1] - at[0] >= RequestPacer::intervalFor(40, 10000) - 20, qPrintable(QString::number(at[1] - at[0])));
     }
 };
 

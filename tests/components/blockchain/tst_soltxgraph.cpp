@@ -9,20 +9,22 @@
 namespace {
 
 const QString kPeer = solAddress(2);
-const QString kSystem = QStringLiteral("11111111111111111111111111111111");
+const QString kOther = solAddress(3);
 const QString kToken = QStringLiteral("TokenkegQfeZyiNwAJbNbGKPFXCWuBvf9Ss623VQ5DA");
 const QString kSig = solSignature(7);
 
-// A second detail: account list, and the address's balance before and after (none when equal
-// to -1).
-QJsonObject secondDetail(const QJsonArray &accounts, qint64 before, qint64 after)
+// A "getTransaction" result with these accounts and balances (fee 5000, paid by the first
+// account).
+QJsonObject transaction(const QJsonArray &accounts, const QJsonArray &before, const QJsonArray &after,
+                        const QJsonValue &err = QJsonValue::Null, const QJsonObject &loaded = QJsonObject())
 {
-    QJsonObject detail{{"blockTime", 1700000000}, {"accounts", accounts}};
-    if (before >= 0) {
-        detail.insert("meta", QJsonObject{{"preBalances", QJsonArray{before, 0, 0}},
-                                          {"postBalances", QJsonArray{after, 0, 0}}});
-    }
-    return detail;
+    QJsonObject meta{{"err", err}, {"fee", 5000}, {"preBalances", before}, {"postBalances", after}};
+    if (!loaded.isEmpty())
+        meta.insert("loadedAddresses", loaded);
+    return QJsonObject{{"blockTime", 1700000000},
+                       {"meta", meta},
+                       {"transaction", QJsonObject{{"signatures", QJsonArray{kSig}},
+                                                   {"message", QJsonObject{{"accountKeys", accounts}}}}}};
 }
 
 struct Builder
@@ -37,11 +39,6 @@ struct Builder
         f.addSolNode("a", kSolWallet);
     }
     int build(const QJsonArray &details) { return component.buildTxGraph("a", " " + kSolWallet + " ", details, options); }
-    // The second detail of kSig.
-    void serveSecond(const QJsonObject &detail)
-    {
-        f.server.answer("/transaction/" + kSig, FakeHttpResponse::json(jsonBody(QJsonObject{{"data", detail}})));
-    }
     const Node *peerNode() const
     {
         for (const Node &n : f.graph.nodes) {
@@ -54,59 +51,57 @@ struct Builder
 
 } // namespace
 
-// The transaction-to-graph builder of the Solana component.
+// The transaction-to-graph builder of the Solana component, on "getTransaction" results.
 class TestSolTxGraph : public QObject
 {
     Q_OBJECT
 
 private slots:
-    // Which counterpart, in which direction, and at the price of how many second requests.
+    // Which counterpart, in which direction, for what amount; never a further request.
     void counterpart_data()
     {
-        QTest::addColumn<QJsonObject>("element");
-        QTest::addColumn<QJsonObject>("second"); // empty: the request fails (404)
-        QTest::addColumn<QString>("peer");        // empty: no relation
+        QTest::addColumn<QJsonObject>("detail");
+        QTest::addColumn<QString>("peer"); // empty: no relation
         QTest::addColumn<int>("direction");
-        QTest::addColumn<int>("requests");
-        const QJsonObject bare{{"txHash", kSig}};
-        QTest::newRow("complete, balance falls") << completeDetail(kSig, kSolWallet, kPeer) << QJsonObject() << kPeer << 0 << 0;
-        QTest::newRow("complete, balance rises") << completeDetail(kSig, kSolWallet, kPeer, true) << QJsonObject() << kPeer << 1 << 0;
-        QJsonObject noBalances = completeDetail(kSig, kSolWallet, kPeer);
-        QJsonObject inner = noBalances["detail"].toObject();
-        inner["meta"] = QJsonObject{{"fee", 1}};
-        noBalances["detail"] = inner;
-        QTest::newRow("complete without balances")
-            << noBalances << QJsonObject{{"from", kPeer}} << kPeer << 2 << 1;
-        QTest::newRow("unchanged balance") << bare << secondDetail({kSolWallet, kSystem, kPeer}, 5, 5) << QString() << 0 << 1;
+        QTest::addColumn<QString>("amount");
+        QTest::newRow("sent, fee paid by the address") << completeDetail(kSig, kSolWallet, kPeer) << kPeer << 0 << "0.00200000";
+        QTest::newRow("received, fee paid by the peer") << completeDetail(kSig, kSolWallet, kPeer, true) << kPeer << 1
+                                                        << "0.00200000";
+        QTest::newRow("only the fee moved") << transaction({kSolWallet, kPeer, kSystemProgram}, {10000, 5, 1}, {5000, 5, 1})
+                                            << QString() << 0 << "";
+        QTest::newRow("unchanged balance") << transaction({kPeer, kSolWallet, kSystemProgram}, {9, 5, 1}, {4, 5, 1})
+                                           << QString() << 0 << "";
+        QTest::newRow("failed transaction")
+            << transaction({kSolWallet, kPeer, kSystemProgram}, {5005000, 0, 1}, {3000000, 2000000, 1},
+                           QJsonObject{{"InstructionError", QJsonArray{0, "Custom"}}})
+            << QString() << 0 << "";
         QTest::newRow("system program passed over")
-            << bare << secondDetail({kSolWallet, kSystem, kPeer}, 5000000, 3000000) << kPeer << 0 << 1;
-        QTest::newRow("object entries") << bare
-                                        << secondDetail({QJsonObject{{"pubkey", kSolWallet}}, QJsonObject{{"pubkey", kPeer}}}, 1, 9)
-                                        << kPeer << 1 << 1;
-        QJsonObject from = secondDetail({kSolWallet}, -1, -1);
-        from.insert("from", kPeer);
-        QTest::newRow("from without meta") << bare << from << kPeer << 2 << 1;
-        QJsonObject to = secondDetail({kSolWallet}, -1, -1);
-        to.insert("to", kToken);
-        QTest::newRow("token program as to") << bare << to << QString() << 0 << 1;
-        QTest::newRow("no counterpart") << bare << secondDetail({kSolWallet, kSystem}, 5, 9) << QString() << 0 << 1;
-        QTest::newRow("second request fails") << bare << QJsonObject() << QString() << 0 << 1;
-        QTest::newRow("not an object") << QJsonObject{{"x", 1}} << QJsonObject() << QString() << 0 << 0;
+            << transaction({kSolWallet, kSystemProgram, kPeer}, {5005000, 1, 0}, {3000000, 1, 2000000}) << kPeer << 0
+            << "0.00200000";
+        QTest::newRow("object entries")
+            << transaction({QJsonObject{{"pubkey", kPeer}}, QJsonObject{{"pubkey", kSolWallet}}}, {9000, 1}, {4000, 1000001})
+            << kPeer << 1 << "0.00100000";
+        // A versioned transaction: the address loaded from a lookup table follows the static keys.
+        QTest::newRow("loaded address")
+            << transaction({kPeer, kSystemProgram}, {9000000, 1, 2000000}, {6995000, 1, 4000000}, QJsonValue::Null,
+                           QJsonObject{{"writable", QJsonArray{kSolWallet}}, {"readonly", QJsonArray{}}})
+            << kPeer << 1 << "0.00200000";
+        QTest::newRow("address not among the accounts")
+            << transaction({kPeer, kOther}, {9, 1}, {4, 6}) << QString() << 0 << "";
+        QTest::newRow("token program only") << transaction({kSolWallet, kToken}, {5005000, 1}, {3000000, 1})
+                                            << QString() << 0 << "";
+        QTest::newRow("no meta") << QJsonObject{{"blockTime", 1700000000}} << QString() << 0 << "";
     }
 
     void counterpart()
     {
-        QFETCH(QJsonObject, element);
-        QFETCH(QJsonObject, second);
+        QFETCH(QJsonObject, detail);
         QFETCH(QString, peer);
         QFETCH(int, direction);
-        QFETCH(int, requests);
+        QFETCH(QString, amount);
         Builder b;
-        if (!second.isEmpty())
-            b.serveSecond(second);
-        const QJsonArray details = element.contains("x") ? QJsonArray{42} : QJsonArray{element};
-        QCOMPARE(b.build(details), peer.isEmpty() ? 0 : 1);
-        QCOMPARE(b.f.server.requests().size(), requests);
+        QCOMPARE(b.build({detail, 42}), peer.isEmpty() ? 0 : 1);
+        QVERIFY(b.f.server.requests().isEmpty());
         if (peer.isEmpty()) {
             QVERIFY(b.f.graph.edges.isEmpty());
             return;
@@ -114,6 +109,7 @@ private slots:
         const Edge e = b.f.graph.edges.begin().value();
         QCOMPARE(e.src, QStringLiteral("a"));
         QCOMPARE(int(e.direction), direction);
+        QCOMPARE(e.attrMap.value("amount_sol").toString(), amount);
         const Node *n = b.peerNode();
         QVERIFY(n);
         QCOMPARE(e.dst, n->id);
@@ -125,17 +121,13 @@ private slots:
         QCOMPARE(n->attrs.first().key + "=" + n->attrs.first().value, "adresse=" + peer);
     }
 
-    // The relation's label, attributes and dates, from an element's "amount" in SOL.
+    // The relation's label, attributes and date.
     void relationFields()
     {
         Builder b;
-        QJsonObject second = secondDetail({kSolWallet, kPeer}, 5, 3);
-        second.insert("fee", "5000");
-        second.remove("blockTime");
-        b.serveSecond(second);
-        QCOMPARE(b.build({QJsonObject{{"txHash", kSig}, {"amount", 2.5}, {"fee", 1}}}), 1);
+        QCOMPARE(b.build({completeDetail(kSig, kSolWallet, kPeer)}), 1);
         const Edge e = b.f.graph.edges.begin().value();
-        QCOMPARE(e.label, "2.50000000 • " + kSig.left(7) + "…" + kSig.right(7));
+        QCOMPARE(e.label, "0.00200000 • " + kSig.left(7) + "…" + kSig.right(7));
         QCOMPARE(e.type, QStringLiteral("Txn SOLSCAN"));
         QVERIFY(e.showLabel);
         QCOMPARE(e.width, 1.8);
@@ -143,15 +135,17 @@ private slots:
         QStringList attrs;
         for (const Attribute &a : e.attrs)
             attrs.append(a.key + "=" + a.value);
-        QCOMPARE(attrs, (QStringList{"signature=" + kSig, "fee_sol=0.00000500", "amount_sol=2.50000000"}));
-        QVERIFY(!e.validity.start.has_value());
+        QCOMPARE(attrs, (QStringList{"signature=" + kSig, "fee_sol=0.00000500", "amount_sol=0.00200000"}));
+        QCOMPARE(e.validity.start.value_or(QDateTime()), QDateTime(QDate(2023, 11, 14), QTime(22, 13, 20), Qt::UTC));
 
         Builder c;
         c.options.labelTemplate = QStringLiteral("%FEE_SOL|%AMOUNT_SOL");
-        QCOMPARE(c.build({completeDetail(kSig, kSolWallet, kPeer)}), 1);
+        QJsonObject undated = completeDetail(kSig, kSolWallet, kPeer);
+        undated.remove("blockTime");
+        QCOMPARE(c.build({undated}), 1);
         const Edge d = c.f.graph.edges.begin().value();
         QCOMPARE(d.label, QStringLiteral("0.00000500|0.00200000"));
-        QCOMPARE(d.validity.start.value_or(QDateTime()), QDateTime(QDate(2023, 11, 14), QTime(22, 13, 20), Qt::UTC));
+        QVERIFY(!d.validity.start.has_value());
     }
 
     // Counterpart nodes are found by the options' type only; a second build adds nothing but
@@ -159,17 +153,16 @@ private slots:
     void reuseAndSecondRun()
     {
         Builder b;
-        const QString other = solAddress(3);
-        b.f.addSolNode("same type", other, " adresse solana (solscan) ");
+        b.f.addSolNode("same type", kOther, " adresse solana (solscan) ");
         b.f.addSolNode("other type", kPeer, "ADRESSE SOLANA");
-        const QJsonArray details{completeDetail(kSig, kSolWallet, kPeer), completeDetail(solSignature(8), kSolWallet, other)};
+        const QJsonArray details{completeDetail(kSig, kSolWallet, kPeer), completeDetail(solSignature(8), kSolWallet, kOther)};
         QCOMPARE(b.build(details), 2);
         QCOMPARE(b.f.graph.nodes.size(), 4);
         QStringList ends;
         for (const Edge &e : b.f.graph.edges)
             ends.append(b.f.graph.nodes[e.dst].label + " " + b.f.graph.nodes[e.dst].type);
         ends.sort();
-        QStringList expected{kPeer + " ADRESSE SOLANA (SOLSCAN)", other + "  adresse solana (solscan) "};
+        QStringList expected{kPeer + " ADRESSE SOLANA (SOLSCAN)", kOther + "  adresse solana (solscan) "};
         expected.sort();
         QCOMPARE(ends, expected);
 
@@ -178,55 +171,75 @@ private slots:
         QCOMPARE(b.f.graph.edges.size(), 2);
         QCOMPARE(b.f.graph.nodes.size(), 4);
         QCOMPARE(b.f.recorded.pauses, (QList<QPair<int, int>>{{120, 25}, {120, 25}}));
-        QVERIFY(TraceRecorder::lines().contains("[SOLSCAN] edge already exists skip"));
+        QVERIFY(TraceRecorder::lines().contains("[SOLANA] edge already exists skip"));
     }
 
-    // Nothing to build from: an empty list, a node not in the graph, a node gone during a
-    // second request.
+    // Nothing to build from: an empty list, a node not in the graph.
     void nothingToBuild()
     {
         Builder b;
         QCOMPARE(b.build({}), 0);
-        QVERIFY(TraceRecorder::lines().last().startsWith("[SOLSCAN] summary: nodesCreated="));
+        QVERIFY(TraceRecorder::lines().last().startsWith("[SOLANA] summary: nodesCreated="));
         TraceRecorder::lines().clear();
         QCOMPARE(b.component.buildTxGraph("missing", kSolWallet, {completeDetail(kSig, kSolWallet, kPeer)}, b.options), 0);
         QVERIFY(TraceRecorder::lines().isEmpty());
-
-        b.serveSecond(secondDetail({kSolWallet, kPeer}, 5, 3));
-        b.f.server.onRequest = [&](const FakeHttpRequest &) { b.f.graph.nodes.remove("a"); };
-        QCOMPARE(b.build({QJsonObject{{"txHash", kSig}}, completeDetail(solSignature(8), kSolWallet, kPeer)}), 0);
-        QVERIFY(b.f.graph.edges.isEmpty());
-        QCOMPARE(b.f.graph.nodes.size(), 0);
     }
 
-    // Nodes deleted during the pause between two transactions (the window answers meanwhile):
-    // nothing is linked from or to a node that is gone.
-    void nodesDeletedDuringThePause_data()
+    // The graph changed during the pause between two transactions (the window answers
+    // meanwhile): nothing is linked from or to a node that is gone, a counterpart node renamed
+    // meanwhile is no longer taken for the address it no longer names, and one the analyst made
+    // meanwhile is used.
+    void graphChangedDuringThePause_data()
     {
-        QTest::addColumn<bool>("sourceGone");
-        QTest::newRow("the address node") << true;
-        QTest::newRow("the peer node") << false;
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("edges");
+        QTest::addColumn<int>("peerNodes");
+        QTest::newRow("the address node deleted") << "source" << 0 << 1;
+        QTest::newRow("the peer node deleted") << "peer" << 1 << 1;
+        QTest::newRow("the peer node renamed") << "rename" << 2 << 1;
+        QTest::newRow("a node for the next peer made") << "add" << 1 << 1;
     }
-    void nodesDeletedDuringThePause()
+    void graphChangedDuringThePause()
     {
-        QFETCH(bool, sourceGone);
+        QFETCH(QString, change);
+        QFETCH(int, edges);
+        QFETCH(int, peerNodes);
         Builder b;
-        bool deleted = false;
+        bool changed = false;
+        const QJsonArray details{completeDetail(kSig, kSolWallet, kPeer),
+                                 completeDetail(solSignature(8), kSolWallet, change == "add" ? kOther : kPeer, true)};
         ComponentUtils::setPauseRecorder([&](int, int) {
-            if (deleted)
+            if (changed)
                 return;
-            deleted = true;
+            changed = true;
             const Node *peer = b.peerNode();
             QVERIFY(peer);
-            removeNodesAndTheirEdges(b.f.graph, {sourceGone ? QStringLiteral("a") : peer->id});
+            if (change == "source" || change == "peer") {
+                removeNodesAndTheirEdges(b.f.graph, {change == "source" ? QStringLiteral("a") : peer->id});
+            } else if (change == "rename") {
+                b.f.graph.nodes[peer->id].label = QStringLiteral("renamed");
+            } else {
+                Node made;
+                made.id = QStringLiteral("made");
+                made.label = kOther;
+                made.type = QStringLiteral("ADRESSE SOLANA (SOLSCAN)");
+                b.f.graph.nodes.insert(made.id, made);
+                removeNodesAndTheirEdges(b.f.graph, {peer->id});
+            }
         });
-        b.build({completeDetail(kSig, kSolWallet, kPeer), completeDetail(solSignature(8), kSolWallet, kPeer)});
+        b.build(details);
         ComponentUtils::setPauseRecorder({});
-        QVERIFY(deleted);
+        QVERIFY(changed);
         QCOMPARE(checkGraph(b.f.graph), QStringList());
-        QCOMPARE(b.f.graph.edges.size(), sourceGone ? 0 : 1);
-        if (!sourceGone)
-            QCOMPARE(b.peerNode()->label, kPeer);
+        QCOMPARE(b.f.graph.edges.size(), edges);
+        int peers = 0;
+        for (const Node &n : b.f.graph.nodes)
+            peers += n.label == (change == "add" ? kOther : kPeer) ? 1 : 0;
+        QCOMPARE(peers, peerNodes);
+        if (change == "add") {
+            for (const Edge &e : b.f.graph.edges)
+                QCOMPARE(e.dst, QStringLiteral("made"));
+        }
     }
 };
 
