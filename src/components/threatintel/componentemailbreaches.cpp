@@ -2,6 +2,7 @@
 
 #include "componentemailbreachesdialog.h"
 #include "nodeattributes.h"
+#include "servicepace.h"
 #include "net/boundedrequest.h"
 #include "net/requestfailure.h"
 #include "net/requestpacer.h"
@@ -216,7 +217,7 @@ void ComponentEmailBreaches::run()
             // Within the node, so that a Cancel during the wait leaves the next nodes counted
             // as not processed; none after the last address of the run.
             if (j + 1 < emails.size() || position < total)
-                run.waitForPace(pacer);
+                waitForServicePace(run, pacer, position, total);
         }
     });
 }

@@ -2,6 +2,7 @@
 
 #include "componentransomwarelivemoadescriptiondialog.h"
 #include "nodeattributes.h"
+#include "servicepace.h"
 #include "relatedto.h"
 #include "net/boundedrequest.h"
 #include "net/requestfailure.h"
@@ -179,7 +180,7 @@ void ComponentRansomwareLiveMoaDescription::run()
         // Within the node, so that a Cancel during the wait leaves the next nodes counted as
         // not processed.
         if (position < total)
-            run.waitForPace(pacer);
+            waitForServicePace(run, pacer, position, total);
     });
 }
 

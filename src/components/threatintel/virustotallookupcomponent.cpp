@@ -1,5 +1,6 @@
 #include "virustotallookupcomponent.h"
 
+#include "servicepace.h"
 #include "virustotallookupdialog.h"
 #include "components/componentutils.h"
 #include "components/componentrun.h"
@@ -78,7 +79,7 @@ void VirusTotalLookupComponent::run()
         // Within the node, so that a Cancel during the wait leaves the next nodes counted as
         // not processed.
         if (position < total)
-            progress.waitForPace(pacer);
+            waitForServicePace(progress, pacer, position, total);
     };
     runOverNodes(member_.nodeTypes, member_.progressTitle, lookUp);
 }

@@ -132,6 +132,23 @@ private slots:
             QVERIFY2(pause.first > spacingMs - 1000 && pause.first <= spacingMs, qPrintable(QString::number(pause.first)));
     }
 
+    // While the run waits for the key's pace, its status line says so.
+    void statusWhileWaiting()
+    {
+        VtRunFixture f;
+        f.server.setFallback(FakeHttpResponse::json(kRunAnswer));
+        addTwoIps(f);
+        QStringList shown;
+        ComponentUtils::setPauseRecorder([&f, &shown](int, int) {
+            shown.append(f.parent.findChild<ComponentUtils::ComponentProgressDialog *>()->statusLabel->text());
+        });
+        f.run(VtMember::Ip, {QStringLiteral("n1"), QStringLiteral("n2")});
+        QVERIFY(!shown.isEmpty());
+        QVERIFY2(shown.first().startsWith(QStringLiteral("En attente du service 1/2 — prochaine requête dans 1")),
+                 qPrintable(shown.first()));
+        QCOMPARE(f.server.requests().size(), 2);
+    }
+
     // Over the quota the service answers 429 "QuotaExceededError": the run waits a minute and
     // asks again; when it keeps refusing, the node ends with the quota's sentence.
     void quotaExceeded()
