@@ -2,8 +2,8 @@
 
 #include "componentransomwarelivemoadescriptiondialog.h"
 #include "nodeattributes.h"
-#include "servicepace.h"
 #include "relatedto.h"
+#include "servicepace.h"
 #include "net/boundedrequest.h"
 #include "net/requestfailure.h"
 #include "components/componentrun.h"
