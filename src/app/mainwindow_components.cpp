@@ -231,35 +231,35 @@ void MainWindow::openComponentSolToTx()
 
 void MainWindow::openComponentIpVirusTotal()
 {
-    launchComponent(runnerOf<ComponentIpVirusTotal>(this), tr("Recherche de transactions terminée"));
+    launchComponent(runnerOf<ComponentIpVirusTotal>(this), tr("Recherche VirusTotal terminée"));
 }
 
 void MainWindow::openComponentDomainVirusTotal()
 {
-    launchComponent(runnerOf<ComponentDomainVirusTotal>(this), tr("Recherche de transactions terminée"));
+    launchComponent(runnerOf<ComponentDomainVirusTotal>(this), tr("Recherche VirusTotal terminée"));
 }
 
 void MainWindow::openComponentFileVirusTotal()
 {
-    launchComponent(runnerOf<ComponentFileVirusTotal>(this), tr("Recherche de transactions terminée"));
+    launchComponent(runnerOf<ComponentFileVirusTotal>(this), tr("Recherche VirusTotal terminée"));
 }
 
 void MainWindow::openComponentUrlVirusTotal()
 {
-    launchComponent(runnerOf<ComponentUrlVirusTotal>(this), tr("Recherche de transactions terminée"));
+    launchComponent(runnerOf<ComponentUrlVirusTotal>(this), tr("Recherche VirusTotal terminée"));
 }
 
 void MainWindow::openComponentFileVirusTotalDownload()
 {
-    launchComponent(runnerOf<ComponentFileVirusTotalDownload>(this), tr("Recherche de transactions terminée"));
+    launchComponent(runnerOf<ComponentFileVirusTotalDownload>(this), tr("Téléchargement d'échantillons VirusTotal terminé"));
 }
 
 void MainWindow::openComponentEmailBreachesHIBP()
 {
-    launchComponent(runnerOf<ComponentEmailBreaches>(this), tr("Recherche de transactions terminée"));
+    launchComponent(runnerOf<ComponentEmailBreaches>(this), tr("Recherche de fuites de données terminée"));
 }
 
 void MainWindow::openComponentRansomwareLiveDescriptionMoa()
 {
-    launchComponent(runnerOf<ComponentRansomwareLiveMoaDescription>(this), tr("Recherche de transactions terminée"));
+    launchComponent(runnerOf<ComponentRansomwareLiveMoaDescription>(this), tr("Description de groupes ransomware terminée"));
 }

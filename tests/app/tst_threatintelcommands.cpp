@@ -104,7 +104,7 @@ private slots:
         QCOMPARE(w.server.paths(), QStringList{path});
         QCOMPARE(w.tab->graph.nodes.value(node).attrs.size(), 5);
         QVERIFY(w.tab->scene->nodeItem(QStringLiteral("late")));
-        QCOMPARE(w.status(), QStringLiteral("Recherche de transactions terminée — 1 nœud enrichi, 0 erreur, 0 ignoré"));
+        QCOMPARE(w.status(), QStringLiteral("Recherche VirusTotal terminée — 1 nœud enrichi, 0 erreur, 0 ignoré"));
     }
 
     // The sample download, breach lookup and group description: each runs on the selected
@@ -115,18 +115,18 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("line");
-        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QString>("done");
         const QString ok = QStringLiteral("1 nœud enrichi, 0 erreur, 0 ignoré");
         QTest::newRow("sample") << WindowSlot(&MainWindow::openComponentFileVirusTotalDownload)
                                 << "VirusTotal — Télécharger le sample" << "/api/v3/intelligence/zip_files"
                                 << "[KO] 0123456789abcdef0123456789abcdef — "
-                                << "0 nœud enrichi, 1 erreur, 0 ignoré";
+                                << "Téléchargement d'échantillons VirusTotal terminé — 0 nœud enrichi, 1 erreur, 0 ignoré";
         QTest::newRow("breaches") << WindowSlot(&MainWindow::openComponentEmailBreachesHIBP)
                                   << "Have I Been Pwned — Options" << "/api/v3/breachedaccount/a%40b.org"
-                                  << "[OK] a@b.org → 0 breach" << ok;
+                                  << "[OK] a@b.org → 0 breach" << "Recherche de fuites de données terminée — " + ok;
         QTest::newRow("group") << WindowSlot(&MainWindow::openComponentRansomwareLiveDescriptionMoa)
-                               << "Ransomware.live — Intrusion set / MOA" << "/v2/group/Akira"
-                               << "[OK] Akira → desc:0 chars, DLS:0" << ok;
+                               << "Ransomware.live — Intrusion set / MOA" << "/v2/group/akira"
+                               << "[OK] Akira → desc:12 chars, DLS:1" << "Description de groupes ransomware terminée — " + ok;
     }
 
     void launchOthers()
@@ -135,9 +135,12 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QString, path);
         QFETCH(QString, line);
-        QFETCH(QString, summary);
+        QFETCH(QString, done);
         ThreatWindow w;
         w.server.answer(QStringLiteral("/api/v3/breachedaccount/a%40b.org"), FakeHttpResponse::json("{}", 404));
+        w.server.answer(QStringLiteral("/v2/group/akira"),
+                        FakeHttpResponse::json(R"({"name":"akira","description":"Groupe actif",)"
+                                               R"("locations":[{"fqdn":"a.onion","available":true}],"ttps":[],"tools":[]})"));
         Node &file = w.tab->graph.nodes[QStringLiteral("fichier")];
         file.attrs.append({QStringLiteral("e"), QStringLiteral("email"), QStringLiteral("a@b.org")});
         file.attrs.append({QStringLiteral("m"), QStringLiteral("MOA"), QStringLiteral("Akira")});
@@ -150,7 +153,7 @@ private slots:
         QVERIFY2(!w.recorded.log.isEmpty() && w.recorded.log.last().startsWith(line),
                  qPrintable(w.recorded.log.join(u'|')));
         QVERIFY(w.tab->scene->nodeItem(QStringLiteral("late")));
-        QCOMPARE(w.status(), QStringLiteral("Recherche de transactions terminée — ") + summary);
+        QCOMPARE(w.status(), done);
     }
 
     // During a request the node is deleted and the tab is closed: the run is cancelled, the

@@ -15,25 +15,27 @@ QString componentDomainVirusTotalTr(const char *text)
     return QCoreApplication::translate("ComponentDomainVirusTotal", text);
 }
 
+// The domain object has no AS, owner, country or "resolutions": its addresses are the A and
+// AAAA records of "last_dns_records".
 void readOwnFieldsDomain(const QJsonObject &attributes, VirusTotalReport *report)
 {
-    // Strings only: an AS number given as a JSON number leaves "asn" empty.
-    report->asOwner = attributes.value(QLatin1String("as_owner")).toString().trimmed();
-    report->asn = attributes.value(QLatin1String("asn")).toString().trimmed();
-    report->country = attributes.value(QLatin1String("country")).toString().trimmed();
-    report->resolutions = resolutionHostNames(attributes.value(QLatin1String("resolutions")));
+    report->registrar = attributes.value(QLatin1String("registrar")).toString().trimmed();
+    report->creationDate = wholeNumber(attributes.value(QLatin1String("creation_date")));
+    report->categories = categoryNames(attributes.value(QLatin1String("categories")));
+    report->resolutions = dnsRecordAddresses(attributes.value(QLatin1String("last_dns_records")));
 }
 
 void appendOwnAttributesDomain(Node &node, const VirusTotalReport &report)
 {
-    if (!report.asOwner.isEmpty())
-        appendAttributeOnce(node, QStringLiteral("vt_as_owner"), report.asOwner);
-    if (!report.asn.isEmpty())
-        appendAttributeOnce(node, QStringLiteral("vt_asn"), report.asn);
-    if (!report.country.isEmpty())
-        appendAttributeOnce(node, QStringLiteral("vt_country"), report.country);
-    for (const QString &name : report.resolutions)
-        appendAttributeOnce(node, QStringLiteral("vt_resolution"), name);
+    if (!report.registrar.isEmpty())
+        appendAttributeOnce(node, QStringLiteral("vt_registrar"), report.registrar);
+    const QString created = localDateText(report.creationDate);
+    if (!created.isEmpty())
+        appendAttributeOnce(node, QStringLiteral("vt_creation_date"), created);
+    for (const QString &address : report.resolutions)
+        appendAttributeOnce(node, QStringLiteral("vt_resolution"), address);
+    for (const QString &category : report.categories)
+        appendAttributeOnce(node, QStringLiteral("vt_category"), category);
     for (const QString &tag : report.tags)
         appendAttributeOnce(node, QStringLiteral("vt_tag"), tag);
 }
@@ -56,8 +58,8 @@ VirusTotalMember makeMemberDomain()
     m.windowTitle = componentDomainVirusTotalTr("VirusTotal — Domaine");
     m.helpText = componentDomainVirusTotalTr("Les nœuds traités doivent avoir le type \"DOMAINE\" (casse ignorée).\n"
                     "Le domaine est lu depuis l'attribut 'domain' s'il existe, sinon depuis le label.\n"
-                    "Les champs récupérés (reputation, last_analysis_stats, tags, résolutions, etc.) seront "
-                    "ajoutés au nœud.");
+                    "Les champs récupérés (reputation, last_analysis_stats, tags, résolutions DNS, registrar, "
+                    "date de création, catégories) seront ajoutés au nœud.");
     m.makeDialog = [](QWidget *parent) -> std::unique_ptr<VirusTotalLookupDialog> {
         return std::make_unique<ComponentDomainVirusTotalDialog>(parent);
     };

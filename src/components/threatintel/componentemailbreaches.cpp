@@ -2,8 +2,10 @@
 
 #include "componentemailbreachesdialog.h"
 #include "nodeattributes.h"
+#include "servicepace.h"
 #include "net/boundedrequest.h"
 #include "net/requestfailure.h"
+#include "net/requestpacer.h"
 #include "components/componentrun.h"
 #include "components/graphindex.h"
 #include "components/serviceurls.h"
@@ -33,6 +35,13 @@ namespace {
 constexpr int kLogoTimeoutMs = 15000;
 const QString kLeakType = QStringLiteral("LEAK");
 const char *const kFlags[] = {"IsVerified", "IsSensitive", "IsRetired", "IsSpamList"};
+
+// A truncated answer holds "Name" alone: a member it lacks is not known, so nothing is written
+// for it (no "0", "false" or empty text passed off as a fact).
+bool holds(const QVariantMap &breach, const char *key)
+{
+    return breach.contains(QLatin1String(key));
+}
 
 QString flagText(const QVariant &value)
 {
@@ -104,6 +113,17 @@ QStringList emailsFromNode(const QString &nodeId, const Graph *graph)
     return emails;
 }
 
+QByteArray breachUserAgent(const QString &typed)
+{
+    const QByteArray own = kalvioUserAgent();
+    const QString agent = typed.trimmed();
+    if (agent.isEmpty())
+        return own;
+    if (agent.contains(QLatin1String("Kalvio"), Qt::CaseInsensitive))
+        return agent.toUtf8();
+    return agent.toUtf8() + ' ' + own;
+}
+
 bool logoUrlAllowed(const QUrl &url)
 {
     if (!url.isValid() || url.host().isEmpty())
@@ -125,7 +145,9 @@ bool ComponentEmailBreaches::askOptions(EmailBreachesOptions &options)
     ComponentEmailBreachesDialog dialog(parentWidget);
     if (DialogSeam::exec(&dialog) != QDialog::Accepted)
         return false;
+    options.url = dialog.providerUrl();
     options.apiKey = dialog.apiKey();
+    options.requestsPerMinute = dialog.requestsPerMinute();
     options.includeUnverified = dialog.includeUnverified();
     options.truncateResponse = dialog.truncateResponse();
     options.userAgent = dialog.userAgent();
@@ -148,6 +170,7 @@ void ComponentEmailBreaches::run()
     if (kept.isEmpty())
         return;
 
+    RequestPacer pacer(RequestPacer::intervalFor(options.requestsPerMinute));
     ComponentRun run(parentWidget, graph, tr("Have I Been Pwned — Emails"));
     run.forEachNode(kept, [&](const Node &node, int position, int total) {
         const QStringList emails = emailsFromNode(node.id, graph);
@@ -160,9 +183,11 @@ void ComponentEmailBreaches::run()
         for (qsizetype j = 0; j < emails.size() && !run.cancelled(); ++j) {
             const QString &email = emails.at(j);
             run.progress(int(j + 1), int(emails.size()), tr("Email"), email);
+            const BoundedRequest request = breachRequest(email, options);
+            const BoundedReply reply = run.sendPaced(request, pacer);
             QJsonArray breaches;
             QString error;
-            if (!fetchBreaches(email, options, &breaches, &error)) {
+            if (!readBreaches(request, reply, &breaches, &error)) {
                 run.log(tr("[ERREUR] %1 → %2").arg(email, error));
             } else if (breaches.isEmpty()) {
                 run.log(tr("[OK] %1 → 0 breach").arg(email));
@@ -188,30 +213,37 @@ void ComponentEmailBreaches::run()
                 placeAroundNode(*graph, node.id, created);
                 run.log(tr("[OK] %1 → %2 breach(s)").arg(email).arg(breaches.size()));
             }
-            run.pauseAfterNode(1600, 3);
+            pumpRunEvents();
+            // Within the node, so that a Cancel during the wait leaves the next nodes counted
+            // as not processed; none after the last address of the run.
+            if (j + 1 < emails.size() || position < total)
+                waitForServicePace(run, pacer, position, total);
         }
     });
 }
 
-bool ComponentEmailBreaches::fetchBreaches(const QString &email, const EmailBreachesOptions &options,
-                                           QJsonArray *breaches, QString *error)
+BoundedRequest ComponentEmailBreaches::breachRequest(const QString &email, const EmailBreachesOptions &options)
 {
     BoundedRequest request;
-    request.url = fillUrlTemplate(serviceUrl(Service::HaveIBeenPwned, QStringLiteral("/api/v3/breachedaccount/%1")),
-                                  email, UrlValue::Encoded);
-    QUrlQuery query;
+    request.url = fillUrlTemplate(options.url, email, UrlValue::Encoded);
+    QUrlQuery query(request.url);
     query.addQueryItem(QStringLiteral("truncateResponse"),
                        options.truncateResponse ? QStringLiteral("true") : QStringLiteral("false"));
-    if (options.includeUnverified)
-        query.addQueryItem(QStringLiteral("includeUnverified"), QStringLiteral("true"));
+    query.addQueryItem(QStringLiteral("includeUnverified"),
+                       options.includeUnverified ? QStringLiteral("true") : QStringLiteral("false"));
     request.url.setQuery(query);
-    request.headers = {{QByteArrayLiteral("User-Agent"), options.userAgent.toUtf8()},
+    request.headers = {{QByteArrayLiteral("User-Agent"), breachUserAgent(options.userAgent)},
                        {QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}};
     request.keyHeaders = {{QByteArrayLiteral("hibp-api-key"), options.apiKey.toUtf8()}};
     request.timeoutMs = options.timeoutMs;
-    const BoundedReply reply = sendBoundedRequest(request);
+    return request;
+}
+
+bool ComponentEmailBreaches::readBreaches(const BoundedRequest &request, const BoundedReply &reply,
+                                          QJsonArray *breaches, QString *error)
+{
     *breaches = QJsonArray();
-    if (reply.status == 404 && !reply.timedOut && !reply.tooLarge)
+    if (reply.status == 404 && !reply.timedOut && !reply.tooLarge && !reply.cancelled)
         return true; // the service's answer for an address found in no breach
     *error = requestFailureText(request, reply);
     if (!error->isEmpty())
@@ -244,14 +276,17 @@ QString ComponentEmailBreaches::upsertLeakNode(const QVariantMap &breach, const 
     const QString breachDate = breach.value(QStringLiteral("BreachDate")).toString();
     if (!breachDate.isEmpty())
         leak.validity.start = QDate::fromString(breachDate, QStringLiteral("yyyy-MM-dd")).startOfDay();
-    appendAttribute(leak, QStringLiteral("Domain"), breach.value(QStringLiteral("Domain")).toString());
-    appendAttribute(leak, QStringLiteral("Title"), breach.value(QStringLiteral("Title")).toString());
-    appendAttribute(leak, QStringLiteral("PwnCount"),
-                    QString::number(breach.value(QStringLiteral("PwnCount")).toLongLong()));
+    const auto put = [&leak, &breach](const char *key, const QString &value) {
+        if (holds(breach, key))
+            appendAttribute(leak, QLatin1String(key), value);
+    };
+    put("Domain", breach.value(QStringLiteral("Domain")).toString());
+    put("Title", breach.value(QStringLiteral("Title")).toString());
+    put("PwnCount", QString::number(breach.value(QStringLiteral("PwnCount")).toLongLong()));
     for (const char *flag : kFlags)
-        appendAttribute(leak, QLatin1String(flag), flagText(breach.value(QLatin1String(flag))));
-    appendAttribute(leak, QStringLiteral("AddedDate"), breach.value(QStringLiteral("AddedDate")).toString());
-    appendAttribute(leak, QStringLiteral("ModifiedDate"), breach.value(QStringLiteral("ModifiedDate")).toString());
+        put(flag, flagText(breach.value(QLatin1String(flag))));
+    put("AddedDate", breach.value(QStringLiteral("AddedDate")).toString());
+    put("ModifiedDate", breach.value(QStringLiteral("ModifiedDate")).toString());
     const QString logoPath = breach.value(QStringLiteral("LogoPath")).toString();
     if (!logoPath.isEmpty()) {
         const QString logo = cachedLogo(logoPath);
@@ -260,8 +295,7 @@ QString ComponentEmailBreaches::upsertLeakNode(const QVariantMap &breach, const 
         else
             leak.mediaPath = logo;
     }
-    appendAttribute(leak, QStringLiteral("DataClasses"),
-                    breach.value(QStringLiteral("DataClasses")).toStringList().join(QStringLiteral(", ")));
+    put("DataClasses", breach.value(QStringLiteral("DataClasses")).toStringList().join(QStringLiteral(", ")));
     const QString id = leak.id;
     graph->nodes.insert(id, leak);
     leaks.add(leak);
@@ -290,13 +324,19 @@ void ComponentEmailBreaches::linkEmailToLeak(const QString &src, const QString &
         edge.attrs.append({newRecordId(), name, value.typeId() == QMetaType::Bool ? flagText(value) : value.toString()});
     };
     put(QStringLiteral("account"), email);
-    put(QStringLiteral("BreachName"), breach.value(QStringLiteral("Name")).toString());
-    for (const char *date : {"BreachDate", "AddedDate", "ModifiedDate"})
-        put(QLatin1String(date), breach.value(QLatin1String(date)).toString());
-    put(QStringLiteral("DataClasses"),
-        breach.value(QStringLiteral("DataClasses")).toStringList().join(QStringLiteral(", ")));
-    for (const char *flag : kFlags)
-        put(QLatin1String(flag), breach.value(QLatin1String(flag)).toBool());
+    if (holds(breach, "Name"))
+        put(QStringLiteral("BreachName"), breach.value(QStringLiteral("Name")).toString());
+    for (const char *date : {"BreachDate", "AddedDate", "ModifiedDate"}) {
+        if (holds(breach, date))
+            put(QLatin1String(date), breach.value(QLatin1String(date)).toString());
+    }
+    if (holds(breach, "DataClasses"))
+        put(QStringLiteral("DataClasses"),
+            breach.value(QStringLiteral("DataClasses")).toStringList().join(QStringLiteral(", ")));
+    for (const char *flag : kFlags) {
+        if (holds(breach, flag))
+            put(QLatin1String(flag), breach.value(QLatin1String(flag)).toBool());
+    }
     graph->edges.insert(edge.id, edge);
     links.add(edge);
 }

@@ -10,17 +10,28 @@
 class EdgeLookup;
 class NodeLookup;
 class QUrl;
+struct BoundedReply;
+struct BoundedRequest;
 
 // Options of one run of ComponentEmailBreaches, from its dialog.
 struct EmailBreachesOptions
 {
-    QString apiKey; // "hibp-api-key", sent to the service's origin only
+    // Request template: "%1" stands for the address, one encoded path segment.
+    QString url;
+    QString apiKey; // "hibp-api-key", sent to the template's origin only
     bool includeUnverified = false;
     bool truncateResponse = false;
-    QString userAgent = QStringLiteral("Kalvio-HIBP/1.0 (+Qt)");
+    QString userAgent; // see breachUserAgent
     QColor leakColor = QColor(0xff, 0xeb, 0xee);
     int timeoutMs = 20000; // of one request; not in the dialog
+    // The key's plan: the smallest allows 10 requests a minute.
+    int requestsPerMinute = 10;
 };
+
+// The User-Agent of a breach request: Have I Been Pwned refuses a request that does not name
+// its application. The one typed, when it names Kalvio; followed by Kalvio's own when it does
+// not; Kalvio's own alone when nothing was typed.
+QByteArray breachUserAgent(const QString &typed);
 
 // The e-mail addresses of the node `nodeId`: the trimmed value of each "email" attribute (key
 // case ignored) that holds an address somewhere, repeats removed (first kept).
@@ -42,21 +53,26 @@ public:
                            QObject *parent = nullptr);
     ~ComponentEmailBreaches() override;
 
-    // Options (a key is required), then per node and address: request, LEAK nodes and
-    // relations, log line and a 1.6 s pause.
+    // Options (a key is required), then per node and address: request at the key's pace (a
+    // 429 waits its "retry-after" and asks again), LEAK nodes and relations, log line.
     void run() override;
 
-    // One GET for `email`: true with the breaches (none for the service's 404: no breach);
-    // false with the reply's error description, "Réponse trop volumineuse" or "Réponse
-    // invalide" (a body that is not a JSON array).
-    static bool fetchBreaches(const QString &email, const EmailBreachesOptions &options, QJsonArray *breaches,
-                              QString *error);
+    // The GET for `email`: the options' template with the address as one encoded segment,
+    // "truncateResponse" and "includeUnverified" both said (the service's defaults are the
+    // other way round), the key on the template's origin only.
+    static BoundedRequest breachRequest(const QString &email, const EmailBreachesOptions &options);
+    // Reads the reply to breachRequest: true with the breaches (none for the service's 404: no
+    // breach); false with the shared French sentence of a failed request or "Réponse invalide"
+    // (a body that is not a JSON array).
+    static bool readBreaches(const BoundedRequest &request, const BoundedReply &reply, QJsonArray *breaches,
+                             QString *error);
 
 protected:
     bool askOptions(EmailBreachesOptions &options);
 
 private:
-    // The LEAK node of the breach: an existing one of its label, else a new one (with its logo).
+    // The LEAK node of the breach: an existing one of its label, else a new one (with its logo)
+    // holding the facts the answer gives; a truncated answer gives its name alone.
     QString upsertLeakNode(const QVariantMap &breach, const EmailBreachesOptions &options, NodeLookup &leaks);
     // The LEAK relation from `src` to `leakId` for `email`, unless a directed one with the same
     // ends, label and type (case ignored) exists.

@@ -1,9 +1,13 @@
 #include "componentemailbreachesdialog.h"
 
+#include "components/componentutils.h"
+#include "components/serviceurls.h"
+#include "net/requestpacer.h"
 #include "ui/messagebox.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QSpinBox>
 
 namespace {
 
@@ -13,10 +17,23 @@ ComponentOptionsForm breachForm()
     form.windowTitle = QObject::tr("Have I Been Pwned — Options");
     form.helpText = QObject::tr("Interroge l’API v3 de Have I Been Pwned pour chaque attribut 'email' des nœuds "
                                 "sélectionnés.\nUn nœud de type LEAK est créé par breach, et une relation LEAK "
-                                "(label = email) relie le nœud source au leak.");
+                                "(label = email) relie le nœud source au leak.\n"
+                                "Clé API payante requise. Données de Have I Been Pwned (haveibeenpwned.com), "
+                                "sous licence CC BY 4.0 : citez Have I Been Pwned comme source.");
     form.size = QSize(480, 340);
     form.nodeColor = QColor(0xff, 0xeb, 0xee);
     return form;
+}
+
+// The configured base URL ("kalvio" > "hibp_base_url"), else the built-in one, with the path.
+QString breachUrlTemplate()
+{
+    QString base = ComponentUtils::hibpBaseUrl();
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    if (base.isEmpty())
+        base = serviceBaseUrl(Service::HaveIBeenPwned);
+    return base + QStringLiteral("/api/v3/breachedaccount/%1");
 }
 
 } // namespace
@@ -24,11 +41,16 @@ ComponentOptionsForm breachForm()
 ComponentEmailBreachesDialog::ComponentEmailBreachesDialog(QWidget *parent)
     : ComponentOptionsDialog(breachForm(), parent)
 {
+    addProviderRow(tr("Fournisseur"), tr("URL (utiliser %1 pour l'adresse e-mail)"), breachUrlTemplate());
     addApiKeyRow(tr("Clé API HaveIBeenPwned"), QStringLiteral("HaveIBeenPwned"), tr("Clé API HIBP (obligatoire)"));
     unverifiedCheck_ = addCheckRow(tr("Inclure les breaches non vérifiés"), QStringLiteral("unverifiedCheck"), false);
     truncateCheck_ = addCheckRow(tr("truncateResponse (true)"), QStringLiteral("truncateCheck"), false);
-    userAgentEdit_ = addLineRow(tr("User-Agent"), QStringLiteral("userAgentEdit"),
-                                QStringLiteral("Kalvio-HIBP/1.0 (+Qt)"), QString());
+    // The service refuses a request that does not name its application.
+    userAgentEdit_ = addLineRow(tr("User-Agent"), QStringLiteral("userAgentEdit"), QString::fromLatin1(kalvioUserAgent()),
+                                QString::fromLatin1(kalvioUserAgent()));
+    rateSpin_ = addSpinRow(tr("Requêtes par minute"), QStringLiteral("rateSpin"), 1, 10000, 1,
+                           ComponentUtils::hibpRequestsPerMinute());
+    rateSpin_->setToolTip(tr("Selon l'abonnement de la clé : 10 par minute pour le plus petit."));
     addColorRow(tr("Couleur"), tr("Couleur des nœuds LEAK"));
 }
 
@@ -42,6 +64,11 @@ bool ComponentEmailBreachesDialog::includeUnverified() const
 bool ComponentEmailBreachesDialog::truncateResponse() const
 {
     return truncateCheck_->isChecked();
+}
+
+int ComponentEmailBreachesDialog::requestsPerMinute() const
+{
+    return rateSpin_->value();
 }
 
 QString ComponentEmailBreachesDialog::userAgent() const

@@ -4,10 +4,13 @@
 
 class QCheckBox;
 class QLineEdit;
+class QSpinBox;
 
-// The options dialog of ComponentEmailBreaches: API key (required, preset from the
-// configuration, never written back), unverified breaches, truncated answers, User-Agent and
-// the colour of new LEAK nodes.
+// The options dialog of ComponentEmailBreaches: provider URL (preset from the configuration's
+// "hibp_base_url", else the table of base URLs), API key (required, preset from the
+// configuration, never written back), unverified breaches, truncated answers, User-Agent
+// (Kalvio's own), the key's pace (preset from the configuration) and the colour of new LEAK
+// nodes.
 class ComponentEmailBreachesDialog : public ComponentOptionsDialog
 {
     Q_OBJECT
@@ -19,6 +22,8 @@ public:
     bool includeUnverified() const;
     bool truncateResponse() const;
     QString userAgent() const;
+    // Requests a minute the key's plan allows ("rateSpin").
+    int requestsPerMinute() const;
 
 public slots:
     // Without a key: a warning, and the dialog stays open.
@@ -28,4 +33,5 @@ private:
     QCheckBox *unverifiedCheck_ = nullptr;
     QCheckBox *truncateCheck_ = nullptr;
     QLineEdit *userAgentEdit_ = nullptr;
+    QSpinBox *rateSpin_ = nullptr;
 };

@@ -61,6 +61,14 @@ BoundedRequest vtRequest(const QUrl &url, const QString &apiKey, int timeoutMs)
     return request;
 }
 
+// What the service says of a job that will never finish: "timeout", "error-starting",
+// "error-creating" (any "error…").
+bool jobFailed(const QString &status)
+{
+    return status == QLatin1String("timeout") || status == QLatin1String("failed")
+           || status.startsWith(QLatin1String("error"));
+}
+
 // A pause between two polls: with events processed, ended by Cancel. False when cancelled.
 bool pollPause(ComponentRun *run, int ms)
 {
@@ -245,6 +253,13 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
         return QString();
     }
 
+    // Intelligence keys are premium: no spacing of the public key's, but a 429 waits as it
+    // says and asks again.
+    RequestPacer pacer;
+    const auto send = [run, &pacer](const BoundedRequest &request) {
+        return run ? run->sendPaced(request, pacer) : sendBoundedRequest(request);
+    };
+
     // Create the job.
     logLine(run, QStringLiteral("[VT] create zip for %1").arg(hash));
     BoundedRequest create = vtRequest(QUrl(zipFilesUrl(QString())), apiKey, timeoutMs);
@@ -253,7 +268,7 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
     const QJsonObject data{{QStringLiteral("hashes"), QJsonArray{hash}},
                            {QStringLiteral("password"), ComponentUtils::vtZipPassword()}};
     create.body = QJsonDocument(QJsonObject{{QStringLiteral("data"), data}}).toJson(QJsonDocument::Compact);
-    const BoundedReply created = sendBoundedRequest(create);
+    const BoundedReply created = send(create);
     QString jobId;
     QString status;
     int progress = 0;
@@ -292,7 +307,7 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
             return QString();
         }
         const BoundedRequest poll = vtRequest(QUrl(zipFilesUrl(QLatin1Char('/') + jobId)), apiKey, timeoutMs);
-        const BoundedReply reply = sendBoundedRequest(poll);
+        const BoundedReply reply = send(poll);
         if (!reply.ok() || reply.status >= 400 || reply.body.isEmpty()) {
             reason = !reply.ok() || reply.status >= 400 ? requestFailureText(poll, reply)
                                                         : componentFileVirusTotalDownloadTr("HTTP %1").arg(reply.status);
@@ -311,8 +326,8 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
                          .arg(kPollAttempts));
         if (status == QLatin1String("finished")) {
             finished = true;
-        } else if (status == QLatin1String("failed") || status == QLatin1String("error")) {
-            reason = componentFileVirusTotalDownloadTr("ZIP status: %1").arg(status);
+        } else if (jobFailed(status)) {
+            reason = componentFileVirusTotalDownloadTr("Archive non produite par le service (statut : %1)").arg(status);
             logLine(run, QStringLiteral("[VT] zip failed with status %1").arg(status));
             return QString();
         }
@@ -340,7 +355,7 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
     download.idleTimeoutMs = timeoutMs;
     download.saveToFile = tempPath;
     download.maxBodyBytes = kMaxArchiveBytes;
-    const BoundedReply got = run ? run->sendCancellable(download) : sendBoundedRequest(download);
+    const BoundedReply got = send(download);
     if (got.fileFailed)
         reason = got.bodyBytes > 0 ? componentFileVirusTotalDownloadTr("Écriture incomplète") : componentFileVirusTotalDownloadTr("Impossible d'écrire: %1").arg(tempPath);
     else if (!got.ok() || got.status >= 400)

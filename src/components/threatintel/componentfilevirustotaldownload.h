@@ -47,9 +47,10 @@ public:
     // "[KO]"), media; a node gone during its download gets nothing.
     void run() override;
 
-    // Creates the service's ZIP job, polls it (at most 40 times), streams the archive into the
-    // folder and moves it to "<hash>.zip"; the path, or empty with a French reason in `error`.
-    // `run`, when given, receives the "[VT]" lines.
+    // Creates the service's ZIP job, polls it (at most 40 times; "timeout" and "error-…" end
+    // it as failures), streams the archive into the folder and moves it to "<hash>.zip"; the
+    // path, or empty with a French reason in `error`. `run`, when given, receives the "[VT]"
+    // lines and sends the requests (a 429 waits as it says and asks again; Cancel ends them).
     static QString downloadZip(const QString &hash, const QString &apiKey, int timeoutMs, QString *error,
                                ComponentRun *run);
 

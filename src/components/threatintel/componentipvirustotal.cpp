@@ -8,6 +8,8 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <utility>
+
 namespace {
 
 QString componentIpVirusTotalTr(const char *text)
@@ -15,15 +17,26 @@ QString componentIpVirusTotalTr(const char *text)
     return QCoreApplication::translate("ComponentIpVirusTotal", text);
 }
 
+// The IP address object has no "resolutions" attribute (a relationship of its own): what it
+// says of the address is its AS, owner, country and announced network.
 void readOwnFieldsIp(const QJsonObject &attributes, VirusTotalReport *report)
 {
-    report->resolutions = resolutionHostNames(attributes.value(QLatin1String("resolutions")));
+    report->asn = numberOrText(attributes.value(QLatin1String("asn")));
+    report->asOwner = attributes.value(QLatin1String("as_owner")).toString().trimmed();
+    report->country = attributes.value(QLatin1String("country")).toString().trimmed();
+    report->network = attributes.value(QLatin1String("network")).toString().trimmed();
 }
 
 void appendOwnAttributesIp(Node &node, const VirusTotalReport &report)
 {
-    for (const QString &name : report.resolutions)
-        appendAttributeOnce(node, QStringLiteral("vt_resolution"), name);
+    const std::pair<const char *, const QString &> facts[] = {{"vt_asn", report.asn},
+                                                              {"vt_as_owner", report.asOwner},
+                                                              {"vt_country", report.country},
+                                                              {"vt_network", report.network}};
+    for (const auto &[key, value] : facts) {
+        if (!value.isEmpty())
+            appendAttributeOnce(node, QLatin1String(key), value);
+    }
     for (const QString &tag : report.tags)
         appendAttributeOnce(node, QStringLiteral("vt_tag"), tag);
 }
@@ -47,8 +60,8 @@ VirusTotalMember makeMemberIp()
     m.windowTitle = componentIpVirusTotalTr("VirusTotal — IP");
     m.helpText = componentIpVirusTotalTr("Les nœuds traités doivent avoir le type \"IP\" (casse ignorée).\n"
                     "L'IP est lue depuis l'attribut 'ip' s'il existe, sinon depuis le label.\n"
-                    "Les champs récupérés (reputation, stats d'analyse, ASN, pays, résolutions, tags) seront "
-                    "ajoutés comme attributs sur le nœud IP.");
+                    "Les champs récupérés (reputation, stats d'analyse, ASN, propriétaire de l'AS, pays, réseau, "
+                    "tags) seront ajoutés comme attributs sur le nœud IP.");
     m.dialogHeight = 320;
     m.providerPlaceholder = componentIpVirusTotalTr("URL du fournisseur (utiliser %1 pour l'IP)");
     m.keyPlaceholder = componentIpVirusTotalTr("x-apikey (obligatoire)");

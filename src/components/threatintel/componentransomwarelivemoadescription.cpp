@@ -3,6 +3,7 @@
 #include "componentransomwarelivemoadescriptiondialog.h"
 #include "nodeattributes.h"
 #include "relatedto.h"
+#include "servicepace.h"
 #include "net/boundedrequest.h"
 #include "net/requestfailure.h"
 #include "components/componentrun.h"
@@ -14,6 +15,9 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
+
+#include <limits>
 
 namespace {
 
@@ -56,6 +60,28 @@ QString groupNameFromNode(const Node &node)
             return attribute.value.trimmed();
     }
     return QString();
+}
+
+int limitAnswerWaitMs(const BoundedReply &reply)
+{
+    if (!reply.ok() || reply.status >= 400)
+        return -1;
+    const QJsonObject root = QJsonDocument::fromJson(reply.body).object();
+    static const QRegularExpression limit(QStringLiteral("\\b\\d+\\s*per\\s*(\\d*)\\s*(second|minute|hour|day)s?\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    for (const char *key : {"message", "error"}) {
+        const QRegularExpressionMatch match = limit.match(root.value(QLatin1String(key)).toString());
+        if (!match.hasMatch())
+            continue;
+        const int count = match.captured(1).isEmpty() ? 1 : match.captured(1).toInt();
+        const QString unit = match.captured(2).toLower();
+        const qint64 unitMs = unit == QLatin1String("second") ? 1000
+                              : unit == QLatin1String("minute") ? 60000
+                              : unit == QLatin1String("hour")   ? 3600000
+                                                                : 86400000;
+        return int(qBound(qint64(1000), count * unitMs, qint64(std::numeric_limits<int>::max())));
+    }
+    return -1;
 }
 
 void parseLocations(QStringList *out, const QJsonValue &value)
@@ -110,68 +136,101 @@ void ComponentRansomwareLiveMoaDescription::run()
     if (work.isEmpty())
         return;
 
+    // The keyless API answers about one request a minute per endpoint.
+    RequestPacer pacer(RequestPacer::intervalFor(1));
     ComponentRun run(parentWidget, graph, tr("Intrusion set / MOA → %1").arg(ransomwareServiceLabel()));
     run.forEachNode(work, [&](const Node &node, int position, int total) {
         const QString name = groupNameFromNode(node);
         if (name.isEmpty()) {
             run.log(tr("[SKIP] %1 — pas d'attribut MOA / intrusion set").arg(node.id));
-            run.pauseAfterNode(150, 3);
+            pumpRunEvents();
             return;
         }
         // Percent-encoding keeps "." and "..", which the URL would then read as path steps.
         if (name == QLatin1String(".") || name == QLatin1String("..")) {
             run.log(tr("[ERREUR] %1 — Nom de groupe invalide").arg(name));
-            run.pauseAfterNode(150, 3);
+            pumpRunEvents();
             return;
         }
         run.progress(position, total, tr("Interrogation %1").arg(ransomwareServiceLabel()), name);
+        const BoundedRequest request = groupRequest(name, options);
+        BoundedReply reply;
+        for (int attempt = 0;; ++attempt) {
+            reply = run.sendPaced(request, pacer);
+            const int wait = limitAnswerWaitMs(reply);
+            if (wait < 0 || attempt >= 3 || run.cancelled())
+                break;
+            pacer.noteLimited(wait);
+            run.log(tr("[INFO] Limite de requêtes du service atteinte (« %1 ») : nouvel essai dans %2 s")
+                        .arg(serviceMessage(reply.body))
+                        .arg((pacer.lastLimitWaitMs() + 999) / 1000));
+        }
         GroupInfo group;
         QString error;
-        if (!fetchGroup(name, options, &group, &error)) {
+        if (!readGroup(name, request, reply, &group, &error)) {
             run.log(tr("[ERREUR] %1 — %2").arg(name, error));
-            run.pauseAfterNode(150, 3);
-            return;
+        } else {
+            ensureMoaNode(node.id, name, group);
+            run.log(tr("[OK] %1 → %2")
+                        .arg(name, QStringList{QStringLiteral("desc:%1 chars").arg(group.description.size()),
+                                               QStringLiteral("DLS:%1").arg(group.locations.size())}
+                                       .join(QStringLiteral(", "))));
         }
-        ensureMoaNode(node.id, name, group);
-        run.log(tr("[OK] %1 → %2")
-                    .arg(name, QStringList{QStringLiteral("desc:%1 chars").arg(group.description.size()),
-                                           QStringLiteral("DLS:%1").arg(group.locations.size())}
-                                   .join(QStringLiteral(", "))));
-        run.pauseAfterNode(200, 3);
+        pumpRunEvents();
+        // Within the node, so that a Cancel during the wait leaves the next nodes counted as
+        // not processed.
+        if (position < total)
+            waitForServicePace(run, pacer, position, total);
     });
 }
 
-bool ComponentRansomwareLiveMoaDescription::fetchGroup(const QString &name, const RansomwareLiveOptions &options,
-                                                       GroupInfo *out, QString *error)
+BoundedRequest ComponentRansomwareLiveMoaDescription::groupRequest(const QString &name,
+                                                                   const RansomwareLiveOptions &options)
+{
+    BoundedRequest request;
+    // The service's group ids are lower-case slugs ("lockbit3"); "LockBit3" is not found.
+    request.url = fillUrlTemplate(options.endpoint, name.trimmed().toLower(), UrlValue::Encoded);
+    request.timeoutMs = options.timeoutMs;
+    return request;
+}
+
+bool ComponentRansomwareLiveMoaDescription::readGroup(const QString &name, const BoundedRequest &request,
+                                                      const BoundedReply &reply, GroupInfo *out, QString *error)
 {
     if (!out)
         return false;
     QString ignored;
     QString &reason = error ? *error : ignored;
-    BoundedRequest request;
-    request.url = fillUrlTemplate(options.endpoint, name.trimmed(), UrlValue::Encoded);
-    request.timeoutMs = options.timeoutMs;
-    const BoundedReply reply = sendBoundedRequest(request);
     reason = requestFailureText(request, reply);
     if (!reason.isEmpty())
         return false;
-    QJsonParseError parse;
-    const QJsonDocument document = QJsonDocument::fromJson(reply.body, &parse);
-    if (parse.error != QJsonParseError::NoError || !document.isObject()) {
-        reason = tr("Réponse JSON invalide (%1)").arg(parse.errorString());
+    const QJsonDocument document = QJsonDocument::fromJson(reply.body);
+    if (!document.isObject()) {
+        reason = tr("Réponse JSON invalide");
         return false;
     }
     const QJsonObject root = document.object();
+    // The keyless API says "1 per 1 minute" (and other refusals) in a successful answer.
+    const QJsonValue refusal = root.value(QLatin1String("error"));
+    if (root.value(QLatin1String("message")).isString()
+        || (!refusal.isUndefined() && !refusal.isNull() && refusal != QJsonValue(false))) {
+        reason = serviceRefusalText(serviceMessage(reply.body));
+        return false;
+    }
     out->raw = root;
     out->description = firstText(root, {"description", "desc", "summary"});
     out->name = firstText(root, {"group", "name"});
-    if (out->name.isEmpty())
-        out->name = name.trimmed();
     for (const char *key : {"locations", "known_locations", "knownLocations"}) {
         if (root.contains(QLatin1String(key)))
             parseLocations(&out->locations, root.value(QLatin1String(key)));
     }
     out->locations.removeDuplicates();
+    if (out->name.isEmpty() && out->description.isEmpty() && out->locations.isEmpty()) {
+        reason = tr("Groupe inconnu du service : réponse sans nom, description ni site de fuite");
+        return false;
+    }
+    if (out->name.isEmpty())
+        out->name = name.trimmed();
     return true;
 }
 

@@ -7,6 +7,8 @@
 #include <QStringList>
 
 class QJsonValue;
+struct BoundedReply;
+struct BoundedRequest;
 struct Node;
 
 // The display name of the ransomware-group tracking service, in every text that names it.
@@ -26,6 +28,10 @@ QString groupNameFromNode(const Node &node);
 // Appends to `out` the "fqdn" (else "FQDN") of each object of the array `value` whose "type" is
 // empty or "DLS" (case ignored); anything else is passed over.
 void parseLocations(QStringList *out, const QJsonValue &value);
+// The wait, in milliseconds, that a limit answer of the keyless API asks for: a successful
+// reply whose "message" or "error" reads "<n> per <m> <second|minute|hour|day>" ("1 per 1
+// minute": 60000); -1 for any other reply.
+int limitAnswerWaitMs(const BoundedReply &reply);
 
 // Asks the tracking service about the group each selected node names (an intrusion-set, "MOA"
 // or "mode opératoire" attribute) and writes it into the graph: the group's own "MOA" node
@@ -48,15 +54,20 @@ public:
                                           QObject *parent = nullptr);
     ~ComponentRansomwareLiveMoaDescription() override;
 
-    // Options, nodes naming a group (none: return, no window), then per node: request, group
-    // node, relation, log line and paced pause.
+    // Options, nodes naming a group (none: return, no window), then per node: request at the
+    // keyless API's pace (a 429 or a limit answer waits as it says, then asks again), group
+    // node, relation, log line.
     void run() override;
 
-    // One bounded GET of the endpoint with the trimmed name as one encoded path segment, and
-    // its reading; false with "Réseau: %1 (HTTP %2)", "Réponse trop volumineuse" or
-    // "Réponse JSON invalide (%1)".
-    static bool fetchGroup(const QString &name, const RansomwareLiveOptions &options, GroupInfo *out,
-                           QString *error);
+    // The bounded GET of the endpoint with the name as the service's id (trimmed, lower case)
+    // in one encoded path segment.
+    static BoundedRequest groupRequest(const QString &name, const RansomwareLiveOptions &options);
+    // Reads the reply to groupRequest for `name`. False with the shared French sentence of a
+    // failed request or of a refusal the service wrapped in a successful answer ("message" or
+    // "error": its limit answer among them), "Réponse JSON invalide" (not a JSON object), or
+    // "Groupe inconnu du service" for an object without name, description and leak sites.
+    static bool readGroup(const QString &name, const BoundedRequest &request, const BoundedReply &reply,
+                          GroupInfo *out, QString *error);
     // The group's description, its "MOA" name and its "DLS" domains merged into `node`.
     static void mergeDescription(Node &node, const QString &name, const GroupInfo &group);
 

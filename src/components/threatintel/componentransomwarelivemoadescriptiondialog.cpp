@@ -22,7 +22,10 @@ ComponentOptionsForm groupForm()
                     "Pour chaque groupe, le connecteur appelle /group/<group_name> et :\n"
                     "  • Remplit ou complète la description du nœud d'intrusion set.\n"
                     "  • Ajoute un attribut \"MOA\" sur le nœud de type MOA.\n"
-                    "  • Ajoute un ou plusieurs attributs \"DLS\" (FQDN de data leak site) dans attrItems.\n")
+                    "  • Ajoute un ou plusieurs attributs \"DLS\" (FQDN de data leak site) dans attrItems.\n"
+                    "\n"
+                    "L'API sans clé répond à environ une requête par minute : le composant attend une minute "
+                    "entre deux groupes. Elle n'est pas destinée à un usage commercial.\n")
             .arg(label);
     form.size = QSize(560, 340);
     return form;

@@ -69,10 +69,6 @@ VirusTotalMember makeMemberUrl()
     m.progressTitle = componentUrlVirusTotalTr("URL → VirusTotal");
     m.skipLine = skipLineUrl;
     m.eventsMs = 50;
-    // The public API allows four requests a minute.
-    m.skipPauseMs = 0;
-    m.errorPauseMs = 20000;
-    m.successPauseMs = 20000;
     m.windowTitle = componentUrlVirusTotalTr("VirusTotal — URL");
     m.helpText = componentUrlVirusTotalTr("Les nœuds traités doivent avoir le type \"URL\" (casse ignorée).\n"
                     "L'URL est lue depuis l'attribut 'url' s'il existe, sinon depuis le label.\n"

@@ -2,6 +2,7 @@
 
 #include "nodeattributes.h"
 #include "net/boundedrequest.h"
+#include "net/requestfailure.h"
 #include "model/graph.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,21 @@ QString virusTotalLookupTr(const char *text)
 void removeRepeats(QStringList *list)
 {
     list->removeDuplicates(); // keeps the first occurrence
+}
+
+// The texts `textOf` gives for the JSON values of `items` (an array, or an object's values), in
+// order, empty ones dropped and repeats removed.
+template<class Items, class TextOf>
+QStringList distinctTexts(const Items &items, TextOf textOf)
+{
+    QStringList texts;
+    for (const QJsonValue item : items) {
+        const QString text = textOf(item);
+        if (!text.isEmpty())
+            texts.append(text);
+    }
+    removeRepeats(&texts);
+    return texts;
 }
 
 // The counts and the reputation, read alike in both forms.
@@ -64,30 +80,42 @@ QString jsonText(const QJsonValue &value)
 
 QStringList jsonTexts(const QJsonValue &value)
 {
-    QStringList texts;
-    const QJsonArray items = value.toArray();
-    for (const QJsonValue &item : items) {
-        const QString text = jsonText(item);
-        if (!text.isEmpty())
-            texts.append(text);
-    }
-    removeRepeats(&texts);
-    return texts;
+    return distinctTexts(value.toArray(), jsonText);
 }
 
-QStringList resolutionHostNames(const QJsonValue &value)
+QStringList dnsRecordAddresses(const QJsonValue &value)
 {
-    QStringList names;
-    const QJsonArray items = value.toArray();
-    for (const QJsonValue &item : items) {
-        if (!item.isObject())
-            continue;
-        const QString name = item.toObject().value(QLatin1String("hostname")).toString().trimmed();
-        if (!name.isEmpty())
-            names.append(name);
-    }
-    removeRepeats(&names);
-    return names;
+    return distinctTexts(value.toArray(), [](const QJsonValue &item) {
+        const QJsonObject record = item.toObject();
+        const QString type = record.value(QLatin1String("type")).toString().trimmed();
+        const bool address = type.compare(QLatin1String("A"), Qt::CaseInsensitive) == 0
+                             || type.compare(QLatin1String("AAAA"), Qt::CaseInsensitive) == 0;
+        return address ? record.value(QLatin1String("value")).toString().trimmed() : QString();
+    });
+}
+
+QStringList categoryNames(const QJsonValue &value)
+{
+    return distinctTexts(value.toObject(), [](const QJsonValue &name) { return name.toString().trimmed(); });
+}
+
+QString numberOrText(const QJsonValue &value)
+{
+    if (value.isString())
+        return value.toString().trimmed();
+    const double number = value.toDouble();
+    if (!value.isDouble() || !(qAbs(number) < 9.2e18) || number != double(qint64(number)))
+        return QString();
+    return QString::number(qint64(number));
+}
+
+QString localDateText(qint64 seconds)
+{
+    if (seconds < 1)
+        return QString();
+    const QDateTime when = QDateTime::fromSecsSinceEpoch(seconds).toLocalTime();
+    // A date beyond the calendar's range is left out, not written empty.
+    return when.isValid() ? when.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) : QString();
 }
 
 bool readVirusTotalAnswer(const QByteArray &body, const VirusTotalMember &member,
@@ -124,8 +152,7 @@ bool readVirusTotalAnswer(const QByteArray &body, const VirusTotalMember &member
     return false;
 }
 
-bool fetchVirusTotalReport(const VirusTotalMember &member, const QString &key,
-                           const VirusTotalOptions &options, VirusTotalReport *report, QString *error)
+BoundedRequest virusTotalRequest(const QString &key, const VirusTotalOptions &options)
 {
     BoundedRequest request;
     // One segment whatever the key holds: "/", "?", "#" and dot steps cannot leave the path.
@@ -133,10 +160,16 @@ bool fetchVirusTotalReport(const VirusTotalMember &member, const QString &key,
     request.timeoutMs = options.timeoutMs;
     if (!options.apiKey.isEmpty())
         request.keyHeaders.append({QByteArrayLiteral("x-apikey"), options.apiKey.toUtf8()});
-    QByteArray body;
-    if (!boundedRequestBody(request, &body, error))
+    return request;
+}
+
+bool readVirusTotalReply(const BoundedRequest &request, const BoundedReply &reply, const VirusTotalMember &member,
+                         VirusTotalReport *report, QString *error)
+{
+    *error = requestFailureText(request, reply);
+    if (!error->isEmpty())
         return false;
-    return readVirusTotalAnswer(body, member, report, error);
+    return readVirusTotalAnswer(reply.body, member, report, error);
 }
 
 void applyVtAttributes(Graph *graph, const QString &nodeId, const VirusTotalReport &report,
@@ -154,12 +187,9 @@ void applyVtAttributes(Graph *graph, const QString &nodeId, const VirusTotalRepo
     appendAttribute(node, QStringLiteral("vt_has_any_malicious"),
                     report.hasAnyMalicious ? QStringLiteral("true") : QStringLiteral("false"));
     appendAttribute(node, QStringLiteral("vt_reputation"), QString::number(report.reputation));
-    if (report.lastAnalysisDate >= 1) {
-        const QDateTime when = QDateTime::fromSecsSinceEpoch(report.lastAnalysisDate).toLocalTime();
-        if (when.isValid()) // a date beyond the calendar's range is left out, not written empty
-            appendAttribute(node, QStringLiteral("vt_last_analysis_date"),
-                            when.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
-    }
+    const QString analysed = localDateText(report.lastAnalysisDate);
+    if (!analysed.isEmpty())
+        appendAttribute(node, QStringLiteral("vt_last_analysis_date"), analysed);
     if (member.appendOwnAttributes)
         member.appendOwnAttributes(node, report);
 }

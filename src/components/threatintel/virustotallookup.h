@@ -8,6 +8,8 @@
 
 class QByteArray;
 class QJsonObject;
+struct BoundedReply;
+struct BoundedRequest;
 class QWidget;
 class VirusTotalLookupDialog;
 struct Graph;
@@ -25,11 +27,14 @@ struct VirusTotalOptions
     // Sent as "x-apikey" when not empty, and only to the template's origin.
     QString apiKey;
     int timeoutMs = 5000;
+    // The service's limit for the key: a public key is allowed 4 lookups a minute, whatever
+    // their kind; a premium key more (the configuration's "vt_requests_per_minute").
+    int requestsPerMinute = 4;
 };
 
 // What one lookup found. The frame's fields come first; each member reads and writes only its
-// own fields among the rest (URL: url to threatNames; IP: resolutions; domain: asOwner, asn,
-// country, resolutions; file: threatLabel, threatCategories, threatNames).
+// own fields among the rest (URL: url to threatNames; IP: asOwner to network; domain:
+// registrar to resolutions; file: threatLabel, threatCategories, threatNames).
 struct VirusTotalReport
 {
     bool hasAnyMalicious = false; // malicious > 0 or suspicious > 0
@@ -47,10 +52,16 @@ struct VirusTotalReport
     QString threatLabel;
     QStringList threatCategories;
     QStringList threatNames;
-    QStringList resolutions;
+    // IP address object.
     QString asOwner;
-    QString asn;
+    QString asn; // the AS number in decimal digits
     QString country;
+    QString network; // the announced prefix holding the address
+    // Domain object.
+    QString registrar;
+    qint64 creationDate = 0; // seconds since the epoch, UTC; 0: unknown
+    QStringList categories;  // the engines' categories, without repeats
+    QStringList resolutions; // the addresses of its A and AAAA records, without repeats
 };
 
 struct VirusTotalMember
@@ -67,16 +78,12 @@ struct VirusTotalMember
     // The member's attributes after the summary ones (its tags included, at its place).
     void (*appendOwnAttributes)(Node &node, const VirusTotalReport &report) = nullptr;
 
-    // Run.
+    // Run. Requests are spaced by the options' pace (RequestPacer), not by pauses of their own.
     QString progressTitle;
     // The skip line of a node without key (its id, and its type and label as stored).
     QString (*skipLine)(const QString &id, const Node &node) = nullptr;
     // After each node, events are processed for at most this long; 0: every pending event.
     int eventsMs = 0;
-    // Pauses (jitter 3 ms) after a skip, an error and a success; 0: none.
-    int skipPauseMs = 150;
-    int errorPauseMs = 150;
-    int successPauseMs = 200;
 
     // Options dialog.
     QString windowTitle;
@@ -99,9 +106,16 @@ QString jsonText(const QJsonValue &value);
 // jsonText of each element of `array` (when `value` is an array), empty texts dropped, repeats
 // removed (first kept).
 QStringList jsonTexts(const QJsonValue &value);
-// The "hostname" strings (trimmed) of the object elements of a "resolutions" array, empty ones
+// The values (trimmed) of the A and AAAA records of a domain's "last_dns_records" array, empty
+// ones dropped, repeats removed (first kept).
+QStringList dnsRecordAddresses(const QJsonValue &value);
+// The category strings (trimmed) of a "categories" object (engine name to category), empty ones
 // dropped, repeats removed (first kept).
-QStringList resolutionHostNames(const QJsonValue &value);
+QStringList categoryNames(const QJsonValue &value);
+// A JSON number as its whole decimal digits, a string trimmed; anything else gives empty.
+QString numberOrText(const QJsonValue &value);
+// Seconds since the epoch as local "yyyy-MM-ddTHH:mm:ss"; empty below 1 or beyond the calendar.
+QString localDateText(qint64 seconds);
 
 // Reads one answer into `report`: the object form ("data" is an object: every field from
 // "data"."attributes") or the flat form (root with "last_analysis_stats" or "reputation":
@@ -110,12 +124,14 @@ QStringList resolutionHostNames(const QJsonValue &value);
 bool readVirusTotalAnswer(const QByteArray &body, const VirusTotalMember &member,
                           VirusTotalReport *report, QString *error);
 
-// One bounded GET of the options' template with `key` as one percent-encoded path segment
-// (colons kept), "x-apikey" on the template's origin only, and its reading. False with
-// "Réseau: %1" (Qt's code: 5 after the time-out, 203 for a 404), "Réponse trop volumineuse",
-// or a text of readVirusTotalAnswer.
-bool fetchVirusTotalReport(const VirusTotalMember &member, const QString &key,
-                           const VirusTotalOptions &options, VirusTotalReport *report, QString *error);
+// The bounded GET of the options' template with `key` as one percent-encoded path segment
+// (colons kept), "x-apikey" on the template's origin only.
+BoundedRequest virusTotalRequest(const QString &key, const VirusTotalOptions &options);
+// Reads the reply of that request into `report`. False with the shared French sentence of a
+// failed request (requestfailure.h: a 429 "QuotaExceededError" is the quota's, with the
+// service's message), or a text of readVirusTotalAnswer.
+bool readVirusTotalReply(const BoundedRequest &request, const BoundedReply &reply, const VirusTotalMember &member,
+                         VirusTotalReport *report, QString *error);
 
 // Appends to the node `nodeId` the summary attributes (every time), the date when known, then
 // the member's own; nothing when the graph is null or the node is gone.

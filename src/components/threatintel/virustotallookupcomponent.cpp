@@ -1,5 +1,6 @@
 #include "virustotallookupcomponent.h"
 
+#include "servicepace.h"
 #include "virustotallookupdialog.h"
 #include "components/componentutils.h"
 #include "components/componentrun.h"
@@ -26,17 +27,16 @@ bool VirusTotalLookupComponent::askOptions(VirusTotalOptions &options)
     options.url = dialog->providerUrl();
     options.apiKey = dialog->apiKey();
     options.timeoutMs = dialog->timeoutMs();
+    options.requestsPerMinute = dialog->requestsPerMinute();
     return true;
 }
 
-void VirusTotalLookupComponent::afterNode(ComponentRun &progress, int pauseMs) const
+void VirusTotalLookupComponent::afterNode() const
 {
     if (member_.eventsMs > 0)
         QCoreApplication::processEvents(QEventLoop::AllEvents, member_.eventsMs);
     else
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-    if (pauseMs > 0)
-        progress.pause(pauseMs, 3);
 }
 
 void VirusTotalLookupComponent::run()
@@ -47,31 +47,39 @@ void VirusTotalLookupComponent::run()
     options.url = serviceUrl(Service::VirusTotal, member_.path);
     if (!askOptions(options))
         return;
+    // The key's quota counts every lookup, whatever its kind; the pause between two comes
+    // before the next request, so none follows the last node.
+    RequestPacer pacer(RequestPacer::intervalFor(options.requestsPerMinute));
     const auto lookUp = [&](ComponentRun &progress, const Node &node, int position, int total) {
         const QString key = member_.pickKey(node);
         const QString segment = key.isEmpty() || !member_.requestKey ? key : member_.requestKey(key);
         // "." and ".." would be read as path steps: such a key is no key.
         if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String("..")) {
             progress.log(member_.skipLine(node.id, node));
-            afterNode(progress, member_.skipPauseMs);
+            afterNode();
             return;
         }
         progress.progress(position, total, tr("Interrogation VirusTotal"), key);
 
+        const BoundedRequest request = virusTotalRequest(segment, options);
+        const BoundedReply reply = progress.sendPaced(request, pacer);
         VirusTotalReport report;
         QString error;
-        if (!fetchVirusTotalReport(member_, segment, options, &report, &error)) {
+        if (!readVirusTotalReply(request, reply, member_, &report, &error)) {
             progress.log(tr("[ERREUR] %1 — %2").arg(key, error));
-            afterNode(progress, member_.errorPauseMs);
-            return;
+        } else {
+            applyVtAttributes(graph, node.id, report, member_); // nothing when the node has gone
+            progress.log(tr("[OK] %1 → %2")
+                             .arg(key, QStringList{QStringLiteral("malicious:%1").arg(report.malicious),
+                                                   QStringLiteral("suspicious:%1").arg(report.suspicious),
+                                                   QStringLiteral("reputation:%1").arg(report.reputation)}
+                                           .join(QStringLiteral(", "))));
         }
-        applyVtAttributes(graph, node.id, report, member_); // nothing when the node has gone
-        progress.log(tr("[OK] %1 → %2")
-                         .arg(key, QStringList{QStringLiteral("malicious:%1").arg(report.malicious),
-                                               QStringLiteral("suspicious:%1").arg(report.suspicious),
-                                               QStringLiteral("reputation:%1").arg(report.reputation)}
-                                       .join(QStringLiteral(", "))));
-        afterNode(progress, member_.successPauseMs);
+        afterNode();
+        // Within the node, so that a Cancel during the wait leaves the next nodes counted as
+        // not processed.
+        if (position < total)
+            waitForServicePace(progress, pacer, position, total);
     };
     runOverNodes(member_.nodeTypes, member_.progressTitle, lookUp);
 }

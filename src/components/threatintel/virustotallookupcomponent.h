@@ -15,9 +15,9 @@ public:
     ~VirusTotalLookupComponent() override;
 
     // Options dialog (cancelled: return), nodes of the member's types (none: return, no
-    // window), progress window, then per node: Cancel check, key, request, attributes, log
-    // line and paced pause. Every node is looked up again by id after each wait; one that is
-    // gone is skipped or left unwritten.
+    // window), progress window, then per node: Cancel check, key, request at the options'
+    // pace (a 429 waits and asks again), attributes, log line. Every node is looked up again
+    // by id after each wait; one that is gone is skipped or left unwritten.
     void run() override;
 
 protected:
@@ -28,8 +28,8 @@ protected:
     bool askOptions(VirusTotalOptions &options);
 
 private:
-    // Events processed as the member says, then its pause (none for 0).
-    void afterNode(ComponentRun &progress, int pauseMs) const;
+    // Events processed as the member says.
+    void afterNode() const;
 
     const VirusTotalMember &member_;
 };

@@ -5,17 +5,25 @@
 #include "common/scopedserviceurl.h"
 #include "common/testregistry.h"
 
+#include "components/componentutils.h"
 #include "components/threatintel/componentemailbreaches.h"
 #include "components/threatintel/componentemailbreachesdialog.h"
 #include "model/graph.h"
+#include "model/pacing.h"
+#include "net/requestpacer.h"
 
 #include <QBuffer>
 #include <QCheckBox>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QLineF>
+#include <QSpinBox>
 #include <QTest>
 
 namespace {
@@ -46,7 +54,14 @@ struct BreachRunFixture
     bool includeUnverified = false;
     bool truncate = false;
     QString userAgent;
+    bool clearUserAgent = false;
+    int requestsPerMinute = 0; // 0: the dialog's preset
+    QString provider;          // empty: the dialog's preset
     QStringList boxTitles;
+    // The dialog's fields as it opened.
+    QString providerShown;
+    QString userAgentShown;
+    int rateShown = 0;
 
     BreachRunFixture()
     {
@@ -58,11 +73,18 @@ struct BreachRunFixture
             auto *dialog = qobject_cast<ComponentEmailBreachesDialog *>(d);
             if (!dialog)
                 return int(QDialog::Rejected);
+            providerShown = namedChild<QLineEdit>(dialog, "providerEdit")->text();
+            userAgentShown = namedChild<QLineEdit>(dialog, "userAgentEdit")->text();
+            rateShown = namedChild<QSpinBox>(dialog, "rateSpin")->value();
             namedChild<QLineEdit>(dialog, "apiKeyEdit")->setText(QStringLiteral("HK"));
             namedChild<QCheckBox>(dialog, "unverifiedCheck")->setChecked(includeUnverified);
             namedChild<QCheckBox>(dialog, "truncateCheck")->setChecked(truncate);
-            if (!userAgent.isEmpty())
+            if (!userAgent.isEmpty() || clearUserAgent)
                 namedChild<QLineEdit>(dialog, "userAgentEdit")->setText(userAgent);
+            if (requestsPerMinute > 0)
+                namedChild<QSpinBox>(dialog, "rateSpin")->setValue(requestsPerMinute);
+            if (!provider.isEmpty())
+                namedChild<QLineEdit>(dialog, "providerEdit")->setText(provider);
             return int(QDialog::Accepted);
         };
     }
@@ -90,22 +112,59 @@ struct BreachRunFixture
     }
 };
 
-// Three breaches: a full one, one with a title only, an empty one; both logos at `logoUrl`.
-QByteArray breachAnswer(const QByteArray &logoUrl)
+// One breach of the documented model, with `logoUrl` as its logo.
+QJsonObject breachModel(const QString &name, bool verified, const QString &logoUrl)
 {
-    return QByteArray(R"([{"Name":"Adobe","Title":"Adobe","Domain":"adobe.com","BreachDate":"2013-10-04",)"
-                      R"("AddedDate":"2013-12-04T00:00:00Z","ModifiedDate":"2022-05-15T23:52:49Z",)"
-                      R"("PwnCount":152445165,"Description":"Big one","LogoPath":"%1",)"
-                      R"("DataClasses":["Email addresses","Passwords"],"IsVerified":true,)"
-                      R"("IsSensitive":false,"IsRetired":false,"IsSpamList":false},)"
-                      R"({"Title":"Only title","LogoPath":"%1"},{}])")
-        .replace("%1", logoUrl);
+    return QJsonObject{{"Name", name},
+                       {"Title", name + QStringLiteral(" Inc")},
+                       {"Domain", name.toLower() + QStringLiteral(".com")},
+                       {"BreachDate", "2013-10-04"},
+                       {"AddedDate", "2013-12-04T00:00:00Z"},
+                       {"ModifiedDate", "2022-05-15T23:52:49Z"},
+                       {"PwnCount", 152445165},
+                       {"Description", "In October 2013, <a href=\"https://x\">153M accounts</a> were breached."},
+                       {"LogoPath", logoUrl},
+                       {"DataClasses", QJsonArray{"Email addresses", "Passwords"}},
+                       {"IsVerified", verified},
+                       {"IsFabricated", false},
+                       {"IsSensitive", false},
+                       {"IsRetired", false},
+                       {"IsSpamList", false},
+                       {"IsMalware", false},
+                       {"IsStealerLog", false},
+                       {"IsSubscriptionFree", false}};
 }
 
-// One breach named X with `logo` as its LogoPath.
-QByteArray logoAnswer(const QString &logo)
+// Have I Been Pwned as documented: the breaches of an address (its path), the whole model only
+// with "truncateResponse=false" (else the name alone), unverified ones unless
+// "includeUnverified=false"; 404 for an address found in no breach.
+void answerAsDocumented(FakeHttpServer &server, const QHash<QString, QList<QJsonObject>> &breaches)
 {
-    return QByteArray(R"([{"Name":"X","LogoPath":"%1"}])").replace("%1", logo.toUtf8());
+    server.onRequest = [&server, breaches](const FakeHttpRequest &request) {
+        const auto found = breaches.constFind(request.path);
+        if (found == breaches.cend())
+            return; // the fallback: 404, no breach
+        const QUrlQuery query = request.queryItems();
+        QJsonArray answer;
+        for (const QJsonObject &breach : *found) {
+            if (!breach.value("IsVerified").toBool() && query.queryItemValue("includeUnverified") == "false")
+                continue;
+            if (query.queryItemValue("truncateResponse") == "false")
+                answer.append(breach);
+            else
+                answer.append(QJsonObject{{"Name", breach.value("Name")}});
+        }
+        server.enqueue(request.path, FakeHttpResponse::json(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
+    };
+}
+
+// HIBP's answer over the key's rate.
+FakeHttpResponse rateLimited(const QByteArray &seconds)
+{
+    FakeHttpResponse r = FakeHttpResponse::json(
+        R"({"statusCode":429,"message":"Rate limit is exceeded. Try again in )" + seconds + R"( seconds."})", 429);
+    r.headers = {{"retry-after", seconds}};
+    return r;
 }
 
 QStringList pairs(const QList<Attribute> &attributes)
@@ -123,70 +182,95 @@ class TestEmailBreaches : public QObject
     Q_OBJECT
 
 private slots:
-    // The request of each address: path with the address as one encoded segment, query in its
-    // order, headers; "email" attributes in any case, blanks trimmed, repeats asked once.
+    // The request of each address: path with the address as one encoded segment, both query
+    // items said (the service's defaults are the other way round), headers, a User-Agent that
+    // always names Kalvio; "email" attributes in any case, blanks trimmed, repeats asked once.
     void request_data()
     {
         QTest::addColumn<bool>("unverified");
         QTest::addColumn<bool>("truncate");
+        QTest::addColumn<QString>("typedAgent"); // "-": left as preset; empty: cleared
         QTest::addColumn<QString>("query");
-        QTest::newRow("defaults") << false << false << "truncateResponse=false";
-        QTest::newRow("both boxes") << true << true << "truncateResponse=true&includeUnverified=true";
+        QTest::addColumn<QByteArray>("agent");
+        const QByteArray own = kalvioUserAgent();
+        QTest::newRow("defaults") << false << false << "-" << "truncateResponse=false&includeUnverified=false" << own;
+        QTest::newRow("both boxes") << true << true << "-" << "truncateResponse=true&includeUnverified=true" << own;
+        QTest::newRow("agent cleared") << false << false << "" << "truncateResponse=false&includeUnverified=false" << own;
+        QTest::newRow("agent of one's own") << false << false << "Agent/2" << "truncateResponse=false&includeUnverified=false"
+                                            << "Agent/2 " + own;
+        QTest::newRow("agent naming Kalvio") << false << false << "Kalvio-HIBP/1.0 (contact: a@b.org)"
+                                             << "truncateResponse=false&includeUnverified=false"
+                                             << QByteArray("Kalvio-HIBP/1.0 (contact: a@b.org)");
     }
 
     void request()
     {
         QFETCH(bool, unverified);
         QFETCH(bool, truncate);
+        QFETCH(QString, typedAgent);
         QFETCH(QString, query);
+        QFETCH(QByteArray, agent);
         BreachRunFixture f;
         f.includeUnverified = unverified;
         f.truncate = truncate;
-        f.userAgent = QStringLiteral("Agent/2");
+        if (typedAgent != QLatin1String("-")) {
+            f.userAgent = typedAgent;
+            f.clearUserAgent = typedAgent.isEmpty();
+        }
         f.addNode(QStringLiteral("n"), {{"Email", " a.b+c@ex.com "}, {"EMAIL", "a.b+c@ex.com"}, {"mail", "z@z.org"},
                                         {"email", "pas une adresse"}, {"email", "contact: x@y.org"}});
         f.run({QStringLiteral("n")});
+        QCOMPARE(f.providerShown, f.server.baseUrl() + QStringLiteral("/api/v3/breachedaccount/%1"));
+        QCOMPARE(f.userAgentShown, QString::fromLatin1(kalvioUserAgent()));
+        QCOMPARE(f.rateShown, 10);
         QCOMPARE(f.server.paths(), (QStringList{QStringLiteral("/api/v3/breachedaccount/a.b%2Bc%40ex.com"),
                                                 QStringLiteral("/api/v3/breachedaccount/contact%3A%20x%40y.org")}));
-        const FakeHttpRequest first = f.server.requests().first();
-        QCOMPARE(first.query, query);
-        QCOMPARE(first.header("hibp-api-key"), QByteArray("HK"));
-        QCOMPARE(first.header("user-agent"), QByteArray("Agent/2"));
-        QCOMPARE(first.header("content-type"), QByteArray("application/json"));
+        for (const FakeHttpRequest &request : f.server.requests()) {
+            QCOMPARE(request.query, query);
+            QCOMPARE(request.header("hibp-api-key"), QByteArray("HK"));
+            QCOMPARE(request.header("user-agent"), agent);
+            QCOMPARE(request.header("content-type"), QByteArray("application/json"));
+        }
         // The fake server answers 404 to everything: no breach, and nothing else said.
         QCOMPARE(f.recorded.log, (QStringList{QStringLiteral("[OK] a.b+c@ex.com → 0 breach"),
                                               QStringLiteral("[OK] contact: x@y.org → 0 breach")}));
-        QCOMPARE(f.recorded.pauses, (Pauses{{1600, 3}, {1600, 3}}));
+        // The smallest plan's pace, 10 a minute: 6 s from one request to the next (asked at
+        // the end of the first address and again before the second; none after the last).
+        QCOMPARE(f.recorded.pauses.size(), 2);
+        for (const auto &pause : std::as_const(f.recorded.pauses))
+            QVERIFY2(pause.first > 5000 && pause.first <= 6000, qPrintable(QString::number(pause.first)));
     }
 
     // Breaches become LEAK nodes (one per label, an existing one reused untouched) with their
-    // facts and a cached logo, linked from each node holding the address; a second run adds
-    // nothing and downloads no logo again.
+    // facts and a cached logo, linked from each node holding the address; unverified breaches
+    // stay out unless asked for; a second run adds nothing and downloads no logo again.
     void breachesIntoGraph()
     {
         BreachRunFixture f;
         const QString logoUrl = f.server.baseUrl() + QStringLiteral("/logos/Adobe.png");
         f.server.answer(QStringLiteral("/logos/Adobe.png"), FakeHttpResponse::typed("image/png", pngBytes()));
-        const QByteArray answer = breachAnswer(logoUrl.toUtf8());
-        f.server.answer(QStringLiteral("/api/v3/breachedaccount/a%40ex.com"), FakeHttpResponse::json(answer));
+        answerAsDocumented(f.server, {{QStringLiteral("/api/v3/breachedaccount/a%40ex.com"),
+                                       {breachModel("Adobe", true, logoUrl), breachModel("Canva", true, logoUrl),
+                                        breachModel("Spamlist", false, logoUrl)}}});
         f.addNode(QStringLiteral("n1"), {{"email", "a@ex.com"}});
         f.addNode(QStringLiteral("n2"), {{"email", "a@ex.com"}});
         Node &byHand = f.addNode(QStringLiteral("hand"), {}, QStringLiteral("leak"));
-        byHand.label = QStringLiteral("Only title");
+        byHand.label = QStringLiteral("Canva");
         f.run({QStringLiteral("n1"), QStringLiteral("n2")});
 
-        QCOMPARE(f.recorded.log, (QStringList{QStringLiteral("[OK] a@ex.com → 3 breach(s)"),
-                                              QStringLiteral("[OK] a@ex.com → 3 breach(s)")}));
-        QCOMPARE(f.graph.nodes.size(), 5); // n1, n2, hand, Adobe, Unknown breach
-        QCOMPARE(f.leakId(QStringLiteral("Only title")), QStringLiteral("hand"));
+        QCOMPARE(f.recorded.log, (QStringList{QStringLiteral("[OK] a@ex.com → 2 breach(s)"),
+                                              QStringLiteral("[OK] a@ex.com → 2 breach(s)")}));
+        QCOMPARE(f.graph.nodes.size(), 4); // n1, n2, hand (Canva), Adobe
+        QCOMPARE(f.leakId(QStringLiteral("Canva")), QStringLiteral("hand"));
+        QVERIFY(f.leakId(QStringLiteral("Spamlist")).isEmpty());
         QVERIFY(f.graph.nodes.value(QStringLiteral("hand")).attrs.isEmpty());
         const Node adobe = f.graph.nodes.value(f.leakId(QStringLiteral("Adobe")));
         QCOMPARE(adobe.type, QStringLiteral("LEAK"));
         QCOMPARE(adobe.color, QColor(0xff, 0xeb, 0xee));
-        QCOMPARE(adobe.description, QStringLiteral("Big one"));
+        QVERIFY(adobe.description.startsWith(QLatin1String("In October 2013")));
         QVERIFY(adobe.validity.start && *adobe.validity.start == QDate(2013, 10, 4).startOfDay());
         QCOMPARE(pairs(adobe.attrs),
-                 (QStringList{"Domain=adobe.com", "Title=Adobe", "PwnCount=152445165", "IsVerified=true",
+                 (QStringList{"Domain=adobe.com", "Title=Adobe Inc", "PwnCount=152445165", "IsVerified=true",
                               "IsSensitive=false", "IsRetired=false", "IsSpamList=false",
                               "AddedDate=2013-12-04T00:00:00Z", "ModifiedDate=2022-05-15T23:52:49Z",
                               "DataClasses=Email addresses, Passwords"}));
@@ -196,17 +280,10 @@ private slots:
                  qPrintable(adobe.mediaPath));
         QVERIFY(adobe.mediaPath.startsWith(f.home.path()));
         QVERIFY(!QImage(adobe.mediaPath).isNull());
-        const Node unknown = f.graph.nodes.value(f.leakId(QStringLiteral("Unknown breach")));
-        QCOMPARE(pairs(unknown.attrs), (QStringList{"Domain=", "Title=", "PwnCount=0", "IsVerified=false",
-                                                    "IsSensitive=false", "IsRetired=false", "IsSpamList=false",
-                                                    "AddedDate=", "ModifiedDate=", "DataClasses="}));
-        QVERIFY(unknown.mediaPath.isEmpty());
-        // The two new LEAK nodes stand apart, around the node that led to them.
-        const QPointF source = f.graph.nodes.value(QStringLiteral("n1")).pos;
-        QVERIFY(QLineF(adobe.pos, unknown.pos).length() > 100);
-        QVERIFY(QLineF(adobe.pos, source).length() >= 159 && QLineF(unknown.pos, source).length() >= 159);
+        // The new LEAK node stands apart from the node that led to it.
+        QVERIFY(QLineF(adobe.pos, f.graph.nodes.value(QStringLiteral("n1")).pos).length() >= 159);
 
-        QCOMPARE(f.graph.edges.size(), 6);
+        QCOMPARE(f.graph.edges.size(), 4);
         for (const Edge &edge : std::as_const(f.graph.edges)) {
             QCOMPARE(edge.label, QStringLiteral("a@ex.com"));
             QCOMPARE(edge.type, QStringLiteral("LEAK"));
@@ -219,9 +296,56 @@ private slots:
             }
         }
         f.run({QStringLiteral("n1")});
-        QCOMPARE(f.graph.nodes.size(), 5);
-        QCOMPARE(f.graph.edges.size(), 6);
+        QCOMPARE(f.graph.nodes.size(), 4);
+        QCOMPARE(f.graph.edges.size(), 4);
         QCOMPARE(f.server.paths().count(QStringLiteral("/logos/Adobe.png")), 1);
+    }
+
+    // The two boxes, answered as the service does: unverified breaches come unless left out;
+    // a truncated answer gives the name alone, so the LEAK node and its relation hold nothing
+    // else (no "0", "false" or empty date passed off as a fact).
+    void unverifiedAndTruncated_data()
+    {
+        QTest::addColumn<bool>("unverified");
+        QTest::addColumn<bool>("truncate");
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("verified only, whole") << false << false << QStringList{"Adobe"};
+        QTest::newRow("with unverified, whole") << true << false << QStringList{"Adobe", "Spamlist"};
+        QTest::newRow("with unverified, truncated") << true << true << QStringList{"Adobe", "Spamlist"};
+        QTest::newRow("verified only, truncated") << false << true << QStringList{"Adobe"};
+    }
+
+    void unverifiedAndTruncated()
+    {
+        QFETCH(bool, unverified);
+        QFETCH(bool, truncate);
+        QFETCH(QStringList, labels);
+        BreachRunFixture f;
+        f.includeUnverified = unverified;
+        f.truncate = truncate;
+        answerAsDocumented(f.server, {{QStringLiteral("/api/v3/breachedaccount/a%40ex.com"),
+                                       {breachModel("Adobe", true, QString()), breachModel("Spamlist", false, QString())}}});
+        f.addNode(QStringLiteral("n"), {{"email", "a@ex.com"}});
+        f.run({QStringLiteral("n")});
+        QCOMPARE(f.recorded.log, QStringList{QStringLiteral("[OK] a@ex.com → %1 breach(s)").arg(labels.size())});
+        QCOMPARE(f.graph.nodes.size(), labels.size() + 1);
+        for (const QString &label : labels) {
+            const Node leak = f.graph.nodes.value(f.leakId(label));
+            QCOMPARE(leak.type, QStringLiteral("LEAK"));
+            QCOMPARE(leak.attrs.isEmpty(), truncate);
+            QCOMPARE(leak.description.isEmpty(), truncate);
+            QCOMPARE(!leak.validity.start, truncate);
+            if (!truncate)
+                QVERIFY(pairs(leak.attrs).contains(label == QLatin1String("Adobe") ? QStringLiteral("IsVerified=true")
+                                                                                   : QStringLiteral("IsVerified=false")));
+        }
+        for (const Edge &edge : std::as_const(f.graph.edges)) {
+            const QStringList keys = edge.attrMap.keys();
+            if (truncate)
+                QCOMPARE(keys, (QStringList{QStringLiteral("BreachName"), QStringLiteral("account")}));
+            else
+                QVERIFY(keys.contains(QStringLiteral("DataClasses")) && keys.contains(QStringLiteral("BreachDate")));
+        }
     }
 
     // A logo that cannot be had leaves its URL as an attribute; "file:" and "data:" URLs and
@@ -244,8 +368,7 @@ private slots:
         BreachRunFixture f;
         logo.replace(QStringLiteral("%s"), f.server.baseUrl());
         f.server.answer(QStringLiteral("/logos/text.png"), FakeHttpResponse::text("hello"));
-        f.server.answer(QStringLiteral("/api/v3/breachedaccount/a%40ex.com"),
-                        FakeHttpResponse::json(logoAnswer(logo)));
+        answerAsDocumented(f.server, {{QStringLiteral("/api/v3/breachedaccount/a%40ex.com"), {breachModel("X", true, logo)}}});
         f.addNode(QStringLiteral("n"), {{"email", "a@ex.com"}});
         f.run({QStringLiteral("n")});
         const Node leak = f.graph.nodes.value(f.leakId(QStringLiteral("X")));
@@ -258,10 +381,13 @@ private slots:
     void failures_data()
     {
         QTest::addColumn<FakeHttpResponse>("response");
-        QTest::addColumn<QString>("error"); // empty: the reply's own description
-        QTest::newRow("401") << FakeHttpResponse::json("{}", 401) << "";
-        QTest::newRow("429") << FakeHttpResponse::json("{}", 429) << "";
-        QTest::newRow("503") << FakeHttpResponse::json("{}", 503) << "";
+        QTest::addColumn<QString>("error");
+        QTest::newRow("401") << FakeHttpResponse::json(
+            R"({"statusCode":401,"message":"Access denied due to invalid hibp-api-key."})", 401)
+                             << "Clé API refusée par le service (HTTP 401) — Access denied due to invalid hibp-api-key.";
+        QTest::newRow("403 without User-Agent") << FakeHttpResponse::text("", 403)
+                                                << "Clé API refusée par le service (HTTP 403)";
+        QTest::newRow("503") << FakeHttpResponse::text("", 503) << "Erreur du service (HTTP 503), réessayez plus tard";
         QTest::newRow("object") << FakeHttpResponse::json(R"({"Name":"X"})") << "Réponse invalide";
     }
 
@@ -273,16 +399,80 @@ private slots:
         f.server.enqueue(response);
         f.addNode(QStringLiteral("n"), {{"email", "a@ex.com"}, {"email", "b@ex.com"}});
         f.run({QStringLiteral("n")});
-        QCOMPARE(f.recorded.log.size(), 2);
-        QVERIFY2(f.recorded.log.first().startsWith(QStringLiteral("[ERREUR] a@ex.com → ")),
-                 qPrintable(f.recorded.log.first()));
-        const QString said = f.recorded.log.first().mid(QStringLiteral("[ERREUR] a@ex.com → ").size());
-        QVERIFY(!said.isEmpty());
-        if (!error.isEmpty())
-            QCOMPARE(said, error);
-        QCOMPARE(f.recorded.log.last(), QStringLiteral("[OK] b@ex.com → 0 breach"));
-        QCOMPARE(f.recorded.pauses, (Pauses{{1600, 3}, {1600, 3}}));
+        QCOMPARE(f.recorded.log, (QStringList{QStringLiteral("[ERREUR] a@ex.com → ") + error,
+                                              QStringLiteral("[OK] b@ex.com → 0 breach")}));
+        QCOMPARE(f.server.requests().size(), 2);
         QCOMPARE(f.graph.nodes.size(), 1);
+    }
+
+    // Over the key's rate the service answers 429 with "retry-after": the run waits that long
+    // and asks again; when it keeps refusing, the address ends with the quota's sentence.
+    void rateLimit()
+    {
+        BreachRunFixture f;
+        f.requestsPerMinute = 600; // 100 ms apart: the service's waits are the longer ones
+        f.server.enqueue(QStringLiteral("/api/v3/breachedaccount/a%40ex.com"), rateLimited("2"));
+        f.server.answer(QStringLiteral("/api/v3/breachedaccount/b%40ex.com"), rateLimited("3"));
+        f.addNode(QStringLiteral("n"), {{"email", "a@ex.com"}, {"email", "b@ex.com"}});
+        f.run({QStringLiteral("n")});
+        const QString wait = QStringLiteral("[INFO] Limite de requêtes du service atteinte (HTTP 429) : nouvel essai dans %1 s");
+        QCOMPARE(f.recorded.log,
+                 (QStringList{wait.arg(2), QStringLiteral("[OK] a@ex.com → 0 breach"), wait.arg(3), wait.arg(3), wait.arg(3),
+                              QStringLiteral("[ERREUR] b@ex.com → Quota du service dépassé, réessayez plus tard (HTTP 429) — "
+                                             "Rate limit is exceeded. Try again in 3 seconds.")}));
+        QCOMPARE(f.server.requests().size(), 6);
+        int twoSeconds = 0;
+        int threeSeconds = 0;
+        for (const auto &pause : std::as_const(f.recorded.pauses)) {
+            twoSeconds += pause.first > 1000 && pause.first <= 2000;
+            threeSeconds += pause.first > 2000 && pause.first <= 3000;
+        }
+        QCOMPARE(twoSeconds, 1);
+        QCOMPARE(threeSeconds, 3);
+    }
+
+    // Under the real pace: a 429 with "retry-after: 1" holds the next request a second, no
+    // less; the run then goes on.
+    void retryAfterKeptInTime()
+    {
+        BreachRunFixture f;
+        f.requestsPerMinute = 600; // 100 ms apart: the service's wait is the longer one
+        QList<qint64> arrivals;
+        QElapsedTimer clock;
+        clock.start();
+        f.server.enqueue(QStringLiteral("/api/v3/breachedaccount/a%40ex.com"), rateLimited("1"));
+        f.server.onRequest = [&arrivals, &clock](const FakeHttpRequest &) { arrivals.append(clock.elapsed()); };
+        f.addNode(QStringLiteral("n"), {{"email", "a@ex.com"}});
+        const double scale = Pacing::pauseScale();
+        Pacing::setPauseScale(1.0);
+        f.run({QStringLiteral("n")});
+        Pacing::setPauseScale(scale);
+        QCOMPARE(arrivals.size(), 2);
+        QVERIFY2(arrivals.at(1) - arrivals.at(0) >= 900, qPrintable(QString::number(arrivals.at(1) - arrivals.at(0))));
+        QCOMPARE(f.recorded.log.last(), QStringLiteral("[OK] a@ex.com → 0 breach"));
+    }
+
+    // The provider can be pointed elsewhere: the configuration's "hibp_base_url" presets the
+    // dialog's field, and the field's template is what is asked.
+    void provider()
+    {
+        BreachRunFixture f;
+        const QJsonObject previous = ComponentUtils::config();
+        ComponentUtils::setConfig({{"kalvio", QJsonObject{{"hibp_base_url", f.server.baseUrl() + QStringLiteral("/mirror/ ")},
+                                                          {"hibp_requests_per_minute", 50}}}});
+        f.addNode(QStringLiteral("n"), {{"email", "a@ex.com"}});
+        f.run({QStringLiteral("n")});
+        QCOMPARE(f.providerShown, f.server.baseUrl() + QStringLiteral("/mirror/api/v3/breachedaccount/%1"));
+        QCOMPARE(f.rateShown, 50);
+        QCOMPARE(f.server.paths(), QStringList{QStringLiteral("/mirror/api/v3/breachedaccount/a%40ex.com")});
+
+        f.provider = f.server.baseUrl() + QStringLiteral("/other/%1?source=kalvio");
+        f.run({QStringLiteral("n")});
+        ComponentUtils::setConfig(previous);
+        QCOMPARE(f.server.paths().last(), QStringLiteral("/other/a%40ex.com"));
+        QCOMPARE(f.server.requests().last().query,
+                 QStringLiteral("source=kalvio&truncateResponse=false&includeUnverified=false"));
+        QCOMPARE(f.server.requests().last().header("hibp-api-key"), QByteArray("HK"));
     }
 
     // The node deleted while its request waits gets no LEAK node and no relation; the next
@@ -290,7 +480,8 @@ private slots:
     void nodeDeletedDuringRequest()
     {
         BreachRunFixture f;
-        f.server.setFallback(FakeHttpResponse::json(R"([{"Name":"Adobe"}])"));
+        f.server.setFallback(FakeHttpResponse::json(
+            QJsonDocument(QJsonArray{breachModel("Adobe", true, QString())}).toJson(QJsonDocument::Compact)));
         f.addNode(QStringLiteral("n1"), {{"email", "a@ex.com"}});
         f.addNode(QStringLiteral("n2"), {{"email", "b@ex.com"}});
         f.server.onRequest = [&f](const FakeHttpRequest &request) {
@@ -305,21 +496,22 @@ private slots:
         QCOMPARE(f.graph.edges.begin()->src, QStringLiteral("n2"));
     }
 
-    // A request that outlasts its time-out fails with the reply's description.
+    // A request that outlasts its time-out fails with the time-out's sentence.
     void timeOut()
     {
         FakeHttpServer server;
-        ScopedServiceUrl hibp{Service::HaveIBeenPwned, server.baseUrl()};
         FakeHttpResponse late = FakeHttpResponse::json("[]");
         late.delayMs = 1500;
         server.enqueue(late);
         EmailBreachesOptions options;
+        options.url = server.baseUrl() + QStringLiteral("/api/v3/breachedaccount/%1");
         options.timeoutMs = 200;
+        const BoundedRequest request = ComponentEmailBreaches::breachRequest(QStringLiteral("a@ex.com"), options);
         QJsonArray breaches{1};
         QString error;
-        QVERIFY(!ComponentEmailBreaches::fetchBreaches(QStringLiteral("a@ex.com"), options, &breaches, &error));
+        QVERIFY(!ComponentEmailBreaches::readBreaches(request, sendBoundedRequest(request), &breaches, &error));
         QVERIFY(breaches.isEmpty());
-        QVERIFY(!error.isEmpty());
+        QCOMPARE(error, QStringLiteral("Le service n'a pas répondu à temps, réessayez plus tard ou augmentez le délai"));
     }
 
     // OK without a key warns and keeps the dialog open; with one it is accepted.

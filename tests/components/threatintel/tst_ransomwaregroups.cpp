@@ -7,20 +7,30 @@
 #include "components/threatintel/componentransomwarelivemoadescription.h"
 #include "components/threatintel/componentransomwarelivemoadescriptiondialog.h"
 #include "model/graph.h"
+#include "net/requestpacer.h"
 
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
-using Pauses = QList<QPair<int, int>>;
 using Attributes = QList<QPair<QString, QString>>;
 
+// The group as the service documents it: "name", "description", "locations" (leak sites and
+// others), "ttps", "tools".
 const QByteArray kAkira =
-    R"({"group":"akira","description":"Groupe actif","locations":[{"fqdn":"a.onion"},)"
-    R"({"type":"dls","FQDN":"b.onion"},{"type":"chat","fqdn":"c.onion"}],)"
-    R"("known_locations":[{"fqdn":"a.onion"}]})";
+    R"({"name":"akira","description":"Groupe actif","locations":[{"fqdn":"a.onion","available":true},)"
+    R"({"type":"dls","fqdn":"b.onion","available":false},{"type":"chat","fqdn":"c.onion","available":true},)"
+    R"({"fqdn":"a.onion","type":"DLS","available":true}],"ttps":[],"tools":[]})";
+
+// The keyless API's limit answer: a success that says "1 per 1 minute".
+FakeHttpResponse limitAnswer()
+{
+    return FakeHttpResponse::json(R"({"message":"1 per 1 minute"})");
+}
 
 struct GroupRunFixture
 {
@@ -83,14 +93,15 @@ private slots:
         QTest::addColumn<Attributes>("attributes");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("line");
-        QTest::newRow("intrusion set, blanks") << Attributes{{"Intrusion set (MITRE)", "  Akira "}} << "/v2/group/Akira"
+        // The service's ids are lower case: "Akira" is asked as "akira".
+        QTest::newRow("intrusion set, blanks") << Attributes{{"Intrusion set (MITRE)", "  Akira "}} << "/v2/group/akira"
                                                << "[OK] Akira → desc:12 chars, DLS:2";
         QTest::newRow("empty MOA, then mode operatoire")
-            << Attributes{{"MOA", " "}, {"mode operatoire", "CL0P"}} << "/v2/group/CL0P"
+            << Attributes{{"MOA", " "}, {"mode operatoire", "CL0P"}} << "/v2/group/cl0p"
             << "[OK] CL0P → desc:12 chars, DLS:2";
-        QTest::newRow("space and slash encoded") << Attributes{{"Mode opératoire d'attaque", "two words/x"}}
+        QTest::newRow("space and slash encoded") << Attributes{{"Mode opératoire d'attaque", "Two Words/X"}}
                                                  << "/v2/group/two%20words%2Fx"
-                                                 << "[OK] two words/x → desc:12 chars, DLS:2";
+                                                 << "[OK] Two Words/X → desc:12 chars, DLS:2";
         QTest::newRow("dot steps") << Attributes{{"moa", ".."}} << "" << "[ERREUR] .. — Nom de groupe invalide";
         QTest::newRow("no group attribute") << Attributes{{"MOA group", "Akira"}, {"intrusion-set", "Akira"}} << ""
                                             << "";
@@ -107,6 +118,8 @@ private slots:
         f.run({QStringLiteral("n")});
         QCOMPARE(f.server.paths(), path.isEmpty() ? QStringList() : QStringList{path});
         QCOMPARE(f.recorded.log, line.isEmpty() ? QStringList() : QStringList{line});
+        for (const FakeHttpRequest &request : f.server.requests())
+            QCOMPARE(request.header("user-agent"), kalvioUserAgent());
     }
 
     // Which node becomes the group's node, what it receives, and the relation to it.
@@ -143,7 +156,7 @@ private slots:
         f.run({QStringLiteral("n")});
 
         QCOMPARE(f.recorded.log, QStringList{QStringLiteral("[OK] Akira → desc:12 chars, DLS:2")});
-        QCOMPARE(f.recorded.pauses, (Pauses{{200, 3}}));
+        QVERIFY(f.recorded.pauses.isEmpty()); // nothing to wait for after the last group
         QString id = groupId;
         if (groupId == QLatin1String("new")) {
             QCOMPARE(int(f.graph.nodes.size()), before + 1);
@@ -201,20 +214,25 @@ private slots:
                                                 QStringLiteral("DLS=b.onion"), QStringLiteral("MOA=akira")}));
     }
 
-    // Failures: the line, nothing written, a 150 ms pause, and the run goes on.
+    // Failures, the service's refusals and an object without a group among them: the line,
+    // nothing written, and the run goes on at the keyless pace (a minute to the next request).
     void failures_data()
     {
         QTest::addColumn<FakeHttpResponse>("response");
         QTest::addColumn<QString>("line");
         FakeHttpResponse late = FakeHttpResponse::json(kAkira);
         late.delayMs = 1500;
-        QTest::newRow("404") << FakeHttpResponse::json(R"({"error":"not found"})", 404)
-                             << "[ERREUR] Akira — Introuvable auprès du service (HTTP 404) — not found";
+        QTest::newRow("404") << FakeHttpResponse::json(R"({"error":"Group not found"})", 404)
+                             << "[ERREUR] Akira — Introuvable auprès du service (HTTP 404) — Group not found";
         QTest::newRow("time-out") << late << "[ERREUR] Akira — Le service n'a pas répondu à temps, réessayez plus tard ou augmentez le délai";
-        QTest::newRow("html") << FakeHttpResponse::typed("text/html", "<html>")
-                              << "[ERREUR] Akira — Réponse JSON invalide (illegal value)";
-        QTest::newRow("array") << FakeHttpResponse::json("[1]")
-                               << "[ERREUR] Akira — Réponse JSON invalide (no error occurred)";
+        QTest::newRow("html") << FakeHttpResponse::typed("text/html", "<html>") << "[ERREUR] Akira — Réponse JSON invalide";
+        QTest::newRow("array") << FakeHttpResponse::json("[1]") << "[ERREUR] Akira — Réponse JSON invalide";
+        QTest::newRow("error in a success") << FakeHttpResponse::json(R"({"error":"Group not found"})")
+                                            << "[ERREUR] Akira — Requête refusée par le service — Group not found";
+        QTest::newRow("no group") << FakeHttpResponse::json(R"({"ttps":[],"tools":[]})")
+                                  << "[ERREUR] Akira — Groupe inconnu du service : réponse sans nom, description ni site de fuite";
+        QTest::newRow("empty object") << FakeHttpResponse::json("{}")
+                                      << "[ERREUR] Akira — Groupe inconnu du service : réponse sans nom, description ni site de fuite";
     }
 
     void failures()
@@ -224,14 +242,50 @@ private slots:
         GroupRunFixture f;
         f.timeoutMs = 300;
         f.server.enqueue(response);
-        f.server.enqueue(FakeHttpResponse::json("{}"));
+        f.server.enqueue(FakeHttpResponse::json(R"({"name":"lynx","description":"","locations":[]})"));
         f.addNode(QStringLiteral("n1"), QStringLiteral("IP"), QStringLiteral("a"), {{"MOA", "Akira"}});
         f.addNode(QStringLiteral("n2"), QStringLiteral("IP"), QStringLiteral("b"), {{"MOA", "Lynx"}});
         f.run({QStringLiteral("n1"), QStringLiteral("n2")});
         QCOMPARE(f.recorded.log, (QStringList{line, QStringLiteral("[OK] Lynx → desc:0 chars, DLS:0")}));
-        QCOMPARE(f.recorded.pauses, (Pauses{{150, 3}, {200, 3}}));
+        QCOMPARE(f.server.requests().size(), 2);
+        QVERIFY(!f.recorded.pauses.isEmpty());
+        for (const auto &pause : std::as_const(f.recorded.pauses))
+            QVERIFY2(pause.first > 58000 && pause.first <= 60000, qPrintable(QString::number(pause.first)));
         QCOMPARE(f.graph.nodes.size(), 3); // only Lynx's group node
         QCOMPARE(f.graph.edges.size(), 1);
+    }
+
+    // The keyless API's limit answer ("1 per 1 minute") makes the run wait the minute it names
+    // and ask again, as a 429 with "Retry-After" does; a limit that holds ends in an error line,
+    // never in an "[OK]" with an empty group node.
+    void limitAnswers()
+    {
+        GroupRunFixture f;
+        FakeHttpResponse busy = FakeHttpResponse::json(R"({"message":"Too many requests"})", 429);
+        busy.headers = {{"Retry-After", "90"}};
+        f.server.enqueue(QStringLiteral("/v2/group/akira"), limitAnswer());
+        f.server.enqueue(QStringLiteral("/v2/group/akira"), busy);
+        f.server.enqueue(QStringLiteral("/v2/group/akira"), FakeHttpResponse::json(kAkira));
+        f.server.answer(QStringLiteral("/v2/group/lynx"), limitAnswer());
+        f.addNode(QStringLiteral("n1"), QStringLiteral("IP"), QStringLiteral("a"), {{"MOA", "Akira"}});
+        f.addNode(QStringLiteral("n2"), QStringLiteral("IP"), QStringLiteral("b"), {{"MOA", "Lynx"}});
+        f.run({QStringLiteral("n1"), QStringLiteral("n2")});
+        const QString minute =
+            QStringLiteral("[INFO] Limite de requêtes du service atteinte (« 1 per 1 minute ») : nouvel essai dans 60 s");
+        QCOMPARE(f.recorded.log,
+                 (QStringList{minute,
+                              QStringLiteral("[INFO] Limite de requêtes du service atteinte (HTTP 429) : nouvel essai dans 90 s"),
+                              QStringLiteral("[OK] Akira → desc:12 chars, DLS:2"), minute, minute, minute,
+                              QStringLiteral("[ERREUR] Lynx — Requête refusée par le service — 1 per 1 minute")}));
+        QCOMPARE(f.server.requests().size(), 7);
+        QCOMPARE(f.graph.nodes.size(), 3); // Akira's group node only
+        QCOMPARE(f.graph.edges.size(), 1);
+        // No request sooner than a minute after the one before it, nor than the 429 asks.
+        QVERIFY(!f.recorded.pauses.isEmpty());
+        for (const auto &pause : std::as_const(f.recorded.pauses))
+            QVERIFY2(pause.first > 58000 && pause.first <= 90000, qPrintable(QString::number(pause.first)));
+        QVERIFY(std::any_of(f.recorded.pauses.cbegin(), f.recorded.pauses.cend(),
+                            [](const QPair<int, int> &pause) { return pause.first > 88000; }));
     }
 
     // The endpoint of the dialog is the one asked; without "%1" every group asks the same URL.
@@ -239,7 +293,7 @@ private slots:
     {
         GroupRunFixture f;
         f.endpoint = f.server.baseUrl() + QStringLiteral("/all");
-        f.server.setFallback(FakeHttpResponse::json("{}"));
+        f.server.setFallback(FakeHttpResponse::json(kAkira));
         f.addNode(QStringLiteral("n1"), QStringLiteral("IP"), QStringLiteral("a"), {{"MOA", "Akira"}});
         f.addNode(QStringLiteral("n2"), QStringLiteral("IP"), QStringLiteral("b"), {{"MOA", "Lynx"}});
         f.run({QStringLiteral("n1"), QStringLiteral("n2")});

@@ -4,6 +4,7 @@
 
 #include "components/componentutils.h"
 #include "model/filedigest.h"
+#include "net/requestpacer.h"
 
 #include <QJsonObject>
 #include <QTest>
@@ -70,8 +71,10 @@ private slots:
         QCOMPARE(create.header("content-type"), QByteArray("application/json"));
         QCOMPARE(create.body, R"({"data":{"hashes":[")" + kHash.toLatin1() + R"("],"password":")" +
                                   expectedPassword.toUtf8() + R"("}})");
-        for (const FakeHttpRequest &request : f.server.requests())
+        for (const FakeHttpRequest &request : f.server.requests()) {
             QCOMPARE(request.header("x-apikey"), QByteArray("K3Y"));
+            QCOMPARE(request.header("user-agent"), kalvioUserAgent());
+        }
 
         const QString stored = QDir(f.temp.archiveFolder()).filePath(kHash + QStringLiteral(".zip"));
         QCOMPARE(f.temp.archiveFiles(), QStringList{kHash + QStringLiteral(".zip")}); // no job-id file left
@@ -182,12 +185,16 @@ private slots:
         QTest::newRow("status 500") << R{created} << R{FakeHttpResponse::json("{}", 500)} << R{}
                                     << "Erreur du service (HTTP 500), réessayez plus tard"
                                     << "[VT] status check failed: Erreur du service (HTTP 500), réessayez plus tard";
-        QTest::newRow("status failed") << R{created} << R{jobAnswer("j1", "running"), jobAnswer("j1", "failed")}
-                                       << R{} << "ZIP status: failed" << "[VT] zip failed with status failed";
+        // The job states the service documents as failures end the wait at once.
+        for (const char *state : {"timeout", "error-starting", "error-creating"})
+            QTest::addRow("status %s", state)
+                << R{created} << R{jobAnswer("j1", "creating"), jobAnswer("j1", state)} << R{}
+                << QStringLiteral("Archive non produite par le service (statut : %1)").arg(QLatin1String(state))
+                << QStringLiteral("[VT] zip failed with status %1").arg(QLatin1String(state));
         QTest::newRow("download 404") << R{created} << R{jobAnswer("j1", "finished")}
-                                      << R{FakeHttpResponse::json(R"({"error":{"message":"Quota exceeded"}})", 429)}
-                                      << "Quota du service dépassé, réessayez plus tard (HTTP 429) — Quota exceeded"
-                                      << "[VT] download failed: Quota du service dépassé, réessayez plus tard (HTTP 429) — Quota exceeded";
+                                      << R{FakeHttpResponse::json(R"({"error":{"code":"NotFoundError","message":"Zip file not found"}})", 404)}
+                                      << "Introuvable auprès du service (HTTP 404) — Zip file not found"
+                                      << "[VT] download failed: Introuvable auprès du service (HTTP 404) — Zip file not found";
         QTest::newRow("download empty") << R{created} << R{jobAnswer("j1", "finished")}
                                         << R{FakeHttpResponse::typed("application/zip", "")}
                                         << "HTTP 200 ou corps vide" << "[VT] download failed: HTTP 200 ou corps vide";
@@ -220,6 +227,35 @@ private slots:
         QVERIFY(f.temp.archiveFiles().isEmpty());
         for (const auto &pause : f.recorded.pauses)
             QCOMPARE(pause.second, 0); // poll waits only, no pause after a failure
+    }
+
+    // Over the key's quota each step answers 429 "QuotaExceededError": the run waits (a minute,
+    // as no "Retry-After" says otherwise) and asks again; the archive still comes.
+    void quotaExceeded()
+    {
+        SampleRunFixture f;
+        const FakeHttpResponse quota =
+            FakeHttpResponse::json(R"({"error":{"code":"QuotaExceededError","message":"Quota exceeded"}})", 429);
+        f.server.enqueue(QString::fromLatin1(kZipPath), quota);
+        f.server.enqueue(jobPath(QStringLiteral("j1")), quota);
+        f.server.enqueue(jobPath(QStringLiteral("j1/download")), quota);
+        f.scriptJob("j1", {"finished"}, SampleRunFixture::makeZip("zoblatin"));
+        f.addNode(QStringLiteral("n"), QStringLiteral("FICHIER"), kMd5);
+        f.run({QStringLiteral("n")});
+        QCOMPARE(f.recorded.log.last(), QStringLiteral("[OK] %1 — archive ZIP attachée au nœud").arg(kMd5));
+        QCOMPARE(f.recorded.log.count(
+                     QStringLiteral("[INFO] Limite de requêtes du service atteinte (HTTP 429) : nouvel essai dans 60 s")),
+                 3);
+        QCOMPARE(f.server.requests().size(), 6);
+        // A minute before each second try (counted by the clock, so a millisecond may have gone),
+        // besides the poll's second and the pause after the archive.
+        QCOMPARE(f.recorded.pauses.size(), 5);
+        const QList<int> minuteAt{0, 2, 3};
+        for (int i : minuteAt)
+            QVERIFY2(f.recorded.pauses.at(i).first > 59000, qPrintable(QString::number(f.recorded.pauses.at(i).first)));
+        QCOMPARE(f.recorded.pauses.at(1), qMakePair(1000, 0));
+        QCOMPARE(f.recorded.pauses.at(4), qMakePair(200, 3));
+        QCOMPARE(f.graph.nodes.value(QStringLiteral("n")).medias.size(), 1);
     }
 
     // A job that never finishes: 40 status requests paced 1 s then 2 s apart, then give up.

@@ -2,6 +2,8 @@
 
 #include "common/testregistry.h"
 
+#include "net/requestpacer.h"
+
 #include <QTest>
 
 namespace {
@@ -158,6 +160,7 @@ private slots:
         const FakeHttpRequest keyed = f.server.requests().at(0);
         QCOMPARE(keyed.method, QByteArray("GET"));
         QCOMPARE(keyed.header("x-apikey"), QByteArray("s3cr3t-key"));
+        QCOMPARE(keyed.header("user-agent"), kalvioUserAgent());
         QVERIFY(!keyed.path.contains(QLatin1String("s3cr3t")) && !keyed.query.contains(QLatin1String("s3cr3t")));
         QVERIFY(!f.server.requests().at(1).hasHeader("x-apikey"));
         QCOMPARE(f.server.requests().at(1).path, keyed.path);

@@ -7,14 +7,13 @@
 
 #include <QGroupBox>
 #include <QJsonObject>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
 
 namespace {
-
-using Pauses = QList<QPair<int, int>>;
 
 const QByteArray kRunAnswer = R"({"data":{"attributes":{"reputation":1,"tags":["t"]}}})";
 
@@ -46,8 +45,11 @@ private slots:
         QTest::addColumn<QString>("line");
         FakeHttpResponse late = FakeHttpResponse::json(kRunAnswer);
         late.delayMs = 1500;
-        QTest::newRow("404") << FakeHttpResponse::json(R"({"error":{"code":"NotFoundError"}})", 404)
-                             << "[ERREUR] 10.0.0.1 — Introuvable auprès du service (HTTP 404)";
+        QTest::newRow("404") << FakeHttpResponse::json(R"({"error":{"code":"NotFoundError","message":"Resource not found"}})", 404)
+                             << "[ERREUR] 10.0.0.1 — Introuvable auprès du service (HTTP 404) — Resource not found";
+        QTest::newRow("key refused")
+            << FakeHttpResponse::json(R"({"error":{"code":"WrongCredentialsError","message":"Wrong API key"}})", 401)
+            << "[ERREUR] 10.0.0.1 — Clé API refusée par le service (HTTP 401) — Wrong API key";
         QTest::newRow("time-out") << late << "[ERREUR] 10.0.0.1 — Le service n'a pas répondu à temps, réessayez plus tard ou augmentez le délai";
         QTest::newRow("html") << FakeHttpResponse::typed("text/html", "<html><body>quota</body></html>")
                               << "[ERREUR] 10.0.0.1 — Réponse invalide";
@@ -74,61 +76,125 @@ private slots:
         QCOMPARE(f.graph.nodes.value(QStringLiteral("n2")).attrs.size(), 6);
     }
 
-    // The pauses of each member after a skip, an error and a success, in that order.
-    void pauses_data()
+    // Every member keeps the key's pace: 4 lookups a minute for a public key (15 s from one
+    // request to the next, whatever their outcome), none after the last, none for a node
+    // without key; a premium key's rate, typed or configured, shortens the spacing.
+    void pace_data()
     {
         QTest::addColumn<VtMember>("member");
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("goodLabel");
         QTest::addColumn<QString>("badLabel");
-        QTest::addColumn<Pauses>("expected");
-        using P = Pauses;
-        QTest::newRow("url") << VtMember::Url << "URL" << "http://good" << "http://bad" << P{{20000, 3}, {20000, 3}};
-        QTest::newRow("ip") << VtMember::Ip << "IP" << "1.1.1.1" << "2.2.2.2" << P{{150, 3}, {150, 3}, {200, 3}};
-        QTest::newRow("domain") << VtMember::Domain << "DOMAINE" << "good.org" << "bad.org"
-                                << P{{150, 3}, {150, 3}, {200, 3}};
+        QTest::addColumn<int>("typedRate");      // 0: the dialog's preset
+        QTest::addColumn<int>("configuredRate"); // 0: none configured
+        QTest::addColumn<int>("spacingMs");
+        QTest::newRow("url") << VtMember::Url << "URL" << "http://good" << "http://bad" << 0 << 0 << 15000;
+        QTest::newRow("ip") << VtMember::Ip << "IP" << "1.1.1.1" << "2.2.2.2" << 0 << 0 << 15000;
+        QTest::newRow("domain") << VtMember::Domain << "DOMAINE" << "good.org" << "bad.org" << 0 << 0 << 15000;
         QTest::newRow("file") << VtMember::File << "MALWARE" << QString(40, QLatin1Char('a'))
-                              << QString(40, QLatin1Char('b')) << P{{150, 3}, {150, 3}, {200, 3}};
+                              << QString(40, QLatin1Char('b')) << 0 << 0 << 15000;
+        QTest::newRow("typed premium rate") << VtMember::Ip << "IP" << "1.1.1.1" << "2.2.2.2" << 30 << 0 << 2000;
+        QTest::newRow("configured rate") << VtMember::Domain << "DOMAINE" << "good.org" << "bad.org" << 0 << 120 << 500;
     }
 
-    void pauses()
+    void pace()
     {
         QFETCH(VtMember, member);
         QFETCH(QString, type);
         QFETCH(QString, goodLabel);
         QFETCH(QString, badLabel);
-        QFETCH(Pauses, expected);
+        QFETCH(int, typedRate);
+        QFETCH(int, configuredRate);
+        QFETCH(int, spacingMs);
+        const QJsonObject previous = ComponentUtils::config();
+        if (configuredRate > 0)
+            ComponentUtils::setConfig({{"kalvio", QJsonObject{{"vt_requests_per_minute", configuredRate}}}});
         VtRunFixture f;
+        f.requestsPerMinute = typedRate;
         f.server.setFallback(FakeHttpResponse::json(kRunAnswer));
-        f.addNode(QStringLiteral("skip"), type, QStringLiteral("nothing to look up"));
         f.addNode(QStringLiteral("bad"), type, badLabel);
+        f.addNode(QStringLiteral("skip"), type, QStringLiteral("nothing to look up"));
         f.addNode(QStringLiteral("good"), type, goodLabel);
         f.server.onRequest = [&f](const FakeHttpRequest &request) {
             if (f.server.requests().size() == 1) // the bad one, first in line
-                f.server.answer(request.path, FakeHttpResponse::json("{}", 500));
+                f.server.answer(request.path, FakeHttpResponse::json(R"({"error":{"code":"TransientError"}})", 503));
         };
-        f.run(member, {QStringLiteral("skip"), QStringLiteral("bad"), QStringLiteral("good")});
+        f.run(member, {QStringLiteral("bad"), QStringLiteral("skip"), QStringLiteral("good")});
+        ComponentUtils::setConfig(previous);
         QCOMPARE(f.recorded.log.size(), 3);
-        QVERIFY(f.recorded.log.at(0).startsWith(QLatin1String("[SKIP] skip")));
-        QVERIFY(f.recorded.log.at(1).startsWith(QLatin1String("[ERREUR]")));
+        QVERIFY(f.recorded.log.at(0).startsWith(QLatin1String("[ERREUR]")));
+        QVERIFY(f.recorded.log.at(1).startsWith(QLatin1String("[SKIP] skip")));
         QVERIFY(f.recorded.log.at(2).startsWith(QLatin1String("[OK]")));
-        QCOMPARE(f.recorded.pauses, expected);
+        // The wait counted from the first request, asked at the end of its node and again
+        // before the next request (with the pause scale at 0 no time passes between them).
+        QCOMPARE(f.recorded.pauses.size(), 2);
+        for (const auto &pause : std::as_const(f.recorded.pauses))
+            QVERIFY2(pause.first > spacingMs - 1000 && pause.first <= spacingMs, qPrintable(QString::number(pause.first)));
     }
 
-    // Cancel during the first request: that node completes, the second is not asked for.
-    void cancelAfterFirstNode()
+    // While the run waits for the key's pace, its status line says so.
+    void statusWhileWaiting()
     {
         VtRunFixture f;
         f.server.setFallback(FakeHttpResponse::json(kRunAnswer));
         addTwoIps(f);
+        QStringList shown;
+        ComponentUtils::setPauseRecorder([&f, &shown](int, int) {
+            shown.append(f.parent.findChild<ComponentUtils::ComponentProgressDialog *>()->statusLabel->text());
+        });
+        f.run(VtMember::Ip, {QStringLiteral("n1"), QStringLiteral("n2")});
+        QVERIFY(!shown.isEmpty());
+        QVERIFY2(shown.first().startsWith(QStringLiteral("En attente du service 1/2 — prochaine requête dans 1")),
+                 qPrintable(shown.first()));
+        QCOMPARE(f.server.requests().size(), 2);
+    }
+
+    // Over the quota the service answers 429 "QuotaExceededError": the run waits a minute and
+    // asks again; when it keeps refusing, the node ends with the quota's sentence.
+    void quotaExceeded()
+    {
+        VtRunFixture f;
+        addTwoIps(f);
+        f.server.enqueue(vtPath(VtMember::Ip, QStringLiteral("10.0.0.1")), vtQuotaExceeded());
+        f.server.answer(vtPath(VtMember::Ip, QStringLiteral("10.0.0.1")), FakeHttpResponse::json(kRunAnswer));
+        f.server.answer(vtPath(VtMember::Ip, QStringLiteral("10.0.0.2")), vtQuotaExceeded());
+        f.run(VtMember::Ip, {QStringLiteral("n1"), QStringLiteral("n2")});
+        const QString wait = QStringLiteral("[INFO] Limite de requêtes du service atteinte (HTTP 429) : nouvel essai dans 60 s");
+        QCOMPARE(f.recorded.log,
+                 (QStringList{wait, QStringLiteral("[OK] 10.0.0.1 → malicious:0, suspicious:0, reputation:1"), wait, wait,
+                              wait,
+                              QStringLiteral("[ERREUR] 10.0.0.2 — Quota du service dépassé, réessayez plus tard (HTTP 429) — "
+                                             "Quota exceeded")}));
+        QCOMPARE(f.server.requests().size(), 6);
+        // Each 429 holds the next request a minute (the quota's window), none is sent sooner.
+        int minuteWaits = 0;
+        for (const auto &pause : std::as_const(f.recorded.pauses))
+            minuteWaits += pause.first > 59000 && pause.first <= 60000;
+        QCOMPARE(minuteWaits, 4);
+        QCOMPARE(f.graph.nodes.value(QStringLiteral("n1")).attrs.size(), 6);
+        QVERIFY(f.graph.nodes.value(QStringLiteral("n2")).attrs.isEmpty());
+    }
+
+    // Cancel during the first request ends it at once; nothing is written, no wait is kept and
+    // the second node is not asked for.
+    void cancelDuringRequest()
+    {
+        VtRunFixture f;
+        FakeHttpResponse slow = FakeHttpResponse::json(kRunAnswer);
+        slow.delayMs = 2000;
+        f.server.setFallback(slow);
+        addTwoIps(f);
         f.server.onRequest = [&f](const FakeHttpRequest &) {
             f.parent.findChild<ComponentUtils::ComponentProgressDialog *>()->cancelButton->click();
         };
+        QElapsedTimer clock;
+        clock.start();
         f.run(VtMember::Ip, {QStringLiteral("n1"), QStringLiteral("n2")});
+        QVERIFY(clock.elapsed() < 1500);
         QCOMPARE(f.server.requests().size(), 1);
-        QCOMPARE(f.recorded.log, QStringList{QStringLiteral("[OK] 10.0.0.1 → malicious:0, suspicious:0, reputation:1")});
-        QVERIFY(f.recorded.pauses.isEmpty()); // no pause once cancelled
-        QCOMPARE(f.graph.nodes.value(QStringLiteral("n1")).attrs.size(), 6);
+        QCOMPARE(f.recorded.log, QStringList{QStringLiteral("[ERREUR] 10.0.0.1 — Requête annulée")});
+        QVERIFY(f.recorded.pauses.isEmpty()); // no pace kept once cancelled
+        QVERIFY(f.graph.nodes.value(QStringLiteral("n1")).attrs.isEmpty());
         QVERIFY(f.graph.nodes.value(QStringLiteral("n2")).attrs.isEmpty());
     }
 
@@ -228,7 +294,8 @@ private slots:
             seen = {d->windowTitle(), provider->text(), provider->placeholderText(), key->text(),
                     key->placeholderText(), QString::number(int(key->echoMode())), QString::number(timeout->value()),
                     QString::number(timeout->minimum()), QString::number(timeout->maximum()),
-                    QString::number(timeout->singleStep()), namedChild<QGroupBox>(d, "infoGroup")->title()};
+                    QString::number(timeout->singleStep()), namedChild<QGroupBox>(d, "infoGroup")->title(),
+                    QString::number(namedChild<QSpinBox>(d, "rateSpin")->value())};
             helpShown = namedChild<QLabel>(d, "helpLabel")->text().startsWith(helpStart);
             bigEnough = d->width() >= 520 && d->height() >= height;
             keyRead = dialog->apiKey();
@@ -238,7 +305,7 @@ private slots:
         const QString path = vtPath(member, QString()) + QStringLiteral("%1");
         QCOMPARE(seen, (QStringList{title, f.server.baseUrl() + path, providerHint, " from-config ", keyHint,
                                     QString::number(int(QLineEdit::Password)), "5000", "100", "60000",
-                                    QString::number(step), "Informations"}));
+                                    QString::number(step), "Informations", "4"}));
         QVERIFY(helpShown);
         QVERIFY(bigEnough);
         QCOMPARE(keyRead, QStringLiteral("from-config"));

@@ -25,6 +25,19 @@
 enum class VtMember { Url, Ip, Domain, File };
 Q_DECLARE_METATYPE(VtMember)
 
+// VirusTotal's answer to a lookup: the object form, `attributes` inside "data"."attributes".
+inline QByteArray vtObject(const QByteArray &attributes)
+{
+    return R"({"data":{"id":"x","type":"object","links":{"self":"x"},"attributes":{)" + attributes + "}}}";
+}
+
+// Its answer over the key's quota.
+inline FakeHttpResponse vtQuotaExceeded()
+{
+    return FakeHttpResponse::json(
+        R"({"error":{"code":"QuotaExceededError","message":"Quota exceeded"}})", 429);
+}
+
 inline QString vtPath(VtMember member, const QString &segment)
 {
     static const char *const paths[] = {"/api/v3/urls/", "/api/v3/ip_addresses/", "/api/v3/domains/",
@@ -60,6 +73,7 @@ struct VtRunFixture
     // Typed into the options dialog before it is accepted (unless `acceptOptions` is false).
     QString apiKey;
     int timeoutMs = 4000;
+    int requestsPerMinute = 0; // 0: the dialog's preset
     std::function<void(VirusTotalLookupDialog *)> options;
     bool acceptOptions = true;
     int optionDialogs = 0;
@@ -73,6 +87,8 @@ struct VtRunFixture
             ++optionDialogs;
             namedChild<QLineEdit>(dialog, "apiKeyEdit")->setText(apiKey);
             namedChild<QSpinBox>(dialog, "timeoutSpin")->setValue(timeoutMs);
+            if (requestsPerMinute > 0)
+                namedChild<QSpinBox>(dialog, "rateSpin")->setValue(requestsPerMinute);
             if (options)
                 options(dialog);
             return int(acceptOptions ? QDialog::Accepted : QDialog::Rejected);
