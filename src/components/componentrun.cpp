@@ -222,6 +222,13 @@ BoundedReply ComponentRun::sendCancellable(const BoundedRequest &request)
     return exchange.result();
 }
 
+void ComponentRun::logLimitWait(const QString &cause, const RequestPacer &pacer)
+{
+    log(QCoreApplication::translate("ComponentRun", "[INFO] Limite de requêtes du service atteinte (%1) : nouvel essai dans %2 s")
+            .arg(cause)
+            .arg((pacer.msBeforeNext() + 999) / 1000));
+}
+
 bool ComponentRun::waitForPace(const RequestPacer &pacer)
 {
     const int wait = pacer.msBeforeNext();
@@ -245,9 +252,7 @@ BoundedReply ComponentRun::sendPaced(const BoundedRequest &request, RequestPacer
         const BoundedReply reply = sendCancellable(request);
         if (!pacer.noteReply(reply) || attempt >= retries || cancelled())
             return reply;
-        log(QCoreApplication::translate("ComponentRun",
-                                        "[INFO] Limite de requêtes du service atteinte (HTTP 429) : nouvel essai dans %1 s")
-                .arg((pacer.lastLimitWaitMs() + 999) / 1000));
+        logLimitWait(QStringLiteral("HTTP 429"), pacer);
     }
 }
 

@@ -86,6 +86,10 @@ public:
     // `retries` times; the last 429 is returned. After Cancel nothing is sent: the reply is
     // `cancelled`.
     BoundedReply sendPaced(const BoundedRequest &request, RequestPacer &pacer, int retries = 3);
+    // Logs that a service's limit answer holds the run: "[INFO] Limite de requêtes du service
+    // atteinte (<cause>) : nouvel essai dans N s", N the wait `pacer` now asks before the next
+    // request (its pace included).
+    void logLimitWait(const QString &cause, const RequestPacer &pacer);
     // The same wait alone: until `pacer` lets the next request go. False when cancelled.
     bool waitForPace(const RequestPacer &pacer);
     // Runs a modal dialog of the run (a per-node confirmation) through DialogSeam with the

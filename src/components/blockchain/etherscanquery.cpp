@@ -101,8 +101,8 @@ bool etherscanGetJson(ComponentRun *run, RequestPacer *pacer, const QUrl &url, i
             return false;
         if (isEtherscanRateLimit(read) && attempt < kRateLimitRetries && !run->cancelled()) {
             pacer->noteLimited();
-            run->log(etherscanQueryTr("[INFO] Limite de requêtes d'Etherscan atteinte : nouvel essai dans %1 s")
-                         .arg((pacer->lastLimitWaitMs() + 999) / 1000));
+            const QString said = maskSecrets(read.value(QLatin1String("result")).toString().left(200), requestSecrets(request));
+            run->logLimitWait(QStringLiteral("« %1 »").arg(said), *pacer);
             continue;
         }
         if (answer)

@@ -161,9 +161,7 @@ void ComponentRansomwareLiveMoaDescription::run()
             if (wait < 0 || attempt >= 3 || run.cancelled())
                 break;
             pacer.noteLimited(wait);
-            run.log(tr("[INFO] Limite de requêtes du service atteinte (« %1 ») : nouvel essai dans %2 s")
-                        .arg(serviceMessage(reply.body))
-                        .arg((pacer.lastLimitWaitMs() + 999) / 1000));
+            run.logLimitWait(QStringLiteral("« %1 »").arg(serviceMessage(reply.body)), pacer);
         }
         GroupInfo group;
         QString error;

@@ -274,7 +274,7 @@ private slots:
                                                  << all << QStringList{"[ERREUR] " + kTxWallet + " — balance: Erreur du service (HTTP 500), réessayez plus tard", ok}
                                                  << false << 1;
         // A rate limit that holds: asked again three times after a wait, then shown.
-        const QString wait = QStringLiteral("[INFO] Limite de requêtes d'Etherscan atteinte : nouvel essai dans 2 s");
+        const QString wait = QStringLiteral("[INFO] Limite de requêtes du service atteinte (« Max rate limit reached ») : nouvel essai dans 2 s");
         QTest::newRow("no transaction list") << list << 6000 << true << true << balance
                                              << FakeHttpResponse::json(R"({"status":"0","result":"Max rate limit reached"})")
                                              << all + QStringList{txlist, txlist, txlist}
@@ -410,7 +410,7 @@ private slots:
         f.run<ComponentEthToTx>({QStringLiteral("n1")});
         QCOMPARE(f.actions(), (QStringList{"txlist", "balance", "txlist", "txlist"}));
         QCOMPARE(f.recorded.log.size(), 2);
-        QVERIFY(f.recorded.log.at(0).startsWith(QStringLiteral("[INFO] Limite de requêtes d'Etherscan atteinte")));
+        QVERIFY(f.recorded.log.at(0).startsWith(QStringLiteral("[INFO] Limite de requêtes du service atteinte (« Max rate limit reached »)")));
         QCOMPARE(f.recorded.log.at(1), "[OK] " + kWritten + " → 4 transaction(s)");
         QVERIFY(edgeWithHash(f.graph, hashOf(0)) && edgeWithHash(f.graph, hashOf(2)));
         QVERIFY(!edgeWithHash(f.graph, hashOf(3)));
