@@ -71,6 +71,8 @@ QString RunOutcome::summary() const
     if (cancelled)
         text += QCoreApplication::translate("ComponentRun", ", annulé : %1")
                     .arg(countText(notProcessed, "%1 non traité", "%1 non traités"));
+    if (!detail.isEmpty())
+        text += QStringLiteral(" — ") + detail;
     return text;
 }
 

@@ -44,6 +44,8 @@ struct RunOutcome
     // Nodes left when Cancel stopped the run.
     int notProcessed = 0;
     bool cancelled = false;
+    // What the counts alone do not tell, said after them (the causes of the DNS failures).
+    QString detail;
 
     // Something the user must read: an error, a skip or a cancel.
     bool needsAttention() const { return errors > 0 || skipped > 0 || cancelled; }
@@ -104,6 +106,8 @@ public:
     ComponentUtils::ComponentProgressDialog *window() const { return window_.get(); }
     // The tally so far (complete once forEachNode has returned).
     RunOutcome outcome() const;
+    // Said after the counts of the summary (RunOutcome::detail).
+    void setSummaryDetail(const QString &detail) { outcome_.detail = detail; }
 
     // The summary of the last run that ended in this process (empty before any), what the
     // launcher puts in the status bar; cleared by takeLastOutcome.

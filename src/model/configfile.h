@@ -43,6 +43,12 @@ QString pythonComponentsDir();
 // The password of the sample archives VirusTotal builds: section "kalvio", key
 // "vt_zip_password", trimmed; "zoblatin" when missing or empty.
 QString vtZipPassword();
+// The map component's tile server, a URL template with "{z}", "{x}" and "{y}": section
+// "kalvio", key "map_tile_url", trimmed; empty when not set (the built-in server then).
+QString mapTileUrl();
+// The analyst's contact (e-mail or web page) that the map sends the tile server: section
+// "kalvio", key "map_contact", trimmed; empty when not set (the map then asks for it).
+QString mapContact();
 void setPythonInterpreter(const QString &path);
 void setPowershellInterpreter(const QString &path);
 void setPythonComponentsDir(const QString &path);
