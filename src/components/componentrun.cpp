@@ -202,6 +202,11 @@ void ComponentRun::forEachNode(const QStringList &ids, const NodeStep &step)
             continue; // deleted meanwhile: no line, no pause
         const Node node = it.value();
         step(node, position, total);
+        if (node_ == NodeState::None && cancelled()) {
+            // Cancel ended this node's work before it said anything: it is not processed either.
+            outcome_.notProcessed = total - position + 1;
+            break;
+        }
         tally();
     }
 }
@@ -247,7 +252,10 @@ BoundedReply ComponentRun::sendPaced(const BoundedRequest &request, RequestPacer
         const BoundedReply reply = sendCancellable(request);
         if (!pacer.noteReply(reply) || attempt >= retries || cancelled())
             return reply;
-        log(QCoreApplication::translate("ComponentRun",
+        // Shown, not counted: the node's outcome is what the next try brings (a node cancelled
+        // during the wait is not processed, not "sans résultat").
+        window_->appendLog(
+            QCoreApplication::translate("ComponentRun",
                                         "[INFO] Limite de requêtes du service atteinte (HTTP 429) : nouvel essai dans %1 s")
                 .arg((pacer.lastLimitWaitMs() + 999) / 1000));
     }

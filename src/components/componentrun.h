@@ -99,7 +99,8 @@ public:
     // The node loop of a run over `ids` (its eligible nodes), in order: Cancel is read before
     // each node and ends the loop; a node gone from the graph meanwhile is passed over without
     // a line or a pause; `step` gets a copy of every other node (the graph may change under
-    // the step's waits), its position from 1 (gone nodes counted) and the number of ids.
+    // the step's waits), its position from 1 (gone nodes counted) and the number of ids. A node
+    // that Cancel stopped before it logged a line counts as not processed.
     using NodeStep = std::function<void(const Node &node, int position, int total)>;
     void forEachNode(const QStringList &ids, const NodeStep &step);
 

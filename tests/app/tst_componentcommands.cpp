@@ -261,7 +261,8 @@ private slots:
         // The cancelled run's window stays with its summary.
         auto *progress = w.window.findChild<ComponentUtils::ComponentProgressDialog *>();
         QVERIFY(progress && progress->isVisible());
-        QVERIFY(progress->statusLabel->text().contains(QStringLiteral("annulé : 1 non traité")));
+        // a1's request ended with the cancel: neither node was processed.
+        QVERIFY(progress->statusLabel->text().contains(QStringLiteral("annulé : 2 non traités")));
     }
 
     // "Quitter" during a run cancels it; the window closes (asking about changes) only once the

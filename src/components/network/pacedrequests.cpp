@@ -42,6 +42,11 @@ bool pacedGetBody(ComponentRun &run, RequestPacer &pacer, const QUrl &url, int t
     request.url = url;
     request.timeoutMs = timeoutMs;
     const BoundedReply reply = run.sendPaced(request, pacer);
+    // The window is counted in whole seconds: a second more keeps the next request out of it.
+    bool counted = false;
+    const int ttl = reply.header("X-Ttl").trimmed().toInt(&counted);
+    if (counted && ttl >= 0 && reply.header("X-Rl").trimmed() == "0")
+        pacer.noteLimited((ttl + 1) * 1000);
     *error = requestFailureText(request, reply);
     if (!error->isEmpty())
         return false;

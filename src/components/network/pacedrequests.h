@@ -23,7 +23,8 @@ void resetServicePacers();
 int ipApiIntervalMs();
 
 // One GET at the pace of `pacer` (ComponentRun::sendPaced: waits first, a 429 waited and sent
-// again, nothing sent after Cancel). True with the body of a reply without error; false with
-// the text of requestFailureText.
+// again, nothing sent after Cancel); an answer with "X-Rl" 0 holds the next request for its
+// "X-Ttl" and one second more. True with the body of a reply without error; false with the
+// text of requestFailureText.
 bool pacedGetBody(ComponentRun &run, RequestPacer &pacer, const QUrl &url, int timeoutMs, QByteArray *body,
                   QString *error);

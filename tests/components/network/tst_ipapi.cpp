@@ -76,7 +76,7 @@ private slots:
 
         QCOMPARE(f.server.paths(), (QStringList{"/json/192.0.2.1", "/json/192.0.2.2", "/json/192.0.2.3",
                                                 "/json/192.0.2.3", "/json/192.0.2.4"}));
-        QVERIFY(recordedWaitNear(f.recorded, 42000)); // "X-Rl" 0, "X-Ttl" 42
+        QVERIFY(recordedWaitNear(f.recorded, 43000)); // "X-Rl" 0, "X-Ttl" 42, and a second more
         QVERIFY(recordedWaitNear(f.recorded, 17000)); // the 429's "X-Ttl"
         QCOMPARE(f.recorded.log.size(), 5);
         QCOMPARE(f.recorded.log.at(2), QStringLiteral("[INFO] Limite de requêtes du service atteinte (HTTP 429) : "
@@ -110,8 +110,8 @@ private slots:
                                                       "tard (HTTP 429)"));
         int longWaits = 0;
         for (const auto &[ms, jitter] : std::as_const(f.recorded.pauses))
-            longWaits += ms > 29000 && ms <= 30000 ? 1 : 0;
-        QCOMPARE(longWaits, 4); // three retries, then the next address
+            longWaits += ms > 29000 && ms <= 31000 ? 1 : 0;
+        QCOMPARE(longWaits, 4); // three retries, then the next address (a second more)
     }
 
     // Under the real pace scale: with no spacing of its own (delay 0), a run of 46 addresses
@@ -158,7 +158,7 @@ private slots:
 
         QCOMPARE(arrivals.size(), 46);
         QCOMPARE(refused, 0);
-        QVERIFY2(arrivals.last() - arrivals.first() >= 950,
+        QVERIFY2(arrivals.last() - arrivals.first() >= 1000,
                  qPrintable(QStringLiteral("%1 ms").arg(arrivals.last() - arrivals.first())));
         QCOMPARE(f.recorded.log.size(), 46);
     }

@@ -6,6 +6,7 @@
 #include "components/network/componentastodownstreams.h"
 #include "components/network/componentastopeers.h"
 #include "components/network/componentastoupstreams.h"
+#include "components/componentprogressdialog.h"
 #include "components/componentrun.h"
 #include "components/network/componentcidrtoas.h"
 
@@ -240,6 +241,33 @@ private slots:
         for (const auto &[ms, jitter] : std::as_const(f.recorded.pauses))
             waits += ms > 19000 && ms <= 20000 ? 1 : 0;
         QCOMPARE(waits, requests - 1);
+    }
+
+    // Cancel during the wait a 429 asked for: nothing more is sent, and the node counts as
+    // not processed, not as a node without result.
+    void cancelDuringLimitWait()
+    {
+        AsRunFixture f;
+        f.ripeStat = true;
+        FakeHttpResponse limited = FakeHttpResponse::json(kRateLimited, 429);
+        limited.headers = {{"Retry-After", "20"}};
+        f.server.enqueue(QStringLiteral("/data/asn-neighbours/data.json"), limited);
+        f.server.answer(QStringLiteral("/data/asn-neighbours/data.json"), FakeHttpResponse::json(kNeighbours));
+        f.addAsNode(QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("AS3333"));
+        f.addAsNode(QStringLiteral("b"), QStringLiteral("B"), QStringLiteral("AS3334"));
+        ComponentUtils::setPauseRecorder([&f](int ms, int) {
+            if (ms > 10000)
+                f.parent.findChild<ComponentUtils::ComponentProgressDialog *>()->cancelButton->click();
+        });
+        RunOutcome stale;
+        ComponentRun::takeLastOutcome(&stale);
+        f.run<ComponentAsToDownstreams>({QStringLiteral("a"), QStringLiteral("b")});
+        QCOMPARE(f.server.requests().size(), 1);
+        QCOMPARE(f.recorded.log, QStringList{QStringLiteral("[INFO] Limite de requêtes du service atteinte (HTTP "
+                                                            "429) : nouvel essai dans 20 s")});
+        RunOutcome outcome;
+        QVERIFY(ComponentRun::takeLastOutcome(&outcome));
+        QCOMPARE(outcome.summary(), QStringLiteral("0 nœud enrichi, 0 erreur, 0 ignoré, annulé : 2 non traités"));
     }
 };
 
