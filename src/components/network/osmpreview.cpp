@@ -213,8 +213,10 @@ QDialog *openOsmPreview(const OsmPreviewContent &content, QWidget *parent)
     view->setBackgroundBrush(QColor(12, 12, 12));
     layout->addWidget(view);
     // The licence of the tiles (ODbL) asks for the attribution wherever they are shown.
-    view->setCornerText(QStringLiteral("<a href=\"https://www.openstreetmap.org/copyright\">%1</a>")
-                            .arg(osmAttributionText().toHtmlEscaped()));
+    // Dark on the light box, whatever the theme's link colour.
+    view->setCornerText(
+        QStringLiteral("<a href=\"https://www.openstreetmap.org/copyright\" style=\"color: #0b3d91;\">%1</a>")
+            .arg(osmAttributionText().toHtmlEscaped()));
 
     fillOsmPreviewScene(scene, content);
 

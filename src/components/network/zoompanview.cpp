@@ -29,8 +29,9 @@ void ZoomPanView::setCornerText(const QString &text)
         corner_->setObjectName(QStringLiteral("cornerLabel"));
         corner_->setTextFormat(Qt::RichText);
         corner_->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-        corner_->setStyleSheet(QStringLiteral("QLabel { background: rgba(255, 255, 255, 200); color: #202020; "
+        corner_->setStyleSheet(QStringLiteral("QLabel { background: rgba(255, 255, 255, 215); color: #202020; "
                                               "padding: 1px 4px; }"));
+
         connect(corner_, &QLabel::linkActivated, this, [](const QString &link) { DialogSeam::openUrl(QUrl(link)); });
     }
     corner_->setText(text);
