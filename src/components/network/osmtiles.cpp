@@ -167,7 +167,7 @@ public:
                 return image;
             }
         }
-        QImage image = download(x, y, cached);
+        QImage image = fetchTile(x, y, cached);
         if (image.isNull() && !cached.isNull())
             image = QImage::fromData(cached.png, "PNG"); // stale, still better than a hole
         if (!image.isNull())
@@ -190,7 +190,8 @@ private:
         return !cancelled();
     }
 
-    QImage download(int x, int y, const TileCache::Entry &cached)
+    // One request for the tile, at the server's pace; null when it brought no tile.
+    QImage fetchTile(int x, int y, const TileCache::Entry &cached)
     {
         BoundedRequest request;
         request.url = tileUrl(template_, zoom_, x, y);
