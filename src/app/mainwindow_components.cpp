@@ -62,7 +62,7 @@ const ComponentEntry kComponentEntries[] = {
      &MainWindow::openComponentAsToCidr},
     {QT_TRANSLATE_NOOP("MainWindow", "Réseau"), QT_TRANSLATE_NOOP("MainWindow", "CIDR → AS…"),
      &MainWindow::openComponentCidrToAs},
-    {QT_TRANSLATE_NOOP("MainWindow", "Réseau"), QT_TRANSLATE_NOOP("MainWindow", "AS → pairs…"),
+    {QT_TRANSLATE_NOOP("MainWindow", "Réseau"), QT_TRANSLATE_NOOP("MainWindow", "AS → amonts possibles (voisins incertains)…"),
      &MainWindow::openComponentAsToPeers},
     {QT_TRANSLATE_NOOP("MainWindow", "Réseau"), QT_TRANSLATE_NOOP("MainWindow", "AS → AS en aval…"),
      &MainWindow::openComponentAsToDownstreams},
@@ -176,17 +176,17 @@ void MainWindow::openComponentOpenStreetMap()
 
 void MainWindow::openComponentAsToPeers()
 {
-    launchComponent(runnerOf<ComponentAsToPeers>(this), tr("Recherche de pairs terminée"));
+    launchComponent(runnerOf<ComponentAsToPeers>(this), tr("Recherche d'amonts possibles terminée"));
 }
 
 void MainWindow::openComponentAsToDownstreams()
 {
-    launchComponent(runnerOf<ComponentAsToDownstreams>(this), tr("Recherche de pairs terminée"));
+    launchComponent(runnerOf<ComponentAsToDownstreams>(this), tr("Recherche d'AS en aval terminée"));
 }
 
 void MainWindow::openComponentAsToUpstreams()
 {
-    launchComponent(runnerOf<ComponentAsToUpstreams>(this), tr("Recherche de pairs terminée"));
+    launchComponent(runnerOf<ComponentAsToUpstreams>(this), tr("Recherche d'AS en amont terminée"));
 }
 
 void MainWindow::openComponentDnsResolution()

@@ -59,6 +59,8 @@ ComponentProgressDialog::ComponentProgressDialog(const QString &title, bool with
     statusLabel = new QLabel(tr("Initialisation…"), this);
     statusLabel->setObjectName(QStringLiteral("statusLabel"));
     statusLabel->setTextFormat(Qt::PlainText);
+    // A long summary wraps instead of widening the window past the screen.
+    statusLabel->setWordWrap(true);
 
     statusRow->addWidget(busyBar, 0);
     statusRow->addWidget(statusLabel, 1);

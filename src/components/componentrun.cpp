@@ -71,6 +71,8 @@ QString RunOutcome::summary() const
     if (cancelled)
         text += QCoreApplication::translate("ComponentRun", ", annulé : %1")
                     .arg(countText(notProcessed, "%1 non traité", "%1 non traités"));
+    if (!detail.isEmpty())
+        text += QStringLiteral(" — ") + detail;
     return text;
 }
 
@@ -200,6 +202,11 @@ void ComponentRun::forEachNode(const QStringList &ids, const NodeStep &step)
             continue; // deleted meanwhile: no line, no pause
         const Node node = it.value();
         step(node, position, total);
+        if (node_ == NodeState::None && cancelled()) {
+            // Cancel ended this node's work before it said anything: it is not processed either.
+            outcome_.notProcessed = total - position + 1;
+            break;
+        }
         tally();
     }
 }
@@ -224,7 +231,9 @@ BoundedReply ComponentRun::sendCancellable(const BoundedRequest &request)
 
 void ComponentRun::logLimitWait(const QString &cause, const RequestPacer &pacer)
 {
-    log(QCoreApplication::translate("ComponentRun", "[INFO] Limite de requêtes du service atteinte (%1) : nouvel essai dans %2 s")
+    // Shown, not counted: the node's outcome is what the next try brings (a node cancelled
+    // during the wait is not processed, not "sans résultat").
+    window_->appendLog(QCoreApplication::translate("ComponentRun", "[INFO] Limite de requêtes du service atteinte (%1) : nouvel essai dans %2 s")
             .arg(cause)
             .arg((pacer.msBeforeNext() + 999) / 1000));
 }

@@ -44,6 +44,8 @@ struct RunOutcome
     // Nodes left when Cancel stopped the run.
     int notProcessed = 0;
     bool cancelled = false;
+    // What the counts alone do not tell, said after them (the causes of the DNS failures).
+    QString detail;
 
     // Something the user must read: an error, a skip or a cancel.
     bool needsAttention() const { return errors > 0 || skipped > 0 || cancelled; }
@@ -101,13 +103,16 @@ public:
     // The node loop of a run over `ids` (its eligible nodes), in order: Cancel is read before
     // each node and ends the loop; a node gone from the graph meanwhile is passed over without
     // a line or a pause; `step` gets a copy of every other node (the graph may change under
-    // the step's waits), its position from 1 (gone nodes counted) and the number of ids.
+    // the step's waits), its position from 1 (gone nodes counted) and the number of ids. A node
+    // that Cancel stopped before it logged a line counts as not processed.
     using NodeStep = std::function<void(const Node &node, int position, int total)>;
     void forEachNode(const QStringList &ids, const NodeStep &step);
 
     ComponentUtils::ComponentProgressDialog *window() const { return window_.get(); }
     // The tally so far (complete once forEachNode has returned).
     RunOutcome outcome() const;
+    // Said after the counts of the summary (RunOutcome::detail).
+    void setSummaryDetail(const QString &detail) { outcome_.detail = detail; }
 
     // The summary of the last run that ended in this process (empty before any), what the
     // launcher puts in the status bar; cleared by takeLastOutcome.

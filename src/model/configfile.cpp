@@ -245,6 +245,16 @@ QString pythonComponentsDir()
     return path.isEmpty() ? QDir(appConfigFolder()).filePath(QStringLiteral("Components")) : path;
 }
 
+QString mapTileUrl()
+{
+    return kalvioPath(QStringLiteral("map_tile_url"));
+}
+
+QString mapContact()
+{
+    return kalvioPath(QStringLiteral("map_contact"));
+}
+
 QString vtZipPassword()
 {
     const QString password = kalvioPath(QStringLiteral("vt_zip_password"));

@@ -52,6 +52,12 @@ int hibpRequestsPerMinute();
 // The base URL of Have I Been Pwned ("https://host", "hibp_base_url"), trimmed; empty when
 // missing: the built-in one.
 QString hibpBaseUrl();
+// The map component's tile server, a URL template with "{z}", "{x}" and "{y}": section
+// "kalvio", key "map_tile_url", trimmed; empty when not set (the built-in server then).
+QString mapTileUrl();
+// The analyst's contact (e-mail or web page) that the map sends the tile server: section
+// "kalvio", key "map_contact", trimmed; empty when not set (the map then asks for it).
+QString mapContact();
 void setPythonInterpreter(const QString &path);
 void setPowershellInterpreter(const QString &path);
 void setPythonComponentsDir(const QString &path);

@@ -2,6 +2,7 @@
 
 #include "common/fakehttpserver.h"
 #include "common/runrecorder.h"
+#include "common/scopedhome.h"
 #include "common/scopedserviceurl.h"
 #include "common/testregistry.h"
 
@@ -136,13 +137,16 @@ private slots:
         QTest::addColumn<WindowSlot>("slot");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("done");
-        const QString peers = QStringLiteral("Recherche de pairs terminée");
-        QTest::newRow("peers") << WindowSlot(&MainWindow::openComponentAsToPeers)
-                               << QStringLiteral("Pairs (peers) depuis un AS") << peers;
+        // Each of the three AS neighbour runs ends with its own text.
+        QTest::newRow("possible upstreams") << WindowSlot(&MainWindow::openComponentAsToPeers)
+                                            << QStringLiteral("Amonts possibles (voisins incertains) depuis un AS")
+                                            << QStringLiteral("Recherche d'amonts possibles terminée");
         QTest::newRow("downstreams") << WindowSlot(&MainWindow::openComponentAsToDownstreams)
-                                     << QStringLiteral("AS en aval (clients) depuis un AS") << peers;
+                                     << QStringLiteral("AS en aval (clients) depuis un AS")
+                                     << QStringLiteral("Recherche d'AS en aval terminée");
         QTest::newRow("upstreams") << WindowSlot(&MainWindow::openComponentAsToUpstreams)
-                                   << QStringLiteral("AS en amont (fournisseurs) depuis un AS") << peers;
+                                   << QStringLiteral("AS en amont (fournisseurs) depuis un AS")
+                                   << QStringLiteral("Recherche d'AS en amont terminée");
         QTest::newRow("dns") << WindowSlot(&MainWindow::openComponentDnsResolution) << QStringLiteral("Résolution DNS")
                              << QStringLiteral("Résolution DNS terminée");
         QTest::newRow("geolocation") << WindowSlot(&MainWindow::openComponentIpGeolocalisation)
@@ -216,7 +220,7 @@ private slots:
         }
         QVERIFY(!created.isEmpty());
         QVERIFY(w.tab->scene->nodeItem(created));
-        QCOMPARE(w.status(), QStringLiteral("Recherche de pairs terminée — 1 nœud enrichi, 0 erreur, 0 ignoré"));
+        QCOMPARE(w.status(), QStringLiteral("Recherche d'AS en aval terminée — 1 nœud enrichi, 0 erreur, 0 ignoré"));
         QCOMPARE(w.recorded.log, QStringList{QStringLiteral("[OK] AS1 → 1 AS en aval (appliqués selon votre choix)")});
     }
 
@@ -257,7 +261,8 @@ private slots:
         // The cancelled run's window stays with its summary.
         auto *progress = w.window.findChild<ComponentUtils::ComponentProgressDialog *>();
         QVERIFY(progress && progress->isVisible());
-        QVERIFY(progress->statusLabel->text().contains(QStringLiteral("annulé : 1 non traité")));
+        // a1's request ended with the cancel: neither node was processed.
+        QVERIFY(progress->statusLabel->text().contains(QStringLiteral("annulé : 2 non traités")));
     }
 
     // "Quitter" during a run cancels it; the window closes (asking about changes) only once the
@@ -303,7 +308,8 @@ private slots:
                  (QStringList{"Réseau", "Menaces", "Blockchain", "Localisation", "IA", "|",
                               "Composants Python/Powershell"}));
         const QStringList network{"Résolution DNS…", "Géolocalisation IP…", "IP → AS…", "AS → CIDR…",
-                                  "CIDR → AS…", "AS → pairs…", "AS → AS en aval…", "AS → AS en amont…"};
+                                  "CIDR → AS…", "AS → amonts possibles (voisins incertains)…", "AS → AS en aval…",
+                                  "AS → AS en amont…"};
         const QStringList threats{"VirusTotal : IP…", "VirusTotal : domaine…", "VirusTotal : fichier…",
                                   "VirusTotal : téléchargement d'échantillon…", "VirusTotal : URL…",
                                   "Fuites de données d'une adresse e-mail…",
@@ -339,6 +345,7 @@ private slots:
     // the count of tiles that did not come; closing the tab stops the download first.
     void openStreetMap()
     {
+        ScopedHome home; // a tile cache of its own
         ComponentWindow w;
         ScopedServiceUrl tiles(Service::MapTiles, w.server.baseUrl());
         bool acceptMap = true;
@@ -348,6 +355,8 @@ private slots:
             if (auto *options = qobject_cast<ComponentOpenStreetMapDialog *>(d)) {
                 options->findChild<QSpinBox *>(QStringLiteral("tilesWideSpin"))->setValue(2);
                 options->findChild<QSpinBox *>(QStringLiteral("tilesHighSpin"))->setValue(1);
+                options->findChild<QLineEdit *>(QStringLiteral("contactEdit"))
+                    ->setText(QStringLiteral("moi@exemple-enquete.fr"));
                 return int(acceptMap ? QDialog::Accepted : QDialog::Rejected);
             }
             return boxes(d);
@@ -369,7 +378,9 @@ private slots:
         closePreviews();
 
         // Closing the tab during the download stops it before the next tile, nothing is
-        // shown, and the tab closes once the download has returned.
+        // shown, and the tab closes once the download has returned. (An empty cache: the
+        // tiles are asked again.)
+        ScopedHome emptyCache;
         w.server.clearRequests();
         w.server.onRequest = [&](const FakeHttpRequest &) { w.window.closeTab(w.window.tabIndexOf(w.tab)); };
         w.window.openComponentOpenStreetMap();

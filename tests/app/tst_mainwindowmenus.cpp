@@ -337,7 +337,7 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
                          QStringLiteral("Supprimer les images d’arrière-plan sélectionnées"),
                          QStringLiteral("Résolution DNS…"), QStringLiteral("Géolocalisation IP…"),
                          QStringLiteral("IP → AS…"), QStringLiteral("AS → CIDR…"), QStringLiteral("CIDR → AS…"),
-                         QStringLiteral("AS → pairs…"), QStringLiteral("AS → AS en aval…"),
+                         QStringLiteral("AS → amonts possibles (voisins incertains)…"), QStringLiteral("AS → AS en aval…"),
                          QStringLiteral("AS → AS en amont…"), QStringLiteral("OpenStreetMap"),
                          QStringLiteral("VirusTotal : IP…"),
                          QStringLiteral("VirusTotal : domaine…"), QStringLiteral("VirusTotal : fichier…"),

@@ -35,10 +35,10 @@ const AsNodeRunTexts &AsNeighbourComponent::runTexts() const
     return texts_;
 }
 
-bool AsNeighbourComponent::fetchResults(const QString &number, int *found, QString *error)
+bool AsNeighbourComponent::fetchResults(ComponentRun &run, const QString &number, int *found, QString *error)
 {
     entries_.clear();
-    const bool ok = fetchAsNeighbours(kind_, number, options_, &entries_, error);
+    const bool ok = fetchAsNeighbours(run, kind_, number, options_, &entries_, error);
     *found = int(entries_.size());
     return ok;
 }

@@ -21,7 +21,7 @@ protected:
 
     bool askRunOptions() override;
     const AsNodeRunTexts &runTexts() const override;
-    bool fetchResults(const QString &number, int *found, QString *error) override;
+    bool fetchResults(ComponentRun &run, const QString &number, int *found, QString *error) override;
     std::unique_ptr<ComponentConfirmDialog> makeConfirmDialog(const QString &label, int count) override;
     void applyResults(const QString &nodeId, bool addAttributes, bool createNodes) override;
 

@@ -1,6 +1,7 @@
 #include "asneighbours.h"
 
 #include "asnumber.h"
+#include "ripestat.h"
 #include "net/boundedrequest.h"
 #include "components/graphindex.h"
 #include "model/graph.h"
@@ -126,13 +127,13 @@ bool readAsNeighbourAnswer(const QByteArray &body, const AsNeighbourKind &kind,
     return true;
 }
 
-bool fetchAsNeighbours(const AsNeighbourKind &kind, const QString &number,
+bool fetchAsNeighbours(ComponentRun &run, const AsNeighbourKind &kind, const QString &number,
                        const AsNeighbourOptions &options, QList<AsEntry> *entries, QString *error)
 {
     // `number` holds digits only (normaliseAsn): it cannot change the URL's host or path.
     QByteArray body;
-    if (!boundedGetBody(fillUrlTemplate(options.providerUrl, number, UrlValue::Validated), options.timeoutMs,
-                        &body, error))
+    if (!fetchRipeStat(run, fillUrlTemplate(options.providerUrl, number, UrlValue::Validated), options.timeoutMs,
+                       &body, error))
         return false;
     return readAsNeighbourAnswer(body, kind, entries, error);
 }

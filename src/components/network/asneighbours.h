@@ -9,6 +9,7 @@
 #include <memory>
 
 class AsNeighbourConfirmDialog;
+class ComponentRun;
 class AsNeighbourDialog;
 class QByteArray;
 class QJsonObject;
@@ -88,9 +89,9 @@ void parseAsArray(const QJsonObject &object, const QString &key, bool formA, QLi
 bool readAsNeighbourAnswer(const QByteArray &body, const AsNeighbourKind &kind,
                            QList<AsEntry> *entries, QString *error);
 
-// One bounded GET of the options' URL with the AS digits, and its reading. False with the
-// text of requestFailureText or of readAsNeighbourAnswer.
-bool fetchAsNeighbours(const AsNeighbourKind &kind, const QString &number,
+// One GET of the options' URL with the AS digits (fetchRipeStat: sourceapp, the service's pace),
+// and its reading. False with the text of fetchRipeStat or of readAsNeighbourAnswer.
+bool fetchAsNeighbours(ComponentRun &run, const AsNeighbourKind &kind, const QString &number,
                        const AsNeighbourOptions &options, QList<AsEntry> *entries, QString *error);
 
 // Appends to the node `nodeId` an attribute of the kind's key for each entry whose label it

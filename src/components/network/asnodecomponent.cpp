@@ -37,7 +37,10 @@ void AsNodeComponent::run()
 
         int found = 0;
         QString error;
-        if (!fetchResults(number, &found, &error)) {
+        const bool fetched = fetchResults(progress, number, &found, &error);
+        if (progress.cancelled())
+            return; // Cancel ended the request: this node is left as it was, without a line
+        if (!fetched) {
             progress.log(tr("[ERREUR] %1 — %2").arg(asText, error));
         } else if (found == 0) {
             progress.log(texts.emptyLine.arg(asText));

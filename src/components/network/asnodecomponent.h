@@ -38,9 +38,9 @@ protected:
     // The options dialog, modal on `parentWidget`; false (nothing kept) unless accepted.
     virtual bool askRunOptions() = 0;
     virtual const AsNodeRunTexts &runTexts() const = 0;
-    // One request for the AS digits `number`: true with the number of results found (kept
-    // for apply), false with a French error text.
-    virtual bool fetchResults(const QString &number, int *found, QString *error) = 0;
+    // One request of `run` for the AS digits `number`: true with the number of results found
+    // (kept for apply), false with a French error text.
+    virtual bool fetchResults(ComponentRun &run, const QString &number, int *found, QString *error) = 0;
     // The confirmation of `count` results for the node shown as `label`.
     virtual std::unique_ptr<ComponentConfirmDialog> makeConfirmDialog(const QString &label, int count) = 0;
     // Writes the results of the last fetch as the user chose; nothing when the node is gone.

@@ -2,6 +2,7 @@
 
 #include "componentastocidrconfirmdialog.h"
 #include "componentastocidrdialog.h"
+#include "ripestat.h"
 #include "net/boundedrequest.h"
 #include "components/graphindex.h"
 #include "model/graph.h"
@@ -74,13 +75,13 @@ bool readPrefixAnswer(const QByteArray &body, QStringList *prefixes, QString *er
     return true;
 }
 
-bool fetchPrefixes(const QString &number, const AsToCidrOptions &options, QStringList *prefixes,
+bool fetchPrefixes(ComponentRun &run, const QString &number, const AsToCidrOptions &options, QStringList *prefixes,
                    QString *error)
 {
     // `number` holds digits only (normaliseAsn): it cannot change the URL's host or path.
     QByteArray body;
-    if (!boundedGetBody(fillUrlTemplate(options.providerUrl, number, UrlValue::Validated), options.timeoutMs,
-                        &body, error))
+    if (!fetchRipeStat(run, fillUrlTemplate(options.providerUrl, number, UrlValue::Validated), options.timeoutMs,
+                       &body, error))
         return false;
     return readPrefixAnswer(body, prefixes, error);
 }
@@ -159,10 +160,10 @@ const AsNodeRunTexts &ComponentAsToCidr::runTexts() const
     return texts_;
 }
 
-bool ComponentAsToCidr::fetchResults(const QString &number, int *found, QString *error)
+bool ComponentAsToCidr::fetchResults(ComponentRun &run, const QString &number, int *found, QString *error)
 {
     prefixes_.clear();
-    const bool ok = fetchPrefixes(number, options_, &prefixes_, error);
+    const bool ok = fetchPrefixes(run, number, options_, &prefixes_, error);
     *found = int(prefixes_.size());
     return ok;
 }

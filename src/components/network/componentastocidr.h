@@ -18,9 +18,9 @@ using AsToCidrOptions = ComponentOptions;
 // invalide" (not a JSON object) or "Format du fournisseur inconnu".
 bool readPrefixAnswer(const QByteArray &body, QStringList *prefixes, QString *error);
 
-// One bounded GET of the options' URL with the AS digits, and its reading. False with
-// "Réseau: %1" (Qt's error code), "Réponse trop volumineuse" or a text of readPrefixAnswer.
-bool fetchPrefixes(const QString &number, const AsToCidrOptions &options, QStringList *prefixes,
+// One GET of the options' URL with the AS digits (fetchRipeStat: sourceapp, the service's pace),
+// and its reading. False with the text of fetchRipeStat or of readPrefixAnswer.
+bool fetchPrefixes(ComponentRun &run, const QString &number, const AsToCidrOptions &options, QStringList *prefixes,
                    QString *error);
 
 // Appends a "cidr" attribute to the node for each prefix it does not hold yet under a key
@@ -50,7 +50,7 @@ protected:
 
     bool askRunOptions() override;
     const AsNodeRunTexts &runTexts() const override;
-    bool fetchResults(const QString &number, int *found, QString *error) override;
+    bool fetchResults(ComponentRun &run, const QString &number, int *found, QString *error) override;
     std::unique_ptr<ComponentConfirmDialog> makeConfirmDialog(const QString &label, int count) override;
     void applyResults(const QString &nodeId, bool addAttributes, bool createNodes) override;
 

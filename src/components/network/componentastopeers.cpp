@@ -20,22 +20,26 @@ AsNeighbourKind makePeersKind()
     k.ipv4Key = QStringLiteral("ipv4_peers");
     k.ipv6Key = QStringLiteral("ipv6_peers");
     k.formBKey = QStringLiteral("peers");
-    k.progressTitle = componentAsToPeersTr("Récupération des pairs depuis l'AS…");
-    k.phase = componentAsToPeersTr("Interrogation Pairs");
-    k.emptyLine = componentAsToPeersTr("[INFO] %1 — aucun pair trouvé");
-    k.okLine = componentAsToPeersTr("[OK] %1 → %2 pairs (appliqués selon votre choix)");
+    // RIPEstat's "uncertain" neighbours: seen on the upstream side only as direct peers of its
+    // own route collectors. Possible upstreams of the AS, not established peerings; the
+    // attribute keeps its key "peer", which earlier graphs and scripts read.
+    k.progressTitle = componentAsToPeersTr("Récupération des amonts possibles depuis l'AS…");
+    k.phase = componentAsToPeersTr("Interrogation des amonts possibles");
+    k.emptyLine = componentAsToPeersTr("[INFO] %1 — aucun amont possible trouvé");
+    k.okLine = componentAsToPeersTr("[OK] %1 → %2 amont(s) possible(s) (appliqués selon votre choix)");
     k.attributeKey = QStringLiteral("peer");
     k.trimCollected = false;
-    k.undirected = true;
+    // Directed like the upstreams: the processed AS may receive traffic from the one found.
+    k.undirected = false;
     k.nodeTypeEditable = true;
-    k.defaultEdgeLabel = componentAsToPeersTr("est voisin de");
-    k.windowTitle = componentAsToPeersTr("Pairs (peers) depuis un AS");
-    k.helpText = componentAsToPeersTr("Les nœuds traités doivent avoir le type \"AS\" (casse ignorée) et contenir un attribut \"asn\" (ex. AS13335).\nLes pairs trouvés seront ajoutés comme attributs 'peer' au nœud AS (format: \"<nom> -- AS<id>\").\nOptionnellement, des nœuds et des relations bidirectionnelles pourront être créés.");
-    k.createCheckText = componentAsToPeersTr("Créer des nœuds et les relier (bidirectionnel)");
+    k.defaultEdgeLabel = componentAsToPeersTr("reçoit peut-être du trafic de");
+    k.windowTitle = componentAsToPeersTr("Amonts possibles (voisins incertains) depuis un AS");
+    k.helpText = componentAsToPeersTr("Les nœuds traités doivent avoir le type \"AS\" (casse ignorée) et contenir un attribut \"asn\" (ex. AS13335).\nRIPEstat classe « incertains » les voisins vus du côté amont seulement comme pairs directs de ses propres collecteurs de routes : ce sont des amonts possibles de l'AS, pas des pairs (peering) avérés.\nIls seront ajoutés comme attributs 'peer' au nœud AS (format: \"<nom> -- AS<id>\").\nOptionnellement, des nœuds AS et des relations « reçoit peut-être du trafic de » pourront être créés.");
+    k.createCheckText = componentAsToPeersTr("Créer des nœuds pour les amonts possibles et les relier");
     k.colorButtonText = componentAsToPeersTr("Couleur du nœud AS");
-    k.confirmMessage = componentAsToPeersTr("Pairs (peers) trouvés pour ce nœud AS : <b>%1</b>.<br>Souhaitez-vous poursuivre pour ce nœud ?");
-    k.addAttributesText = componentAsToPeersTr("Ajouter les attributs 'peer' au nœud AS");
-    k.createNodesText = componentAsToPeersTr("Créer les nœuds PEER/VOISIN et les relier (bidirectionnel)");
+    k.confirmMessage = componentAsToPeersTr("Amonts possibles (voisins incertains) trouvés pour ce nœud AS : <b>%1</b>.<br>Souhaitez-vous poursuivre pour ce nœud ?");
+    k.addAttributesText = componentAsToPeersTr("Ajouter les attributs 'peer' (amonts possibles) au nœud AS");
+    k.createNodesText = componentAsToPeersTr("Créer les nœuds des amonts possibles et les relier avec le label saisi");
     k.makeOptionsDialog = [](QWidget *parent) -> std::unique_ptr<AsNeighbourDialog> {
         return std::make_unique<ComponentAsToPeersDialog>(parent);
     };

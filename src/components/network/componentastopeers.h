@@ -8,8 +8,10 @@ using AsToPeersOptions = AsNeighbourOptions;
 // The kind of ComponentAsToPeers: its request path, answer keys, writes and texts.
 const AsNeighbourKind &asPeersKind();
 
-// Adds to the selected AS nodes the autonomous systems that each selected AS peers with, related by undirected relations, as reported by the AS lookup service
-// (Service::AsLookup).
+// Adds to the selected AS nodes their possible upstreams: the neighbours that the AS lookup
+// service (Service::AsLookup, RIPEstat) calls "uncertain", seen only as direct peers of its own
+// route collectors. Written under "peer" (the key earlier graphs use), related by directed
+// relations "reçoit peut-être du trafic de".
 class ComponentAsToPeers : public AsNeighbourComponent
 {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "componentcidrtoas.h"
 
 #include "componentcidrtoasdialog.h"
+#include "ripestat.h"
 #include "net/boundedrequest.h"
 #include "components/componentrun.h"
 #include "components/graphindex.h"
@@ -109,7 +110,10 @@ void ComponentCidrToAs::run()
 
         QList<AsInfo> asns;
         QString error;
-        if (!fetchAsns(prefix, options, &asns, &error)) {
+        const bool fetched = fetchAsns(progress, prefix, options, &asns, &error);
+        if (progress.cancelled())
+            return; // Cancel ended the request: this node is left as it was, without a line
+        if (!fetched) {
             progress.log(tr("[ERREUR] %1 — %2").arg(prefix, error));
         } else {
             qDebug().noquote() << "[DEBUG] applyAsAttrsToCidrNode -> nid:" << node.id << "AS count:" << asns.size();
@@ -117,7 +121,8 @@ void ComponentCidrToAs::run()
             if (options.createNodes)
                 createAsNodesAndEdges(graph, node.id, asns, options);
             if (asns.isEmpty()) {
-                progress.log(tr("[OK] %1 → aucun AS trouvé").arg(prefix));
+                // Nothing was written: the node is without result, not enriched.
+                progress.log(tr("[INFO] %1 — aucun AS trouvé").arg(prefix));
             } else {
                 QStringList found;
                 for (const AsInfo &as : std::as_const(asns))
@@ -210,11 +215,11 @@ bool readAsnAnswer(const QByteArray &body, QList<ComponentCidrToAs::AsInfo> *asn
     return true;
 }
 
-bool fetchAsns(const QString &prefix, const CidrToAsOptions &options, QList<ComponentCidrToAs::AsInfo> *asns,
-               QString *error)
+bool fetchAsns(ComponentRun &run, const QString &prefix, const CidrToAsOptions &options,
+               QList<ComponentCidrToAs::AsInfo> *asns, QString *error)
 {
     QByteArray body;
-    if (!boundedGetBody(prefixRequestUrl(options.providerUrl, prefix), options.timeoutMs, &body, error))
+    if (!fetchRipeStat(run, prefixRequestUrl(options.providerUrl, prefix), options.timeoutMs, &body, error))
         return false;
     return readAsnAnswer(body, asns, error);
 }
@@ -252,10 +257,8 @@ void createAsNodesAndEdges(Graph *graph, const QString &nodeId, const QList<Comp
             targetId = n.id;
             created.append(n.id);
         } else {
+            // The label is the analyst's: the AS's name goes into "asn_name" only.
             Node &found = graph->nodes[targetId];
-            // Without a name the found node keeps its own label.
-            if (found.label != wanted && wanted.contains(kSeparator))
-                found.label = wanted;
             addAsAttributes(found, as);
             nodes.add(found);
         }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QUrl>
 
+class ComponentRun;
 class QByteArray;
 struct Node;
 
@@ -36,6 +37,7 @@ public:
 
     // Options dialog, nodes of type "CIDR", progress window "CIDR → AS", then per node: its
     // prefix (else a "[SKIP]" line), request, attributes, nodes when asked, one line, pause.
+    // A prefix that no AS announces is told by an "[INFO]" line (without result).
     void run() override;
 
 private:
@@ -58,20 +60,20 @@ QUrl prefixRequestUrl(const QString &urlTemplate, const QString &prefix);
 // reply's order. False with "Réponse invalide" or "Format du fournisseur inconnu".
 bool readAsnAnswer(const QByteArray &body, QList<ComponentCidrToAs::AsInfo> *asns, QString *error);
 
-// One bounded GET for the prefix and its reading; false with "Réseau: %1", "Réponse trop
-// volumineuse" or a text of readAsnAnswer.
-bool fetchAsns(const QString &prefix, const CidrToAsOptions &options, QList<ComponentCidrToAs::AsInfo> *asns,
-               QString *error);
+// One GET for the prefix (fetchRipeStat: sourceapp, the service's pace) and its reading; false
+// with the text of fetchRipeStat or of readAsnAnswer.
+bool fetchAsns(ComponentRun &run, const QString &prefix, const CidrToAsOptions &options,
+               QList<ComponentCidrToAs::AsInfo> *asns, QString *error);
 
 // Appends "asn", "asn_name" (when known) and "asn_org" (when known) for each AS unless the node
 // has that key (trimmed, any case) with that exact value. Nothing when the node is gone.
 void applyAsAttrsToCidrNode(Graph *graph, const QString &nodeId, const QList<ComponentCidrToAs::AsInfo> &asns);
 
 // For each AS: finds its node (findAsNodeId) or creates it (label "<name> -- AS…" or the AS,
-// colour, the CIDR node's size, "asn", "asn_name", "asn_org"); a found node takes the named
-// label and the missing attributes. Then relates the CIDR node to it unless any relation
-// from the one to the other exists. Nothing when the CIDR node is gone. One pass over the
-// graph per call.
+// colour, the CIDR node's size, "asn", "asn_name", "asn_org"); a found node keeps the label
+// the analyst gave it and takes the missing attributes. Then relates the CIDR node to it
+// unless any relation from the one to the other exists. Nothing when the CIDR node is gone.
+// One pass over the graph per call.
 void createAsNodesAndEdges(Graph *graph, const QString &nodeId, const QList<ComponentCidrToAs::AsInfo> &asns,
                            const CidrToAsOptions &options);
 

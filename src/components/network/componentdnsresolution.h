@@ -28,7 +28,9 @@ public:
     // Options dialog, nodes of type "FQDN", progress window, then per node: its host (else a
     // "[SKIP]" line), a pause, the A (and AAAA) lookups, Cancel read again, writes, one line,
     // a pause. A server text that is not an address is said once in the log before the first
-    // lookup; the lookups then go to the system's resolver.
+    // lookup; the lookups then go to the system's resolver. A host without address gets
+    // "[AUCUNE RÉPONSE] <host> — <cause>" (dnsFailureText), and the run's summary counts the
+    // causes (NXDOMAIN, SERVFAIL, REFUSED, time-out, …).
     void run() override;
 
 private:
@@ -40,13 +42,27 @@ private:
 QString hostFromLabel(const QString &label);
 
 // One lookup of `type` records (A or AAAA) of `host` on `server` (null: the system's
-// resolver), bounded by `timeoutMs`: appends the addresses of the asked kind in answer order;
-// nothing on an error or when no answer came in time.
-void lookupAddresses(const QString &host, QDnsLookup::Type type, const QHostAddress &server, int timeoutMs,
-                     QStringList *addresses);
+// resolver), bounded by `timeoutMs`: appends the addresses of the asked kind in answer order
+// and returns what the lookup came to (DnsCode; DnsCode::TimedOut when no answer came in time).
+int lookupAddresses(const QString &host, QDnsLookup::Type type, const QHostAddress &server, int timeoutMs,
+                    QStringList *addresses);
+
+// The addresses of a host, and why there are none.
+struct DnsResolution
+{
+    QStringList addresses;
+    // DnsCode of the lookup that tells why no address came: the A lookup's failure, else the
+    // AAAA lookup's; NoError when the name exists but has no address of the kinds asked.
+    int code = 0;
+};
 
 // The A lookup, then the AAAA lookup when asked, duplicates removed (first occurrence kept).
-QStringList resolveHostAddresses(const QString &host, const DnsOptions &options, const QHostAddress &server);
+DnsResolution resolveHostAddresses(const QString &host, const DnsOptions &options, const QHostAddress &server);
+
+// Why a host gave no address, in French: "nom inexistant (NXDOMAIN)", "échec du serveur DNS
+// (SERVFAIL)…", "requête refusée par le serveur DNS (REFUSED)…", "pas de réponse du serveur
+// DNS dans le délai (N ms)", …
+QString dnsFailureText(int code, bool ipv6Asked, int timeoutMs);
 
 // Appends an "ip" attribute for each address the node does not hold under a key "ip" (any
 // case, key not trimmed). Nothing when the node is gone.

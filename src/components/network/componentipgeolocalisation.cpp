@@ -2,8 +2,9 @@
 
 #include "componentipgeolocalisationdialog.h"
 #include "componentiptoas.h"
+#include "ipapi.h"
+#include "pacedrequests.h"
 #include "net/boundedrequest.h"
-#include "net/requestfailure.h"
 #include "components/componentrun.h"
 #include "components/graphindex.h"
 #include "model/graph.h"
@@ -74,7 +75,9 @@ void ComponentIpGeolocalisation::run()
             return; // no request, no pause
         }
         progress.progress(position, total, tr("Requête géolocalisation"), ip);
-        const GeoResult r = queryGeo(ip, options);
+        const GeoResult r = queryGeo(progress, ip, options);
+        if (progress.cancelled())
+            return; // Cancel ended the request: this node is left as it was, without a line
         if (!r.ok) {
             progress.log(tr("[ERREUR] %1 — %2").arg(ip, r.error.isEmpty() ? QStringLiteral("échec") : r.error));
         } else {
@@ -85,10 +88,8 @@ void ComponentIpGeolocalisation::run()
                                   r.city.isEmpty() ? QString() : QStringLiteral(", %1").arg(r.city),
                                   r.country.isEmpty() ? QString() : QStringLiteral(" / %1").arg(r.country)));
         }
-        // The service's own pace: a fixed delay, no jitter.
+        // The pace is kept before the next request (queryGeo), not after this one.
         pumpRunEvents();
-        if (options.delayMs > 0)
-            progress.pause(options.delayMs, 0);
     });
 }
 
@@ -103,10 +104,8 @@ ComponentIpGeolocalisation::GeoResult readGeoAnswer(const QByteArray &body)
     const QJsonObject root = doc.object();
     const QString status = root.value(QLatin1String("status")).toString();
     if (!status.isEmpty() && status.compare(QLatin1String("success"), Qt::CaseInsensitive) != 0) {
-        r.error = ComponentIpGeolocalisation::tr("Le service n'a pas localisé cette adresse");
-        const QString message = serviceMessage(body);
-        if (!message.isEmpty())
-            r.error += QStringLiteral(" — ") + message;
+        r.error = ipApiFailureText(root.value(QLatin1String("message")).toString(),
+                                   ComponentIpGeolocalisation::tr("Le service n'a pas localisé cette adresse"));
         return r;
     }
     const QJsonValue lat = root.value(QLatin1String("lat"));
@@ -130,18 +129,18 @@ ComponentIpGeolocalisation::GeoResult readGeoAnswer(const QByteArray &body)
     return r;
 }
 
-ComponentIpGeolocalisation::GeoResult queryGeo(const QString &ip, const IpGeolocalisationOptions &options)
+ComponentIpGeolocalisation::GeoResult queryGeo(ComponentRun &run, const QString &ip,
+                                               const IpGeolocalisationOptions &options)
 {
     ComponentIpGeolocalisation::GeoResult r;
     // `ip` passed ipFromLabel. The bounded GET follows redirects but never from https to http.
-    BoundedRequest request;
-    request.url = fillUrlTemplate(options.providerUrl, ip, UrlValue::Validated);
-    request.timeoutMs = options.timeoutMs;
-    const BoundedReply reply = sendBoundedRequest(request);
-    r.error = requestFailureText(request, reply);
-    if (!r.error.isEmpty())
+    const QUrl url = fillUrlTemplate(options.providerUrl, ip, UrlValue::Validated);
+    RequestPacer &pacer = servicePacer(url);
+    pacer.setMinIntervalMs(options.delayMs);
+    QByteArray body;
+    if (!pacedGetBody(run, pacer, url, options.timeoutMs, &body, &r.error))
         return r;
-    return readGeoAnswer(reply.body);
+    return readGeoAnswer(body);
 }
 
 void writeGeo(Graph *graph, const QString &nodeId, const ComponentIpGeolocalisation::GeoResult &result,

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class ComponentRun;
 class QByteArray;
 
 // Options of one run of ComponentIpGeolocalisation.
@@ -11,7 +12,9 @@ struct IpGeolocalisationOptions
 {
     QString providerUrl; // its "%1" takes the address
     int timeoutMs = 4000;
-    int delayMs = 150; // fixed pause after each request; 0: none
+    // Least time from one request's start to the next one's; by default the spacing of the
+    // service's free limit (45 a minute); 0: none. The waits the service asks for come on top.
+    int delayMs = 1334;
     bool createAttributes = true; // "pays", "ville", "org", "asn"
     bool overwrite = false;       // replace coordinates the node already has
 };
@@ -42,23 +45,26 @@ public:
     ~ComponentIpGeolocalisation() override;
 
     // Options dialog, nodes of type "IP", progress window, then per node: its address (else a
-    // "[SKIP]" line and no pause), request, writes, one line, then the options' fixed delay.
+    // "[SKIP]" line and no pause), request, writes, one line. Each request waits for the
+    // service's pace (servicePacer): the options' delay since the previous request, and the
+    // waits its "X-Rl" / "X-Ttl" headers and its 429 answers ask for.
     void run() override;
 
 private:
     bool askOptions(IpGeolocalisationOptions &options);
 };
 
-// Reads one answer. Not ok with "réponse non-JSON", the service's "message" ("provider fail"
-// when it is not a string; an empty one stays empty) for a "status" neither empty nor exactly
-// "success", "lat/lon absents", or "lat/lon invalides" (not JSON numbers, or outside ±90 /
-// ±180): coordinates are never made up. "asn" is the first whole word "AS<digits>" of "as".
+// Reads one answer. Not ok with "réponse non-JSON", the text of ipApiFailureText for a
+// "status" other than "success" (case ignored), "lat/lon absents", or "lat/lon invalides" (not
+// JSON numbers, or outside ±90 / ±180): coordinates are never made up. "asn" is the first
+// whole word "AS<digits>" of "as".
 ComponentIpGeolocalisation::GeoResult readGeoAnswer(const QByteArray &body);
 
-// One bounded GET of the template with the address (redirects followed unless they lower
-// security), and its reading; not ok with "timeout", "Réponse trop volumineuse", "HTTP error:
-// %1" (Qt's error code) or a text of readGeoAnswer.
-ComponentIpGeolocalisation::GeoResult queryGeo(const QString &ip, const IpGeolocalisationOptions &options);
+// One GET of the template with the address at the service's pace (pacedGetBody; redirects
+// followed unless they lower security), and its reading; not ok with the text of
+// requestFailureText or of readGeoAnswer.
+ComponentIpGeolocalisation::GeoResult queryGeo(ComponentRun &run, const QString &ip,
+                                               const IpGeolocalisationOptions &options);
 
 // Writes an ok result into the node: both coordinates when `overwrite` or when the node lacks
 // either; then, with `createAttributes`, "pays", "ville", "org", "asn" unless empty or held

@@ -1,6 +1,7 @@
 #include "componentipgeolocalisationdialog.h"
 
 #include "components/serviceurls.h"
+#include "pacedrequests.h"
 
 #include <QCheckBox>
 #include <QSpinBox>
@@ -28,7 +29,9 @@ ComponentIpGeolocalisationDialog::ComponentIpGeolocalisationDialog(QWidget *pare
                    serviceUrl(Service::IpInfo,
                               QStringLiteral("/json/%1?fields=status,message,lat,lon,country,city,org,as,query")));
     addTimeoutRow(200, 30000, 4000);
-    delaySpin_ = addSpinRow(tr("Délai entre requêtes (ms)"), QStringLiteral("delaySpin"), 0, 5000, 50, 150);
+    // The free service allows 45 requests a minute; lower it only for a service that allows more.
+    delaySpin_ = addSpinRow(tr("Délai entre requêtes (ms)"), QStringLiteral("delaySpin"), 0, 5000, 50,
+                            ipApiIntervalMs());
     attributesCheck_ =
         addCheckRow(tr("Créer des attributs (pays, ville, ASN, org)"), QStringLiteral("attributesCheck"), true);
     overwriteCheck_ = addCheckRow(tr("Écraser lat/lon existants"), QStringLiteral("overwriteCheck"), false);

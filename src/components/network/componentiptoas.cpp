@@ -1,6 +1,8 @@
 #include "componentiptoas.h"
 
 #include "componentiptoasdialog.h"
+#include "ipapi.h"
+#include "pacedrequests.h"
 #include "net/boundedrequest.h"
 #include "components/componentrun.h"
 #include "components/graphindex.h"
@@ -49,7 +51,10 @@ void ComponentIpToAs::run()
         progress.progress(position, total, tr("Interrogation AS"), ip);
         IpAsInfo info;
         QString error;
-        if (!fetchAsInfo(ip, options, &info, &error)) {
+        const bool fetched = fetchAsInfo(progress, ip, options, &info, &error);
+        if (progress.cancelled())
+            return; // Cancel ended the request: this node is left as it was, without a line
+        if (!fetched) {
             progress.log(tr("[ERREUR] %1 — %2").arg(ip, error));
         } else {
             applyAsAttributes(graph, node.id, info);
@@ -84,8 +89,8 @@ bool readIpAsAnswer(const QByteArray &body, IpAsInfo *info, QString *error)
     }
     const QJsonObject root = doc.object();
     if (root.value(QLatin1String("status")).toString().compare(QLatin1String("success"), Qt::CaseInsensitive) != 0) {
-        const QString message = root.value(QLatin1String("message")).toString();
-        *error = message.isEmpty() ? ComponentIpToAs::tr("Échec du fournisseur") : message;
+        *error = ipApiFailureText(root.value(QLatin1String("message")).toString(),
+                                  ComponentIpToAs::tr("Échec du fournisseur"));
         return false;
     }
     const QString as = root.value(QLatin1String("as")).toString();
@@ -110,12 +115,15 @@ bool readIpAsAnswer(const QByteArray &body, IpAsInfo *info, QString *error)
     return true;
 }
 
-bool fetchAsInfo(const QString &ip, const IpToAsOptions &options, IpAsInfo *info, QString *error)
+bool fetchAsInfo(ComponentRun &run, const QString &ip, const IpToAsOptions &options, IpAsInfo *info,
+                 QString *error)
 {
     // `ip` passed ipFromLabel: an address without zone id cannot change host, path or query.
+    const QUrl url = fillUrlTemplate(options.providerUrl, ip, UrlValue::Validated);
+    RequestPacer &pacer = servicePacer(url);
+    pacer.setMinIntervalMs(ipApiIntervalMs());
     QByteArray body;
-    if (!boundedGetBody(fillUrlTemplate(options.providerUrl, ip, UrlValue::Validated), options.timeoutMs, &body,
-                        error))
+    if (!pacedGetBody(run, pacer, url, options.timeoutMs, &body, error))
         return false;
     return readIpAsAnswer(body, info, error);
 }

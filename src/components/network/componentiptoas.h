@@ -3,6 +3,7 @@
 #include "components/componentoptionsdialog.h"
 #include "components/enrichmentcomponent.h"
 
+class ComponentRun;
 class QByteArray;
 
 // Options of one run of ComponentIpToAs: the provider URL's "%1" takes the address; the node
@@ -29,7 +30,9 @@ public:
     ~ComponentIpToAs() override;
 
     // Options dialog, nodes of type "IP", progress window, then per node: its address (else a
-    // "[SKIP]" line), request, attributes, the AS node when asked, one line, paced pause.
+    // "[SKIP]" line), request, attributes, the AS node when asked, one line, paced pause. The
+    // requests keep the service's pace (servicePacer): 45 a minute, and the waits its "X-Rl" /
+    // "X-Ttl" headers and its 429 answers ask for.
     void run() override;
 
 private:
@@ -41,14 +44,14 @@ private:
 // URL), else empty.
 QString ipFromLabel(const QString &label);
 
-// Reads one answer: false with "Réponse invalide" (not a JSON object), the service's
-// "message" or "Échec du fournisseur" ("status" other than "success", case ignored), or "Numéro
-// d'AS introuvable".
+// Reads one answer: false with "Réponse invalide" (not a JSON object), the text of
+// ipApiFailureText for a "status" other than "success" (case ignored; "Échec du fournisseur"
+// when the message is none of the documented ones), or "Numéro d'AS introuvable".
 bool readIpAsAnswer(const QByteArray &body, IpAsInfo *info, QString *error);
 
-// One bounded GET for the address and its reading; false with "Réseau: %1", "Réponse trop
-// volumineuse" or a text of readIpAsAnswer.
-bool fetchAsInfo(const QString &ip, const IpToAsOptions &options, IpAsInfo *info, QString *error);
+// One GET for the address at the service's pace (pacedGetBody) and its reading; false with the
+// text of requestFailureText or of readIpAsAnswer.
+bool fetchAsInfo(ComponentRun &run, const QString &ip, const IpToAsOptions &options, IpAsInfo *info, QString *error);
 
 // Appends "asn", "asn_name" and "asn_org" unless empty or already held under that key
 // (lower-cased) with that exact value. Nothing when the node is gone.

@@ -5,17 +5,12 @@
 #include "components/network/osmpreview.h"
 #include "components/network/osmtiles.h"
 #include "ui/dialogseam.h"
+#include "ui/messagebox.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QGraphicsScene>
 #include <QGraphicsView>
-
-namespace {
-
-// The tile service asks every application to name itself and a contact.
-const char kDefaultUserAgent[] = "KalvioOSM/1.0 (contact: kalvio@example.org)";
-
-} // namespace
 
 ComponentOpenStreetMap::ComponentOpenStreetMap(QGraphicsScene *scene, Graph *graph, QObject *parent)
     : QObject(parent)
@@ -24,9 +19,17 @@ ComponentOpenStreetMap::ComponentOpenStreetMap(QGraphicsScene *scene, Graph *gra
 {
 }
 
-QString ComponentOpenStreetMap::defaultUserAgent()
+QString ComponentOpenStreetMap::missingTilesNotice(int missing, int total, const QString &firstFailure)
 {
-    return QString::fromLatin1(kDefaultUserAgent);
+    if (missing <= 0)
+        return QString();
+    QString text = missing >= total
+                       ? tr("Aucune tuile de la carte n'a pu être chargée : vérifiez la connexion réseau, "
+                            "l'adresse du serveur de tuiles et votre contact.")
+                       : tr("%1 tuile(s) sur %2 n'ont pu être chargées (cases noires).").arg(missing).arg(total);
+    if (!firstFailure.isEmpty())
+        text += QStringLiteral(" — ") + firstFailure;
+    return text;
 }
 
 bool ComponentOpenStreetMap::run()
@@ -38,16 +41,30 @@ bool ComponentOpenStreetMap::run()
     ComponentOpenStreetMapDialog options;
     if (DialogSeam::exec(&options) != QDialog::Accepted)
         return false;
-    QString userAgent = options.userAgent();
-    if (userAgent.isEmpty())
-        userAgent = defaultUserAgent();
-    const int zoom = options.zoom();
-    const QRect block =
-        tileBlockAround(options.longitude(), options.latitude(), zoom, options.tilesWide(), options.tilesHigh());
 
     QWidget *parentWindow = nullptr;
     if (scene_ && !scene_->views().isEmpty())
         parentWindow = scene_->views().constFirst()->window();
+
+    // The tile service's usage policy: every application names a contact that reaches someone.
+    const QString contactProblem = mapContactProblem(options.contact());
+    const QString serverProblem = tileUrlTemplateProblem(options.tileUrlTemplate());
+    if (!contactProblem.isEmpty() || !serverProblem.isEmpty()) {
+        const QString text =
+            !serverProblem.isEmpty()
+                ? tr("La carte ne peut pas être chargée : %1.").arg(serverProblem)
+                : tr("La carte ne peut pas être chargée : le serveur de tuiles OpenStreetMap demande à chaque "
+                     "application un contact joignable, envoyé avec chaque requête. Saisissez votre adresse e-mail "
+                     "ou une page web dans le champ « Contact » (ou « map_contact » dans kalvio_config.json).\n\n"
+                     "Détail : %1.")
+                      .arg(contactProblem);
+        showMessageBox(parentWindow, QMessageBox::Warning, tr("OpenStreetMap"), text, Qt::PlainText);
+        return false;
+    }
+
+    const int zoom = options.zoom();
+    const QRect block =
+        tileBlockAround(options.longitude(), options.latitude(), zoom, options.tilesWide(), options.tilesHigh());
 
     ComponentUtils::ComponentProgressDialog progress(tr("Chargement OpenStreetMap…"), false, true, parentWindow);
     progress.setObjectName(QStringLiteral("componentProgress"));
@@ -58,9 +75,14 @@ bool ComponentOpenStreetMap::run()
 
     MosaicControl control;
     control.cancelled = [&progress] { return progress.cancelled; };
+    control.armWait = [&progress](QEventLoop &loop) {
+        QObject::connect(&progress, &ComponentUtils::ComponentProgressDialog::cancelRequested, &loop,
+                         &QEventLoop::quit);
+    };
+    control.urlTemplate = options.tileUrlTemplate();
     QPointF origin;
     const QImage mosaic = buildTileMosaic(
-        zoom, block, kTileSize, &origin, userAgent,
+        zoom, block, kTileSize, &origin, QString::fromUtf8(tileUserAgent(options.contact())),
         [&progress, zoom](int done, int total, int x, int y) {
             progress.setProgress(done, total, tr("Téléchargement des tuiles"),
                                  tr("z=%1, x=%2, y=%3").arg(zoom).arg(x).arg(y));
@@ -79,6 +101,7 @@ bool ComponentOpenStreetMap::run()
     content.placeNodes = options.placeNodes();
     content.ignoreAnchored = options.ignoreAnchored();
     content.graph = graph_;
+    content.notice = missingTilesNotice(control.failedTiles, block.width() * block.height(), control.firstFailure);
     progress.accept();
     preview_ = openOsmPreview(content, parentWindow);
     return true;

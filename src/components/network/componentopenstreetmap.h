@@ -8,9 +8,11 @@ class QDialog;
 class QGraphicsScene;
 struct Graph;
 
-// The map component: asks for a centre, a zoom, a block of tiles and image filters, downloads
-// the tiles one at a time (Cancel stops before the next tile), filters the mosaic and opens
-// the preview of the graph's geolocated nodes on it. Reads the graph, never writes it.
+// The map component: asks for a centre, a zoom, a block of tiles, image filters, the tile server
+// and the analyst's contact, downloads the tiles one at a time (the disk cache first; Cancel
+// stops before the next tile and ends a wait), filters the mosaic and opens the preview of the
+// graph's geolocated nodes on it. Without a usable contact or server it says why and asks
+// nothing. Reads the graph, never writes it.
 class ComponentOpenStreetMap : public QObject
 {
     Q_OBJECT
@@ -20,7 +22,8 @@ public:
     ComponentOpenStreetMap(QGraphicsScene *scene, Graph *graph, QObject *parent = nullptr);
 
     // Options, download, preview. True when a preview window opened (not for a null graph,
-    // cancelled options, a cancelled download or a mosaic that could not be made).
+    // cancelled options, a missing contact, a cancelled download or a mosaic that could not be
+    // made).
     bool run();
 
     // Tiles of the last run whose cell stayed transparent.
@@ -28,8 +31,9 @@ public:
     // The preview window of the last run while it is open.
     QDialog *preview() const { return preview_; }
 
-    // The User-Agent of the tile requests when the options leave it blank.
-    static QString defaultUserAgent();
+    // What the preview says of the tiles that could not be had ("Aucune tuile…", "N tuile(s)
+    // sur M…"), with the cause of the first; empty when every tile came.
+    static QString missingTilesNotice(int missing, int total, const QString &firstFailure);
 
 private:
     QGraphicsScene *scene_;

@@ -1,5 +1,7 @@
 #include "componentopenstreetmapdialog.h"
 
+#include "osmtiles.h"
+#include "model/configfile.h"
 #include "ui/dialogseam.h"
 
 #include <QCheckBox>
@@ -91,13 +93,20 @@ ComponentOpenStreetMapDialog::ComponentOpenStreetMapDialog(QWidget *parent)
     ignoreAnchoredCheck_->setChecked(true);
     form->addRow(tr("Ignorer ancrés :"), ignoreAnchoredCheck_);
 
-    userAgentEdit_ = new QLineEdit(this);
-    userAgentEdit_->setObjectName(QStringLiteral("userAgentEdit"));
-    userAgentEdit_->setPlaceholderText(tr("User-Agent HTTP (optionnel, recommandé)"));
+    tileServerEdit_ = new QLineEdit(defaultTileUrlTemplate(), this);
+    tileServerEdit_->setObjectName(QStringLiteral("tileServerEdit"));
+    tileServerEdit_->setPlaceholderText(tr("URL des tuiles, avec {z}, {x} et {y}"));
+    form->addRow(tr("Serveur de tuiles :"), tileServerEdit_);
+
+    contactEdit_ = new QLineEdit(ConfigFile::mapContact(), this);
+    contactEdit_->setObjectName(QStringLiteral("contactEdit"));
+    contactEdit_->setPlaceholderText(tr("Votre e-mail ou page web (exigé par le serveur de tuiles)"));
+    contactEdit_->setToolTip(tr("La politique d'usage des tuiles OpenStreetMap demande à chaque application un "
+                                "contact joignable : il est envoyé avec chaque requête de tuile."));
     // Wide enough to read the whole hint.
-    userAgentEdit_->setMinimumWidth(userAgentEdit_->fontMetrics().horizontalAdvance(userAgentEdit_->placeholderText())
-                                    + 24);
-    form->addRow(tr("User-Agent :"), userAgentEdit_);
+    contactEdit_->setMinimumWidth(contactEdit_->fontMetrics().horizontalAdvance(contactEdit_->placeholderText())
+                                  + 24);
+    form->addRow(tr("Contact :"), contactEdit_);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->setObjectName(QStringLiteral("buttonBox"));
@@ -151,9 +160,14 @@ bool ComponentOpenStreetMapDialog::ignoreAnchored() const
     return ignoreAnchoredCheck_->isChecked();
 }
 
-QString ComponentOpenStreetMapDialog::userAgent() const
+QString ComponentOpenStreetMapDialog::tileUrlTemplate() const
 {
-    return userAgentEdit_->text().trimmed();
+    return tileServerEdit_->text().trimmed();
+}
+
+QString ComponentOpenStreetMapDialog::contact() const
+{
+    return contactEdit_->text().trimmed();
 }
 
 void ComponentOpenStreetMapDialog::chooseTint()

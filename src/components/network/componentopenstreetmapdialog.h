@@ -12,7 +12,9 @@ class QPushButton;
 class QSpinBox;
 
 // The options of one map: centre, zoom, block size in tiles, image filters, which nodes to
-// place and the User-Agent of the tile requests. Every run starts from the defaults.
+// place, the tile server and the analyst's contact that its usage policy asks for. Every run
+// starts from the defaults; the server and the contact start from the configuration
+// ("map_tile_url", "map_contact").
 class ComponentOpenStreetMapDialog : public QDialog
 {
     Q_OBJECT
@@ -31,8 +33,10 @@ public:
     double tintOpacity() const;
     bool placeNodes() const;
     bool ignoreAnchored() const;
-    // The field trimmed; empty when left blank.
-    QString userAgent() const;
+    // The tile server's URL template ("{z}", "{x}", "{y}"), trimmed.
+    QString tileUrlTemplate() const;
+    // The analyst's e-mail address or web page, trimmed; empty when left blank.
+    QString contact() const;
 
 public slots:
     // The colour dialog on the current tint: a colour becomes the tint, Cancel removes it.
@@ -51,5 +55,6 @@ private:
     QDoubleSpinBox *opacitySpin_ = nullptr;
     QCheckBox *placeNodesCheck_ = nullptr;
     QCheckBox *ignoreAnchoredCheck_ = nullptr;
-    QLineEdit *userAgentEdit_ = nullptr;
+    QLineEdit *tileServerEdit_ = nullptr;
+    QLineEdit *contactEdit_ = nullptr;
 };

@@ -26,19 +26,37 @@ public:
     {
         connect(&lookup_, &QDnsLookup::finished, this, [this] {
             QList<QHostAddress> addresses;
-            const bool ok = lookup_.error() == QDnsLookup::NoError;
-            if (ok) {
+            const int code = codeOf(lookup_.error());
+            if (code == DnsCode::NoError) {
                 const QList<QDnsHostAddressRecord> records = lookup_.hostAddressRecords();
                 for (const QDnsHostAddressRecord &record : records)
                     addresses.append(record.value());
             }
-            emit finished(ok, addresses);
+            emit finished(code, addresses);
         });
     }
 
     void start() override { lookup_.lookup(); }
 
 private:
+    static int codeOf(QDnsLookup::Error error)
+    {
+        switch (error) {
+        case QDnsLookup::NoError:
+            return DnsCode::NoError;
+        case QDnsLookup::NotFoundError:
+            return DnsCode::NameError;
+        case QDnsLookup::ServerFailureError:
+            return DnsCode::ServerFailure;
+        case QDnsLookup::ServerRefusedError:
+            return DnsCode::Refused;
+        case QDnsLookup::InvalidRequestError:
+            return DnsCode::InvalidName;
+        default:
+            return DnsCode::NotSent;
+        }
+    }
+
     QDnsLookup lookup_;
 };
 
@@ -55,12 +73,16 @@ public:
     void start() override
     {
         const QByteArray question = buildQuestion(id_, host_, type_);
+        if (question.isEmpty()) {
+            done_ = true;
+            emit finished(DnsCode::InvalidName, {});
+            return;
+        }
         const QHostAddress any = server_.protocol() == QAbstractSocket::IPv6Protocol ? QHostAddress::AnyIPv6
                                                                                       : QHostAddress::AnyIPv4;
-        if (question.isEmpty() || !socket_.bind(any, 0)
-            || socket_.writeDatagram(question, server_, serverPortSetting()) != question.size()) {
+        if (!socket_.bind(any, 0) || socket_.writeDatagram(question, server_, serverPortSetting()) != question.size()) {
             done_ = true;
-            emit finished(false, {});
+            emit finished(DnsCode::NotSent, {});
         }
     }
 
@@ -72,13 +94,13 @@ private:
             // Only the server asked, from the port asked, may answer.
             if (datagram.senderPort() != serverPortSetting() || !sameAddress(datagram.senderAddress()))
                 continue;
-            bool ok = false;
+            int code = DnsCode::NoError;
             QList<QHostAddress> addresses;
-            if (!readAnswer(datagram.data(), id_, type_, &ok, &addresses))
+            if (!readAnswer(datagram.data(), id_, type_, &code, &addresses))
                 continue;
             done_ = true;
             socket_.close();
-            emit finished(ok, addresses);
+            emit finished(code, addresses);
         }
     }
 
@@ -195,7 +217,7 @@ QByteArray DnsQuery::buildQuestion(quint16 id, const QString &host, QDnsLookup::
     return packet;
 }
 
-bool DnsQuery::readAnswer(const QByteArray &datagram, quint16 id, QDnsLookup::Type type, bool *ok,
+bool DnsQuery::readAnswer(const QByteArray &datagram, quint16 id, QDnsLookup::Type type, int *code,
                           QList<QHostAddress> *addresses)
 {
     if (datagram.size() < kHeaderBytes || read16(datagram, 0) != id)
@@ -205,9 +227,9 @@ bool DnsQuery::readAnswer(const QByteArray &datagram, quint16 id, QDnsLookup::Ty
         return false; // a query, not an answer
     const int questions = read16(datagram, 4);
     const int answers = read16(datagram, 6);
-    *ok = (flags & 0x000F) == 0;
+    *code = flags & 0x000F;
     addresses->clear();
-    if (!*ok)
+    if (*code != DnsCode::NoError)
         return true;
     qsizetype at = kHeaderBytes;
     for (int i = 0; i < questions; ++i) {

@@ -8,6 +8,21 @@
 #include <functional>
 #include <memory>
 
+// What one lookup came to: the response code of the name server (RFC 1035; the ones a run
+// tells apart are named), or a failure of Kalvio's side, below 0.
+namespace DnsCode {
+constexpr int NoError = 0;
+constexpr int ServerFailure = 2; // SERVFAIL
+constexpr int NameError = 3;     // NXDOMAIN: the name does not exist
+constexpr int Refused = 5;       // REFUSED
+// The name cannot be asked (empty, a label over 63 bytes, over 253 bytes in all).
+constexpr int InvalidName = -1;
+// The question could not leave (no socket), or the system's resolver failed.
+constexpr int NotSent = -2;
+// No answer within the time-out (told by the waiting side, never by a query).
+constexpr int TimedOut = -3;
+} // namespace DnsCode
+
 // One DNS lookup of the DNS resolution component, behind a seam so tests can answer it late,
 // never, or at once: built unstarted, started once, and `finished` follows once (or never).
 // Destroying the query abandons it: no answer is delivered afterwards, and nothing of it
@@ -43,14 +58,15 @@ public:
     // cannot be asked (empty, a label longer than 63 bytes, over 253 bytes in all).
     static QByteArray buildQuestion(quint16 id, const QString &host, QDnsLookup::Type type);
     // Reads an answer to the question `id` of `type`: false for another id, a truncated or
-    // malformed datagram, or a query; otherwise true with `ok` false for an error code
-    // (NXDOMAIN, SERVFAIL, ...) and the addresses of the records of `type`, in answer order.
-    static bool readAnswer(const QByteArray &datagram, quint16 id, QDnsLookup::Type type, bool *ok,
+    // malformed datagram, or a query; otherwise true with the answer's response code in `code`
+    // (DnsCode) and, for NOERROR, the addresses of the records of `type`, in answer order.
+    static bool readAnswer(const QByteArray &datagram, quint16 id, QDnsLookup::Type type, int *code,
                            QList<QHostAddress> *addresses);
 
 signals:
-    // `ok` false: an error of any kind, and no address. The addresses come in answer order.
-    void finished(bool ok, const QList<QHostAddress> &addresses);
+    // `code`: the server's response code, or a failure of this side (DnsCode); addresses only
+    // with NOERROR, in answer order.
+    void finished(int code, const QList<QHostAddress> &addresses);
 
 protected:
     DnsQuery() = default;

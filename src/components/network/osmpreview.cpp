@@ -18,6 +18,7 @@
 #include <QGraphicsSimpleTextItem>
 #include <QGuiApplication>
 #include <QHash>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -176,6 +177,11 @@ int fillOsmPreviewScene(QGraphicsScene *scene, const OsmPreviewContent &content)
     return int(positions.size());
 }
 
+QString osmAttributionText()
+{
+    return QCoreApplication::translate("OsmPreview", "© les contributeurs d’OpenStreetMap");
+}
+
 QDialog *openOsmPreview(const OsmPreviewContent &content, QWidget *parent)
 {
     auto *window = new QDialog(parent);
@@ -184,6 +190,15 @@ QDialog *openOsmPreview(const OsmPreviewContent &content, QWidget *parent)
     window->setWindowTitle(QCoreApplication::translate("OsmPreview", "OpenStreetMap — aperçu"));
     window->setWindowFlag(Qt::Tool, true);
     auto *layout = new QVBoxLayout(window);
+
+    if (!content.notice.isEmpty()) {
+        auto *notice = new QLabel(content.notice, window);
+        notice->setObjectName(QStringLiteral("tileNotice"));
+        notice->setTextFormat(Qt::PlainText);
+        notice->setWordWrap(true);
+        notice->setStyleSheet(QStringLiteral("QLabel { background: #7a1f1f; color: white; padding: 6px; }"));
+        layout->addWidget(notice);
+    }
 
     auto *view = new ZoomPanView(window);
     view->setObjectName(QStringLiteral("osmView"));
@@ -197,6 +212,11 @@ QDialog *openOsmPreview(const OsmPreviewContent &content, QWidget *parent)
     // Shows through the transparent cells of failed tiles.
     view->setBackgroundBrush(QColor(12, 12, 12));
     layout->addWidget(view);
+    // The licence of the tiles (ODbL) asks for the attribution wherever they are shown.
+    // Dark on the light box, whatever the theme's link colour.
+    view->setCornerText(
+        QStringLiteral("<a href=\"https://www.openstreetmap.org/copyright\" style=\"color: #0b3d91;\">%1</a>")
+            .arg(osmAttributionText().toHtmlEscaped()));
 
     fillOsmPreviewScene(scene, content);
 

@@ -33,13 +33,19 @@ struct OsmPreviewContent
     bool placeNodes = true;
     bool ignoreAnchored = true;
     const Graph *graph = nullptr;
+    // Said above the map when not empty: the tiles that could not be had.
+    QString notice;
 };
+
+// The attribution the tile service's licence asks for wherever its tiles are shown.
+QString osmAttributionText();
 
 // Fills `scene` (rect = the image) with the map, the markers and the relations. Returns the
 // number of markers placed.
 int fillOsmPreviewScene(QGraphicsScene *scene, const OsmPreviewContent &content);
 
-// The window "OpenStreetMap — aperçu" over a scene filled as above: non-modal tool window,
+// The window "OpenStreetMap — aperçu" over a scene filled as above, the content's notice above
+// the map ("tileNotice") and the attribution in the map's corner: non-modal tool window,
 // deleted when closed, shown at 900 × 700 before this returns.
 QDialog *openOsmPreview(const OsmPreviewContent &content, QWidget *parent);
 

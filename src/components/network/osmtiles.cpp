@@ -1,12 +1,21 @@
 #include "osmtiles.h"
 
-#include "net/boundedrequest.h"
+#include "osmtilecache.h"
+#include "pacedrequests.h"
 #include "components/serviceurls.h"
+#include "model/configfile.h"
 #include "model/pacing.h"
+#include "net/boundedrequest.h"
+#include "net/requestfailure.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QHash>
 #include <QPainter>
+#include <QRegularExpression>
+#include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -46,22 +55,203 @@ QPoint latLonToTile(double lon, double lat, int zoom)
 QRect tileBlockAround(double lon, double lat, int zoom, int wide, int high)
 {
     const QPoint centre = latLonToTile(lon, lat, zoom);
+    const int worldRows = 1 << zoom;
+    const int rows = std::min(high, worldRows);
     const int x0 = centre.x() - wide / 2;
-    const int y0 = centre.y() - high / 2;
-    return QRect(QPoint(x0, y0), QPoint(x0 + wide - 1, y0 + high - 1));
+    // No tile exists above row 0 or below the last row: the block moves to fit.
+    const int y0 = std::clamp(centre.y() - high / 2, 0, worldRows - rows);
+    return QRect(QPoint(x0, y0), QPoint(x0 + wide - 1, y0 + rows - 1));
 }
 
-QImage fetchTile(int zoom, int x, int y, const QString &userAgent, int timeoutMs)
+int wrapTileX(int x, int zoom)
 {
-    BoundedRequest request;
-    request.url = QUrl(serviceUrl(Service::MapTiles, QStringLiteral("/%1/%2/%3.png").arg(zoom).arg(x).arg(y)));
-    request.headers = {{QByteArrayLiteral("User-Agent"), userAgent.toUtf8()}};
-    request.timeoutMs = timeoutMs;
-    const BoundedReply reply = sendBoundedRequest(request);
-    if (!reply.ok())
-        return QImage();
-    return QImage::fromData(reply.body, "PNG");
+    const int columns = 1 << zoom;
+    return ((x % columns) + columns) % columns;
 }
+
+QString defaultTileUrlTemplate()
+{
+    const QString configured = ConfigFile::mapTileUrl();
+    if (!configured.isEmpty())
+        return configured;
+    return serviceUrl(Service::MapTiles, QStringLiteral("/{z}/{x}/{y}.png"));
+}
+
+QString tileUrlTemplateProblem(const QString &urlTemplate)
+{
+    const QUrl url(tileUrl(urlTemplate, 0, 0, 0));
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
+        return QCoreApplication::translate("OsmTiles", "l'adresse du serveur de tuiles doit commencer par https:// "
+                                                       "(ou http://)");
+    for (const char *part : {"{z}", "{x}", "{y}"}) {
+        if (!urlTemplate.contains(QLatin1String(part)))
+            return QCoreApplication::translate("OsmTiles", "l'adresse du serveur de tuiles doit contenir {z}, {x} "
+                                                           "et {y}");
+    }
+    return QString();
+}
+
+QUrl tileUrl(const QString &urlTemplate, int zoom, int x, int y)
+{
+    QString text = urlTemplate.trimmed();
+    text.replace(QLatin1String("{z}"), QString::number(zoom));
+    text.replace(QLatin1String("{x}"), QString::number(x));
+    text.replace(QLatin1String("{y}"), QString::number(y));
+    return QUrl(text, QUrl::TolerantMode);
+}
+
+QByteArray tileUserAgent(const QString &contact)
+{
+    return kalvioUserAgent() + " (contact: " + contact.simplified().toUtf8() + ')';
+}
+
+QString mapContactProblem(const QString &contact)
+{
+    const QString text = contact.trimmed();
+    if (text.isEmpty())
+        return QCoreApplication::translate("OsmTiles", "aucun contact n'est donné");
+    static const QRegularExpression email(QStringLiteral("^[^@\\s()]+@([^@\\s()]+\\.[^@\\s().]+)$"));
+    QString host;
+    const QRegularExpressionMatch m = email.match(text);
+    if (m.hasMatch()) {
+        host = m.captured(1);
+    } else {
+        const QUrl page(text, QUrl::StrictMode);
+        const QString scheme = page.scheme().toLower();
+        if (page.isValid() && (scheme == QLatin1String("https") || scheme == QLatin1String("http")))
+            host = page.host();
+    }
+    host = host.toLower();
+    if (host.isEmpty() || !host.contains(QLatin1Char('.')))
+        return QCoreApplication::translate("OsmTiles", "le contact doit être une adresse e-mail ou une page web "
+                                                       "(https://…)");
+    // Kept for examples and tests (RFC 2606): they reach nobody.
+    static const QRegularExpression reserved(
+        QStringLiteral("(^|\\.)(example\\.(com|net|org)|[^.]+\\.(example|test|invalid|localhost))$"));
+    if (reserved.match(host).hasMatch())
+        return QCoreApplication::translate("OsmTiles", "%1 est un domaine d'exemple qui ne joint personne").arg(host);
+    return QString();
+}
+
+namespace {
+
+// One tile to draw, from the cache or the server, and what became of it.
+class TileFetcher
+{
+public:
+    TileFetcher(int zoom, const QString &userAgent, MosaicControl *control)
+        : zoom_(zoom)
+        , userAgent_(userAgent.toUtf8())
+        , control_(control)
+        , template_(control && !control->urlTemplate.isEmpty() ? control->urlTemplate : defaultTileUrlTemplate())
+        , cache_(template_, control ? control->cacheFolder : QString(), control ? control->now : nullptr)
+        , pacer_(servicePacer(tileUrl(template_, 0, 0, 0)))
+    {
+    }
+
+    // The tile at column `x` (already wrapped) and row `y`; null when it could not be had or
+    // the run was cancelled meanwhile.
+    QImage tile(int x, int y)
+    {
+        const QPoint key(x, y);
+        if (drawn_.contains(key))
+            return drawn_.value(key); // the same tile again, east or west of the world
+        const TileCache::Entry cached = cache_.find(zoom_, x, y);
+        if (cache_.isFresh(cached)) {
+            const QImage image = QImage::fromData(cached.png, "PNG");
+            if (!image.isNull()) {
+                if (control_)
+                    ++control_->cachedTiles;
+                drawn_.insert(key, image);
+                return image;
+            }
+        }
+        QImage image = fetchTile(x, y, cached);
+        if (image.isNull() && !cached.isNull())
+            image = QImage::fromData(cached.png, "PNG"); // stale, still better than a hole
+        if (!image.isNull())
+            drawn_.insert(key, image);
+        return image;
+    }
+
+    bool cancelled() const { return control_ && control_->cancelled && control_->cancelled(); }
+
+private:
+    // A wait of the download that Cancel ends; false when cancelled.
+    bool wait(int ms)
+    {
+        if (ms > 0) {
+            Pacing::waitWithEvents(ms, 0, [this](QEventLoop &loop) {
+                if (control_ && control_->armWait)
+                    control_->armWait(loop);
+            });
+        }
+        return !cancelled();
+    }
+
+    // One request for the tile, at the server's pace; null when it brought no tile.
+    QImage fetchTile(int x, int y, const TileCache::Entry &cached)
+    {
+        BoundedRequest request;
+        request.url = tileUrl(template_, zoom_, x, y);
+        request.headers = {{QByteArrayLiteral("User-Agent"), userAgent_}};
+        if (!cached.etag.isEmpty())
+            request.headers.append({QByteArrayLiteral("If-None-Match"), cached.etag});
+        if (!cached.lastModified.isEmpty())
+            request.headers.append({QByteArrayLiteral("If-Modified-Since"), cached.lastModified});
+        request.timeoutMs = control_ ? control_->timeoutMs : kTileTimeoutMs;
+        BoundedReply reply;
+        // A 429 holds the server's next request as long as it says; this tile is asked once
+        // more after the wait.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (!wait(pacer_.msBeforeNext()))
+                return QImage();
+            pacer_.noteSent();
+            reply = sendBoundedRequest(request);
+            if (control_)
+                ++control_->requests;
+            if (!pacer_.noteReply(reply))
+                break;
+        }
+        QImage image;
+        QString failure;
+        if (reply.ok() && reply.status == 304 && !cached.isNull()) {
+            cache_.renew(zoom_, x, y, reply);
+            image = QImage::fromData(cached.png, "PNG");
+        } else if (reply.ok()) {
+            image = QImage::fromData(reply.body, "PNG");
+            if (image.isNull())
+                failure = QCoreApplication::translate("OsmTiles", "tuile illisible (le serveur n'a pas envoyé "
+                                                                  "d'image PNG)");
+            else
+                cache_.store(zoom_, x, y, reply.body, reply);
+        } else if (reply.status == 403) {
+            // What the tile service answers to an application its usage policy blocks.
+            failure = QCoreApplication::translate("OsmTiles", "accès refusé par le serveur de tuiles (HTTP 403) : "
+                                                              "vérifiez votre contact et la politique d'usage du "
+                                                              "serveur");
+        } else {
+            failure = requestFailureText(request, reply);
+        }
+        if (!failure.isEmpty() && control_ && control_->firstFailure.isEmpty())
+            control_->firstFailure = failure;
+        // The server's own pace, kept after every request.
+        wait(kTilePauseMs);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return image;
+    }
+
+    int zoom_;
+    QByteArray userAgent_;
+    MosaicControl *control_;
+    QString template_;
+    TileCache cache_;
+    RequestPacer &pacer_;
+    QHash<QPoint, QImage> drawn_;
+};
+
+} // namespace
 
 QImage buildTileMosaic(int zoom, const QRect &block, int tileSize, QPointF *originOut,
                        const QString &userAgent, const TileProgress &progress, MosaicControl *control)
@@ -75,18 +265,22 @@ QImage buildTileMosaic(int zoom, const QRect &block, int tileSize, QPointF *orig
     QPainter painter(&mosaic);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
 
-    const int timeoutMs = control ? control->timeoutMs : kTileTimeoutMs;
+    TileFetcher fetcher(zoom, userAgent, control);
+    const int worldRows = 1 << zoom;
     const int total = block.width() * block.height();
     int done = 0;
     for (int y = block.top(); y <= block.bottom(); ++y) {
         for (int x = block.left(); x <= block.right(); ++x) {
-            if (control && control->cancelled && control->cancelled())
+            if (fetcher.cancelled())
                 return QImage(); // stopped: no half map
             ++done;
             // Shown while the tile is awaited: "3/36" is the third tile on its way.
             if (progress)
                 progress(done, total, x, y);
-            const QImage tile = fetchTile(zoom, x, y, userAgent, timeoutMs);
+            // Outside the world's rows there is no tile to ask for.
+            const QImage tile = y >= 0 && y < worldRows ? fetcher.tile(wrapTileX(x, zoom), y) : QImage();
+            if (fetcher.cancelled())
+                return QImage();
             if (tile.isNull()) {
                 if (control)
                     ++control->failedTiles;
@@ -94,8 +288,6 @@ QImage buildTileMosaic(int zoom, const QRect &block, int tileSize, QPointF *orig
                 const QRect cell((x - block.left()) * tileSize, (y - block.top()) * tileSize, tileSize, tileSize);
                 painter.drawImage(cell, tile, tile.rect());
             }
-            Pacing::waitWithEvents(kTilePauseMs);
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         }
     }
     painter.end();

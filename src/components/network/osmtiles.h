@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QDateTime>
 #include <QImage>
 #include <QPoint>
 #include <QPointF>
@@ -9,9 +10,13 @@
 
 #include <functional>
 
+class QEventLoop;
+class QUrl;
+
 // Web Mercator tile arithmetic, the tile download and the image filters of the map component.
-// Tiles come from the tile server of the table of base URLs (Service::MapTiles), one at a time,
-// each through the bounded GET.
+// Tiles come from a tile server's URL template ("{z}", "{x}", "{y}"; by default the
+// configuration's "map_tile_url", else the server of the table of base URLs, Service::MapTiles),
+// one at a time, each through the bounded GET, and are kept in the disk cache (TileCache).
 
 // Side of a tile in pixels.
 constexpr int kTileSize = 256;
@@ -25,13 +30,27 @@ constexpr int kTilePauseMs = 50;
 QPointF latLonToWorldPixel(double lon, double lat, int zoom, int tileSize);
 // The tile that holds a point, indices truncated toward zero (not floored).
 QPoint latLonToTile(double lon, double lat, int zoom);
-// The block of `wide` × `high` tiles around the tile of the centre (corners inclusive); the
-// indices are neither clamped nor wrapped.
+// The block of `wide` × `high` tiles around the tile of the centre (corners inclusive). Its rows
+// stay inside the world (0 … 2^zoom − 1): moved down or up to fit, and cut when the world has
+// fewer rows. Its columns may pass the antimeridian; buildTileMosaic wraps them.
 QRect tileBlockAround(double lon, double lat, int zoom, int wide, int high);
+// `x` brought into 0 … 2^zoom − 1 (the world repeats east and west).
+int wrapTileX(int x, int zoom);
 
-// One tile from the tile server; a null image on any failure (network, HTTP status, time-out,
-// a body that is not a PNG).
-QImage fetchTile(int zoom, int x, int y, const QString &userAgent, int timeoutMs = kTileTimeoutMs);
+// The default URL template of the tiles: the configuration's "map_tile_url" when set, else the
+// tile server of the table of base URLs with "/{z}/{x}/{y}.png".
+QString defaultTileUrlTemplate();
+// Empty when `urlTemplate` is an http(s) URL holding "{z}", "{x}" and "{y}"; else why not.
+QString tileUrlTemplateProblem(const QString &urlTemplate);
+// The template filled for one tile.
+QUrl tileUrl(const QString &urlTemplate, int zoom, int x, int y);
+
+// The User-Agent of the tile requests: Kalvio's, with the analyst's contact that the tile
+// service's usage policy asks of every application.
+QByteArray tileUserAgent(const QString &contact);
+// Empty when `contact` can reach someone: an e-mail address or an http(s) page, not on a
+// domain kept for examples and tests (example.org, .test, .invalid, …); else why not.
+QString mapContactProblem(const QString &contact);
 
 // Called before each tile is requested: its position from 1, the number of tiles and its
 // indices.
@@ -40,16 +59,34 @@ using TileProgress = std::function<void(int done, int total, int x, int y)>;
 // What the caller of buildTileMosaic may ask beyond the tiles, and learns after.
 struct MosaicControl
 {
-    // Read before each tile: true stops the download and the mosaic comes back null.
+    // Read before each tile and after each wait: true stops the download and the mosaic comes
+    // back null.
     std::function<bool()> cancelled;
+    // Gets the loop of each wait before it runs, to end it early (a Cancel).
+    std::function<void(QEventLoop &loop)> armWait;
     int timeoutMs = kTileTimeoutMs;
-    // Out: tiles whose cell stayed transparent.
+    // Empty: defaultTileUrlTemplate().
+    QString urlTemplate;
+    // Of the disk cache; empty: the per-application cache folder.
+    QString cacheFolder;
+    // The clock of the cache; the system's when empty.
+    std::function<QDateTime()> now;
+
+    // Out: tiles whose cell stayed transparent, tiles drawn from the cache without a request,
+    // requests sent, and the French text of the first tile that could not be had.
     int failedTiles = 0;
+    int cachedTiles = 0;
+    int requests = 0;
+    QString firstFailure;
 };
 
-// Downloads `block` rows first, with the paced pause after each tile, and draws every tile that
-// arrived into its cell (scaled when of another size) of a transparent ARGB32-premultiplied
-// image. `originOut` gets the world pixel of the image's top left corner.
+// Draws `block` rows first into a transparent ARGB32-premultiplied image, each tile (its column
+// wrapped into the world) into its cell (scaled when of another size). A tile comes from the
+// disk cache while fresh; otherwise it is asked (with the cached tile's validators when a stale
+// one is kept, a "304" renewing it), at the server's pace: the paced pause after each request,
+// and the wait a 429 names before the next one (the tile is asked once more after it). When a
+// request fails, a stale cached tile still serves. `originOut` gets the world pixel of the
+// image's top left corner.
 QImage buildTileMosaic(int zoom, const QRect &block, int tileSize, QPointF *originOut,
                        const QString &userAgent, const TileProgress &progress,
                        MosaicControl *control = nullptr);

@@ -16,6 +16,7 @@
 #include "components/network/componentastopeersdialog.h"
 #include "components/network/componentastoupstreamsdialog.h"
 #include "components/network/componentcidrtoasdialog.h"
+#include "components/network/pacedrequests.h"
 #include "model/graph.h"
 
 #include <QCheckBox>
@@ -55,6 +56,8 @@ struct AsRunFixture
 
     AsRunFixture()
     {
+        // A fresh fake server may get the port of an earlier test's: no wait carries over.
+        resetServicePacers();
         answers.onExec = [this](QDialog *d) {
             if (auto *dialog = qobject_cast<ComponentOptionsDialog *>(d)) {
                 ++optionDialogs;
@@ -140,6 +143,15 @@ struct AsRunFixture
         component.run();
     }
 };
+
+// An answer of ip-api.com as it documents them: the JSON body with the headers of its limit,
+// "X-Rl" (requests left in the window) and "X-Ttl" (seconds until the window resets).
+inline FakeHttpResponse ipApiAnswer(const QByteArray &body, int left = 44, int ttl = 60, int status = 200)
+{
+    FakeHttpResponse r = FakeHttpResponse::json(body, status);
+    r.headers = {{"X-Rl", QByteArray::number(left)}, {"X-Ttl", QByteArray::number(ttl)}};
+    return r;
+}
 
 // Attribute values of `node` under `key`, in order.
 inline QStringList attributeValues(const Node &node, const QString &key)

@@ -13,7 +13,8 @@
 
 struct FakeDnsAnswer
 {
-    bool ok = true;
+    // The name server's response code (DnsCode: 0 NOERROR, 2 SERVFAIL, 3 NXDOMAIN, 5 REFUSED).
+    int code = DnsCode::NoError;
     QList<QHostAddress> addresses;
     // Milliseconds before the answer; negative: never answered.
     int delayMs = 0;
@@ -35,9 +36,9 @@ public:
     void start() override
     {
         if (answer_.immediate)
-            emit finished(answer_.ok, answer_.addresses);
+            emit finished(answer_.code, answer_.addresses);
         else if (answer_.delayMs >= 0)
-            QTimer::singleShot(answer_.delayMs, this, [this] { emit finished(answer_.ok, answer_.addresses); });
+            QTimer::singleShot(answer_.delayMs, this, [this] { emit finished(answer_.code, answer_.addresses); });
     }
 
 private:
@@ -53,7 +54,7 @@ struct FakeDnsResolver
         QHostAddress server;
     };
 
-    // By host and record type; a lookup without an answer here fails at once.
+    // By host and record type; a lookup without an answer here fails at once (SERVFAIL).
     QHash<QString, FakeDnsAnswer> answers;
     QList<Lookup> lookups;
     // Called as each lookup is built, before it starts.
@@ -74,7 +75,7 @@ struct FakeDnsResolver
             if (onLookup)
                 onLookup(lookup);
             FakeDnsAnswer failed;
-            failed.ok = false;
+            failed.code = DnsCode::ServerFailure;
             return std::unique_ptr<DnsQuery>(new FakeDnsQuery(answers.value(keyOf(host, type), failed)));
         });
     }

@@ -156,9 +156,9 @@ private slots:
                                    << QByteArray(R"({"status":"ok","data":{"ipv6_upstreams":[{"asn":1,"name":"B"}]}})")
                                    << "upstream" << "reçoit du trafic de" << int(EdgeDirection::Directed)
                                    << "[OK] AS64500 → 1 AS en amont (appliqués selon votre choix)";
-        QTest::newRow("peers") << 2 << "/asn/64500/peers" << QByteArray(R"({"peers":[{"asn":1,"name":"B"}]})")
-                               << "peer" << "est voisin de" << int(EdgeDirection::Undirected)
-                               << "[OK] AS64500 → 1 pairs (appliqués selon votre choix)";
+        QTest::newRow("possible upstreams") << 2 << "/asn/64500/peers" << QByteArray(R"({"peers":[{"asn":1,"name":"B"}]})")
+                                            << "peer" << "reçoit peut-être du trafic de" << int(EdgeDirection::Directed)
+                                            << "[OK] AS64500 → 1 amont(s) possible(s) (appliqués selon votre choix)";
     }
 
     void variants()
@@ -191,8 +191,9 @@ private slots:
         QCOMPARE(f.recorded.log, QStringList{okLine});
     }
 
-    // A finds B and B finds A: one undirected peer relation joins them.
-    void peersRelateOnce()
+    // A finds B and B finds A as a possible upstream: one directed relation each way, and a
+    // second run adds none.
+    void possibleUpstreamsRelateOnce()
     {
         AsRunFixture f;
         f.server.answer(QStringLiteral("/asn/1/peers"), FakeHttpResponse::json(R"({"peers":[{"asn":2,"name":"B"}]})"));
@@ -202,9 +203,16 @@ private slots:
         f.offerCreation();
         f.run<ComponentAsToPeers>({QStringLiteral("a")});
         f.run<ComponentAsToPeers>({QStringLiteral("b")});
+        f.run<ComponentAsToPeers>({QStringLiteral("a")});
         QCOMPARE(f.graph.nodes.size(), 2);
-        QCOMPARE(f.graph.edges.size(), 1);
-        QCOMPARE(f.graph.edges.cbegin()->label, QStringLiteral("est voisin de"));
+        QCOMPARE(f.graph.edges.size(), 2);
+        QSet<QString> ends;
+        for (const Edge &e : std::as_const(f.graph.edges)) {
+            QCOMPARE(e.label, QStringLiteral("reçoit peut-être du trafic de"));
+            QCOMPARE(e.direction, EdgeDirection::Directed);
+            ends.insert(e.src + QLatin1Char('>') + e.dst);
+        }
+        QCOMPARE(ends, (QSet<QString>{QStringLiteral("a>b"), QStringLiteral("b>a")}));
 
         // Peer nodes of a chosen type: nodes of another type are no longer reused.
         f.options = [](ComponentOptionsDialog *d) {
@@ -236,7 +244,7 @@ private slots:
         QTest::newRow("empty body") << FakeHttpResponse::json("") << "[ERREUR] AS13335 — Réponse invalide";
         QTest::newRow("an array") << FakeHttpResponse::json("[]") << "[ERREUR] AS13335 — Réponse invalide";
         QTest::newRow("status error") << FakeHttpResponse::json(R"({"status":"error","status_message":"x"})")
-                                      << "[ERREUR] AS13335 — Format du fournisseur inconnu";
+                                      << "[ERREUR] AS13335 — Requête refusée par le service";
         QTest::newRow("other component's key") << FakeHttpResponse::json(R"({"upstreams":[]})")
                                                << "[ERREUR] AS13335 — Format du fournisseur inconnu";
         QTest::newRow("nothing found") << FakeHttpResponse::json(R"({"status":"OK","data":{}})")
@@ -328,7 +336,8 @@ private slots:
         QCOMPARE(f.recorded.log, QStringList{QStringLiteral("[INFO] AS 13335 — aucun AS en aval trouvé")});
     }
 
-    // Cancel during the second request: that node completes, no third request is sent.
+    // Cancel during the second request ends it at once: that node gets nothing and no line,
+    // no third request is sent.
     void cancelDuringRequest()
     {
         AsRunFixture f;
@@ -343,10 +352,9 @@ private slots:
         };
         f.run<ComponentAsToDownstreams>({QStringLiteral("n1"), QStringLiteral("n2"), QStringLiteral("n3")});
         QCOMPARE(f.server.requests().size(), 2);
-        QCOMPARE(f.confirmTitles.size(), 2);
-        QCOMPARE(f.recorded.log.size(), 2);
-        QCOMPARE(attributeValues(f.graph.nodes.value(QStringLiteral("n2")), QStringLiteral("downstream")),
-                 QStringList{QStringLiteral("AS5")});
+        QCOMPARE(f.confirmTitles.size(), 1);
+        QCOMPARE(f.recorded.log, QStringList{QStringLiteral("[OK] AS1 → 1 AS en aval (appliqués selon votre choix)")});
+        QVERIFY(attributeValues(f.graph.nodes.value(QStringLiteral("n2")), QStringLiteral("downstream")).isEmpty());
         QVERIFY(attributeValues(f.graph.nodes.value(QStringLiteral("n3")), QStringLiteral("downstream")).isEmpty());
     }
 

@@ -4,6 +4,7 @@
 #include "common/testregistry.h"
 
 #include "components/componentprogressdialog.h"
+#include "components/componentrun.h"
 #include "components/network/componentdnsresolution.h"
 
 #include <QFile>
@@ -73,6 +74,8 @@ public:
     }
     QStringList questions;
     QStringList silent;
+    // Names answered with this response code and no record (3 NXDOMAIN, 2 SERVFAIL, 5 REFUSED).
+    QHash<QString, int> codes;
 
 private:
     void answer()
@@ -94,11 +97,14 @@ private:
                 continue;
             const int type = quint8(query.at(end)) << 8 | quint8(query.at(end + 1));
             questions.append(labels.join(QLatin1Char('.')) + QLatin1Char('/') + QString::number(type));
-            if (silent.contains(labels.join(QLatin1Char('.'))))
+            const QString name = labels.join(QLatin1Char('.'));
+            if (silent.contains(name))
                 continue;
-            const bool withAnswer = type == 1;
+            const int code = codes.value(name);
+            const bool withAnswer = type == 1 && code == 0;
             QByteArray reply = query.left(2);
-            reply += QByteArray::fromHex("8180"); // response, recursion desired and available
+            reply += char(0x81);        // response, recursion desired
+            reply += char(0x80 | code); // recursion available, response code
             reply += QByteArray::fromHex("0001");
             reply += withAnswer ? QByteArray::fromHex("0001") : QByteArray::fromHex("0000");
             reply += QByteArray::fromHex("00000000");
@@ -189,33 +195,56 @@ private slots:
         QCOMPARE(f.graph.nodes.size(), 2);
     }
 
-    // Nothing to record: an error, an answer after the time-out, no answer at all, an answer
-    // without the asked kind; a blank label is passed over with one pause.
+    // Nothing to record, and why, in the log and the run's summary: an answer after the
+    // time-out or none at all, a name without an address of the kind asked (also when the AAAA
+    // lookup fails after an A lookup without address); a blank label is passed over with one
+    // pause.
     void noAnswer_data()
     {
-        QTest::addColumn<FakeDnsAnswer>("answer");
-        FakeDnsAnswer error;
-        error.ok = false;
-        error.addresses = {kV4a};
-        QTest::newRow("error") << error;
-        QTest::newRow("late") << answerOf({kV4a}, 2000);
-        QTest::newRow("never") << answerOf({kV4a}, -1);
-        QTest::newRow("other kind only") << answerOf({kV6});
+        QTest::addColumn<FakeDnsAnswer>("a");
+        QTest::addColumn<FakeDnsAnswer>("aaaa"); // asked when its code is not -99
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("summary");
+        FakeDnsAnswer notAsked;
+        notAsked.code = -99;
+        FakeDnsAnswer refused;
+        refused.code = DnsCode::Refused;
+        const QString timedOut = QStringLiteral("pas de réponse du serveur DNS dans le délai (100 ms) : vérifiez le "
+                                                "serveur ou augmentez le délai");
+        QTest::newRow("late") << answerOf({kV4a}, 2000) << notAsked << timedOut
+                              << "DNS : 1 sans réponse dans le délai";
+        QTest::newRow("never") << answerOf({kV4a}, -1) << notAsked << timedOut << "DNS : 1 sans réponse dans le délai";
+        QTest::newRow("other kind only") << answerOf({kV6}) << notAsked
+                                         << "le nom existe mais n'a pas d'adresse IPv4" << "DNS : 1 sans adresse";
+        QTest::newRow("AAAA refused after an empty A")
+            << answerOf({}) << refused
+            << "requête refusée par le serveur DNS (REFUSED) : choisissez un autre serveur"
+            << "DNS : 1 refus du serveur (REFUSED)";
     }
 
     void noAnswer()
     {
-        QFETCH(FakeDnsAnswer, answer);
+        QFETCH(FakeDnsAnswer, a);
+        QFETCH(FakeDnsAnswer, aaaa);
+        QFETCH(QString, cause);
+        QFETCH(QString, summary);
         DnsRun f;
         f.timeoutMs = 100;
-        f.dns.answer(QStringLiteral("a.example"), QDnsLookup::A, answer);
+        f.ipv6 = aaaa.code != -99;
+        f.dns.answer(QStringLiteral("a.example"), QDnsLookup::A, a);
+        f.dns.answer(QStringLiteral("a.example"), QDnsLookup::AAAA, aaaa);
         f.addNode(QStringLiteral("a"), QStringLiteral("a.example"), QStringLiteral("FQDN"));
         f.addNode(QStringLiteral("blank"), QStringLiteral("  "), QStringLiteral("FQDN"));
+        RunOutcome stale;
+        ComponentRun::takeLastOutcome(&stale);
         f.run({QStringLiteral("a"), QStringLiteral("blank")});
-        QCOMPARE(f.recorded.log, (QStringList{QStringLiteral("[AUCUNE RÉPONSE] a.example"),
+        QCOMPARE(f.recorded.log, (QStringList{QStringLiteral("[AUCUNE RÉPONSE] a.example — ") + cause,
                                               QStringLiteral("[SKIP] Label vide pour le nœud blank")}));
         QCOMPARE(f.recorded.pauses.size(), 3);
         QCOMPARE(f.graph.nodes.value(QStringLiteral("a")).attrs.size(), 0);
+        RunOutcome outcome;
+        QVERIFY(ComponentRun::takeLastOutcome(&outcome));
+        QCOMPARE(outcome.summary(), QStringLiteral("0 nœud enrichi, 1 erreur, 1 ignoré — ") + summary);
     }
 
     // Cancel while a node's lookups run: that node gets nothing, the next is not looked up.
@@ -297,9 +326,11 @@ private slots:
         QCOMPARE(f.dns.lookups.size(), 2);
         for (const FakeDnsResolver::Lookup &lookup : std::as_const(f.dns.lookups))
             QVERIFY(lookup.server.isNull());
+        const QString servfail = QStringLiteral(" — échec du serveur DNS (SERVFAIL) : réessayez plus tard ou "
+                                                "choisissez un autre serveur");
         const QStringList expected = QStringList{QStringLiteral("[SKIP] Label vide pour le nœud blank")} + notice
-                                     + QStringList{QStringLiteral("[AUCUNE RÉPONSE] a.example"),
-                                                   QStringLiteral("[AUCUNE RÉPONSE] b.example")};
+                                     + QStringList{QStringLiteral("[AUCUNE RÉPONSE] a.example") + servfail,
+                                                   QStringLiteral("[AUCUNE RÉPONSE] b.example") + servfail};
         QCOMPARE(f.recorded.log, expected);
     }
 
@@ -319,6 +350,48 @@ private slots:
         QCOMPARE(attributeValues(f.graph.nodes.value(QStringLiteral("a")), QStringLiteral("ip")),
                  QStringList{QStringLiteral("203.0.113.7")});
     }
+    // What a name server answers, told apart over the wire: NXDOMAIN, SERVFAIL, REFUSED and
+    // silence each have their line, and the summary counts them.
+    void responseCodes()
+    {
+        TinyDnsServer dnsServer(QHostAddress(QStringLiteral("203.0.113.8")));
+        QVERIFY(dnsServer.listen());
+        dnsServer.codes = {{QStringLiteral("nx.kalvio.test"), 3},
+                           {QStringLiteral("fail.kalvio.test"), 2},
+                           {QStringLiteral("refused.kalvio.test"), 5},
+                           {QStringLiteral("odd.kalvio.test"), 4}};
+        dnsServer.silent = {QStringLiteral("silent.kalvio.test")};
+        AsRunFixture f;
+        f.options = [](ComponentOptionsDialog *d) {
+            namedChild<QLineEdit>(d, "serverEdit")->setText(QStringLiteral("127.0.0.1"));
+            namedChild<QSpinBox>(d, "timeoutSpin")->setValue(300);
+        };
+        QStringList ids;
+        for (const char *name : {"nx", "fail", "refused", "silent", "odd", "good"}) {
+            f.addNode(QLatin1String(name), QStringLiteral("%1.kalvio.test").arg(QLatin1String(name)),
+                      QStringLiteral("FQDN"));
+            ids.append(QLatin1String(name));
+        }
+        f.run<ComponentDnsResolution>(ids);
+        QCOMPARE(f.recorded.log,
+                 (QStringList{
+                     QStringLiteral("[AUCUNE RÉPONSE] nx.kalvio.test — nom inexistant (NXDOMAIN)"),
+                     QStringLiteral("[AUCUNE RÉPONSE] fail.kalvio.test — échec du serveur DNS (SERVFAIL) : réessayez "
+                                    "plus tard ou choisissez un autre serveur"),
+                     QStringLiteral("[AUCUNE RÉPONSE] refused.kalvio.test — requête refusée par le serveur DNS "
+                                    "(REFUSED) : choisissez un autre serveur"),
+                     QStringLiteral("[AUCUNE RÉPONSE] silent.kalvio.test — pas de réponse du serveur DNS dans le "
+                                    "délai (300 ms) : vérifiez le serveur ou augmentez le délai"),
+                     QStringLiteral("[AUCUNE RÉPONSE] odd.kalvio.test — erreur du serveur DNS (code 4)"),
+                     QStringLiteral("[OK] good.kalvio.test → 203.0.113.8")}));
+        RunOutcome outcome;
+        QVERIFY(ComponentRun::takeLastOutcome(&outcome));
+        QCOMPARE(outcome.summary(),
+                 QStringLiteral("1 nœud enrichi, 5 erreurs, 0 ignoré — DNS : 1 nom inexistant (NXDOMAIN), 1 échec du "
+                                "serveur (SERVFAIL), 1 refus du serveur (REFUSED), 1 sans réponse dans le délai, "
+                                "1 autre erreur"));
+    }
+
     // Names whose server stays silent each get their own time-out and are abandoned for good:
     // every name is asked, and a good name after five dead ones resolves.
     void deadNamesDoNotStallLaterOnes()
@@ -344,7 +417,7 @@ private slots:
         QCOMPARE(dnsServer.questions.size(), 6);
         QCOMPARE(dnsServer.questions.last(), QStringLiteral("good.kalvio.test/1"));
         QCOMPARE(f.recorded.log.size(), 6);
-        QCOMPARE(f.recorded.log.first(), QStringLiteral("[AUCUNE RÉPONSE] dead1.kalvio.test"));
+        QVERIFY(f.recorded.log.first().startsWith(QStringLiteral("[AUCUNE RÉPONSE] dead1.kalvio.test — pas de réponse")));
         QCOMPARE(f.recorded.log.last(), QStringLiteral("[OK] good.kalvio.test → 203.0.113.9"));
     }
 
@@ -364,17 +437,17 @@ private slots:
         answer += QByteArray::fromHex("c00c0005000100000e100006036f7468c010"); // CNAME other.example
         answer += QByteArray::fromHex("c029000100010000003c0004c0000201");     // A 192.0.2.1
         answer += QByteArray::fromHex("c029000100010000003c0004c0000202");     // A 192.0.2.2
-        bool ok = false;
+        int code = -1;
         QList<QHostAddress> addresses;
-        QVERIFY(DnsQuery::readAnswer(answer, 0xbeef, QDnsLookup::A, &ok, &addresses));
-        QVERIFY(ok);
+        QVERIFY(DnsQuery::readAnswer(answer, 0xbeef, QDnsLookup::A, &code, &addresses));
+        QCOMPARE(code, DnsCode::NoError);
         QCOMPARE(addresses, (QList<QHostAddress>{QHostAddress(QStringLiteral("192.0.2.1")), QHostAddress(QStringLiteral("192.0.2.2"))}));
-        QVERIFY(!DnsQuery::readAnswer(answer, 0xbeee, QDnsLookup::A, &ok, &addresses)); // another question's
-        QVERIFY(!DnsQuery::readAnswer(answer.left(answer.size() - 3), 0xbeef, QDnsLookup::A, &ok, &addresses));
+        QVERIFY(!DnsQuery::readAnswer(answer, 0xbeee, QDnsLookup::A, &code, &addresses)); // another question's
+        QVERIFY(!DnsQuery::readAnswer(answer.left(answer.size() - 3), 0xbeef, QDnsLookup::A, &code, &addresses));
         QByteArray nxdomain = answer.left(12);
         nxdomain[3] = char(0x83);
-        QVERIFY(DnsQuery::readAnswer(nxdomain, 0xbeef, QDnsLookup::A, &ok, &addresses));
-        QVERIFY(!ok);
+        QVERIFY(DnsQuery::readAnswer(nxdomain, 0xbeef, QDnsLookup::A, &code, &addresses));
+        QCOMPARE(code, DnsCode::NameError);
         QVERIFY(addresses.isEmpty());
     }
 

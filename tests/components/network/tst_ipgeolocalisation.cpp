@@ -31,8 +31,10 @@ private slots:
         QTest::newRow("lower-case as") << QByteArray(R"({"lat":1,"lon":2,"as":"as15169"})") << QString() << "";
         QTest::newRow("capital S") << QByteArray(R"({"status":"Success","lat":1,"lon":2})") << QString() << "";
         QTest::newRow("upper case") << QByteArray(R"({"status":"SUCCESS","lat":1,"lon":2})") << QString() << "";
-        QTest::newRow("message") << QByteArray(R"({"status":"fail","message":"private range"})")
-                                 << "Le service n'a pas localisé cette adresse — private range" << "";
+        QTest::newRow("private range") << QByteArray(R"({"status":"fail","message":"private range","query":"10.0.0.1"})")
+                                       << "Adresse d'un réseau privé : le service n'en sait rien — private range" << "";
+        QTest::newRow("other message") << QByteArray(R"({"status":"fail","message":"busy"})")
+                                       << "Le service n'a pas localisé cette adresse — busy" << "";
         QTest::newRow("message not a string") << QByteArray(R"({"status":"fail","message":3})")
                                               << "Le service n'a pas localisé cette adresse" << "";
         QTest::newRow("lat only") << QByteArray(R"({"status":"success","lat":1})") << "lat/lon absents" << "";
@@ -54,17 +56,19 @@ private slots:
         QCOMPARE(r.asn, asn);
     }
 
-    // The run: requests, the lines, the delay after each request and none after a skip.
+    // The run: requests, the lines, the delay between two requests and none for a skip.
     void run()
     {
         AsRunFixture f;
-        f.server.answer(QStringLiteral("/json/192.0.2.1"), FakeHttpResponse::json(kParis));
+        f.server.answer(QStringLiteral("/json/192.0.2.1"), ipApiAnswer(kParis));
         f.server.answer(QStringLiteral("/json/2001:db8::1"),
-                        FakeHttpResponse::json(R"({"lat":-1.5,"lon":-2.25,"country":"Pays"})"));
-        f.server.answer(QStringLiteral("/json/192.0.2.3"), FakeHttpResponse::json(R"({"status":"fail","message":""})"));
-        f.server.answer(QStringLiteral("/json/192.0.2.4"), FakeHttpResponse::json("{}", 404));
-        f.server.answer(QStringLiteral("/json/192.0.2.5"), FakeHttpResponse::json(R"({"lat":1,"lon":2})"));
-        f.server.answer(QStringLiteral("/json/192.0.2.6"), FakeHttpResponse::json(R"({"lat":"x","lon":2})"));
+                        ipApiAnswer(R"({"status":"success","lat":-1.5,"lon":-2.25,"country":"Pays","city":"",
+                                        "org":"","as":"","query":"2001:db8::1"})"));
+        f.server.answer(QStringLiteral("/json/192.0.2.3"),
+                        ipApiAnswer(R"({"status":"fail","message":"","query":"192.0.2.3"})"));
+        f.server.answer(QStringLiteral("/json/192.0.2.4"), FakeHttpResponse::text("404 page not found", 404));
+        f.server.answer(QStringLiteral("/json/192.0.2.5"), ipApiAnswer(R"({"status":"success","lat":1,"lon":2})"));
+        f.server.answer(QStringLiteral("/json/192.0.2.6"), ipApiAnswer(R"({"status":"success","lat":"x","lon":2})"));
         f.options = [](ComponentOptionsDialog *d) { namedChild<QSpinBox>(d, "delaySpin")->setValue(700); };
         f.addNode(QStringLiteral("paris"), QStringLiteral("192.0.2.1"), QStringLiteral("IP"));
         f.addNode(QStringLiteral("v6"), QStringLiteral(" 2001:db8::1 "), QStringLiteral(" iP "));
@@ -87,8 +91,11 @@ private slots:
                               QStringLiteral("[ERREUR] 192.0.2.4 — Introuvable auprès du service (HTTP 404)"),
                               QStringLiteral("[OK] 192.0.2.5 → lat=1.000000, lon=2.000000"),
                               QStringLiteral("[ERREUR] 192.0.2.6 — lat/lon invalides")}));
-        // Exactly the delay asked, once per request; nothing after the two skips.
-        QCOMPARE(f.recorded.pauses, (QList<QPair<int, int>>(6, {700, 0})));
+        // Before each request but the first, the rest of the delay asked since the previous
+        // one; nothing for the two skips.
+        QCOMPARE(f.recorded.pauses.size(), 5);
+        for (const auto &[ms, jitter] : std::as_const(f.recorded.pauses))
+            QVERIFY2(ms > 600 && ms <= 700 && jitter == 0, qPrintable(QString::number(ms)));
         const Node paris = f.graph.nodes.value(QStringLiteral("paris"));
         QCOMPARE(paris.geoLat, std::optional<double>(48.8566));
         QCOMPARE(paris.geoLon, std::optional<double>(2.3522));
@@ -131,7 +138,7 @@ private slots:
         QFETCH(bool, latReplaced);
         QFETCH(bool, lonReplaced);
         AsRunFixture f;
-        f.server.answer(QStringLiteral("/json/192.0.2.1"), FakeHttpResponse::json(kParis));
+        f.server.answer(QStringLiteral("/json/192.0.2.1"), ipApiAnswer(kParis));
         f.options = [overwrite](ComponentOptionsDialog *d) {
             namedChild<QCheckBox>(d, "overwriteCheck")->setChecked(overwrite);
         };
@@ -159,7 +166,7 @@ private slots:
     {
         AsRunFixture f;
         f.server.answer(QStringLiteral("/json/192.0.2.1"), FakeHttpResponse::noAnswer());
-        f.server.answer(QStringLiteral("/json/192.0.2.2"), FakeHttpResponse::json(kParis));
+        f.server.answer(QStringLiteral("/json/192.0.2.2"), ipApiAnswer(kParis));
         f.options = [](ComponentOptionsDialog *d) {
             namedChild<QSpinBox>(d, "timeoutSpin")->setValue(200);
             namedChild<QCheckBox>(d, "attributesCheck")->setChecked(false);

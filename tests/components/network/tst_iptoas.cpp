@@ -63,8 +63,18 @@ private slots:
                                   << "Numéro d'AS introuvable";
         QTest::newRow("no AS") << QByteArray(R"({"status":"success","as":"15169"})") << "" << "" << ""
                                << "Numéro d'AS introuvable";
-        QTest::newRow("failure with message") << QByteArray(R"({"status":"fail","message":"reserved range"})") << ""
-                                              << "" << "" << "reserved range";
+        // ip-api's documented failures, in French with its own message after.
+        QTest::newRow("reserved range")
+            << QByteArray(R"({"status":"fail","message":"reserved range","query":"192.0.2.1"})") << "" << "" << ""
+            << "Adresse d'une plage réservée (non routée sur Internet) : le service n'en sait rien — reserved range";
+        QTest::newRow("private range")
+            << QByteArray(R"({"status":"fail","message":"private range","query":"10.0.0.1"})") << "" << "" << ""
+            << "Adresse d'un réseau privé : le service n'en sait rien — private range";
+        QTest::newRow("invalid query") << QByteArray(R"({"status":"fail","message":"invalid query","query":"x"})")
+                                       << "" << "" << ""
+                                       << "Adresse refusée par le service (requête invalide) — invalid query";
+        QTest::newRow("another message") << QByteArray(R"({"status":"fail","message":"quota"})") << "" << "" << ""
+                                         << "Échec du fournisseur — quota";
         QTest::newRow("failure, empty message") << QByteArray(R"({"status":"fail","message":""})") << "" << "" << ""
                                                 << "Échec du fournisseur";
         QTest::newRow("no status") << QByteArray(R"({"as":"AS1"})") << "" << "" << "" << "Échec du fournisseur";
@@ -92,8 +102,10 @@ private slots:
     {
         AsRunFixture f;
         f.server.answer(QStringLiteral("/json/2001:db8::1"),
-                        FakeHttpResponse::json(R"({"status":"success","as":"AS15169 Some Name","asname":"","org":""})"));
-        f.server.answer(QStringLiteral("/json/192.0.2.9"), FakeHttpResponse::json(R"({"status":"fail"})"));
+                        ipApiAnswer(R"({"status":"success","as":"AS15169 Some Name","asname":"","org":"",
+                                        "query":"2001:db8::1"})"));
+        f.server.answer(QStringLiteral("/json/192.0.2.9"),
+                        ipApiAnswer(R"({"status":"fail","message":"reserved range","query":"192.0.2.9"})", 43));
         Node &ip = f.addNode(QStringLiteral("v6"), QStringLiteral(" 2001:db8::1 "), QStringLiteral(" ip "));
         ip.attrs = {{QStringLiteral("x"), QStringLiteral("ASN"), QStringLiteral("AS15169")}};
         f.addNode(QStringLiteral("host"), QStringLiteral("example.org"), QStringLiteral("IP"));
@@ -107,8 +119,18 @@ private slots:
         QCOMPARE(f.recorded.log, (QStringList{QStringLiteral("[OK] 2001:db8::1 → AS15169 (AS15169 Some Name)"),
                                               QStringLiteral("[SKIP] Label non-IP pour le nœud host"),
                                               QStringLiteral("[SKIP] Label non-IP pour le nœud zone"),
-                                              QStringLiteral("[ERREUR] 192.0.2.9 — Échec du fournisseur")}));
-        QCOMPARE(f.recorded.pauses.size(), 4);
+                                              QStringLiteral("[ERREUR] 192.0.2.9 — Adresse d'une plage réservée "
+                                                             "(non routée sur Internet) : le service n'en sait rien "
+                                                             "— reserved range")}));
+        // A pause after each node, and before the second request the rest of the 1,334 ms that
+        // keep the free limit of 45 requests a minute.
+        QCOMPARE(f.recorded.pauses.size(), 5);
+        int spacing = 0;
+        for (const auto &[ms, jitter] : std::as_const(f.recorded.pauses)) {
+            if (ms != 150)
+                spacing = ms;
+        }
+        QVERIFY2(spacing > 1200 && spacing <= 1334, qPrintable(QString::number(spacing)));
         // "ASN" in capitals holds the number already; an empty organisation is not written.
         QCOMPARE(attributePairs(f.graph.nodes.value(QStringLiteral("v6"))),
                  (Pairs{{"ASN", "AS15169"}, {"asn_name", "AS15169 Some Name"}}));
@@ -118,7 +140,7 @@ private slots:
         f.run<ComponentIpToAs>({QStringLiteral("v6")});
         QCOMPARE(f.graph.nodes.value(QStringLiteral("v6")).attrs.size(), 2);
         f.server.answer(QStringLiteral("/json/2001:db8::1"),
-                        FakeHttpResponse::json(R"({"status":"success","as":"AS13335 Other","asname":"OTHER","org":"O"})"));
+                        ipApiAnswer(R"({"status":"success","as":"AS13335 Other","asname":"OTHER","org":"O"})"));
         f.run<ComponentIpToAs>({QStringLiteral("v6")});
         QCOMPARE(attributePairs(f.graph.nodes.value(QStringLiteral("v6"))),
                  (Pairs{{"ASN", "AS15169"},
@@ -133,9 +155,9 @@ private slots:
     {
         AsRunFixture f;
         f.server.answer(QStringLiteral("/json/192.0.2.1"),
-                        FakeHttpResponse::json(R"({"status":"success","as":"AS15169 G","asname":"GOOGLE","org":"Google LLC"})"));
+                        ipApiAnswer(R"({"status":"success","as":"AS15169 G","asname":"GOOGLE","org":"Google LLC"})"));
         f.server.answer(QStringLiteral("/json/192.0.2.2"),
-                        FakeHttpResponse::json(R"({"status":"success","as":"AS64500 X","asname":"KNOWN"})"));
+                        ipApiAnswer(R"({"status":"success","as":"AS64500 X","asname":"KNOWN","org":""})"));
         f.addNode(QStringLiteral("a"), QStringLiteral("192.0.2.1"), QStringLiteral("IP"), 2.0);
         f.addNode(QStringLiteral("b"), QStringLiteral("192.0.2.2"), QStringLiteral("IP"));
         f.addNode(QStringLiteral("known"), QStringLiteral("KNOWN -- AS64500"), QStringLiteral(" as "));

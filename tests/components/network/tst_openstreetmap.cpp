@@ -2,13 +2,18 @@
 #include "common/fakehttpserver.h"
 #include "common/graphfixtures.h"
 #include "common/runrecorder.h"
+#include "common/scopedhome.h"
 #include "common/scopedserviceurl.h"
 #include "common/testregistry.h"
 
 #include "components/componentprogressdialog.h"
 #include "components/network/componentopenstreetmap.h"
 #include "components/network/componentopenstreetmapdialog.h"
+#include "components/network/osmtilecache.h"
 #include "components/network/osmtiles.h"
+#include "components/network/pacedrequests.h"
+#include "model/configfile.h"
+#include "net/requestpacer.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -16,10 +21,16 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QJsonObject>
 #include <QPainter>
+#include <QTimeZone>
 #include <QPointer>
 #include <QPushButton>
+#include <QMessageBox>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -42,10 +53,15 @@ QByteArray pngTile(const QColor &colour, int size = 256, const QColor &corner = 
     return bytes;
 }
 
-FakeHttpResponse pngAnswer(const QByteArray &png)
+// A tile as the tile server sends it: PNG, with its expiry headers when given.
+FakeHttpResponse pngAnswer(const QByteArray &png, const FakeHttpHeaders &headers = {})
 {
-    return FakeHttpResponse::typed("image/png", png);
+    FakeHttpResponse r = FakeHttpResponse::typed("image/png", png);
+    r.headers = headers;
+    return r;
 }
+
+const QString kContact = QStringLiteral("analyste@kalvio-enquete.fr");
 
 ComponentUtils::ComponentProgressDialog *openProgressWindow()
 {
@@ -60,6 +76,8 @@ ComponentUtils::ComponentProgressDialog *openProgressWindow()
 // `acceptOptions` is false.
 struct MapRunFixture
 {
+    // The tile cache lives in the home folder's cache: a fresh one for each fixture.
+    ScopedHome home;
     FakeHttpServer server;
     ScopedServiceUrl tiles{Service::MapTiles, server.baseUrl()};
     DialogAnswers answers;
@@ -68,15 +86,23 @@ struct MapRunFixture
     std::function<void(ComponentOpenStreetMapDialog *)> options;
     bool acceptOptions = true;
     int optionDialogs = 0;
+    // The texts of the message boxes shown.
+    QStringList messages;
     QPointer<QDialog> preview;
 
     MapRunFixture()
     {
+        resetServicePacers();
         answers.onExec = [this](QDialog *d) {
+            if (auto *box = qobject_cast<QMessageBox *>(d)) {
+                messages.append(box->text());
+                return int(QMessageBox::Ok);
+            }
             auto *dialog = qobject_cast<ComponentOpenStreetMapDialog *>(d);
             if (!dialog)
                 return int(QDialog::Rejected);
             ++optionDialogs;
+            namedChild<QLineEdit>(dialog, "contactEdit")->setText(kContact);
             if (options)
                 options(dialog);
             return int(acceptOptions ? QDialog::Accepted : QDialog::Rejected);
@@ -96,6 +122,7 @@ struct MapRunFixture
 
     bool run(int *missing = nullptr)
     {
+        delete preview; // one preview open at a time
         ComponentOpenStreetMap component(nullptr, &graph);
         const bool opened = component.run();
         preview = component.preview();
@@ -124,8 +151,14 @@ private slots:
         QTest::addColumn<QRect>("block");
         QTest::newRow("defaults") << 48.8566 << 2.3522 << 12 << 6 << 6 << QPoint(2074, 1409)
                                   << QRect(QPoint(2071, 1406), QPoint(2076, 1411));
-        QTest::newRow("zoom 1 reaches out of the world") << 48.8566 << 2.3522 << 1 << 6 << 6 << QPoint(1, 0)
-                                                         << QRect(QPoint(-2, -3), QPoint(3, 2));
+        // The world has two rows at zoom 1: the block keeps them alone; its columns pass the
+        // antimeridian (the world repeats).
+        QTest::newRow("zoom 1: rows of the world only") << 48.8566 << 2.3522 << 1 << 6 << 6 << QPoint(1, 0)
+                                                        << QRect(QPoint(-2, 0), QPoint(3, 1));
+        QTest::newRow("near the pole: moved down") << 84.0 << 0.0 << 3 << 2 << 6 << QPoint(4, 0)
+                                                   << QRect(QPoint(3, 0), QPoint(4, 5));
+        QTest::newRow("near the south edge: moved up") << -84.0 << 0.0 << 3 << 1 << 4 << QPoint(4, 7)
+                                                       << QRect(QPoint(4, 4), QPoint(4, 7));
         QTest::newRow("longitude 180 one past the last column") << 0.0 << 180.0 << 12 << 1 << 1 << QPoint(4096, 2048)
                                                                 << QRect(4096, 2048, 1, 1);
         QTest::newRow("odd sizes") << -33.8688 << 151.2093 << 10 << 3 << 5 << QPoint(942, 614)
@@ -196,11 +229,12 @@ private slots:
                 expected.append(QStringLiteral("/12/%1/%2.png").arg(x).arg(y));
         }
         QCOMPARE(f.server.paths(), expected);
+        // Kalvio and its version, with the analyst's own contact.
         for (const FakeHttpRequest &r : f.server.requests()) {
             QCOMPARE(r.method, QByteArray("GET"));
-            QCOMPARE(QString::fromUtf8(r.header("User-Agent")), ComponentOpenStreetMap::defaultUserAgent());
+            QCOMPARE(r.header("User-Agent"), kalvioUserAgent() + " (contact: " + kContact.toUtf8() + ")");
         }
-        QVERIFY(ComponentOpenStreetMap::defaultUserAgent().startsWith(QLatin1String("KalvioOSM/1.0 (contact: ")));
+        QVERIFY(kalvioUserAgent().startsWith("Kalvio/"));
         QCOMPARE(thirdTitle, QStringLiteral("Chargement OpenStreetMap…"));
         QCOMPARE(thirdStatus, QStringLiteral("Téléchargement des tuiles 3/36 — z=12, x=2073, y=1406"));
         QCOMPARE(f.recorded.pauses, (QList<QPair<int, int>>(36, {50, 0})));
@@ -208,58 +242,146 @@ private slots:
         QVERIFY(f.preview);
         QCOMPARE(f.preview->windowTitle(), QStringLiteral("OpenStreetMap — aperçu"));
         QVERIFY(!openProgressWindow());
+        // The attribution stands over the map; no notice when every tile came.
+        const auto *attribution = f.preview->findChild<QLabel *>(QStringLiteral("cornerLabel"));
+        QVERIFY(attribution && attribution->isVisible());
+        QVERIFY(attribution->text().contains(QStringLiteral("© les contributeurs d’OpenStreetMap")));
+        QVERIFY(attribution->text().contains(QStringLiteral("https://www.openstreetmap.org/copyright")));
+        QVERIFY(!f.preview->findChild<QLabel *>(QStringLiteral("tileNotice")));
+
+        // Again at once: every tile comes from the disk cache, nothing is asked.
+        f.server.clearRequests();
+        f.recorded.pauses.clear();
+        QVERIFY(f.run(&missing));
+        QCOMPARE(missing, 0);
+        QVERIFY(f.server.requests().isEmpty());
+        QVERIFY(f.recorded.pauses.isEmpty());
     }
 
-    // Blank fields send the default agent; any other text goes trimmed.
-    void userAgent_data()
+    // The tile service's usage policy asks for a contact that reaches the analyst: without one
+    // (or with a made-up one) the run says why and asks nothing; a good one goes trimmed.
+    void contact_data()
     {
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("sent");
-        QTest::newRow("empty") << QString() << ComponentOpenStreetMap::defaultUserAgent();
-        QTest::newRow("spaces") << QStringLiteral("   ") << ComponentOpenStreetMap::defaultUserAgent();
-        QTest::newRow("trimmed") << QStringLiteral("  Enquête/2.0 (moi@exemple.fr)  ")
-                                 << QStringLiteral("Enquête/2.0 (moi@exemple.fr)");
+        QTest::addColumn<QString>("problem"); // empty: the run goes
+        QTest::newRow("empty") << QString() << "aucun contact n'est donné";
+        QTest::newRow("spaces") << QStringLiteral("   ") << "aucun contact n'est donné";
+        QTest::newRow("made-up address") << QStringLiteral("kalvio@example.org")
+                                         << "example.org est un domaine d'exemple qui ne joint personne";
+        QTest::newRow("test domain") << QStringLiteral("https://moi.enquete.test/contact")
+                                     << "moi.enquete.test est un domaine d'exemple qui ne joint personne";
+        QTest::newRow("neither mail nor page")
+            << QStringLiteral("Jean Dupont") << "le contact doit être une adresse e-mail ou une page web (https://…)";
+        QTest::newRow("mail, trimmed") << QStringLiteral("  moi@exemple-enquete.fr ") << QString();
+        QTest::newRow("web page") << QStringLiteral("https://exemple-enquete.fr/contact") << QString();
     }
 
-    void userAgent()
+    void contact()
     {
         QFETCH(QString, typed);
-        QFETCH(QString, sent);
+        QFETCH(QString, problem);
         MapRunFixture f;
         f.server.setFallback(pngAnswer(pngTile(Qt::green)));
         f.options = [typed](ComponentOpenStreetMapDialog *d) {
             namedChild<QSpinBox>(d, "tilesWideSpin")->setValue(1);
             namedChild<QSpinBox>(d, "tilesHighSpin")->setValue(1);
-            namedChild<QLineEdit>(d, "userAgentEdit")->setText(typed);
+            namedChild<QLineEdit>(d, "contactEdit")->setText(typed);
         };
-        QVERIFY(f.run());
+        const bool opened = f.run();
+        QCOMPARE(opened, problem.isEmpty());
+        if (!problem.isEmpty()) {
+            QVERIFY(f.server.requests().isEmpty());
+            QCOMPARE(f.messages.size(), 1);
+            QVERIFY(f.messages.first().startsWith(QStringLiteral("La carte ne peut pas être chargée : le serveur de "
+                                                                 "tuiles OpenStreetMap demande")));
+            QVERIFY2(f.messages.first().endsWith(QStringLiteral("Détail : ") + problem + QLatin1Char('.')),
+                     qPrintable(f.messages.first()));
+            return;
+        }
+        QVERIFY(f.messages.isEmpty());
         QCOMPARE(f.server.requests().size(), 1);
-        QCOMPARE(QString::fromUtf8(f.server.requests().constFirst().header("User-Agent")), sent);
+        QCOMPARE(f.server.requests().constFirst().header("User-Agent"),
+                 kalvioUserAgent() + " (contact: " + typed.trimmed().toUtf8() + ")");
     }
 
-    // Zoom 1 asks for the out-of-world tiles as they are; refused ones are counted missing.
-    void outOfWorldTiles()
+    // The tile server is the analyst's choice: the field starts from the configuration's
+    // "map_tile_url" (else the built-in server), and an unusable template is refused before
+    // any request.
+    void tileServer()
+    {
+        MapRunFixture f;
+        f.server.setFallback(pngAnswer(pngTile(Qt::green)));
+        const QJsonObject saved = ConfigFile::config();
+        ConfigFile::setConfig(QJsonObject{
+            {QStringLiteral("kalvio"),
+             QJsonObject{{QStringLiteral("map_tile_url"), f.server.baseUrl() + QStringLiteral("/fonds/{z}/{y}/{x}.png")},
+                         {QStringLiteral("map_contact"), QStringLiteral(" moi@exemple-enquete.fr ")}}}});
+        QString preset;
+        QString contact;
+        f.answers.onExec = [&](QDialog *d) {
+            if (auto *box = qobject_cast<QMessageBox *>(d)) {
+                f.messages.append(box->text());
+                return int(QMessageBox::Ok);
+            }
+            preset = namedChild<QLineEdit>(d, "tileServerEdit")->text();
+            contact = namedChild<QLineEdit>(d, "contactEdit")->text();
+            namedChild<QSpinBox>(d, "tilesWideSpin")->setValue(1);
+            namedChild<QSpinBox>(d, "tilesHighSpin")->setValue(1);
+            return int(QDialog::Accepted);
+        };
+        QVERIFY(f.run());
+        QCOMPARE(preset, f.server.baseUrl() + QStringLiteral("/fonds/{z}/{y}/{x}.png"));
+        QCOMPARE(contact, QStringLiteral("moi@exemple-enquete.fr"));
+        QCOMPARE(f.server.paths(), QStringList{QStringLiteral("/fonds/12/1409/2074.png")});
+
+        ConfigFile::setConfig(saved);
+        f.server.clearRequests();
+        f.answers.onExec = [&](QDialog *d) {
+            if (auto *box = qobject_cast<QMessageBox *>(d)) {
+                f.messages.append(box->text());
+                return int(QMessageBox::Ok);
+            }
+            preset = namedChild<QLineEdit>(d, "tileServerEdit")->text();
+            namedChild<QLineEdit>(d, "tileServerEdit")->setText(QStringLiteral("ftp://tuiles.exemple-enquete.fr/{z}"));
+            namedChild<QLineEdit>(d, "contactEdit")->setText(kContact);
+            return int(QDialog::Accepted);
+        };
+        QVERIFY(!f.run());
+        QCOMPARE(preset, f.server.baseUrl() + QStringLiteral("/{z}/{x}/{y}.png"));
+        QVERIFY(f.server.requests().isEmpty());
+        QCOMPARE(f.messages, QStringList{QStringLiteral("La carte ne peut pas être chargée : l'adresse du serveur de "
+                                                        "tuiles doit commencer par https:// (ou http://).")});
+    }
+
+    // Only tiles of the grid are asked: at zoom 1 the block keeps the world's two rows, and its
+    // columns wrap, each of the four tiles asked once and drawn wherever the world repeats.
+    void onlyTilesOfTheGrid()
     {
         MapRunFixture f;
         f.blockOf(6, 6, 1);
+        f.server.setFallback(FakeHttpResponse::text("no such tile", 404));
         for (int x = 0; x <= 1; ++x) {
             for (int y = 0; y <= 1; ++y)
-                f.server.answer(QStringLiteral("/1/%1/%2.png").arg(x).arg(y), pngAnswer(pngTile(Qt::blue)));
+                f.server.answer(QStringLiteral("/1/%1/%2.png").arg(x).arg(y),
+                                pngAnswer(pngTile(x == 0 ? Qt::blue : Qt::red)));
         }
         int missing = -1;
         QVERIFY(f.run(&missing));
-        const QStringList paths = f.server.paths();
-        QCOMPARE(paths.size(), 36);
-        QCOMPARE(paths.constFirst(), QStringLiteral("/1/-2/-3.png"));
-        QCOMPARE(paths.at(1), QStringLiteral("/1/-1/-3.png"));
-        QCOMPARE(paths.constLast(), QStringLiteral("/1/3/2.png"));
-        QCOMPARE(missing, 32);
+        QCOMPARE(missing, 0);
+        QCOMPARE(f.server.paths(), (QStringList{"/1/0/0.png", "/1/1/0.png", "/1/0/1.png", "/1/1/1.png"}));
+        QVERIFY(f.preview);
+        const auto *view = f.preview->findChild<QGraphicsView *>(QStringLiteral("osmView"));
+        QCOMPARE(view->scene()->sceneRect(), QRectF(0, 0, 6 * 256, 2 * 256));
+        QCOMPARE(wrapTileX(-2, 1), 0);
+        QCOMPARE(wrapTileX(3, 1), 1);
+        QCOMPARE(wrapTileX(4096, 12), 0);
     }
 
     // Each failure leaves its cell transparent while the others are drawn; a tile of another
     // size is scaled into its cell.
     void mosaicCells()
     {
+        ScopedHome home;
         FakeHttpServer server;
         ScopedServiceUrl tiles(Service::MapTiles, server.baseUrl());
         RunRecorder recorded;
@@ -280,6 +402,7 @@ private slots:
         QCOMPARE(origin, QPointF(0, 0));
         QCOMPARE(control.failedTiles, 3);
         QCOMPARE(server.requests().size(), 6);
+        QCOMPARE(control.firstFailure, QStringLiteral("Introuvable auprès du service (HTTP 404)"));
         // The 128-pixel tile fills its whole cell, its red quarter scaled to 128 pixels.
         QCOMPARE(mosaic.pixelColor(100, 100), QColor(Qt::red));
         QCOMPARE(mosaic.pixelColor(200, 200), QColor(Qt::blue));
@@ -291,16 +414,160 @@ private slots:
         QCOMPARE(recorded.pauses.size(), 6);
     }
 
+    // The origin is the block's own, west of the world; its tile is the world's, wrapped. A
+    // row outside the world is asked of nobody.
     void mosaicOrigin()
     {
+        ScopedHome home;
         FakeHttpServer server;
         ScopedServiceUrl tiles(Service::MapTiles, server.baseUrl());
         QPointF origin;
-        const QImage mosaic =
-            buildTileMosaic(1, QRect(QPoint(-2, -3), QPoint(-2, -3)), kTileSize, &origin, QString(), {});
-        QCOMPARE(origin, QPointF(-512, -768));
-        QCOMPARE(mosaic.size(), QSize(256, 256));
-        QCOMPARE(server.paths(), QStringList{QStringLiteral("/1/-2/-3.png")});
+        MosaicControl control;
+        const QImage mosaic = buildTileMosaic(1, QRect(QPoint(-2, 1), QPoint(-2, 2)), kTileSize, &origin,
+                                              QString(), {}, &control);
+        QCOMPARE(origin, QPointF(-512, 256));
+        QCOMPARE(mosaic.size(), QSize(256, 512));
+        QCOMPARE(server.paths(), QStringList{QStringLiteral("/1/0/1.png")});
+        QCOMPARE(control.failedTiles, 2);
+    }
+
+    // The disk cache follows the answers' expiry headers, 7 days without them: a fresh tile is
+    // not asked again; a stale one is asked with its validators, and a 304 keeps it.
+    void tileCache_data()
+    {
+        QTest::addColumn<FakeHttpHeaders>("headers");
+        QTest::addColumn<int>("minutesLater");
+        QTest::addColumn<bool>("askedAgain");
+        const FakeHttpHeaders hour{{"Cache-Control", "max-age=3600"}, {"ETag", "\"t1\""}};
+        const FakeHttpHeaders none{{"Last-Modified", "Mon, 07 Dec 2026 10:00:00 GMT"}};
+        // The server's clock runs a day ahead: the hour is counted from its "Date".
+        const FakeHttpHeaders expires{{"Date", "Wed, 16 Dec 2026 10:00:00 GMT"},
+                                      {"Expires", "Wed, 16 Dec 2026 11:00:00 GMT"},
+                                      {"ETag", "\"t2\""}};
+        QTest::newRow("max-age, 30 minutes later") << hour << 30 << false;
+        QTest::newRow("max-age, 2 hours later") << hour << 120 << true;
+        QTest::newRow("no expiry header, 6 days later") << none << 6 * 24 * 60 << false;
+        QTest::newRow("no expiry header, 8 days later") << none << 8 * 24 * 60 << true;
+        QTest::newRow("Expires against Date, 30 minutes later") << expires << 30 << false;
+        QTest::newRow("Expires against Date, 2 hours later") << expires << 120 << true;
+        QTest::newRow("no-store") << FakeHttpHeaders{{"Cache-Control", "no-store"}} << 1 << true;
+    }
+
+    void tileCache()
+    {
+        QFETCH(FakeHttpHeaders, headers);
+        QFETCH(int, minutesLater);
+        QFETCH(bool, askedAgain);
+        FakeHttpServer server;
+        ScopedServiceUrl tiles(Service::MapTiles, server.baseUrl());
+        resetServicePacers();
+        QTemporaryDir cache;
+        QDateTime now(QDate(2026, 12, 15), QTime(10, 0), QTimeZone::utc());
+        MosaicControl control;
+        control.cacheFolder = cache.path();
+        control.now = [&now] { return now; };
+        server.enqueue(QStringLiteral("/5/3/4.png"), pngAnswer(pngTile(Qt::blue), headers));
+        const QRect block(3, 4, 1, 1);
+        QVERIFY(!buildTileMosaic(5, block, kTileSize, nullptr, QStringLiteral("UA"), {}, &control).isNull());
+        QCOMPARE(server.requests().size(), 1);
+        QVERIFY(!server.requests().first().hasHeader("If-None-Match"));
+
+        now = now.addSecs(minutesLater * 60);
+        if (headers.contains({"Cache-Control", "no-store"})) {
+            server.enqueue(QStringLiteral("/5/3/4.png"), pngAnswer(pngTile(Qt::blue)));
+        } else {
+            FakeHttpResponse notModified;
+            notModified.status = 304;
+            notModified.headers = {{"Cache-Control", "max-age=3600"}};
+            server.enqueue(QStringLiteral("/5/3/4.png"), notModified);
+        }
+        MosaicControl again;
+        again.cacheFolder = control.cacheFolder;
+        again.now = control.now;
+        const QImage mosaic = buildTileMosaic(5, block, kTileSize, nullptr, QStringLiteral("UA"), {}, &again);
+        QCOMPARE(again.failedTiles, 0);
+        QCOMPARE(mosaic.pixelColor(128, 128), QColor(Qt::blue));
+        QCOMPARE(server.requests().size(), askedAgain ? 2 : 1);
+        QCOMPARE(again.cachedTiles, askedAgain ? 0 : 1);
+        if (askedAgain) {
+            const FakeHttpRequest second = server.requests().at(1);
+            for (const auto &[name, value] : headers) {
+                if (name == "ETag")
+                    QCOMPARE(second.header("If-None-Match"), value);
+                if (name == "Last-Modified")
+                    QCOMPARE(second.header("If-Modified-Since"), value);
+            }
+        }
+    }
+
+    // A stale tile still serves when the server fails; a 429 is waited as it says, then the
+    // same tile is asked again.
+    void staleTileAndLimit()
+    {
+        FakeHttpServer server;
+        ScopedServiceUrl tiles(Service::MapTiles, server.baseUrl());
+        resetServicePacers();
+        RunRecorder recorded;
+        QTemporaryDir cache;
+        QDateTime now(QDate(2026, 12, 15), QTime(10, 0), QTimeZone::utc());
+        const auto freshControl = [&] {
+            MosaicControl control;
+            control.cacheFolder = cache.path();
+            control.now = [&now] { return now; };
+            return control;
+        };
+        MosaicControl control = freshControl();
+        server.enqueue(QStringLiteral("/5/3/4.png"), pngAnswer(pngTile(Qt::blue), {{"Cache-Control", "max-age=60"}}));
+        const QRect block(3, 4, 1, 1);
+        buildTileMosaic(5, block, kTileSize, nullptr, QStringLiteral("UA"), {}, &control);
+        now = now.addSecs(3600);
+        server.enqueue(QStringLiteral("/5/3/4.png"), FakeHttpResponse::text("busy", 503));
+        MosaicControl stale = freshControl();
+        QCOMPARE(buildTileMosaic(5, block, kTileSize, nullptr, QStringLiteral("UA"), {}, &stale).pixelColor(5, 5),
+                 QColor(Qt::blue));
+        QCOMPARE(stale.failedTiles, 0);
+
+        FakeHttpResponse limited = FakeHttpResponse::text("Too Many Requests", 429);
+        limited.headers = {{"Retry-After", "5"}};
+        server.enqueue(QStringLiteral("/5/4/4.png"), limited);
+        server.enqueue(QStringLiteral("/5/4/4.png"), pngAnswer(pngTile(Qt::red)));
+        recorded.pauses.clear();
+        MosaicControl paced = freshControl();
+        const QImage mosaic = buildTileMosaic(5, QRect(4, 4, 1, 1), kTileSize, nullptr, QStringLiteral("UA"), {}, &paced);
+        QCOMPARE(mosaic.pixelColor(5, 5), QColor(Qt::red));
+        QCOMPARE(paced.requests, 2);
+        QCOMPARE(paced.failedTiles, 0);
+        // The wait the 429 named, then the pause after the tile.
+        QCOMPARE(recorded.pauses.size(), 2);
+        QVERIFY(recorded.pauses.at(0).first > 4000 && recorded.pauses.at(0).first <= 5000);
+        QCOMPARE(recorded.pauses.at(1), (QPair<int, int>(kTilePauseMs, 0)));
+    }
+
+    // The preview says what went wrong with the tiles instead of showing a black map alone.
+    void missingTilesNotice()
+    {
+        MapRunFixture f;
+        f.blockOf(2, 1);
+        f.server.setFallback(FakeHttpResponse::text("Access blocked", 403));
+        int missing = -1;
+        QVERIFY(f.run(&missing));
+        QCOMPARE(missing, 2);
+        const auto *notice = f.preview->findChild<QLabel *>(QStringLiteral("tileNotice"));
+        QVERIFY(notice && notice->isVisible());
+        QCOMPARE(notice->text(), QStringLiteral("Aucune tuile de la carte n'a pu être chargée : vérifiez la connexion "
+                                                "réseau, l'adresse du serveur de tuiles et votre contact. — accès "
+                                                "refusé par le serveur de tuiles (HTTP 403) : vérifiez votre contact "
+                                                "et la politique d'usage du serveur"));
+        QVERIFY(f.preview->findChild<QLabel *>(QStringLiteral("cornerLabel")));
+
+        MapRunFixture g;
+        g.blockOf(2, 1);
+        g.server.answer(QStringLiteral("/12/2074/1409.png"), pngAnswer(pngTile(Qt::green)));
+        g.server.setFallback(FakeHttpResponse::text("no such tile", 404));
+        QVERIFY(g.run(&missing));
+        QCOMPARE(missing, 1);
+        QVERIFY(g.preview->findChild<QLabel *>(QStringLiteral("tileNotice"))->text().startsWith(
+            QStringLiteral("1 tuile(s) sur 2 n'ont pu être chargées (cases noires). — ")));
     }
 
     // Cancel during the third tile: no fourth request, no preview.
@@ -428,7 +695,8 @@ private slots:
         QCOMPARE(d.tintOpacity(), 0.0);
         QVERIFY(d.placeNodes());
         QVERIFY(d.ignoreAnchored());
-        QVERIFY(d.userAgent().isEmpty());
+        QVERIFY(d.contact().isEmpty());
+        QCOMPARE(d.tileUrlTemplate(), serviceUrl(Service::MapTiles, QStringLiteral("/{z}/{x}/{y}.png")));
         auto *label = namedChild<QLabel>(&d, "tintLabel");
         QCOMPARE(label->text(), QStringLiteral("Aucune"));
         QCOMPARE(namedChild<QCheckBox>(&d, "desaturateCheck")->text(), QStringLiteral("Désaturer (N&&B)"));

@@ -6,6 +6,8 @@
 #include "components/network/componentastodownstreams.h"
 #include "components/network/componentastopeers.h"
 #include "components/network/componentastoupstreams.h"
+#include "components/componentprogressdialog.h"
+#include "components/componentrun.h"
 #include "components/network/componentcidrtoas.h"
 
 #include <QTest>
@@ -46,6 +48,24 @@ const QByteArray kPrefixOverview = R"json({"messages":[],"see_also":[],"version"
   "related_prefixes":[],"resource":"193.0.0.0/21","type":"prefix",
   "block":{"resource":"193.0.0.0/8","desc":"RIPE NCC (Status: ALLOCATED)","name":"IANA IPv4 Address Space Registry"},
   "actual_num_related":0,"query_time":"2024-05-01T08:00:00","num_filtered_out":0},
+ "status":"ok","status_code":200,"time":"2024-05-01T08:00:02"})json";
+
+// A refusal in RIPEstat's own form: "status" "error" and its "messages".
+const QByteArray kUnknownResource = R"json({"messages":[["info","Results exclude routes with very low visibility."],
+ ["error","The given resource is not valid: AS3333x"]],"see_also":[],"version":"5.1",
+ "data_call_name":"asn-neighbours","data_call_status":"supported","cached":false,"data":{},
+ "query_id":"20240501080000-0a1b2c3e","process_time":3,"server_id":"app112",
+ "build_version":"live.2024.4.24.167","status":"error","status_code":400,"time":"2024-05-01T08:00:00.2"})json";
+
+const QByteArray kRateLimited = R"json({"messages":[["error","Rate limit exceeded: too many requests from your address."]],
+ "data_call_name":"asn-neighbours","data_call_status":"supported","data":{},
+ "status":"error","status_code":429,"time":"2024-05-01T08:00:00.3"})json";
+
+const QByteArray kNoAs = R"json({"messages":[],"see_also":[],"version":"1.3",
+ "data_call_name":"prefix-overview","data_call_status":"supported",
+ "data":{"is_less_specific":false,"announced":false,"asns":[],"related_prefixes":[],"resource":"192.0.2.0/24",
+  "type":"prefix","block":{"resource":"192.0.0.0/8","desc":"","name":""},"actual_num_related":0,
+  "query_time":"2024-05-01T08:00:00","num_filtered_out":0},
  "status":"ok","status_code":200,"time":"2024-05-01T08:00:02"})json";
 
 const QByteArray kNetworkInfo = R"json({"messages":[],"data_call_name":"network-info",
@@ -99,6 +119,9 @@ private slots:
         QCOMPARE(f.server.paths(), QStringList{path});
         QCOMPARE(f.server.requests().first().queryItems().queryItemValue(QStringLiteral("resource")),
                  QStringLiteral("AS3333"));
+        // Its fair-use rules ask every query to name the application.
+        QCOMPARE(f.server.requests().first().queryItems().queryItemValue(QStringLiteral("sourceapp")),
+                 QStringLiteral("kalvio"));
         QCOMPARE(attributeValues(f.graph.nodes.value(QStringLiteral("n")), key), values);
         QCOMPARE(f.recorded.log.size(), 1);
         QVERIFY2(f.recorded.log.first().startsWith(QStringLiteral("[OK] AS3333 → %1 ").arg(values.size())),
@@ -144,11 +167,107 @@ private slots:
         QCOMPARE(f.server.requests().size(), 1);
         QCOMPARE(f.server.requests().first().queryItems().queryItemValue(QStringLiteral("resource")),
                  QStringLiteral("193.0.0.0/21"));
+        QCOMPARE(f.server.requests().first().queryItems().queryItemValue(QStringLiteral("sourceapp")),
+                 QStringLiteral("kalvio"));
         QStringList got;
         for (const auto &[key, value] : attributePairs(f.graph.nodes.value(QStringLiteral("c"))))
             got << key << value;
         QCOMPARE(got, pairs);
         QVERIFY(f.recorded.log.first().startsWith(QStringLiteral("[OK] 193.0.0.0/21 → AS3333")));
+    }
+
+    // A prefix that no AS announces is a node without result, not an enriched one.
+    void prefixWithoutAs()
+    {
+        AsRunFixture f;
+        f.ripeStat = true;
+        f.server.answer(QStringLiteral("/data/prefix-overview/data.json"), FakeHttpResponse::json(kNoAs));
+        f.addNode(QStringLiteral("c"), QStringLiteral("192.0.2.0/24"), QStringLiteral("CIDR"));
+        RunOutcome stale;
+        ComponentRun::takeLastOutcome(&stale);
+        f.run<ComponentCidrToAs>({QStringLiteral("c")});
+        QCOMPARE(f.recorded.log, QStringList{QStringLiteral("[INFO] 192.0.2.0/24 — aucun AS trouvé")});
+        RunOutcome outcome;
+        QVERIFY(ComponentRun::takeLastOutcome(&outcome));
+        QCOMPARE(outcome.summary(), QStringLiteral("0 nœud enrichi, 0 erreur, 0 ignoré, 1 sans résultat"));
+        QVERIFY(f.graph.nodes.value(QStringLiteral("c")).attrs.isEmpty());
+    }
+
+    // RIPEstat's failures in its own form, said with the shared French sentences and its
+    // messages; a 429 is waited as it says and asked again.
+    void failures_data()
+    {
+        QTest::addColumn<QList<FakeHttpResponse>>("answers");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("requests");
+        FakeHttpResponse limited = FakeHttpResponse::json(kRateLimited, 429);
+        limited.headers = {{"Retry-After", "20"}};
+        const QString rateMessage = QStringLiteral("Rate limit exceeded: too many requests from your address.");
+        QTest::newRow("error status, HTTP 200")
+            << QList<FakeHttpResponse>{FakeHttpResponse::json(kUnknownResource)}
+            << "[ERREUR] AS3333 — Requête refusée par le service — The given resource is not valid: AS3333x" << 1;
+        QTest::newRow("error status, HTTP 400")
+            << QList<FakeHttpResponse>{FakeHttpResponse::json(kUnknownResource, 400)}
+            << "[ERREUR] AS3333 — Requête refusée par le service (HTTP 400) — The given resource is not valid: "
+               "AS3333x"
+            << 1;
+        QTest::newRow("limit in an error status")
+            << QList<FakeHttpResponse>{FakeHttpResponse::json(kRateLimited)}
+            << "[ERREUR] AS3333 — Quota du service dépassé, réessayez plus tard — " + rateMessage << 1;
+        QTest::newRow("429, then the answer")
+            << QList<FakeHttpResponse>{limited, FakeHttpResponse::json(kNeighbours)}
+            << "[OK] AS3333 → 1 AS en aval (appliqués selon votre choix)" << 2;
+        QTest::newRow("429 that stays")
+            << QList<FakeHttpResponse>{limited, limited, limited, limited}
+            << "[ERREUR] AS3333 — Quota du service dépassé, réessayez plus tard (HTTP 429) — " + rateMessage << 4;
+    }
+
+    void failures()
+    {
+        QFETCH(QList<FakeHttpResponse>, answers);
+        QFETCH(QString, line);
+        QFETCH(int, requests);
+        AsRunFixture f;
+        f.ripeStat = true;
+        for (const FakeHttpResponse &answer : std::as_const(answers))
+            f.server.enqueue(QStringLiteral("/data/asn-neighbours/data.json"), answer);
+        f.addAsNode(QStringLiteral("n"), QStringLiteral("RIPE NCC"), QStringLiteral("AS3333"));
+        f.run<ComponentAsToDownstreams>({QStringLiteral("n")});
+        QCOMPARE(f.server.requests().size(), requests);
+        QCOMPARE(f.recorded.log.last(), line);
+        // One "[INFO]" line and one wait of the 20 s asked before each new try.
+        QCOMPARE(f.recorded.log.size(), requests);
+        int waits = 0;
+        for (const auto &[ms, jitter] : std::as_const(f.recorded.pauses))
+            waits += ms > 19000 && ms <= 20000 ? 1 : 0;
+        QCOMPARE(waits, requests - 1);
+    }
+
+    // Cancel during the wait a 429 asked for: nothing more is sent, and the node counts as
+    // not processed, not as a node without result.
+    void cancelDuringLimitWait()
+    {
+        AsRunFixture f;
+        f.ripeStat = true;
+        FakeHttpResponse limited = FakeHttpResponse::json(kRateLimited, 429);
+        limited.headers = {{"Retry-After", "20"}};
+        f.server.enqueue(QStringLiteral("/data/asn-neighbours/data.json"), limited);
+        f.server.answer(QStringLiteral("/data/asn-neighbours/data.json"), FakeHttpResponse::json(kNeighbours));
+        f.addAsNode(QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("AS3333"));
+        f.addAsNode(QStringLiteral("b"), QStringLiteral("B"), QStringLiteral("AS3334"));
+        ComponentUtils::setPauseRecorder([&f](int ms, int) {
+            if (ms > 10000)
+                f.parent.findChild<ComponentUtils::ComponentProgressDialog *>()->cancelButton->click();
+        });
+        RunOutcome stale;
+        ComponentRun::takeLastOutcome(&stale);
+        f.run<ComponentAsToDownstreams>({QStringLiteral("a"), QStringLiteral("b")});
+        QCOMPARE(f.server.requests().size(), 1);
+        QCOMPARE(f.recorded.log, QStringList{QStringLiteral("[INFO] Limite de requêtes du service atteinte (HTTP "
+                                                            "429) : nouvel essai dans 20 s")});
+        RunOutcome outcome;
+        QVERIFY(ComponentRun::takeLastOutcome(&outcome));
+        QCOMPARE(outcome.summary(), QStringLiteral("0 nœud enrichi, 0 erreur, 0 ignoré, annulé : 2 non traités"));
     }
 };
 
