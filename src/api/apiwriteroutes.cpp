@@ -1,7 +1,10 @@
 #include "apiwriteroutes.h"
 
 #include "apibodyrules.h"
+#include "model/nodeplacement.h"
 #include "model/projectrecords.h"
+#include "model/projectsummaries.h"
+#include "model/sqlprojectstore.h"
 #include "model/recordids.h"
 
 namespace {
@@ -133,12 +136,27 @@ bool freshId(ApiRequest &request, bool node, QString &id)
     return read;
 }
 
+// A node sent without "pos" goes where the project's nodes leave room (nodeplacement.h), not on
+// the origin where every other such node would be.
+bool placeAmongProjectNodes(ApiRequest &request, Node &node)
+{
+    Graph places;
+    if (!loadNodePlaces(request.store->database(), places))
+        return false;
+    places.nodes.insert(node.id, node);
+    placeNewNodes(places, {node.id});
+    node.pos = places.nodes.value(node.id).pos;
+    return true;
+}
+
 } // namespace
 
 ApiReply apiCreateNode(ApiRequest &request)
 {
     Node node = nodeFromBody(request.body);
     if (!freshId(request, true, node.id))
+        return ApiReply::failure(500);
+    if (!request.body.value(QLatin1String("pos")).isObject() && !placeAmongProjectNodes(request, node))
         return ApiReply::failure(500);
     request.graph.nodes.insert(node.id, node);
     ApiReply reply = ApiReply::success(201, {{kId, node.id}});

@@ -189,3 +189,31 @@ bool loadAttributeMatches(const QSqlDatabase &db, bool relations, const QString 
     }
     return true;
 }
+
+bool loadNodePlaces(const QSqlDatabase &db, Graph &graph, QString *error)
+{
+    graph = Graph();
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!execSqlReporting(query, "SELECT id,x,y,size FROM nodes", error))
+        return false;
+    while (query.next()) {
+        Node node;
+        node.id = textOf(query, 0);
+        node.pos = QPointF(query.value(1).toDouble(), query.value(2).toDouble());
+        node.size = query.value(3).toDouble();
+        const QString id = node.id;
+        graph.nodes.insert(id, std::move(node));
+    }
+    if (!execSqlReporting(query, "SELECT id,src,dst FROM edges", error))
+        return false;
+    while (query.next()) {
+        Edge edge;
+        edge.id = textOf(query, 0);
+        edge.src = textOf(query, 1);
+        edge.dst = textOf(query, 2);
+        const QString id = edge.id;
+        graph.edges.insert(id, std::move(edge));
+    }
+    return true;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "attribute.h"
+#include "graph.h"
 #include "edge.h"
 #include "media.h"
 
@@ -75,3 +76,8 @@ bool loadGraphSummary(const QSqlDatabase &db, SummaryParts parts, GraphSummary &
 // SummaryPart::Nodes (Edges). False with the driver's text on a failed query.
 bool loadAttributeMatches(const QSqlDatabase &db, bool relations, const QString &key, const QString &value,
                           GraphSummary &summary, QString *error = nullptr);
+
+// Where the nodes of the project stand, for placing a new one among them: every node with its
+// id, position and size (the other fields at their defaults), every relation with its id and
+// ends. False with the driver's text on a failed query.
+bool loadNodePlaces(const QSqlDatabase &db, Graph &graph, QString *error = nullptr);

@@ -123,7 +123,7 @@ private slots:
                                 << "0 nœud enrichi, 1 erreur, 0 ignoré";
         QTest::newRow("breaches") << WindowSlot(&MainWindow::openComponentEmailBreachesHIBP)
                                   << "Have I Been Pwned — Options" << "/api/v3/breachedaccount/a%40b.org"
-                                  << "[OK] a@b.org → 0 breach" << ok;
+                                  << "[OK] a@b.org → aucune fuite" << ok;
         QTest::newRow("group") << WindowSlot(&MainWindow::openComponentRansomwareLiveDescriptionMoa)
                                << "Ransomware.live — Intrusion set / MOA" << "/v2/group/Akira"
                                << "[OK] Akira → desc:0 chars, DLS:0" << ok;

@@ -393,7 +393,7 @@ bool ComponentEthToTx::handleNode(ComponentRun &progress, const EthToTxOptions &
         if (read)
             writeBalanceAttributes(id, wei, options.symbol);
         else
-            progress.log(componentEthToTxTr("[ERREUR] %1 — balance: %2").arg(address, error));
+            progress.log(componentEthToTxTr("[ERREUR] %1 — solde : %2").arg(address, error));
     }
 
     QJsonArray transactions;

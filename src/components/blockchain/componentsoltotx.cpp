@@ -276,7 +276,7 @@ bool ComponentSolToTx::queryBalance(const QString &address, const SolToTxOptions
     }
     qWarning().noquote() << "[SOLSCAN] queryBalance unexpected raw=" << QString::fromUtf8(raw.left(1024));
     if (error)
-        *error = tr("Format balance inattendu");
+        *error = tr("Format de solde inattendu");
     return false;
 }
 
@@ -362,7 +362,7 @@ void ComponentSolToTx::handleNode(ComponentRun &progress, const SolToTxOptions &
         if (read)
             writeBalanceAttributes(id, lamports);
         else
-            progress.log(tr("[ERREUR] %1 — balance: %2").arg(address, error));
+            progress.log(tr("[ERREUR] %1 — solde : %2").arg(address, error));
     }
 
     QStringList signatures;

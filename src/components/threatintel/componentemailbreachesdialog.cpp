@@ -12,7 +12,7 @@ ComponentOptionsForm breachForm()
     ComponentOptionsForm form;
     form.windowTitle = QObject::tr("Have I Been Pwned — Options");
     form.helpText = QObject::tr("Interroge l’API v3 de Have I Been Pwned pour chaque attribut 'email' des nœuds "
-                                "sélectionnés.\nUn nœud de type LEAK est créé par breach, et une relation LEAK "
+                                "sélectionnés.\nUn nœud de type LEAK est créé par fuite, et une relation LEAK "
                                 "(label = email) relie le nœud source au leak.");
     form.size = QSize(480, 340);
     form.nodeColor = QColor(0xff, 0xeb, 0xee);
@@ -25,7 +25,7 @@ ComponentEmailBreachesDialog::ComponentEmailBreachesDialog(QWidget *parent)
     : ComponentOptionsDialog(breachForm(), parent)
 {
     addApiKeyRow(tr("Clé API HaveIBeenPwned"), QStringLiteral("HaveIBeenPwned"), tr("Clé API HIBP (obligatoire)"));
-    unverifiedCheck_ = addCheckRow(tr("Inclure les breaches non vérifiés"), QStringLiteral("unverifiedCheck"), false);
+    unverifiedCheck_ = addCheckRow(tr("Inclure les fuites non vérifiées"), QStringLiteral("unverifiedCheck"), false);
     truncateCheck_ = addCheckRow(tr("truncateResponse (true)"), QStringLiteral("truncateCheck"), false);
     userAgentEdit_ = addLineRow(tr("User-Agent"), QStringLiteral("userAgentEdit"),
                                 QStringLiteral("Kalvio-HIBP/1.0 (+Qt)"), QString());

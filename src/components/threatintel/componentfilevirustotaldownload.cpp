@@ -198,7 +198,7 @@ void ComponentFileVirusTotalDownload::run()
     FileVirusTotalDownloadOptions options;
     if (!askOptions(options) || nodeIds.isEmpty())
         return;
-    ComponentRun run(parentWidget, graph, componentFileVirusTotalDownloadTr("VirusTotal — Download ZIP"));
+    ComponentRun run(parentWidget, graph, componentFileVirusTotalDownloadTr("VirusTotal — Télécharger le ZIP"));
     run.forEachNode(nodeIds, [&](const Node &node, int position, int total) {
         const QString hash = sampleHashFromNode(node);
         if (hash.isEmpty()) {
@@ -269,7 +269,7 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
             readJob(root, &status, &progress);
             if (!jobId.isEmpty() && !isValidJobId(jobId)) {
                 // It names files and URL paths below: nothing else than a plain word goes there.
-                reason = componentFileVirusTotalDownloadTr("Identifiant de job invalide");
+                reason = componentFileVirusTotalDownloadTr("Identifiant de tâche invalide");
                 jobId.clear();
             }
         }
@@ -312,7 +312,7 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
         if (status == QLatin1String("finished")) {
             finished = true;
         } else if (status == QLatin1String("failed") || status == QLatin1String("error")) {
-            reason = componentFileVirusTotalDownloadTr("ZIP status: %1").arg(status);
+            reason = componentFileVirusTotalDownloadTr("État du ZIP : %1").arg(status);
             logLine(run, QStringLiteral("[VT] zip failed with status %1").arg(status));
             return QString();
         }

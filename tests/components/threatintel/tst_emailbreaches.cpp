@@ -154,8 +154,8 @@ private slots:
         QCOMPARE(first.header("user-agent"), QByteArray("Agent/2"));
         QCOMPARE(first.header("content-type"), QByteArray("application/json"));
         // The fake server answers 404 to everything: no breach, and nothing else said.
-        QCOMPARE(f.recorded.log, (QStringList{QStringLiteral("[OK] a.b+c@ex.com → 0 breach"),
-                                              QStringLiteral("[OK] contact: x@y.org → 0 breach")}));
+        QCOMPARE(f.recorded.log, (QStringList{QStringLiteral("[OK] a.b+c@ex.com → aucune fuite"),
+                                              QStringLiteral("[OK] contact: x@y.org → aucune fuite")}));
         QCOMPARE(f.recorded.pauses, (Pauses{{1600, 3}, {1600, 3}}));
     }
 
@@ -175,8 +175,8 @@ private slots:
         byHand.label = QStringLiteral("Only title");
         f.run({QStringLiteral("n1"), QStringLiteral("n2")});
 
-        QCOMPARE(f.recorded.log, (QStringList{QStringLiteral("[OK] a@ex.com → 3 breach(s)"),
-                                              QStringLiteral("[OK] a@ex.com → 3 breach(s)")}));
+        QCOMPARE(f.recorded.log, (QStringList{QStringLiteral("[OK] a@ex.com → 3 fuite(s)"),
+                                              QStringLiteral("[OK] a@ex.com → 3 fuite(s)")}));
         QCOMPARE(f.graph.nodes.size(), 5); // n1, n2, hand, Adobe, Unknown breach
         QCOMPARE(f.leakId(QStringLiteral("Only title")), QStringLiteral("hand"));
         QVERIFY(f.graph.nodes.value(QStringLiteral("hand")).attrs.isEmpty());
@@ -280,7 +280,7 @@ private slots:
         QVERIFY(!said.isEmpty());
         if (!error.isEmpty())
             QCOMPARE(said, error);
-        QCOMPARE(f.recorded.log.last(), QStringLiteral("[OK] b@ex.com → 0 breach"));
+        QCOMPARE(f.recorded.log.last(), QStringLiteral("[OK] b@ex.com → aucune fuite"));
         QCOMPARE(f.recorded.pauses, (Pauses{{1600, 3}, {1600, 3}}));
         QCOMPARE(f.graph.nodes.size(), 1);
     }
@@ -299,7 +299,7 @@ private slots:
         };
         f.run({QStringLiteral("n1"), QStringLiteral("n2")});
         QCOMPARE(f.recorded.log, (QStringList{QStringLiteral("[WARN] a@ex.com → nœud supprimé pendant la requête"),
-                                              QStringLiteral("[OK] b@ex.com → 1 breach(s)")}));
+                                              QStringLiteral("[OK] b@ex.com → 1 fuite(s)")}));
         QCOMPARE(f.graph.nodes.size(), 2); // n2 and one Adobe node
         QCOMPARE(f.graph.edges.size(), 1);
         QCOMPARE(f.graph.edges.begin()->src, QStringLiteral("n2"));

@@ -177,13 +177,13 @@ private slots:
         QTest::newRow("create without id") << R{FakeHttpResponse::json(R"({"data":{}})")} << R{} << R{} << ""
                                            << "[VT] create failed: ";
         QTest::newRow("job id with a path") << R{jobAnswer("../../x", "starting")} << R{} << R{}
-                                            << "Identifiant de job invalide"
-                                            << "[VT] create failed: Identifiant de job invalide";
+                                            << "Identifiant de tâche invalide"
+                                            << "[VT] create failed: Identifiant de tâche invalide";
         QTest::newRow("status 500") << R{created} << R{FakeHttpResponse::json("{}", 500)} << R{}
                                     << "Erreur du service (HTTP 500), réessayez plus tard"
                                     << "[VT] status check failed: Erreur du service (HTTP 500), réessayez plus tard";
         QTest::newRow("status failed") << R{created} << R{jobAnswer("j1", "running"), jobAnswer("j1", "failed")}
-                                       << R{} << "ZIP status: failed" << "[VT] zip failed with status failed";
+                                       << R{} << "État du ZIP : failed" << "[VT] zip failed with status failed";
         QTest::newRow("download 404") << R{created} << R{jobAnswer("j1", "finished")}
                                       << R{FakeHttpResponse::json(R"({"error":{"message":"Quota exceeded"}})", 429)}
                                       << "Quota du service dépassé, réessayez plus tard (HTTP 429) — Quota exceeded"

@@ -1,0 +1,422 @@
+#include "nodeplacement.h"
+
+#include "graphlayouts.h"
+
+#include <QMap>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace {
+
+constexpr double kPlacementPi = 3.14159265358979323846;
+
+// Nodes linked to one placed node go round it while they are this few per linked set; a larger
+// set is a graph of its own and goes beside.
+constexpr int kRingSetLimit = 12;
+
+// Rings tried outwards from the first one before the nodes take the free spots nearest to
+// their places on it one by one.
+constexpr int kRingTries = 6;
+
+bool atOrigin(const QPointF &p)
+{
+    return std::abs(p.x()) <= 1e-12 && std::abs(p.y()) <= 1e-12;
+}
+
+bool finitePoint(const QPointF &p)
+{
+    return std::isfinite(p.x()) && std::isfinite(p.y());
+}
+
+double radiusOf(const Graph &graph, const QString &id)
+{
+    const auto it = graph.nodes.constFind(id);
+    return it != graph.nodes.cend() ? nodeRadius(*it) : 0.0;
+}
+
+double largestRadius(const Graph &graph, const QStringList &ids)
+{
+    double largest = 0;
+    for (const QString &id : ids)
+        largest = std::max(largest, radiusOf(graph, id));
+    return largest;
+}
+
+// The listed ids that name free nodes, once each, in list order.
+QStringList freeNodeIds(const Graph &graph, const QStringList &ids)
+{
+    QStringList kept;
+    QSet<QString> seen;
+    for (const QString &id : ids) {
+        const auto it = graph.nodes.constFind(id);
+        if (it != graph.nodes.cend() && !it->anchored && !seen.contains(id)) {
+            seen.insert(id);
+            kept.append(id);
+        }
+    }
+    return kept;
+}
+
+// Places `ids` (free nodes, `moving` in `spots`) on a ring around `centre`, the first straight
+// above it. The ring leaves the labels room and keeps neighbours and the centre node apart;
+// when something already stands on it, the next rings outwards (turned by half a step) are
+// tried, and when none is clear each node takes the free spot nearest to its place.
+void ringAround(Graph &graph, OccupiedSpots &spots, const QPointF &centre, double centreRadius,
+                const QStringList &ids)
+{
+    const int m = int(ids.size());
+    if (m == 0)
+        return;
+    const double largest = largestRadius(graph, ids);
+    const double neighbours = 2.0 * largest + kPlacementGap;
+    double radius = std::max({160.0, m * labelSpacing(graph, ids) / (2.0 * kPlacementPi),
+                              centreRadius + largest + kPlacementGap});
+    if (m > 1)
+        radius = std::max(radius, neighbours / (2.0 * std::sin(kPlacementPi / m)));
+
+    auto slot = [&](int j, double r, double turn) {
+        const double angle = 2.0 * kPlacementPi * j / m - kPlacementPi / 2.0 + turn;
+        return centre + QPointF(r * std::cos(angle), r * std::sin(angle));
+    };
+    for (int k = 0; k < kRingTries; ++k) {
+        const double r = radius + k * neighbours;
+        const double turn = (k % 2 == 1) ? kPlacementPi / m : 0.0;
+        bool clear = true;
+        for (int j = 0; j < m && clear; ++j)
+            clear = spots.isFree(slot(j, r, turn), radiusOf(graph, ids.at(j)));
+        if (!clear)
+            continue;
+        for (int j = 0; j < m; ++j) {
+            Node &node = graph.nodes[ids.at(j)];
+            node.pos = slot(j, r, turn);
+            spots.take(node.pos, nodeRadius(node));
+        }
+        return;
+    }
+    for (int j = 0; j < m; ++j) {
+        Node &node = graph.nodes[ids.at(j)];
+        const QPointF wanted = slot(j, radius, 0.0);
+        const double outward = std::atan2(wanted.y() - centre.y(), wanted.x() - centre.x());
+        node.pos = spots.nearestFree(wanted, nodeRadius(node), outward);
+        spots.take(node.pos, nodeRadius(node));
+    }
+}
+
+// Lays `ids` (free nodes) out as one circle and puts it in the free space on the right of
+// `beside` (the placed graph's linked part), as close to it as the taken spots allow.
+void placeBeside(Graph &graph, OccupiedSpots &spots, const QRectF &beside, const QStringList &ids)
+{
+    const int m = int(ids.size());
+    if (m == 0)
+        return;
+    QVector<QPointF> offsets(m);
+    QVector<double> radii(m);
+    double extent = 0;
+    const double ring = m > 1 ? circleRadius(graph, ids, kPlacementGap) : 0.0;
+    for (int j = 0; j < m; ++j) {
+        const double angle = 2.0 * kPlacementPi * j / m;
+        offsets[j] = QPointF(ring * std::cos(angle), ring * std::sin(angle));
+        radii[j] = radiusOf(graph, ids.at(j));
+        extent = std::max(extent, ring + radii[j]);
+    }
+
+    QPointF centre(0, 0);
+    if (!spots.isEmpty()) {
+        const QRectF around = beside.isNull() ? spots.bounds() : beside;
+        const QPointF seed(around.right() + kPlacementGap + extent, around.center().y());
+        auto fits = [&](const QPointF &at) {
+            for (int j = 0; j < m; ++j) {
+                if (!spots.isFree(at + offsets.at(j), radii.at(j)))
+                    return false;
+            }
+            return true;
+        };
+        if (m == 1) {
+            centre = spots.nearestFree(seed, radii.first(), 0.0, true);
+        } else {
+            // Candidate centres on rings around the seed, right side first; the step grows with
+            // the circle so that a large one needs few tries.
+            const double step = std::max(2.0 * largestRadius(graph, ids) + kPlacementGap, extent / 4.0);
+            centre = seed;
+            bool found = fits(seed);
+            for (int k = 1; !found; ++k) {
+                const int count = std::max(6, int(std::ceil(2.0 * kPlacementPi * k)));
+                for (int i = 0; i < count && !found; ++i) {
+                    // 0, +1, -1, +2, -2, ... steps from straight right; the left half is skipped.
+                    const int turn = (i + 1) / 2 * (i % 2 == 1 ? 1 : -1);
+                    const double angle = 2.0 * kPlacementPi * turn / count;
+                    if (std::cos(angle) < -1e-9)
+                        continue;
+                    const QPointF at = seed + QPointF(k * step * std::cos(angle), k * step * std::sin(angle));
+                    if (fits(at)) {
+                        centre = at;
+                        found = true;
+                    }
+                }
+                // Past every taken spot the space is empty: the candidate straight right fits.
+                if (!found && seed.x() + k * step - extent > spots.bounds().right() + kPlacementGap) {
+                    centre = seed + QPointF((k + 1) * step, 0);
+                    found = true;
+                }
+            }
+        }
+    }
+    for (int j = 0; j < m; ++j) {
+        Node &node = graph.nodes[ids.at(j)];
+        node.pos = centre + offsets.at(j);
+        spots.take(node.pos, radii.at(j));
+    }
+}
+
+// A set of new nodes joined by relations among themselves.
+struct NewSet
+{
+    QStringList ids;
+    // Relations from the set to each placed node.
+    QMap<QString, int> placedLinks;
+};
+
+int findRoot(QVector<int> &parent, int i)
+{
+    while (parent[i] != i) {
+        parent[i] = parent[parent[i]];
+        i = parent[i];
+    }
+    return i;
+}
+
+} // namespace
+
+double nodeRadius(const Node &node)
+{
+    return node.size > 0 && std::isfinite(node.size) ? 25.0 * node.size : 0.0;
+}
+
+OccupiedSpots::OccupiedSpots(const Graph &graph, const QSet<QString> &moving)
+{
+    // Cells fit the nodes of the graph (at most size 8: larger ones are few and listed apart),
+    // so a free spot is decided by the cells next to it.
+    double largest = 25.0;
+    for (const Node &node : graph.nodes)
+        largest = std::max(largest, nodeRadius(node));
+    cellRadius_ = std::min(largest, 200.0);
+    cellSize_ = 2.0 * cellRadius_ + kPlacementGap;
+
+    spots_.reserve(graph.nodes.size());
+    nextInCell_.reserve(graph.nodes.size());
+    firstInCell_.reserve(graph.nodes.size());
+    for (auto it = graph.nodes.cbegin(); it != graph.nodes.cend(); ++it) {
+        if (!it->anchored && moving.contains(it.key()))
+            continue;
+        take(it->pos, nodeRadius(*it));
+    }
+}
+
+qint64 OccupiedSpots::cellIndex(double coordinate) const
+{
+    // Far-off coordinates share the outermost cells rather than overflow.
+    const double index = std::floor(coordinate / cellSize_);
+    return qint64(std::clamp(index, -1e9, 1e9));
+}
+
+quint64 OccupiedSpots::cellKey(qint64 column, qint64 row) const
+{
+    return (quint64(quint32(qint32(column))) << 32) | quint64(quint32(qint32(row)));
+}
+
+double OccupiedSpots::reach(double radius) const
+{
+    return radius + cellRadius_ + kPlacementGap;
+}
+
+void OccupiedSpots::take(const QPointF &p, double radius)
+{
+    if (!finitePoint(p))
+        return;
+    const int index = int(spots_.size());
+    spots_.append(Spot{p, radius});
+    const QRectF shape(p.x() - radius, p.y() - radius, 2 * radius, 2 * radius);
+    bounds_ = bounds_.isNull() ? shape : bounds_.united(shape);
+    if (radius > cellRadius_) {
+        large_.append(index);
+        nextInCell_.append(-1);
+        return;
+    }
+    const quint64 key = cellKey(cellIndex(p.x()), cellIndex(p.y()));
+    const auto first = firstInCell_.constFind(key);
+    nextInCell_.append(first == firstInCell_.cend() ? -1 : *first);
+    firstInCell_.insert(key, index);
+}
+
+bool OccupiedSpots::isFree(const QPointF &p, double radius) const
+{
+    if (!finitePoint(p))
+        return false;
+    auto clear = [&](const Spot &spot) {
+        const double apart = radius + spot.radius + kPlacementGap;
+        const double dx = spot.pos.x() - p.x();
+        const double dy = spot.pos.y() - p.y();
+        return dx * dx + dy * dy >= apart * apart - 1e-6;
+    };
+    const double r = reach(radius);
+    const qint64 left = cellIndex(p.x() - r), right = cellIndex(p.x() + r);
+    const qint64 top = cellIndex(p.y() - r), bottom = cellIndex(p.y() + r);
+    for (qint64 column = left; column <= right; ++column) {
+        for (qint64 row = top; row <= bottom; ++row) {
+            const auto first = firstInCell_.constFind(cellKey(column, row));
+            if (first == firstInCell_.cend())
+                continue;
+            for (int i = *first; i >= 0; i = nextInCell_.at(i)) {
+                if (!clear(spots_.at(i)))
+                    return false;
+            }
+        }
+    }
+    return std::all_of(large_.cbegin(), large_.cend(), [&](int i) { return clear(spots_.at(i)); });
+}
+
+QPointF OccupiedSpots::nearestFree(const QPointF &preferred, double radius, double angle, bool forwardOnly) const
+{
+    const QPointF from = finitePoint(preferred) ? preferred : QPointF(0, 0);
+    if (isFree(from, radius))
+        return from;
+    // Rings a node's size apart; past the last taken shape every spot is free, so the search
+    // ends there at the latest.
+    const double step = std::max(radius, 10.0) + kPlacementGap / 2.0;
+    const QRectF taken = bounds_.adjusted(-reach(radius), -reach(radius), reach(radius), reach(radius));
+    const double farthest = std::max({std::hypot(taken.left() - from.x(), taken.top() - from.y()),
+                                      std::hypot(taken.right() - from.x(), taken.top() - from.y()),
+                                      std::hypot(taken.left() - from.x(), taken.bottom() - from.y()),
+                                      std::hypot(taken.right() - from.x(), taken.bottom() - from.y())});
+    const int lastRing = int(std::ceil(farthest / step)) + 1;
+    for (int k = 1; k <= lastRing; ++k) {
+        const double distance = k * step;
+        const int count = std::max(6, int(std::ceil(2.0 * kPlacementPi * distance / step)));
+        for (int i = 0; i < count; ++i) {
+            const int turn = (i + 1) / 2 * (i % 2 == 1 ? 1 : -1);
+            const double a = angle + 2.0 * kPlacementPi * turn / count;
+            if (forwardOnly && std::cos(a - angle) < -1e-9)
+                continue;
+            const QPointF candidate = from + QPointF(distance * std::cos(a), distance * std::sin(a));
+            if (isFree(candidate, radius))
+                return candidate;
+        }
+    }
+    return from + QPointF((lastRing + 1) * step * std::cos(angle), (lastRing + 1) * step * std::sin(angle));
+}
+
+void placeNewNodes(Graph &graph, const QStringList &ids)
+{
+    const QStringList moving = freeNodeIds(graph, ids);
+    if (moving.isEmpty())
+        return;
+    const QSet<QString> movingSet(moving.cbegin(), moving.cend());
+    OccupiedSpots spots(graph, movingSet);
+
+    // Sets of new nodes joined among themselves, with their relations to placed nodes; and the
+    // placed nodes that have a relation (the part of the graph new nodes go beside).
+    QHash<QString, int> index;
+    for (int i = 0; i < moving.size(); ++i)
+        index.insert(moving.at(i), i);
+    QVector<int> parent(moving.size());
+    std::iota(parent.begin(), parent.end(), 0);
+    QVector<QPair<int, QString>> links;
+    QRectF linked;
+    auto notePlaced = [&](const QString &id) {
+        const auto it = graph.nodes.constFind(id);
+        if (it == graph.nodes.cend() || !finitePoint(it->pos))
+            return false;
+        const double r = nodeRadius(*it);
+        const QRectF shape(it->pos.x() - r, it->pos.y() - r, 2 * r, 2 * r);
+        linked = linked.isNull() ? shape : linked.united(shape);
+        return true;
+    };
+    for (const Edge &edge : graph.edges) {
+        const auto src = index.constFind(edge.src);
+        const auto dst = index.constFind(edge.dst);
+        const bool srcNew = src != index.cend();
+        const bool dstNew = dst != index.cend();
+        if (srcNew && dstNew) {
+            parent[findRoot(parent, *src)] = findRoot(parent, *dst);
+        } else if (srcNew || dstNew) {
+            const QString &placed = srcNew ? edge.dst : edge.src;
+            if (notePlaced(placed))
+                links.append({srcNew ? *src : *dst, placed});
+        } else {
+            notePlaced(edge.src);
+            notePlaced(edge.dst);
+        }
+    }
+    QMap<int, NewSet> sets; // by root, in the order of the first member
+    QVector<int> rootOrder;
+    for (int i = 0; i < moving.size(); ++i) {
+        const int root = findRoot(parent, i);
+        if (!sets.contains(root))
+            rootOrder.append(root);
+        sets[root].ids.append(moving.at(i));
+    }
+    for (const auto &[member, placed] : std::as_const(links))
+        ++sets[findRoot(parent, member)].placedLinks[placed];
+
+    // Small sets go round the placed node they are most linked to; the rest beside the graph.
+    QMap<QString, QStringList> rings;
+    QStringList beside;
+    for (int root : std::as_const(rootOrder)) {
+        const NewSet &set = sets.value(root);
+        QString anchor;
+        int most = 0;
+        for (auto it = set.placedLinks.cbegin(); it != set.placedLinks.cend(); ++it) {
+            if (it.value() > most) {
+                most = it.value();
+                anchor = it.key();
+            }
+        }
+        if (!anchor.isEmpty() && set.ids.size() <= kRingSetLimit)
+            rings[anchor] += set.ids;
+        else
+            beside += set.ids;
+    }
+    for (auto it = rings.cbegin(); it != rings.cend(); ++it) {
+        // Copies: the ring writes into the node table.
+        const Node &anchor = *graph.nodes.constFind(it.key());
+        const QPointF centre = anchor.pos;
+        const double centreRadius = nodeRadius(anchor);
+        ringAround(graph, spots, centre, centreRadius, it.value());
+    }
+    placeBeside(graph, spots, linked, beside);
+}
+
+void placeNodeNear(Graph &graph, const QString &id, const QPointF &point)
+{
+    const auto it = graph.nodes.find(id);
+    if (it == graph.nodes.end() || it->anchored)
+        return;
+    const OccupiedSpots spots(graph, {id});
+    it->pos = spots.nearestFree(point, nodeRadius(*it));
+}
+
+QStringList newNodesWithoutPosition(const Graph &graph, const QSet<QString> &before)
+{
+    QStringList ids;
+    for (auto it = graph.nodes.cbegin(); it != graph.nodes.cend(); ++it) {
+        if (!before.contains(it.key()) && atOrigin(it->pos))
+            ids.append(it.key());
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+void placeAroundNode(Graph &graph, const QString &sourceId, const QStringList &ids)
+{
+    const auto source = graph.nodes.constFind(sourceId);
+    if (source == graph.nodes.cend() || ids.isEmpty())
+        return;
+    const QPointF centre = source->pos;
+    const double centreRadius = nodeRadius(*source);
+    QStringList moving = freeNodeIds(graph, ids);
+    moving.removeAll(sourceId);
+    OccupiedSpots spots(graph, QSet<QString>(moving.cbegin(), moving.cend()));
+    ringAround(graph, spots, centre, centreRadius, moving);
+}
