@@ -74,18 +74,21 @@ void benchPlacement(const QStringList &args)
         sizes = {1000, 10000, 100000};
     std::printf("%-8s %14s %14s %14s\n", "nodes", "run of 20 ms", "one node ms", "import 2k ms");
     for (int n : sizes) {
-        Graph graph = placementGraph(n);
+        const Graph base = placementGraph(n);
         const QString middle = placementId("n", n / 2);
+        Graph graph = base;
         std::vector<double> runs;
         for (int r = 0; r < 10; ++r) {
             const QStringList ids = addUnplaced(graph, QStringLiteral("r%1-").arg(r).toLatin1().constData(), 20, false);
             runs.push_back(kalviobench::timeMs([&] { placeAroundNode(graph, middle, ids); }));
         }
+        graph = base;
         std::vector<double> singles;
         for (int s = 0; s < 10; ++s) {
             const QStringList ids = addUnplaced(graph, QStringLiteral("s%1-").arg(s).toLatin1().constData(), 1, false);
             singles.push_back(kalviobench::timeMs([&] { placeNewNodes(graph, ids); }));
         }
+        graph = base;
         const QStringList imported = addUnplaced(graph, "i", 2000, true);
         const double import = kalviobench::timeMs([&] { placeNewNodes(graph, imported); });
         std::printf("%-8d %14.2f %14.2f %14.2f\n", n, kalviobench::median(runs), kalviobench::median(singles), import);

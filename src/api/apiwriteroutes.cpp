@@ -136,16 +136,14 @@ bool freshId(ApiRequest &request, bool node, QString &id)
     return read;
 }
 
-// A node sent without "pos" goes where the project's nodes leave room (nodeplacement.h), not on
-// the origin where every other such node would be.
+// A node sent without "pos" goes where the project's nodes leave room, beside those that have
+// relations (nodeplacement.h), not on the origin where every other such node would be.
 bool placeAmongProjectNodes(ApiRequest &request, Node &node)
 {
-    Graph places;
-    if (!loadNodePlaces(request.store->database(), places))
+    QPointF spot;
+    if (!spotBesideProject(request.store->database(), nodeRadius(node), &spot))
         return false;
-    places.nodes.insert(node.id, node);
-    placeNewNodes(places, {node.id});
-    node.pos = places.nodes.value(node.id).pos;
+    node.pos = spot;
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <optional>
 
 namespace {
 
@@ -105,8 +106,9 @@ void ringAround(Graph &graph, OccupiedSpots &spots, const QPointF &centre, doubl
 }
 
 // Lays `ids` (free nodes) out as one circle and puts it in the free space on the right of
-// `beside` (the placed graph's linked part), as close to it as the taken spots allow.
-void placeBeside(Graph &graph, OccupiedSpots &spots, const QRectF &beside, const QStringList &ids)
+// `edge` (the right end of the rightmost placed shape, see placeNewNodes; none: nothing is
+// placed), as close to it as the taken spots allow.
+void placeBeside(Graph &graph, OccupiedSpots &spots, const std::optional<QPointF> &edge, const QStringList &ids)
 {
     const int m = int(ids.size());
     if (m == 0)
@@ -123,21 +125,22 @@ void placeBeside(Graph &graph, OccupiedSpots &spots, const QRectF &beside, const
     }
 
     QPointF centre(0, 0);
-    if (!spots.isEmpty()) {
-        const QRectF around = beside.isNull() ? spots.bounds() : beside;
-        const QPointF seed(around.right() + kPlacementGap + extent, around.center().y());
-        auto fits = [&](const QPointF &at) {
-            for (int j = 0; j < m; ++j) {
-                if (!spots.isFree(at + offsets.at(j), radii.at(j)))
-                    return false;
-            }
-            return true;
-        };
+    if (edge) {
+        const double right = edge->x();
+        const double centreY = edge->y();
         if (m == 1) {
-            centre = spots.nearestFree(seed, radii.first(), 0.0, true);
+            centre = spotBesideGraph(spots, right, centreY, radii.first());
         } else {
+            auto fits = [&](const QPointF &at) {
+                for (int j = 0; j < m; ++j) {
+                    if (!spots.isFree(at + offsets.at(j), radii.at(j)))
+                        return false;
+                }
+                return true;
+            };
             // Candidate centres on rings around the seed, right side first; the step grows with
             // the circle so that a large one needs few tries.
+            const QPointF seed(right + kPlacementGap + extent, centreY);
             const double step = std::max(2.0 * largestRadius(graph, ids) + kPlacementGap, extent / 4.0);
             centre = seed;
             bool found = fits(seed);
@@ -189,29 +192,54 @@ int findRoot(QVector<int> &parent, int i)
 
 } // namespace
 
+double radiusForSize(double size)
+{
+    return size > 0 && std::isfinite(size) ? 25.0 * size : 0.0;
+}
+
 double nodeRadius(const Node &node)
 {
-    return node.size > 0 && std::isfinite(node.size) ? 25.0 * node.size : 0.0;
+    return radiusForSize(node.size);
 }
 
 OccupiedSpots::OccupiedSpots(const Graph &graph, const QSet<QString> &moving)
 {
+    // One pass over the nodes (the table is large: each record is read once), then the cells.
+    QVector<Spot> taken;
+    taken.reserve(graph.nodes.size());
+    double largest = 25.0;
+    for (auto it = graph.nodes.cbegin(); it != graph.nodes.cend(); ++it) {
+        const double radius = nodeRadius(*it);
+        largest = std::max(largest, radius);
+        if (it->anchored || !moving.contains(it.key()))
+            taken.append(Spot{it->pos, radius});
+    }
+    takeAll(taken, largest);
+}
+
+OccupiedSpots::OccupiedSpots(const QVector<PlacedSpot> &placed)
+{
+    QVector<Spot> taken;
+    taken.reserve(placed.size());
+    double largest = 25.0;
+    for (const PlacedSpot &spot : placed) {
+        largest = std::max(largest, spot.radius);
+        taken.append(Spot{spot.pos, spot.radius});
+    }
+    takeAll(taken, largest);
+}
+
+void OccupiedSpots::takeAll(const QVector<Spot> &taken, double largest)
+{
     // Cells fit the nodes of the graph (at most size 8: larger ones are few and listed apart),
     // so a free spot is decided by the cells next to it.
-    double largest = 25.0;
-    for (const Node &node : graph.nodes)
-        largest = std::max(largest, nodeRadius(node));
     cellRadius_ = std::min(largest, 200.0);
     cellSize_ = 2.0 * cellRadius_ + kPlacementGap;
-
-    spots_.reserve(graph.nodes.size());
-    nextInCell_.reserve(graph.nodes.size());
-    firstInCell_.reserve(graph.nodes.size());
-    for (auto it = graph.nodes.cbegin(); it != graph.nodes.cend(); ++it) {
-        if (!it->anchored && moving.contains(it.key()))
-            continue;
-        take(it->pos, nodeRadius(*it));
-    }
+    spots_.reserve(taken.size());
+    nextInCell_.reserve(taken.size());
+    firstInCell_.reserve(taken.size());
+    for (const Spot &spot : taken)
+        take(spot.pos, spot.radius);
 }
 
 qint64 OccupiedSpots::cellIndex(double coordinate) const
@@ -282,18 +310,20 @@ QPointF OccupiedSpots::nearestFree(const QPointF &preferred, double radius, doub
     const QPointF from = finitePoint(preferred) ? preferred : QPointF(0, 0);
     if (isFree(from, radius))
         return from;
-    // Rings a node's size apart; past the last taken shape every spot is free, so the search
-    // ends there at the latest.
+    // Rings a node's size apart near the wanted spot; farther out, rings and spots a twentieth
+    // of the distance apart, so that a search through a crowded region (the middle of a large
+    // laid-out graph) costs a few thousand tries, not one per node's size of its area. Past the
+    // last taken shape every spot is free: the search ends there at the latest.
     const double step = std::max(radius, 10.0) + kPlacementGap / 2.0;
     const QRectF taken = bounds_.adjusted(-reach(radius), -reach(radius), reach(radius), reach(radius));
     const double farthest = std::max({std::hypot(taken.left() - from.x(), taken.top() - from.y()),
                                       std::hypot(taken.right() - from.x(), taken.top() - from.y()),
                                       std::hypot(taken.left() - from.x(), taken.bottom() - from.y()),
                                       std::hypot(taken.right() - from.x(), taken.bottom() - from.y())});
-    const int lastRing = int(std::ceil(farthest / step)) + 1;
-    for (int k = 1; k <= lastRing; ++k) {
-        const double distance = k * step;
-        const int count = std::max(6, int(std::ceil(2.0 * kPlacementPi * distance / step)));
+    double distance = step;
+    while (distance <= farthest + step) {
+        const double spacing = std::max(step, distance / 20.0);
+        const int count = std::max(6, int(std::ceil(2.0 * kPlacementPi * distance / spacing)));
         for (int i = 0; i < count; ++i) {
             const int turn = (i + 1) / 2 * (i % 2 == 1 ? 1 : -1);
             const double a = angle + 2.0 * kPlacementPi * turn / count;
@@ -303,8 +333,9 @@ QPointF OccupiedSpots::nearestFree(const QPointF &preferred, double radius, doub
             if (isFree(candidate, radius))
                 return candidate;
         }
+        distance += spacing;
     }
-    return from + QPointF((lastRing + 1) * step * std::cos(angle), (lastRing + 1) * step * std::sin(angle));
+    return from + QPointF(distance * std::cos(angle), distance * std::sin(angle));
 }
 
 void placeNewNodes(Graph &graph, const QStringList &ids)
@@ -316,38 +347,52 @@ void placeNewNodes(Graph &graph, const QStringList &ids)
     OccupiedSpots spots(graph, movingSet);
 
     // Sets of new nodes joined among themselves, with their relations to placed nodes; and the
-    // placed nodes that have a relation (the part of the graph new nodes go beside).
-    QHash<QString, int> index;
+    // placed nodes that have a relation (the part of the graph new nodes go beside). One hash
+    // operation per relation end: a new node holds its place + 1, a placed end is noted as -1.
+    // Keyed by a 64-bit hash of the id rather than the id: no text is compared or copied, which
+    // on a large graph is most of the cost; two ids of one hash would only blur where new nodes
+    // go.
+    QHash<quint64, int> ends;
+    ends.reserve(graph.nodes.size() + moving.size());
+    auto key = [](const QString &id) { return quint64(qHash(id, size_t(0x9e3779b97f4a7c15ULL))); };
     for (int i = 0; i < moving.size(); ++i)
-        index.insert(moving.at(i), i);
+        ends.insert(key(moving.at(i)), i + 1);
+    auto endOf = [&ends, key](const QString &id) {
+        int &slot = ends[key(id)];
+        if (slot == 0)
+            slot = -1;
+        return slot - 1; // the new node's place, or -2 for a placed end
+    };
     QVector<int> parent(moving.size());
     std::iota(parent.begin(), parent.end(), 0);
     QVector<QPair<int, QString>> links;
-    QRectF linked;
-    auto notePlaced = [&](const QString &id) {
-        const auto it = graph.nodes.constFind(id);
-        if (it == graph.nodes.cend() || !finitePoint(it->pos))
-            return false;
-        const double r = nodeRadius(*it);
-        const QRectF shape(it->pos.x() - r, it->pos.y() - r, 2 * r, 2 * r);
-        linked = linked.isNull() ? shape : linked.united(shape);
-        return true;
-    };
     for (const Edge &edge : graph.edges) {
-        const auto src = index.constFind(edge.src);
-        const auto dst = index.constFind(edge.dst);
-        const bool srcNew = src != index.cend();
-        const bool dstNew = dst != index.cend();
-        if (srcNew && dstNew) {
-            parent[findRoot(parent, *src)] = findRoot(parent, *dst);
-        } else if (srcNew || dstNew) {
-            const QString &placed = srcNew ? edge.dst : edge.src;
-            if (notePlaced(placed))
-                links.append({srcNew ? *src : *dst, placed});
-        } else {
-            notePlaced(edge.src);
-            notePlaced(edge.dst);
-        }
+        const int src = endOf(edge.src);
+        const int dst = endOf(edge.dst);
+        if (src >= 0 && dst >= 0)
+            parent[findRoot(parent, src)] = findRoot(parent, dst);
+        else if (src >= 0)
+            links.append({src, edge.dst});
+        else if (dst >= 0)
+            links.append({dst, edge.src});
+    }
+    // The edge new nodes go beside: the rightmost shape among the placed nodes that have
+    // relations (among all placed nodes when none has). Read in the node table's own order: far
+    // cheaper than a lookup per relation end.
+    std::optional<QPointF> linkedEdge;
+    std::optional<QPointF> anyEdge;
+    for (auto it = graph.nodes.cbegin(); it != graph.nodes.cend(); ++it) {
+        const int end = ends.value(key(it.key()));
+        if (end > 0 || !finitePoint(it->pos))
+            continue;
+        const QPointF edge(it->pos.x() + nodeRadius(*it), it->pos.y());
+        auto keep = [&edge](std::optional<QPointF> &best) {
+            if (!best || edge.x() > best->x())
+                best = edge;
+        };
+        keep(anyEdge);
+        if (end == -1)
+            keep(linkedEdge);
     }
     QMap<int, NewSet> sets; // by root, in the order of the first member
     QVector<int> rootOrder;
@@ -357,8 +402,12 @@ void placeNewNodes(Graph &graph, const QStringList &ids)
             rootOrder.append(root);
         sets[root].ids.append(moving.at(i));
     }
-    for (const auto &[member, placed] : std::as_const(links))
-        ++sets[findRoot(parent, member)].placedLinks[placed];
+    for (const auto &[member, placed] : std::as_const(links)) {
+        // A relation to an id that is no node, or to a node without a place, anchors nothing.
+        const auto it = graph.nodes.constFind(placed);
+        if (it != graph.nodes.cend() && finitePoint(it->pos))
+            ++sets[findRoot(parent, member)].placedLinks[placed];
+    }
 
     // Small sets go round the placed node they are most linked to; the rest beside the graph.
     QMap<QString, QStringList> rings;
@@ -385,7 +434,12 @@ void placeNewNodes(Graph &graph, const QStringList &ids)
         const double centreRadius = nodeRadius(anchor);
         ringAround(graph, spots, centre, centreRadius, it.value());
     }
-    placeBeside(graph, spots, linked, beside);
+    placeBeside(graph, spots, linkedEdge ? linkedEdge : anyEdge, beside);
+}
+
+QPointF spotBesideGraph(const OccupiedSpots &spots, double right, double y, double radius)
+{
+    return spots.nearestFree(QPointF(right + kPlacementGap + radius, y), radius, 0.0, true);
 }
 
 void placeNodeNear(Graph &graph, const QString &id, const QPointF &point)

@@ -19,7 +19,15 @@
 inline constexpr double kPlacementGap = 50.0;
 
 // Radius of a node's drawn shape: 25 x its size; 0 for a size that is not a positive number.
+double radiusForSize(double size);
 double nodeRadius(const Node &node);
+
+// A node already placed, as a project database gives it: where it stands and its radius.
+struct PlacedSpot
+{
+    QPointF pos;
+    double radius = 0;
+};
 
 // The spots the placed nodes take, kept in a grid of cells: whether a spot is free looks at the
 // few cells around it, whatever the size of the graph.
@@ -29,6 +37,7 @@ public:
     // Every node of the graph takes its spot, except the free (not anchored) nodes of `moving`,
     // which are about to be placed.
     OccupiedSpots(const Graph &graph, const QSet<QString> &moving);
+    explicit OccupiedSpots(const QVector<PlacedSpot> &placed);
 
     bool isEmpty() const { return spots_.isEmpty(); }
     // Bounds of the taken shapes (null when nothing is taken).
@@ -51,6 +60,7 @@ private:
         double radius;
     };
 
+    void takeAll(const QVector<Spot> &spots, double largest);
     quint64 cellKey(qint64 column, qint64 row) const;
     qint64 cellIndex(double coordinate) const;
     // How far from a free spot (along one axis) a candidate can be and still be taken.
@@ -70,10 +80,17 @@ private:
 // Places the listed nodes (the free ones; anchored ones stay) among the others of the graph:
 // - nodes linked to a placed node form, a few at a time, a ring around that node;
 // - the others (large linked sets, nodes linked to nothing placed) form one circle that goes
-//   into the free space on the right of the placed graph (right of its linked nodes, so that a
-//   run of single nodes gathers in one place instead of drifting away);
+//   into the free space on the right of the placed graph, level with its rightmost node that
+//   has relations (so that a run of single nodes gathers in one place instead of drifting
+//   away; the rightmost of all when none has);
 // - with nothing placed at all, that circle is centred on the origin.
 void placeNewNodes(Graph &graph, const QStringList &ids);
+
+// Where one new node of `radius` without relations goes among `spots`: the free spot nearest
+// to (right + kPlacementGap + radius, y), on its right, (right, y) being the right end of the
+// rightmost placed node that has relations. Nodes placed so one after the other gather there
+// rather than drift away, since they leave that node where it was.
+QPointF spotBesideGraph(const OccupiedSpots &spots, double right, double y, double radius);
 
 // Moves the node (when free) to the free spot nearest to `point`, among the other nodes.
 void placeNodeNear(Graph &graph, const QString &id, const QPointF &point);

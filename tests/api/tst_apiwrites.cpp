@@ -134,6 +134,11 @@ void TestApiWrites::nodesWithoutPositionAreSpread()
             QVERIFY2(QLineF(p, other).length() >= 100, qPrintable(QStringLiteral("%1, %2").arg(p.x()).arg(p.y())));
         spots << p;
     }
+    // They gather beside the linked nodes instead of drifting off one after the other.
+    for (const QPointF &a : std::as_const(spots)) {
+        for (const QPointF &b : std::as_const(spots))
+            QVERIFY2(QLineF(a, b).length() < 300, qPrintable(QStringLiteral("%1, %2").arg(b.x()).arg(b.y())));
+    }
     // Given a position, a node keeps it, taken or not.
     const HttpReply given =
         api.call("POST", QStringLiteral("/api/node?db=alpha"), api.writeKey, QByteArray(R"({"pos":{"x":0,"y":0}})"));
