@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <optional>
 
@@ -105,24 +106,61 @@ void ringAround(Graph &graph, OccupiedSpots &spots, const QPointF &centre, doubl
     }
 }
 
-// Lays `ids` (free nodes) out as one circle and puts it in the free space on the right of
-// `edge` (the right end of the rightmost placed shape, see placeNewNodes; none: nothing is
-// placed), as close to it as the taken spots allow.
+// m places filling a disk (the sunflower pattern: each turned by the golden angle from the one
+// before, the k-th at a distance growing with the square root of k), no two closer than
+// `spacing`, centred on (0, 0). A disk holds thousands of nodes within a view's reach, where a
+// circle of them would not.
+QVector<QPointF> sunflowerPlaces(int m, double spacing)
+{
+    if (m < 2)
+        return QVector<QPointF>(std::max(m, 0), QPointF(0, 0));
+    const double golden = kPlacementPi * (3.0 - std::sqrt(5.0));
+    QVector<QPointF> places(m);
+    for (int k = 0; k < m; ++k) {
+        const double r = std::sqrt(k + 0.5);
+        places[k] = QPointF(r * std::cos(k * golden), r * std::sin(k * golden));
+    }
+    // The closest pair, found through cells of 3 units (in these units two neighbours are less
+    // than 2 apart), then the whole pattern scaled so that pair is `spacing` apart.
+    QHash<quint64, QVector<int>> cells;
+    auto cellOf = [](double v) { return qint64(std::floor(v / 3.0)); };
+    auto keyOf = [](qint64 cx, qint64 cy) { return (quint64(quint32(qint32(cx))) << 32) | quint64(quint32(qint32(cy))); };
+    double closest = std::numeric_limits<double>::max();
+    for (int k = 0; k < m; ++k) {
+        const qint64 cx = cellOf(places[k].x());
+        const qint64 cy = cellOf(places[k].y());
+        for (qint64 dx = -1; dx <= 1; ++dx) {
+            for (qint64 dy = -1; dy <= 1; ++dy) {
+                for (int other : cells.value(keyOf(cx + dx, cy + dy)))
+                    closest = std::min(closest, std::hypot(places[k].x() - places[other].x(),
+                                                           places[k].y() - places[other].y()));
+            }
+        }
+        cells[keyOf(cx, cy)].append(k);
+    }
+    const double scale = spacing / closest;
+    for (QPointF &p : places)
+        p *= scale;
+    return places;
+}
+
+// Lays `ids` (free nodes) out as one disk and puts it in the free space on the right of `edge`
+// (the right end of the rightmost placed shape, see placeNewNodes; none: nothing is placed), as
+// close to it as the taken spots allow.
 void placeBeside(Graph &graph, OccupiedSpots &spots, const std::optional<QPointF> &edge, const QStringList &ids)
 {
     const int m = int(ids.size());
     if (m == 0)
         return;
-    QVector<QPointF> offsets(m);
     QVector<double> radii(m);
-    double extent = 0;
-    const double ring = m > 1 ? circleRadius(graph, ids, kPlacementGap) : 0.0;
-    for (int j = 0; j < m; ++j) {
-        const double angle = 2.0 * kPlacementPi * j / m;
-        offsets[j] = QPointF(ring * std::cos(angle), ring * std::sin(angle));
+    for (int j = 0; j < m; ++j)
         radii[j] = radiusOf(graph, ids.at(j));
-        extent = std::max(extent, ring + radii[j]);
-    }
+    // Neighbours keep a node's size between them, and their labels room.
+    const double spacing = std::max(2.0 * largestRadius(graph, ids) + kPlacementGap, labelSpacing(graph, ids));
+    const QVector<QPointF> offsets = sunflowerPlaces(m, spacing);
+    double extent = 0;
+    for (int j = 0; j < m; ++j)
+        extent = std::max(extent, std::hypot(offsets[j].x(), offsets[j].y()) + radii[j]);
 
     QPointF centre(0, 0);
     if (edge) {

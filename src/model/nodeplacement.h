@@ -79,11 +79,11 @@ private:
 
 // Places the listed nodes (the free ones; anchored ones stay) among the others of the graph:
 // - nodes linked to a placed node form, a few at a time, a ring around that node;
-// - the others (large linked sets, nodes linked to nothing placed) form one circle that goes
-//   into the free space on the right of the placed graph, level with its rightmost node that
-//   has relations (so that a run of single nodes gathers in one place instead of drifting
-//   away; the rightmost of all when none has);
-// - with nothing placed at all, that circle is centred on the origin.
+// - the others (large linked sets, nodes linked to nothing placed) fill one disk that goes into
+//   the free space on the right of the placed graph, level with its rightmost node that has
+//   relations (so that a run of single nodes gathers in one place instead of drifting away;
+//   the rightmost of all when none has);
+// - with nothing placed at all, that disk is centred on the origin.
 void placeNewNodes(Graph &graph, const QStringList &ids);
 
 // Where one new node of `radius` without relations goes among `spots`: the free spot nearest
