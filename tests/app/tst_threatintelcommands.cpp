@@ -118,7 +118,7 @@ private slots:
         QTest::addColumn<QString>("summary");
         const QString ok = QStringLiteral("1 nœud enrichi, 0 erreur, 0 ignoré");
         QTest::newRow("sample") << WindowSlot(&MainWindow::openComponentFileVirusTotalDownload)
-                                << "VirusTotal — Télécharger le sample" << "/api/v3/intelligence/zip_files"
+                                << "VirusTotal — Télécharger l’échantillon" << "/api/v3/intelligence/zip_files"
                                 << "[KO] 0123456789abcdef0123456789abcdef — "
                                 << "0 nœud enrichi, 1 erreur, 0 ignoré";
         QTest::newRow("breaches") << WindowSlot(&MainWindow::openComponentEmailBreachesHIBP)
