@@ -1,7 +1,10 @@
 #include "apiwriteroutes.h"
 
 #include "apibodyrules.h"
+#include "model/nodeplacement.h"
 #include "model/projectrecords.h"
+#include "model/projectsummaries.h"
+#include "model/sqlprojectstore.h"
 #include "model/recordids.h"
 
 namespace {
@@ -138,6 +141,17 @@ bool freshId(ApiRequest &request, bool node, QString &id)
     return read;
 }
 
+// A node sent without "pos" goes where the project's nodes leave room, beside those that have
+// relations (nodeplacement.h), not on the origin where every other such node would be.
+bool placeAmongProjectNodes(ApiRequest &request, Node &node)
+{
+    QPointF spot;
+    if (!spotBesideProject(request.store->database(), nodeRadius(node), &spot))
+        return false;
+    node.pos = spot;
+    return true;
+}
+
 } // namespace
 
 int apiCheckNewNode(ApiRequest &request)
@@ -155,6 +169,8 @@ ApiReply apiCreateNode(ApiRequest &request)
 {
     Node node = nodeFromBody(request);
     if (!freshId(request, true, node.id))
+        return ApiReply::failure(500);
+    if (!request.body.value(QLatin1String("pos")).isObject() && !placeAmongProjectNodes(request, node))
         return ApiReply::failure(500);
     request.graph.nodes.insert(node.id, node);
     ApiReply reply = ApiReply::success(201, {{kId, node.id}});

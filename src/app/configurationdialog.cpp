@@ -186,7 +186,7 @@ void ConfigurationDialog::buildUi()
     QWidget *aiPage = newPage(tabs);
     auto *aiLayout = static_cast<QVBoxLayout *>(aiPage->layout());
     auto *aiTitle = new QLabel(
-        tr("<h2>IA / LLM</h2><p>Configuration des fournisseurs d'API IA (OpenAI compatible, "
+        tr("<h2>IA / LLM</h2><p>Configuration des fournisseurs d'API IA (compatibles OpenAI, "
            "Claude, Grok, ...).</p>"),
         aiPage);
     aiTitle->setTextFormat(Qt::RichText);
@@ -197,7 +197,7 @@ void ConfigurationDialog::buildUi()
     providerForm->setSpacing(6);
     providerCombo = new QComboBox(aiPage);
     providerCombo->setObjectName(QStringLiteral("providerCombo"));
-    providerCombo->addItem(tr("OpenAI compatible"), kOpenAiCompatible);
+    providerCombo->addItem(tr("Compatible OpenAI"), kOpenAiCompatible);
     providerForm->addRow(tr("Fournisseur d'API :"), providerCombo);
     aiLayout->addLayout(providerForm);
 

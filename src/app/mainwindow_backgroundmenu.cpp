@@ -15,6 +15,7 @@
 #include "editing/nodeeditdialog.h"
 #include "editing/selectgroupdialog.h"
 #include "model/nodeclipboard.h"
+#include "model/nodeplacement.h"
 #include "model/recordids.h"
 
 #include <QAction>
@@ -185,7 +186,7 @@ void MainWindow::showBackgroundMenuForScene(GraphScene *scene, const QPoint &scr
                     &MainWindow::deleteSelectedEdges);
     menu.addSeparator();
 
-    QAction *fit = entry(tr("Ajuster la vue (Fit)"), s.hasNodes);
+    QAction *fit = entry(tr("Ajuster la vue"), s.hasNodes);
     commands.insert(fit, &MainWindow::fitView);
     // Applied through their own signal, which the menu emits when one is chosen.
     QMenu *separation = menu.addMenu(tr("Séparation multi-liens"));
@@ -397,6 +398,7 @@ void MainWindow::pasteNodeAt(TabContext *tab, const QPointF &scenePos)
         return;
     prepareNodeForPaste(&node, tab->graph, scenePos + QPointF(12, 12));
     tab->graph.nodes.insert(node.id, node);
+    placeNodeNear(tab->graph, node.id, node.pos);
     connectSceneItems(tab);
     selectNodeItem(tab, node.id);
     statusBar()->showMessage(tr("Nœud collé: %1").arg(node.id), 2000);

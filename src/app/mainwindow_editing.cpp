@@ -12,6 +12,7 @@
 #include "editing/nodetypesdialog.h"
 #include "model/graphoperations.h"
 #include "model/nodeclipboard.h"
+#include "model/nodeplacement.h"
 #include "model/recordids.h"
 
 #include <QMessageBox>
@@ -197,6 +198,8 @@ void MainWindow::pasteNodeFromClipboard()
     // node it was copied from.
     prepareNodeForPaste(&n, tab->graph, visibleCentre(tab));
     tab->graph.nodes.insert(n.id, n);
+    // Pasted again, a node lands beside the earlier copy rather than on it.
+    placeNodeNear(tab->graph, n.id, n.pos);
     connectSceneItems(tab);
 }
 

@@ -7,6 +7,7 @@
 #include "ui/dialogseam.h"
 #include "editing/editorhelpers.h"
 #include "model/csvexchange.h"
+#include "model/nodeplacement.h"
 #include "model/stixexport.h"
 #include "model/stiximport.h"
 
@@ -49,36 +50,47 @@ void exportCsvFile(MainWindow *window, const Graph &graph, const QString &captio
 using AnyImporter = std::function<bool(const QString &path, Graph *graph, QString *error,
                                        const std::function<bool(qint64, qint64)> &progress)>;
 
-// The CSV importers tell through `encoding` which encoding they read the file in.
-AnyImporter nodesImporter(CsvEncoding *encoding)
+// What an importer tells besides its counts: the encoding a CSV file was read in, and how many
+// records it left out because the tab holds their id already.
+struct ImportNotes
 {
-    return [encoding](const QString &path, Graph *graph, QString *error, const CsvProgress &progress) {
-        return importNodesCsv(path, graph, error, progress, encoding);
+    CsvEncoding encoding = CsvEncoding::Utf8;
+    int skipped = 0;
+};
+
+AnyImporter nodesImporter(ImportNotes *notes)
+{
+    return [notes](const QString &path, Graph *graph, QString *error, const CsvProgress &progress) {
+        return importNodesCsv(path, graph, error, progress, &notes->encoding, &notes->skipped);
     };
 }
 
-AnyImporter edgesImporter(CsvEncoding *encoding)
+AnyImporter edgesImporter(ImportNotes *notes)
 {
-    return [encoding](const QString &path, Graph *graph, QString *error, const CsvProgress &progress) {
-        return importEdgesCsv(path, graph, error, progress, encoding);
+    return [notes](const QString &path, Graph *graph, QString *error, const CsvProgress &progress) {
+        return importEdgesCsv(path, graph, error, progress, &notes->encoding, &notes->skipped);
     };
 }
 
-// A CSV import's status text, and the encoding when it was not UTF-8: the analyst learns why
+AnyImporter stixImporter(ImportNotes *notes)
+{
+    return [notes](const QString &path, Graph *graph, QString *error,
+                   const std::function<bool(qint64, qint64)> &progress) {
+        return ::importStix(path, graph, error, progress, &notes->skipped);
+    };
+}
+
+// An import's status text: the counts, what was left out as already there (so that 0 added
+// reads as what it is), and the encoding when it was not UTF-8, so that the analyst learns why
 // accented letters look as they do.
-QString csvImportStatus(const QString &counts, CsvEncoding encoding)
+QString importStatus(const QString &counts, const ImportNotes &notes)
 {
-    if (encoding == CsvEncoding::Windows1252)
-        return MainWindow::tr("%1 (fichier lu en Windows-1252)").arg(counts);
-    return counts;
-}
-
-AnyImporter stixImporter()
-{
-    return [](const QString &path, Graph *graph, QString *error,
-              const std::function<bool(qint64, qint64)> &progress) {
-        return ::importStix(path, graph, error, progress);
-    };
+    QString text = counts;
+    if (notes.skipped > 0)
+        text = MainWindow::tr("%1 — %2 déjà présent(s), ignoré(s)").arg(text).arg(notes.skipped);
+    if (notes.encoding == CsvEncoding::Windows1252)
+        text = MainWindow::tr("%1 (fichier lu en Windows-1252)").arg(text);
+    return text;
 }
 
 } // namespace
@@ -90,6 +102,8 @@ bool MainWindow::importIntoTab(TabContext *tab, const QString &path, const Impor
     const int edgesBefore = tab->graph.edges.size();
     // An import into an empty tab is shown whole; into a graph, the view stays where it is.
     const bool wasEmpty = isTabEmpty(tab);
+    const QList<QString> known = tab->graph.nodes.keys();
+    const QSet<QString> before(known.cbegin(), known.cend());
     QString error;
     bool imported = false;
     {
@@ -108,6 +122,10 @@ bool MainWindow::importIntoTab(TabContext *tab, const QString &path, const Impor
         showMessageBox(this, QMessageBox::Critical, tr("Erreur"), error);
         return false;
     }
+    // New nodes come without a position: beside what the tab holds, not all on one point. (In
+    // an empty tab the rebuild lays the whole graph out.)
+    if (nodesBefore > 0)
+        placeNewNodes(tab->graph, newNodesWithoutPosition(tab->graph, before));
     connectSceneItems(tab);
     if (wasEmpty)
         fitTabView(tab);
@@ -121,12 +139,11 @@ void MainWindow::importNodes()
     const QString path = DialogSeam::openFileName(this, tr("Importer nodes.csv"), csvFilter());
     TabContext *tab = currentTab();
     int nodes = 0, edges = 0;
-    CsvEncoding encoding = CsvEncoding::Utf8;
-    if (path.isEmpty() || !tab || !importIntoTab(tab, path, nodesImporter(&encoding), &nodes, &edges))
+    ImportNotes notes;
+    if (path.isEmpty() || !tab || !importIntoTab(tab, path, nodesImporter(&notes), &nodes, &edges))
         return;
     statusBar()->showMessage(
-        csvImportStatus(tr("Nœuds importés: %1 (total %2)").arg(nodes).arg(tab->graph.nodes.size()), encoding),
-        4000);
+        importStatus(tr("Nœuds importés: %1 (total %2)").arg(nodes).arg(tab->graph.nodes.size()), notes), 4000);
 }
 
 void MainWindow::importEdges()
@@ -134,12 +151,11 @@ void MainWindow::importEdges()
     const QString path = DialogSeam::openFileName(this, tr("Importer edges.csv"), csvFilter());
     TabContext *tab = currentTab();
     int nodes = 0, edges = 0;
-    CsvEncoding encoding = CsvEncoding::Utf8;
-    if (path.isEmpty() || !tab || !importIntoTab(tab, path, edgesImporter(&encoding), &nodes, &edges))
+    ImportNotes notes;
+    if (path.isEmpty() || !tab || !importIntoTab(tab, path, edgesImporter(&notes), &nodes, &edges))
         return;
     statusBar()->showMessage(
-        csvImportStatus(tr("Relations importées: %1 (total %2)").arg(edges).arg(tab->graph.edges.size()),
-                        encoding),
+        importStatus(tr("Relations importées: %1 (total %2)").arg(edges).arg(tab->graph.edges.size()), notes),
         4000);
 }
 
@@ -148,16 +164,17 @@ void MainWindow::importStix()
     const QString path = DialogSeam::openFileName(this, tr("Importer STIX 2.1"), stixFilter());
     TabContext *tab = currentTab();
     int nodes = 0, edges = 0;
+    ImportNotes notes;
     // The importer's own success message is not shown: the counts say more.
-    if (path.isEmpty() || !tab || !importIntoTab(tab, path, stixImporter(), &nodes, &edges))
+    if (path.isEmpty() || !tab || !importIntoTab(tab, path, stixImporter(&notes), &nodes, &edges))
         return;
-    statusBar()->showMessage(
-        tr("Import STIX : %1 nœuds, %2 relations ajoutés (total %3 nœuds, %4 relations)")
-            .arg(nodes)
-            .arg(edges)
-            .arg(tab->graph.nodes.size())
-            .arg(tab->graph.edges.size()),
-        6000);
+    statusBar()->showMessage(importStatus(tr("Import STIX : %1 nœuds, %2 relations ajoutés (total %3 nœuds, %4 relations)")
+                                              .arg(nodes)
+                                              .arg(edges)
+                                              .arg(tab->graph.nodes.size())
+                                              .arg(tab->graph.edges.size()),
+                                          notes),
+                             6000);
 }
 
 void MainWindow::exportNodesCSV()
@@ -220,35 +237,36 @@ void MainWindow::onViewFileDropped(const QString &filePath)
         return;
 
     int nodes = 0, edges = 0;
-    CsvEncoding encoding = CsvEncoding::Utf8;
+    ImportNotes notes;
     switch (dialog.kind()) {
     case FileDropDialog::NodesCsv:
-        if (importIntoTab(tab, filePath, nodesImporter(&encoding), &nodes, &edges))
-            statusBar()->showMessage(csvImportStatus(tr("Nœuds importés depuis %1 : %2 (total %3)")
-                                                         .arg(info.fileName())
-                                                         .arg(nodes)
-                                                         .arg(tab->graph.nodes.size()),
-                                                     encoding),
+        if (importIntoTab(tab, filePath, nodesImporter(&notes), &nodes, &edges))
+            statusBar()->showMessage(importStatus(tr("Nœuds importés depuis %1 : %2 (total %3)")
+                                                      .arg(info.fileName())
+                                                      .arg(nodes)
+                                                      .arg(tab->graph.nodes.size()),
+                                                  notes),
                                      4000);
         break;
     case FileDropDialog::EdgesCsv:
-        if (importIntoTab(tab, filePath, edgesImporter(&encoding), &nodes, &edges))
-            statusBar()->showMessage(csvImportStatus(tr("Relations importées depuis %1 : %2 (total %3)")
-                                                         .arg(info.fileName())
-                                                         .arg(edges)
-                                                         .arg(tab->graph.edges.size()),
-                                                     encoding),
+        if (importIntoTab(tab, filePath, edgesImporter(&notes), &nodes, &edges))
+            statusBar()->showMessage(importStatus(tr("Relations importées depuis %1 : %2 (total %3)")
+                                                      .arg(info.fileName())
+                                                      .arg(edges)
+                                                      .arg(tab->graph.edges.size()),
+                                                  notes),
                                      4000);
         break;
     case FileDropDialog::StixBundle:
-        if (importIntoTab(tab, filePath, stixImporter(), &nodes, &edges))
-            statusBar()->showMessage(tr("Import STIX depuis %1 : %2 nœuds, %3 relations ajoutés "
-                                        "(total %4 nœuds, %5 relations)")
-                                         .arg(info.fileName())
-                                         .arg(nodes)
-                                         .arg(edges)
-                                         .arg(tab->graph.nodes.size())
-                                         .arg(tab->graph.edges.size()),
+        if (importIntoTab(tab, filePath, stixImporter(&notes), &nodes, &edges))
+            statusBar()->showMessage(importStatus(tr("Import STIX depuis %1 : %2 nœuds, %3 relations ajoutés "
+                                                     "(total %4 nœuds, %5 relations)")
+                                                      .arg(info.fileName())
+                                                      .arg(nodes)
+                                                      .arg(edges)
+                                                      .arg(tab->graph.nodes.size())
+                                                      .arg(tab->graph.edges.size()),
+                                                  notes),
                                      6000);
         break;
     case FileDropDialog::MediaFile: {

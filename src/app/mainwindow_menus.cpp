@@ -183,7 +183,7 @@ void MainWindow::buildMenus()
     for (const LayoutCommand &layout : layoutCommands())
         connect(reorganiseMenu_->addAction(tr(layout.menuText)), &QAction::triggered, this, layout.slot);
     display->addSeparator();
-    fitAction_ = addEntry(display, tr("Ajuster la vue (Fit)"));
+    fitAction_ = addEntry(display, tr("Ajuster la vue"));
     connect(fitAction_, &QAction::triggered, this, &MainWindow::fitView);
     multiEdgeSepMenu_ = display->addMenu(tr("Séparation multi-liens"));
     addMultiEdgeSepAction(multiEdgeSepMenu_, tr("Très faible (×0.1)"), 0.1);

@@ -395,5 +395,5 @@ void MainWindow::newProject()
         removeTabAt(i);
     addNewTab();
     saveAction_->setEnabled(false);
-    statusBar()->showMessage(QStringLiteral("Nouveau workspace"), 3000);
+    statusBar()->showMessage(QStringLiteral("Nouvel espace de travail"), 3000);
 }

@@ -176,7 +176,7 @@ AiRequest buildAiRequest(const QJsonObject &aiConfig, AiMode mode, const QString
     }
     const QString provider = aiProvider(aiConfig);
     if (!provider.isEmpty() && provider != kOpenAiCompatible) {
-        request.error = chatAIDialogTr("[Erreur] Provider IA '%1' non encore supporté dans le client.").arg(provider);
+        request.error = chatAIDialogTr("[Erreur] Fournisseur IA '%1' pas encore pris en charge.").arg(provider);
         return request;
     }
     const QJsonObject settings = aiConfig.value(kOpenAiCompatible).toObject();
@@ -186,7 +186,7 @@ AiRequest buildAiRequest(const QJsonObject &aiConfig, AiMode mode, const QString
     if (model.isEmpty())
         model = QString::fromLatin1(kDefaultAiModel);
     if (baseUrl.isEmpty()) {
-        request.error = chatAIDialogTr("[Erreur] Aucune Base URL configurée pour le provider IA sélectionné.");
+        request.error = chatAIDialogTr("[Erreur] Aucune URL de base configurée pour le fournisseur IA sélectionné.");
         return request;
     }
     request.url = QUrl(baseUrl, QUrl::TolerantMode);

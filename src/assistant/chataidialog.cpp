@@ -193,7 +193,7 @@ void ChatAIDialog::buildUi()
     spinnerTimer->setInterval(120);
     connect(spinnerTimer, &QTimer::timeout, this, &ChatAIDialog::advanceSpinner);
 
-    stopButton = new QPushButton(tr("Stop"), this);
+    stopButton = new QPushButton(tr("Arrêter"), this);
     stopButton->setObjectName(QStringLiteral("stopButton"));
     stopButton->setToolTip(tr("Arrêter la réponse de l'IA"));
     stopButton->setEnabled(false);

@@ -1,5 +1,7 @@
 #include "proposedchanges.h"
 
+#include "model/nodeplacement.h"
+
 #include "model/recordids.h"
 
 #include <QCoreApplication>
@@ -179,6 +181,8 @@ public:
     }
 
     ProposedChangesOutcome outcome;
+    // The nodes "add_node" made (or replaced), which come without a position.
+    QStringList added;
 
 private:
     bool addNode(const QJsonObject &change)
@@ -212,6 +216,7 @@ private:
             }
         }
         graph_.nodes.insert(node.id, node);
+        added.append(node.id);
         outcome.lines.append(line + listed);
         return true;
     }
@@ -382,6 +387,15 @@ ProposedChangesOutcome applyProposedChanges(Graph &graph, const QJsonArray &chan
     Applier applier(graph);
     for (const QJsonValue &change : changes)
         applier.apply(change);
+    // Placed once every relation is known: beside the node each is linked to, or beside the
+    // graph, never all on the origin.
+    QStringList unplaced;
+    for (const QString &id : std::as_const(applier.added)) {
+        const auto it = graph.nodes.constFind(id);
+        if (it != graph.nodes.cend() && it->pos.isNull() && !unplaced.contains(id))
+            unplaced.append(id);
+    }
+    placeNewNodes(graph, unplaced);
     return applier.outcome;
 }
 

@@ -221,7 +221,7 @@ bool SceneProjectStore::saveAll(const Graph &graph, GraphScene *scene, const QSt
     });
     // A failed BEGIN or COMMIT leaves no text of its own.
     if (!saved && error && error->isEmpty())
-        *error = QStringLiteral("saveGraph() a échoué (voir logs).");
+        *error = QStringLiteral("L'enregistrement du graphe a échoué.");
     return saved;
 }
 

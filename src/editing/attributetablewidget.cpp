@@ -1,5 +1,6 @@
 #include "attributetablewidget.h"
 
+#include "attributevaluedelegate.h"
 #include "editorhelpers.h"
 
 #include <QComboBox>
@@ -21,6 +22,12 @@ AttributeTableWidget::AttributeTableWidget(QWidget *parent)
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
                     | QAbstractItemView::EditKeyPressed);
+    // JSON lists and objects read over several lines rather than cut on one.
+    setItemDelegateForColumn(1, new AttributeValueDelegate(this));
+    connect(this, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *changed) {
+        if (changed->column() == 1)
+            fitValueRow(changed->row());
+    });
     fitKeyColumn();
 }
 
@@ -41,6 +48,7 @@ void AttributeTableWidget::addAttributeRow(const QString &key, const QString &va
     connect(combo, &QComboBox::editTextChanged, this, &AttributeTableWidget::fitKeyColumn);
     setCellWidget(row, 0, combo);
     setItem(row, 1, new QTableWidgetItem(value));
+    fitValueRow(row);
     setCurrentCell(row, 0);
     if (combo->lineEdit())
         combo->lineEdit()->selectAll();
@@ -84,11 +92,25 @@ void AttributeTableWidget::removeSelectedRows()
     updateGeometry();
 }
 
+void AttributeTableWidget::fitValueRow(int row)
+{
+    const QTableWidgetItem *value = item(row, 1);
+    if (value && isMultiLineAttributeValue(value->text()))
+        resizeRowToContents(row);
+    else
+        setRowHeight(row, verticalHeader()->defaultSectionSize());
+    updateGeometry();
+}
+
 int AttributeTableWidget::heightForRows() const
 {
+    // The rows themselves (a multi-line value makes its row taller), then empty ones of the
+    // usual height up to the count.
     const int rows = std::clamp(rowCount() + 1, 4, 12);
-    const int rowHeight = verticalHeader()->defaultSectionSize();
-    return 2 * frameWidth() + horizontalHeader()->sizeHint().height() + rows * rowHeight;
+    int height = 0;
+    for (int row = 0; row < rows; ++row)
+        height += row < rowCount() ? rowHeight(row) : verticalHeader()->defaultSectionSize();
+    return 2 * frameWidth() + horizontalHeader()->sizeHint().height() + height;
 }
 
 QSize AttributeTableWidget::minimumSizeHint() const
@@ -182,6 +204,18 @@ void AttributeTableWidget::resizeEvent(QResizeEvent *event)
 {
     QTableWidget::resizeEvent(event);
     fitKeyColumn();
+    // A wider value column wraps the long lines of a value less.
+    bool changed = false;
+    for (int row = 0; row < rowCount(); ++row) {
+        const QTableWidgetItem *value = item(row, 1);
+        if (!value || !isMultiLineAttributeValue(value->text()))
+            continue;
+        const int before = rowHeight(row);
+        resizeRowToContents(row);
+        changed = changed || rowHeight(row) != before;
+    }
+    if (changed)
+        updateGeometry();
 }
 
 void AttributeTableWidget::fitKeyColumn()

@@ -9,7 +9,8 @@
 class QComboBox;
 
 // The key/value table of the node and relation editors: column 0 holds an editable combo box
-// offering the known keys, column 1 the value as typed. The key column is as wide as its
+// offering the known keys, column 1 the value as typed (a JSON list or object shown and edited
+// over several lines, its row as tall as it needs, up to a dozen lines). The key column is as wide as its
 // widest key (two thirds of the table at most). In the table, Tab goes from a key to its value
 // and Return or Enter ends the cell being edited: neither reaches the editor's OK button.
 class AttributeTableWidget : public QTableWidget
@@ -48,6 +49,7 @@ protected:
 
 private:
     int rowOfKeyBox(const QObject *box) const;
+    void fitValueRow(int row);
     void editValue(int row);
     void fitKeyColumn();
     int heightForRows() const;

@@ -47,9 +47,9 @@ struct DirectionWord
 };
 
 const DirectionWord directionWords[] = {
-    {"directionelle", EdgeDirection::Directed},
-    {"directionelle (inv)", EdgeDirection::DirectedInverse},
-    {"bi-directionelle", EdgeDirection::Undirected},
+    {"directionnelle", EdgeDirection::Directed},
+    {"directionnelle (inv)", EdgeDirection::DirectedInverse},
+    {"bi-directionnelle", EdgeDirection::Undirected},
     {"pointillée", EdgeDirection::None},
 };
 

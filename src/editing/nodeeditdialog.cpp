@@ -26,9 +26,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -76,6 +80,23 @@ QDoubleSpinBox *newCoordinateSpin(QWidget *parent, double limit)
     return spin;
 }
 
+// Room for the whole form, medias and attributes included (the rows of the attributes as they
+// are loaded), within nine tenths of the screen: beyond that the form scrolls.
+QSize nodeEditorOpeningSize(const QWidget *dialog, const QScrollArea *scroll, const QWidget *buttons)
+{
+    const QSize content = scroll->widget()->sizeHint();
+    const QMargins margins = dialog->layout()->contentsMargins();
+    const int chrome = 2 * scroll->frameWidth() + scroll->verticalScrollBar()->sizeHint().width();
+    const QSize wanted(content.width() + chrome + margins.left() + margins.right(),
+                       content.height() + 2 * scroll->frameWidth() + dialog->layout()->spacing()
+                           + buttons->sizeHint().height() + margins.top() + margins.bottom());
+    const QScreen *screen = dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen();
+    const QSize room = screen ? screen->availableGeometry().size() * 9 / 10 : QSize(1024, 768);
+    // At least as large as it always opened, and wide enough for a value of some length.
+    return QSize(std::clamp(wanted.width(), 720, std::max(720, room.width())),
+                 std::clamp(wanted.height(), 520, std::max(520, room.height())));
+}
+
 } // namespace
 
 NodeEditDialog::NodeEditDialog(const Node &n, QWidget *parent)
@@ -84,7 +105,6 @@ NodeEditDialog::NodeEditDialog(const Node &n, QWidget *parent)
     , original(n)
 {
     setWindowTitle(tr("Éditer le nœud — %1").arg(n.id));
-    resize(560, 520);
 
     auto *content = new QWidget;
     auto *contentLayout = new QVBoxLayout(content);
@@ -265,10 +285,13 @@ NodeEditDialog::NodeEditDialog(const Node &n, QWidget *parent)
     connect(buttons, &QDialogButtonBox::accepted, this, &NodeEditDialog::onAccept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto *main = new QVBoxLayout(this);
-    main->addWidget(newFormScrollArea(content, this));
+    QScrollArea *scroll = newFormScrollArea(content, this);
+    scroll->setObjectName(QStringLiteral("formScroll"));
+    main->addWidget(scroll);
     main->addWidget(buttons);
 
     loadNode(n);
+    resize(nodeEditorOpeningSize(this, scroll, buttons));
 
     // Each dependent widget follows its box; connected after loading, so loading never
     // moves a date.

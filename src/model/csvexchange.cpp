@@ -575,12 +575,12 @@ private:
 
 // Adds the records of the rows after the header to `table` (the graph's nodes or relations):
 // `makeRecord(row, id)` builds one. A row without text is skipped, and so is a row whose id
-// the table holds already (existing records are never updated); a row without an id gets
-// `freeId()`. A stop asked through `progress`, or a quote never closed, takes back every
-// record added: the graph is then as it was.
+// the table holds already (existing records are never updated; counted in `skipped` when
+// given); a row without an id gets `freeId()`. A stop asked through `progress`, or a quote never
+// closed, takes back every record added: the graph is then as it was.
 template<typename Table, typename FreeId, typename MakeRecord>
 bool addRows(CsvFileReader &reader, const CsvHeader &header, Table &table, FreeId freeId,
-             MakeRecord makeRecord, const CsvProgress &progress, QString *error)
+             MakeRecord makeRecord, const CsvProgress &progress, QString *error, int *skipped)
 {
     const int idColumn = header.column("id");
     ImportProgress report(progress, reader);
@@ -601,10 +601,13 @@ bool addRows(CsvFileReader &reader, const CsvHeader &header, Table &table, FreeI
         if (row.blank())
             continue;
         QString id = row.cell(idColumn);
-        if (id.isEmpty())
+        if (id.isEmpty()) {
             id = freeId();
-        else if (table.contains(id))
+        } else if (table.contains(id)) {
+            if (skipped)
+                ++*skipped;
             continue;
+        }
         table.insert(id, makeRecord(row, id));
         added.append(id);
         if (!report.rowDone())
@@ -867,8 +870,10 @@ bool exportEdgesCsv(const QString &path, const Graph &graph, QString *error)
 }
 
 bool importNodesCsv(const QString &path, Graph *graph, QString *error, const CsvProgress &progress,
-                    CsvEncoding *encoding)
+                    CsvEncoding *encoding, int *skipped)
 {
+    if (skipped)
+        *skipped = 0;
     if (!graph)
         return false;
     CsvFileReader reader(path);
@@ -916,12 +921,14 @@ bool importNodesCsv(const QString &path, Graph *graph, QString *error, const Csv
         return node;
     };
     return addRows(reader, header, graph->nodes, [graph] { return freeNodeId(*graph); }, makeNode,
-                   progress, error);
+                   progress, error, skipped);
 }
 
 bool importEdgesCsv(const QString &path, Graph *graph, QString *error, const CsvProgress &progress,
-                    CsvEncoding *encoding)
+                    CsvEncoding *encoding, int *skipped)
 {
+    if (skipped)
+        *skipped = 0;
     if (!graph)
         return false;
     CsvFileReader reader(path);
@@ -972,5 +979,5 @@ bool importEdgesCsv(const QString &path, Graph *graph, QString *error, const Csv
         return edge;
     };
     return addRows(reader, header, graph->edges, [graph] { return freeEdgeId(*graph); }, makeEdge,
-                   progress, error);
+                   progress, error, skipped);
 }

@@ -27,10 +27,12 @@ enum class CsvEncoding { Utf8, Windows1252 };
 // `encoding`, when given, receives the one used as soon as the file is known to be text. Rows
 // holding nothing but separators and blanks are skipped. A quote still open at the end of the
 // file refuses the import, with the line where it opened. A refusal leaves the graph as it was.
+// `skipped`, when given, receives the number of rows left out because the graph holds their id
+// already.
 bool importNodesCsv(const QString &path, Graph *graph, QString *error = nullptr,
-                    const CsvProgress &progress = {}, CsvEncoding *encoding = nullptr);
+                    const CsvProgress &progress = {}, CsvEncoding *encoding = nullptr, int *skipped = nullptr);
 bool importEdgesCsv(const QString &path, Graph *graph, QString *error = nullptr,
-                    const CsvProgress &progress = {}, CsvEncoding *encoding = nullptr);
+                    const CsvProgress &progress = {}, CsvEncoding *encoding = nullptr, int *skipped = nullptr);
 bool exportNodesCsv(const QString &path, const Graph &graph, QString *error = nullptr);
 bool exportEdgesCsv(const QString &path, const Graph &graph, QString *error = nullptr);
 

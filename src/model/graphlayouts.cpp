@@ -1,5 +1,7 @@
 #include "graphlayouts.h"
 
+#include "nodeplacement.h"
+
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QQueue>
@@ -234,20 +236,6 @@ void placeOnCircle(Graph &graph, const QStringList &ids, const QPointF &centre, 
     }
 }
 
-void placeAroundNode(Graph &graph, const QString &sourceId, const QStringList &ids)
-{
-    const auto source = graph.nodes.constFind(sourceId);
-    if (source == graph.nodes.cend() || ids.isEmpty())
-        return;
-    const QPointF centre = source->pos;
-    const int m = ids.size();
-    const double radius = std::max(160.0, m * labelSpacing(graph, ids) / (2.0 * kPi));
-    for (int j = 0; j < m; ++j) {
-        const double angle = 2.0 * kPi * j / m - kPi / 2.0;
-        placeFreeNode(graph, ids.at(j), centre + QPointF(radius * std::cos(angle), radius * std::sin(angle)));
-    }
-}
-
 bool layoutAroundCentroid(Graph &graph, const QStringList &targets,
                           const std::function<bool(const QStringList &ids)> &place)
 {
@@ -282,10 +270,32 @@ void gridLayout(Graph &graph, const QStringList &targets)
     });
 }
 
+double circleRadius(const Graph &graph, const QStringList &ids, double gap)
+{
+    const int n = int(ids.size());
+    const double radius = 200.0 + 10.0 * std::sqrt(double(n));
+    if (n < 2)
+        return radius;
+    // The widest pair of neighbours (the last node neighbours the first) must fit on the chord
+    // between two places.
+    auto radiusOfId = [&graph](const QString &id) {
+        const auto it = graph.nodes.constFind(id);
+        return it != graph.nodes.cend() ? nodeRadius(*it) : 0.0;
+    };
+    double widest = 0;
+    double previous = radiusOfId(ids.last());
+    for (const QString &id : ids) {
+        const double r = radiusOfId(id);
+        widest = std::max(widest, previous + r);
+        previous = r;
+    }
+    return std::max(radius, (widest + gap) / (2.0 * std::sin(kPi / n)));
+}
+
 void circleLayout(Graph &graph, const QStringList &targets)
 {
     layoutAroundCentroid(graph, targets, [&graph](const QStringList &ids) {
-        placeOnCircle(graph, ids, QPointF(0, 0), 200.0 + 10.0 * std::sqrt(double(ids.size())));
+        placeOnCircle(graph, ids, QPointF(0, 0), circleRadius(graph, ids, kCircleGap));
         return true;
     });
 }

@@ -46,6 +46,13 @@ QList<double> columnOffsets(const QList<double> &widths);
 // reached without them, picked by their fewest remaining incoming relations.
 QStringList topologicalOrder(const Graph &graph, const QSet<QString> &ids);
 
+// Room between the shapes of two neighbours on the circle layout.
+inline constexpr double kCircleGap = 10.0;
+
+// Radius of a circle of the ids: 200 + 10 x sqrt(n), or more when the chord between two places
+// cannot hold two neighbouring nodes (their radii) and `gap` between them.
+double circleRadius(const Graph &graph, const QStringList &ids, double gap);
+
 void gridLayout(Graph &graph, const QStringList &ids);
 void circleLayout(Graph &graph, const QStringList &ids);
 void zigzagLayout(Graph &graph, const QStringList &ids);
@@ -66,7 +73,9 @@ void placeOnCircle(Graph &graph, const QStringList &ids, const QPointF &centre, 
 
 // Places the listed nodes (free ones only) on a ring around the node `sourceId`, the first
 // straight above it: how the nodes one enrichment step created for one node are spread
-// instead of stacked. The radius leaves every label room (labelSpacing) and is at least 160.
+// instead of stacked. The radius leaves every label room (labelSpacing) and is at least 160;
+// a ring that would meet nodes already there (an earlier run on the same node) moves outwards,
+// and failing that each node takes the free spot nearest to its place (nodeplacement.h).
 // Nothing when the source is gone or the list is empty.
 void placeAroundNode(Graph &graph, const QString &sourceId, const QStringList &ids);
 

@@ -9,6 +9,8 @@
 #include <QSqlRecord>
 #include <QStringList>
 
+#include <optional>
+
 namespace {
 
 
@@ -187,5 +189,67 @@ bool loadAttributeMatches(const QSqlDatabase &db, bool relations, const QString 
             summary.nodes.insert(id, std::move(node));
         }
     }
+    return true;
+}
+
+bool spotBesideProject(const QSqlDatabase &db, double radius, QPointF *spot, QString *error)
+{
+    QSqlQuery linked(db);
+    if (!linked.prepare(QStringLiteral("SELECT EXISTS(SELECT 1 FROM edges WHERE src = ?) "
+                                       "OR EXISTS(SELECT 1 FROM edges WHERE dst = ?)"))) {
+        if (error)
+            *error = linked.lastError().text();
+        return false;
+    }
+    // The nodes by the right end of their shape, rightmost first, read in growing batches: up to
+    // the first that has relations (most graphs: the first of all), then on while they end near
+    // it, since those are the nodes that can stand in the way of a spot on its right. A missing
+    // coordinate or size is 0, as the whole load reads it.
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    std::optional<QPointF> edge;
+    std::optional<QPointF> rightmost;
+    QVector<PlacedSpot> near;
+    bool done = false;
+    qint64 offset = 0;
+    for (qint64 batch = 64; !done; batch *= 4) {
+        const QString page = QStringLiteral("SELECT id, COALESCE(x,0) + 25.0 * MAX(COALESCE(size,0), 0) AS r, "
+                                            "COALESCE(x,0), COALESCE(y,0), size FROM nodes ORDER BY r DESC LIMIT %1 "
+                                            "OFFSET %2")
+                                 .arg(batch)
+                                 .arg(offset);
+        if (!execStoreSql(query, page, {}, error))
+            return false;
+        int rows = 0;
+        while (!done && query.next()) {
+            ++rows;
+            const double right = query.value(1).toDouble();
+            if (edge && right < edge->x() - 1.0) {
+                done = true;
+                break;
+            }
+            const QPointF pos(query.value(2).toDouble(), query.value(3).toDouble());
+            near.append(PlacedSpot{pos, radiusForSize(query.value(4).toDouble())});
+            if (!rightmost)
+                rightmost = QPointF(right, pos.y());
+            if (edge)
+                continue;
+            const QString id = textOf(query, 0);
+            linked.bindValue(0, id);
+            linked.bindValue(1, id);
+            if (!linked.exec()) {
+                if (error)
+                    *error = linked.lastError().text();
+                return false;
+            }
+            if (linked.next() && linked.value(0).toInt() != 0)
+                edge = QPointF(right, pos.y());
+        }
+        done = done || rows < batch;
+        offset += batch;
+    }
+    if (!edge)
+        edge = rightmost;
+    *spot = edge ? spotBesideGraph(OccupiedSpots(near), edge->x(), edge->y(), radius) : QPointF(0, 0);
     return true;
 }

@@ -290,7 +290,7 @@ bool isRelationObject(const QJsonObject &obj)
 // ids go to `added`. False when `step` asked to stop.
 template <typename Record, typename Build, typename Step>
 bool addObjects(const QJsonArray &objects, bool relations, QHash<QString, Record> *table, Build build,
-                Step step, QStringList *added)
+                Step step, QStringList *added, int *skipped)
 {
     for (const QJsonValue &element : objects) {
         if (!step())
@@ -301,8 +301,10 @@ bool addObjects(const QJsonArray &objects, bool relations, QHash<QString, Record
         if (isRelationObject(obj) != relations)
             continue;
         const QString id = recordId(obj);
-        if (!id.isEmpty() && table->contains(id))
-            continue; // existing records are never updated
+        if (!id.isEmpty() && table->contains(id)) {
+            ++*skipped; // existing records are never updated
+            continue;
+        }
         const Record record = build(obj);
         if (table->contains(record.id))
             continue;
@@ -410,7 +412,7 @@ bool isStixBundleFile(const QString &path)
 }
 
 bool importStix(const QString &path, Graph *graph, QString *message,
-                const std::function<bool(qint64 done, qint64 total)> &progress)
+                const std::function<bool(qint64 done, qint64 total)> &progress, int *skipped)
 {
     auto fail = [message](const QString &text) {
         if (message)
@@ -459,11 +461,14 @@ bool importStix(const QString &path, Graph *graph, QString *message,
     // Every node first, so the order of the objects in the file does not matter.
     QStringList nodesAdded;
     QStringList edgesAdded;
+    int present = 0;
     const bool completed =
         addObjects(objects, false, &graph->nodes,
-                   [graph](const QJsonObject &obj) { return stixObjectToNode(obj, *graph); }, step, &nodesAdded)
+                   [graph](const QJsonObject &obj) { return stixObjectToNode(obj, *graph); }, step, &nodesAdded,
+                   &present)
         && addObjects(objects, true, &graph->edges,
-                      [graph](const QJsonObject &obj) { return stixObjectToEdge(obj, *graph); }, step, &edgesAdded);
+                      [graph](const QJsonObject &obj) { return stixObjectToEdge(obj, *graph); }, step,
+                      &edgesAdded, &present);
     if (!completed) {
         // Stopped: the graph goes back to what it was.
         for (const QString &id : std::as_const(nodesAdded))
@@ -477,5 +482,7 @@ bool importStix(const QString &path, Graph *graph, QString *message,
         *message = stixImportTr("Import STIX terminé: %1 nœuds, %2 relations ajoutés.")
                        .arg(nodesAdded.size())
                        .arg(edgesAdded.size());
+    if (skipped)
+        *skipped = present;
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include "model/sqlprojectstore.h"
 
+#include <QLineF>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -56,6 +57,7 @@ class TestApiWrites : public QObject
 private slots:
     void createNode_data();
     void createNode();
+    void nodesWithoutPositionAreSpread();
     void createEdge_data();
     void createEdge();
     void setAttribute_data();
@@ -71,8 +73,8 @@ void TestApiWrites::createNode_data()
     QTest::addColumn<QString>("fields");
     QTest::addColumn<QByteArray>("read");
     QTest::newRow("empty object: every default")
-        << QByteArray("{}") << "label,type,shape,color,size,showLabel,visible,anchored,hypothesis,pos,attrs,validity"
-        << QByteArray(R"({"anchored":false,"attrs":{},"color":"#fff5f5f5","hypothesis":false,"label":"","pos":{"x":0,"y":0},)"
+        << QByteArray("{}") << "label,type,shape,color,size,showLabel,visible,anchored,hypothesis,attrs,validity"
+        << QByteArray(R"({"anchored":false,"attrs":{},"color":"#fff5f5f5","hypothesis":false,"label":"",)"
                       R"("shape":"cercle","showLabel":true,"size":1,"type":"","validity":{},"visible":true})");
     QTest::newRow("texts: label trimmed, description kept")
         << QByteArray(R"({"id":"mine","label":"  a b  ","description":" d ","type":"IP"})") << "label,description,type"
@@ -92,7 +94,6 @@ void TestApiWrites::createNode_data()
         << QByteArray(R"({"validity":{"start":"2024-05-01T10:00:00Z"}})");
     QTest::newRow("validity not an object") << QByteArray(R"({"validity":"2024-05-01"})") << "validity" << QByteArray(R"({"validity":{}})");
     QTest::newRow("pos x only") << QByteArray(R"({"pos":{"x":10}})") << "pos" << QByteArray(R"({"pos":{"x":10,"y":0}})");
-    QTest::newRow("pos not an object") << QByteArray(R"({"pos":[1,2]})") << "pos" << QByteArray(R"({"pos":{"x":0,"y":0}})");
     QTest::newRow("flags only as booleans")
         << QByteArray(R"({"showLabel":"false","visible":false,"anchored":1})") << "showLabel,visible,anchored"
         << QByteArray(R"({"anchored":false,"showLabel":true,"visible":false})");
@@ -128,6 +129,34 @@ void TestApiWrites::createNode()
     QCOMPARE(reply.status, 201);
     QVERIFY2(kNewId.match(QString::fromUtf8(reply.body)).hasMatch(), reply.body.constData());
     QCOMPARE(readBack(api, "node", reply, fields), read);
+}
+
+// Nodes sent without a position one after the other each take a free spot among the project's
+// nodes (A and B, linked, at the origin): none on another, none on the origin.
+void TestApiWrites::nodesWithoutPositionAreSpread()
+{
+    ApiTestServer api(twoNodes());
+    QList<QPointF> spots{QPointF(0, 0)};
+    for (const QByteArray &body : {QByteArray("{}"), QByteArray(R"({"label":"b"})"), QByteArray(R"({"pos":[1,2]})"),
+                                   QByteArray(R"({"label":"d","size":2})")}) {
+        const HttpReply reply = api.call("POST", QStringLiteral("/api/node?db=alpha"), api.writeKey, body);
+        QCOMPARE(reply.status, 201);
+        const QJsonObject pos = QJsonDocument::fromJson(readBack(api, "node", reply, QStringLiteral("pos"))).object()
+                                    .value(QLatin1String("pos")).toObject();
+        const QPointF p(pos.value(QLatin1String("x")).toDouble(), pos.value(QLatin1String("y")).toDouble());
+        for (const QPointF &other : std::as_const(spots))
+            QVERIFY2(QLineF(p, other).length() >= 100, qPrintable(QStringLiteral("%1, %2").arg(p.x()).arg(p.y())));
+        spots << p;
+    }
+    // They gather beside the linked nodes instead of drifting off one after the other.
+    for (const QPointF &a : std::as_const(spots)) {
+        for (const QPointF &b : std::as_const(spots))
+            QVERIFY2(QLineF(a, b).length() < 300, qPrintable(QStringLiteral("%1, %2").arg(b.x()).arg(b.y())));
+    }
+    // Given a position, a node keeps it, taken or not.
+    const HttpReply given =
+        api.call("POST", QStringLiteral("/api/node?db=alpha"), api.writeKey, QByteArray(R"({"pos":{"x":0,"y":0}})"));
+    QCOMPARE(readBack(api, "node", given, QStringLiteral("pos")), QByteArray(R"({"pos":{"x":0,"y":0}})"));
 }
 
 void TestApiWrites::createEdge_data()

@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QLineF>
 #include <QTest>
 
 namespace {
@@ -145,7 +146,7 @@ void TestBackgroundMenu::entriesOnAnEmptyScene()
                           QStringLiteral("Créer relation(s) du dernier cliqué → autres…"),
                           QStringLiteral("Supprimer les nœuds sélectionnés"),
                           QStringLiteral("Supprimer les relations sélectionnées"), sep,
-                          QStringLiteral("Ajuster la vue (Fit)"), QStringLiteral("Séparation multi-liens")}));
+                          QStringLiteral("Ajuster la vue"), QStringLiteral("Séparation multi-liens")}));
     QStringList reorganise;
     for (const MenuAnswers::Entry &e : std::as_const(menu.entries)) {
         if (e.path.startsWith(QStringLiteral("Réorganiser/")))
@@ -220,7 +221,7 @@ void TestBackgroundMenu::statesFollowTheSelection()
     QCOMPARE(menu.on(QStringLiteral("Créer relation(s) du dernier cliqué → autres…")), states.at(2));
     // A scene with nodes and relations enables the entries about its content.
     for (const char *entry : {"Réorganiser", "Réorganiser/Grille", "Timeline", "Timeline/Editer",
-                              "Ajuster la vue (Fit)", "Séparation multi-liens", "Séparation multi-liens/×3",
+                              "Ajuster la vue", "Séparation multi-liens", "Séparation multi-liens/×3",
                               "Filtrer par types de nœuds", "Filtrer par types de relations",
                               "Lister les nœuds…", "Lister les relations…"})
         QVERIFY2(menu.on(QString::fromUtf8(entry)), entry);
@@ -462,14 +463,22 @@ void TestBackgroundMenu::pasteAtThePoint()
     openMenu(tab);
     QCOMPARE(tab->graph.nodes.size(), 3);
     QStringList pasted;
+    QList<QPointF> spots;
     for (const Node &n : std::as_const(tab->graph.nodes)) {
         if (n.id == QLatin1String("keep"))
             continue;
         pasted.append(n.id);
+        spots.append(n.pos);
         QCOMPARE(n.label, QStringLiteral("Copie"));
-        QCOMPARE(n.pos, point + QPointF(12, 12));
         QVERIFY(!n.anchored);
     }
+    // At the point, or beside it when a node stands there: never on another node.
+    const QPointF keep = tab->graph.nodes.value(QStringLiteral("keep")).pos;
+    for (const QPointF &spot : {spots.value(0), spots.value(1)}) {
+        QVERIFY(QLineF(spot, point + QPointF(12, 12)).length() < 250);
+        QVERIFY(QLineF(spot, keep).length() >= 100);
+    }
+    QVERIFY(QLineF(spots.value(0), spots.value(1)).length() >= 100);
     QCOMPARE(pasted.size(), 2);
     QVERIFY(pasted.at(0) != pasted.at(1));
     QCOMPARE(tab->scene->selectedItems().size(), 1);

@@ -243,6 +243,8 @@ private slots:
         row("showStatsComponents", "loops", "Taille des composantes", {"C1=2", "C2=1"});
         row("chartDegreeDistribution", "loops", "Distribution des degrés", {"2=3"});
         row("chartDegreeDistribution", "dangling", "Distribution des degrés", {"1=2"});
+        // Nodes without a relation count under 0.
+        row("chartDegreeDistribution", "medias", "Distribution des degrés", {"0=3"});
         row("showStatsDegree", "dangling", "Distribution des degrés", {"1=1"});
         row("showStatsComponents", "dangling", "Taille des composantes", {"C1=2"});
         row("chartNodesPerType", "types", "Nœuds par type", {"=1", "IP=2", "IP =1", "ip=1"});

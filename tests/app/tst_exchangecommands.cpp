@@ -5,6 +5,7 @@
 #include "common/scenecheck.h"
 
 #include <QFileInfo>
+#include <QLineF>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -34,7 +35,7 @@ private slots:
 
     void csvImports_data();
     void csvImports();
-    void importKeepsPositionsAndStacksNewNodes();
+    void importPlacesNewNodesBeside();
     void importFailures_data();
     void importFailures();
     void cancelledChoosersChangeNothing();
@@ -52,16 +53,17 @@ void TestExchangeCommands::csvImports_data()
     QTest::addColumn<QString>("second");
     QTest::newRow("nodes") << "&Fichier>Import>Importer &Nœuds CSV…" << kNodesCsv
                            << "Importer nodes.csv" << "Nœuds importés: 2 (total 2)"
-                           << "Nœuds importés: 0 (total 2)";
+                           << "Nœuds importés: 0 (total 2) — 2 déjà présent(s), ignoré(s)";
     QTest::newRow("relations") << "&Fichier>Import>Importer &Relations CSV…" << kEdgesCsv
                                << "Importer edges.csv" << "Relations importées: 1 (total 1)"
-                               << "Relations importées: 0 (total 1)";
+                               << "Relations importées: 0 (total 1) — 1 déjà présent(s), ignoré(s)";
     // As a French spreadsheet saves it: the status tells the file was not UTF-8.
     QTest::newRow("nodes, Windows-1252") << "&Fichier>Import>Importer &Nœuds CSV…"
                                          << QByteArray("id;label;type\r\nn1;Soci\xe9t\xe9;ORG\r\n;;\r\n")
                                          << "Importer nodes.csv"
                                          << "Nœuds importés: 1 (total 1) (fichier lu en Windows-1252)"
-                                         << "Nœuds importés: 0 (total 1) (fichier lu en Windows-1252)";
+                                         << "Nœuds importés: 0 (total 1) — 1 déjà présent(s), ignoré(s) "
+                                            "(fichier lu en Windows-1252)";
 }
 
 void TestExchangeCommands::csvImports()
@@ -85,7 +87,7 @@ void TestExchangeCommands::csvImports()
     QCOMPARE(answers.fileCaptions, QStringList{caption});
     QCOMPARE(answers.fileFilters, QStringList{QStringLiteral("CSV (*.csv)")});
     QCOMPARE(w.statusBar()->currentMessage(), first);
-    // The same ids a second time add nothing, and that is no failure.
+    // The same ids a second time add nothing, and that is no failure: the status says why.
     menuEntry(w, entry)->trigger();
     QCOMPARE(w.statusBar()->currentMessage(), second);
     QVERIFY(answers.boxTexts.isEmpty());
@@ -95,21 +97,26 @@ void TestExchangeCommands::csvImports()
     QVERIFY(tab->scene->edgeItems().isEmpty());
 }
 
-void TestExchangeCommands::importKeepsPositionsAndStacksNewNodes()
+void TestExchangeCommands::importPlacesNewNodesBeside()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("nodes.csv"));
     QVERIFY(writeTestFile(path, kNodesCsv));
     MainWindow w;
     TabContext *tab = w.currentTab();
-    fillGraph(tab->graph, {{QStringLiteral("a"), QPointF(50, 50)}, {QStringLiteral("b"), QPointF(-50, 80)}});
+    addLinkedPair(tab->graph, 300);
     w.connectSceneItems(tab);
     ProjectAnswers answers;
     answers.fileAnswer = path;
     menuEntry(w, QStringLiteral("&Fichier>Import>Importer &Nœuds CSV…"))->trigger();
-    QCOMPARE(tab->graph.nodes.value(QStringLiteral("a")).pos, QPointF(50, 50));
-    QCOMPARE(tab->graph.nodes.value(QStringLiteral("n1")).pos, QPointF(0, 0));
-    QCOMPARE(tab->scene->nodeItem(QStringLiteral("n2"))->pos(), QPointF(0, 0));
+    QCOMPARE(tab->graph.nodes.value(QStringLiteral("A")).pos, QPointF(0, 0));
+    QCOMPARE(tab->graph.nodes.value(QStringLiteral("B")).pos, QPointF(300, 0));
+    // The others come beside the graph, apart, and are drawn there.
+    const QPointF n1 = tab->graph.nodes.value(QStringLiteral("n1")).pos;
+    const QPointF n2 = tab->graph.nodes.value(QStringLiteral("n2")).pos;
+    QVERIFY(n1.x() > 325 && n2.x() > 325);
+    QVERIFY(QLineF(n1, n2).length() >= 100);
+    QCOMPARE(tab->scene->nodeItem(QStringLiteral("n2"))->pos(), n2);
 
     // Into an empty tab every node sits at the origin: the import ends on a circle.
     MainWindow empty;
@@ -254,6 +261,11 @@ void TestExchangeCommands::stixRoundTrip()
     // The relation comes back between the same nodes, so it is drawn.
     QCOMPARE(tab->scene->edgeItems().size(), 1);
     QVERIFY(answers.boxTexts.isEmpty());
+    // Again: every object is there already, and the status says so.
+    menuEntry(other, QStringLiteral("&Fichier>Import>Importer STIX 2.1…"))->trigger();
+    QCOMPARE(other.statusBar()->currentMessage(),
+             QStringLiteral("Import STIX : 0 nœuds, 0 relations ajoutés (total 3 nœuds, 1 relations) — "
+                            "3 déjà présent(s), ignoré(s)"));
 }
 
 KALVIO_TEST(TestExchangeCommands)

@@ -129,7 +129,7 @@ void TestMainWindowMenus::menuContents_data()
                                << QStringList{QStringLiteral("Sélectionner tout"),
                                               QStringLiteral("Sélectionner les nœuds"), sep,
                                               QStringLiteral("Réorganiser"), sep,
-                                              QStringLiteral("Ajuster la vue (Fit)"),
+                                              QStringLiteral("Ajuster la vue"),
                                               QStringLiteral("Séparation multi-liens"), sep,
                                               QStringLiteral("Recharger")};
     QTest::newRow("Réorganiser")
@@ -235,7 +235,7 @@ void TestMainWindowMenus::entries_data()
     row("&Affichage>Réorganiser", QString(), window, off);
     row("&Affichage>Réorganiser>Grille", QString(), window, QString());
     row("&Affichage>Réorganiser>Clusters par type (+relax)", QString(), window, QString());
-    row("&Affichage>Ajuster la vue (Fit)", QString(), window, off);
+    row("&Affichage>Ajuster la vue", QString(), window, off);
     row("&Affichage>Séparation multi-liens", QString(), window, off);
     row("&Affichage>Séparation multi-liens>Très fort (×3)", QString(), window, QString());
     row("&Affichage>Recharger", QStringLiteral("F5"), app, off);
@@ -318,7 +318,7 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
                          QStringLiteral("Exporter STIX 2.1…"), QStringLiteral("Recharger"),
                          QStringLiteral("Configuration"), QStringLiteral("Nouvel onglet"),
                          QStringLiteral("&Quitter"), QStringLiteral("Sélectionner tout"),
-                         QStringLiteral("Sélectionner les nœuds"), QStringLiteral("Ajuster la vue (Fit)"),
+                         QStringLiteral("Sélectionner les nœuds"), QStringLiteral("Ajuster la vue"),
                          QStringLiteral("Grille"), QStringLiteral("Zigzag"), QStringLiteral("Cercle"),
                          QStringLiteral("Aléatoire"), QStringLiteral("Radial (par niveaux)"),
                          QStringLiteral("Composantes connectées"), QStringLiteral("Force dirigée (rapide)"),
@@ -462,7 +462,7 @@ void TestMainWindowMenus::actionStates()
     const QStringList entries{QStringLiteral("&Affichage>Sélectionner tout"),
                               QStringLiteral("&Affichage>Sélectionner les nœuds"),
                               QStringLiteral("&Affichage>Réorganiser"),
-                              QStringLiteral("&Affichage>Ajuster la vue (Fit)"),
+                              QStringLiteral("&Affichage>Ajuster la vue"),
                               QStringLiteral("&Affichage>Séparation multi-liens"),
                               QStringLiteral("&Outils>Statistiques"),
                               QStringLiteral("&Outils>Qualité des données")};
@@ -483,7 +483,7 @@ void TestMainWindowMenus::noTabDisablesEverySceneEntry()
     QVERIFY(menuEntry(w, QStringLiteral("&Affichage>Séparation multi-liens"))->isEnabled());
     w.removeTabAt(0);
     for (const char *path : {"&Affichage>Sélectionner tout", "&Affichage>Sélectionner les nœuds",
-                             "&Affichage>Réorganiser", "&Affichage>Ajuster la vue (Fit)",
+                             "&Affichage>Réorganiser", "&Affichage>Ajuster la vue",
                              "&Affichage>Séparation multi-liens", "&Outils>Statistiques",
                              "&Outils>Qualité des données", "&Outils>Anonymisation"})
         QVERIFY2(!menuEntry(w, QString::fromUtf8(path))->isEnabled(), path);

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QCheckBox>
 #include <QMimeData>
+#include <QLineF>
 #include <QTest>
 
 namespace {
@@ -445,9 +446,12 @@ void TestNodeCommands::copyThenPasteTwice()
     QCOMPARE(pasted.size(), 2);
     QVERIFY(pasted.at(0).id != pasted.at(1).id);
     const QString originalRow = QStringLiteral("r1");
+    // The first at the visible centre, the second beside it rather than on it.
+    QVERIFY(pasted.at(0).pos == centre || pasted.at(1).pos == centre);
+    const double apart = QLineF(pasted.at(0).pos, pasted.at(1).pos).length();
+    QVERIFY2(apart >= 100 && apart < 200, qPrintable(QString::number(apart)));
     for (const Node &n : pasted) {
         QCOMPARE(n.label, QStringLiteral("A"));
-        QCOMPARE(n.pos, centre);
         QVERIFY(!n.anchored);
         QCOMPARE(attributePairs(n), attributePairs(f.tab->graph.nodes.value(QStringLiteral("A"))));
         QVERIFY(n.attrs.first().id != originalRow);

@@ -575,7 +575,7 @@ void TestProjectCommands::newWorkspace()
     QVERIFY(w.currentTab()->graph.nodes.isEmpty());
     QVERIFY(!saveAction(w)->isEnabled());
     QVERIFY(!reloadAction(w)->isEnabled());
-    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Nouveau workspace"));
+    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Nouvel espace de travail"));
 }
 
 KALVIO_TEST(TestProjectCommands)

@@ -118,12 +118,12 @@ private slots:
         QTest::addColumn<QString>("done");
         const QString ok = QStringLiteral("1 nœud enrichi, 0 erreur, 0 ignoré");
         QTest::newRow("sample") << WindowSlot(&MainWindow::openComponentFileVirusTotalDownload)
-                                << "VirusTotal — Télécharger le sample" << "/api/v3/intelligence/zip_files"
+                                << "VirusTotal — Télécharger l’échantillon" << "/api/v3/intelligence/zip_files"
                                 << "[KO] 0123456789abcdef0123456789abcdef — "
                                 << "Téléchargement d'échantillons VirusTotal terminé — 0 nœud enrichi, 1 erreur, 0 ignoré";
         QTest::newRow("breaches") << WindowSlot(&MainWindow::openComponentEmailBreachesHIBP)
                                   << "Have I Been Pwned — Options" << "/api/v3/breachedaccount/a%40b.org"
-                                  << "[OK] a@b.org → 0 breach" << "Recherche de fuites de données terminée — " + ok;
+                                  << "[OK] a@b.org → aucune fuite" << "Recherche de fuites de données terminée — " + ok;
         QTest::newRow("group") << WindowSlot(&MainWindow::openComponentRansomwareLiveDescriptionMoa)
                                << "Ransomware.live — Intrusion set / MOA" << "/v2/group/akira"
                                << "[OK] Akira → desc:12 chars, DLS:1" << "Description de groupes ransomware terminée — " + ok;

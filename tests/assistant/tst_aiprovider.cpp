@@ -189,10 +189,10 @@ void TestAiProvider::configurationFailures_data()
     QTest::newRow("section not an object") << QJsonObject{{QStringLiteral("ai"), QStringLiteral("x")}} << none;
     QTest::newRow("provider in another case")
         << QJsonObject{{QStringLiteral("ai"), QJsonObject{{QStringLiteral("provider"), QStringLiteral("OpenAI_Compatible")}}}}
-        << QStringLiteral("[Erreur] Provider IA 'OpenAI_Compatible' non encore supporté dans le client.");
+        << QStringLiteral("[Erreur] Fournisseur IA 'OpenAI_Compatible' pas encore pris en charge.");
     QTest::newRow("no base URL")
         << QJsonObject{{QStringLiteral("ai"), QJsonObject{{QStringLiteral("provider"), QStringLiteral("openai_compatible")}}}}
-        << QStringLiteral("[Erreur] Aucune Base URL configurée pour le provider IA sélectionné.");
+        << QStringLiteral("[Erreur] Aucune URL de base configurée pour le fournisseur IA sélectionné.");
 }
 
 void TestAiProvider::configurationFailures()

@@ -3,11 +3,13 @@
 #include "common/testregistry.h"
 
 #include "assistant/proposedchanges.h"
+#include "model/nodeplacement.h"
 #include "model/graphcheck.h"
 #include "model/sqlprojectstore.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineF>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -66,6 +68,7 @@ private slots:
     void groupsLetTheirMembersGo();
     void skippedChangesAreCounted();
     void proposalsMakeNoGroupCycle();
+    void newNodesArePlaced();
 };
 
 void TestProposedChanges::addsInOrderAndReplacements()
@@ -96,8 +99,10 @@ void TestProposedChanges::addsInOrderAndReplacements()
     QCOMPARE(added.attrs.at(0).value, QStringLiteral("1"));
     const Node &replaced = g.nodes[QStringLiteral("n1")];
     QCOMPARE(replaced.label, QStringLiteral("remplacé"));
-    QCOMPARE(replaced.pos, QPointF(0, 0));
     QVERIFY(replaced.medias.isEmpty());
+    // Made without a position, the three are spread, not stacked.
+    const QPointF second = g.nodes[QStringLiteral("n2")].pos;
+    QVERIFY(replaced.pos != added.pos && replaced.pos != second && added.pos != second);
     const Edge &e = g.edges[QStringLiteral("e1")];
     QCOMPARE(valueOf(e.attrs, QStringLiteral("w")), QStringLiteral("0.5"));
     QCOMPARE(e.attrMap.value(QStringLiteral("w")).toString(), QStringLiteral("0.5"));
@@ -329,5 +334,34 @@ void TestProposedChanges::proposalsMakeNoGroupCycle()
     QVERIFY(!g.nodes.value(QStringLiteral("m")).isGroup);
     QVERIFY(!g.nodes.value(QStringLiteral("x")).isGroup);
 }
+
+// New nodes go next to the node they are linked to, or beside the graph; none on another.
+void TestProposedChanges::newNodesArePlaced()
+{
+    Graph g;
+    addLinkedPair(g, 600);
+    const Graph before = g;
+    applyProposedChanges(g, changes(R"([
+        {"kind":"add_node","node":{"id":"x1","label":"lié à A"}},
+        {"kind":"add_node","node":{"id":"x2","label":"lié à A aussi"}},
+        {"kind":"add_node","node":{"id":"y","label":"seul"}},
+        {"kind":"add_edge","edge":{"source":"A","target":"x1"}},
+        {"kind":"add_edge","edge":{"source":"x2","target":"A"}}
+    ])"));
+    QCOMPARE(g.nodes[QStringLiteral("A")].pos, before.nodes[QStringLiteral("A")].pos);
+    QCOMPARE(g.nodes[QStringLiteral("B")].pos, before.nodes[QStringLiteral("B")].pos);
+    const QPointF a = g.nodes[QStringLiteral("A")].pos;
+    for (const QString &id : {QStringLiteral("x1"), QStringLiteral("x2")}) {
+        const QPointF p = g.nodes[id].pos;
+        QVERIFY2(QLineF(p, a).length() < 400, qPrintable(id));
+    }
+    QVERIFY(g.nodes[QStringLiteral("y")].pos.x() > 600);
+    const QStringList ids = g.nodes.keys();
+    for (int i = 0; i < ids.size(); ++i) {
+        for (int j = i + 1; j < ids.size(); ++j)
+            QVERIFY(QLineF(g.nodes[ids.at(i)].pos, g.nodes[ids.at(j)].pos).length() >= 50 + kPlacementGap);
+    }
+}
+
 KALVIO_TEST(TestProposedChanges)
 #include "tst_proposedchanges.moc"

@@ -237,7 +237,7 @@ private slots:
         auto *dir = namedChild<QComboBox>(&dlg, "directionCombo");
         for (int i = 0; i < dir->count(); ++i)
             directions << dir->itemText(i);
-        QCOMPARE(directions, QStringList({"directionelle", "directionelle (inv)", "bi-directionelle", "pointillée"}));
+        QCOMPARE(directions, QStringList({"directionnelle", "directionnelle (inv)", "bi-directionnelle", "pointillée"}));
         auto *table = namedChild<QTableWidget>(&dlg, "attrTable");
         QCOMPARE(table->rowCount(), 1);
         QCOMPARE(qobject_cast<QComboBox *>(table->cellWidget(0, 0))->currentText(), QStringLiteral("port"));
@@ -251,9 +251,9 @@ private slots:
     {
         QTest::addColumn<int>("directionIndex");
         QTest::addColumn<EdgeDirection>("direction");
-        QTest::newRow("directionelle") << 0 << EdgeDirection::Directed;
-        QTest::newRow("directionelle (inv)") << 1 << EdgeDirection::DirectedInverse;
-        QTest::newRow("bi-directionelle") << 2 << EdgeDirection::Undirected;
+        QTest::newRow("directionnelle") << 0 << EdgeDirection::Directed;
+        QTest::newRow("directionnelle (inv)") << 1 << EdgeDirection::DirectedInverse;
+        QTest::newRow("bi-directionnelle") << 2 << EdgeDirection::Undirected;
         QTest::newRow("pointillée") << 3 << EdgeDirection::None;
     }
 

@@ -4,6 +4,7 @@
 #include "common/testregistry.h"
 
 #include "editing/mediaeditdialog.h"
+#include "editing/attributevaluedelegate.h"
 #include "editing/nodeeditdialog.h"
 #include "model/graph.h"
 #include "model/sqlvalues.h"
@@ -14,12 +15,14 @@
 #include <QDateTimeEdit>
 #include <QDoubleSpinBox>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScreen>
 #include <QWheelEvent>
 #include <QTableWidget>
 #include <QTest>
@@ -362,7 +365,11 @@ private slots:
         n.geoLat = 1.0;
         NodeEditDialog dlg(n, nullptr);
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Éditer le nœud — n1"));
-        QCOMPARE(dlg.size(), QSize(560, 520));
+        // It opens showing as much of the form as the screen has room for.
+        const QSize room = dlg.screen()->availableGeometry().size() * 9 / 10;
+        const QWidget *form = namedChild<QScrollArea>(&dlg, "formScroll")->widget();
+        QVERIFY2(dlg.width() >= 720 && dlg.height() >= std::min(form->sizeHint().height(), room.height()),
+                 qPrintable(QStringLiteral("%1 x %2").arg(dlg.width()).arg(dlg.height())));
         QCOMPARE(comboItems(namedChild<QComboBox>(&dlg, "shapeCombo")),
                  QStringList({"cercle", "triangle", "carré", "pentagone", "hexagone", "octogone"}));
         QCOMPARE(namedChild<QComboBox>(&dlg, "shapeCombo")->currentText(), QStringLiteral("hexagone"));
@@ -742,6 +749,66 @@ private slots:
         // A taller dialog gives its spare height to the attributes.
         dlg.resize(1000, 2200);
         QTRY_VERIFY2(attrs->height() > attrs->sizeHint().height() + 300, qPrintable(QString::number(attrs->height())));
+    }
+
+    // A JSON list or object reads over several lines and is edited in a multi-line editor;
+    // unchanged, it comes back as it was written, changed, as compact JSON.
+    void jsonAttributeValues()
+    {
+        const QString refs = QStringLiteral("[{\"source_name\":\"mitre-attack\",\"external_id\":\"T1566\"},{\"url\":\"https://x\"}]");
+        Node n = baseNode();
+        n.attrs = {{"1", "stix:external_references", refs}, {"2", "asn", "AS1"}, {"3", "kill", "{\"phase\": \"recon\"}"}};
+        NodeEditDialog dlg(n, nullptr);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        auto *attrs = namedChild<QTableWidget>(&dlg, "attrTable");
+        QCOMPARE(readableAttributeValue(refs), QStringLiteral("[\n  {\n    \"external_id\": \"T1566\",\n"
+                                                             "    \"source_name\": \"mitre-attack\"\n  },\n  {\n"
+                                                             "    \"url\": \"https://x\"\n  }\n]"));
+        // Its row is as tall as its lines; a plain value keeps one line.
+        QVERIFY2(attrs->rowHeight(0) >= 8 * attrs->fontMetrics().lineSpacing(), qPrintable(QString::number(attrs->rowHeight(0))));
+        QCOMPARE(attrs->rowHeight(1), attrs->verticalHeader()->defaultSectionSize());
+
+        // Edited: a line of the readable text changed in the multi-line editor.
+        attrs->setCurrentCell(0, 1);
+        attrs->editItem(attrs->item(0, 1));
+        auto *editor = attrs->findChild<QPlainTextEdit *>(QStringLiteral("valueEditor"));
+        QVERIFY(editor);
+        QVERIFY(editor->toPlainText().contains(QStringLiteral("\n  {\n    \"external_id\": \"T1566\",")));
+        editor->setPlainText(editor->toPlainText().replace(QStringLiteral("T1566"), QStringLiteral("T1566.001")));
+        attrs->setCurrentCell(1, 1); // leaves the editor, which commits
+        QTRY_VERIFY(!attrs->findChild<QPlainTextEdit *>(QStringLiteral("valueEditor")));
+        // Opened and left unchanged, the other keeps its own writing.
+        attrs->setCurrentCell(2, 1);
+        attrs->editItem(attrs->item(2, 1));
+        QVERIFY(attrs->findChild<QPlainTextEdit *>(QStringLiteral("valueEditor")));
+        attrs->setCurrentCell(1, 1);
+        QTRY_VERIFY(!attrs->findChild<QPlainTextEdit *>(QStringLiteral("valueEditor")));
+
+        pressButton(&dlg, QDialogButtonBox::Ok);
+        const QString edited = QStringLiteral("[{\"external_id\":\"T1566.001\",\"source_name\":\"mitre-attack\"},{\"url\":\"https://x\"}]");
+        QCOMPARE(dlg.node.attrs.at(0).value, edited);
+        QCOMPARE(dlg.node.attrs.at(1).value, QStringLiteral("AS1"));
+        QCOMPARE(dlg.node.attrs.at(2).value, QStringLiteral("{\"phase\": \"recon\"}"));
+    }
+
+    // The editor's text back into a value.
+    void attributeValueFromEditor_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("same JSON, own writing kept") << "{\n  \"a\": 1\n}" << "{ \"a\" : 1 }" << "{ \"a\" : 1 }";
+        QTest::newRow("changed JSON, compact") << "[1,\n 2,\n 3]" << "[1, 2]" << "[1,2,3]";
+        QTest::newRow("no longer JSON, as typed") << "[1, 2" << "[1, 2]" << "[1, 2";
+        QTest::newRow("plain text with lines") << "a\nb" << "a" << "a\nb";
+    }
+    void attributeValueFromEditor()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QFETCH(QString, value);
+        QCOMPARE(::attributeValueFromEditor(typed, stored), value);
     }
 
     void choosers()

@@ -106,7 +106,7 @@ private slots:
         QVERIFY(import(path("big.csv"), &whole, nullptr, [&](qint64 done, qint64 total) {
             steps.append({done, total});
             return true;
-        }, nullptr));
+        }, nullptr, nullptr));
         QCOMPARE(relations ? whole.edges.size() : whole.nodes.size(), 5001);
         QVERIFY(!steps.isEmpty());
         for (const auto &[done, total] : std::as_const(steps))
@@ -115,7 +115,7 @@ private slots:
         // Stopped, it takes back everything it added.
         QString error;
         int calls = 0;
-        QVERIFY(!import(path("big.csv"), &g, &error, [&](qint64, qint64) { return ++calls < 2; }, nullptr));
+        QVERIFY(!import(path("big.csv"), &g, &error, [&](qint64, qint64) { return ++calls < 2; }, nullptr, nullptr));
         QCOMPARE(calls, 2);
         QCOMPARE(error, QStringLiteral("Import annulé"));
         QCOMPARE(g.nodes.keys(), QStringList{QStringLiteral("keep")});
@@ -169,7 +169,7 @@ private slots:
         QString error;
         CsvEncoding encoding = CsvEncoding::Windows1252;
         auto import = relations ? importEdgesCsv : importNodesCsv;
-        QVERIFY(!import(path("refused.csv"), &g, &error, {}, &encoding));
+        QVERIFY(!import(path("refused.csv"), &g, &error, {}, &encoding, nullptr));
         QCOMPARE(error, QString(message).replace(QStringLiteral("{path}"), path("refused.csv")));
         QCOMPARE(g.nodes.keys(), before.nodes.keys());
         QCOMPARE(g.edges.keys(), before.edges.keys());
@@ -225,7 +225,7 @@ private slots:
             Graph g;
             CsvEncoding encoding = windows1252 ? CsvEncoding::Utf8 : CsvEncoding::Windows1252;
             QString error;
-            QVERIFY2((relations ? importEdgesCsv : importNodesCsv)(path("encoded.csv"), &g, &error, {}, &encoding),
+            QVERIFY2((relations ? importEdgesCsv : importNodesCsv)(path("encoded.csv"), &g, &error, {}, &encoding, nullptr),
                      qPrintable(error));
             QCOMPARE(encoding, expected);
             const QString id = QStringLiteral("n1");

@@ -718,6 +718,41 @@ private slots:
         for (const QString &id : ids)
             QCOMPARE(g.nodes.value(id).pos, before.nodes.value(id).pos);
     }
+
+    // The circle keeps 200 + 10 sqrt(n) while neighbours fit on it, and grows just enough for
+    // them not to overlap (their radii and a hair between them).
+    void circleFitsNeighbours_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<double>("size");
+        QTest::addColumn<double>("radius");
+        QTest::newRow("4 nodes") << 4 << 1.0 << 220.0;
+        QTest::newRow("12 nodes of size 2: still fits")
+            << 12 << 2.0 << 200 + 10 * std::sqrt(12.0);
+        QTest::newRow("46 nodes") << 46 << 1.0 << (50 + kCircleGap) / (2 * std::sin(3.14159265358979323846 / 46));
+        QTest::newRow("12 nodes of size 5") << 12 << 5.0 << (250 + kCircleGap) / (2 * std::sin(3.14159265358979323846 / 12));
+    }
+    void circleFitsNeighbours()
+    {
+        QFETCH(int, count);
+        QFETCH(double, size);
+        QFETCH(double, radius);
+        Graph g;
+        QStringList ids;
+        for (int i = 0; i < count; ++i) {
+            ids << QStringLiteral("n%1").arg(i, 2, 10, QLatin1Char('0'));
+            addNode(g, ids.last(), startPos(i));
+            g.nodes[ids.last()].size = size;
+        }
+        const QPointF centre = nodesCentroid(g, {});
+        circleLayout(g, {});
+        for (int i = 0; i < count; ++i) {
+            const QPointF p = g.nodes[ids.at(i)].pos;
+            QVERIFY2(std::abs(distance(p, centre) - radius) < 1e-6, qPrintable(show(p)));
+            const double apart = distance(p, g.nodes[ids.at((i + 1) % count)].pos);
+            QVERIFY2(apart >= 50 * size + kCircleGap - 1e-6, qPrintable(QString::number(apart)));
+        }
+    }
 };
 
 KALVIO_TEST(TestLayouts)

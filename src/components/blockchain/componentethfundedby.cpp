@@ -107,7 +107,7 @@ void ComponentEthFundedBy::run()
     if (nodeIds_.isEmpty())
         return;
 
-    ComponentRun progress(parentWidget_, graph_, tr("Funded By (EVM)…"));
+    ComponentRun progress(parentWidget_, graph_, tr("Financeur (EVM)…"));
     run_ = &progress;
     progress.forEachNode(nodeIds_, [&](const Node &node, int position, int total) {
         QString address = evmAddressFromNode(node.attrs);
@@ -152,7 +152,7 @@ void ComponentEthFundedBy::walk(ComponentRun &progress, const EthFundedByOptions
         const double size = selected->size;
         const QString funder = findFunder(current, transactions);
         if (funder.isEmpty()) {
-            progress.log(tr("[INFO] %1 — aucun 'funded by' trouvé").arg(current));
+            progress.log(tr("[INFO] %1 — aucun financeur trouvé").arg(current));
             return;
         }
         QString funderId = findNodeIdByTypeAndLabel(graph_, funder, options.nodeType);
@@ -178,7 +178,7 @@ void ComponentEthFundedBy::walk(ComponentRun &progress, const EthFundedByOptions
             e.direction = EdgeDirection::DirectedInverse;
             graph_->edges.insert(e.id, e);
         }
-        progress.log(tr("[OK] %1 funded by %2").arg(current, funder));
+        progress.log(tr("[OK] %1 financé par %2").arg(current, funder));
         current = funder;
         currentId = funderId;
         pumpRunEvents();

@@ -17,7 +17,7 @@ ComponentEthFundedByDialog::ComponentEthFundedByDialog(QWidget *parent)
     addSection(tr("Blockchain"));
     addChainRow();
     addSection(tr("Fournisseurs et API"));
-    templateEdit_ = addLineRow(tr("Provider TX (asc)"), evmFunderTxListTemplate(), "txListEdit");
+    templateEdit_ = addLineRow(tr("Fournisseur TX (asc)"), evmFunderTxListTemplate(), "txListEdit");
     addKeyRow();
     timeoutSpin_ = addSpinRow(tr("Délai (ms)"), 100, 60000, 6000, "timeoutSpin");
     offsetSpin_ = addSpinRow(tr("Offset (pré-compte, asc)"), 1, kEtherscanMaxRecords, kEtherscanMaxRecords,

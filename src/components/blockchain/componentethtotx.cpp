@@ -399,7 +399,7 @@ bool ComponentEthToTx::handleNode(ComponentRun &progress, const EthToTxOptions &
         if (read)
             writeBalanceAttributes(id, wei, options.symbol);
         else if (!progress.cancelled())
-            progress.log(componentEthToTxTr("[ERREUR] %1 — balance: %2").arg(address, error));
+            progress.log(componentEthToTxTr("[ERREUR] %1 — solde : %2").arg(address, error));
     }
 
     QJsonArray transactions;

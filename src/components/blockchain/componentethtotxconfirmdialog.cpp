@@ -27,7 +27,7 @@ ComponentEthToTxConfirmDialog::ComponentEthToTxConfirmDialog(const QString &labe
     form->addRow(tr("Afficher (TX) :"), countSpin_);
     layout->addLayout(form);
 
-    balanceCheck_ = new QCheckBox(tr("Ajouter/Mettre à jour les attributs de l’adresse (balance)"), this);
+    balanceCheck_ = new QCheckBox(tr("Ajouter/Mettre à jour les attributs de l’adresse (solde)"), this);
     balanceCheck_->setObjectName(QStringLiteral("balanceCheck"));
     balanceCheck_->setChecked(true);
     layout->addWidget(balanceCheck_);

@@ -19,9 +19,9 @@ ComponentEthToTxDialog::ComponentEthToTxDialog(QWidget *parent)
     addSection(tr("Blockchain"));
     addChainRow();
     addSection(tr("Fournisseurs et API"));
-    txListEdit_ = addLineRow(tr("Provider TX"), evmTxListTemplate(), "txListEdit");
-    balanceEdit_ = addLineRow(tr("Provider Balance"), evmBalanceTemplate(), "balanceEdit");
-    preCountEdit_ = addLineRow(tr("Provider Pré-compte"), evmPreCountTemplate(), "preCountEdit");
+    txListEdit_ = addLineRow(tr("Fournisseur TX"), evmTxListTemplate(), "txListEdit");
+    balanceEdit_ = addLineRow(tr("Fournisseur solde"), evmBalanceTemplate(), "balanceEdit");
+    preCountEdit_ = addLineRow(tr("Fournisseur pré-compte"), evmPreCountTemplate(), "preCountEdit");
     addKeyRow();
     timeoutSpin_ = addSpinRow(tr("Délai (ms)"), 100, 60000, 6000, "timeoutSpin");
     offsetSpin_ = addSpinRow(tr("Offset (pré-compte)"), 1, kEtherscanMaxRecords, kEtherscanMaxRecords, "offsetSpin");

@@ -280,7 +280,7 @@ bool ComponentSolToTx::queryBalance(const QString &address, const SolToTxOptions
     }
     qWarning().noquote() << "[SOLANA] getBalance unexpected result";
     if (error)
-        *error = tr("Format balance inattendu");
+        *error = tr("Format de solde inattendu");
     return false;
 }
 
@@ -370,7 +370,7 @@ void ComponentSolToTx::handleNode(ComponentRun &progress, const SolToTxOptions &
         if (read)
             writeBalanceAttributes(id, lamports);
         else if (!progress.cancelled())
-            progress.log(tr("[ERREUR] %1 — balance: %2").arg(address, error));
+            progress.log(tr("[ERREUR] %1 — solde : %2").arg(address, error));
     }
 
     QStringList signatures;

@@ -26,7 +26,7 @@ ComponentSolToTxConfirmDialog::ComponentSolToTxConfirmDialog(const QString &labe
     form->addRow(tr("Afficher (TX) :"), countSpin_);
     layout->addLayout(form);
 
-    balanceCheck_ = new QCheckBox(tr("Ajouter/Mettre à jour les attributs de l'adresse (balance SOL)"), this);
+    balanceCheck_ = new QCheckBox(tr("Ajouter/Mettre à jour les attributs de l'adresse (solde SOL)"), this);
     balanceCheck_->setObjectName(QStringLiteral("balanceCheck"));
     balanceCheck_->setChecked(true);
     layout->addWidget(balanceCheck_);

@@ -36,7 +36,7 @@ ComponentSolToTxDialog::ComponentSolToTxDialog(QWidget *parent)
     addApiKeyRow(tr("Clé API (x-api-key, facultative)"), QString(), QString());
     addTimeoutRow(200, 60000, 8000);
     preCountSpin_ = addSpinRow(tr("Pré-compte max (tx)"), QStringLiteral("preCountSpin"), 1, 2000, 1, 500);
-    batchSpin_ = addSpinRow(tr("Batch getTransaction"), QStringLiteral("batchSpin"), 1, 50, 1, 8);
+    batchSpin_ = addSpinRow(tr("Transactions par lot (getTransaction)"), QStringLiteral("batchSpin"), 1, 50, 1, 8);
     nodeTypeEdit_ = addLineRow(tr("Type de nœud DEST"), QStringLiteral("nodeTypeEdit"),
                                QStringLiteral("ADRESSE SOLANA (SOLSCAN)"), QString());
     labelTemplateEdit_ = addLineRow(tr("Label de relation"), QStringLiteral("labelTemplateEdit"),

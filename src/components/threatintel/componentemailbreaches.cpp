@@ -190,7 +190,7 @@ void ComponentEmailBreaches::run()
             if (!readBreaches(request, reply, &breaches, &error)) {
                 run.log(tr("[ERREUR] %1 → %2").arg(email, error));
             } else if (breaches.isEmpty()) {
-                run.log(tr("[OK] %1 → 0 breach").arg(email));
+                run.log(tr("[OK] %1 → aucune fuite").arg(email));
             } else if (!graph->nodes.contains(node.id)) {
                 run.log(tr("[WARN] %1 → nœud supprimé pendant la requête").arg(email));
             } else {
@@ -211,7 +211,7 @@ void ComponentEmailBreaches::run()
                         linkEmailToLeak(node.id, leakId, email, breach, links);
                 }
                 placeAroundNode(*graph, node.id, created);
-                run.log(tr("[OK] %1 → %2 breach(s)").arg(email).arg(breaches.size()));
+                run.log(tr("[OK] %1 → %2 fuite(s)").arg(email).arg(breaches.size()));
             }
             pumpRunEvents();
             // Within the node, so that a Cancel during the wait leaves the next nodes counted

@@ -16,7 +16,7 @@ ComponentOptionsForm breachForm()
     ComponentOptionsForm form;
     form.windowTitle = QObject::tr("Have I Been Pwned — Options");
     form.helpText = QObject::tr("Interroge l’API v3 de Have I Been Pwned pour chaque attribut 'email' des nœuds "
-                                "sélectionnés.\nUn nœud de type LEAK est créé par breach, et une relation LEAK "
+                                "sélectionnés.\nUn nœud de type LEAK est créé par fuite, et une relation LEAK "
                                 "(label = email) relie le nœud source au leak.\n"
                                 "Clé API payante requise. Données de Have I Been Pwned (haveibeenpwned.com), "
                                 "sous licence CC BY 4.0 : citez Have I Been Pwned comme source.");
@@ -43,7 +43,7 @@ ComponentEmailBreachesDialog::ComponentEmailBreachesDialog(QWidget *parent)
 {
     addProviderRow(tr("Fournisseur"), tr("URL (utiliser %1 pour l'adresse e-mail)"), breachUrlTemplate());
     addApiKeyRow(tr("Clé API HaveIBeenPwned"), QStringLiteral("HaveIBeenPwned"), tr("Clé API HIBP (obligatoire)"));
-    unverifiedCheck_ = addCheckRow(tr("Inclure les breaches non vérifiés"), QStringLiteral("unverifiedCheck"), false);
+    unverifiedCheck_ = addCheckRow(tr("Inclure les fuites non vérifiées"), QStringLiteral("unverifiedCheck"), false);
     truncateCheck_ = addCheckRow(tr("truncateResponse (true)"), QStringLiteral("truncateCheck"), false);
     // The service refuses a request that does not name its application.
     userAgentEdit_ = addLineRow(tr("User-Agent"), QStringLiteral("userAgentEdit"), QString::fromLatin1(kalvioUserAgent()),

@@ -206,7 +206,7 @@ void ComponentFileVirusTotalDownload::run()
     FileVirusTotalDownloadOptions options;
     if (!askOptions(options) || nodeIds.isEmpty())
         return;
-    ComponentRun run(parentWidget, graph, componentFileVirusTotalDownloadTr("VirusTotal — Download ZIP"));
+    ComponentRun run(parentWidget, graph, componentFileVirusTotalDownloadTr("VirusTotal — Télécharger le ZIP"));
     run.forEachNode(nodeIds, [&](const Node &node, int position, int total) {
         const QString hash = sampleHashFromNode(node);
         if (hash.isEmpty()) {
@@ -284,7 +284,7 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
             readJob(root, &status, &progress);
             if (!jobId.isEmpty() && !isValidJobId(jobId)) {
                 // It names files and URL paths below: nothing else than a plain word goes there.
-                reason = componentFileVirusTotalDownloadTr("Identifiant de job invalide");
+                reason = componentFileVirusTotalDownloadTr("Identifiant de tâche invalide");
                 jobId.clear();
             }
         }

@@ -76,7 +76,7 @@ private slots:
         QCOMPARE(e.type, QStringLiteral("FINANCEMENT ETH"));
         QCOMPARE(e.direction, EdgeDirection::DirectedInverse);
         QVERIFY(e.attrs.isEmpty() && e.showLabel && !e.color.isValid());
-        QCOMPARE(f.recorded.log, QStringList{"[OK] " + kA + " funded by " + kB});
+        QCOMPARE(f.recorded.log, QStringList{"[OK] " + kA + " financé par " + kB});
         QCOMPARE(f.componentPauses(), (Pauses{{120, 3}, {12500, 1000}}));
         QVERIFY(!TraceRecorder::lines().isEmpty());
         QVERIFY(!f.tracesHoldTheKey());
@@ -88,7 +88,7 @@ private slots:
         QCOMPARE(f.componentPauses().size(), 4);
     }
 
-    // A funded by B funded by A, depth 3: A, B, A asked; nodes and relations reused.
+    // A financé par B financé par A, depth 3: A, B, A asked; nodes and relations reused.
     void depthThreeCycle()
     {
         EvmRunFixture f;
@@ -109,8 +109,8 @@ private slots:
         for (const Edge &e : std::as_const(f.graph.edges))
             pairs.insert({f.graph.nodes.value(e.src).label, f.graph.nodes.value(e.dst).label});
         QCOMPARE(pairs, (QSet<QPair<QString, QString>>{{kB, kA}, {kA, kB}}));
-        QCOMPARE(f.recorded.log, (QStringList{"[OK] " + kA + " funded by " + kB, "[OK] " + kB + " funded by " + kA,
-                                              "[OK] " + kA + " funded by " + kB}));
+        QCOMPARE(f.recorded.log, (QStringList{"[OK] " + kA + " financé par " + kB, "[OK] " + kB + " financé par " + kA,
+                                              "[OK] " + kA + " financé par " + kB}));
         QCOMPARE(f.componentPauses().size(), 6);
         QCOMPARE(f.pacingPauses().size(), 2);
     }
@@ -126,7 +126,7 @@ private slots:
         QTest::newRow("text result") << FakeHttpResponse::json(R"({"status":"0","message":"NOTOK","result":"Invalid API Key"})")
                                      << "[ERREUR] " + kA + " — txlist: Clé API refusée par le service — Invalid API Key";
         QTest::newRow("no funder") << FakeHttpResponse::json(R"({"status":"0","message":"No transactions found","result":[]})")
-                                   << "[INFO] " + kA + " — aucun 'funded by' trouvé";
+                                   << "[INFO] " + kA + " — aucun financeur trouvé";
     }
 
     void failures()
@@ -141,7 +141,7 @@ private slots:
         };
         f.options = [](EvmOptionsDialog *d) { namedChild<QSpinBox>(d, "timeoutSpin")->setValue(200); };
         f.run<ComponentEthFundedBy>({QStringLiteral("n1"), QStringLiteral("n2")});
-        QCOMPARE(f.recorded.log, (QStringList{line, "[OK] " + kC + " funded by " + kB}));
+        QCOMPARE(f.recorded.log, (QStringList{line, "[OK] " + kC + " financé par " + kB}));
         QCOMPARE(f.componentPauses(), (Pauses{{120, 3}, {12500, 1000}}));
         QCOMPARE(f.graph.edges.size(), 1);
     }
@@ -159,7 +159,7 @@ private slots:
         f.run<ComponentEthFundedBy>({QStringLiteral("gone"), QStringLiteral("none"), QStringLiteral("n1")});
         QCOMPARE(queriedAddresses(f.server), QStringList{kA});
         QCOMPARE(f.recorded.log, (QStringList{QString::fromUtf8("[SKIP] Nœud none : attribut/label d’adresse manquant"),
-                                              "[OK] " + kA + " funded by " + kB}));
+                                              "[OK] " + kA + " financé par " + kB}));
         QCOMPARE(f.componentPauses(), (Pauses{{120, 3}, {120, 3}, {12500, 1000}}));
         QCOMPARE(f.graph.nodes.size(), 5);
         const Edge e = *f.graph.edges.cbegin();

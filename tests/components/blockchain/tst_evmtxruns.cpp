@@ -260,7 +260,7 @@ private slots:
         QTest::newRow("balance refused") << list << 6000 << true << true
                                          << FakeHttpResponse::json(R"({"status":"0","message":"NOTOK","result":"Invalid API Key"})")
                                          << list << all
-                                         << QStringList{"[ERREUR] " + kTxWallet + " — balance: Clé API refusée par le service — Invalid API Key", ok} << false << 1;
+                                         << QStringList{"[ERREUR] " + kTxWallet + " — solde : Clé API refusée par le service — Invalid API Key", ok} << false << 1;
         // A refusal that repeats the key shows it masked.
         QTest::newRow("balance refusal with the key")
             << list << 6000 << true << true
@@ -268,10 +268,10 @@ private slots:
                                           .arg(EvmRunFixture::kKey)
                                           .toUtf8())
             << list << all
-            << QStringList{"[ERREUR] " + kTxWallet + " — balance: Clé API refusée par le service — Invalid API Key ***", ok}
+            << QStringList{"[ERREUR] " + kTxWallet + " — solde : Clé API refusée par le service — Invalid API Key ***", ok}
             << false << 1;
         QTest::newRow("balance network failure") << list << 6000 << true << true << FakeHttpResponse::text("", 500) << list
-                                                 << all << QStringList{"[ERREUR] " + kTxWallet + " — balance: Erreur du service (HTTP 500), réessayez plus tard", ok}
+                                                 << all << QStringList{"[ERREUR] " + kTxWallet + " — solde : Erreur du service (HTTP 500), réessayez plus tard", ok}
                                                  << false << 1;
         // A rate limit that holds: asked again three times after a wait, then shown.
         const QString wait = QStringLiteral("[INFO] Limite de requêtes du service atteinte (« Max rate limit reached ») : nouvel essai dans 2 s");

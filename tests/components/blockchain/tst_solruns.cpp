@@ -229,7 +229,7 @@ private slots:
         const QString ok = "[OK] " + kSolWallet + " → 0 relation(s) créées";
         if (lamports.isEmpty()) {
             QVERIFY(written.isEmpty());
-            const QString error = "[ERREUR] " + kSolWallet + " — balance: Format balance inattendu";
+            const QString error = "[ERREUR] " + kSolWallet + " — solde : Format de solde inattendu";
             QCOMPARE(f.recorded.log, (QStringList{error, ok, error, ok}));
         } else {
             QCOMPARE(written, (QStringList{"balance_lamports=" + lamports, "balance_sol=" + sol}));

@@ -232,8 +232,8 @@ private slots:
             QCOMPARE(request.header("content-type"), QByteArray("application/json"));
         }
         // The fake server answers 404 to everything: no breach, and nothing else said.
-        QCOMPARE(f.recorded.log, (QStringList{QStringLiteral("[OK] a.b+c@ex.com → 0 breach"),
-                                              QStringLiteral("[OK] contact: x@y.org → 0 breach")}));
+        QCOMPARE(f.recorded.log, (QStringList{QStringLiteral("[OK] a.b+c@ex.com → aucune fuite"),
+                                              QStringLiteral("[OK] contact: x@y.org → aucune fuite")}));
         // The smallest plan's pace, 10 a minute: 6 s from one request to the next (asked at
         // the end of the first address and again before the second; none after the last).
         QCOMPARE(f.recorded.pauses.size(), 2);
@@ -258,8 +258,8 @@ private slots:
         byHand.label = QStringLiteral("Canva");
         f.run({QStringLiteral("n1"), QStringLiteral("n2")});
 
-        QCOMPARE(f.recorded.log, (QStringList{QStringLiteral("[OK] a@ex.com → 2 breach(s)"),
-                                              QStringLiteral("[OK] a@ex.com → 2 breach(s)")}));
+        QCOMPARE(f.recorded.log, (QStringList{QStringLiteral("[OK] a@ex.com → 2 fuite(s)"),
+                                              QStringLiteral("[OK] a@ex.com → 2 fuite(s)")}));
         QCOMPARE(f.graph.nodes.size(), 4); // n1, n2, hand (Canva), Adobe
         QCOMPARE(f.leakId(QStringLiteral("Canva")), QStringLiteral("hand"));
         QVERIFY(f.leakId(QStringLiteral("Spamlist")).isEmpty());
@@ -327,7 +327,7 @@ private slots:
                                        {breachModel("Adobe", true, QString()), breachModel("Spamlist", false, QString())}}});
         f.addNode(QStringLiteral("n"), {{"email", "a@ex.com"}});
         f.run({QStringLiteral("n")});
-        QCOMPARE(f.recorded.log, QStringList{QStringLiteral("[OK] a@ex.com → %1 breach(s)").arg(labels.size())});
+        QCOMPARE(f.recorded.log, QStringList{QStringLiteral("[OK] a@ex.com → %1 fuite(s)").arg(labels.size())});
         QCOMPARE(f.graph.nodes.size(), labels.size() + 1);
         for (const QString &label : labels) {
             const Node leak = f.graph.nodes.value(f.leakId(label));
@@ -400,7 +400,7 @@ private slots:
         f.addNode(QStringLiteral("n"), {{"email", "a@ex.com"}, {"email", "b@ex.com"}});
         f.run({QStringLiteral("n")});
         QCOMPARE(f.recorded.log, (QStringList{QStringLiteral("[ERREUR] a@ex.com → ") + error,
-                                              QStringLiteral("[OK] b@ex.com → 0 breach")}));
+                                              QStringLiteral("[OK] b@ex.com → aucune fuite")}));
         QCOMPARE(f.server.requests().size(), 2);
         QCOMPARE(f.graph.nodes.size(), 1);
     }
@@ -417,7 +417,7 @@ private slots:
         f.run({QStringLiteral("n")});
         const QString wait = QStringLiteral("[INFO] Limite de requêtes du service atteinte (HTTP 429) : nouvel essai dans %1 s");
         QCOMPARE(f.recorded.log,
-                 (QStringList{wait.arg(2), QStringLiteral("[OK] a@ex.com → 0 breach"), wait.arg(3), wait.arg(3), wait.arg(3),
+                 (QStringList{wait.arg(2), QStringLiteral("[OK] a@ex.com → aucune fuite"), wait.arg(3), wait.arg(3), wait.arg(3),
                               QStringLiteral("[ERREUR] b@ex.com → Quota du service dépassé, réessayez plus tard (HTTP 429) — "
                                              "Rate limit is exceeded. Try again in 3 seconds.")}));
         QCOMPARE(f.server.requests().size(), 6);
@@ -449,7 +449,7 @@ private slots:
         Pacing::setPauseScale(scale);
         QCOMPARE(arrivals.size(), 2);
         QVERIFY2(arrivals.at(1) - arrivals.at(0) >= 900, qPrintable(QString::number(arrivals.at(1) - arrivals.at(0))));
-        QCOMPARE(f.recorded.log.last(), QStringLiteral("[OK] a@ex.com → 0 breach"));
+        QCOMPARE(f.recorded.log.last(), QStringLiteral("[OK] a@ex.com → aucune fuite"));
     }
 
     // The provider can be pointed elsewhere: the configuration's "hibp_base_url" presets the
@@ -490,7 +490,7 @@ private slots:
         };
         f.run({QStringLiteral("n1"), QStringLiteral("n2")});
         QCOMPARE(f.recorded.log, (QStringList{QStringLiteral("[WARN] a@ex.com → nœud supprimé pendant la requête"),
-                                              QStringLiteral("[OK] b@ex.com → 1 breach(s)")}));
+                                              QStringLiteral("[OK] b@ex.com → 1 fuite(s)")}));
         QCOMPARE(f.graph.nodes.size(), 2); // n2 and one Adobe node
         QCOMPARE(f.graph.edges.size(), 1);
         QCOMPARE(f.graph.edges.begin()->src, QStringLiteral("n2"));

@@ -180,8 +180,8 @@ private slots:
         QTest::newRow("create without id") << R{FakeHttpResponse::json(R"({"data":{}})")} << R{} << R{} << ""
                                            << "[VT] create failed: ";
         QTest::newRow("job id with a path") << R{jobAnswer("../../x", "starting")} << R{} << R{}
-                                            << "Identifiant de job invalide"
-                                            << "[VT] create failed: Identifiant de job invalide";
+                                            << "Identifiant de tâche invalide"
+                                            << "[VT] create failed: Identifiant de tâche invalide";
         QTest::newRow("status 500") << R{created} << R{FakeHttpResponse::json("{}", 500)} << R{}
                                     << "Erreur du service (HTTP 500), réessayez plus tard"
                                     << "[VT] status check failed: Erreur du service (HTTP 500), réessayez plus tard";
