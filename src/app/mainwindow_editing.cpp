@@ -22,8 +22,8 @@
 
 namespace {
 
-// Selects the node's item alone, when it has one. Looked up by id: the rebuild before this
-// replaced every item.
+// Selects the node's item alone, when it has one. Looked up by id: the update before this
+// replaced the node's item.
 void selectNodeAlone(GraphScene *scene, const QString &id)
 {
     if (!scene)
@@ -86,7 +86,7 @@ void MainWindow::editSelectedNode()
     edited.anchored = stored.anchored;
     tab->graph.nodes.insert(id, edited);
 
-    connectSceneItems(tab);
+    showChanges(tab, {{id}, {}});
     selectNodeAlone(tab->scene, id);
     statusBar()->showMessage(tr("Nœud modifié"), 1500);
 }
@@ -117,8 +117,9 @@ void MainWindow::deleteSelectedNodes()
         return;
 
     scene->clearSelection();
+    const SceneChange change = nodeDeletionChange(tab->graph, ids);
     removeNodesAndTheirEdges(tab->graph, ids);
-    connectSceneItems(tab);
+    showChanges(tab, change);
     statusBar()->showMessage(tr("Suppression effectuée"), 2000);
 }
 
@@ -141,8 +142,9 @@ void MainWindow::onDeleteNodeRequested(const QString &id)
 
     if (GraphScene *scene = currentScene())
         scene->clearSelection();
+    const SceneChange change = nodeDeletionChange(tab->graph, ids);
     removeNodesAndTheirEdges(tab->graph, ids);
-    connectSceneItems(tab);
+    showChanges(tab, change);
     statusBar()->showMessage(tr("Nœud %1 supprimé").arg(name), 2000);
 }
 
@@ -155,8 +157,10 @@ void MainWindow::deleteNodesByIdsInTab(TabContext *tab, const QStringList &ids)
 {
     if (!tab || !tabs_.contains(tab))
         return;
-    removeNodesAndTheirEdges(tab->graph, QSet<QString>(ids.cbegin(), ids.cend()));
-    connectSceneItems(tab);
+    const QSet<QString> gone(ids.cbegin(), ids.cend());
+    const SceneChange change = nodeDeletionChange(tab->graph, gone);
+    removeNodesAndTheirEdges(tab->graph, gone);
+    showChanges(tab, change);
     // Every id of the request counts, removed or not.
     statusBar()->showMessage(tr("Nœuds supprimés: %1").arg(ids.size()), 2000);
 }
@@ -168,7 +172,7 @@ void MainWindow::cloneNode(TabContext *tab, const Node &n)
     const Node copy = prepareNodeClone(n, tab->graph);
     tab->graph.nodes.insert(copy.id, copy);
 
-    connectSceneItems(tab);
+    showChanges(tab, {{copy.id}, {}});
     selectNodeAlone(tab->scene, copy.id);
     statusBar()->showMessage(tr("Nœud cloné: %1").arg(copy.id), 2000);
 }
@@ -197,7 +201,7 @@ void MainWindow::pasteNodeFromClipboard()
     // node it was copied from.
     prepareNodeForPaste(&n, tab->graph, visibleCentre(tab));
     tab->graph.nodes.insert(n.id, n);
-    connectSceneItems(tab);
+    showChanges(tab, {{n.id}, {}});
 }
 
 // ---- Relations -----------------------------------------------------------------------------
@@ -277,7 +281,7 @@ void MainWindow::createEdgesFromPicked(bool sourcePressedLast)
     }
 
     const RelationsCreated made = createRelationsFromSource(tab->graph, edited, others);
-    connectSceneItems(tab);
+    showChanges(tab, {{}, QSet<QString>(made.ids.cbegin(), made.ids.cend())});
     statusBar()->showMessage(
         tr("%1 relation(s) créée(s), %2 ignorée(s).").arg(made.ids.size()).arg(made.ignored), 3000);
 }
@@ -332,7 +336,7 @@ void MainWindow::onEdgeEdited(const Edge &e)
             }
         }
     } else {
-        connectSceneItems(tab);
+        showChanges(tab, {{}, {e.id}});
     }
     statusBar()->showMessage(QStringLiteral("Relation %1 mise à jour").arg(e.id), 2000);
 }
@@ -352,7 +356,7 @@ void MainWindow::deleteSelectedEdges()
                   tr("Supprimer %1 relation(s) sélectionnée(s) ?").arg(ids.size()), false))
         return;
     removeEdges(tab->graph, ids);
-    connectSceneItems(tab);
+    showChanges(tab, {{}, QSet<QString>(ids.cbegin(), ids.cend())});
 }
 
 void MainWindow::onDeleteEdgeRequested(const QString &id)
@@ -363,7 +367,7 @@ void MainWindow::onDeleteEdgeRequested(const QString &id)
     if (!askYesNo(true, tr("Supprimer la relation"), tr("Supprimer la relation « %1 » ?").arg(id), true))
         return;
     removeEdges(tab->graph, {id});
-    connectSceneItems(tab);
+    showChanges(tab, {{}, {id}});
     statusBar()->showMessage(tr("Relation %1 supprimée").arg(id), 2000);
 }
 
@@ -377,7 +381,7 @@ void MainWindow::deleteEdgesByIdsInTab(TabContext *tab, const QStringList &ids)
     if (!tab || !tabs_.contains(tab))
         return;
     removeEdges(tab->graph, ids);
-    connectSceneItems(tab);
+    showChanges(tab, {{}, QSet<QString>(ids.cbegin(), ids.cend())});
     // Every id of the request counts, removed or not.
     statusBar()->showMessage(tr("Relations supprimées: %1").arg(ids.size()), 2000);
 }

@@ -43,6 +43,9 @@ public:
 
     // Replaces the copy of the node (position included; the item itself does not move).
     void setNode(const Node &n);
+    // The tooltip made from the copy of the node (id, label, description), as at construction;
+    // setNode leaves the tooltip as it was.
+    void refreshToolTip();
     // Anchoring fixes the item in place and reports its position once.
     void setAnchored(bool on);
     // Moves the item as one of many: relations are not re-routed and nothing is reported, the

@@ -14,6 +14,18 @@ int countTouchingEdges(const Graph &graph, const QSet<QString> &nodeIds)
     return count;
 }
 
+QSet<QString> touchingEdgeIds(const Graph &graph, const QSet<QString> &nodeIds)
+{
+    QSet<QString> ids;
+    if (nodeIds.isEmpty())
+        return ids;
+    for (const Edge &e : graph.edges) {
+        if (nodeIds.contains(e.src) || nodeIds.contains(e.dst))
+            ids.insert(e.id);
+    }
+    return ids;
+}
+
 void removeNodesAndTheirEdges(Graph &graph, const QSet<QString> &nodeIds)
 {
     for (auto it = graph.edges.begin(); it != graph.edges.end();) {

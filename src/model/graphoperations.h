@@ -13,6 +13,9 @@
 // How many relations have at least one end among `nodeIds`.
 int countTouchingEdges(const Graph &graph, const QSet<QString> &nodeIds);
 
+// The ids of the relations that have at least one end among `nodeIds`.
+QSet<QString> touchingEdgeIds(const Graph &graph, const QSet<QString> &nodeIds);
+
 // Removes the nodes and every relation that touches one of them. A deleted group's members are
 // let go rather than left naming a group that no longer exists, which would hide them from the
 // canvas for good: a member of an expanded group stays where it is shown, a member of a
