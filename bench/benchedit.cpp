@@ -152,6 +152,11 @@ static void benchEdit(const QStringList &args)
         }));
     }
     DialogSeam::resetHooks();
+    // A whole rebuild after the edits (an import, a reload): what they left must not slow it.
+    const double rebuildMs = kalviobench::timeMs([&] {
+        window.connectSceneItems(tab);
+        QCoreApplication::processEvents();
+    });
 
     // The same work on plain items.
     BareScene bare(graph);
@@ -184,6 +189,7 @@ static void benchEdit(const QStringList &args)
     if (pasted < count)
         std::printf("  projected from the first %d pastes (budget %.0f ms)\n", pasted, pasteBudgetMs);
     editRow("one node's edit (median of 5)", kalviobench::median(edits), kalviobench::median(bareEdits), 20);
+    std::printf("whole rebuild after the edits               %9.1f ms\n", rebuildMs);
 }
 
 KALVIO_BENCH_CASE(edit, "[nodes] [paste budget ms] (default: 100000 60000)", benchEdit)

@@ -478,9 +478,22 @@ void GraphScene::polishPendingItems()
         QMetaObject::invokeMethod(this, "_q_polishItems", Qt::DirectConnection);
 }
 
+void GraphScene::untieGraphItems()
+{
+    // Deleted in Qt's order, a relation item would look for itself in the lists of both its
+    // ends (a third of the time of deleting 300,000 items): the ties go first, in two passes.
+    for (EdgeItem *e : std::as_const(edgeItems_)) {
+        e->endItemGone(e->sourceItem());
+        e->endItemGone(e->targetItem());
+    }
+    for (NodeItem *n : std::as_const(nodeOrder_))
+        n->forgetEdges();
+}
+
 void GraphScene::tearDown()
 {
     polishPendingItems();
+    untieGraphItems();
     clearItemTables();
     clear();
     emit contentChanged();
@@ -488,31 +501,41 @@ void GraphScene::tearDown()
 
 void GraphScene::deleteGraphItems()
 {
-    // Items still waiting for the scene's deferred polish are looked up linearly on removal;
-    // polishing them first keeps deleting thousands of items linear. Removing the newest
-    // items first is the cheap end of the scene's item list as well.
-    if (!nodeOrder_.isEmpty() || !edgeItems_.isEmpty())
-        polishPendingItems();
-    for (auto it = edgeItems_.crbegin(); it != edgeItems_.crend(); ++it) {
-        EdgeItem *e = *it;
-        if (!e)
-            continue;
-        if (e->scene() == this)
-            removeItem(e);
-        delete e;
+    if (nodeOrder_.isEmpty() && edgeItems_.isEmpty())
+        return;
+    // Items still waiting for the scene's deferred polish are looked up linearly on removal.
+    polishPendingItems();
+    // Deleted one by one, each item costs Qt a search through its list of top-level items
+    // once an edit has removed items from the middle of it (a rebuild after edits took 18 s
+    // at 100,000 nodes). clear() deletes from the front of that list in one pass: the other
+    // items (images, shapes) step out meanwhile and come back in their stacking order.
+    QList<QGraphicsItem *> others;
+    const QList<QGraphicsItem *> all = items();
+    if (all.size() != nodeOrder_.size() + edgeItems_.size()) {
+        QSet<QGraphicsItem *> kept;
+        QRectF area;
+        for (QGraphicsItem *item : all) {
+            if (item->parentItem() || item->type() == NodeItem::Type || item->type() == EdgeItem::Type)
+                continue;
+            kept.insert(item);
+            area |= item->sceneBoundingRect();
+        }
+        const QList<QGraphicsItem *> stacked =
+            area.isNull() ? QList<QGraphicsItem *>()
+                          : items(area, Qt::IntersectsItemBoundingRect, Qt::AscendingOrder);
+        for (QGraphicsItem *item : stacked) {
+            if (kept.remove(item))
+                others.append(item);
+        }
+        others.append(QList<QGraphicsItem *>(kept.cbegin(), kept.cend()));
     }
-    edgeItems_.clear();
-    edgeIndex_.clear();
-    for (auto it = nodeOrder_.crbegin(); it != nodeOrder_.crend(); ++it) {
-        NodeItem *n = *it;
-        if (!n)
-            continue;
-        if (n->scene() == this)
-            removeItem(n);
-        delete n;
-    }
-    nodeOrder_.clear();
-    nodeItems_.clear();
+    for (QGraphicsItem *item : std::as_const(others))
+        removeItem(item);
+    untieGraphItems();
+    clearItemTables();
+    clear();
+    for (QGraphicsItem *item : std::as_const(others))
+        addItem(item);
 }
 
 void GraphScene::applyGraphPositions()

@@ -102,7 +102,7 @@ public:
     // Deletes every item of the scene in one pass, images and shapes too, for a scene that is
     // going away: Qt's index is emptied at once instead of item by item.
     void tearDown();
-    // Deletes the node and relation items, newest first (the cheap end of the scene's list).
+    // Deletes the node and relation items in one pass; images and shapes stay.
     void deleteGraphItems();
     // Told by a node item that it moved (not quietly): the graph keeps the position of the
     // scene's own items.
@@ -254,6 +254,8 @@ private:
     // Gives the items waiting for the scene's deferred polish their polish now: removing one
     // of them otherwise looks it up in a list of all of them.
     void polishPendingItems();
+    // Unties every node item from its relation items before all are deleted at once.
+    void untieGraphItems();
     // Expanded groups and the bridge relations they hide, from the graph's group nodes.
     void collectGroupVisibility();
     // Whether a node gets an item: not a member of a group that is missing or collapsed.

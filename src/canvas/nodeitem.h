@@ -65,6 +65,9 @@ public:
     void addEdge(EdgeItem *edge);
     // Takes out the last entry of that relation item.
     void removeEdge(EdgeItem *edge);
+    // Forgets its relation items without telling them (they are told apart, see
+    // EdgeItem::endItemGone): for a scene deleting all of its items.
+    void forgetEdges() { edges_.clear(); }
     // The label drawn under the body (part of this item, drawn over the rest of it).
     const CanvasLabel &label() const { return label_; }
     // The loaded image (null when the node has none or it did not load).

@@ -22,6 +22,21 @@ QString groupOf(const Graph &g, const QString &member)
     return g.nodes.value(member).parentGroup;
 }
 
+// The fixture graph drawn on a scene; `hidden` names a node type the scene hides.
+struct DrawnFixture
+{
+    Graph g = editedFixture();
+    GraphScene scene;
+
+    explicit DrawnFixture(const QString &hidden = QString())
+    {
+        if (!hidden.isEmpty())
+            scene.setNodeTypeVisible(hidden, false);
+        scene.setGraph(&g);
+        scene.rebuildItems();
+    }
+};
+
 // A group change as the window names it: the nodes and every relation touching them.
 SceneChange touching(const Graph &g, const QSet<QString> &ids)
 {
@@ -123,23 +138,18 @@ private slots:
     void updateShowsWhatARebuildShows()
     {
         QFETCH(Edit, edit);
-        Graph g = editedFixture();
-        GraphScene scene;
-        scene.setNodeTypeVisible(QStringLiteral("CACHE"), false);
-        scene.setGraph(&g);
-        scene.rebuildItems();
+        DrawnFixture f(QStringLiteral("CACHE"));
 
-        scene.updateItems(edit(g));
+        f.scene.updateItems(edit(f.g));
 
-        QCOMPARE(describeScene(scene), describeScene(*rebuiltLike(scene)));
+        QCOMPARE(describeScene(f.scene), describeScene(*rebuiltLike(f.scene)));
     }
 
     void untouchedItemsStayWithTheirSelection()
     {
-        Graph g = editedFixture();
-        GraphScene scene;
-        scene.setGraph(&g);
-        scene.rebuildItems();
+        DrawnFixture f;
+        Graph &g = f.g;
+        GraphScene &scene = f.scene;
         NodeItem *c = scene.nodeItem(QStringLiteral("C"));
         EdgeItem *e5 = scene.edgeItem(QStringLiteral("e5"));
         c->setSelected(true);
@@ -161,10 +171,9 @@ private slots:
 
     void remainingParallelRelationsAreNumberedAgain()
     {
-        Graph g = editedFixture();
-        GraphScene scene;
-        scene.setGraph(&g);
-        scene.rebuildItems();
+        DrawnFixture f;
+        Graph &g = f.g;
+        GraphScene &scene = f.scene;
         EdgeItem *e2 = scene.edgeItem(QStringLiteral("e2"));
         EdgeItem *e3 = scene.edgeItem(QStringLiteral("e3"));
         QCOMPARE(e3->parallelCount(), 3);
@@ -189,10 +198,9 @@ private slots:
     {
         SceneCheck local;
         local.begin();
-        Graph g = editedFixture();
-        GraphScene scene;
-        scene.setGraph(&g);
-        scene.rebuildItems();
+        DrawnFixture f;
+        Graph &g = f.g;
+        GraphScene &scene = f.scene;
         QVERIFY(local.problems.isEmpty());
         // A relation left naming a node that is gone: the checker says so after the update.
         g.nodes.remove(QStringLiteral("C"));
