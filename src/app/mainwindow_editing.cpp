@@ -97,16 +97,18 @@ void MainWindow::deleteSelectedNodes()
     GraphScene *scene = currentScene();
     if (!tab || !scene)
         return;
+    // From the selection rather than from every node: a few among 100,000.
     QSet<QString> ids;
-    for (auto it = tab->graph.nodes.cbegin(); it != tab->graph.nodes.cend(); ++it) {
-        const NodeItem *item = scene->nodeItem(it.key());
-        if (item && item->isSelected())
-            ids.insert(it.key());
+    for (const NodeItem *item : selectedItemsOfKind<NodeItem>(scene)) {
+        if (tab->graph.nodes.contains(item->id()))
+            ids.insert(item->id());
     }
     if (ids.isEmpty())
         return;
 
-    const int edges = countTouchingEdges(tab->graph, ids);
+    // Found once, counted for the question and removed by id after it.
+    const QSet<QString> touching = touchingEdgeIds(tab->graph, ids);
+    const int edges = int(touching.size());
     const QString text =
         edges > 0 ? tr("Supprimer %1 nœud(s) sélectionné(s) et leurs %2 relation(s) liée(s) ?")
                         .arg(ids.size())
@@ -118,7 +120,7 @@ void MainWindow::deleteSelectedNodes()
 
     scene->clearSelection();
     const SceneChange change = nodeDeletionChange(tab->graph, ids);
-    removeNodesAndTheirEdges(tab->graph, ids);
+    removeNodesAndTheirEdges(tab->graph, ids, touching);
     showChanges(tab, change);
     statusBar()->showMessage(tr("Suppression effectuée"), 2000);
 }

@@ -22,6 +22,9 @@ QSet<QString> touchingEdgeIds(const Graph &graph, const QSet<QString> &nodeIds);
 // collapsed one comes out at its place in the group, as when the group is dissolved. Ids the
 // graph does not hold are passed over.
 void removeNodesAndTheirEdges(Graph &graph, const QSet<QString> &nodeIds);
+// The same when the relations that touch the nodes are known already (touchingEdgeIds of the
+// same graph): no pass over every relation.
+void removeNodesAndTheirEdges(Graph &graph, const QSet<QString> &nodeIds, const QSet<QString> &touching);
 
 // Removes the relations `ids`; ids the graph does not hold are passed over. How many went.
 int removeEdges(Graph &graph, const QStringList &ids);
