@@ -218,6 +218,10 @@ bool MainWindow::removeTabAt(int index)
                 closing = std::make_unique<LongTaskProgress>(this, tr("Fermeture de l’onglet"), false, &tab->graph,
                                                              layoutProgressDelay());
                 closing->showNow(tr("Libération de l’affichage du graphe…"));
+                // The records of a large tab closed just before may still be freed aside:
+                // freeing these items meanwhile, both threads would queue for the allocator
+                // and take twice as long (0.9 s instead of 0.35 s at 100,000 nodes).
+                QThreadPool::globalInstance()->waitForDone();
             }
             scene->tearDown();
             delete scene;

@@ -27,6 +27,7 @@ struct Edge;
 struct FilterCriteria;
 struct FilterMatch;
 class GraphScene;
+struct SceneChange;
 class GraphView;
 class GroupShapeItem;
 class QAction;
@@ -53,8 +54,9 @@ void showBarChartDialog(QWidget *parent, const QString &title, const QList<QPair
 // records; each mainwindow_<feature>.cpp holds the slots of one feature, and a new feature gets
 // a file of its own. A slot gathers ids, asks the user, calls a graph operation of the model
 // (model/graphoperations.h, model/groupoperations.h, the layouts) for anything beyond storing
-// one edited record, rebuilds the tab's items (connectSceneItems) and reports in the status
-// bar: the components, the REST API and the assistant call the same operations.
+// one edited record, shows the change on the tab's items (showChanges after an edit,
+// connectSceneItems after anything wider) and reports in the status bar: the components, the
+// REST API and the assistant call the same operations.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -100,6 +102,9 @@ public:
     // the window, puts a lone node at the origin, lays out on a circle a graph whose nodes all
     // sit at the origin, and refreshes the action states.
     void connectSceneItems(TabContext *tab = nullptr);
+    // The same after an edit of the record's graph: only the items of what `change` names are
+    // replaced (GraphScene::updateItems), the others stay with their selection.
+    void showChanges(TabContext *tab, const SceneChange &change);
     // The same after a change of node positions only (layouts): the items move in one pass
     // instead of being rebuilt; the selection goes as with a rebuild.
     void showNewPositions(TabContext *tab);
@@ -340,6 +345,12 @@ private:
     void onNodeItemEdited(TabContext *tab, const Node &n);
     void onEdgeItemEdited(TabContext *tab, const Edge &e);
     void rebuildAndWire(TabContext *tab);
+    // What deleting the nodes `ids` changes on the canvas, taken before they go: the nodes, and
+    // the members that a deleted group lets go, with their relations.
+    static SceneChange nodeDeletionChange(const Graph &graph, const QSet<QString> &ids);
+    // What a change of group records shows or hides: the nodes `ids` (groups and members) and
+    // every relation that touches them.
+    static SceneChange groupChange(const Graph &graph, const QSet<QString> &ids);
     // Binds the requests the tab's scene passes on from its items to the window, once per tab.
     void connectSceneRequests(TabContext *tab);
     // What connectSceneItems does once the items show the graph: circle placement, actions.
@@ -437,7 +448,9 @@ private:
 public:
     // Adds the nodes `ids` to the group `groupId` of the record's graph (the shared group
     // routine: bridges made once, none to the group itself); rebuilds nothing.
-    void addNodesToGroup(TabContext *tab, const QStringList &ids, const QString &groupId);
+    // `change`, when given, receives what the canvas must show anew.
+    void addNodesToGroup(TabContext *tab, const QStringList &ids, const QString &groupId,
+                         SceneChange *change = nullptr);
 
 public slots:
     // The node items' group requests, on the current tab.

@@ -256,7 +256,7 @@ void MainWindow::createNodeAt(TabContext *tab, const QPointF &scenePos)
     if (created.id.isEmpty() || tab->graph.nodes.contains(created.id))
         created.id = freeNodeId(tab->graph);
     tab->graph.nodes.insert(created.id, created);
-    connectSceneItems(tab);
+    showChanges(tab, {{created.id}, {}});
     selectNodeItem(tab, created.id);
     statusBar()->showMessage(tr("Nœud %1 créé").arg(created.id), 2000);
 }
@@ -289,8 +289,16 @@ void MainWindow::groupSelection(TabContext *tab)
     if (DialogSeam::exec(&dialog) != QDialog::Accepted || !tabs_.contains(tab))
         return;
     const Node group = dialog.node;
+    // The members, the group and the groups the members leave.
+    QSet<QString> touched(group.groupMembers.cbegin(), group.groupMembers.cend());
+    for (const QString &id : group.groupMembers) {
+        const QString former = tab->graph.nodes.value(id).parentGroup;
+        if (!former.isEmpty())
+            touched.insert(former);
+    }
+    touched.insert(group.id);
     const int bridges = insertGroupNode(tab->graph, group);
-    connectSceneItems(tab);
+    showChanges(tab, groupChange(tab->graph, touched));
     selectNodeItem(tab, group.id);
     statusBar()->showMessage(tr("Groupe créé (%1 membres, %2 relations pont)")
                                  .arg(tab->graph.nodes.value(group.id).groupMembers.size())
@@ -306,8 +314,9 @@ void MainWindow::addSelectionToGroup(TabContext *tab, const QStringList &ids)
     const QString groupId = dialog.selectedGroupId();
     if (groupId.isEmpty())
         return;
-    addNodesToGroup(tab, ids, groupId);
-    connectSceneItems(tab);
+    SceneChange change;
+    addNodesToGroup(tab, ids, groupId, &change);
+    showChanges(tab, change);
     selectNodeItem(tab, groupId);
     statusBar()->showMessage(tr("%1 nœud(s) ajouté(s) au groupe").arg(ids.size()), 2500);
 }
@@ -399,7 +408,7 @@ void MainWindow::pasteNodeAt(TabContext *tab, const QPointF &scenePos)
     prepareNodeForPaste(&node, tab->graph, scenePos + QPointF(12, 12));
     tab->graph.nodes.insert(node.id, node);
     placeNodeNear(tab->graph, node.id, node.pos);
-    connectSceneItems(tab);
+    showChanges(tab, {{node.id}, {}});
     selectNodeItem(tab, node.id);
     statusBar()->showMessage(tr("Nœud collé: %1").arg(node.id), 2000);
 }

@@ -23,8 +23,8 @@
 
 namespace {
 
-// Selects the node's item alone, when it has one. Looked up by id: the rebuild before this
-// replaced every item.
+// Selects the node's item alone, when it has one. Looked up by id: the update before this
+// replaced the node's item.
 void selectNodeAlone(GraphScene *scene, const QString &id)
 {
     if (!scene)
@@ -87,7 +87,7 @@ void MainWindow::editSelectedNode()
     edited.anchored = stored.anchored;
     tab->graph.nodes.insert(id, edited);
 
-    connectSceneItems(tab);
+    showChanges(tab, {{id}, {}});
     selectNodeAlone(tab->scene, id);
     statusBar()->showMessage(tr("Nœud modifié"), 1500);
 }
@@ -98,16 +98,18 @@ void MainWindow::deleteSelectedNodes()
     GraphScene *scene = currentScene();
     if (!tab || !scene)
         return;
+    // From the selection rather than from every node: a few among 100,000.
     QSet<QString> ids;
-    for (auto it = tab->graph.nodes.cbegin(); it != tab->graph.nodes.cend(); ++it) {
-        const NodeItem *item = scene->nodeItem(it.key());
-        if (item && item->isSelected())
-            ids.insert(it.key());
+    for (const NodeItem *item : selectedItemsOfKind<NodeItem>(scene)) {
+        if (tab->graph.nodes.contains(item->id()))
+            ids.insert(item->id());
     }
     if (ids.isEmpty())
         return;
 
-    const int edges = countTouchingEdges(tab->graph, ids);
+    // Found once, counted for the question and removed by id after it.
+    const QSet<QString> touching = touchingEdgeIds(tab->graph, ids);
+    const int edges = int(touching.size());
     const QString text =
         edges > 0 ? tr("Supprimer %1 nœud(s) sélectionné(s) et leurs %2 relation(s) liée(s) ?")
                         .arg(ids.size())
@@ -118,8 +120,9 @@ void MainWindow::deleteSelectedNodes()
         return;
 
     scene->clearSelection();
-    removeNodesAndTheirEdges(tab->graph, ids);
-    connectSceneItems(tab);
+    const SceneChange change = nodeDeletionChange(tab->graph, ids);
+    removeNodesAndTheirEdges(tab->graph, ids, touching);
+    showChanges(tab, change);
     statusBar()->showMessage(tr("Suppression effectuée"), 2000);
 }
 
@@ -142,8 +145,9 @@ void MainWindow::onDeleteNodeRequested(const QString &id)
 
     if (GraphScene *scene = currentScene())
         scene->clearSelection();
+    const SceneChange change = nodeDeletionChange(tab->graph, ids);
     removeNodesAndTheirEdges(tab->graph, ids);
-    connectSceneItems(tab);
+    showChanges(tab, change);
     statusBar()->showMessage(tr("Nœud %1 supprimé").arg(name), 2000);
 }
 
@@ -156,8 +160,10 @@ void MainWindow::deleteNodesByIdsInTab(TabContext *tab, const QStringList &ids)
 {
     if (!tab || !tabs_.contains(tab))
         return;
-    removeNodesAndTheirEdges(tab->graph, QSet<QString>(ids.cbegin(), ids.cend()));
-    connectSceneItems(tab);
+    const QSet<QString> gone(ids.cbegin(), ids.cend());
+    const SceneChange change = nodeDeletionChange(tab->graph, gone);
+    removeNodesAndTheirEdges(tab->graph, gone);
+    showChanges(tab, change);
     // Every id of the request counts, removed or not.
     statusBar()->showMessage(tr("Nœuds supprimés: %1").arg(ids.size()), 2000);
 }
@@ -169,7 +175,7 @@ void MainWindow::cloneNode(TabContext *tab, const Node &n)
     const Node copy = prepareNodeClone(n, tab->graph);
     tab->graph.nodes.insert(copy.id, copy);
 
-    connectSceneItems(tab);
+    showChanges(tab, {{copy.id}, {}});
     selectNodeAlone(tab->scene, copy.id);
     statusBar()->showMessage(tr("Nœud cloné: %1").arg(copy.id), 2000);
 }
@@ -200,7 +206,7 @@ void MainWindow::pasteNodeFromClipboard()
     tab->graph.nodes.insert(n.id, n);
     // Pasted again, a node lands beside the earlier copy rather than on it.
     placeNodeNear(tab->graph, n.id, n.pos);
-    connectSceneItems(tab);
+    showChanges(tab, {{n.id}, {}});
 }
 
 // ---- Relations -----------------------------------------------------------------------------
@@ -281,7 +287,7 @@ void MainWindow::createEdgesFromPicked(bool sourcePressedLast)
     }
 
     const RelationsCreated made = createRelationsFromSource(tab->graph, edited, others);
-    connectSceneItems(tab);
+    showChanges(tab, {{}, QSet<QString>(made.ids.cbegin(), made.ids.cend())});
     statusBar()->showMessage(
         tr("%1 relation(s) créée(s), %2 ignorée(s).").arg(made.ids.size()).arg(made.ignored), 3000);
 }
@@ -336,7 +342,7 @@ void MainWindow::onEdgeEdited(const Edge &e)
             }
         }
     } else {
-        connectSceneItems(tab);
+        showChanges(tab, {{}, {e.id}});
     }
     statusBar()->showMessage(QStringLiteral("Relation %1 mise à jour").arg(e.id), 2000);
 }
@@ -356,7 +362,7 @@ void MainWindow::deleteSelectedEdges()
                   tr("Supprimer %1 relation(s) sélectionnée(s) ?").arg(ids.size()), false))
         return;
     removeEdges(tab->graph, ids);
-    connectSceneItems(tab);
+    showChanges(tab, {{}, QSet<QString>(ids.cbegin(), ids.cend())});
 }
 
 void MainWindow::onDeleteEdgeRequested(const QString &id)
@@ -367,7 +373,7 @@ void MainWindow::onDeleteEdgeRequested(const QString &id)
     if (!askYesNo(true, tr("Supprimer la relation"), tr("Supprimer la relation « %1 » ?").arg(id), true))
         return;
     removeEdges(tab->graph, {id});
-    connectSceneItems(tab);
+    showChanges(tab, {{}, {id}});
     statusBar()->showMessage(tr("Relation %1 supprimée").arg(id), 2000);
 }
 
@@ -381,7 +387,7 @@ void MainWindow::deleteEdgesByIdsInTab(TabContext *tab, const QStringList &ids)
     if (!tab || !tabs_.contains(tab))
         return;
     removeEdges(tab->graph, ids);
-    connectSceneItems(tab);
+    showChanges(tab, {{}, QSet<QString>(ids.cbegin(), ids.cend())});
     // Every id of the request counts, removed or not.
     statusBar()->showMessage(tr("Relations supprimées: %1").arg(ids.size()), 2000);
 }

@@ -3,6 +3,7 @@
 #include "app/filedropdialog.h"
 #include "app/longtaskprogress.h"
 #include "ui/messagebox.h"
+#include "canvas/graphscene.h"
 #include "canvas/graphview.h"
 #include "ui/dialogseam.h"
 #include "editing/editorhelpers.h"
@@ -284,17 +285,19 @@ void MainWindow::onViewFileDropped(const QString &filePath)
             media.date = date;
         media.author = dialog.mediaAuthor();
         int attached = 0;
+        SceneChange change;
         for (const QString &id : ids) {
             const auto it = tab->graph.nodes.find(id);
             if (it == tab->graph.nodes.end())
                 continue;
+            change.nodes.insert(id);
             // A node's media names stay distinct: the project database keys medias by them.
             Media copy = media;
             copy.name = freeMediaName(it->medias, info.completeBaseName());
             it->medias.append(copy);
             ++attached;
         }
-        connectSceneItems(tab);
+        showChanges(tab, change);
         statusBar()->showMessage(
             tr("Média « %1 » attaché à %2 nœud(s).").arg(info.fileName()).arg(attached), 4000);
         break;

@@ -20,6 +20,15 @@ QString groupName(const Node &group)
     return group.label.isEmpty() ? group.id : group.label;
 }
 
+// The group and the members it lists.
+QSet<QString> groupWithMembers(const Graph &graph, const QString &groupId)
+{
+    const QStringList members = graph.nodes.value(groupId).groupMembers;
+    QSet<QString> ids(members.cbegin(), members.cend());
+    ids.insert(groupId);
+    return ids;
+}
+
 } // namespace
 
 TabContext *MainWindow::tabWithGroup(const QString &groupId) const
@@ -31,11 +40,22 @@ TabContext *MainWindow::tabWithGroup(const QString &groupId) const
     return it != tab->graph.nodes.cend() && it->isGroup ? tab : nullptr;
 }
 
-void MainWindow::addNodesToGroup(TabContext *tab, const QStringList &ids, const QString &groupId)
+void MainWindow::addNodesToGroup(TabContext *tab, const QStringList &ids, const QString &groupId,
+                                 SceneChange *change)
 {
     if (!tab || !tabs_.contains(tab))
         return;
+    // The nodes, the group and the groups they leave, whose member lists change.
+    QSet<QString> touched(ids.cbegin(), ids.cend());
+    touched.insert(groupId);
+    for (const QString &id : ids) {
+        const auto it = tab->graph.nodes.constFind(id);
+        if (it != tab->graph.nodes.cend() && !it->parentGroup.isEmpty())
+            touched.insert(it->parentGroup);
+    }
     ::addNodesToGroup(tab->graph, ids, groupId);
+    if (change)
+        *change = groupChange(tab->graph, touched);
 }
 
 void MainWindow::onAddNodesToGroupRequested(const QStringList &nodeIds, const QString &groupId)
@@ -43,8 +63,9 @@ void MainWindow::onAddNodesToGroupRequested(const QStringList &nodeIds, const QS
     TabContext *tab = currentTab();
     if (!tab)
         return;
-    addNodesToGroup(tab, nodeIds, groupId);
-    connectSceneItems(tab);
+    SceneChange change;
+    addNodesToGroup(tab, nodeIds, groupId, &change);
+    showChanges(tab, change);
     if (GraphScene *scene = currentScene()) {
         if (NodeItem *item = scene->nodeItem(groupId)) {
             scene->clearSelection();
@@ -59,14 +80,14 @@ void MainWindow::onRequestExpandGroup(const QString &gid)
 {
     TabContext *tab = tabWithGroup(gid);
     if (tab && expandGroup(tab->graph, gid))
-        connectSceneItems(tab);
+        showChanges(tab, groupChange(tab->graph, groupWithMembers(tab->graph, gid)));
 }
 
 void MainWindow::onRequestCollapseGroup(const QString &gid)
 {
     TabContext *tab = tabWithGroup(gid);
     if (tab && collapseGroup(tab->graph, gid))
-        connectSceneItems(tab);
+        showChanges(tab, groupChange(tab->graph, groupWithMembers(tab->graph, gid)));
 }
 
 void MainWindow::onRequestUngroup(const QString &groupId)
@@ -82,9 +103,10 @@ void MainWindow::onRequestUngroup(const QString &groupId)
     // The box ran an event loop: the tab may have closed meanwhile.
     if (DialogSeam::exec(&box) != QMessageBox::Yes || !tabs_.contains(tab))
         return;
+    const QSet<QString> touched = groupWithMembers(tab->graph, groupId);
     if (!dissolveGroup(tab->graph, groupId))
         return;
-    connectSceneItems(tab);
+    showChanges(tab, groupChange(tab->graph, touched));
     statusBar()->showMessage(tr("Groupe dégrouppé"), 2000);
 }
 

@@ -3,6 +3,7 @@
 #include "app/longtaskprogress.h"
 #include "canvas/edgeitem.h"
 #include "model/graphlayouts.h"
+#include "model/graphoperations.h"
 #include "canvas/graphscene.h"
 #include "canvas/nodeitem.h"
 
@@ -47,6 +48,72 @@ void MainWindow::refreshSceneItems(TabContext *tab)
         tab->graph.nodes.begin()->pos = QPointF(0, 0);
     rebuildAndWire(tab);
     afterItemsShown(tab);
+}
+
+void MainWindow::showChanges(TabContext *tab, const SceneChange &change)
+{
+    if (!tab)
+        tab = currentTab();
+    if (!tab)
+        return;
+    markTabChanged(tab);
+    if (!tab->scene)
+        return;
+    SceneChange shown = change;
+    // A lone node goes to the origin, as after a rebuild.
+    if (tab->graph.nodes.size() == 1) {
+        Node &only = *tab->graph.nodes.begin();
+        if (only.pos != QPointF(0, 0)) {
+            only.pos = QPointF(0, 0);
+            shown.nodes.insert(only.id);
+        }
+    }
+    GraphScene *scene = tab->scene;
+    // Each item that goes costs a pass over the scene's list of items (Qt keeps no other):
+    // about a second for ten thousand of them among 300,000. Nothing to cancel once started.
+    LongTaskProgress window(this, tr("Affichage du graphe"), false, &tab->graph, layoutProgressDelay());
+    const qint64 sceneItems = scene->nodeItemsInOrder().size() + scene->edgeItems().size();
+    const qint64 touched = qint64(shown.nodes.size()) * 5 + shown.edges.size();
+    // A large graph's rebuild takes about a second, and so does touching as many items as it
+    // has records when each of them costs a pass over as many.
+    if (touched * sceneItems > qint64(largeGraphRecords_) * largeGraphRecords_)
+        window.showNow(tr("Mise à jour de l'affichage…"));
+    const QString updating = tr("Mise à jour de l'affichage");
+    scene->setRebuildProgress([&](qint64 done, qint64 total) { window.update(updating, done, total); });
+    scene->updateItems(shown);
+    scene->setRebuildProgress({});
+    afterItemsShown(tab);
+}
+
+SceneChange MainWindow::nodeDeletionChange(const Graph &graph, const QSet<QString> &ids)
+{
+    SceneChange change;
+    change.nodes = ids;
+    QSet<QString> groups;
+    for (const QString &id : ids) {
+        const auto it = graph.nodes.constFind(id);
+        if (it != graph.nodes.cend() && it->isGroup)
+            groups.insert(id);
+    }
+    if (groups.isEmpty())
+        return change;
+    // A deleted group lets its members go: hidden ones come out with their relations.
+    QSet<QString> members;
+    for (const Node &n : graph.nodes) {
+        if (groups.contains(n.parentGroup) && !ids.contains(n.id))
+            members.insert(n.id);
+    }
+    change.nodes.unite(members);
+    change.edges = touchingEdgeIds(graph, members);
+    return change;
+}
+
+SceneChange MainWindow::groupChange(const Graph &graph, const QSet<QString> &ids)
+{
+    SceneChange change;
+    change.nodes = ids;
+    change.edges = touchingEdgeIds(graph, ids);
+    return change;
 }
 
 void MainWindow::showNewPositions(TabContext *tab)
@@ -187,6 +254,6 @@ void MainWindow::onEdgeItemEdited(TabContext *tab, const Edge &e)
     if (sameEnds)
         markTabChanged(tab);
     else
-        connectSceneItems(tab);
+        showChanges(tab, {{}, {e.id}});
     statusBar()->showMessage(QStringLiteral("Relation %1 modifiée").arg(e.id), 2000);
 }

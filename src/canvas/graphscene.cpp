@@ -18,6 +18,7 @@
 #include <QPixmap>
 #include <QTimeZone>
 #include <QTransform>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -112,6 +113,62 @@ void GraphScene::setGraph(Graph *graph)
 
 // ---- Items ---------------------------------------------------------------------------------
 
+void GraphScene::collectGroupVisibility()
+{
+    expandedGroups_.clear();
+    bridgeEdges_.clear();
+    if (!graph_)
+        return;
+    for (const Node &n : std::as_const(graph_->nodes)) {
+        if (!n.isGroup || !n.expanded)
+            continue;
+        expandedGroups_.insert(n.id);
+        for (const Attribute &a : n.attrs) {
+            if (a.key.trimmed().toLower() != QLatin1String("bridge_edges"))
+                continue;
+            const QStringList parts = a.value.split(QLatin1Char(','), Qt::SkipEmptyParts);
+            for (const QString &part : parts) {
+                const QString id = part.trimmed();
+                if (!id.isEmpty())
+                    bridgeEdges_.insert(id);
+            }
+            break;
+        }
+    }
+}
+
+bool GraphScene::hasShownGroup(const Node &n) const
+{
+    return n.parentGroup.isEmpty() || expandedGroups_.contains(n.parentGroup);
+}
+
+NodeItem *GraphScene::makeNodeItem(const Node &n)
+{
+    auto *item = new NodeItem(n, nullptr);
+    // Placed outside the scene: its first position is no move to report.
+    item->setPos(n.pos);
+    item->setAnchored(n.anchored);
+    item->setFlag(QGraphicsItem::ItemIsMovable, !n.anchored);
+    addItem(item);
+    nodeItems_.insert(n.id, item);
+    nodeOrder_.append(item);
+    return item;
+}
+
+EdgeItem *GraphScene::makeEdgeItem(NodeItem *src, NodeItem *dst, const Edge &e, int index, int count)
+{
+    // Numbered before it enters the scene, so that its route is built once.
+    auto *item = new EdgeItem(src, dst, e, nullptr);
+    item->setParallel(index, count);
+    item->setZValue(index * 0.001 - 1.0);
+    addItem(item);
+    edgeItems_.append(item);
+    EdgeItem *&first = edgeIndex_[e.id];
+    if (!first)
+        first = item;
+    return item;
+}
+
 void GraphScene::rebuildItems()
 {
     deleteGraphItems();
@@ -121,24 +178,7 @@ void GraphScene::rebuildItems()
         return;
 
     // Expanded groups show their members; their bridge relations stay hidden.
-    QSet<QString> expandedGroups;
-    QSet<QString> bridgeEdges;
-    for (const Node &n : std::as_const(graph_->nodes)) {
-        if (!n.isGroup || !n.expanded)
-            continue;
-        expandedGroups.insert(n.id);
-        for (const Attribute &a : n.attrs) {
-            if (a.key.trimmed().toLower() != QLatin1String("bridge_edges"))
-                continue;
-            const QStringList parts = a.value.split(QLatin1Char(','), Qt::SkipEmptyParts);
-            for (const QString &part : parts) {
-                const QString id = part.trimmed();
-                if (!id.isEmpty())
-                    bridgeEdges.insert(id);
-            }
-            break;
-        }
-    }
+    collectGroupVisibility();
 
     nodeItems_.reserve(graph_->nodes.size());
     nodeOrder_.reserve(graph_->nodes.size());
@@ -150,23 +190,15 @@ void GraphScene::rebuildItems()
     };
     for (const Node &n : std::as_const(graph_->nodes)) {
         step();
-        if (!n.parentGroup.isEmpty() && !expandedGroups.contains(n.parentGroup))
-            continue;
-        auto *item = new NodeItem(n, nullptr);
-        // Placed outside the scene: its first position is no move to report.
-        item->setPos(n.pos);
-        item->setAnchored(n.anchored);
-        item->setFlag(QGraphicsItem::ItemIsMovable, !n.anchored);
-        addItem(item);
-        nodeItems_.insert(n.id, item);
-        nodeOrder_.append(item);
+        if (hasShownGroup(n))
+            makeNodeItem(n);
     }
 
     // Relations whose two ends have items, in the graph's order.
     QVector<PendingEdge> pending;
     pending.reserve(graph_->edges.size());
     for (const Edge &e : std::as_const(graph_->edges)) {
-        if (bridgeEdges.contains(e.id))
+        if (bridgeEdges_.contains(e.id))
             continue;
         NodeItem *src = nodeItems_.value(e.src);
         NodeItem *dst = nodeItems_.value(e.dst);
@@ -175,23 +207,236 @@ void GraphScene::rebuildItems()
     }
     numberParallelEdges(pending);
 
-    // Numbered before they enter the scene, so that each route is built once.
     edgeItems_.reserve(pending.size());
     edgeIndex_.reserve(pending.size());
     made = graph_->nodes.size() + (graph_->edges.size() - pending.size());
     for (const PendingEdge &p : std::as_const(pending)) {
         step();
-        auto *item = new EdgeItem(p.src, p.dst, *p.edge, nullptr);
-        item->setParallel(p.index, p.count);
-        item->setZValue(p.index * 0.001 - 1.0);
-        addItem(item);
-        edgeItems_.append(item);
-        EdgeItem *&first = edgeIndex_[p.edge->id];
-        if (!first)
-            first = item;
+        makeEdgeItem(p.src, p.dst, *p.edge, p.index, p.count);
     }
 
     applyTimeAndTypeFilter();
+    if (const RebuildCheck &check = rebuildCheck())
+        check(*graph_);
+}
+
+void GraphScene::dropEdgeItem(EdgeItem *item)
+{
+    const auto it = edgeIndex_.find(item->edge().id);
+    if (it != edgeIndex_.end() && it.value() == item)
+        edgeIndex_.erase(it);
+    if (item->scene() == this)
+        removeItem(item);
+    delete item;
+}
+
+void GraphScene::dropNodeItem(NodeItem *item)
+{
+    const auto it = nodeItems_.find(item->id());
+    if (it != nodeItems_.end() && it.value() == item)
+        nodeItems_.erase(it);
+    if (item->scene() == this)
+        removeItem(item);
+    delete item;
+}
+
+void GraphScene::renumberParallel(NodeItem *a, NodeItem *b)
+{
+    // Numbered as the rebuild numbers them, in the order the items were made.
+    QVarLengthArray<EdgeItem *, 8> between;
+    for (EdgeItem *e : a->edges()) {
+        const bool joins = (e->sourceItem() == a && e->targetItem() == b)
+                           || (e->sourceItem() == b && e->targetItem() == a);
+        // A relation from a node to itself is listed twice at its node.
+        if (joins && (a != b || !between.contains(e)))
+            between.append(e);
+    }
+    const NodeItem *first = a->id() < b->id() ? a : b;
+    const int count = int(between.size());
+    int forward = 0;
+    int backward = 0;
+    for (EdgeItem *e : between) {
+        const int index = e->sourceItem() == first ? ++forward : ++backward;
+        if (e->parallelIndex() == index && e->parallelCount() == count)
+            continue;
+        e->setParallel(index, count);
+        e->setZValue(index * 0.001 - 1.0);
+        e->update();
+    }
+}
+
+void GraphScene::refreshNodeItem(NodeItem *item, const Node &n)
+{
+    // Shown while it follows the record, so that its relations are routed as when made.
+    item->setVisible(true);
+    if (item->isAnchored())
+        item->setAnchored(false);
+    item->moveQuietly(n.pos);
+    item->setNode(n);
+    item->setFlag(QGraphicsItem::ItemIsMovable, !n.anchored);
+    item->refreshToolTip();
+}
+
+void GraphScene::updateItems(const SceneChange &change)
+{
+    if (!graph_)
+        return;
+    emit contentChanged();
+
+    // A change of a group node may show or hide members and bridges.
+    for (const QString &id : change.nodes) {
+        const auto found = graph_->nodes.constFind(id);
+        const NodeItem *item = nodeItems_.value(id);
+        if ((found != graph_->nodes.cend() && found->isGroup) || (item && item->node().isGroup)) {
+            collectGroupVisibility();
+            break;
+        }
+    }
+
+    const qint64 toDo = change.nodes.size() + change.edges.size();
+    qint64 done = 0;
+    auto step = [&] {
+        if (rebuildProgress_ && ++done % 512 == 0)
+            rebuildProgress_(done, toDo);
+    };
+
+    // The relations looked at again: those named, and those of the node items that go.
+    QSet<QString> edgeIds = change.edges;
+    // Pairs of nodes whose relations are numbered again, by id: an item may go meanwhile.
+    QSet<std::pair<QString, QString>> pairs;
+    auto notePair = [&pairs](const EdgeItem *e) {
+        if (e->sourceItem() && e->targetItem())
+            pairs.insert({e->sourceItem()->id(), e->targetItem()->id()});
+    };
+    // Pointers of the items that went, sorted once they are all known: the lists of items are
+    // then thinned in one pass each.
+    std::vector<const void *> gone;
+    bool polished = false;
+    auto polishOnce = [&] {
+        // Removing an item still waiting for its polish costs a look through all of them.
+        if (!polished)
+            polishPendingItems();
+        polished = true;
+    };
+    // Items kept and given their new record: removing and adding an item costs Qt a pass
+    // over all of the scene's items, refreshing it does not.
+    QVector<EdgeItem *> refreshedEdges;
+    QVector<NodeItem *> refreshedNodes;
+
+    for (const QString &id : change.edges) {
+        step();
+        EdgeItem *item = edgeIndex_.value(id);
+        if (!item)
+            continue;
+        const auto found = graph_->edges.constFind(id);
+        if (found != graph_->edges.cend() && !bridgeEdges_.contains(id) && item->sourceItem()
+            && item->targetItem() && item->sourceItem()->id() == found->src
+            && item->targetItem()->id() == found->dst) {
+            item->setEdge(*found);
+            refreshedEdges.append(item);
+            continue;
+        }
+        polishOnce();
+        notePair(item);
+        gone.push_back(static_cast<const void *>(item));
+        dropEdgeItem(item);
+    }
+    for (const QString &id : change.nodes) {
+        step();
+        NodeItem *item = nodeItems_.value(id);
+        if (!item)
+            continue;
+        const auto found = graph_->nodes.constFind(id);
+        if (found != graph_->nodes.cend() && hasShownGroup(*found)) {
+            refreshNodeItem(item, *found);
+            refreshedNodes.append(item);
+            continue;
+        }
+        polishOnce();
+        // Each relation item leaves the lists of both its ends as it goes.
+        while (!item->edges().isEmpty()) {
+            EdgeItem *e = item->edges().constLast();
+            notePair(e);
+            gone.push_back(static_cast<const void *>(e));
+            dropEdgeItem(e);
+        }
+        gone.push_back(static_cast<const void *>(item));
+        dropNodeItem(item);
+    }
+    if (!gone.empty()) {
+        std::sort(gone.begin(), gone.end());
+        // Compared as addresses only: the items are deleted.
+        auto wentAway = [&gone](const auto *item) {
+            return std::binary_search(gone.cbegin(), gone.cend(), static_cast<const void *>(item));
+        };
+        edgeItems_.removeIf(wentAway);
+        nodeOrder_.removeIf(wentAway);
+        refreshedEdges.removeIf(wentAway);
+    }
+
+    // New items, made as the rebuild makes them; shown or hidden once all are there.
+    QVector<NodeItem *> newNodes;
+    for (const QString &id : change.nodes) {
+        const auto found = graph_->nodes.constFind(id);
+        if (found != graph_->nodes.cend() && !nodeItems_.contains(id) && hasShownGroup(*found))
+            newNodes.append(makeNodeItem(*found));
+    }
+    QVector<EdgeItem *> newEdges;
+    // A relation is routed between shown ends only: hidden ends are shown while it is made,
+    // so that it lies where a rebuild puts it when they show again.
+    QVector<NodeItem *> unhidden;
+    auto showForRoute = [&unhidden](NodeItem *end) {
+        if (!end->isVisible()) {
+            end->setVisible(true);
+            unhidden.append(end);
+        }
+    };
+    for (const QString &id : std::as_const(edgeIds)) {
+        const auto found = graph_->edges.constFind(id);
+        if (found == graph_->edges.cend() || bridgeEdges_.contains(id) || edgeIndex_.contains(id))
+            continue;
+        NodeItem *src = nodeItems_.value(found->src);
+        NodeItem *dst = nodeItems_.value(found->dst);
+        if (!src || !dst)
+            continue;
+        showForRoute(src);
+        showForRoute(dst);
+        EdgeItem *item = makeEdgeItem(src, dst, *found, 1, 1);
+        notePair(item);
+        newEdges.append(item);
+    }
+    for (const auto &[a, b] : std::as_const(pairs)) {
+        NodeItem *src = nodeItems_.value(a);
+        NodeItem *dst = nodeItems_.value(b);
+        if (src && dst)
+            renumberParallel(src, dst);
+    }
+    for (NodeItem *end : std::as_const(unhidden))
+        end->setVisible(false);
+
+    auto showEdge = [this](EdgeItem *item) {
+        item->setVisible(showsEdge(item->edge()) && item->sourceItem() && item->targetItem()
+                         && item->sourceItem()->isVisible() && item->targetItem()->isVisible());
+    };
+    for (NodeItem *item : std::as_const(newNodes))
+        item->setVisible(showsNode(graph_->nodes.value(item->id())));
+    for (NodeItem *item : std::as_const(refreshedNodes))
+        item->setVisible(showsNode(item->node()));
+    for (EdgeItem *item : std::as_const(newEdges))
+        showEdge(item);
+    for (EdgeItem *item : std::as_const(refreshedEdges))
+        showEdge(item);
+    if (!refreshedNodes.isEmpty()) {
+        // Their relations follow them: shown with them, routed to their new place and size.
+        const double pixel = EdgeItem::viewPixelSize(this);
+        for (NodeItem *node : std::as_const(refreshedNodes)) {
+            for (EdgeItem *e : node->edges()) {
+                showEdge(e);
+                e->placeLabelNear(pixel);
+            }
+        }
+    }
+
     if (const RebuildCheck &check = rebuildCheck())
         check(*graph_);
 }
@@ -233,9 +478,22 @@ void GraphScene::polishPendingItems()
         QMetaObject::invokeMethod(this, "_q_polishItems", Qt::DirectConnection);
 }
 
+void GraphScene::untieGraphItems()
+{
+    // Deleted in Qt's order, a relation item would look for itself in the lists of both its
+    // ends (a third of the time of deleting 300,000 items): the ties go first, in two passes.
+    for (EdgeItem *e : std::as_const(edgeItems_)) {
+        e->endItemGone(e->sourceItem());
+        e->endItemGone(e->targetItem());
+    }
+    for (NodeItem *n : std::as_const(nodeOrder_))
+        n->forgetEdges();
+}
+
 void GraphScene::tearDown()
 {
     polishPendingItems();
+    untieGraphItems();
     clearItemTables();
     clear();
     emit contentChanged();
@@ -243,31 +501,41 @@ void GraphScene::tearDown()
 
 void GraphScene::deleteGraphItems()
 {
-    // Items still waiting for the scene's deferred polish are looked up linearly on removal;
-    // polishing them first keeps deleting thousands of items linear. Removing the newest
-    // items first is the cheap end of the scene's item list as well.
-    if (!nodeOrder_.isEmpty() || !edgeItems_.isEmpty())
-        polishPendingItems();
-    for (auto it = edgeItems_.crbegin(); it != edgeItems_.crend(); ++it) {
-        EdgeItem *e = *it;
-        if (!e)
-            continue;
-        if (e->scene() == this)
-            removeItem(e);
-        delete e;
+    if (nodeOrder_.isEmpty() && edgeItems_.isEmpty())
+        return;
+    // Items still waiting for the scene's deferred polish are looked up linearly on removal.
+    polishPendingItems();
+    // Deleted one by one, each item costs Qt a search through its list of top-level items
+    // once an edit has removed items from the middle of it (a rebuild after edits took 18 s
+    // at 100,000 nodes). clear() deletes from the front of that list in one pass: the other
+    // items (images, shapes) step out meanwhile and come back in their stacking order.
+    QList<QGraphicsItem *> others;
+    const QList<QGraphicsItem *> all = items();
+    if (all.size() != nodeOrder_.size() + edgeItems_.size()) {
+        QSet<QGraphicsItem *> kept;
+        QRectF area;
+        for (QGraphicsItem *item : all) {
+            if (item->parentItem() || item->type() == NodeItem::Type || item->type() == EdgeItem::Type)
+                continue;
+            kept.insert(item);
+            area |= item->sceneBoundingRect();
+        }
+        const QList<QGraphicsItem *> stacked =
+            area.isNull() ? QList<QGraphicsItem *>()
+                          : items(area, Qt::IntersectsItemBoundingRect, Qt::AscendingOrder);
+        for (QGraphicsItem *item : stacked) {
+            if (kept.remove(item))
+                others.append(item);
+        }
+        others.append(QList<QGraphicsItem *>(kept.cbegin(), kept.cend()));
     }
-    edgeItems_.clear();
-    edgeIndex_.clear();
-    for (auto it = nodeOrder_.crbegin(); it != nodeOrder_.crend(); ++it) {
-        NodeItem *n = *it;
-        if (!n)
-            continue;
-        if (n->scene() == this)
-            removeItem(n);
-        delete n;
-    }
-    nodeOrder_.clear();
-    nodeItems_.clear();
+    for (QGraphicsItem *item : std::as_const(others))
+        removeItem(item);
+    untieGraphItems();
+    clearItemTables();
+    clear();
+    for (QGraphicsItem *item : std::as_const(others))
+        addItem(item);
 }
 
 void GraphScene::applyGraphPositions()
@@ -435,6 +703,15 @@ SceneSelectionSummary summarizeSceneSelection(QGraphicsScene *scene)
         }
     }
     const QList<QGraphicsItem *> all = scene->items();
+    if (const auto *graphScene = qobject_cast<const GraphScene *>(scene)) {
+        // The tables know the graph's items; the rest is looked through only when there is
+        // more in the scene than they hold (images, shapes): a pass over every item of a
+        // large graph at every change of the selection would be the slowest part of an edit.
+        s.hasNodes = !graphScene->nodeItemsInOrder().isEmpty();
+        s.hasEdges = !graphScene->edgeItems().isEmpty();
+        if (all.size() == graphScene->nodeItemsInOrder().size() + graphScene->edgeItems().size())
+            return s;
+    }
     for (const QGraphicsItem *item : all) {
         switch (item->type()) {
         case NodeItem::Type: s.hasNodes = true; break;

@@ -40,9 +40,19 @@ struct SceneSelectionSummary
 
 SceneSelectionSummary summarizeSceneSelection(QGraphicsScene *scene);
 
-// The drawing surface of one tab. The tab's graph is the single source of truth: every change
-// of it ends with rebuildItems, which throws the node and relation items away and builds them
-// again. Background images and drawn shapes also live here but are never rebuilt.
+// What an edit did to a tab's graph: the ids of the nodes and of the relations it added,
+// removed or changed. A relation whose item goes or comes with the item of one of these nodes
+// need not be named; a relation of a node that gains an item (a member shown again) must be.
+struct SceneChange
+{
+    QSet<QString> nodes;
+    QSet<QString> edges;
+};
+
+// The drawing surface of one tab. The tab's graph is the single source of truth: a load or a
+// layout ends with rebuildItems, which throws the node and relation items away and builds them
+// again; an edit ends with updateItems, which replaces the items of what it changed. Background
+// images and drawn shapes also live here but are never rebuilt.
 class GraphScene : public QGraphicsScene
 {
     Q_OBJECT
@@ -63,6 +73,13 @@ public:
     Graph *graph() const { return graph_; }
 
     void rebuildItems();
+    // Brings the items of the nodes and relations named in `change` in line with the graph, as
+    // a rebuild would make them: an item goes with its record (a node's relation items with
+    // it), an item is made for a new record, the item of a changed record takes the new one
+    // (a relation given other ends gets a new item); relations joining the same two nodes are
+    // numbered again. Other items, their selection and pick order stay. The rebuild check
+    // runs after it as after a rebuild.
+    void updateItems(const SceneChange &change);
     // Run on the graph after every rebuild of any scene's items (not run when null). A debug
     // build logs each broken rule the graph checker finds (model/graphcheck.h); tests install
     // one that collects them.
@@ -85,7 +102,7 @@ public:
     // Deletes every item of the scene in one pass, images and shapes too, for a scene that is
     // going away: Qt's index is emptied at once instead of item by item.
     void tearDown();
-    // Deletes the node and relation items, newest first (the cheap end of the scene's list).
+    // Deletes the node and relation items in one pass; images and shapes stay.
     void deleteGraphItems();
     // Told by a node item that it moved (not quietly): the graph keeps the position of the
     // scene's own items.
@@ -237,6 +254,22 @@ private:
     // Gives the items waiting for the scene's deferred polish their polish now: removing one
     // of them otherwise looks it up in a list of all of them.
     void polishPendingItems();
+    // Unties every node item from its relation items before all are deleted at once.
+    void untieGraphItems();
+    // Expanded groups and the bridge relations they hide, from the graph's group nodes.
+    void collectGroupVisibility();
+    // Whether a node gets an item: not a member of a group that is missing or collapsed.
+    bool hasShownGroup(const Node &n) const;
+    // Makes the item of a node or of a relation and adds it to the scene and the tables.
+    NodeItem *makeNodeItem(const Node &n);
+    EdgeItem *makeEdgeItem(NodeItem *src, NodeItem *dst, const Edge &e, int index, int count);
+    // Gives a node item a new record of its node, as a new item would show it.
+    void refreshNodeItem(NodeItem *item, const Node &n);
+    // Deletes an item; the caller takes it out of the list of its kind.
+    void dropEdgeItem(EdgeItem *item);
+    void dropNodeItem(NodeItem *item);
+    // Numbers again the relation items joining the items of two nodes.
+    void renumberParallel(NodeItem *a, NodeItem *b);
     bool axisShown() const;
     QRectF axisHitArea() const;
     void drawTimelineAxis(QPainter *painter);
@@ -250,6 +283,9 @@ private:
     QList<EdgeItem *> edgeItems_;
     // First relation item of each relation id, so lookups are not linear scans.
     QHash<QString, EdgeItem *> edgeIndex_;
+    // Kept from the last rebuild, and collected again by an update that touches a group.
+    QSet<QString> expandedGroups_;
+    QSet<QString> bridgeEdges_;
     QDateTime filterStart_, filterEnd_;
     int timeMode_ = Range;
     QDateTime instant_;

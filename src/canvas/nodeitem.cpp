@@ -141,13 +141,17 @@ NodeItem::NodeItem(const Node &node, QGraphicsItem *parent)
     setZValue(baseZ_);
     loadImage();
 
+    refreshToolTip();
+    syncLabel();
+}
+
+void NodeItem::refreshToolTip()
+{
     QString tip = QStringLiteral("%1\n%2").arg(node_.id, node_.label);
     const QString desc = node_.description.trimmed();
     if (!desc.isEmpty())
         tip += QStringLiteral("\n\n") + desc;
     setToolTip(tip);
-
-    syncLabel();
 }
 
 NodeItem::~NodeItem()

@@ -43,6 +43,9 @@ public:
 
     // Replaces the copy of the node (position included; the item itself does not move).
     void setNode(const Node &n);
+    // The tooltip made from the copy of the node (id, label, description), as at construction;
+    // setNode leaves the tooltip as it was.
+    void refreshToolTip();
     // Anchoring fixes the item in place and reports its position once.
     void setAnchored(bool on);
     // Moves the item as one of many: relations are not re-routed and nothing is reported, the
@@ -62,6 +65,9 @@ public:
     void addEdge(EdgeItem *edge);
     // Takes out the last entry of that relation item.
     void removeEdge(EdgeItem *edge);
+    // Forgets its relation items without telling them (they are told apart, see
+    // EdgeItem::endItemGone): for a scene deleting all of its items.
+    void forgetEdges() { edges_.clear(); }
     // The label drawn under the body (part of this item, drawn over the rest of it).
     const CanvasLabel &label() const { return label_; }
     // The loaded image (null when the node has none or it did not load).

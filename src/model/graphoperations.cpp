@@ -14,14 +14,23 @@ int countTouchingEdges(const Graph &graph, const QSet<QString> &nodeIds)
     return count;
 }
 
-void removeNodesAndTheirEdges(Graph &graph, const QSet<QString> &nodeIds)
+QSet<QString> touchingEdgeIds(const Graph &graph, const QSet<QString> &nodeIds)
 {
-    for (auto it = graph.edges.begin(); it != graph.edges.end();) {
-        if (nodeIds.contains(it->src) || nodeIds.contains(it->dst))
-            it = graph.edges.erase(it);
-        else
-            ++it;
+    QSet<QString> ids;
+    if (nodeIds.isEmpty())
+        return ids;
+    for (const Edge &e : graph.edges) {
+        if (nodeIds.contains(e.src) || nodeIds.contains(e.dst))
+            ids.insert(e.id);
     }
+    return ids;
+}
+
+namespace {
+
+// Removes the nodes, their relations being gone already; see removeNodesAndTheirEdges.
+void removeNodesReleasingMembers(Graph &graph, const QSet<QString> &nodeIds)
+{
     QHash<QString, Node> deletedGroups;
     for (const QString &id : nodeIds) {
         const auto it = graph.nodes.constFind(id);
@@ -43,6 +52,26 @@ void removeNodesAndTheirEdges(Graph &graph, const QSet<QString> &nodeIds)
         member.parentGroup.clear();
         member.groupOffset = QPointF(0, 0);
     }
+}
+
+} // namespace
+
+void removeNodesAndTheirEdges(Graph &graph, const QSet<QString> &nodeIds)
+{
+    for (auto it = graph.edges.begin(); it != graph.edges.end();) {
+        if (nodeIds.contains(it->src) || nodeIds.contains(it->dst))
+            it = graph.edges.erase(it);
+        else
+            ++it;
+    }
+    removeNodesReleasingMembers(graph, nodeIds);
+}
+
+void removeNodesAndTheirEdges(Graph &graph, const QSet<QString> &nodeIds, const QSet<QString> &touching)
+{
+    for (const QString &id : touching)
+        graph.edges.remove(id);
+    removeNodesReleasingMembers(graph, nodeIds);
 }
 
 int removeEdges(Graph &graph, const QStringList &ids)

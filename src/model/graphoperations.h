@@ -13,12 +13,18 @@
 // How many relations have at least one end among `nodeIds`.
 int countTouchingEdges(const Graph &graph, const QSet<QString> &nodeIds);
 
+// The ids of the relations that have at least one end among `nodeIds`.
+QSet<QString> touchingEdgeIds(const Graph &graph, const QSet<QString> &nodeIds);
+
 // Removes the nodes and every relation that touches one of them. A deleted group's members are
 // let go rather than left naming a group that no longer exists, which would hide them from the
 // canvas for good: a member of an expanded group stays where it is shown, a member of a
 // collapsed one comes out at its place in the group, as when the group is dissolved. Ids the
 // graph does not hold are passed over.
 void removeNodesAndTheirEdges(Graph &graph, const QSet<QString> &nodeIds);
+// The same when the relations that touch the nodes are known already (touchingEdgeIds of the
+// same graph): no pass over every relation.
+void removeNodesAndTheirEdges(Graph &graph, const QSet<QString> &nodeIds, const QSet<QString> &touching);
 
 // Removes the relations `ids`; ids the graph does not hold are passed over. How many went.
 int removeEdges(Graph &graph, const QStringList &ids);

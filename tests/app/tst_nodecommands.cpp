@@ -457,9 +457,9 @@ void TestNodeCommands::copyThenPasteTwice()
         QVERIFY(n.attrs.first().id != originalRow);
     }
     QVERIFY(pasted.at(0).attrs.first().id != pasted.at(1).attrs.first().id);
-    // No status and no change of the selection (rebuilt items come back unselected).
+    // No status and no change of the selection: the other items stay as they were.
     QVERIFY(f.status().isEmpty());
-    QVERIFY(selectedNodeIds(f.scene()).isEmpty());
+    QCOMPARE(selectedNodeIds(f.scene()), QStringList{QStringLiteral("C")});
 }
 
 void TestNodeCommands::pasteOfAForeignClipboardDoesNothing()

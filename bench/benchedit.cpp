@@ -1,0 +1,195 @@
+#include "benchgraph.h"
+#include "benchregistry.h"
+
+#include "app/mainwindow.h"
+#include "app/tabcontext.h"
+#include "canvas/graphscene.h"
+#include "canvas/nodeitem.h"
+#include "editing/nodeeditdialog.h"
+#include "model/graph.h"
+#include "model/nodeclipboard.h"
+#include "ui/dialogseam.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGraphicsEllipseItem>
+#include <QGraphicsLineItem>
+#include <QGraphicsScene>
+#include <QHash>
+#include <QMessageBox>
+
+#include <cstdio>
+#include <vector>
+
+// Everyday edits on a large graph as the window makes them (delete the selected nodes, paste
+// node after node, edit one node), each against a bare QGraphicsScene of as many plain items
+// doing the same: removing the items of the nodes and of their relations, adding items,
+// changing one item.
+namespace {
+
+void editRow(const char *what, double ms, double bare, double goalMs)
+{
+    std::printf("%-44s %9.1f ms  bare %8.1f ms  ×%6.1f  (goal < %.0f ms)\n", what, ms, bare,
+                bare > 0 ? ms / bare : 0.0, goalMs);
+}
+
+// The plain scene: an ellipse per node, a line per relation, and each node's lines.
+struct BareScene
+{
+    QGraphicsScene scene;
+    QHash<QString, QGraphicsEllipseItem *> dots;
+    QHash<QString, QGraphicsLineItem *> lines;
+    QHash<QString, QStringList> linesOf;
+
+    explicit BareScene(const Graph &g)
+    {
+        scene.setItemIndexMethod(QGraphicsScene::NoIndex);
+        for (const Node &n : g.nodes) {
+            QGraphicsEllipseItem *dot = scene.addEllipse(-25, -25, 50, 50);
+            dot->setPos(n.pos);
+            dot->setFlags(QGraphicsItem::ItemIsSelectable | QGraphicsItem::ItemIsMovable);
+            dots.insert(n.id, dot);
+        }
+        for (const Edge &e : g.edges) {
+            lines.insert(e.id, scene.addLine(QLineF(g.nodes.value(e.src).pos, g.nodes.value(e.dst).pos)));
+            linesOf[e.src].append(e.id);
+            linesOf[e.dst].append(e.id);
+        }
+    }
+
+    void removeNodes(const QStringList &ids)
+    {
+        for (const QString &id : ids) {
+            for (const QString &line : linesOf.value(id))
+                delete lines.take(line);
+            delete dots.take(id);
+        }
+    }
+};
+
+} // namespace
+
+static void benchEdit(const QStringList &args)
+{
+    const int n = args.value(0, QStringLiteral("100000")).toInt();
+    const int count = qMax(1, qMin(1000, n / 10));
+    // Pasting on a window that rebuilds every item after each paste takes hours at 100k:
+    // past this budget the pastes stop and the rest is projected from those done.
+    const double pasteBudgetMs = args.value(1, QStringLiteral("60000")).toDouble();
+    const Graph graph = syntheticGraph(n);
+
+    MainWindow window;
+    TabContext *tab = window.currentTab();
+    tab->graph = graph;
+    // The tab's own copy, as after a load: not shared with the one the bare scene is made of.
+    tab->graph.nodes.detach();
+    tab->graph.edges.detach();
+    window.connectSceneItems(tab);
+    // Not shown: the scene's work alone is measured, as the bare items have no view either
+    // (what a frame costs is kalvio_bench scale's).
+    window.resize(1200, 800);
+    QCoreApplication::processEvents();
+    GraphScene *scene = tab->scene;
+
+    std::printf("== %d nodes, %d relations; %d selected, pasted; load average %s", n,
+                int(graph.edges.size()), count, qPrintable(QString::fromLatin1([] {
+                    QFile f(QStringLiteral("/proc/loadavg"));
+                    return f.open(QIODevice::ReadOnly) ? f.readLine() : QByteArray("?\n");
+                }())));
+
+    // Every count-th node in the graph's order, and the relations they take with them.
+    QStringList picked;
+    const int stride = qMax(1, n / count);
+    int at = 0;
+    for (auto it = graph.nodes.cbegin(); it != graph.nodes.cend() && picked.size() < count; ++it, ++at) {
+        if (at % stride == 0)
+            picked.append(it.key());
+    }
+    for (const QString &id : std::as_const(picked)) {
+        if (NodeItem *item = scene->nodeItem(id))
+            item->setSelected(true);
+    }
+    QCoreApplication::processEvents();
+
+    DialogSeam::setExecHook([](QDialog *dialog) {
+        if (auto *editor = qobject_cast<NodeEditDialog *>(dialog)) {
+            editor->node.label += QStringLiteral(" (modifié)");
+            return int(QDialog::Accepted);
+        }
+        return int(QMessageBox::Yes);
+    });
+
+    const double deleteMs = kalviobench::timeMs([&] {
+        window.deleteSelectedNodes();
+        QCoreApplication::processEvents();
+    });
+    const int relationsLeft = int(tab->graph.edges.size());
+
+    copyNodeToClipboardData(tab->graph.nodes.cbegin().value());
+    int pasted = 0;
+    QElapsedTimer pasting;
+    pasting.start();
+    while (pasted < count && pasting.nsecsElapsed() / 1e6 < pasteBudgetMs) {
+        window.pasteNodeFromClipboard();
+        ++pasted;
+    }
+    QCoreApplication::processEvents();
+    const double pasteMs = pasting.nsecsElapsed() / 1e6 * count / pasted;
+
+    // One node's edit through the editor, five times on five nodes.
+    std::vector<double> edits;
+    auto node = tab->graph.nodes.cbegin();
+    for (int i = 0; i < 5; ++i, ++node) {
+        NodeItem *item = scene->nodeItem(node.key());
+        if (!item)
+            continue;
+        scene->clearSelection();
+        item->setSelected(true);
+        edits.push_back(kalviobench::timeMs([&] {
+            window.editSelectedNode();
+            QCoreApplication::processEvents();
+        }));
+    }
+    DialogSeam::resetHooks();
+    // A whole rebuild after the edits (an import, a reload): what they left must not slow it.
+    const double rebuildMs = kalviobench::timeMs([&] {
+        window.connectSceneItems(tab);
+        QCoreApplication::processEvents();
+    });
+
+    // The same work on plain items.
+    BareScene bare(graph);
+    QCoreApplication::processEvents();
+    const double bareDelete = kalviobench::timeMs([&] {
+        bare.removeNodes(picked);
+        QCoreApplication::processEvents();
+    });
+    const double barePaste = kalviobench::timeMs([&] {
+        for (int i = 0; i < count; ++i)
+            bare.scene.addEllipse(-25, -25, 50, 50)->setPos(i, i);
+        QCoreApplication::processEvents();
+    });
+    std::vector<double> bareEdits;
+    auto dot = bare.dots.cbegin();
+    for (int i = 0; i < 5; ++i, ++dot) {
+        bareEdits.push_back(kalviobench::timeMs([&] {
+            dot.value()->setBrush(QColor(0x33, 0x66, 0x99));
+            dot.value()->setToolTip(QStringLiteral("modifié"));
+            QCoreApplication::processEvents();
+        }));
+    }
+
+    char what[96];
+    std::snprintf(what, sizeof what, "delete %d selected nodes", int(picked.size()));
+    editRow(what, deleteMs, bareDelete, 500);
+    std::printf("  relations left %d of %d\n", relationsLeft, int(graph.edges.size()));
+    std::snprintf(what, sizeof what, "paste %d nodes, one at a time", count);
+    editRow(what, pasteMs, barePaste, 500);
+    if (pasted < count)
+        std::printf("  projected from the first %d pastes (budget %.0f ms)\n", pasted, pasteBudgetMs);
+    editRow("one node's edit (median of 5)", kalviobench::median(edits), kalviobench::median(bareEdits), 20);
+    std::printf("whole rebuild after the edits               %9.1f ms\n", rebuildMs);
+}
+
+KALVIO_BENCH_CASE(edit, "[nodes] [paste budget ms] (default: 100000 60000)", benchEdit)
