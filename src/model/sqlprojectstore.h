@@ -12,6 +12,7 @@
 #include <optional>
 
 class ProjectFiles;
+struct SaveChanges;
 class QSqlQuery;
 
 // A new REST API key: 64 lower-case hexadecimal characters, the SHA-256 of a fresh UUID
@@ -127,12 +128,13 @@ private:
     bool hasNodesTable() { return hasTable(QStringLiteral("nodes")); }
     bool ensureGraphSchema(QString *error);
     bool writeGraph(const Graph &graph, ProjectFiles &files, QString *error);
+    bool writeChanges(const Graph &graph, const SaveChanges &changes, ProjectFiles &files, QString *error);
     bool stepDone(SaveStep step, QString *error);
-    bool writeNodes(const Graph &graph, ProjectFiles &files, QString *error);
-    bool writeNodeAttributes(const Graph &graph, QString *error);
-    bool writeMedias(const Graph &graph, ProjectFiles &files, QString *error);
-    bool writeEdges(const Graph &graph, QString *error);
-    bool writeEdgeAttributes(const Graph &graph, QString *error);
+    bool writeNodes(const QList<const Node *> &nodes, ProjectFiles &files, QString *error);
+    bool writeNodeAttributes(const QList<const Node *> &nodes, QString *error);
+    bool writeMedias(const QList<const Node *> &nodes, ProjectFiles &files, QString *error);
+    bool writeEdges(const QList<const Edge *> &edges, QString *error);
+    bool writeEdgeAttributes(const QList<const Edge *> &edges, QString *error);
     bool writeGroups(const Graph &graph, QString *error);
     bool writeInvestigationLinks(const Graph &graph, QString *error);
     qint64 countRows(const char *table);

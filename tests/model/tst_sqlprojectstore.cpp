@@ -221,7 +221,7 @@ private slots:
             << "group_members"
             << "group_id TEXT notnull pk1, node_id TEXT notnull pk2, offset_x REAL notnull =0, "
                "offset_y REAL notnull =0"
-            << "pk:1:group_id,node_id" << "group_id->nodes.id CASCADE; node_id->nodes.id CASCADE";
+            << "c:0:node_id; pk:1:group_id,node_id" << "group_id->nodes.id CASCADE; node_id->nodes.id CASCADE";
         QTest::newRow("edges")
             << "edges"
             << "id TEXT pk1, src TEXT, dst TEXT, label TEXT, show_label INTEGER, hypothesis INTEGER, "
@@ -306,7 +306,7 @@ private slots:
                                                    "WHERE name NOT LIKE 'sqlite_%' ORDER BY name"));
             QStringList names = column(*store, QStringLiteral("SELECT name FROM sqlite_master WHERE name NOT LIKE "
                                                               "'sqlite_%' ORDER BY type, name"));
-            QCOMPARE(names, QStringList({"idx_edges_dst", "idx_edges_src", "api_keys", "edge_attrs", "edges",
+            QCOMPARE(names, QStringList({"idx_edges_dst", "idx_edges_src", "idx_group_members_node", "api_keys", "edge_attrs", "edges",
                                          "group_members", "maps", "node_attrs", "node_medias", "nodes",
                                          "scene_options", "shapes"}));
             QCOMPARE(column(*store, "PRAGMA foreign_keys"), QStringList{"1"});
@@ -1009,7 +1009,8 @@ private slots:
         QTest::newRow("nodes folder") << "file:@/nodes" << "Impossible de créer: @/nodes" << true;
         QTest::newRow("node folder") << "file:@/nodes/n1" << "Impossible de créer: @/nodes/n1" << true;
         QTest::newRow("medias folder") << "file:@/nodes/n1/medias" << "Impossible de créer: @/nodes/n1/medias" << true;
-        QTest::newRow("delete") << "sql:DROP TABLE edge_attrs" << "[DELETE FROM edge_attrs] no such table: edge_attrs" << false;
+        // Found when the save compares the graph with the rows of the project.
+        QTest::newRow("delete") << "sql:DROP TABLE edge_attrs" << "no such table: edge_attrs" << false;
         QTest::newRow("node insert")
             << "sql:CREATE TRIGGER t BEFORE INSERT ON nodes BEGIN SELECT RAISE(ABORT, 'refus nodes'); END"
             << "refus nodes" << false;
