@@ -79,6 +79,7 @@ void runOpenBench(const QStringList &args)
 
     double bare = 1e300;
     double open = 1e300;
+    double command = 1e300;
     double save = 1e300;
     for (int run = 0; run < runs; ++run) {
         const double read = sqliteReadMs(dbPath);
@@ -89,10 +90,12 @@ void runOpenBench(const QStringList &args)
         bare = std::min(bare, read);
         window.addNewTab();
         TabContext *tab = window.currentTab();
+        double commandMs = 0;
         open = std::min(open, kalviobench::timeMs([&] {
-            window.openProject();
+            commandMs = kalviobench::timeMs([&] { window.openProject(); });
             waitUntilSettled(tab->view);
         }));
+        command = std::min(command, commandMs);
         if (tab->graph.nodes.size() != nodeCount) {
             std::printf("open failed: %d nodes\n", int(tab->graph.nodes.size()));
             return;
@@ -108,6 +111,7 @@ void runOpenBench(const QStringList &args)
     std::printf("sqlite3 program, every row of every table %9.1f ms\n", bare);
     std::printf("\"Ouvrir…\" until the picture settles       %9.1f ms  %5.2f x the sqlite3 read (goal <= 3)\n", open,
                 open / bare);
+    std::printf("  of which the command until it returns     %9.1f ms\n", command);
     std::printf("\"Enregistrer\", unchanged, until settled    %9.1f ms\n", save);
     std::fflush(stdout);
 }

@@ -465,7 +465,8 @@ bool SqlProjectStore::writeGraph(const Graph &graph, ProjectFiles &files, QStrin
         const auto progress = [this](const QString &phase, qint64 done, qint64 total) { report(phase, done, total); };
         if (!findSaveChanges(db_, graph, files, changes, progress, error))
             return false;
-        if (!changes.rewriteAll && changes.size() <= (graph.nodes.size() + graph.edges.size()) / 4)
+        const qsizetype records = graph.nodes.size() + graph.edges.size();
+        if (!changes.rewriteAll && (changes.size() <= records / 4 || changes.size() < 256))
             return writeChanges(graph, changes, files, error);
     }
     {

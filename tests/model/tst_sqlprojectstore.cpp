@@ -484,14 +484,20 @@ private slots:
     void interruptedSaveLeavesTheProjectWhole_data()
     {
         QTest::addColumn<int>("step");
-        QTest::newRow("after nodes") << int(SqlProjectStore::SaveStep::Nodes);
-        QTest::newRow("after medias") << int(SqlProjectStore::SaveStep::Medias);
-        QTest::newRow("after relations") << int(SqlProjectStore::SaveStep::Relations);
-        QTest::newRow("after the graph") << int(SqlProjectStore::SaveStep::Graph);
+        // Few changes: only the records that differ are written.
+        QTest::addColumn<bool>("fewChanges");
+        for (bool few : {false, true}) {
+            const char *how = few ? "few changes, " : "";
+            QTest::addRow("%safter nodes", how) << int(SqlProjectStore::SaveStep::Nodes) << few;
+            QTest::addRow("%safter medias", how) << int(SqlProjectStore::SaveStep::Medias) << few;
+            QTest::addRow("%safter relations", how) << int(SqlProjectStore::SaveStep::Relations) << few;
+            QTest::addRow("%safter the graph", how) << int(SqlProjectStore::SaveStep::Graph) << few;
+        }
     }
     void interruptedSaveLeavesTheProjectWhole()
     {
         QFETCH(int, step);
+        QFETCH(bool, fewChanges);
         auto store = openStore();
         QString error;
         QVERIFY2(store->saveGraph(fullGraph(), project_, &error), qPrintable(error));
@@ -500,8 +506,8 @@ private slots:
         const QStringList filesBefore = filesBelow(project_);
 
         // The next state: a media and the main image changed outside under the same names, a
-        // node with its files gone, a new node with files, many rows so that the transaction
-        // spills into the database file before its commit.
+        // node with its files gone, a new node with files, and (unless few changes) many rows
+        // so that the transaction spills into the database file before its commit.
         Graph next = before;
         const QString aId = QStringLiteral("3f2504e0-4f89-41d3-9a0c-0305e82c3301");
         writeTestFile(outside_ + "/v2/report.pdf", "PDF-2");
@@ -511,7 +517,7 @@ private slots:
         a.mediaPath = outside_ + "/v2/logo.png";
         next.nodes.remove(QStringLiteral("member-2"));
         writeTestFile(outside_ + "/v2/new.txt", "new");
-        for (int i = 0; i < 400; ++i) {
+        for (int i = 0; i < (fewChanges ? 1 : 400); ++i) {
             Node n = makeNode(QStringLiteral("n%1").arg(i));
             n.description = QString(200, QLatin1Char('x'));
             if (i == 0) {
