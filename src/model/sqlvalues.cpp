@@ -3,10 +3,45 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+namespace {
+
+void putDigits(QChar *out, int value, int count)
+{
+    for (int i = count - 1; i >= 0; --i) {
+        out[i] = QChar(u'0' + value % 10);
+        value /= 10;
+    }
+}
+
+} // namespace
+
 QString dateToIsoText(const std::optional<QDateTime> &date)
 {
     if (!date || !date->isValid())
         return QString();
+    // Dates in UTC, most of a large project's, are written without Qt's general formatter:
+    // "yyyy-MM-ddTHH:mm:ssZ", as Qt::ISODate gives them.
+    if (date->timeSpec() == Qt::UTC) {
+        const QDate day = date->date();
+        const QTime time = date->time();
+        if (day.year() >= 0 && day.year() <= 9999) {
+            QString text(20, Qt::Uninitialized);
+            QChar *out = text.data();
+            putDigits(out, day.year(), 4);
+            out[4] = u'-';
+            putDigits(out + 5, day.month(), 2);
+            out[7] = u'-';
+            putDigits(out + 8, day.day(), 2);
+            out[10] = u'T';
+            putDigits(out + 11, time.hour(), 2);
+            out[13] = u':';
+            putDigits(out + 14, time.minute(), 2);
+            out[16] = u':';
+            putDigits(out + 17, time.second(), 2);
+            out[19] = u'Z';
+            return text;
+        }
+    }
     return date->toString(Qt::ISODate);
 }
 
@@ -61,7 +96,20 @@ std::optional<QDateTime> dateFromIsoText(const QString &text)
 
 QString colorToHexRgb(const QColor &color)
 {
-    return color.isValid() ? color.name(QColor::HexRgb) : QString();
+    if (!color.isValid())
+        return QString();
+    // QColor::name's "#rrggbb", without its formatter: one per node and relation of a save.
+    static const char16_t digits[] = u"0123456789abcdef";
+    const QRgb rgb = color.rgb();
+    QString text(7, Qt::Uninitialized);
+    QChar *out = text.data();
+    out[0] = u'#';
+    const int parts[] = {qRed(rgb), qGreen(rgb), qBlue(rgb)};
+    for (int i = 0; i < 3; ++i) {
+        out[1 + 2 * i] = digits[parts[i] >> 4];
+        out[2 + 2 * i] = digits[parts[i] & 15];
+    }
+    return text;
 }
 
 QString colorToHexArgb(const QColor &color)
