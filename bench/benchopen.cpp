@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -22,24 +21,6 @@
 // (the view's frame drawn sharp, nothing left to draw), against the sqlite3 program reading
 // every row of every table of the same file; then "Enregistrer" of the opened tab, unchanged.
 namespace {
-
-// Every table of the database, each row written out by the sqlite3 program to nowhere.
-double sqliteReadMs(const QString &dbPath)
-{
-    QProcess tables;
-    tables.start(QStringLiteral("sqlite3"), {dbPath, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'")});
-    if (!tables.waitForFinished(-1) || tables.exitCode() != 0)
-        return -1;
-    QString sql;
-    for (const QString &table : QString::fromUtf8(tables.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        sql += QStringLiteral("SELECT * FROM \"%1\";").arg(table.trimmed());
-    QProcess read;
-    read.setStandardOutputFile(QProcess::nullDevice());
-    return kalviobench::timeMs([&] {
-        read.start(QStringLiteral("sqlite3"), {dbPath, sql});
-        read.waitForFinished(-1);
-    });
-}
 
 // Events are processed until the tab's picture is sharp (at most two minutes).
 void waitUntilSettled(GraphView *view)
@@ -55,7 +36,8 @@ void runOpenBench(const QStringList &args)
     const int nodeCount = args.value(0).toInt() > 0 ? args.value(0).toInt() : 100000;
     const int runs = args.value(1).toInt() > 0 ? args.value(1).toInt() : 3;
     QTemporaryDir tmp;
-    const QString projectDir = tmp.filePath(QStringLiteral("Bench"));
+    // A folder given: the project is made there and kept (to open it in the program).
+    const QString projectDir = QDir(args.size() > 2 ? args.at(2) : tmp.path()).filePath(QStringLiteral("Bench"));
     const QString dbPath = projectDir + QStringLiteral("/Bench.kalvio.db");
     QDir().mkpath(projectDir);
     {
@@ -82,7 +64,7 @@ void runOpenBench(const QStringList &args)
     double command = 1e300;
     double save = 1e300;
     for (int run = 0; run < runs; ++run) {
-        const double read = sqliteReadMs(dbPath);
+        const double read = sqliteProgramReadMs(dbPath);
         if (read < 0) {
             std::printf("the sqlite3 program is missing\n");
             return;
@@ -118,4 +100,4 @@ void runOpenBench(const QStringList &args)
 
 } // namespace
 
-KALVIO_BENCH_CASE(open, "[nodes=100000] [runs=3]", runOpenBench)
+KALVIO_BENCH_CASE(open, "[nodes=100000] [runs=3] [folder to keep the project in]", runOpenBench)

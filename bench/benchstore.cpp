@@ -6,7 +6,6 @@
 #include "model/sqlvalues.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -222,9 +221,13 @@ struct Times
     }
 };
 
+// A row of the table; without a baseline (1e300) its columns stay empty.
 void printRow(const char *what, double store, double bare)
 {
-    std::printf("%-34s %10.1f %10.1f %7.2f\n", what, store, bare, store / bare);
+    if (bare >= 1e300)
+        std::printf("%-34s %10.1f %10s %7s\n", what, store, "-", "-");
+    else
+        std::printf("%-34s %10.1f %10.1f %7.2f\n", what, store, bare, store / bare);
 }
 
 // An analyst's session between two saves: one node in a hundred moved and relabelled, one in a
@@ -267,25 +270,6 @@ Graph slightlyChanged(const Graph &graph)
         changed.nodes.insert(node.id, node);
     }
     return changed;
-}
-
-// The sqlite3 program reading every row of every table of the database, its output thrown
-// away: the pace of the disk and of SQLite itself. Negative when the program is missing.
-double sqliteProgramReadMs(const QString &dbPath)
-{
-    QProcess tables;
-    tables.start(QStringLiteral("sqlite3"), {dbPath, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'")});
-    if (!tables.waitForFinished(-1) || tables.exitCode() != 0)
-        return -1;
-    QString sql;
-    for (const QString &table : QString::fromUtf8(tables.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        sql += QStringLiteral("SELECT * FROM \"%1\";").arg(table.trimmed());
-    QProcess read;
-    read.setStandardOutputFile(QProcess::nullDevice());
-    return kalviobench::timeMs([&] {
-        read.start(QStringLiteral("sqlite3"), {dbPath, sql});
-        read.waitForFinished(-1);
-    });
 }
 
 // Each run starts from a new project folder, store and baseline in turn, so that both see the

@@ -6,6 +6,7 @@
 #include "projectpaths.h"
 #include "recordids.h"
 #include "savechanges.h"
+#include "sharedtexts.h"
 #include "sqlitestatement.h"
 #include "sqlvalues.h"
 #include "storeerrors.h"
@@ -92,44 +93,6 @@ bool writeEdgeAttributeRows(SqliteStatement &insert, const Edge &edge, QString *
     }
     return true;
 }
-
-// Texts that repeat from row to row, kept once: up to a bound, the first text of each value
-// serves every later row.
-class SharedTexts
-{
-public:
-    QString share(const QString &text)
-    {
-        if (text.isEmpty())
-            return text;
-        const auto it = texts_.constFind(text);
-        if (it != texts_.cend())
-            return *it;
-        if (texts_.size() < kBound)
-            texts_.insert(text);
-        return text;
-    }
-    // The text of a column, made only when it is not kept yet.
-    QString share(const SqliteStatement &row, int column)
-    {
-        qsizetype size = 0;
-        const QChar *data = row.utf16(column, &size);
-        if (!data)
-            return QString();
-        // Looked up without a copy; copied only when new.
-        const auto it = texts_.constFind(QString::fromRawData(data, size));
-        if (it != texts_.cend())
-            return *it;
-        const QString text(data, size);
-        if (texts_.size() < kBound && !text.isEmpty())
-            texts_.insert(text);
-        return text;
-    }
-
-private:
-    static constexpr qsizetype kBound = 8192;
-    QSet<QString> texts_;
-};
 
 // The records of a table in the order of their ids.
 template<typename Record>
@@ -253,10 +216,6 @@ void SqlProjectStore::setPragmas(QString *error)
     execPragma(query, "PRAGMA journal_mode=DELETE", error);
     execPragma(query, "PRAGMA foreign_keys=ON", error);
     execPragma(query, "PRAGMA synchronous=NORMAL", error);
-    // Room for the indexes of a large project (2 MB by default): a save's transaction keeps them
-    // in memory rather than spilling them to the file and reading them back at every row. Taken
-    // only as pages are read; stores live for one command.
-    execPragma(query, "PRAGMA cache_size=-262144", error);
 }
 
 bool SqlProjectStore::execPragma(QSqlQuery &query, const char *statement, QString *error)
@@ -395,6 +354,11 @@ bool SqlProjectStore::report(const QString &phase, qint64 done, qint64 total)
 {
     if (!progress_ || (total > 0 && done % 1024 != 0 && done != total))
         return true;
+    // A window told a thousand times a second would spend more on itself than the rows take:
+    // between a phase's ends, once every few hundredths of a second.
+    if (total > 0 && done != total && done > 1024 && progressClock_.isValid() && progressClock_.elapsed() < 40)
+        return true;
+    progressClock_.start();
     return progress_(phase, done, total);
 }
 
@@ -426,6 +390,12 @@ bool SqlProjectStore::saveGraphWith(const Graph &graph, const QString &projectDi
     // connections keep theirs.
     QSqlQuery pragma(db_);
     pragma.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+    // Room for the indexes of a large project (SQLite's default is 2 MB): the transaction keeps
+    // them in memory rather than spilling them to the file and reading them back at every row.
+    // Taken only as pages are read, and only for saves (a load reads each page once); stores
+    // live for one command. A size the connection was given is kept.
+    if (pragma.exec(QStringLiteral("PRAGMA cache_size")) && pragma.next() && pragma.value(0).toInt() == -2000)
+        pragma.exec(QStringLiteral("PRAGMA cache_size=-262144"));
     const bool saved = runInWriteTransaction([&] {
         // What the committed state names, before it is replaced: what the new state no longer
         // names is removed once it is committed.

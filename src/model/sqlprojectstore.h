@@ -4,6 +4,7 @@
 #include "graph.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -140,6 +141,8 @@ private:
     qint64 countRows(const char *table);
 
     Progress progress_;
+    // When progress_ was last told.
+    QElapsedTimer progressClock_;
     StepHook stepHook_;
     QStringList loadNotes_;
     // The files of the save in progress, for storeProjectFile.
