@@ -70,7 +70,9 @@ public:
                           const QString &fallbackName = QString());
 
     // Replaces the graph tables by `graph` in one transaction and copies node images and medias
-    // into the project folder. The graph itself is not changed. No file that the project names
+    // into the project folder. Over a project that holds rows, only the records whose rows
+    // differ from the stored ones are written (SaveChanges); the tables then hold exactly what
+    // a whole rewrite gives. The graph itself is not changed. No file that the project names
     // is changed or removed before the commit (ProjectFiles): a failed or interrupted save
     // leaves the project as it was, files included; a save that succeeds then removes the
     // store's files that only the previous state named.
