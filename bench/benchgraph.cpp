@@ -2,6 +2,8 @@
 
 #include "model/recordids.h"
 
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QRandomGenerator>
 
 namespace {
@@ -62,4 +64,22 @@ Graph syntheticGraph(int nodeCount)
         g.edges.insert(e.id, e);
     }
     return g;
+}
+
+double sqliteProgramReadMs(const QString &dbPath)
+{
+    QProcess tables;
+    tables.start(QStringLiteral("sqlite3"), {dbPath, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'")});
+    if (!tables.waitForFinished(-1) || tables.exitStatus() != QProcess::NormalExit || tables.exitCode() != 0)
+        return -1;
+    QString sql;
+    for (const QString &table : QString::fromUtf8(tables.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        sql += QStringLiteral("SELECT * FROM \"%1\";").arg(table.trimmed());
+    QProcess read;
+    read.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    read.start(QStringLiteral("sqlite3"), {dbPath, sql});
+    read.waitForFinished(-1);
+    return timer.nsecsElapsed() / 1e6;
 }

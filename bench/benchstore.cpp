@@ -6,6 +6,7 @@
 #include "model/sqlvalues.h"
 
 #include <QDir>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -15,7 +16,8 @@
 #include <cstdio>
 
 // Whole-graph save and load of the project store, against the same rows written and read with
-// bare prepared statements in one transaction (same driver, same schema, same pragmas).
+// bare prepared statements in one transaction (same driver, same schema, no foreign-key checks:
+// what SQLite does at best).
 namespace {
 
 // The bare baseline: one connection, prepared statements, the same conversions of values.
@@ -30,7 +32,7 @@ public:
         db_.open();
         QSqlQuery q(db_);
         q.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
-        q.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+        q.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
         q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     }
     ~BareWriter()
@@ -207,35 +209,87 @@ struct Times
 {
     double firstSave = 1e300;
     double save = 1e300;
+    double changedSave = 1e300;
     double load = 1e300;
 
-    void keepBest(double first, double again, double read)
+    void keepBest(double first, double again, double changed, double read)
     {
         firstSave = std::min(firstSave, first);
         save = std::min(save, again);
+        changedSave = std::min(changedSave, changed);
         load = std::min(load, read);
     }
 };
 
+// A row of the table; without a baseline (1e300) its columns stay empty.
 void printRow(const char *what, double store, double bare)
 {
-    std::printf("%-30s %10.1f %10.1f %7.2f\n", what, store, bare, store / bare);
+    if (bare >= 1e300)
+        std::printf("%-34s %10.1f %10s %7s\n", what, store, "-", "-");
+    else
+        std::printf("%-34s %10.1f %10.1f %7.2f\n", what, store, bare, store / bare);
+}
+
+// An analyst's session between two saves: one node in a hundred moved and relabelled, one in a
+// thousand deleted with its relations, as many added, one relation in a hundred given another
+// attribute value.
+Graph slightlyChanged(const Graph &graph)
+{
+    Graph changed = graph;
+    QStringList ids = changed.nodes.keys();
+    std::sort(ids.begin(), ids.end());
+    QSet<QString> deleted;
+    for (int i = 0; i < ids.size(); ++i) {
+        if (i % 1000 == 7) {
+            deleted.insert(ids.at(i));
+            changed.nodes.remove(ids.at(i));
+        } else if (i % 100 == 3) {
+            Node &node = changed.nodes[ids.at(i)];
+            node.label += QStringLiteral(" (vu)");
+            node.pos += QPointF(10, 10);
+        }
+    }
+    for (auto it = changed.edges.begin(); it != changed.edges.end();) {
+        if (deleted.contains(it->src) || deleted.contains(it->dst))
+            it = changed.edges.erase(it);
+        else
+            ++it;
+    }
+    int k = 0;
+    for (Edge &edge : changed.edges) {
+        if (++k % 100 == 0 && !edge.attrs.isEmpty()) {
+            edge.attrs[0].value += QStringLiteral("!");
+            edge.attrMap.insert(edge.attrs[0].key, edge.attrs[0].value);
+        }
+    }
+    for (int i = 0; i < deleted.size(); ++i) {
+        Node node;
+        node.id = QStringLiteral("added-%1").arg(i);
+        node.label = QStringLiteral("ajouté %1").arg(i);
+        node.attrs = {Attribute{QStringLiteral("added-attr-%1").arg(i), QStringLiteral("source"), QStringLiteral("bench")}};
+        changed.nodes.insert(node.id, node);
+    }
+    return changed;
 }
 
 // Each run starts from a new project folder, store and baseline in turn, so that both see the
 // same state of the disk; the best time of each step is kept.
 void runStoreBench(const QStringList &args)
 {
-    const int nodeCount = args.value(0).toInt() > 0 ? args.value(0).toInt() : 50000;
+    const int nodeCount = args.value(0).toInt() > 0 ? args.value(0).toInt() : 100000;
     const int runs = args.value(1).toInt() > 0 ? args.value(1).toInt() : 3;
+    // "store": the project store alone, without the baseline.
+    const bool withBare = args.value(2) != QLatin1String("store");
     QTemporaryDir tmp;
     const Graph graph = syntheticGraph(nodeCount);
+    const Graph changed = slightlyChanged(graph);
     std::printf("graph: %d nodes, %d relations, 3 attributes each; best of %d runs\n", int(graph.nodes.size()),
                 int(graph.edges.size()), runs);
     std::fflush(stdout);
 
     Times store;
     Times bare;
+    double programRead = 1e300;
     for (int run = 0; run < runs; ++run) {
         const QString dir = tmp.filePath(QStringLiteral("run%1").arg(run));
         const QString storeDir = dir + "/store";
@@ -250,13 +304,18 @@ void runStoreBench(const QStringList &args)
             const double first = kalviobench::timeMs([&] { ok = projectStore.saveGraph(graph, storeDir, &error) && ok; });
             const double again = kalviobench::timeMs([&] { ok = projectStore.saveGraph(graph, storeDir, &error) && ok; });
             const double read = kalviobench::timeMs([&] { ok = projectStore.loadGraph(loaded, storeDir, &error) && ok; });
-            if (!ok || loaded.nodes.size() != graph.nodes.size() || loaded.edges.size() != graph.edges.size()) {
+            const double slightly = kalviobench::timeMs([&] { ok = projectStore.saveGraph(changed, storeDir, &error) && ok; });
+            Graph reloaded;
+            ok = projectStore.loadGraph(reloaded, storeDir, &error) && ok;
+            if (!ok || loaded.nodes.size() != graph.nodes.size() || loaded.edges.size() != graph.edges.size()
+                || reloaded.nodes.size() != changed.nodes.size() || reloaded.edges.size() != changed.edges.size()) {
                 std::printf("store failed: %s\n", qPrintable(error));
                 return;
             }
-            store.keepBest(first, again, read);
+            store.keepBest(first, again, slightly, read);
         }
-        {
+        programRead = std::min(programRead, sqliteProgramReadMs(storeDir + "/store.kalvio.db"));
+        if (withBare) {
             const QString bareDb = bareDir + "/bare.kalvio.db";
             SqlProjectStore(bareDb).open(); // the same schema
             BareWriter writer(bareDb);
@@ -265,22 +324,31 @@ void runStoreBench(const QStringList &args)
             const double first = kalviobench::timeMs([&] { ok = writer.save(graph) && ok; });
             const double again = kalviobench::timeMs([&] { ok = writer.save(graph) && ok; });
             const double read = kalviobench::timeMs([&] { ok = writer.load(loaded) && ok; });
+            const double slightly = kalviobench::timeMs([&] { ok = writer.save(changed) && ok; });
             if (!ok || loaded.nodes.size() != graph.nodes.size()) {
                 std::printf("baseline failed\n");
                 return;
             }
-            bare.keepBest(first, again, read);
+            bare.keepBest(first, again, slightly, read);
         }
         QDir(dir).removeRecursively();
     }
 
-    std::printf("%-30s %10s %10s %7s\n", "", "store ms", "bare ms", "ratio");
+    std::printf("%-34s %10s %10s %7s\n", "", "store ms", "bare ms", "ratio");
     printRow("saveGraph, new project", store.firstSave, bare.firstSave);
     printRow("saveGraph, saved before", store.save, bare.save);
+    printRow("saveGraph, a few records changed", store.changedSave, bare.changedSave);
     printRow("loadGraph", store.load, bare.load);
+    std::printf("goals: each save <= 3000 ms and <= 3 x loadGraph\n");
+    std::printf("  new project        %8.1f ms  %5.2f x loadGraph\n", store.firstSave, store.firstSave / store.load);
+    std::printf("  saved before       %8.1f ms  %5.2f x loadGraph\n", store.save, store.save / store.load);
+    std::printf("  a few changed      %8.1f ms  %5.2f x loadGraph\n", store.changedSave, store.changedSave / store.load);
+    if (programRead >= 0)
+        std::printf("sqlite3 program, every row of every table: %.1f ms (loadGraph %.2f x)\n", programRead,
+                    store.load / programRead);
     std::fflush(stdout);
 }
 
 } // namespace
 
-KALVIO_BENCH_CASE(store, "[nodes=50000] [runs=3]", runStoreBench)
+KALVIO_BENCH_CASE(store, "[nodes=100000] [runs=3] [store]", runStoreBench)

@@ -2,6 +2,7 @@
 
 #include "graph.h"
 #include "recordids.h"
+#include "sharedtexts.h"
 #include "sqlvalues.h"
 #include "storeerrors.h"
 
@@ -552,27 +553,6 @@ private:
     qint64 rows_ = 0;
 };
 
-// One copy of each text that repeats from row to row (types, shape words), so that a hundred
-// thousand records share it.
-class SharedTexts
-{
-public:
-    QString share(const QString &text)
-    {
-        if (text.isEmpty())
-            return text;
-        const auto it = texts_.constFind(text);
-        if (it != texts_.cend())
-            return *it;
-        if (texts_.size() < 4096)
-            texts_.insert(text, text);
-        return text;
-    }
-
-private:
-    QHash<QString, QString> texts_;
-};
-
 // Adds the records of the rows after the header to `table` (the graph's nodes or relations):
 // `makeRecord(row, id)` builds one. A row without text is skipped, and so is a row whose id
 // the table holds already (existing records are never updated; counted in `skipped` when
@@ -890,7 +870,7 @@ bool importNodesCsv(const QString &path, Graph *graph, QString *error, const Csv
     const int startColumn = header.column("valid_start");
     const int endColumn = header.column("valid_end");
 
-    SharedTexts shared;
+    SharedTexts shared(4096);
     ReadOnce<std::optional<QDateTime>> readDate(dateFromCell);
     ReadOnce<std::optional<double>> readNumber(numberFromCell);
     auto makeNode = [&](const CsvRow &row, const QString &id) {

@@ -56,13 +56,6 @@ QVariantList withoutFirst(const QVariantList &values)
     return values.mid(1);
 }
 
-const char *const kUpdateNodeSql =
-    "UPDATE nodes SET label=?,type=?,shape=?,color=?,size=?,media_path=?,description=?,valid_start=?,"
-    "valid_end=?,show_label=?,anchored=?,visible=?,hypothesis=?,x=?,y=?,geo_lat=?,geo_lon=? WHERE id=?";
-const char *const kUpdateEdgeSql =
-    "UPDATE edges SET src=?,dst=?,label=?,show_label=?,hypothesis=?,type=?,direction=?,description=?,"
-    "valid_start=?,valid_end=?,color=?,width=?,visible=? WHERE id=?";
-
 // One write of ProjectRecords::writeChanges, inside its transaction.
 class RecordWriter
 {
@@ -150,7 +143,7 @@ private:
 
     bool storedImage(const Node &node, QString *stored)
     {
-        return files_.store(node.mediaPath, nodeFilesDir(files_.projectDir(), node.id), stored, error_);
+        return storeNodeImage(files_, node, stored, error_);
     }
 
     bool insertNode(const Node &node)
@@ -188,7 +181,7 @@ private:
     {
         QSqlQuery insert(db_);
         return prepareStoreSql(insert, "INSERT INTO node_attrs(id,node_id,k,v) VALUES(?,?,?,?)", error_)
-               && writeAttributeRows(insert, nodeAttrIds_, node.id, node.attrs, error_);
+               && writeAttributeRows(insert, &nodeAttrIds_, node.id, node.attrs, error_);
     }
 
     bool insertMedias(const Node &node, const QList<Media> &medias)
@@ -292,7 +285,7 @@ private:
         if (!prepareStoreSql(insert, "INSERT INTO edge_attrs(id,edge_id,k,v) VALUES(?,?,?,?)", error_))
             return false;
         if (!edge.attrs.isEmpty())
-            return writeAttributeRows(insert, edgeAttrIds_, edge.id, edge.attrs, error_);
+            return writeAttributeRows(insert, &edgeAttrIds_, edge.id, edge.attrs, error_);
         for (auto it = edge.attrMap.cbegin(); it != edge.attrMap.cend(); ++it) {
             insert.bindValue(0, edgeAttrIds_.take(Attribute{}));
             insert.bindValue(1, edge.id);

@@ -5,6 +5,9 @@
 #include "projectfiles.h"
 #include "projectpaths.h"
 #include "recordids.h"
+#include "savechanges.h"
+#include "sharedtexts.h"
+#include "sqlitestatement.h"
 #include "sqlvalues.h"
 #include "storeerrors.h"
 #include "storerows.h"
@@ -19,6 +22,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVarLengthArray>
+
+#include <memory>
 
 namespace {
 
@@ -45,6 +50,8 @@ const char *const schemaStatements[] = {
     "UNIQUE(edge_id, k, v), FOREIGN KEY(edge_id) REFERENCES edges(id) ON DELETE CASCADE)",
     "CREATE INDEX IF NOT EXISTS idx_edges_src ON edges(src)",
     "CREATE INDEX IF NOT EXISTS idx_edges_dst ON edges(dst)",
+    // Removing a node looks up the groups it belongs to.
+    "CREATE INDEX IF NOT EXISTS idx_group_members_node ON group_members(node_id)",
     "CREATE TABLE IF NOT EXISTS api_keys(key TEXT PRIMARY KEY, role TEXT NOT NULL, "
     "created_at TEXT NOT NULL, last_used TEXT)",
     "CREATE TABLE IF NOT EXISTS maps(id INTEGER PRIMARY KEY AUTOINCREMENT, file TEXT, uuid TEXT, "
@@ -63,10 +70,40 @@ void setErrorIfEmpty(QString *error, const QString &text)
         *error = text;
 }
 
-void bindValues(QSqlQuery &query, const QVariantList &values)
+const char *const kInsertNodeAttributeSql = "INSERT OR IGNORE INTO node_attrs(id,node_id,k,v) VALUES(?,?,?,?)";
+const char *const kInsertEdgeAttributeSql = "INSERT OR IGNORE INTO edge_attrs(id,edge_id,k,v) VALUES(?,?,?,?)";
+
+// The attribute rows of a relation: its list, or its map (in key order, new row ids) when the
+// list is empty. `insert` is kInsertEdgeAttributeSql.
+bool writeEdgeAttributeRows(SqliteStatement &insert, const Edge &edge, QString *error)
 {
-    for (int i = 0; i < values.size(); ++i)
-        query.bindValue(i, values.at(i));
+    if (!edge.attrs.isEmpty())
+        return writeAttributeRows(insert, nullptr, edge.id, edge.attrs, error);
+    for (auto it = edge.attrMap.cbegin(); it != edge.attrMap.cend(); ++it) {
+        const QString id = newRecordId();
+        const QString value = it.value().toString();
+        insert.bindText(1, id);
+        insert.bindText(2, edge.id);
+        insert.bindText(3, it.key());
+        insert.bindText(4, value);
+        if (!insert.exec()) {
+            setError(error, insert.errorText());
+            return false;
+        }
+    }
+    return true;
+}
+
+// The records of a table in the order of their ids.
+template<typename Record>
+QList<const Record *> inIdOrder(const QHash<QString, Record> &records)
+{
+    QList<const Record *> sorted;
+    sorted.reserve(records.size());
+    for (const Record &record : records)
+        sorted.append(&record);
+    std::sort(sorted.begin(), sorted.end(), [](const Record *a, const Record *b) { return a->id < b->id; });
+    return sorted;
 }
 
 } // namespace
@@ -317,6 +354,11 @@ bool SqlProjectStore::report(const QString &phase, qint64 done, qint64 total)
 {
     if (!progress_ || (total > 0 && done % 1024 != 0 && done != total))
         return true;
+    // A window told a thousand times a second would spend more on itself than the rows take:
+    // between a phase's ends, once every few hundredths of a second.
+    if (total > 0 && done != total && done > 1024 && progressClock_.isValid() && progressClock_.elapsed() < 40)
+        return true;
+    progressClock_.start();
     return progress_(phase, done, total);
 }
 
@@ -342,12 +384,26 @@ bool SqlProjectStore::saveGraphWith(const Graph &graph, const QString &projectDi
         return false;
     ProjectFiles files(projectDir);
     files_ = &files;
+    // The writer keeps every reference whole by construction (children of written records
+    // only, the children of removed records removed with them): SQLite's checks of each row,
+    // nine tenths of a large save, are left out for the save's own transaction. Other
+    // connections keep theirs.
+    QSqlQuery pragma(db_);
+    pragma.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+    // Room for the indexes of a large project (SQLite's default is 2 MB): the transaction keeps
+    // them in memory rather than spilling them to the file and reading them back at every row.
+    // Taken only as pages are read, and only for saves (a load reads each page once); stores
+    // live for one command. A size the connection was given is kept.
+    if (pragma.exec(QStringLiteral("PRAGMA cache_size")) && pragma.next() && pragma.value(0).toInt() == -2000)
+        pragma.exec(QStringLiteral("PRAGMA cache_size=-262144"));
     const bool saved = runInWriteTransaction([&] {
         // What the committed state names, before it is replaced: what the new state no longer
         // names is removed once it is committed.
         files.mayDrop(ProjectFiles::storedPaths(db_));
         return writeGraph(graph, files, error) && stepDone(SaveStep::Graph, error) && (!more || more(files));
     });
+    if (!pragma.exec(QStringLiteral("PRAGMA foreign_keys=ON")))
+        qWarning().noquote() << "[SQL] pragma failed: PRAGMA foreign_keys=ON" << pragma.lastError().text();
     files_ = nullptr;
     if (!saved) {
         files.rollBack();
@@ -369,7 +425,23 @@ bool SqlProjectStore::writeGraph(const Graph &graph, ProjectFiles &files, QStrin
 {
     {
         QSqlQuery query(db_);
-        for (const char *statement : {kCreateLinksSql, "DELETE FROM node_links",
+        if (!execSqlReporting(query, kCreateLinksSql, error))
+            return false;
+    }
+    // A project saved before: only the records whose rows differ are written, unless so many
+    // differ that writing everything again is as quick.
+    if (hasGraphRows(db_)) {
+        SaveChanges changes;
+        const auto progress = [this](const QString &phase, qint64 done, qint64 total) { report(phase, done, total); };
+        if (!findSaveChanges(db_, graph, files, changes, progress, error))
+            return false;
+        const qsizetype records = graph.nodes.size() + graph.edges.size();
+        if (!changes.rewriteAll && (changes.size() <= records / 4 || changes.size() < 256))
+            return writeChanges(graph, changes, files, error);
+    }
+    {
+        QSqlQuery query(db_);
+        for (const char *statement : {"DELETE FROM node_links",
                                       "DELETE FROM edge_attrs", "DELETE FROM edges",
                                       "DELETE FROM group_members", "DELETE FROM node_medias",
                                       "DELETE FROM node_attrs", "DELETE FROM nodes"}) {
@@ -377,106 +449,220 @@ bool SqlProjectStore::writeGraph(const Graph &graph, ProjectFiles &files, QStrin
                 return false;
         }
     }
-    return writeNodes(graph, files, error) && stepDone(SaveStep::Nodes, error)
-        && writeNodeAttributes(graph, error)
-        && writeMedias(graph, files, error) && stepDone(SaveStep::Medias, error)
-        && writeEdges(graph, error)
-        && writeEdgeAttributes(graph, error) && stepDone(SaveStep::Relations, error)
+    // Rows in the order of their ids: each table's own index, and the attribute index by owner,
+    // grow at their end rather than at random places (a third of a large save).
+    const QList<const Node *> nodes = inIdOrder(graph.nodes);
+    const QList<const Edge *> edges = inIdOrder(graph.edges);
+    return writeNodes(nodes, files, error) && stepDone(SaveStep::Nodes, error)
+        && writeNodeAttributes(nodes, error)
+        && writeMedias(nodes, files, error) && stepDone(SaveStep::Medias, error)
+        && writeEdges(edges, error)
+        && writeEdgeAttributes(edges, error) && stepDone(SaveStep::Relations, error)
         && writeGroups(graph, error)
         && writeInvestigationLinks(graph, error);
 }
 
-bool SqlProjectStore::writeNodes(const Graph &graph, ProjectFiles &files, QString *error)
+bool SqlProjectStore::writeChanges(const Graph &graph, const SaveChanges &changes, ProjectFiles &files,
+                                   QString *error)
 {
-    QSqlQuery insert(db_);
-    if (!prepareStoreSql(insert, kInsertNodeSql, error))
+    // The rows that go: those of removed records, and the attributes and medias written again.
+    {
+        QSqlQuery nodeAttrs(db_), nodeMedias(db_), nodes(db_), edgeAttrs(db_), edges(db_);
+        if (!prepareStoreSql(nodeAttrs, "DELETE FROM node_attrs WHERE node_id=?", error)
+            || !prepareStoreSql(nodeMedias, "DELETE FROM node_medias WHERE node_id=?", error)
+            || !prepareStoreSql(nodes, "DELETE FROM nodes WHERE id=?", error)
+            || !prepareStoreSql(edgeAttrs, "DELETE FROM edge_attrs WHERE edge_id=?", error)
+            || !prepareStoreSql(edges, "DELETE FROM edges WHERE id=?", error))
+            return false;
+        auto run = [error](QSqlQuery &query, const QString &id) {
+            query.bindValue(0, id);
+            return execStoreQuery(query, error);
+        };
+        for (const QString &id : changes.deletedNodes) {
+            if (!run(nodeAttrs, id) || !run(nodeMedias, id) || !run(nodes, id))
+                return false;
+        }
+        for (const QString &id : changes.deletedEdges) {
+            if (!run(edgeAttrs, id) || !run(edges, id))
+                return false;
+        }
+        for (const QString &id : changes.nodeAttributes) {
+            if (!run(nodeAttrs, id))
+                return false;
+        }
+        for (const QString &id : changes.nodeMedias) {
+            if (!run(nodeMedias, id))
+                return false;
+        }
+        for (const QString &id : changes.edgeAttributes) {
+            if (!run(edgeAttrs, id))
+                return false;
+        }
+    }
+
+    const qint64 total = changes.size();
+    qint64 done = 0;
+    const QString phase = tr("Enregistrement des changements");
+    {
+        SqliteStatement insert(db_, kInsertNodeSql), update(db_, kUpdateNodeSql), attrs(db_, kInsertNodeAttributeSql);
+        if (!prepareStoreStatement(insert, error) || !prepareStoreStatement(update, error)
+            || !prepareStoreStatement(attrs, error))
+            return false;
+        RowBinder inserted(insert, false, 18);
+        RowBinder updated(update, true, 18);
+        for (const QString &id : changes.newNodes) {
+            nodeRow(inserted, *graph.nodes.constFind(id), changes.storedImages.value(id));
+            if (!inserted.exec(error))
+                return false;
+            report(phase, ++done, total);
+        }
+        for (const QString &id : changes.changedNodes) {
+            nodeRow(updated, *graph.nodes.constFind(id), changes.storedImages.value(id));
+            if (!updated.exec(error))
+                return false;
+            report(phase, ++done, total);
+        }
+        for (const QString &id : changes.nodeAttributes) {
+            if (!writeAttributeRows(attrs, nullptr, id, graph.nodes.constFind(id)->attrs, error))
+                return false;
+            report(phase, ++done, total);
+        }
+    }
+    if (!stepDone(SaveStep::Nodes, error))
         return false;
+    {
+        QSqlQuery insert(db_);
+        if (!prepareStoreSql(insert, kInsertMediaSql, error))
+            return false;
+        for (const QString &id : changes.nodeMedias) {
+            const Node &node = *graph.nodes.constFind(id);
+            if (!writeNodeMediaRows(insert, node, node.medias, files, error))
+                return false;
+            report(phase, ++done, total);
+        }
+    }
+    if (!stepDone(SaveStep::Medias, error))
+        return false;
+    {
+        SqliteStatement insert(db_, kInsertEdgeSql), update(db_, kUpdateEdgeSql), attrs(db_, kInsertEdgeAttributeSql);
+        if (!prepareStoreStatement(insert, error) || !prepareStoreStatement(update, error)
+            || !prepareStoreStatement(attrs, error))
+            return false;
+        RowBinder inserted(insert, false, 14);
+        RowBinder updated(update, true, 14);
+        for (const QString &id : changes.newEdges) {
+            edgeRow(inserted, *graph.edges.constFind(id));
+            if (!inserted.exec(error))
+                return false;
+            report(phase, ++done, total);
+        }
+        for (const QString &id : changes.changedEdges) {
+            edgeRow(updated, *graph.edges.constFind(id));
+            if (!updated.exec(error))
+                return false;
+            report(phase, ++done, total);
+        }
+        for (const QString &id : changes.edgeAttributes) {
+            if (!writeEdgeAttributeRows(attrs, *graph.edges.constFind(id), error))
+                return false;
+            report(phase, ++done, total);
+        }
+    }
+    if (!stepDone(SaveStep::Relations, error))
+        return false;
+    if (changes.groups && !writeGroups(graph, error))
+        return false;
+    if (changes.links) {
+        QSqlQuery query(db_);
+        if (!execSqlReporting(query, "DELETE FROM node_links", error) || !writeInvestigationLinks(graph, error))
+            return false;
+    }
+    return true;
+}
+
+bool SqlProjectStore::writeNodes(const QList<const Node *> &nodes, ProjectFiles &files, QString *error)
+{
+    SqliteStatement insert(db_, kInsertNodeSql);
+    if (!prepareStoreStatement(insert, error))
+        return false;
+    RowBinder row(insert, false, 18);
     QString mediaPath;
     const QString phase = tr("Enregistrement des nœuds");
     qint64 done = 0;
-    for (const Node &node : graph.nodes) {
-        // The node's folder is made by the first file copied into it.
-        if (!files.store(node.mediaPath, nodeFilesDir(files.projectDir(), node.id), &mediaPath, error))
+    for (const Node *record : nodes) {
+        const Node &node = *record;
+        if (!storeNodeImage(files, node, &mediaPath, error))
             return false;
-
-        bindValues(insert, nodeRowValues(node, mediaPath));
-        if (!execStoreQuery(insert, error))
+        nodeRow(row, node, mediaPath);
+        if (!row.exec(error))
             return false;
-        report(phase, ++done, graph.nodes.size());
+        report(phase, ++done, nodes.size());
     }
     return true;
 }
 
-bool SqlProjectStore::writeNodeAttributes(const Graph &graph, QString *error)
+bool SqlProjectStore::writeNodeAttributes(const QList<const Node *> &nodes, QString *error)
 {
-    QSqlQuery insert(db_);
-    if (!prepareStoreSql(insert, "INSERT INTO node_attrs(id,node_id,k,v) VALUES(?,?,?,?)", error))
+    SqliteStatement insert(db_, kInsertNodeAttributeSql);
+    if (!prepareStoreStatement(insert, error))
         return false;
-    AttributeRowIds ids(graph.nodes.size() * 4);
     const QString phase = tr("Enregistrement des attributs des nœuds");
     qint64 done = 0;
-    for (const Node &node : graph.nodes) {
-        if (!writeAttributeRows(insert, ids, node.id, node.attrs, error))
+    for (const Node *record : nodes) {
+        const Node &node = *record;
+        if (!writeAttributeRows(insert, nullptr, node.id, node.attrs, error))
             return false;
-        report(phase, ++done, graph.nodes.size());
+        report(phase, ++done, nodes.size());
     }
     return true;
 }
 
-bool SqlProjectStore::writeMedias(const Graph &graph, ProjectFiles &files, QString *error)
+bool SqlProjectStore::writeMedias(const QList<const Node *> &nodes, ProjectFiles &files, QString *error)
 {
     QSqlQuery insert(db_);
     if (!prepareStoreSql(insert, kInsertMediaSql, error))
         return false;
     const QString phase = tr("Enregistrement des médias");
     qint64 done = 0;
-    for (const Node &node : graph.nodes) {
-        report(phase, ++done, graph.nodes.size());
+    for (const Node *record : nodes) {
+        const Node &node = *record;
+        report(phase, ++done, nodes.size());
         if (!node.medias.isEmpty() && !writeNodeMediaRows(insert, node, node.medias, files, error))
             return false;
     }
     return true;
 }
 
-bool SqlProjectStore::writeEdges(const Graph &graph, QString *error)
+bool SqlProjectStore::writeEdges(const QList<const Edge *> &edges, QString *error)
 {
-    QSqlQuery insert(db_);
-    if (!prepareStoreSql(insert, kInsertEdgeSql, error))
+    SqliteStatement insert(db_, kInsertEdgeSql);
+    if (!prepareStoreStatement(insert, error))
         return false;
+    RowBinder row(insert, false, 14);
     const QString phase = tr("Enregistrement des relations");
     qint64 done = 0;
-    for (const Edge &edge : graph.edges) {
-        bindValues(insert, edgeRowValues(edge));
-        if (!execStoreQuery(insert, error))
+    for (const Edge *record : edges) {
+        const Edge &edge = *record;
+        edgeRow(row, edge);
+        if (!row.exec(error))
             return false;
-        report(phase, ++done, graph.edges.size());
+        report(phase, ++done, edges.size());
     }
     return true;
 }
 
-bool SqlProjectStore::writeEdgeAttributes(const Graph &graph, QString *error)
+bool SqlProjectStore::writeEdgeAttributes(const QList<const Edge *> &edges, QString *error)
 {
-    QSqlQuery insert(db_);
-    if (!prepareStoreSql(insert, "INSERT INTO edge_attrs(id,edge_id,k,v) VALUES(?,?,?,?)", error))
+    SqliteStatement insert(db_, kInsertEdgeAttributeSql);
+    if (!prepareStoreStatement(insert, error))
         return false;
-    AttributeRowIds ids(graph.edges.size() * 4);
     const QString phase = tr("Enregistrement des attributs des relations");
     qint64 done = 0;
-    for (const Edge &edge : graph.edges) {
-        report(phase, ++done, graph.edges.size());
-        if (!edge.attrs.isEmpty()) {
-            if (!writeAttributeRows(insert, ids, edge.id, edge.attrs, error))
-                return false;
-            continue;
-        }
-        for (auto it = edge.attrMap.cbegin(); it != edge.attrMap.cend(); ++it) {
-            insert.bindValue(0, ids.take(Attribute{}));
-            insert.bindValue(1, edge.id);
-            insert.bindValue(2, it.key());
-            insert.bindValue(3, it.value().toString());
-            if (!execStoreQuery(insert, error))
-                return false;
-        }
+    for (const Edge *record : edges) {
+        const Edge &edge = *record;
+        report(phase, ++done, edges.size());
+        if (!writeEdgeAttributeRows(insert, edge, error))
+            return false;
     }
     return true;
 }
@@ -491,33 +677,19 @@ bool SqlProjectStore::writeGroups(const Graph &graph, QString *error)
     if (!prepareStoreSql(query, "INSERT INTO group_members(group_id,node_id,offset_x,offset_y) VALUES(?,?,?,?)",
                  error))
         return false;
-    for (const Node &node : graph.nodes) {
-        if (!node.isGroup)
-            continue;
-        const QString groupId = node.id.trimmed();
-        if (groupId.isEmpty() || !graph.nodes.contains(groupId))
-            continue;
-        QSet<QString> written;
-        for (const QString &listed : node.groupMembers) {
-            const QString memberId = listed.trimmed();
-            if (memberId.isEmpty() || memberId == groupId || written.contains(memberId))
-                continue;
-            const auto member = graph.nodes.constFind(memberId);
-            if (member == graph.nodes.cend())
-                continue;
-            written.insert(memberId);
-            const QPointF offset = member->parentGroup == groupId ? member->groupOffset : QPointF();
-            query.bindValue(0, groupId);
-            query.bindValue(1, memberId);
-            query.bindValue(2, offset.x());
-            query.bindValue(3, offset.y());
-            if (!query.exec()) {
-                setError(error, QStringLiteral("group_members insert failed: %1").arg(query.lastError().text()));
-                return false;
-            }
-        }
-    }
-    return true;
+    bool written = true;
+    forEachGroupRow(graph, [&](const QString &groupId, const QString &memberId, QPointF offset) {
+        query.bindValue(0, groupId);
+        query.bindValue(1, memberId);
+        query.bindValue(2, offset.x());
+        query.bindValue(3, offset.y());
+        if (query.exec())
+            return true;
+        setError(error, QStringLiteral("group_members insert failed: %1").arg(query.lastError().text()));
+        written = false;
+        return false;
+    });
+    return written;
 }
 
 bool SqlProjectStore::writeInvestigationLinks(const Graph &graph, QString *error)
@@ -526,7 +698,7 @@ bool SqlProjectStore::writeInvestigationLinks(const Graph &graph, QString *error
     if (!prepareStoreSql(insert, "INSERT INTO node_links(node_id,is_link,path) VALUES(?,?,?)", error))
         return false;
     for (const Node &node : graph.nodes) {
-        if (!node.isInvestigationLink && node.investigationPath.isEmpty())
+        if (!hasInvestigationLink(node))
             continue;
         insert.bindValue(0, node.id);
         insert.bindValue(1, int(node.isInvestigationLink));
@@ -543,12 +715,20 @@ bool SqlProjectStore::loadGraph(Graph &graph, const QString &projectDir, QString
     loadNotes_.clear();
     graph.nodes.clear();
     graph.edges.clear();
-    QSqlQuery query(db_);
-    query.setForwardOnly(true);
+    // Rows are read typed through SQLite's own interface: the Qt driver would make a QVariant
+    // of every value of a million rows.
+    std::unique_ptr<SqliteStatement> query;
     auto run = [&](const char *statement) {
-        if (query.exec(QString::fromLatin1(statement)))
+        query = std::make_unique<SqliteStatement>(db_, statement);
+        if (query->isValid())
             return true;
-        setError(error, query.lastError().text());
+        setError(error, query->errorText());
+        return false;
+    };
+    auto finished = [&] {
+        if (!query->failed())
+            return true;
+        setError(error, query->errorText());
         return false;
     };
 
@@ -573,65 +753,56 @@ bool SqlProjectStore::loadGraph(Graph &graph, const QString &projectDir, QString
     const QString loadingMedias = tr("Chargement des médias");
     const QString loadingEdges = tr("Chargement des relations");
     const QString loadingEdgeAttributes = tr("Chargement des attributs des relations");
-    // Texts that repeat from row to row (types, attribute keys) are kept once.
-    QHash<QString, QString> shared;
-    auto share = [&shared](const QString &text) {
-        if (text.isEmpty())
-            return text;
-        const auto it = shared.constFind(text);
-        if (it != shared.cend())
-            return *it;
-        if (shared.size() < 8192)
-            shared.insert(text, text);
-        return text;
-    };
+    // Texts that repeat from row to row (types, attribute keys and values) are kept once.
+    SharedTexts names;
+    SharedTexts values;
 
     if (!run("SELECT id,label,type,shape,color,size,media_path,description,valid_start,valid_end,"
              "show_label,anchored,visible,hypothesis,x,y,geo_lat,geo_lon FROM nodes"))
         return false;
-    while (query.next()) {
+    while (query->next()) {
         if (!step(loadingNodes, nodeRows))
             return false;
-        Node node = nodeFromRow(query, 0, projectDir);
-        node.type = share(node.type);
+        Node node = nodeFromRow(*query, 0, projectDir);
+        node.type = names.share(node.type);
         const QString id = node.id;
         graph.nodes.emplace(id, std::move(node));
     }
-
-    if (!run("SELECT id,node_id,k,v FROM node_attrs"))
+    if (!finished() || !run("SELECT id,node_id,k,v FROM node_attrs"))
         return false;
     done = 0;
     // Attribute rows come owner by owner, as saves write them: the owner found for a row serves
     // the rows after it without another lookup (nothing is inserted meanwhile).
     QString lastNodeId;
     auto lastNode = graph.nodes.end();
-    while (query.next()) {
+    while (query->next()) {
         if (!step(loadingNodeAttributes, nodeAttrRows))
             return false;
-        const QString nodeId = textOf(query, 1);
-        if (lastNode == graph.nodes.end() || nodeId != lastNodeId) {
-            lastNode = graph.nodes.find(nodeId);
-            lastNodeId = nodeId;
+        qsizetype size = 0;
+        const QChar *nodeId = query->utf16(1, &size);
+        if (lastNode == graph.nodes.end() || QStringView(nodeId, size) != lastNodeId) {
+            lastNodeId = query->text(1);
+            lastNode = graph.nodes.find(lastNodeId);
         }
         if (lastNode != graph.nodes.end())
-            lastNode->attrs.append(Attribute{textOf(query, 0), share(textOf(query, 2)), textOf(query, 3)});
+            lastNode->attrs.append(Attribute{query->text(0), names.share(*query, 2), values.share(*query, 3)});
     }
 
-    if (!run("SELECT node_id,name,file,description,tags,date,author,sha256 FROM node_medias"))
+    if (!finished() || !run("SELECT node_id,name,file,description,tags,date,author,sha256 FROM node_medias"))
         return false;
     done = 0;
-    while (query.next()) {
+    while (query->next()) {
         if (!step(loadingMedias, mediaRows))
             return false;
-        auto node = graph.nodes.find(textOf(query, 0));
+        auto node = graph.nodes.find(query->text(0));
         if (node == graph.nodes.end())
             continue;
-        const Media media = mediaFromRow(query, 1, projectDir);
-        node->medias.append(media);
+        node->medias.append(mediaFromRow(*query, 1, projectDir));
     }
 
-    if (!run("SELECT id,src,dst,label,show_label,hypothesis,type,direction,description,"
-             "valid_start,valid_end,color,width,visible FROM edges"))
+    if (!finished()
+        || !run("SELECT id,src,dst,label,show_label,hypothesis,type,direction,description,"
+                "valid_start,valid_end,color,width,visible FROM edges"))
         return false;
     done = 0;
     // An end that names a node shares the node's id rather than holding a copy of its own.
@@ -639,38 +810,41 @@ bool SqlProjectStore::loadGraph(Graph &graph, const QString &projectDir, QString
         const auto it = graph.nodes.constFind(id);
         return it != graph.nodes.cend() ? it.key() : id;
     };
-    while (query.next()) {
+    while (query->next()) {
         if (!step(loadingEdges, edgeRows))
             return false;
-        Edge edge = edgeFromRow(query, 0);
+        Edge edge = edgeFromRow(*query, 0);
         edge.src = endId(edge.src);
         edge.dst = endId(edge.dst);
-        edge.type = share(edge.type);
+        edge.type = names.share(edge.type);
         const QString id = edge.id;
         graph.edges.emplace(id, std::move(edge));
     }
 
-    if (!run("SELECT id,edge_id,k,v FROM edge_attrs"))
+    if (!finished() || !run("SELECT id,edge_id,k,v FROM edge_attrs"))
         return false;
     done = 0;
     QString lastEdgeId;
     auto edge = graph.edges.end();
-    while (query.next()) {
+    while (query->next()) {
         if (!step(loadingEdgeAttributes, edgeAttrRows))
             return false;
-        const QString edgeId = textOf(query, 1);
-        if (edge == graph.edges.end() || edgeId != lastEdgeId) {
-            edge = graph.edges.find(edgeId);
-            lastEdgeId = edgeId;
+        qsizetype size = 0;
+        const QChar *edgeId = query->utf16(1, &size);
+        if (edge == graph.edges.end() || QStringView(edgeId, size) != lastEdgeId) {
+            lastEdgeId = query->text(1);
+            edge = graph.edges.find(lastEdgeId);
         }
         if (edge == graph.edges.end())
             continue;
-        const QString key = share(textOf(query, 2));
-        const QString value = textOf(query, 3);
-        edge->attrs.append(Attribute{textOf(query, 0), key, value});
+        const QString key = names.share(*query, 2);
+        const QString value = values.share(*query, 3);
+        edge->attrs.append(Attribute{query->text(0), key, value});
         if (!edge->attrMap.contains(key))
             edge->attrMap.insert(key, value);
     }
+    if (!finished())
+        return false;
 
     for (Node &node : graph.nodes) {
         node.isGroup = false;
@@ -678,15 +852,11 @@ bool SqlProjectStore::loadGraph(Graph &graph, const QString &projectDir, QString
         node.parentGroup.clear();
         node.groupOffset = QPointF();
     }
-    QSqlQuery groups(db_);
-    groups.setForwardOnly(true);
-    if (!groups.exec(QStringLiteral("SELECT group_id, node_id, offset_x, offset_y FROM group_members"))) {
-        setError(error, groups.lastError().text());
+    if (!run("SELECT group_id, node_id, offset_x, offset_y FROM group_members"))
         return false;
-    }
-    while (groups.next()) {
-        const QString groupId = textOf(groups, 0);
-        const QString memberId = textOf(groups, 1);
+    while (query->next()) {
+        const QString groupId = query->text(0);
+        const QString memberId = query->text(1);
         auto group = graph.nodes.find(groupId);
         auto member = graph.nodes.find(memberId);
         if (group == graph.nodes.end() || member == graph.nodes.end())
@@ -695,8 +865,10 @@ bool SqlProjectStore::loadGraph(Graph &graph, const QString &projectDir, QString
         if (!group->groupMembers.contains(memberId))
             group->groupMembers.append(memberId);
         member->parentGroup = groupId;
-        member->groupOffset = QPointF(groups.value(2).toDouble(), groups.value(3).toDouble());
+        member->groupOffset = QPointF(query->real(2), query->real(3));
     }
+    if (!finished())
+        return false;
 
     // A group that contains itself would hide its members for good: the cycle is broken here
     // and told (loadNotes), the project keeps it until the next save.
@@ -706,20 +878,16 @@ bool SqlProjectStore::loadGraph(Graph &graph, const QString &projectDir, QString
 
     if (!hasTable(QStringLiteral("node_links")))
         return true;
-    QSqlQuery links(db_);
-    links.setForwardOnly(true);
-    if (!links.exec(QStringLiteral("SELECT node_id, is_link, path FROM node_links"))) {
-        setError(error, links.lastError().text());
+    if (!run("SELECT node_id, is_link, path FROM node_links"))
         return false;
-    }
-    while (links.next()) {
-        auto node = graph.nodes.find(textOf(links, 0));
+    while (query->next()) {
+        auto node = graph.nodes.find(query->text(0));
         if (node == graph.nodes.end())
             continue;
-        node->isInvestigationLink = rowFlag(links, 1);
-        node->investigationPath = textOf(links, 2);
+        node->isInvestigationLink = rowFlag(*query, 1);
+        node->investigationPath = query->text(2);
     }
-    return true;
+    return finished();
 }
 
 bool SqlProjectStore::ensureApiKeys(QString *error)

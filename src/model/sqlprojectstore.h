@@ -4,6 +4,7 @@
 #include "graph.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -12,6 +13,7 @@
 #include <optional>
 
 class ProjectFiles;
+struct SaveChanges;
 class QSqlQuery;
 
 // A new REST API key: 64 lower-case hexadecimal characters, the SHA-256 of a fresh UUID
@@ -68,7 +70,9 @@ public:
                           const QString &fallbackName = QString());
 
     // Replaces the graph tables by `graph` in one transaction and copies node images and medias
-    // into the project folder. The graph itself is not changed. No file that the project names
+    // into the project folder. Over a project that holds rows, only the records whose rows
+    // differ from the stored ones are written (SaveChanges); the tables then hold exactly what
+    // a whole rewrite gives. The graph itself is not changed. No file that the project names
     // is changed or removed before the commit (ProjectFiles): a failed or interrupted save
     // leaves the project as it was, files included; a save that succeeds then removes the
     // store's files that only the previous state named.
@@ -127,17 +131,20 @@ private:
     bool hasNodesTable() { return hasTable(QStringLiteral("nodes")); }
     bool ensureGraphSchema(QString *error);
     bool writeGraph(const Graph &graph, ProjectFiles &files, QString *error);
+    bool writeChanges(const Graph &graph, const SaveChanges &changes, ProjectFiles &files, QString *error);
     bool stepDone(SaveStep step, QString *error);
-    bool writeNodes(const Graph &graph, ProjectFiles &files, QString *error);
-    bool writeNodeAttributes(const Graph &graph, QString *error);
-    bool writeMedias(const Graph &graph, ProjectFiles &files, QString *error);
-    bool writeEdges(const Graph &graph, QString *error);
-    bool writeEdgeAttributes(const Graph &graph, QString *error);
+    bool writeNodes(const QList<const Node *> &nodes, ProjectFiles &files, QString *error);
+    bool writeNodeAttributes(const QList<const Node *> &nodes, QString *error);
+    bool writeMedias(const QList<const Node *> &nodes, ProjectFiles &files, QString *error);
+    bool writeEdges(const QList<const Edge *> &edges, QString *error);
+    bool writeEdgeAttributes(const QList<const Edge *> &edges, QString *error);
     bool writeGroups(const Graph &graph, QString *error);
     bool writeInvestigationLinks(const Graph &graph, QString *error);
     qint64 countRows(const char *table);
 
     Progress progress_;
+    // When progress_ was last told.
+    QElapsedTimer progressClock_;
     StepHook stepHook_;
     QStringList loadNotes_;
     // The files of the save in progress, for storeProjectFile.

@@ -26,24 +26,19 @@ const char *const kInsertEdgeSql =
     "valid_end,color,width,visible) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
 const char *const kInsertMediaSql =
     "INSERT INTO node_medias(node_id,name,file,description,tags,date,author,sha256) VALUES(?,?,?,?,?,?,?,?)";
+const char *const kUpdateNodeSql =
+    "UPDATE nodes SET label=?,type=?,shape=?,color=?,size=?,media_path=?,description=?,valid_start=?,"
+    "valid_end=?,show_label=?,anchored=?,visible=?,hypothesis=?,x=?,y=?,geo_lat=?,geo_lon=? WHERE id=?";
+const char *const kUpdateEdgeSql =
+    "UPDATE edges SET src=?,dst=?,label=?,show_label=?,hypothesis=?,type=?,direction=?,description=?,"
+    "valid_start=?,valid_end=?,color=?,width=?,visible=? WHERE id=?";
 const char *const kCreateLinksSql =
     "CREATE TABLE IF NOT EXISTS node_links(node_id TEXT PRIMARY KEY, is_link INTEGER, path TEXT, "
     "FOREIGN KEY(node_id) REFERENCES nodes(id) ON DELETE CASCADE)";
 
 namespace {
 
-QVariant storedReal(const std::optional<double> &value)
-{
-    return value ? QVariant(*value) : QVariant();
-}
-
-std::optional<double> rowOptionalReal(const QSqlQuery &query, int column)
-{
-    const QVariant v = query.value(column);
-    if (v.isNull())
-        return std::nullopt;
-    return v.toDouble();
-}
+} // namespace
 
 // Indexes of the attributes of one owner to write, the first of each (key, value) pair.
 QVarLengthArray<qsizetype, 16> distinctAttributes(const QList<Attribute> &attrs)
@@ -76,109 +71,66 @@ QVarLengthArray<qsizetype, 16> distinctAttributes(const QList<Attribute> &attrs)
     return kept;
 }
 
-} // namespace
 
 bool rowFlag(const QSqlQuery &query, int column)
 {
     return query.value(column).toInt() != 0;
 }
 
-QVariantList nodeRowValues(const Node &node, const QString &storedMediaPath)
+double rowReal(const QSqlQuery &query, int column)
 {
-    return {node.id,
-            node.label,
-            node.type,
-            shapeName(node.shape),
-            colorToHexRgb(node.color),
-            node.size,
-            storedMediaPath,
-            node.description,
-            dateToIsoText(node.validity.start),
-            dateToIsoText(node.validity.end),
-            int(node.showLabel),
-            int(node.anchored),
-            int(node.visible),
-            int(node.hypothesis),
-            node.pos.x(),
-            node.pos.y(),
-            storedReal(node.geoLat),
-            storedReal(node.geoLon)};
+    return query.value(column).toDouble();
 }
 
-Node nodeFromRow(const QSqlQuery &query, int first, const QString &projectDir)
+bool rowIsNull(const QSqlQuery &query, int column)
 {
-    const int c = first;
-    Node node;
-    node.id = textOf(query, c);
-    node.label = textOf(query, c + 1);
-    node.type = textOf(query, c + 2);
-    node.shape = shapeFromName(textOf(query, c + 3));
-    node.color = colorFromText(textOf(query, c + 4));
-    node.size = query.value(c + 5).toDouble();
-    node.mediaPath = resolveProjectPath(textOf(query, c + 6), projectDir);
-    node.description = textOf(query, c + 7);
-    node.validity.start = dateFromIsoText(textOf(query, c + 8));
-    node.validity.end = dateFromIsoText(textOf(query, c + 9));
-    node.showLabel = rowFlag(query, c + 10);
-    node.anchored = rowFlag(query, c + 11);
-    node.visible = rowFlag(query, c + 12);
-    node.hypothesis = rowFlag(query, c + 13);
-    node.pos = QPointF(query.value(c + 14).toDouble(), query.value(c + 15).toDouble());
-    node.geoLat = rowOptionalReal(query, c + 16);
-    node.geoLon = rowOptionalReal(query, c + 17);
-    return node;
+    return query.value(column).isNull();
+}
+
+namespace {
+
+struct VariantRow
+{
+    QVariantList values;
+    void text(const QString &v) { values.append(v); }
+    void integer(qint64 v) { values.append(int(v)); }
+    void real(double v) { values.append(v); }
+    void optionalReal(const std::optional<double> &v) { values.append(v ? QVariant(*v) : QVariant()); }
+};
+
+} // namespace
+
+QVariantList nodeRowValues(const Node &node, const QString &storedMediaPath)
+{
+    VariantRow row;
+    row.values.reserve(18);
+    nodeRow(row, node, storedMediaPath);
+    return row.values;
 }
 
 QVariantList edgeRowValues(const Edge &edge)
 {
-    return {edge.id,
-            edge.src,
-            edge.dst,
-            edge.label,
-            int(edge.showLabel),
-            int(edge.hypothesis),
-            edge.type,
-            directionName(edge.direction),
-            edge.description,
-            dateToIsoText(edge.validity.start),
-            dateToIsoText(edge.validity.end),
-            colorToHexRgb(edge.color),
-            edge.width,
-            int(edge.visible)};
+    VariantRow row;
+    row.values.reserve(14);
+    edgeRow(row, edge);
+    return row.values;
 }
 
-Edge edgeFromRow(const QSqlQuery &query, int first)
+bool RowBinder::exec(QString *error)
 {
-    const int c = first;
-    Edge edge;
-    edge.id = textOf(query, c);
-    edge.src = textOf(query, c + 1);
-    edge.dst = textOf(query, c + 2);
-    edge.label = textOf(query, c + 3);
-    edge.showLabel = rowFlag(query, c + 4);
-    edge.hypothesis = rowFlag(query, c + 5);
-    edge.type = textOf(query, c + 6);
-    edge.direction = directionFromName(textOf(query, c + 7));
-    edge.description = textOf(query, c + 8);
-    edge.validity.start = dateFromIsoText(textOf(query, c + 9));
-    edge.validity.end = dateFromIsoText(textOf(query, c + 10));
-    edge.color = colorFromText(textOf(query, c + 11));
-    edge.width = query.value(c + 12).toDouble();
-    edge.visible = rowFlag(query, c + 13);
-    return edge;
+    column_ = 0;
+    if (statement_.exec())
+        return true;
+    setError(error, statement_.errorText());
+    return false;
 }
 
-Media mediaFromRow(const QSqlQuery &query, int first, const QString &projectDir)
+bool prepareStoreStatement(SqliteStatement &statement, QString *error)
 {
-    Media media;
-    media.name = textOf(query, first);
-    media.file = resolveProjectPath(textOf(query, first + 1), projectDir);
-    media.description = textOf(query, first + 2);
-    media.tags = textOf(query, first + 3);
-    media.date = dateFromIsoText(textOf(query, first + 4));
-    media.author = textOf(query, first + 5);
-    media.sha256 = textOf(query, first + 6);
-    return media;
+    if (statement.isValid())
+        return true;
+    setError(error, statement.errorText());
+    return false;
 }
 
 bool prepareStoreSql(QSqlQuery &query, const char *statement, QString *error)
@@ -226,19 +178,63 @@ QString AttributeRowIds::take(const Attribute &attr)
     return id;
 }
 
-bool writeAttributeRows(QSqlQuery &insert, AttributeRowIds &ids, const QString &ownerId,
+bool writeAttributeRows(QSqlQuery &insert, AttributeRowIds *ids, const QString &ownerId,
                         const QList<Attribute> &attrs, QString *error)
 {
     for (qsizetype i : distinctAttributes(attrs)) {
         const Attribute &attr = attrs.at(i);
-        insert.bindValue(0, ids.take(attr));
+        insert.bindValue(0, ids ? ids->take(attr) : isBlankText(attr.id) ? newRecordId() : attr.id);
         insert.bindValue(1, ownerId);
         insert.bindValue(2, attr.key);
         insert.bindValue(3, attr.value);
         if (!execStoreQuery(insert, error))
             return false;
+        // Without `ids`, an id in use elsewhere leaves the row out ("INSERT OR IGNORE"): it gets
+        // a new one. The owner's (key, value) pairs are distinct and its old rows gone, so the id
+        // is what the row collided on.
+        if (!ids && insert.numRowsAffected() == 0) {
+            insert.bindValue(0, newRecordId());
+            if (!execStoreQuery(insert, error))
+                return false;
+        }
     }
     return true;
+}
+
+bool writeAttributeRows(SqliteStatement &insert, AttributeRowIds *ids, const QString &ownerId,
+                        const QList<Attribute> &attrs, QString *error)
+{
+    for (qsizetype i : distinctAttributes(attrs)) {
+        const Attribute &attr = attrs.at(i);
+        QString id = ids ? ids->take(attr) : isBlankText(attr.id) ? newRecordId() : attr.id;
+        insert.bindText(1, id);
+        insert.bindText(2, ownerId);
+        insert.bindText(3, attr.key);
+        insert.bindText(4, attr.value);
+        bool written = insert.exec();
+        // As above: an id taken elsewhere gives a new one.
+        if (written && !ids && insert.changes() == 0) {
+            id = newRecordId();
+            insert.bindText(1, id);
+            written = insert.exec();
+        }
+        if (!written) {
+            setError(error, insert.errorText());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool storeNodeImage(ProjectFiles &files, const Node &node, QString *stored, QString *error)
+{
+    // Most nodes have none: their folder's path is not even worked out.
+    if (node.mediaPath.isEmpty()) {
+        *stored = node.mediaPath;
+        return true;
+    }
+    // The node's folder is made by the first file copied into it.
+    return files.store(node.mediaPath, nodeFilesDir(files.projectDir(), node.id), stored, error);
 }
 
 QString nodeFilesDir(const QString &projectDir, const QString &nodeId)
@@ -268,4 +264,33 @@ bool writeNodeMediaRows(QSqlQuery &insert, const Node &node, const QList<Media> 
             return false;
     }
     return true;
+}
+
+void forEachGroupRow(const Graph &graph,
+                     const std::function<bool(const QString &groupId, const QString &memberId, QPointF offset)> &row)
+{
+    for (const Node &node : graph.nodes) {
+        if (!node.isGroup)
+            continue;
+        const QString groupId = node.id.trimmed();
+        if (groupId.isEmpty() || !graph.nodes.contains(groupId))
+            continue;
+        QSet<QString> written;
+        for (const QString &listed : node.groupMembers) {
+            const QString memberId = listed.trimmed();
+            if (memberId.isEmpty() || memberId == groupId || written.contains(memberId))
+                continue;
+            const auto member = graph.nodes.constFind(memberId);
+            if (member == graph.nodes.cend())
+                continue;
+            written.insert(memberId);
+            if (!row(groupId, memberId, member->parentGroup == groupId ? member->groupOffset : QPointF()))
+                return;
+        }
+    }
+}
+
+bool hasInvestigationLink(const Node &node)
+{
+    return node.isInvestigationLink || !node.investigationPath.isEmpty();
 }

@@ -30,6 +30,8 @@ private slots:
                                 << "2024-05-01T10:00:00+02:00" << false;
         QTest::newRow("milliseconds dropped") << true << QDateTime(day, QTime(10, 0, 5, 250), Qt::UTC)
                                               << "2024-05-01T10:00:05Z" << false;
+        QTest::newRow("utc, year below 1000") << true << QDateTime(QDate(999, 1, 2), QTime(3, 4, 5), Qt::UTC)
+                                              << "0999-01-02T03:04:05Z" << false;
     }
     void dateToIsoText()
     {
@@ -56,6 +58,10 @@ private slots:
                                 << QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC);
         QTest::newRow("milliseconds") << "2024-05-01T10:00:00.500Z" << true
                                       << QDateTime(QDate(2024, 5, 1), QTime(10, 0, 0, 500), Qt::UTC);
+        QTest::newRow("utc, no such day") << "2024-04-31T10:00:00Z" << false << QDateTime();
+        QTest::newRow("utc, not a digit") << "2024-05-0xT10:00:00Z" << false << QDateTime();
+        QTest::newRow("utc, year below 1000") << "0999-12-31T23:59:59Z" << true
+                                              << QDateTime(QDate(999, 12, 31), QTime(23, 59, 59), Qt::UTC);
     }
     void dateFromIsoText()
     {

@@ -221,7 +221,7 @@ private slots:
             << "group_members"
             << "group_id TEXT notnull pk1, node_id TEXT notnull pk2, offset_x REAL notnull =0, "
                "offset_y REAL notnull =0"
-            << "pk:1:group_id,node_id" << "group_id->nodes.id CASCADE; node_id->nodes.id CASCADE";
+            << "c:0:node_id; pk:1:group_id,node_id" << "group_id->nodes.id CASCADE; node_id->nodes.id CASCADE";
         QTest::newRow("edges")
             << "edges"
             << "id TEXT pk1, src TEXT, dst TEXT, label TEXT, show_label INTEGER, hypothesis INTEGER, "
@@ -306,7 +306,7 @@ private slots:
                                                    "WHERE name NOT LIKE 'sqlite_%' ORDER BY name"));
             QStringList names = column(*store, QStringLiteral("SELECT name FROM sqlite_master WHERE name NOT LIKE "
                                                               "'sqlite_%' ORDER BY type, name"));
-            QCOMPARE(names, QStringList({"idx_edges_dst", "idx_edges_src", "api_keys", "edge_attrs", "edges",
+            QCOMPARE(names, QStringList({"idx_edges_dst", "idx_edges_src", "idx_group_members_node", "api_keys", "edge_attrs", "edges",
                                          "group_members", "maps", "node_attrs", "node_medias", "nodes",
                                          "scene_options", "shapes"}));
             QCOMPARE(column(*store, "PRAGMA foreign_keys"), QStringList{"1"});
@@ -484,14 +484,20 @@ private slots:
     void interruptedSaveLeavesTheProjectWhole_data()
     {
         QTest::addColumn<int>("step");
-        QTest::newRow("after nodes") << int(SqlProjectStore::SaveStep::Nodes);
-        QTest::newRow("after medias") << int(SqlProjectStore::SaveStep::Medias);
-        QTest::newRow("after relations") << int(SqlProjectStore::SaveStep::Relations);
-        QTest::newRow("after the graph") << int(SqlProjectStore::SaveStep::Graph);
+        // Few changes: only the records that differ are written.
+        QTest::addColumn<bool>("fewChanges");
+        for (bool few : {false, true}) {
+            const char *how = few ? "few changes, " : "";
+            QTest::addRow("%safter nodes", how) << int(SqlProjectStore::SaveStep::Nodes) << few;
+            QTest::addRow("%safter medias", how) << int(SqlProjectStore::SaveStep::Medias) << few;
+            QTest::addRow("%safter relations", how) << int(SqlProjectStore::SaveStep::Relations) << few;
+            QTest::addRow("%safter the graph", how) << int(SqlProjectStore::SaveStep::Graph) << few;
+        }
     }
     void interruptedSaveLeavesTheProjectWhole()
     {
         QFETCH(int, step);
+        QFETCH(bool, fewChanges);
         auto store = openStore();
         QString error;
         QVERIFY2(store->saveGraph(fullGraph(), project_, &error), qPrintable(error));
@@ -500,8 +506,8 @@ private slots:
         const QStringList filesBefore = filesBelow(project_);
 
         // The next state: a media and the main image changed outside under the same names, a
-        // node with its files gone, a new node with files, many rows so that the transaction
-        // spills into the database file before its commit.
+        // node with its files gone, a new node with files, and (unless few changes) many rows
+        // so that the transaction spills into the database file before its commit.
         Graph next = before;
         const QString aId = QStringLiteral("3f2504e0-4f89-41d3-9a0c-0305e82c3301");
         writeTestFile(outside_ + "/v2/report.pdf", "PDF-2");
@@ -511,7 +517,7 @@ private slots:
         a.mediaPath = outside_ + "/v2/logo.png";
         next.nodes.remove(QStringLiteral("member-2"));
         writeTestFile(outside_ + "/v2/new.txt", "new");
-        for (int i = 0; i < 400; ++i) {
+        for (int i = 0; i < (fewChanges ? 1 : 400); ++i) {
             Node n = makeNode(QStringLiteral("n%1").arg(i));
             n.description = QString(200, QLatin1Char('x'));
             if (i == 0) {
@@ -1009,7 +1015,8 @@ private slots:
         QTest::newRow("nodes folder") << "file:@/nodes" << "Impossible de créer: @/nodes" << true;
         QTest::newRow("node folder") << "file:@/nodes/n1" << "Impossible de créer: @/nodes/n1" << true;
         QTest::newRow("medias folder") << "file:@/nodes/n1/medias" << "Impossible de créer: @/nodes/n1/medias" << true;
-        QTest::newRow("delete") << "sql:DROP TABLE edge_attrs" << "[DELETE FROM edge_attrs] no such table: edge_attrs" << false;
+        // Found when the save compares the graph with the rows of the project.
+        QTest::newRow("delete") << "sql:DROP TABLE edge_attrs" << "no such table: edge_attrs" << false;
         QTest::newRow("node insert")
             << "sql:CREATE TRIGGER t BEFORE INSERT ON nodes BEGIN SELECT RAISE(ABORT, 'refus nodes'); END"
             << "refus nodes" << false;
