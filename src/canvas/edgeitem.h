@@ -65,6 +65,11 @@ public:
     double distanceToPath(const QPointF &p) const;
     // Control point of the curve (the middle of the line for a straight relation).
     QPointF controlPoint() const;
+    // The arrow heads its direction calls for, as triangles of three points each (the one at
+    // the target first); their number, 0 to 2.
+    int arrowHeads(QPointF heads[6]) const;
+    // Length of an arrow head, in scene units.
+    static constexpr double kArrowLength = 12.0;
     // Drawn at all: both ends exist and this item and both ends are visible.
     bool endsShown() const;
     // Places the label by the route at the first view's scale, as a paint would: after the
@@ -74,12 +79,15 @@ public:
     void placeLabelNear(double pixelSize);
     // Scene units per pixel of the scene's first view (1 without a view).
     static double viewPixelSize(const QGraphicsScene *scene);
+    // Its place in the scene's spatial index (GraphScene::graphItemsIn).
+    GridEntry &gridEntry() { return gridEntry_; }
 
 signals:
     void edgeEdited(Edge e);
     void deleteRequested(QString id);
 
 protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
     void contextMenuEvent(QGraphicsSceneContextMenuEvent *event) override;
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override;
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
@@ -96,6 +104,8 @@ private:
     // Where the label's centre goes at that level of detail (view pixels per scene unit).
     QPointF labelPosition(double lod) const;
     bool labelWanted() const;
+    // Tells the scene's index that the extent changed.
+    void extentChanged();
 
     Edge edge_;
     // The end items; null once deleted (each tells its relations as it goes: a guarded pointer
@@ -120,4 +130,5 @@ private:
     mutable QPainterPath shape_;
     // Half the picking stroke, for the pixel size at the last route.
     mutable double halfStroke_ = 0;
+    GridEntry gridEntry_;
 };

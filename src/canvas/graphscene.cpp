@@ -16,6 +16,7 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QScopedValueRollback>
 #include <QTimeZone>
 #include <QTransform>
 
@@ -235,6 +236,7 @@ void GraphScene::polishPendingItems()
 
 void GraphScene::tearDown()
 {
+    invalidateGrid();
     polishPendingItems();
     clearItemTables();
     clear();
@@ -246,6 +248,7 @@ void GraphScene::deleteGraphItems()
     // Items still waiting for the scene's deferred polish are looked up linearly on removal;
     // polishing them first keeps deleting thousands of items linear. Removing the newest
     // items first is the cheap end of the scene's item list as well.
+    invalidateGrid();
     if (!nodeOrder_.isEmpty() || !edgeItems_.isEmpty())
         polishPendingItems();
     for (auto it = edgeItems_.crbegin(); it != edgeItems_.crend(); ++it) {
@@ -279,6 +282,8 @@ void GraphScene::applyGraphPositions()
         const auto it = graph_->nodes.constFind(item->id());
         if (it == graph_->nodes.cend() || item->pos() == it->pos)
             continue;
+        // Filled again once after all the moves, rather than moved item by item.
+        invalidateGrid();
         if (item->moveQuietly(it->pos))
             moved.insert(item);
     }
@@ -328,6 +333,99 @@ QRectF GraphScene::shownItemsBoundingRect() const
         }
     }
     return bounds;
+}
+
+// ---- Spatial index -------------------------------------------------------------------------
+
+QRectF GraphScene::gridRect(const QGraphicsItem *item)
+{
+    // The graph's items are top-level and never turned nor scaled.
+    return item->boundingRect().translated(item->pos()).adjusted(-kIndexMargin, -kIndexMargin,
+                                                                  kIndexMargin, kIndexMargin);
+}
+
+void GraphScene::invalidateGrid()
+{
+    if (!grid_.isValid())
+        return;
+    grid_.invalidate();
+    // Until it is filled again no item tells its old place: the whole view is drawn anew.
+    emit contentChanged();
+}
+
+void GraphScene::ensureGrid()
+{
+    if (grid_.isValid())
+        return;
+    grid_.startFilling();
+    // In the order the items entered the scene: the nodes of a rebuild, then its relations.
+    for (NodeItem *item : std::as_const(nodeOrder_)) {
+        if (item && item->scene() == this)
+            grid_.insert(item->gridEntry(), item, gridRect(item));
+    }
+    for (EdgeItem *item : std::as_const(edgeItems_)) {
+        if (item && item->scene() == this)
+            grid_.insert(item->gridEntry(), item, gridRect(item));
+    }
+}
+
+void GraphScene::graphItemsIn(const QRectF &area, QVector<NodeItem *> *nodes, QVector<EdgeItem *> *edges)
+{
+    ensureGrid();
+    if (area.contains(grid_.bounds()) && grid_.size() == nodeOrder_.size() + edgeItems_.size()) {
+        // All of them: the tables are in that order already.
+        if (nodes)
+            *nodes = nodeOrder_;
+        if (edges)
+            *edges = edgeItems_;
+        return;
+    }
+    std::vector<const GridEntry *> found;
+    grid_.visit(area, [&found](const GridEntry &e) { found.push_back(&e); });
+    grid_.sortByOrder(found);
+    for (const GridEntry *e : found) {
+        if (e->item->type() == NodeItem::Type) {
+            if (nodes)
+                nodes->append(static_cast<NodeItem *>(e->item));
+        } else if (edges) {
+            edges->append(static_cast<EdgeItem *>(e->item));
+        }
+    }
+}
+
+int GraphScene::graphItemCount()
+{
+    ensureGrid();
+    return grid_.size();
+}
+
+void GraphScene::itemEntered(QGraphicsItem *item, GridEntry &entry)
+{
+    if (grid_.isValid())
+        grid_.insert(entry, item, gridRect(item));
+}
+
+void GraphScene::itemLeaving(GridEntry &entry)
+{
+    if (!grid_.contains(entry))
+        return;
+    update(entry.rect);
+    grid_.remove(entry);
+}
+
+void GraphScene::itemExtentChanged(QGraphicsItem *item, GridEntry &entry)
+{
+    if (!grid_.contains(entry))
+        return;
+    const QRectF before = entry.rect;
+    if (grid_.move(entry, gridRect(item)))
+        update(before);
+}
+
+void GraphScene::itemHidden(const GridEntry &entry)
+{
+    if (!bulkVisibility_ && grid_.contains(entry))
+        update(entry.rect);
 }
 
 void GraphScene::setOverview(bool on)
@@ -399,6 +497,7 @@ QStringList GraphScene::nodeIds() const
 
 void GraphScene::clearItemTables()
 {
+    invalidateGrid();
     nodeItems_.clear();
     nodeOrder_.clear();
     edgeItems_.clear();
@@ -503,6 +602,7 @@ void GraphScene::applyTimeAndTypeFilter()
     if (!graph_)
         return;
     emit contentChanged();
+    const QScopedValueRollback<bool> bulk(bulkVisibility_, true);
     for (auto it = nodeItems_.cbegin(); it != nodeItems_.cend(); ++it) {
         NodeItem *item = it.value();
         if (!item)

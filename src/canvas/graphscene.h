@@ -1,5 +1,6 @@
 #pragma once
 
+#include "itemgrid.h"
 #include "model/edge.h"
 #include "model/node.h"
 
@@ -113,6 +114,24 @@ public:
     const QList<EdgeItem *> &edgeItems() const { return edgeItems_; }
     // The node items in creation order.
     const QVector<NodeItem *> &nodeItemsInOrder() const { return nodeOrder_; }
+
+    // The node and relation items whose extent may meet `area` (scene coordinates), shown or
+    // not, each once, in the order they entered the scene (the order Qt draws equal z values
+    // in). Found through a spatial index of the items, built at the first call and kept up to
+    // date as they move, change, enter or leave: the cost follows the area, not the graph.
+    void graphItemsIn(const QRectF &area, QVector<NodeItem *> *nodes, QVector<EdgeItem *> *edges);
+    // The number of node and relation items in the scene.
+    int graphItemCount();
+    // Told by a node or relation item: it entered this scene, leaves it (or is deleted), its
+    // extent changed, or it was hidden. The items this scene draws itself (see GraphView) keep
+    // no painted area in Qt: the area an item leaves is repainted from here.
+    void itemEntered(QGraphicsItem *item, GridEntry &entry);
+    void itemLeaving(GridEntry &entry);
+    void itemExtentChanged(QGraphicsItem *item, GridEntry &entry);
+    void itemHidden(const GridEntry &entry);
+    // How far the indexed extent of an item reaches beyond its bounding rectangle: the parts of
+    // a relation that follow the zoom (its picking stroke, a hypothesis halo) stay inside.
+    static constexpr double kIndexMargin = 32.0;
 
     // Drawn as an overview (OverviewPainter): the scene skips its items, which the overview
     // paints in a few batched calls. The view that shows the scene decides it by its scale.
@@ -237,6 +256,11 @@ private:
     // Gives the items waiting for the scene's deferred polish their polish now: removing one
     // of them otherwise looks it up in a list of all of them.
     void polishPendingItems();
+    // The index as the items are, filled again when it was invalidated.
+    void ensureGrid();
+    // Bulk changes forget the index: it is filled again at the next search, in one pass.
+    void invalidateGrid();
+    static QRectF gridRect(const QGraphicsItem *item);
     bool axisShown() const;
     QRectF axisHitArea() const;
     void drawTimelineAxis(QPainter *painter);
@@ -267,6 +291,10 @@ private:
     QSet<QString> hiddenNodeTypes_, hiddenEdgeTypes_;
     bool batchUpdate_ = false;
     bool overview_ = false;
+    // A pass over every item's visibility repaints the whole view: the items it hides need
+    // no repaint of their own.
+    bool bulkVisibility_ = false;
+    ItemGrid grid_;
     std::function<void(qint64, qint64)> rebuildProgress_;
     QColor axisColor_;
     QColor linkColor_;

@@ -2,6 +2,7 @@
 
 #include "graphscene.h"
 #include "overviewpainter.h"
+#include "scenepainter.h"
 
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
@@ -11,7 +12,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QRubberBand>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionRubberBand>
 #include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
@@ -169,11 +173,12 @@ void GraphView::renderInto(QImage &image, const QRegion &region)
         return;
     renderingFrame_ = true;
     chooseOverview();
-    const auto *graphScene = qobject_cast<GraphScene *>(s);
-    if (graphScene && graphScene->isOverview() && rubberBandRect().isEmpty()) {
-        // The overview draws every item itself, from the scene's background: Qt's own paint
-        // would first walk all the items only to skip each one, hundreds of milliseconds for a
-        // large graph, on every slice.
+    auto *graphScene = qobject_cast<GraphScene *>(s);
+    if (graphScene && drawsThroughFrame()) {
+        // Drawn here as the view's paint would, but with only the items of the exposed area:
+        // Qt's own paint first walks every item of the scene, hundreds of milliseconds for a
+        // large graph, on every slice. The overview draws the graph's items itself, from the
+        // scene's background.
         QPainter painter(&image);
         painter.setClipRegion(region);
         const QBrush background = viewport()->palette().brush(viewport()->backgroundRole());
@@ -183,7 +188,22 @@ void GraphView::renderInto(QImage &image, const QRegion &region)
         painter.setWorldTransform(viewportTransform());
         const QRectF exposed = mapToScene(region.boundingRect().adjusted(-1, -1, 1, 1)).boundingRect();
         drawBackground(&painter, exposed);
+        if (!graphScene->isOverview())
+            ScenePainter::paintExposedItems(&painter, region, graphScene, viewport());
         drawForeground(&painter, exposed);
+        const QRect band = rubberBandRect();
+        if (!band.isEmpty()) {
+            // The selection rectangle, as the view draws it over the scene.
+            painter.setWorldTransform(QTransform());
+            QStyleOptionRubberBand option;
+            option.initFrom(viewport());
+            option.rect = band;
+            option.shape = QRubberBand::Rectangle;
+            QStyleHintReturnMask mask;
+            if (viewport()->style()->styleHint(QStyle::SH_RubberBand_Mask, &option, viewport(), &mask))
+                painter.setClipRegion(mask.region, Qt::IntersectClip);
+            viewport()->style()->drawControl(QStyle::CE_RubberBand, &option, &painter, viewport());
+        }
         renderingFrame_ = false;
         return;
     }
@@ -298,9 +318,9 @@ void GraphView::renderNextSlice()
         return;
     }
     const int height = viewport()->height();
-    // A slice also costs a walk of the scene, whatever its height: four slices at most. An
-    // overview's cost is that walk alone, so it is drawn in one slice rather than walking
-    // the whole graph four times.
+    // A slice has a cost of its own, whatever its height (the items reaching across it are
+    // drawn in each): four slices at most. An overview batches what it draws, cheapest in one
+    // go, so it is drawn in one slice.
     chooseOverview();
     const auto *graphScene = qobject_cast<const GraphScene *>(scene());
     const bool whole = graphScene && graphScene->isOverview();
@@ -371,10 +391,11 @@ void GraphView::dropFrame()
 void GraphView::chooseOverview()
 {
     auto *graphScene = qobject_cast<GraphScene *>(scene());
-    // The first view of a scene decides for it.
+    // The first view of a scene decides for it. A scene drawn item by item fast enough is
+    // always drawn so, labels, heads and images included, however far out.
     if (!graphScene || graphScene->views().value(0) != this)
         return;
-    const bool overview = transform().m11() < OverviewPainter::kLegibleScale;
+    const bool overview = drawsThroughFrame() && transform().m11() < OverviewPainter::kLegibleScale;
     if (overview == graphScene->isOverview())
         return;
     graphScene->setOverview(overview);

@@ -152,8 +152,18 @@ NodeItem::NodeItem(const Node &node, QGraphicsItem *parent)
 
 NodeItem::~NodeItem()
 {
+    // Deleted while still in the scene: its place there is cleared here (Qt's own removal
+    // later no longer reaches this class).
+    if (auto *gs = qobject_cast<GraphScene *>(scene()))
+        gs->itemLeaving(gridEntry_);
     for (EdgeItem *e : std::as_const(edges_))
         e->endItemGone(this);
+}
+
+void NodeItem::extentChanged()
+{
+    if (auto *gs = qobject_cast<GraphScene *>(scene()))
+        gs->itemExtentChanged(this, gridEntry_);
 }
 
 int NodeItem::type() const
@@ -207,6 +217,7 @@ void NodeItem::setNode(const Node &n)
     loadImage();
     if (n.anchored != anchored_)
         applyAnchoring(n.anchored);
+    extentChanged();
     routeEdges();
     update();
 }
@@ -331,6 +342,7 @@ void NodeItem::syncLabel()
     label_.setPlainText(node_.label);
     label_.setPos(at);
     label_.setVisible(shown);
+    extentChanged();
 }
 
 QRectF NodeItem::boundingRect() const
@@ -371,7 +383,7 @@ QRectF NodeItem::bodyRect() const
     return rect;
 }
 
-void NodeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+void NodeItem::paintBody(QPainter *painter)
 {
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
@@ -446,6 +458,12 @@ void NodeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidge
         else
             painter->drawRect(inner);
     }
+}
+
+void NodeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+{
+    paintBody(painter);
+    const double r = radius();
 
     // Halo and "ouvert" badge of an expanded group.
     if (node_.isGroup && node_.expanded) {
@@ -554,9 +572,20 @@ QVariant NodeItem::itemChange(GraphicsItemChange change, const QVariant &value)
         setZValue(value.toBool() ? 1000.0 : baseZ_);
         for (EdgeItem *e : std::as_const(edges_))
             e->update();
+    } else if (change == ItemSceneChange) {
+        if (auto *gs = qobject_cast<GraphScene *>(scene()))
+            gs->itemLeaving(gridEntry_);
+    } else if (change == ItemSceneHasChanged) {
+        if (auto *gs = qobject_cast<GraphScene *>(scene()))
+            gs->itemEntered(this, gridEntry_);
+    } else if (change == ItemVisibleHasChanged && !value.toBool()) {
+        if (auto *gs = qobject_cast<GraphScene *>(scene()))
+            gs->itemHidden(gridEntry_);
     } else if (change == ItemPositionHasChanged && quietMove_) {
         node_.pos = scenePos();
+        extentChanged();
     } else if (change == ItemPositionHasChanged) {
+        extentChanged();
         for (EdgeItem *e : std::as_const(edges_))
             e->updatePath();
         const QPointF p = scenePos();

@@ -31,6 +31,19 @@ int ringPixels(const QImage &img, const GraphView &view, const QPointF &centre, 
     return found;
 }
 
+// Scenes of at least `items` items are large for as long as it lives.
+struct FrameThreshold
+{
+    explicit FrameThreshold(int items) : previous(GraphView::frameDrawingItems())
+    {
+        GraphView::setFrameDrawingItems(items);
+    }
+    ~FrameThreshold() { GraphView::setFrameDrawingItems(previous); }
+    FrameThreshold(const FrameThreshold &) = delete;
+    FrameThreshold &operator=(const FrameThreshold &) = delete;
+    int previous;
+};
+
 struct Scene
 {
     Graph graph;
@@ -112,6 +125,8 @@ private slots:
 
     void overviewBelowALegibleScale()
     {
+        // A large scene (any scene, by the threshold) is drawn as an overview when zoomed out.
+        const FrameThreshold large(1);
         Scene s;
         addNode(s.graph, makeNode(QStringLiteral("a"), QPointF(0, 0), NodeShape::Circle, QColor("#2ecc71")));
         addNode(s.graph, makeNode(QStringLiteral("b"), QPointF(2000, 0), NodeShape::Square, QColor("#3498db")));
@@ -145,6 +160,7 @@ private slots:
         // Above the scale, item by item again: the label shows under its node.
         s.view.setTransform(QTransform());
         s.view.centerOn(0, 40);
+        s.view.renderSharpFrame();
         img = grabViewport(s.view);
         QVERIFY(!s.scene.isOverview());
         QCOMPARE(s.view.viewportUpdateMode(), QGraphicsView::MinimalViewportUpdate);
@@ -160,6 +176,7 @@ private slots:
     {
         // A background image under the graph, a drawn shape over a node, both drawn by the
         // overview as the view would draw them.
+        const FrameThreshold large(1);
         Scene s;
         addNode(s.graph, makeNode(QStringLiteral("a"), QPointF(0, 0), NodeShape::Square, QColor("#2ecc71")));
         s.build();

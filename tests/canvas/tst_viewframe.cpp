@@ -4,6 +4,7 @@
 #include "canvas/graphscene.h"
 #include "canvas/graphview.h"
 #include "canvas/nodeitem.h"
+#include "canvas/overviewpainter.h"
 
 #include <QTest>
 #include <QWheelEvent>
@@ -13,9 +14,22 @@
 // scene here is "large" by lowering the threshold.
 namespace {
 
-// The picture the scene draws directly, item by item, at the view's current place.
+// The picture the scene draws directly at the view's current place: item by item through Qt,
+// or, for an overview, the overview painted in one go over the viewport's background.
 QImage directPicture(GraphView &view)
 {
+    auto *scene = qobject_cast<GraphScene *>(view.scene());
+    if (scene && view.drawsThroughFrame() && view.transform().m11() < OverviewPainter::kLegibleScale) {
+        // Opaque, as the frame is: blending rounds the same.
+        QImage img(view.viewport()->size(), QImage::Format_RGB32);
+        img.fill(view.viewport()->palette().color(view.viewport()->backgroundRole()));
+        QPainter p(&img);
+        p.setClipRegion(QRegion(img.rect()));
+        p.setRenderHints(view.renderHints());
+        p.setWorldTransform(view.viewportTransform());
+        OverviewPainter::paint(&p, view.mapToScene(view.viewport()->rect().adjusted(-1, -1, 1, 1)).boundingRect(), scene);
+        return img;
+    }
     const int threshold = GraphView::frameDrawingItems();
     GraphView::setFrameDrawingItems(1 << 30);
     const QImage img = grabViewport(view);
