@@ -3,6 +3,7 @@
 
 #include "api/apiserver.h"
 #include "model/graphcheck.h"
+#include "model/projectsummaries.h"
 #include "model/recordids.h"
 #include "model/sqlprojectstore.h"
 
@@ -297,6 +298,7 @@ void runApiBench(const QStringList &args)
     int createdNodes = 0;
     int addedAttributes = 0;
     int deletedEdges = 0;
+    int deletesLeft = 0;
 
     // One operation at a time: each run on another record.
     struct Op
@@ -349,13 +351,23 @@ void runApiBench(const QStringList &args)
              return bareNodeRead(q, id)
                     && execBound(q, QStringLiteral("UPDATE nodes SET label=?, x=? WHERE id=?"), {QStringLiteral("changed"), 1.0, id});
          }},
+        // Each relation is deleted once: past the project's relations a delete turns into a
+        // node read, counted apart.
         {"relation delete (DELETE /api/edge)",
          [&] {
+             if (nextEdge >= project.edgeIds.size()) {
+                 ++deletesLeft;
+                 return getRequest(QStringLiteral("/api/node?db=bench&id=") + ids.at(nextNode++ % ids.size()), project.readKey);
+             }
              ++deletedEdges;
              return httpRequest("DELETE", QStringLiteral("/api/edge?db=bench&id=") + project.edgeIds.at(nextEdge++),
                                 project.adminKey);
          },
          [&](QSqlQuery &q) {
+             if (nextEdge >= project.edgeIds.size()) {
+                 ++deletesLeft;
+                 return bareNodeRead(q, ids.at(nextNode++ % ids.size()));
+             }
              ++deletedEdges;
              const QString id = project.edgeIds.at(nextEdge++);
              return execBound(q, QStringLiteral("SELECT * FROM edges WHERE id=?"), {id}, true)
@@ -398,6 +410,10 @@ void runApiBench(const QStringList &args)
                 "p99 %.1f ms, longest event loop block %.1f ms\n",
                 clients, perClient, int(r.latencies.size()), r.failures, r.seconds, double(r.latencies.size()) / r.seconds,
                 percentile(0.5), percentile(0.99), r.longestBlockMs);
+
+    if (deletesLeft > 0)
+        std::printf("relation deletes past the project's %lld relations, sent as node reads: %d\n",
+                    qlonglong(project.edgeIds.size()), deletesLeft);
 
     // The project afterwards: the graph checker finds nothing, and the counts are those sent.
     SqlProjectStore store(project.dbPath);
@@ -449,9 +465,18 @@ public:
     // Matching rows of `sql` (id, label, type first), once per id, sorted by id, one page.
     QList<Row> page(const char *sql, const Filter &keep, int offset, int limit)
     {
+        return page(QString::fromLatin1(sql), {}, keep, offset, limit);
+    }
+
+    // The same with values bound to the query.
+    QList<Row> page(const QString &sql, const QVariantList &values, const Filter &keep, int offset, int limit)
+    {
         QSqlQuery q(db_);
         q.setForwardOnly(true);
-        q.exec(QString::fromLatin1(sql));
+        q.prepare(sql);
+        for (const QVariant &v : values)
+            q.addBindValue(v);
+        q.exec();
         QHash<QString, Row> rows;
         while (q.next()) {
             if (keep(q))
@@ -516,9 +541,8 @@ void runApiListsBench(const QStringList &args)
          }},
         {"nodes by attribute and value", QStringLiteral("/api/nodes/by-attr?db=bench&attr=score&value=42"),
          [&] {
-             bare.page("SELECT n.id,n.label,n.type,a.k,a.v FROM nodes n JOIN node_attrs a ON a.node_id=n.id",
-                       [](const QSqlQuery &q) { return q.value(3).toString() == QLatin1String("score") && q.value(4).toString() == QLatin1String("42"); },
-                       0, 100);
+             // The route's own query: the match is the database's work on both sides.
+             bare.page(attributeMatchSql(false), {QStringLiteral("score"), QStringLiteral("42"), QStringLiteral("42")}, all, 0, 100);
          }},
         {"nodes by label", QStringLiteral("/api/nodes/by-label?db=bench&label=NŒUD 4242"),
          [&] {

@@ -144,12 +144,9 @@ void GraphView::paintEvent(QPaintEvent *event)
     }
     dropFrame();
     chooseOverview();
-    // Close up, only the items in the exposed area are looked for and drawn. Qt's direct path
-    // visits every item of the scene and makes each one, shown or not, keep its painted area
-    // in a hash of its own (about 1.3 KB an item, six items per node of a large graph). The
-    // overview skips every item before that, so it keeps the direct path.
-    const auto *graphScene = qobject_cast<GraphScene *>(scene());
-    setOptimizationFlag(QGraphicsView::IndirectPainting, graphScene && !graphScene->isOverview());
+    // A scene small enough to be drawn directly: Qt's direct path, which draws by stacking
+    // order (its indirect one, without an index, draws a whole view in the order the items were
+    // added: relations over nodes).
     QGraphicsView::paintEvent(event);
 }
 
@@ -207,7 +204,6 @@ void GraphView::renderInto(QImage &image, const QRegion &region)
         renderingFrame_ = false;
         return;
     }
-    setOptimizationFlag(QGraphicsView::IndirectPainting, graphScene && !graphScene->isOverview());
     // Drawn by the viewport's own paint path, so that the frame is the very picture a direct
     // paint gives. Called from a paint event too, where Qt would refuse a nested paint of the
     // same widget: the nested one paints into the image, not on the screen.

@@ -75,3 +75,5 @@ bool loadGraphSummary(const QSqlDatabase &db, SummaryParts parts, GraphSummary &
 // SummaryPart::Nodes (Edges). False with the driver's text on a failed query.
 bool loadAttributeMatches(const QSqlDatabase &db, bool relations, const QString &key, const QString &value,
                           GraphSummary &summary, QString *error = nullptr);
+// The query loadAttributeMatches runs, bound to the name, the value and the value again.
+QString attributeMatchSql(bool relations);

@@ -187,6 +187,47 @@ private slots:
         QCOMPARE(differingPixels(grabViewport(s.view), directPicture(s.view)), 0);
     }
 
+    void changesAtRestLeaveNoTrace_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("a node dragged") << QStringLiteral("dragged");
+        QTest::newRow("dimmed and hidden by a filter") << QStringLiteral("filtered");
+        QTest::newRow("a label shortened") << QStringLiteral("relabelled");
+        QTest::newRow("a relation deleted") << QStringLiteral("deleted");
+    }
+
+    void changesAtRestLeaveNoTrace()
+    {
+        // The frame draws the graph's items itself, so Qt keeps no painted area for them: the
+        // place an item leaves, or the part it no longer covers, must still be drawn anew.
+        QFETCH(QString, change);
+        FramedScene s;
+        NodeItem *a = s.scene.nodeItem(QStringLiteral("A"));
+        Node labelled = a->node();
+        labelled.label = QStringLiteral("un libellé assez long");
+        a->setNode(labelled);
+        QVERIFY(QTest::qWaitForWindowExposed(&s.view));
+        QTRY_VERIFY(s.view.frameIsSharp());
+        grabViewport(s.view);
+
+        if (change == QLatin1String("dragged")) {
+            a->setPos(a->pos() + QPointF(60, 90));
+        } else if (change == QLatin1String("filtered")) {
+            s.scene.nodeItem(QStringLiteral("B"))->setOpacity(0.3);
+            s.scene.nodeItem(QStringLiteral("C"))->setVisible(false);
+            s.scene.edgeItem(QStringLiteral("bc"))->setVisible(false);
+        } else if (change == QLatin1String("relabelled")) {
+            labelled.label = QStringLiteral("A");
+            a->setNode(labelled);
+        } else {
+            EdgeItem *ab = s.scene.edgeItem(QStringLiteral("ab"));
+            s.scene.removeItem(ab);
+            delete ab;
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(differingPixels(grabViewport(s.view), directPicture(s.view)), 0);
+    }
+
     void changesWhileMovingShowAtOnce_data()
     {
         QTest::addColumn<QString>("change");
