@@ -129,6 +129,7 @@ EdgeItem::EdgeItem(NodeItem *source, NodeItem *target, const Edge &edge, QGraphi
         source_->addEdge(this);
     if (target_)
         target_->addEdge(this);
+    endVisibilityChanged();
     refreshStyle();
     label_.setDefaultTextColor(windowTextColor());
     label_.setPlainText(edge_.label);
@@ -167,9 +168,16 @@ QVariant EdgeItem::itemChange(GraphicsItemChange change, const QVariant &value)
     } else if (change == ItemSceneHasChanged) {
         if (auto *gs = qobject_cast<GraphScene *>(scene()))
             gs->itemEntered(this, gridEntry_);
-    } else if (change == ItemVisibleHasChanged && !value.toBool()) {
-        if (auto *gs = qobject_cast<GraphScene *>(scene()))
-            gs->itemHidden(gridEntry_);
+    } else if (change == ItemVisibleHasChanged) {
+        look_.shown = value.toBool();
+        if (!look_.shown) {
+            if (auto *gs = qobject_cast<GraphScene *>(scene()))
+                gs->itemHidden(gridEntry_);
+        }
+    } else if (change == ItemSelectedHasChanged) {
+        look_.selected = value.toBool();
+    } else if (change == ItemOpacityHasChanged) {
+        look_.opacity = opacity();
     }
     return QGraphicsObject::itemChange(change, value);
 }
@@ -180,6 +188,7 @@ void EdgeItem::endItemGone(const NodeItem *end)
         source_ = nullptr;
     if (target_ == end)
         target_ = nullptr;
+    endVisibilityChanged();
 }
 
 NodeItem *EdgeItem::sourceItem() const
@@ -248,9 +257,9 @@ void EdgeItem::setParallel(int index, int count)
     extentChanged();
 }
 
-bool EdgeItem::endsShown() const
+void EdgeItem::endVisibilityChanged()
 {
-    return source_ && target_ && isVisible() && source_->isVisible() && target_->isVisible();
+    look_.endsVisible = source_ && target_ && source_->isVisible() && target_->isVisible();
 }
 
 void EdgeItem::updatePath()
@@ -313,6 +322,8 @@ void EdgeItem::refreshStyle()
         if (ok && w > 0)
             width_ = qBound(0.5, w, 12.0);
     }
+    look_.dashed = edge_.direction == EdgeDirection::None;
+    look_.hypothesis = edge_.hypothesis;
 }
 
 double EdgeItem::curveOffset() const

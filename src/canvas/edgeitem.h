@@ -71,7 +71,23 @@ public:
     // Length of an arrow head, in scene units.
     static constexpr double kArrowLength = 12.0;
     // Drawn at all: both ends exist and this item and both ends are visible.
-    bool endsShown() const;
+    bool endsShown() const { return look_.shown && look_.endsVisible; }
+    // What drawing many relations at once reads of each, kept beside its route: copies of the
+    // item's and its ends' visibility and of its selection and opacity (followed through
+    // itemChange and the ends' notices), and its style. Qt keeps the same apart from the item:
+    // a second look into memory for each of hundreds of thousands of relations.
+    struct Look
+    {
+        bool shown = true;
+        bool endsVisible = false;
+        bool selected = false;
+        bool dashed = false;
+        bool hypothesis = false;
+        double opacity = 1.0;
+    };
+    const Look &look() const { return look_; }
+    // Told by an end item whose visibility changed.
+    void endVisibilityChanged();
     // Places the label by the route at the first view's scale, as a paint would: after the
     // ends moved, so that no label is left where its relation was.
     void placeLabelNear();
@@ -112,14 +128,16 @@ private:
     // costs an allocation per node and a look into it per relation).
     NodeItem *source_ = nullptr;
     NodeItem *target_ = nullptr;
+    // Together: what drawing many relations at once reads of each.
     QLineF line_;
+    Look look_;
     int index_ = 0;
     int count_ = 1;
+    QColor colour_;
+    double width_ = 1.8;
     CanvasLabel label_{CanvasLabel::Anchor::Centre};
     // The last left press chose the selection itself: its release must not change it.
     bool pickedOnPress_ = false;
-    QColor colour_;
-    double width_ = 1.8;
     mutable bool pathDirty_ = true;
     mutable bool shapeDirty_ = true;
     // The curve of a parallel relation; empty for a straight one (see path()).

@@ -372,8 +372,12 @@ void GraphScene::ensureGrid()
 void GraphScene::graphItemsIn(const QRectF &area, QVector<NodeItem *> *nodes, QVector<EdgeItem *> *edges)
 {
     ensureGrid();
-    if (area.contains(grid_.bounds()) && grid_.size() == nodeOrder_.size() + edgeItems_.size()) {
-        // All of them: the tables are in that order already.
+    // An area over most of the graph: all of them, from the tables, in that order already
+    // (the callers look at each item's extent anyway; the search would cost more).
+    const QRectF bounds = grid_.bounds();
+    const QRectF common = area & bounds;
+    if (grid_.size() == nodeOrder_.size() + edgeItems_.size()
+        && common.width() * common.height() >= 0.5 * bounds.width() * bounds.height()) {
         if (nodes)
             *nodes = nodeOrder_;
         if (edges)

@@ -117,8 +117,9 @@ public:
 
     // The node and relation items whose extent may meet `area` (scene coordinates), shown or
     // not, each once, in the order they entered the scene (the order Qt draws equal z values
-    // in). Found through a spatial index of the items, built at the first call and kept up to
-    // date as they move, change, enter or leave: the cost follows the area, not the graph.
+    // in): every one that meets it, and some near it (or all of them, for an area over most of
+    // the graph). Found through a spatial index of the items, built at the first call and kept
+    // up to date as they move, change, enter or leave: the cost follows the area, not the graph.
     void graphItemsIn(const QRectF &area, QVector<NodeItem *> *nodes, QVector<EdgeItem *> *edges);
     // The number of node and relation items in the scene.
     int graphItemCount();

@@ -578,9 +578,13 @@ QVariant NodeItem::itemChange(GraphicsItemChange change, const QVariant &value)
     } else if (change == ItemSceneHasChanged) {
         if (auto *gs = qobject_cast<GraphScene *>(scene()))
             gs->itemEntered(this, gridEntry_);
-    } else if (change == ItemVisibleHasChanged && !value.toBool()) {
-        if (auto *gs = qobject_cast<GraphScene *>(scene()))
-            gs->itemHidden(gridEntry_);
+    } else if (change == ItemVisibleHasChanged) {
+        for (EdgeItem *e : std::as_const(edges_))
+            e->endVisibilityChanged();
+        if (!value.toBool()) {
+            if (auto *gs = qobject_cast<GraphScene *>(scene()))
+                gs->itemHidden(gridEntry_);
+        }
     } else if (change == ItemPositionHasChanged && quietMove_) {
         node_.pos = scenePos();
         extentChanged();

@@ -45,16 +45,34 @@ quint64 opacityStep(double opacity)
     return quint64(std::lround(qBound(0.0, opacity, 1.0) * 255.0));
 }
 
+// The batches of one kind, found by their key; most items share the style of the one before.
 template<class Batch>
-Batch &batchFor(QVector<Batch> &batches, QHash<quint64, int> &index, quint64 key, const Batch &fresh)
+class Batches
 {
-    const auto found = index.constFind(key);
-    if (found != index.cend())
-        return batches[*found];
-    index.insert(key, int(batches.size()));
-    batches.append(fresh);
-    return batches.last();
-}
+public:
+    Batch &operator()(quint64 key, const Batch &fresh)
+    {
+        if (last_ >= 0 && key == lastKey_)
+            return list_[last_];
+        const auto found = index_.constFind(key);
+        if (found != index_.cend()) {
+            last_ = *found;
+        } else {
+            last_ = int(list_.size());
+            index_.insert(key, last_);
+            list_.append(fresh);
+        }
+        lastKey_ = key;
+        return list_[last_];
+    }
+    const QVector<Batch> &list() const { return list_; }
+
+private:
+    QVector<Batch> list_;
+    QHash<quint64, int> index_;
+    quint64 lastKey_ = 0;
+    int last_ = -1;
+};
 
 bool meets(double left, double top, double right, double bottom, const QRectF &area)
 {
@@ -76,10 +94,8 @@ void appendQuad(QVector<QLineF> &lines, const QPointF &p1, const QPointF &c, con
 
 void paintRelations(QPainter *painter, const QRectF &area, const QVector<EdgeItem *> &edges, double scale)
 {
-    QVector<LineBatch> batches;
-    QHash<quint64, int> batchOf;
-    QVector<LineBatch> halos;
-    QHash<quint64, int> haloOf;
+    Batches<LineBatch> batches;
+    Batches<LineBatch> halos;
     QVector<QLineF> selected;
     // Heads a couple of pixels long still tell the direction; shorter ones are a blur.
     const bool withHeads = EdgeItem::kArrowLength * scale >= 2.0;
@@ -98,30 +114,31 @@ void paintRelations(QPainter *painter, const QRectF &area, const QVector<EdgeIte
         const double right = std::max({p1.x(), p2.x(), c.x()});
         const double top = std::min({p1.y(), p2.y(), c.y()});
         const double bottom = std::max({p1.y(), p2.y(), c.y()});
-        // Out of the area first: whether both ends show costs a look into three items.
-        if (!meets(left, top, right, bottom, area) || !edge->endsShown())
+        // Out of the area first.
+        const EdgeItem::Look &look = edge->look();
+        if (!meets(left, top, right, bottom, area) || !look.shown || !look.endsVisible)
             continue;
-        const double opacity = edge->effectiveOpacity();
+        const double opacity = look.opacity;
         if (opacity < 0.001)
             continue;
 
         const QColor colour = edge->edgeColor();
         const double width = edge->edgeWidth();
-        const bool dashed = edge->edge().direction == EdgeDirection::None;
+        const bool dashed = look.dashed;
         const quint64 step = opacityStep(opacity);
         const quint64 key = (quint64(colour.rgba()) << 32) | (quint64(std::lround(width * 100)) << 16)
                             | (step << 8) | quint64(dashed);
-        QVector<QLineF> &lines = batchFor(batches, batchOf, key, LineBatch{colour, width, dashed, opacity, {}}).lines;
+        QVector<QLineF> &lines = batches(key, LineBatch{colour, width, dashed, opacity, {}}).lines;
         const qsizetype first = lines.size();
         if (curved)
             appendQuad(lines, p1, c, p2);
         else
             lines.append(line);
         const qsizetype routeEnd = lines.size();
-        if (edge->isSelected())
+        if (look.selected)
             selected.append(lines.mid(first));
-        if (edge->edge().hypothesis) {
-            QVector<QLineF> &halo = batchFor(halos, haloOf, step, LineBatch{kHypothesisHalo, 0, false, opacity, {}}).lines;
+        if (look.hypothesis) {
+            QVector<QLineF> &halo = halos(step, LineBatch{kHypothesisHalo, 0, false, opacity, {}}).lines;
             halo.append(lines.mid(first, routeEnd - first));
         }
         if (withHeads) {
@@ -137,7 +154,7 @@ void paintRelations(QPainter *painter, const QRectF &area, const QVector<EdgeIte
 
     painter->setRenderHint(QPainter::Antialiasing, false);
     painter->setBrush(Qt::NoBrush);
-    for (const LineBatch &batch : std::as_const(halos)) {
+    for (const LineBatch &batch : halos.list()) {
         QPen pen(batch.colour, kHaloPixels, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         pen.setCosmetic(true);
         painter->setOpacity(batch.opacity);
@@ -151,7 +168,7 @@ void paintRelations(QPainter *painter, const QRectF &area, const QVector<EdgeIte
         painter->setPen(halo);
         painter->drawLines(selected);
     }
-    for (const LineBatch &batch : std::as_const(batches)) {
+    for (const LineBatch &batch : batches.list()) {
         // Hairlines until the relation's own width shows: a pixel at least, at any scale.
         const double onScreen = batch.width * scale;
         const double penWidth = onScreen < 1.5 ? 0.0 : std::round(onScreen);
@@ -172,8 +189,7 @@ void paintRelations(QPainter *painter, const QRectF &area, const QVector<EdgeIte
 
 void paintNodes(QPainter *painter, const QRectF &area, const QVector<NodeItem *> &nodes, double scale)
 {
-    QVector<RectBatch> dots;
-    QHash<quint64, int> dotOf;
+    Batches<RectBatch> dots;
     QVector<NodeItem *> shapes;
     QVector<const NodeItem *> selected;
     // Two pixels at least, so that every node shows.
@@ -196,12 +212,12 @@ void paintNodes(QPainter *painter, const QRectF &area, const QVector<NodeItem *>
         }
         const QColor fill = item->node().color.isValid() ? item->node().color : kDefaultNodeColor;
         const quint64 key = (quint64(fill.rgba()) << 8) | opacityStep(opacity);
-        batchFor(dots, dotOf, key, RectBatch{fill, opacity, {}}).rects.append(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r));
+        dots(key, RectBatch{fill, opacity, {}}).rects.append(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r));
     }
 
     painter->setPen(Qt::NoPen);
     painter->setRenderHint(QPainter::Antialiasing, false);
-    for (const RectBatch &batch : std::as_const(dots)) {
+    for (const RectBatch &batch : dots.list()) {
         painter->setOpacity(batch.opacity);
         painter->setBrush(batch.colour);
         painter->drawRects(batch.rects);
