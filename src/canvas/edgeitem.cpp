@@ -170,10 +170,6 @@ QVariant EdgeItem::itemChange(GraphicsItemChange change, const QVariant &value)
             gs->itemEntered(this, gridEntry_);
     } else if (change == ItemVisibleHasChanged) {
         look_.shown = value.toBool();
-        if (!look_.shown) {
-            if (auto *gs = qobject_cast<GraphScene *>(scene()))
-                gs->itemHidden(gridEntry_);
-        }
     } else if (change == ItemSelectedHasChanged) {
         look_.selected = value.toBool();
     } else if (change == ItemOpacityHasChanged) {

@@ -16,7 +16,6 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
 #include <QPixmap>
-#include <QScopedValueRollback>
 #include <QTimeZone>
 #include <QTransform>
 
@@ -426,10 +425,12 @@ void GraphScene::itemExtentChanged(QGraphicsItem *item, GridEntry &entry)
         update(before);
 }
 
-void GraphScene::itemHidden(const GridEntry &entry)
+void GraphScene::noteDrawnBy(QPainter *painter, QWidget *viewport)
 {
-    if (!bulkVisibility_ && grid_.contains(entry))
-        update(entry.rect);
+    // Qt's drawing of the items of a view is where the scene learns that the view is up to
+    // date: until then, once the whole scene was marked for a repaint, it drops every item's
+    // change. Drawing no item through it says the same.
+    QGraphicsScene::drawItems(painter, 0, nullptr, nullptr, viewport);
 }
 
 void GraphScene::setOverview(bool on)
@@ -606,7 +607,6 @@ void GraphScene::applyTimeAndTypeFilter()
     if (!graph_)
         return;
     emit contentChanged();
-    const QScopedValueRollback<bool> bulk(bulkVisibility_, true);
     for (auto it = nodeItems_.cbegin(); it != nodeItems_.cend(); ++it) {
         NodeItem *item = it.value();
         if (!item)

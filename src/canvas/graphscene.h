@@ -123,16 +123,20 @@ public:
     void graphItemsIn(const QRectF &area, QVector<NodeItem *> *nodes, QVector<EdgeItem *> *edges);
     // The number of node and relation items in the scene.
     int graphItemCount();
-    // Told by a node or relation item: it entered this scene, leaves it (or is deleted), its
-    // extent changed, or it was hidden. The items this scene draws itself (see GraphView) keep
-    // no painted area in Qt: the area an item leaves is repainted from here.
+    // Told by a node or relation item: it entered this scene, leaves it (or is deleted), or
+    // its extent changed. Qt repaints an item's old place from the area it painted it in, and
+    // keeps none for the items a view draws itself (see GraphView): that place is repainted
+    // from here.
     void itemEntered(QGraphicsItem *item, GridEntry &entry);
     void itemLeaving(GridEntry &entry);
     void itemExtentChanged(QGraphicsItem *item, GridEntry &entry);
-    void itemHidden(const GridEntry &entry);
     // How far the indexed extent of an item reaches beyond its bounding rectangle: the parts of
     // a relation that follow the zoom (its picking stroke, a hypothesis halo) stay inside.
     static constexpr double kIndexMargin = 32.0;
+
+    // Tells the scene that a view drew it by itself (without Qt's paint of its items): Qt then
+    // sends the changes that follow to the views again, as after its own paint.
+    void noteDrawnBy(QPainter *painter, QWidget *viewport);
 
     // Drawn as an overview (OverviewPainter): the scene skips its items, which the overview
     // paints in a few batched calls. The view that shows the scene decides it by its scale.
@@ -292,9 +296,6 @@ private:
     QSet<QString> hiddenNodeTypes_, hiddenEdgeTypes_;
     bool batchUpdate_ = false;
     bool overview_ = false;
-    // A pass over every item's visibility repaints the whole view: the items it hides need
-    // no repaint of their own.
-    bool bulkVisibility_ = false;
     ItemGrid grid_;
     std::function<void(qint64, qint64)> rebuildProgress_;
     QColor axisColor_;

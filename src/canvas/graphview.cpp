@@ -188,6 +188,7 @@ void GraphView::renderInto(QImage &image, const QRegion &region)
         if (!graphScene->isOverview())
             ScenePainter::paintExposedItems(&painter, region, graphScene, viewport());
         drawForeground(&painter, exposed);
+        graphScene->noteDrawnBy(&painter, viewport());
         const QRect band = rubberBandRect();
         if (!band.isEmpty()) {
             // The selection rectangle, as the view draws it over the scene.

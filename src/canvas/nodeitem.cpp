@@ -581,10 +581,6 @@ QVariant NodeItem::itemChange(GraphicsItemChange change, const QVariant &value)
     } else if (change == ItemVisibleHasChanged) {
         for (EdgeItem *e : std::as_const(edges_))
             e->endVisibilityChanged();
-        if (!value.toBool()) {
-            if (auto *gs = qobject_cast<GraphScene *>(scene()))
-                gs->itemHidden(gridEntry_);
-        }
     } else if (change == ItemPositionHasChanged && quietMove_) {
         node_.pos = scenePos();
         extentChanged();

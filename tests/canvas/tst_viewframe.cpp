@@ -6,6 +6,7 @@
 #include "canvas/nodeitem.h"
 #include "canvas/overviewpainter.h"
 
+#include <QScreen>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -37,14 +38,31 @@ QImage directPicture(GraphView &view)
     return img;
 }
 
-int differingPixels(const QImage &a, const QImage &b)
+// The viewport's pixels as the window last painted them (not drawn again for the occasion).
+QImage onScreen(GraphView &view)
+{
+    const QPoint at = view.viewport()->mapTo(view.window(), QPoint(0, 0));
+    const QSize size = view.viewport()->size();
+    return view.screen()
+        ->grabWindow(view.window()->winId(), at.x(), at.y(), size.width(), size.height())
+        .toImage()
+        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// Pixels that differ by more than `tolerance` on some channel.
+int differingPixels(const QImage &a, const QImage &b, int tolerance = 0)
 {
     if (a.size() != b.size())
         return -1;
     int n = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            n += qAbs(qRed(p) - qRed(q)) > tolerance || qAbs(qGreen(p) - qGreen(q)) > tolerance
+                 || qAbs(qBlue(p) - qBlue(q)) > tolerance || qAbs(qAlpha(p) - qAlpha(q)) > tolerance;
+        }
+    }
     return n;
 }
 
@@ -194,6 +212,7 @@ private slots:
         QTest::newRow("dimmed and hidden by a filter") << QStringLiteral("filtered");
         QTest::newRow("a label shortened") << QStringLiteral("relabelled");
         QTest::newRow("a relation deleted") << QStringLiteral("deleted");
+        QTest::newRow("a node selected") << QStringLiteral("selected");
     }
 
     void changesAtRestLeaveNoTrace()
@@ -219,13 +238,17 @@ private slots:
         } else if (change == QLatin1String("relabelled")) {
             labelled.label = QStringLiteral("A");
             a->setNode(labelled);
-        } else {
+        } else if (change == QLatin1String("deleted")) {
             EdgeItem *ab = s.scene.edgeItem(QStringLiteral("ab"));
             s.scene.removeItem(ab);
             delete ab;
+        } else {
+            a->setSelected(true);
         }
-        QCoreApplication::processEvents();
-        QCOMPARE(differingPixels(grabViewport(s.view), directPicture(s.view)), 0);
+        // What the window shows once it has handled the change: nothing drawn anew on purpose.
+        QTest::qWait(50);
+        // Parts drawn again under a clip may differ from a whole picture by a shade.
+        QCOMPARE(differingPixels(onScreen(s.view), directPicture(s.view), 8), 0);
     }
 
     void changesWhileMovingShowAtOnce_data()
