@@ -296,7 +296,9 @@ void runApiBench(const QStringList &args)
     int nextNode = 0;
     int nextEdge = 0;
     int createdNodes = 0;
-    int addedAttributes = 0;
+    // Attributes "bench" per node: the route sets one (replacing one already there), the bare
+    // baseline inserts another row each time.
+    QHash<QString, int> benchAttributes;
     int deletedEdges = 0;
     int deletesLeft = 0;
 
@@ -313,13 +315,15 @@ void runApiBench(const QStringList &args)
          [&](QSqlQuery &q) { return bareNodeRead(q, ids.at(nextNode++ % ids.size())); }},
         {"attribute write",
          [&] {
-             ++addedAttributes;
-             return httpRequest("POST", QStringLiteral("/api/node/attribute?db=bench&id=") + ids.at(nextNode++ % ids.size()),
-                                project.writeKey, R"({"name":"bench","value":"v"})");
+             const QString id = ids.at(nextNode++ % ids.size());
+             int &count = benchAttributes[id];
+             count = qMax(count, 1);
+             return httpRequest("POST", QStringLiteral("/api/node/attribute?db=bench&id=") + id, project.writeKey,
+                                R"({"name":"bench","value":"v"})");
          },
          [&](QSqlQuery &q) {
              const QString id = ids.at(nextNode++ % ids.size());
-             ++addedAttributes;
+             ++benchAttributes[id];
              return execBound(q, QStringLiteral("SELECT id,k,v FROM node_attrs WHERE node_id=?"), {id}, true)
                     && execBound(q, QStringLiteral("INSERT INTO node_attrs(id,node_id,k,v) VALUES(?,?,?,?)"),
                                  {newRecordId(), id, QStringLiteral("bench"), QStringLiteral("v")});
@@ -429,7 +433,9 @@ void runApiBench(const QStringList &args)
         attributes += n.attrs.size();
     const qsizetype expectedNodes = nodeCount + createdNodes;
     const qsizetype expectedEdges = 2 * qsizetype(nodeCount) - deletedEdges;
-    const qsizetype expectedAttributes = 3 * qsizetype(nodeCount) + createdNodes + addedAttributes;
+    qsizetype expectedAttributes = 3 * qsizetype(nodeCount) + createdNodes;
+    for (const int count : std::as_const(benchAttributes))
+        expectedAttributes += count;
     std::printf("afterwards: graph checker %s; nodes %lld (sent %lld), relations %lld (sent %lld), node attributes %lld "
                 "(sent %lld)\n",
                 problems.isEmpty() ? "clean" : qPrintable(problems.value(0)), qlonglong(after.nodes.size()),

@@ -162,13 +162,8 @@ void EdgeItem::extentChanged()
 
 QVariant EdgeItem::itemChange(GraphicsItemChange change, const QVariant &value)
 {
-    if (change == ItemSceneChange) {
-        if (auto *gs = qobject_cast<GraphScene *>(scene()))
-            gs->itemLeaving(gridEntry_);
-    } else if (change == ItemSceneHasChanged) {
-        if (auto *gs = qobject_cast<GraphScene *>(scene()))
-            gs->itemEntered(this, gridEntry_);
-    } else if (change == ItemVisibleHasChanged) {
+    GraphScene::followSceneChange(this, gridEntry_, change);
+    if (change == ItemVisibleHasChanged) {
         look_.shown = value.toBool();
     } else if (change == ItemSelectedHasChanged) {
         look_.selected = value.toBool();

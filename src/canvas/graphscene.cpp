@@ -408,6 +408,20 @@ void GraphScene::itemEntered(QGraphicsItem *item, GridEntry &entry)
         grid_.insert(entry, item, gridRect(item));
 }
 
+void GraphScene::followSceneChange(QGraphicsItem *item, GridEntry &entry, QGraphicsItem::GraphicsItemChange change)
+{
+    if (change != QGraphicsItem::ItemSceneChange && change != QGraphicsItem::ItemSceneHasChanged)
+        return;
+    // Before the change the item is still in the scene it leaves, after it in the one it entered.
+    auto *gs = qobject_cast<GraphScene *>(item->scene());
+    if (!gs)
+        return;
+    if (change == QGraphicsItem::ItemSceneChange)
+        gs->itemLeaving(entry);
+    else
+        gs->itemEntered(item, entry);
+}
+
 void GraphScene::itemLeaving(GridEntry &entry)
 {
     if (!grid_.contains(entry))

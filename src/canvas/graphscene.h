@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QDate>
 #include <QDateTime>
+#include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QHash>
 #include <QLineF>
@@ -130,6 +131,9 @@ public:
     void itemEntered(QGraphicsItem *item, GridEntry &entry);
     void itemLeaving(GridEntry &entry);
     void itemExtentChanged(QGraphicsItem *item, GridEntry &entry);
+    // Called by the node and relation items' itemChange with every change: tells the graph
+    // scene they enter or leave.
+    static void followSceneChange(QGraphicsItem *item, GridEntry &entry, QGraphicsItem::GraphicsItemChange change);
     // How far the indexed extent of an item reaches beyond its bounding rectangle: the parts of
     // a relation that follow the zoom (its picking stroke, a hypothesis halo) stay inside.
     static constexpr double kIndexMargin = 32.0;

@@ -566,18 +566,13 @@ void NodeItem::drawPlayBadge(QPainter *painter, const QPointF &centre, const QCo
 
 QVariant NodeItem::itemChange(GraphicsItemChange change, const QVariant &value)
 {
+    GraphScene::followSceneChange(this, gridEntry_, change);
     if (change == ItemPositionChange && anchored_)
         return pos();
     if (change == ItemSelectedHasChanged) {
         setZValue(value.toBool() ? 1000.0 : baseZ_);
         for (EdgeItem *e : std::as_const(edges_))
             e->update();
-    } else if (change == ItemSceneChange) {
-        if (auto *gs = qobject_cast<GraphScene *>(scene()))
-            gs->itemLeaving(gridEntry_);
-    } else if (change == ItemSceneHasChanged) {
-        if (auto *gs = qobject_cast<GraphScene *>(scene()))
-            gs->itemEntered(this, gridEntry_);
     } else if (change == ItemVisibleHasChanged) {
         for (EdgeItem *e : std::as_const(edges_))
             e->endVisibilityChanged();

@@ -217,8 +217,9 @@ private slots:
 
     void changesAtRestLeaveNoTrace()
     {
-        // The frame draws the graph's items itself, so Qt keeps no painted area for them: the
-        // place an item leaves, or the part it no longer covers, must still be drawn anew.
+        // The frame draws the graph's items itself, so Qt keeps no painted area for them: after
+        // a change at rest the window must still show the scene as it is, the place an item
+        // left and the part it no longer covers drawn anew as well as what changed in place.
         QFETCH(QString, change);
         FramedScene s;
         NodeItem *a = s.scene.nodeItem(QStringLiteral("A"));
