@@ -3,6 +3,7 @@
 
 #include "api/apiserver.h"
 #include "model/graphcheck.h"
+#include "model/projectsummaries.h"
 #include "model/recordids.h"
 #include "model/sqlprojectstore.h"
 
@@ -295,8 +296,11 @@ void runApiBench(const QStringList &args)
     int nextNode = 0;
     int nextEdge = 0;
     int createdNodes = 0;
-    int addedAttributes = 0;
+    // Attributes "bench" per node: the route sets one (replacing one already there), the bare
+    // baseline inserts another row each time.
+    QHash<QString, int> benchAttributes;
     int deletedEdges = 0;
+    int deletesLeft = 0;
 
     // One operation at a time: each run on another record.
     struct Op
@@ -311,13 +315,15 @@ void runApiBench(const QStringList &args)
          [&](QSqlQuery &q) { return bareNodeRead(q, ids.at(nextNode++ % ids.size())); }},
         {"attribute write",
          [&] {
-             ++addedAttributes;
-             return httpRequest("POST", QStringLiteral("/api/node/attribute?db=bench&id=") + ids.at(nextNode++ % ids.size()),
-                                project.writeKey, R"({"name":"bench","value":"v"})");
+             const QString id = ids.at(nextNode++ % ids.size());
+             int &count = benchAttributes[id];
+             count = qMax(count, 1);
+             return httpRequest("POST", QStringLiteral("/api/node/attribute?db=bench&id=") + id, project.writeKey,
+                                R"({"name":"bench","value":"v"})");
          },
          [&](QSqlQuery &q) {
              const QString id = ids.at(nextNode++ % ids.size());
-             ++addedAttributes;
+             ++benchAttributes[id];
              return execBound(q, QStringLiteral("SELECT id,k,v FROM node_attrs WHERE node_id=?"), {id}, true)
                     && execBound(q, QStringLiteral("INSERT INTO node_attrs(id,node_id,k,v) VALUES(?,?,?,?)"),
                                  {newRecordId(), id, QStringLiteral("bench"), QStringLiteral("v")});
@@ -349,13 +355,23 @@ void runApiBench(const QStringList &args)
              return bareNodeRead(q, id)
                     && execBound(q, QStringLiteral("UPDATE nodes SET label=?, x=? WHERE id=?"), {QStringLiteral("changed"), 1.0, id});
          }},
+        // Each relation is deleted once: past the project's relations a delete turns into a
+        // node read, counted apart.
         {"relation delete (DELETE /api/edge)",
          [&] {
+             if (nextEdge >= project.edgeIds.size()) {
+                 ++deletesLeft;
+                 return getRequest(QStringLiteral("/api/node?db=bench&id=") + ids.at(nextNode++ % ids.size()), project.readKey);
+             }
              ++deletedEdges;
              return httpRequest("DELETE", QStringLiteral("/api/edge?db=bench&id=") + project.edgeIds.at(nextEdge++),
                                 project.adminKey);
          },
          [&](QSqlQuery &q) {
+             if (nextEdge >= project.edgeIds.size()) {
+                 ++deletesLeft;
+                 return bareNodeRead(q, ids.at(nextNode++ % ids.size()));
+             }
              ++deletedEdges;
              const QString id = project.edgeIds.at(nextEdge++);
              return execBound(q, QStringLiteral("SELECT * FROM edges WHERE id=?"), {id}, true)
@@ -399,6 +415,10 @@ void runApiBench(const QStringList &args)
                 clients, perClient, int(r.latencies.size()), r.failures, r.seconds, double(r.latencies.size()) / r.seconds,
                 percentile(0.5), percentile(0.99), r.longestBlockMs);
 
+    if (deletesLeft > 0)
+        std::printf("relation deletes past the project's %lld relations, sent as node reads: %d\n",
+                    qlonglong(project.edgeIds.size()), deletesLeft);
+
     // The project afterwards: the graph checker finds nothing, and the counts are those sent.
     SqlProjectStore store(project.dbPath);
     QString error;
@@ -413,7 +433,9 @@ void runApiBench(const QStringList &args)
         attributes += n.attrs.size();
     const qsizetype expectedNodes = nodeCount + createdNodes;
     const qsizetype expectedEdges = 2 * qsizetype(nodeCount) - deletedEdges;
-    const qsizetype expectedAttributes = 3 * qsizetype(nodeCount) + createdNodes + addedAttributes;
+    qsizetype expectedAttributes = 3 * qsizetype(nodeCount) + createdNodes;
+    for (const int count : std::as_const(benchAttributes))
+        expectedAttributes += count;
     std::printf("afterwards: graph checker %s; nodes %lld (sent %lld), relations %lld (sent %lld), node attributes %lld "
                 "(sent %lld)\n",
                 problems.isEmpty() ? "clean" : qPrintable(problems.value(0)), qlonglong(after.nodes.size()),
@@ -449,9 +471,18 @@ public:
     // Matching rows of `sql` (id, label, type first), once per id, sorted by id, one page.
     QList<Row> page(const char *sql, const Filter &keep, int offset, int limit)
     {
+        return page(QString::fromLatin1(sql), {}, keep, offset, limit);
+    }
+
+    // The same with values bound to the query.
+    QList<Row> page(const QString &sql, const QVariantList &values, const Filter &keep, int offset, int limit)
+    {
         QSqlQuery q(db_);
         q.setForwardOnly(true);
-        q.exec(QString::fromLatin1(sql));
+        q.prepare(sql);
+        for (const QVariant &v : values)
+            q.addBindValue(v);
+        q.exec();
         QHash<QString, Row> rows;
         while (q.next()) {
             if (keep(q))
@@ -516,9 +547,8 @@ void runApiListsBench(const QStringList &args)
          }},
         {"nodes by attribute and value", QStringLiteral("/api/nodes/by-attr?db=bench&attr=score&value=42"),
          [&] {
-             bare.page("SELECT n.id,n.label,n.type,a.k,a.v FROM nodes n JOIN node_attrs a ON a.node_id=n.id",
-                       [](const QSqlQuery &q) { return q.value(3).toString() == QLatin1String("score") && q.value(4).toString() == QLatin1String("42"); },
-                       0, 100);
+             // The route's own query: the match is the database's work on both sides.
+             bare.page(attributeMatchSql(false), {QStringLiteral("score"), QStringLiteral("42"), QStringLiteral("42")}, all, 0, 100);
          }},
         {"nodes by label", QStringLiteral("/api/nodes/by-label?db=bench&label=NŒUD 4242"),
          [&] {

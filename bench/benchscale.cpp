@@ -2,6 +2,7 @@
 
 #include "app/mainwindow.h"
 #include "app/tabcontext.h"
+#include "canvas/canvaslabel.h"
 #include "canvas/graphscene.h"
 #include "canvas/graphview.h"
 #include "model/csvexchange.h"
@@ -12,6 +13,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsLineItem>
 #include <QGraphicsScene>
@@ -112,34 +114,158 @@ double renderViewMs(GraphView *view, QImage &image)
     return kalviobench::timeMs([&] { view->viewport()->render(&image); });
 }
 
-// The same number of ellipses and lines, painted with the view's hints and transform.
-double renderBareMs(const Graph &g, GraphView *view, QImage &image)
+// Node centres and relation ends of a graph, for the bare painters below.
+struct BareGraph
 {
     std::vector<QPointF> nodes;
-    nodes.reserve(g.nodes.size());
-    QHash<QString, int> index;
-    index.reserve(g.nodes.size());
-    for (const Node &n : g.nodes) {
-        index.insert(n.id, int(nodes.size()));
-        nodes.push_back(n.pos);
+    std::vector<QString> nodeLabels;
+    struct Line
+    {
+        QLineF line;
+        bool dashed;
+        EdgeDirection direction;
+        QString label;
+    };
+    std::vector<Line> lines;
+
+    explicit BareGraph(const Graph &g)
+    {
+        nodes.reserve(size_t(g.nodes.size()));
+        nodeLabels.reserve(size_t(g.nodes.size()));
+        QHash<QString, int> index;
+        index.reserve(g.nodes.size());
+        for (const Node &n : g.nodes) {
+            index.insert(n.id, int(nodes.size()));
+            nodes.push_back(n.pos);
+            nodeLabels.push_back(n.label);
+        }
+        lines.reserve(size_t(g.edges.size()));
+        for (const Edge &e : g.edges)
+            lines.push_back({QLineF(nodes[size_t(index.value(e.src))], nodes[size_t(index.value(e.dst))]),
+                             e.direction == EdgeDirection::None, e.direction, e.label});
     }
-    std::vector<QLineF> lines;
-    lines.reserve(g.edges.size());
-    for (const Edge &e : g.edges)
-        lines.emplace_back(nodes[index.value(e.src)], nodes[index.value(e.dst)]);
+};
+
+// What the overview draws below the legible scale, in as few calls: hairlines of the relations'
+// colour (dashed without a direction), their heads once a few pixels long, and nodes as squares
+// of their colour a couple of pixels wide. Which items meet the view is worked out beforehand.
+double renderBareOverviewMs(const BareGraph &g, GraphView *view, QImage &image)
+{
+    const QTransform transform = view->viewportTransform();
+    const double scale = transform.m11();
+    const QRectF shown = view->mapToScene(view->viewport()->rect()).boundingRect();
+    QVector<QLineF> solid, dashed;
+    for (const BareGraph::Line &l : g.lines) {
+        if (QRectF(l.line.p1(), l.line.p2()).normalized().intersects(shown) || shown.contains(l.line.p1()))
+            (l.dashed ? dashed : solid).append(l.line);
+    }
+    const double r = std::max(25.0, 1.0 / scale);
+    QVector<QRectF> dots;
+    for (const QPointF &c : g.nodes) {
+        const QRectF dot(c.x() - r, c.y() - r, 2 * r, 2 * r);
+        if (dot.intersects(shown))
+            dots.append(dot);
+    }
+    const bool heads = 12.0 * scale >= 2.0;
     return kalviobench::timeMs([&] {
         QPainter p(&image);
         p.setRenderHints(view->renderHints());
         p.fillRect(image.rect(), Qt::white);
-        p.setTransform(view->viewportTransform());
-        p.setPen(QPen(Qt::red, 1.8));
-        p.setBrush(Qt::NoBrush);
-        for (const QLineF &l : lines)
-            p.drawLine(l);
-        p.setPen(QPen(Qt::black, 1.0));
-        p.setBrush(QColor(0xf5, 0xf5, 0xf5));
-        for (const QPointF &c : nodes)
+        p.setTransform(transform);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        QPen pen(Qt::red, 0);
+        pen.setCosmetic(true);
+        p.setPen(pen);
+        p.drawLines(solid);
+        if (heads) {
+            QVector<QLineF> wings;
+            for (const QLineF &l : std::as_const(solid)) {
+                const QLineF back = QLineF(l.p2(), l.p1());
+                wings.append(QLineF(l.p2(), back.pointAt(12.0 / std::max(back.length(), 1.0))));
+            }
+            p.drawLines(wings);
+        }
+        pen.setDashPattern({std::max(3.0, 6 * 1.8 * scale), std::max(2.0, 4 * 1.8 * scale)});
+        p.setPen(pen);
+        p.drawLines(dashed);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kDefaultNodeColor);
+        p.drawRects(dots);
+    });
+}
+
+// The items a close-up shows, each drawn as its item draws it: relations as lines 1.8 wide
+// (dashed without a direction) with their arrow heads and labels, nodes as outlined circles
+// with their labels; the items that meet the view are picked beforehand.
+double renderBareVisibleMs(const BareGraph &g, GraphView *view, QImage &image)
+{
+    const QTransform transform = view->viewportTransform();
+    const QRectF shown = view->mapToScene(view->viewport()->rect()).boundingRect();
+    const QRectF nearShown = shown.adjusted(-80, -80, 80, 80);
+    std::vector<const BareGraph::Line *> lines;
+    for (const BareGraph::Line &l : g.lines) {
+        if (QRectF(l.line.p1(), l.line.p2()).normalized().adjusted(-40, -40, 40, 40).intersects(shown))
+            lines.push_back(&l);
+    }
+    std::vector<size_t> nodes;
+    for (size_t i = 0; i < g.nodes.size(); ++i) {
+        if (nearShown.contains(g.nodes[i]))
+            nodes.push_back(i);
+    }
+    const QFont font = CanvasLabel::font();
+    const QFontMetricsF fm(font);
+    auto labelRect = [&fm](const QString &text, const QPointF &centre) {
+        const double w = fm.horizontalAdvance(text) + 8;
+        const double h = fm.height() + 8;
+        return QRectF(centre.x() - w / 2, centre.y() - h / 2, w, h);
+    };
+    return kalviobench::timeMs([&] {
+        QPainter p(&image);
+        p.setRenderHints(view->renderHints());
+        p.fillRect(image.rect(), Qt::white);
+        p.setTransform(transform);
+        p.setFont(font);
+        QPen pen(Qt::red, 1.8, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+        QPen dashes = pen;
+        dashes.setDashPattern({6, 4});
+        for (const BareGraph::Line *l : lines) {
+            const QLineF line = l->line;
+            if (line.length() < 1)
+                continue;
+            // The route from circle to circle, as the item draws it.
+            const QPointF u = (line.p2() - line.p1()) / line.length();
+            const QLineF route(line.p1() + 28.5 * u, line.p2() - 28.5 * u);
+            p.setPen(l->dashed ? dashes : pen);
+            p.setBrush(Qt::NoBrush);
+            p.drawLine(route);
+            p.setPen(pen);
+            p.setBrush(Qt::red);
+            if (l->direction != EdgeDirection::None && l->direction != EdgeDirection::DirectedInverse) {
+                const QPointF a = route.p2() - 2 * u;
+                const QPointF n(-u.y(), u.x());
+                const QPointF head[3] = {a, a - 10.4 * u + 6 * n, a - 10.4 * u - 6 * n};
+                p.drawPolygon(head, 3);
+            }
+            if (l->direction == EdgeDirection::DirectedInverse || l->direction == EdgeDirection::Undirected) {
+                const QPointF a = route.p1() + 2 * u;
+                const QPointF n(-u.y(), u.x());
+                const QPointF head[3] = {a, a + 10.4 * u + 6 * n, a + 10.4 * u - 6 * n};
+                p.drawPolygon(head, 3);
+            }
+            p.setPen(Qt::black);
+            const QPointF side(-u.y(), u.x());
+            p.drawText(labelRect(l->label, route.center() + 8 * side), Qt::AlignCenter | Qt::TextSingleLine, l->label);
+        }
+        const QPen outline(Qt::black, 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+        for (size_t i : nodes) {
+            const QPointF c = g.nodes[i];
+            p.setPen(outline);
+            p.setBrush(kDefaultNodeColor);
             p.drawEllipse(c, 25.0, 25.0);
+            p.setPen(Qt::black);
+            const QRectF r = labelRect(g.nodeLabels[i], c);
+            p.drawText(r.translated(0, 29 + r.height() / 2), Qt::AlignCenter | Qt::TextSingleLine, g.nodeLabels[i]);
+        }
     });
 }
 
@@ -264,7 +390,7 @@ qint64 bareParse(const QString &path)
 
 void ratioRow(const char *what, double ms, double bare, double goal)
 {
-    std::printf("%-42s %9.1f ms %9.1f ms  x%5.2f  (goal x%.0f)\n", what, ms, bare, ms / bare, goal);
+    std::printf("%-42s %9.1f ms %9.1f ms  x%5.2f  (goal x%g)\n", what, ms, bare, ms / bare, goal);
     std::fflush(stdout);
 }
 
@@ -292,6 +418,7 @@ void runSize(int n)
     tab->graph = scaleGraph(n);
     memoryStep("building the graph");
     const Graph reference = tab->graph;
+    const BareGraph bare(reference);
     // What the window does after an import or a load: the items built and bound to it once.
     const double rebuild = kalviobench::timeMs([&] {
         window.connectSceneItems(tab);
@@ -326,19 +453,11 @@ void runSize(int n)
     std::printf("\"Ajuster la vue\" (fit, without its frame)  %9.1f ms\n", fitMs);
     if (phase("fit")) {
     const Frames fit = frames([&] { return sharpFrameMs(view); }, 5);
-    const Frames fitBare = frames([&] { return renderBareMs(reference, view, image); }, 5);
+    const Frames fitBare = frames([&] { return renderBareOverviewMs(bare, view, image); }, 5);
     std::printf("zoom at fit-to-view: %.4f, viewport %dx%d\n", view->transform().m11(),
                 view->viewport()->width(), view->viewport()->height());
     std::printf("first frame at fit-to-view                 %9.1f ms\n", fit.first);
     ratioRow("sharp frame at fit-to-view (median of 5)", fit.median, fitBare.median, 1.6);
-    {
-        // The same place painted straight onto the viewport, as before frames.
-        const int threshold = GraphView::frameDrawingItems();
-        GraphView::setFrameDrawingItems(std::numeric_limits<int>::max());
-        const Frames direct = frames([&] { return renderViewMs(view, image); }, 5);
-        GraphView::setFrameDrawingItems(threshold);
-        ratioRow("  painted directly, item by item (median of 5)", direct.median, fitBare.median, 1.6);
-    }
     interactionRows(view, image);
     }
 
@@ -347,8 +466,8 @@ void runSize(int n)
     QCoreApplication::processEvents();
     if (phase("zoom1")) {
         const Frames one = frames([&] { return sharpFrameMs(view); }, 5);
-        const Frames oneBare = frames([&] { return renderBareMs(reference, view, image); }, 5);
-        ratioRow("sharp frame at zoom 1 (median of 5)", one.median, oneBare.median, 3);
+        const Frames oneBare = frames([&] { return renderBareVisibleMs(bare, view, image); }, 5);
+        ratioRow("sharp frame at zoom 1 (median of 5)", one.median, oneBare.median, 2);
         interactionRows(view, image);
         const long shown = peakResidentKb();
         std::printf("peak resident memory after a frame at zoom 1 %7.0f bytes per node\n",
@@ -393,6 +512,9 @@ void runSize(int n)
             QCoreApplication::processEvents();
         }));
     }
+    // The drawing's index of the items is filled again at the next picture, in one pass.
+    const double refill = kalviobench::timeMs([&] { (void)tab->scene->graphItemCount(); });
+    std::printf("items' index filled again after the layout %9.1f ms\n", refill);
     const double layoutOnly = kalviobench::timeMs([&] { circleLayout(circled, {}); });
     std::printf("circle layout computed alone               %9.1f ms\n", layoutOnly);
     ratioRow("circle layout applied (median of 3)", kalviobench::median(command),

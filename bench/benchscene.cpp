@@ -84,7 +84,7 @@ static void benchScene(const QStringList &args)
     const int rounds = qMax(1, args.value(2, QStringLiteral("5")).toInt());
     Graph g = makeGraph(nodes, edges);
 
-    std::vector<double> base, baseRefill, first, again, baseSettled, settled;
+    std::vector<double> base, baseRefill, first, again, baseSettled, settled, indexFill;
     for (int r = 0; r < rounds; ++r) {
         QGraphicsScene plain;
         plain.setItemIndexMethod(QGraphicsScene::NoIndex);
@@ -98,6 +98,8 @@ static void benchScene(const QStringList &args)
         scene.setGraph(&g);
         first.push_back(kalviobench::timeMs([&] { scene.rebuildItems(); }));
         again.push_back(kalviobench::timeMs([&] { scene.rebuildItems(); }));
+        // The drawing's index of the items, filled at the first picture after a rebuild.
+        indexFill.push_back(kalviobench::timeMs([&] { (void)scene.graphItemCount(); }));
 
         // The same, with the scene's deferred work (bounding rectangles, polish) done too.
         QGraphicsScene plain2;
@@ -121,6 +123,7 @@ static void benchScene(const QStringList &args)
     std::printf("baseline (plain items)      %9.1f ms   refill %9.1f ms\n", b, b2);
     std::printf("rebuildItems (empty scene)  %9.1f ms   ratio %.2f\n", f, f / b);
     std::printf("rebuildItems (replacing)    %9.1f ms   ratio %.2f\n", a, a / b2);
+    std::printf("items' index filled after it %9.1f ms\n", kalviobench::median(indexFill));
     const double bs = kalviobench::median(baseSettled), s = kalviobench::median(settled);
     std::printf("with deferred scene work:  baseline %9.1f ms   rebuildItems %9.1f ms   ratio %.2f\n",
                 bs, s, s / bs);

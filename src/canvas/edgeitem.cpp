@@ -24,7 +24,7 @@ namespace {
 double g_curvatureFactor = 0.25;
 
 constexpr double kFar = 1e12;
-constexpr double kHeadLength = 12.0;
+constexpr double kHeadLength = EdgeItem::kArrowLength;
 
 struct Frame
 {
@@ -129,6 +129,7 @@ EdgeItem::EdgeItem(NodeItem *source, NodeItem *target, const Edge &edge, QGraphi
         source_->addEdge(this);
     if (target_)
         target_->addEdge(this);
+    endVisibilityChanged();
     refreshStyle();
     label_.setDefaultTextColor(windowTextColor());
     label_.setPlainText(edge_.label);
@@ -143,11 +144,33 @@ EdgeItem::EdgeItem(NodeItem *source, NodeItem *target, const Edge &edge, QGraphi
 
 EdgeItem::~EdgeItem()
 {
+    // Deleted while still in the scene: its place there is cleared here.
+    if (auto *gs = qobject_cast<GraphScene *>(scene()))
+        gs->itemLeaving(gridEntry_);
     // Last entered, first out (a relation from a node to itself has two entries there).
     if (target_)
         target_->removeEdge(this);
     if (source_)
         source_->removeEdge(this);
+}
+
+void EdgeItem::extentChanged()
+{
+    if (auto *gs = qobject_cast<GraphScene *>(scene()))
+        gs->itemExtentChanged(this, gridEntry_);
+}
+
+QVariant EdgeItem::itemChange(GraphicsItemChange change, const QVariant &value)
+{
+    GraphScene::followSceneChange(this, gridEntry_, change);
+    if (change == ItemVisibleHasChanged) {
+        look_.shown = value.toBool();
+    } else if (change == ItemSelectedHasChanged) {
+        look_.selected = value.toBool();
+    } else if (change == ItemOpacityHasChanged) {
+        look_.opacity = opacity();
+    }
+    return QGraphicsObject::itemChange(change, value);
 }
 
 void EdgeItem::endItemGone(const NodeItem *end)
@@ -156,6 +179,7 @@ void EdgeItem::endItemGone(const NodeItem *end)
         source_ = nullptr;
     if (target_ == end)
         target_ = nullptr;
+    endVisibilityChanged();
 }
 
 NodeItem *EdgeItem::sourceItem() const
@@ -221,18 +245,21 @@ void EdgeItem::setParallel(int index, int count)
     count_ = count;
     pathDirty_ = true;
     placeLabelNear();
+    extentChanged();
 }
 
-bool EdgeItem::endsShown() const
+void EdgeItem::endVisibilityChanged()
 {
-    return source_ && target_ && isVisible() && source_->isVisible() && target_->isVisible();
+    look_.endsVisible = source_ && target_ && source_->isVisible() && target_->isVisible();
 }
 
 void EdgeItem::updatePath()
 {
     prepareGeometryChange();
-    if (!source_ || !target_ || !source_->isVisible() || !target_->isVisible())
+    if (!source_ || !target_ || !source_->isVisible() || !target_->isVisible()) {
+        extentChanged();
         return;
+    }
     // The graph's items are top-level and never turned nor scaled: their positions and bodies
     // serve as they are, without the general mapping, which costs a rebuild of a large graph
     // a good part of its time.
@@ -253,6 +280,7 @@ void EdgeItem::updatePath()
         line_ = QLineF(p1 + radS * u, p2 - radT * u);
     }
     pathDirty_ = true;
+    extentChanged();
 }
 
 void EdgeItem::invalidatePath()
@@ -285,6 +313,8 @@ void EdgeItem::refreshStyle()
         if (ok && w > 0)
             width_ = qBound(0.5, w, 12.0);
     }
+    look_.dashed = edge_.direction == EdgeDirection::None;
+    look_.hypothesis = edge_.hypothesis;
 }
 
 double EdgeItem::curveOffset() const
@@ -437,7 +467,6 @@ void EdgeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidge
 
     const Frame f = frameOf(line_);
     const bool curved = count_ >= 2;
-    const QPointF c = controlPoint();
 
     if (edge_.hypothesis) {
         const QGraphicsScene *s = scene();
@@ -472,33 +501,39 @@ void EdgeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidge
     pen.setStyle(Qt::SolidLine);
     painter->setPen(pen);
 
-    const bool bent = curved && std::abs(curveOffset()) > 0.5;
-    const QPointF tEnd = unit(bent ? 2.0 * (f.p2 - c) : f.p2 - f.p1);
-    const QPointF tStart = unit(bent ? 2.0 * (c - f.p1) : f.p2 - f.p1);
     painter->setBrush(colour);
-    QPointF head[3];
-    switch (edge_.direction) {
-    case EdgeDirection::Directed:
-        headAt(f.p2, tEnd, true, head);
-        painter->drawPolygon(head, 3, Qt::OddEvenFill);
-        break;
-    case EdgeDirection::DirectedInverse:
-        headAt(f.p1, tStart, false, head);
-        painter->drawPolygon(head, 3, Qt::OddEvenFill);
-        break;
-    case EdgeDirection::Undirected:
-        headAt(f.p2, tEnd, true, head);
-        painter->drawPolygon(head, 3, Qt::OddEvenFill);
-        headAt(f.p1, tStart, false, head);
-        painter->drawPolygon(head, 3, Qt::OddEvenFill);
-        break;
-    case EdgeDirection::None:
-        break;
-    }
+    QPointF heads[6];
+    const int headCount = arrowHeads(heads);
+    for (int i = 0; i < headCount; ++i)
+        painter->drawPolygon(heads + 3 * i, 3, Qt::OddEvenFill);
 
     placeLabel(painter->worldTransform());
     // Last, over the route and its heads, as a child item would be.
     label_.paint(painter);
+}
+
+int EdgeItem::arrowHeads(QPointF heads[6]) const
+{
+    const Frame f = frameOf(line_);
+    const QPointF c = controlPoint();
+    const bool bent = count_ >= 2 && std::abs(curveOffset()) > 0.5;
+    const QPointF tEnd = unit(bent ? 2.0 * (f.p2 - c) : f.p2 - f.p1);
+    const QPointF tStart = unit(bent ? 2.0 * (c - f.p1) : f.p2 - f.p1);
+    switch (edge_.direction) {
+    case EdgeDirection::Directed:
+        headAt(f.p2, tEnd, true, heads);
+        return 1;
+    case EdgeDirection::DirectedInverse:
+        headAt(f.p1, tStart, false, heads);
+        return 1;
+    case EdgeDirection::Undirected:
+        headAt(f.p2, tEnd, true, heads);
+        headAt(f.p1, tStart, false, heads + 3);
+        return 2;
+    case EdgeDirection::None:
+        break;
+    }
+    return 0;
 }
 
 void EdgeItem::placeLabel(const QTransform &world)
@@ -516,6 +551,7 @@ void EdgeItem::moveLabel(const QPointF &pos)
         return;
     prepareGeometryChange();
     label_.setPos(pos);
+    extentChanged();
 }
 
 void EdgeItem::setLabelColor(const QColor &c)

@@ -65,8 +65,29 @@ public:
     double distanceToPath(const QPointF &p) const;
     // Control point of the curve (the middle of the line for a straight relation).
     QPointF controlPoint() const;
+    // The arrow heads its direction calls for, as triangles of three points each (the one at
+    // the target first); their number, 0 to 2.
+    int arrowHeads(QPointF heads[6]) const;
+    // Length of an arrow head, in scene units.
+    static constexpr double kArrowLength = 12.0;
     // Drawn at all: both ends exist and this item and both ends are visible.
-    bool endsShown() const;
+    bool endsShown() const { return look_.shown && look_.endsVisible; }
+    // What drawing many relations at once reads of each, kept beside its route: copies of the
+    // item's and its ends' visibility and of its selection and opacity (followed through
+    // itemChange and the ends' notices), and its style. Qt keeps the same apart from the item:
+    // a second look into memory for each of hundreds of thousands of relations.
+    struct Look
+    {
+        bool shown = true;
+        bool endsVisible = false;
+        bool selected = false;
+        bool dashed = false;
+        bool hypothesis = false;
+        double opacity = 1.0;
+    };
+    const Look &look() const { return look_; }
+    // Told by an end item whose visibility changed.
+    void endVisibilityChanged();
     // Places the label by the route at the first view's scale, as a paint would: after the
     // ends moved, so that no label is left where its relation was.
     void placeLabelNear();
@@ -74,12 +95,15 @@ public:
     void placeLabelNear(double pixelSize);
     // Scene units per pixel of the scene's first view (1 without a view).
     static double viewPixelSize(const QGraphicsScene *scene);
+    // Its place in the scene's spatial index (GraphScene::graphItemsIn).
+    GridEntry &gridEntry() { return gridEntry_; }
 
 signals:
     void edgeEdited(Edge e);
     void deleteRequested(QString id);
 
 protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
     void contextMenuEvent(QGraphicsSceneContextMenuEvent *event) override;
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override;
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
@@ -96,20 +120,24 @@ private:
     // Where the label's centre goes at that level of detail (view pixels per scene unit).
     QPointF labelPosition(double lod) const;
     bool labelWanted() const;
+    // Tells the scene's index that the extent changed.
+    void extentChanged();
 
     Edge edge_;
     // The end items; null once deleted (each tells its relations as it goes: a guarded pointer
     // costs an allocation per node and a look into it per relation).
     NodeItem *source_ = nullptr;
     NodeItem *target_ = nullptr;
+    // Together: what drawing many relations at once reads of each.
     QLineF line_;
+    Look look_;
     int index_ = 0;
     int count_ = 1;
+    QColor colour_;
+    double width_ = 1.8;
     CanvasLabel label_{CanvasLabel::Anchor::Centre};
     // The last left press chose the selection itself: its release must not change it.
     bool pickedOnPress_ = false;
-    QColor colour_;
-    double width_ = 1.8;
     mutable bool pathDirty_ = true;
     mutable bool shapeDirty_ = true;
     // The curve of a parallel relation; empty for a straight one (see path()).
@@ -120,4 +148,5 @@ private:
     mutable QPainterPath shape_;
     // Half the picking stroke, for the pixel size at the last route.
     mutable double halfStroke_ = 0;
+    GridEntry gridEntry_;
 };

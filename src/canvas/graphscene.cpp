@@ -492,6 +492,7 @@ void GraphScene::untieGraphItems()
 
 void GraphScene::tearDown()
 {
+    invalidateGrid();
     polishPendingItems();
     untieGraphItems();
     clearItemTables();
@@ -501,6 +502,7 @@ void GraphScene::tearDown()
 
 void GraphScene::deleteGraphItems()
 {
+    invalidateGrid();
     if (nodeOrder_.isEmpty() && edgeItems_.isEmpty())
         return;
     // Items still waiting for the scene's deferred polish are looked up linearly on removal.
@@ -547,6 +549,8 @@ void GraphScene::applyGraphPositions()
         const auto it = graph_->nodes.constFind(item->id());
         if (it == graph_->nodes.cend() || item->pos() == it->pos)
             continue;
+        // Filled again once after all the moves, rather than moved item by item.
+        invalidateGrid();
         if (item->moveQuietly(it->pos))
             moved.insert(item);
     }
@@ -596,6 +600,119 @@ QRectF GraphScene::shownItemsBoundingRect() const
         }
     }
     return bounds;
+}
+
+// ---- Spatial index -------------------------------------------------------------------------
+
+QRectF GraphScene::gridRect(const QGraphicsItem *item)
+{
+    // The graph's items are top-level and never turned nor scaled.
+    return item->boundingRect().translated(item->pos()).adjusted(-kIndexMargin, -kIndexMargin,
+                                                                  kIndexMargin, kIndexMargin);
+}
+
+void GraphScene::invalidateGrid()
+{
+    if (!grid_.isValid())
+        return;
+    grid_.invalidate();
+    // Until it is filled again no item tells its old place: the whole view is drawn anew.
+    emit contentChanged();
+}
+
+void GraphScene::ensureGrid()
+{
+    if (grid_.isValid())
+        return;
+    grid_.startFilling();
+    // In the order the items entered the scene: the nodes of a rebuild, then its relations.
+    for (NodeItem *item : std::as_const(nodeOrder_)) {
+        if (item && item->scene() == this)
+            grid_.insert(item->gridEntry(), item, gridRect(item));
+    }
+    for (EdgeItem *item : std::as_const(edgeItems_)) {
+        if (item && item->scene() == this)
+            grid_.insert(item->gridEntry(), item, gridRect(item));
+    }
+}
+
+void GraphScene::graphItemsIn(const QRectF &area, QVector<NodeItem *> *nodes, QVector<EdgeItem *> *edges)
+{
+    ensureGrid();
+    // An area over most of the graph: all of them, from the tables, in that order already
+    // (the callers look at each item's extent anyway; the search would cost more).
+    const QRectF bounds = grid_.bounds();
+    const QRectF common = area & bounds;
+    if (grid_.size() == nodeOrder_.size() + edgeItems_.size()
+        && common.width() * common.height() >= 0.5 * bounds.width() * bounds.height()) {
+        if (nodes)
+            *nodes = nodeOrder_;
+        if (edges)
+            *edges = edgeItems_;
+        return;
+    }
+    std::vector<const GridEntry *> found;
+    grid_.visit(area, [&found](const GridEntry &e) { found.push_back(&e); });
+    grid_.sortByOrder(found);
+    for (const GridEntry *e : found) {
+        if (e->item->type() == NodeItem::Type) {
+            if (nodes)
+                nodes->append(static_cast<NodeItem *>(e->item));
+        } else if (edges) {
+            edges->append(static_cast<EdgeItem *>(e->item));
+        }
+    }
+}
+
+int GraphScene::graphItemCount()
+{
+    ensureGrid();
+    return grid_.size();
+}
+
+void GraphScene::itemEntered(QGraphicsItem *item, GridEntry &entry)
+{
+    if (grid_.isValid())
+        grid_.insert(entry, item, gridRect(item));
+}
+
+void GraphScene::followSceneChange(QGraphicsItem *item, GridEntry &entry, QGraphicsItem::GraphicsItemChange change)
+{
+    if (change != QGraphicsItem::ItemSceneChange && change != QGraphicsItem::ItemSceneHasChanged)
+        return;
+    // Before the change the item is still in the scene it leaves, after it in the one it entered.
+    auto *gs = qobject_cast<GraphScene *>(item->scene());
+    if (!gs)
+        return;
+    if (change == QGraphicsItem::ItemSceneChange)
+        gs->itemLeaving(entry);
+    else
+        gs->itemEntered(item, entry);
+}
+
+void GraphScene::itemLeaving(GridEntry &entry)
+{
+    if (!grid_.contains(entry))
+        return;
+    update(entry.rect);
+    grid_.remove(entry);
+}
+
+void GraphScene::itemExtentChanged(QGraphicsItem *item, GridEntry &entry)
+{
+    if (!grid_.contains(entry))
+        return;
+    const QRectF before = entry.rect;
+    if (grid_.move(entry, gridRect(item)))
+        update(before);
+}
+
+void GraphScene::noteDrawnBy(QPainter *painter, QWidget *viewport)
+{
+    // Qt's drawing of the items of a view is where the scene learns that the view is up to
+    // date: until then, once the whole scene was marked for a repaint, it drops every item's
+    // change. Drawing no item through it says the same.
+    QGraphicsScene::drawItems(painter, 0, nullptr, nullptr, viewport);
 }
 
 void GraphScene::setOverview(bool on)
@@ -667,6 +784,7 @@ QStringList GraphScene::nodeIds() const
 
 void GraphScene::clearItemTables()
 {
+    invalidateGrid();
     nodeItems_.clear();
     nodeOrder_.clear();
     edgeItems_.clear();

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "itemgrid.h"
 #include "model/edge.h"
 #include "model/node.h"
 
 #include <QColor>
 #include <QDate>
 #include <QDateTime>
+#include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QHash>
 #include <QLineF>
@@ -130,6 +132,32 @@ public:
     const QList<EdgeItem *> &edgeItems() const { return edgeItems_; }
     // The node items in creation order.
     const QVector<NodeItem *> &nodeItemsInOrder() const { return nodeOrder_; }
+
+    // The node and relation items whose extent may meet `area` (scene coordinates), shown or
+    // not, each once, in the order they entered the scene (the order Qt draws equal z values
+    // in): every one that meets it, and some near it (or all of them, for an area over most of
+    // the graph). Found through a spatial index of the items, built at the first call and kept
+    // up to date as they move, change, enter or leave: the cost follows the area, not the graph.
+    void graphItemsIn(const QRectF &area, QVector<NodeItem *> *nodes, QVector<EdgeItem *> *edges);
+    // The number of node and relation items in the scene.
+    int graphItemCount();
+    // Told by a node or relation item: it entered this scene, leaves it (or is deleted), or
+    // its extent changed. Qt repaints an item's old place from the area it painted it in, and
+    // keeps none for the items a view draws itself (see GraphView): that place is repainted
+    // from here.
+    void itemEntered(QGraphicsItem *item, GridEntry &entry);
+    void itemLeaving(GridEntry &entry);
+    void itemExtentChanged(QGraphicsItem *item, GridEntry &entry);
+    // Called by the node and relation items' itemChange with every change: tells the graph
+    // scene they enter or leave.
+    static void followSceneChange(QGraphicsItem *item, GridEntry &entry, QGraphicsItem::GraphicsItemChange change);
+    // How far the indexed extent of an item reaches beyond its bounding rectangle: the parts of
+    // a relation that follow the zoom (its picking stroke, a hypothesis halo) stay inside.
+    static constexpr double kIndexMargin = 32.0;
+
+    // Tells the scene that a view drew it by itself (without Qt's paint of its items): Qt then
+    // sends the changes that follow to the views again, as after its own paint.
+    void noteDrawnBy(QPainter *painter, QWidget *viewport);
 
     // Drawn as an overview (OverviewPainter): the scene skips its items, which the overview
     // paints in a few batched calls. The view that shows the scene decides it by its scale.
@@ -270,6 +298,11 @@ private:
     void dropNodeItem(NodeItem *item);
     // Numbers again the relation items joining the items of two nodes.
     void renumberParallel(NodeItem *a, NodeItem *b);
+    // The index as the items are, filled again when it was invalidated.
+    void ensureGrid();
+    // Bulk changes forget the index: it is filled again at the next search, in one pass.
+    void invalidateGrid();
+    static QRectF gridRect(const QGraphicsItem *item);
     bool axisShown() const;
     QRectF axisHitArea() const;
     void drawTimelineAxis(QPainter *painter);
@@ -303,6 +336,7 @@ private:
     QSet<QString> hiddenNodeTypes_, hiddenEdgeTypes_;
     bool batchUpdate_ = false;
     bool overview_ = false;
+    ItemGrid grid_;
     std::function<void(qint64, qint64)> rebuildProgress_;
     QColor axisColor_;
     QColor linkColor_;

@@ -2,6 +2,7 @@
 
 #include "graphscene.h"
 #include "overviewpainter.h"
+#include "scenepainter.h"
 
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
@@ -11,7 +12,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QRubberBand>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionRubberBand>
 #include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
@@ -140,12 +144,9 @@ void GraphView::paintEvent(QPaintEvent *event)
     }
     dropFrame();
     chooseOverview();
-    // Close up, only the items in the exposed area are looked for and drawn. Qt's direct path
-    // visits every item of the scene and makes each one, shown or not, keep its painted area
-    // in a hash of its own (about 1.3 KB an item, six items per node of a large graph). The
-    // overview skips every item before that, so it keeps the direct path.
-    const auto *graphScene = qobject_cast<GraphScene *>(scene());
-    setOptimizationFlag(QGraphicsView::IndirectPainting, graphScene && !graphScene->isOverview());
+    // A scene small enough to be drawn directly: Qt's direct path, which draws by stacking
+    // order (its indirect one, without an index, draws a whole view in the order the items were
+    // added: relations over nodes).
     QGraphicsView::paintEvent(event);
 }
 
@@ -169,11 +170,12 @@ void GraphView::renderInto(QImage &image, const QRegion &region)
         return;
     renderingFrame_ = true;
     chooseOverview();
-    const auto *graphScene = qobject_cast<GraphScene *>(s);
-    if (graphScene && graphScene->isOverview() && rubberBandRect().isEmpty()) {
-        // The overview draws every item itself, from the scene's background: Qt's own paint
-        // would first walk all the items only to skip each one, hundreds of milliseconds for a
-        // large graph, on every slice.
+    auto *graphScene = qobject_cast<GraphScene *>(s);
+    if (graphScene && drawsThroughFrame()) {
+        // Drawn here as the view's paint would, but with only the items of the exposed area:
+        // Qt's own paint first walks every item of the scene, hundreds of milliseconds for a
+        // large graph, on every slice. The overview draws the graph's items itself, from the
+        // scene's background.
         QPainter painter(&image);
         painter.setClipRegion(region);
         const QBrush background = viewport()->palette().brush(viewport()->backgroundRole());
@@ -183,11 +185,26 @@ void GraphView::renderInto(QImage &image, const QRegion &region)
         painter.setWorldTransform(viewportTransform());
         const QRectF exposed = mapToScene(region.boundingRect().adjusted(-1, -1, 1, 1)).boundingRect();
         drawBackground(&painter, exposed);
+        if (!graphScene->isOverview())
+            ScenePainter::paintExposedItems(&painter, region, graphScene, viewport());
         drawForeground(&painter, exposed);
+        graphScene->noteDrawnBy(&painter, viewport());
+        const QRect band = rubberBandRect();
+        if (!band.isEmpty()) {
+            // The selection rectangle, as the view draws it over the scene.
+            painter.setWorldTransform(QTransform());
+            QStyleOptionRubberBand option;
+            option.initFrom(viewport());
+            option.rect = band;
+            option.shape = QRubberBand::Rectangle;
+            QStyleHintReturnMask mask;
+            if (viewport()->style()->styleHint(QStyle::SH_RubberBand_Mask, &option, viewport(), &mask))
+                painter.setClipRegion(mask.region, Qt::IntersectClip);
+            viewport()->style()->drawControl(QStyle::CE_RubberBand, &option, &painter, viewport());
+        }
         renderingFrame_ = false;
         return;
     }
-    setOptimizationFlag(QGraphicsView::IndirectPainting, graphScene && !graphScene->isOverview());
     // Drawn by the viewport's own paint path, so that the frame is the very picture a direct
     // paint gives. Called from a paint event too, where Qt would refuse a nested paint of the
     // same widget: the nested one paints into the image, not on the screen.
@@ -298,9 +315,9 @@ void GraphView::renderNextSlice()
         return;
     }
     const int height = viewport()->height();
-    // A slice also costs a walk of the scene, whatever its height: four slices at most. An
-    // overview's cost is that walk alone, so it is drawn in one slice rather than walking
-    // the whole graph four times.
+    // A slice has a cost of its own, whatever its height (the items reaching across it are
+    // drawn in each): four slices at most. An overview batches what it draws, cheapest in one
+    // go, so it is drawn in one slice.
     chooseOverview();
     const auto *graphScene = qobject_cast<const GraphScene *>(scene());
     const bool whole = graphScene && graphScene->isOverview();
@@ -371,10 +388,11 @@ void GraphView::dropFrame()
 void GraphView::chooseOverview()
 {
     auto *graphScene = qobject_cast<GraphScene *>(scene());
-    // The first view of a scene decides for it.
+    // The first view of a scene decides for it. A scene drawn item by item fast enough is
+    // always drawn so, labels, heads and images included, however far out.
     if (!graphScene || graphScene->views().value(0) != this)
         return;
-    const bool overview = transform().m11() < OverviewPainter::kLegibleScale;
+    const bool overview = drawsThroughFrame() && transform().m11() < OverviewPainter::kLegibleScale;
     if (overview == graphScene->isOverview())
         return;
     graphScene->setOverview(overview);

@@ -14,12 +14,14 @@ class QTimer;
 // The page of one tab: zooms with the wheel around the cursor, pans with the middle button,
 // selects with a rubber band and reports a dropped local file by its path.
 //
-// A large scene costs hundreds of milliseconds a frame. Its view draws through a frame: a
-// picture of the viewport as the scene draws it (the sharp frame). At rest the frame is what
+// A large scene is drawn by its view itself, through a frame: a picture of the viewport (the
+// sharp frame) in which only the items of the exposed area are painted, found through the
+// scene's index (ScenePainter), or below the legible scale the overview (OverviewPainter). Qt's
+// own paint, which visits every item of the scene, is not used for it. At rest the frame is what
 // shows, each part the scene repaints drawn anew into it first. While the view zooms or pans,
 // the last frame is shown moved and scaled, and the sharp frame of the new place is drawn in
 // slices between events, then swapped in. A change of the scene while moving shows at once: the
-// sharp frame is then drawn without waiting.
+// sharp frame is then drawn without waiting. A smaller scene is drawn by Qt, item by item.
 class GraphView : public QGraphicsView
 {
     Q_OBJECT
@@ -36,7 +38,8 @@ public:
     // when the limits do not let all of it show).
     void fitWithinLimits(const QRectF &rect);
 
-    // Scenes with at least this many node and relation items are drawn through a frame.
+    // Scenes with at least this many node and relation items are large: drawn through a frame
+    // and, below the legible scale, as an overview.
     static void setFrameDrawingItems(int items);
     static int frameDrawingItems();
     // Whether the scene shown is drawn through a frame.
@@ -62,7 +65,7 @@ protected:
 
 private:
     class QuietMove;
-    // Below a legible scale the scene draws an overview instead of its items.
+    // Below a legible scale a large scene draws an overview instead of its items.
     void chooseOverview();
     void paintThroughFrame(QPaintEvent *event);
     // The scene's own drawing of `region` (viewport coordinates) into `image`.

@@ -156,8 +156,18 @@ void NodeItem::refreshToolTip()
 
 NodeItem::~NodeItem()
 {
+    // Deleted while still in the scene: its place there is cleared here (Qt's own removal
+    // later no longer reaches this class).
+    if (auto *gs = qobject_cast<GraphScene *>(scene()))
+        gs->itemLeaving(gridEntry_);
     for (EdgeItem *e : std::as_const(edges_))
         e->endItemGone(this);
+}
+
+void NodeItem::extentChanged()
+{
+    if (auto *gs = qobject_cast<GraphScene *>(scene()))
+        gs->itemExtentChanged(this, gridEntry_);
 }
 
 int NodeItem::type() const
@@ -211,6 +221,7 @@ void NodeItem::setNode(const Node &n)
     loadImage();
     if (n.anchored != anchored_)
         applyAnchoring(n.anchored);
+    extentChanged();
     routeEdges();
     update();
 }
@@ -335,6 +346,7 @@ void NodeItem::syncLabel()
     label_.setPlainText(node_.label);
     label_.setPos(at);
     label_.setVisible(shown);
+    extentChanged();
 }
 
 QRectF NodeItem::boundingRect() const
@@ -375,7 +387,7 @@ QRectF NodeItem::bodyRect() const
     return rect;
 }
 
-void NodeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+void NodeItem::paintBody(QPainter *painter)
 {
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
@@ -450,6 +462,12 @@ void NodeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidge
         else
             painter->drawRect(inner);
     }
+}
+
+void NodeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+{
+    paintBody(painter);
+    const double r = radius();
 
     // Halo and "ouvert" badge of an expanded group.
     if (node_.isGroup && node_.expanded) {
@@ -552,15 +570,21 @@ void NodeItem::drawPlayBadge(QPainter *painter, const QPointF &centre, const QCo
 
 QVariant NodeItem::itemChange(GraphicsItemChange change, const QVariant &value)
 {
+    GraphScene::followSceneChange(this, gridEntry_, change);
     if (change == ItemPositionChange && anchored_)
         return pos();
     if (change == ItemSelectedHasChanged) {
         setZValue(value.toBool() ? 1000.0 : baseZ_);
         for (EdgeItem *e : std::as_const(edges_))
             e->update();
+    } else if (change == ItemVisibleHasChanged) {
+        for (EdgeItem *e : std::as_const(edges_))
+            e->endVisibilityChanged();
     } else if (change == ItemPositionHasChanged && quietMove_) {
         node_.pos = scenePos();
+        extentChanged();
     } else if (change == ItemPositionHasChanged) {
+        extentChanged();
         for (EdgeItem *e : std::as_const(edges_))
             e->updatePath();
         const QPointF p = scenePos();

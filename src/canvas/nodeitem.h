@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvaslabel.h"
+#include "itemgrid.h"
 #include "model/node.h"
 
 #include <QGraphicsObject>
@@ -40,6 +41,9 @@ public:
     QRectF bodyRect() const;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
                QWidget *widget = nullptr) override;
+    // The body alone, as paint() draws it first: the shape filled and outlined (dashed for a
+    // hypothesis) or the image clipped into it, and a group's inner ring. In item coordinates.
+    void paintBody(QPainter *painter);
 
     // Replaces the copy of the node (position included; the item itself does not move).
     void setNode(const Node &n);
@@ -74,6 +78,8 @@ public:
     const QImage &image() const { return image_; }
     // How many times the drawn image raster was built; the raster is rebuilt only when needed.
     int imageCacheBuilds() const { return cacheBuilds_; }
+    // Its place in the scene's spatial index (GraphScene::graphItemsIn).
+    GridEntry &gridEntry() { return gridEntry_; }
 
     // What the node's attribute dialog hands back to the item that opened it.
     struct AttributesOutcome
@@ -121,6 +127,8 @@ protected:
 
 private:
     void applyAnchoring(bool on);
+    // Tells the scene's index that the extent changed.
+    void extentChanged();
     void loadImage();
     void updateImageCache(QPainter *painter);
     void syncLabel();
@@ -149,6 +157,7 @@ private:
     bool anchored_ = false;
     bool quietMove_ = false;
     int cacheBuilds_ = 0;
+    GridEntry gridEntry_;
 
     // Last pick order handed out, shared by every node item of every tab.
     static quint64 pickCounter;

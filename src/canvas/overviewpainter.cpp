@@ -3,6 +3,7 @@
 #include "edgeitem.h"
 #include "graphscene.h"
 #include "nodeitem.h"
+#include "scenepainter.h"
 
 #include <QGraphicsItem>
 #include <QHash>
@@ -16,20 +17,61 @@
 namespace {
 
 const QColor kSelection(255, 180, 0);
+const QColor kHypothesisHalo(100, 180, 255, 90);
+// Width of a hypothesis halo on screen, as its item draws it at any zoom.
+constexpr double kHaloPixels = 18.0;
 
-// Lines of one colour and width, drawn in one call.
+// Lines of one colour, width, style and opacity, drawn in one call.
 struct LineBatch
 {
     QColor colour;
     double width = 1.0;
+    bool dashed = false;
+    double opacity = 1.0;
     QVector<QLineF> lines;
 };
 
-// Squares of one colour, drawn in one call.
+// Squares of one colour and opacity, drawn in one call.
 struct RectBatch
 {
     QColor colour;
+    double opacity = 1.0;
     QVector<QRectF> rects;
+};
+
+// Opacity in 256 steps, for grouping.
+quint64 opacityStep(double opacity)
+{
+    return quint64(std::lround(qBound(0.0, opacity, 1.0) * 255.0));
+}
+
+// The batches of one kind, found by their key; most items share the style of the one before.
+template<class Batch>
+class Batches
+{
+public:
+    Batch &operator()(quint64 key, const Batch &fresh)
+    {
+        if (last_ >= 0 && key == lastKey_)
+            return list_[last_];
+        const auto found = index_.constFind(key);
+        if (found != index_.cend()) {
+            last_ = *found;
+        } else {
+            last_ = int(list_.size());
+            index_.insert(key, last_);
+            list_.append(fresh);
+        }
+        lastKey_ = key;
+        return list_[last_];
+    }
+    const QVector<Batch> &list() const { return list_; }
+
+private:
+    QVector<Batch> list_;
+    QHash<quint64, int> index_;
+    quint64 lastKey_ = 0;
+    int last_ = -1;
 };
 
 bool meets(double left, double top, double right, double bottom, const QRectF &area)
@@ -50,12 +92,14 @@ void appendQuad(QVector<QLineF> &lines, const QPointF &p1, const QPointF &c, con
     }
 }
 
-void paintRelations(QPainter *painter, const QRectF &area, const QList<EdgeItem *> &edges, double scale)
+void paintRelations(QPainter *painter, const QRectF &area, const QVector<EdgeItem *> &edges, double scale)
 {
-    QVector<LineBatch> batches;
-    QHash<quint64, int> batchOf;
+    Batches<LineBatch> batches;
+    Batches<LineBatch> halos;
     QVector<QLineF> selected;
-    QVector<QLineF> scratch;
+    // Heads a couple of pixels long still tell the direction; shorter ones are a blur.
+    const bool withHeads = EdgeItem::kArrowLength * scale >= 2.0;
+    QPointF heads[6];
     for (EdgeItem *edge : edges) {
         if (!edge)
             continue;
@@ -70,64 +114,95 @@ void paintRelations(QPainter *painter, const QRectF &area, const QList<EdgeItem 
         const double right = std::max({p1.x(), p2.x(), c.x()});
         const double top = std::min({p1.y(), p2.y(), c.y()});
         const double bottom = std::max({p1.y(), p2.y(), c.y()});
-        // Out of the area first: whether both ends show costs a look into three items.
-        if (!meets(left, top, right, bottom, area) || !edge->endsShown())
+        // Out of the area first.
+        const EdgeItem::Look &look = edge->look();
+        if (!meets(left, top, right, bottom, area) || !look.shown || !look.endsVisible)
+            continue;
+        const double opacity = look.opacity;
+        if (opacity < 0.001)
             continue;
 
         const QColor colour = edge->edgeColor();
         const double width = edge->edgeWidth();
-        const quint64 key = (quint64(colour.rgba()) << 32) | quint32(std::lround(width * 100));
-        auto found = batchOf.constFind(key);
-        int at = 0;
-        if (found == batchOf.cend()) {
-            at = int(batches.size());
-            batchOf.insert(key, at);
-            batches.append({colour, width, {}});
-        } else {
-            at = *found;
-        }
-        QVector<QLineF> &lines = batches[at].lines;
+        const bool dashed = look.dashed;
+        const quint64 step = opacityStep(opacity);
+        const quint64 key = (quint64(colour.rgba()) << 32) | (quint64(std::lround(width * 100)) << 16)
+                            | (step << 8) | quint64(dashed);
+        QVector<QLineF> &lines = batches(key, LineBatch{colour, width, dashed, opacity, {}}).lines;
         const qsizetype first = lines.size();
         if (curved)
             appendQuad(lines, p1, c, p2);
         else
             lines.append(line);
-        if (edge->isSelected())
+        const qsizetype routeEnd = lines.size();
+        if (look.selected)
             selected.append(lines.mid(first));
+        if (look.hypothesis) {
+            QVector<QLineF> &halo = halos(step, LineBatch{kHypothesisHalo, 0, false, opacity, {}}).lines;
+            halo.append(lines.mid(first, routeEnd - first));
+        }
+        if (withHeads) {
+            const int count = edge->arrowHeads(heads);
+            for (int i = 0; i < count; ++i) {
+                const QPointF *h = heads + 3 * i;
+                lines.append(QLineF(h[0], h[1]));
+                lines.append(QLineF(h[1], h[2]));
+                lines.append(QLineF(h[2], h[0]));
+            }
+        }
     }
 
     painter->setRenderHint(QPainter::Antialiasing, false);
     painter->setBrush(Qt::NoBrush);
+    for (const LineBatch &batch : halos.list()) {
+        QPen pen(batch.colour, kHaloPixels, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        pen.setCosmetic(true);
+        painter->setOpacity(batch.opacity);
+        painter->setPen(pen);
+        painter->drawLines(batch.lines);
+    }
+    painter->setOpacity(1.0);
     if (!selected.isEmpty()) {
         QPen halo(kSelection, 5.0);
         halo.setCosmetic(true);
         painter->setPen(halo);
         painter->drawLines(selected);
     }
-    for (const LineBatch &batch : std::as_const(batches)) {
+    for (const LineBatch &batch : batches.list()) {
         // Hairlines until the relation's own width shows: a pixel at least, at any scale.
         const double onScreen = batch.width * scale;
-        QPen pen(batch.colour, onScreen < 1.5 ? 0.0 : std::round(onScreen));
+        const double penWidth = onScreen < 1.5 ? 0.0 : std::round(onScreen);
+        QPen pen(batch.colour, penWidth);
         pen.setCosmetic(true);
+        if (batch.dashed) {
+            // The relation's own dashes (6 and 4 widths), never finer than a few pixels, so
+            // that a line without direction still reads as dashed.
+            const double unit = std::max(penWidth, 1.0);
+            pen.setDashPattern({std::max(3.0, 6.0 * onScreen) / unit, std::max(2.0, 4.0 * onScreen) / unit});
+        }
+        painter->setOpacity(batch.opacity);
         painter->setPen(pen);
         painter->drawLines(batch.lines);
     }
+    painter->setOpacity(1.0);
 }
 
 void paintNodes(QPainter *painter, const QRectF &area, const QVector<NodeItem *> &nodes, double scale)
 {
-    QVector<RectBatch> dots;
-    QHash<QRgb, int> dotOf;
-    QVector<const NodeItem *> shapes;
+    Batches<RectBatch> dots;
+    QVector<NodeItem *> shapes;
     QVector<const NodeItem *> selected;
     // Two pixels at least, so that every node shows.
     const double minRadius = 1.0 / scale;
-    for (const NodeItem *item : nodes) {
+    for (NodeItem *item : nodes) {
         if (!item)
             continue;
         const QPointF c = item->pos();
         const double r = std::max(item->radius(), minRadius);
         if (!meets(c.x() - r, c.y() - r, c.x() + r, c.y() + r, area) || !item->isVisible())
+            continue;
+        const double opacity = item->effectiveOpacity();
+        if (opacity < 0.001)
             continue;
         if (item->isSelected())
             selected.append(item);
@@ -136,48 +211,37 @@ void paintNodes(QPainter *painter, const QRectF &area, const QVector<NodeItem *>
             continue;
         }
         const QColor fill = item->node().color.isValid() ? item->node().color : kDefaultNodeColor;
-        auto found = dotOf.constFind(fill.rgba());
-        int at = 0;
-        if (found == dotOf.cend()) {
-            at = int(dots.size());
-            dotOf.insert(fill.rgba(), at);
-            dots.append({fill, {}});
-        } else {
-            at = *found;
-        }
-        dots[at].rects.append(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r));
+        const quint64 key = (quint64(fill.rgba()) << 8) | opacityStep(opacity);
+        dots(key, RectBatch{fill, opacity, {}}).rects.append(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r));
     }
 
     painter->setPen(Qt::NoPen);
     painter->setRenderHint(QPainter::Antialiasing, false);
-    for (const RectBatch &batch : std::as_const(dots)) {
+    for (const RectBatch &batch : dots.list()) {
+        painter->setOpacity(batch.opacity);
         painter->setBrush(batch.colour);
         painter->drawRects(batch.rects);
     }
 
-    painter->setRenderHint(QPainter::Antialiasing, true);
-    QRgb brush = 0;
-    bool brushSet = false;
-    for (const NodeItem *item : std::as_const(shapes)) {
-        const QColor fill = item->node().color.isValid() ? item->node().color : kDefaultNodeColor;
-        if (!brushSet || fill.rgba() != brush) {
-            painter->setBrush(fill);
-            brush = fill.rgba();
-            brushSet = true;
-        }
+    // Nodes a few pixels wide and more: their body as the item draws it (shape and outline, or
+    // image), and the halo of a hypothesis.
+    for (NodeItem *item : std::as_const(shapes)) {
         const QPointF c = item->pos();
+        painter->setOpacity(item->effectiveOpacity());
         painter->translate(c);
-        const double r = item->radius();
-        switch (item->node().shape) {
-        case NodeShape::Circle: painter->drawEllipse(QRectF(-r, -r, 2 * r, 2 * r)); break;
-        case NodeShape::Square: painter->drawRect(QRectF(-r, -r, 2 * r, 2 * r)); break;
-        default: painter->drawPath(NodeItem::outline(item->node().shape, r)); break;
+        item->paintBody(painter);
+        if (item->node().hypothesis) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(kHypothesisHalo);
+            painter->drawPath(NodeItem::outline(item->node().shape, item->radius() + 3.6));
         }
         painter->translate(-c);
     }
+    painter->setOpacity(1.0);
 
     // The selection shows at any scale: a ring a few pixels outside the node.
     if (!selected.isEmpty()) {
+        painter->setRenderHint(QPainter::Antialiasing, true);
         QPen ring(kSelection, 3.0);
         ring.setCosmetic(true);
         painter->setPen(ring);
@@ -186,37 +250,6 @@ void paintNodes(QPainter *painter, const QRectF &area, const QVector<NodeItem *>
             const double r = std::max(item->radius(), minRadius) + std::max(3.6, 3.0 / scale);
             painter->drawEllipse(item->pos(), r, r);
         }
-    }
-}
-
-// Paints an item and its children as the view would.
-void paintTree(QPainter *painter, QGraphicsItem *item, const QTransform &view)
-{
-    if (!item->isVisible())
-        return;
-    const QList<QGraphicsItem *> children = item->childItems();
-    for (QGraphicsItem *child : children) {
-        if (child->flags() & QGraphicsItem::ItemStacksBehindParent)
-            paintTree(painter, child, view);
-    }
-    if (!(item->flags() & QGraphicsItem::ItemHasNoContents)) {
-        QStyleOptionGraphicsItem option;
-        option.state = QStyle::State_None;
-        if (item->isEnabled())
-            option.state |= QStyle::State_Enabled;
-        if (item->isSelected())
-            option.state |= QStyle::State_Selected;
-        option.rect = item->boundingRect().toAlignedRect();
-        option.exposedRect = item->boundingRect();
-        painter->save();
-        painter->setWorldTransform(item->sceneTransform() * view);
-        painter->setOpacity(item->effectiveOpacity());
-        item->paint(painter, &option, nullptr);
-        painter->restore();
-    }
-    for (QGraphicsItem *child : children) {
-        if (!(child->flags() & QGraphicsItem::ItemStacksBehindParent))
-            paintTree(painter, child, view);
     }
 }
 
@@ -230,34 +263,26 @@ void paint(QPainter *painter, const QRectF &exposed, GraphScene *scene)
         return;
     const QTransform view = painter->worldTransform();
     const double scale = std::max(QStyleOptionGraphicsItem::levelOfDetailFromTransform(view), 1e-9);
-    // A margin of a few pixels for the selection halos.
-    const double margin = 8.0 / scale;
+    // A margin for what reaches in from outside: selection rings, halos and arrow heads.
+    const double margin = (kHaloPixels / 2.0 + 8.0) / scale + EdgeItem::kArrowLength;
     const QRectF area = exposed.adjusted(-margin, -margin, margin, margin);
 
     // The items the graph does not own: background images, shapes, drawing previews.
-    QList<QGraphicsItem *> others;
-    const QList<QGraphicsItem *> all = scene->items(Qt::AscendingOrder);
-    for (QGraphicsItem *item : all) {
-        // The kind first: it is read from the item itself, its parent from Qt's data beside it,
-        // a second look into memory for each of the graph's hundreds of thousands of items.
-        const int kind = item->type();
-        if (kind == NodeItem::Type || kind == EdgeItem::Type || item->parentItem())
-            continue;
-        others.append(item);
-    }
-    std::stable_sort(others.begin(), others.end(),
-                     [](const QGraphicsItem *a, const QGraphicsItem *b) { return a->zValue() < b->zValue(); });
+    const QList<QGraphicsItem *> others = ScenePainter::otherItems(scene);
     const auto firstAbove = std::find_if(others.cbegin(), others.cend(),
                                          [](const QGraphicsItem *item) { return item->zValue() >= -1.0; });
+    QVector<NodeItem *> nodes;
+    QVector<EdgeItem *> edges;
+    scene->graphItemsIn(area, &nodes, &edges);
 
     painter->save();
     for (auto it = others.cbegin(); it != firstAbove; ++it)
-        paintTree(painter, *it, view);
+        ScenePainter::paintTree(painter, *it, view);
     painter->setWorldTransform(view);
-    paintRelations(painter, area, scene->edgeItems(), scale);
-    paintNodes(painter, area, scene->nodeItemsInOrder(), scale);
+    paintRelations(painter, area, edges, scale);
+    paintNodes(painter, area, nodes, scale);
     for (auto it = firstAbove; it != others.cend(); ++it)
-        paintTree(painter, *it, view);
+        ScenePainter::paintTree(painter, *it, view);
     painter->restore();
 }
 

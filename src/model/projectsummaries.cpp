@@ -161,21 +161,25 @@ bool loadGraphSummary(const QSqlDatabase &db, SummaryParts parts, GraphSummary &
     return true;
 }
 
+QString attributeMatchSql(bool relations)
+{
+    // Exact texts: SQLite's own comparison of texts is the one of QString.
+    return relations
+        ? QStringLiteral("SELECT id,src,dst,label,type,direction FROM edges WHERE id IN (SELECT a.edge_id FROM "
+                         "edge_attrs a WHERE a.k = ? AND (? = '' OR a.v = ?) AND NOT EXISTS (SELECT 1 FROM "
+                         "edge_attrs b WHERE b.edge_id = a.edge_id AND b.k = a.k AND b.rowid < a.rowid)) ORDER BY rowid")
+        : QStringLiteral("SELECT id,label,type FROM nodes WHERE id IN (SELECT node_id FROM node_attrs WHERE k = ? "
+                         "AND (? = '' OR v = ?)) ORDER BY rowid");
+}
+
 bool loadAttributeMatches(const QSqlDatabase &db, bool relations, const QString &key, const QString &value,
                           GraphSummary &summary, QString *error)
 {
     summary = GraphSummary();
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    // Exact texts: SQLite's own comparison of texts is the one of QString.
-    const QString sql = relations
-        ? QStringLiteral("SELECT id,src,dst,label,type,direction FROM edges WHERE id IN (SELECT a.edge_id FROM "
-                         "edge_attrs a WHERE a.k = ? AND (? = '' OR a.v = ?) AND NOT EXISTS (SELECT 1 FROM "
-                         "edge_attrs b WHERE b.edge_id = a.edge_id AND b.k = a.k AND b.rowid < a.rowid)) ORDER BY rowid")
-        : QStringLiteral("SELECT id,label,type FROM nodes WHERE id IN (SELECT node_id FROM node_attrs WHERE k = ? "
-                         "AND (? = '' OR v = ?)) ORDER BY rowid");
     const QString v = value.isNull() ? QStringLiteral("") : value;
-    if (!execStoreSql(query, sql, {key, v, v}, error))
+    if (!execStoreSql(query, attributeMatchSql(relations), {key, v, v}, error))
         return false;
     while (query.next()) {
         if (relations) {

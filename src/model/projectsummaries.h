@@ -83,3 +83,5 @@ bool loadAttributeMatches(const QSqlDatabase &db, bool relations, const QString 
 // a few scans of the node table however large the project. False with the driver's text on a
 // failed query.
 bool spotBesideProject(const QSqlDatabase &db, double radius, QPointF *spot, QString *error = nullptr);
+// The query loadAttributeMatches runs, bound to the name, the value and the value again.
+QString attributeMatchSql(bool relations);

@@ -48,6 +48,14 @@ inline QImage grabViewport(QGraphicsView &view)
     return img;
 }
 
+// A 40 x 20 picture of one colour written to `path`; the path, or empty when it was not written.
+inline QString writeImage(const QString &path, const QColor &colour, const char *format = "PNG")
+{
+    QImage img(40, 20, QImage::Format_RGB32);
+    img.fill(colour);
+    return img.save(path, format) ? path : QString();
+}
+
 // The date and time written in ISO 8601; invalid when `iso` is empty.
 inline QDateTime isoTime(const QString &iso)
 {

@@ -23,13 +23,6 @@ const QRectF kView(-80, -80, 160, 160);
 const QColor kAmberOverWhite(255, 225, 155);
 const QColor kBlueOverWhite(208, 227, 255);
 
-QString writeImage(const QString &path, const QColor &colour, const char *format = "PNG")
-{
-    QImage img(40, 20, QImage::Format_RGB32);
-    img.fill(colour);
-    return img.save(path, format) ? path : QString();
-}
-
 // A node of size 2 (radius 50) alone on a scene, drawn at 1:1.
 QImage renderNode(const Node &n, NodeItem **out = nullptr, QGraphicsScene *into = nullptr)
 {

@@ -4,7 +4,9 @@
 #include "canvas/graphscene.h"
 #include "canvas/graphview.h"
 #include "canvas/nodeitem.h"
+#include "canvas/overviewpainter.h"
 
+#include <QScreen>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -13,9 +15,22 @@
 // scene here is "large" by lowering the threshold.
 namespace {
 
-// The picture the scene draws directly, item by item, at the view's current place.
+// The picture the scene draws directly at the view's current place: item by item through Qt,
+// or, for an overview, the overview painted in one go over the viewport's background.
 QImage directPicture(GraphView &view)
 {
+    auto *scene = qobject_cast<GraphScene *>(view.scene());
+    if (scene && view.drawsThroughFrame() && view.transform().m11() < OverviewPainter::kLegibleScale) {
+        // Opaque, as the frame is: blending rounds the same.
+        QImage img(view.viewport()->size(), QImage::Format_RGB32);
+        img.fill(view.viewport()->palette().color(view.viewport()->backgroundRole()));
+        QPainter p(&img);
+        p.setClipRegion(QRegion(img.rect()));
+        p.setRenderHints(view.renderHints());
+        p.setWorldTransform(view.viewportTransform());
+        OverviewPainter::paint(&p, view.mapToScene(view.viewport()->rect().adjusted(-1, -1, 1, 1)).boundingRect(), scene);
+        return img;
+    }
     const int threshold = GraphView::frameDrawingItems();
     GraphView::setFrameDrawingItems(1 << 30);
     const QImage img = grabViewport(view);
@@ -23,14 +38,31 @@ QImage directPicture(GraphView &view)
     return img;
 }
 
-int differingPixels(const QImage &a, const QImage &b)
+// The viewport's pixels as the window last painted them (not drawn again for the occasion).
+QImage onScreen(GraphView &view)
+{
+    const QPoint at = view.viewport()->mapTo(view.window(), QPoint(0, 0));
+    const QSize size = view.viewport()->size();
+    return view.screen()
+        ->grabWindow(view.window()->winId(), at.x(), at.y(), size.width(), size.height())
+        .toImage()
+        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// Pixels that differ by more than `tolerance` on some channel.
+int differingPixels(const QImage &a, const QImage &b, int tolerance = 0)
 {
     if (a.size() != b.size())
         return -1;
     int n = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            n += qAbs(qRed(p) - qRed(q)) > tolerance || qAbs(qGreen(p) - qGreen(q)) > tolerance
+                 || qAbs(qBlue(p) - qBlue(q)) > tolerance || qAbs(qAlpha(p) - qAlpha(q)) > tolerance;
+        }
+    }
     return n;
 }
 
@@ -171,6 +203,53 @@ private slots:
         s.scene.applyGraphPositions();
         QTRY_VERIFY(paints.count > 0);
         QCOMPARE(differingPixels(grabViewport(s.view), directPicture(s.view)), 0);
+    }
+
+    void changesAtRestLeaveNoTrace_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("a node dragged") << QStringLiteral("dragged");
+        QTest::newRow("dimmed and hidden by a filter") << QStringLiteral("filtered");
+        QTest::newRow("a label shortened") << QStringLiteral("relabelled");
+        QTest::newRow("a relation deleted") << QStringLiteral("deleted");
+        QTest::newRow("a node selected") << QStringLiteral("selected");
+    }
+
+    void changesAtRestLeaveNoTrace()
+    {
+        // The frame draws the graph's items itself, so Qt keeps no painted area for them: after
+        // a change at rest the window must still show the scene as it is, the place an item
+        // left and the part it no longer covers drawn anew as well as what changed in place.
+        QFETCH(QString, change);
+        FramedScene s;
+        NodeItem *a = s.scene.nodeItem(QStringLiteral("A"));
+        Node labelled = a->node();
+        labelled.label = QStringLiteral("un libellé assez long");
+        a->setNode(labelled);
+        QVERIFY(QTest::qWaitForWindowExposed(&s.view));
+        QTRY_VERIFY(s.view.frameIsSharp());
+        grabViewport(s.view);
+
+        if (change == QLatin1String("dragged")) {
+            a->setPos(a->pos() + QPointF(60, 90));
+        } else if (change == QLatin1String("filtered")) {
+            s.scene.nodeItem(QStringLiteral("B"))->setOpacity(0.3);
+            s.scene.nodeItem(QStringLiteral("C"))->setVisible(false);
+            s.scene.edgeItem(QStringLiteral("bc"))->setVisible(false);
+        } else if (change == QLatin1String("relabelled")) {
+            labelled.label = QStringLiteral("A");
+            a->setNode(labelled);
+        } else if (change == QLatin1String("deleted")) {
+            EdgeItem *ab = s.scene.edgeItem(QStringLiteral("ab"));
+            s.scene.removeItem(ab);
+            delete ab;
+        } else {
+            a->setSelected(true);
+        }
+        // What the window shows once it has handled the change: nothing drawn anew on purpose.
+        QTest::qWait(50);
+        // Parts drawn again under a clip may differ from a whole picture by a shade.
+        QCOMPARE(differingPixels(onScreen(s.view), directPicture(s.view), 8), 0);
     }
 
     void changesWhileMovingShowAtOnce_data()

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+
+class GraphScene;
+class QGraphicsItem;
+class QPainter;
+class QRegion;
+class QTransform;
+class QWidget;
+
+// Drawing of a graph scene's items by a view that draws the scene itself rather than through
+// Qt, which visits every item of the scene for every picture (GraphView does so for a large
+// scene): only the items that reach into the exposed area are looked at, found through the
+// scene's index, and painted in Qt's order and as Qt paints them.
+namespace ScenePainter {
+
+// The scene's top-level items that are not node or relation items (background images, shapes,
+// drawing previews), by z value, the earlier added first among equal ones.
+QList<QGraphicsItem *> otherItems(GraphScene *scene);
+
+// Paints an item and its children as a view would; `view` is the view's transform.
+void paintTree(QPainter *painter, QGraphicsItem *item, const QTransform &view);
+
+// Paints every item that reaches into `exposed` (device coordinates), the node and relation
+// items looked up in the scene's index; the painter carries the view transform and is left
+// with it. `widget` is the viewport, handed to the items' paint().
+void paintExposedItems(QPainter *painter, const QRegion &exposed, GraphScene *scene, QWidget *widget);
+
+} // namespace ScenePainter
