@@ -279,7 +279,9 @@ bool MainWindow::saveTabAs(TabContext *tab)
 
     tab->dbPath = dbPath;
     tabWidget_->setTabText(tabIndexOf(tab), name);
-    refreshSceneItems(tab);
+    // A save changes nothing in the graph: its items stand as they are (rebuilding 300,000 of
+    // them would cost more than the save).
+    afterItemsShown(tab);
     markTabSaved(tab);
     statusBar()->showMessage(tr("Enregistré: %1").arg(dbPath), 3000);
     return true;
@@ -308,7 +310,7 @@ bool MainWindow::saveTab(TabContext *tab)
     makeSubfolders(folder);
     if (!saveTabInto(tab, tab->dbPath, folder))
         return false;
-    refreshSceneItems(tab);
+    afterItemsShown(tab);
     markTabSaved(tab);
     statusBar()->showMessage(tr("Enregistré: %1").arg(tab->dbPath), 3000);
     return true;

@@ -174,8 +174,8 @@ void TestLongTasks::saveShowsItsPhases()
     LongTaskWatch watch(false);
     menuEntry(w, QStringLiteral("&Fichier>Enregistrer &sous…"))->trigger();
     QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Enregistré: %1").arg(tab->dbPath));
-    // The save's window, then the display's, built anew from the saved graph.
-    QCOMPARE(watch.shown, 2);
+    // The save's window alone: a save changes nothing in the graph, so its items stand.
+    QCOMPARE(watch.shown, 1);
     QVERIFY(watch.modal);
     QVERIFY(!watch.hadCancel);
     QVERIFY2(watch.statuses.contains(QStringLiteral("Enregistrement des nœuds 3 / 3")),

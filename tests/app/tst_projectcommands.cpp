@@ -57,6 +57,7 @@ QString savedProject(const QString &typed)
 {
     MainWindow source;
     source.currentTab()->graph = caseGraph();
+    source.connectSceneItems(source.currentTab());
     saveAs(source, typed);
     return source.currentTab()->dbPath;
 }
@@ -201,6 +202,7 @@ void TestProjectCommands::saveAsFolderRule()
     QVERIFY(QDir(dir.path()).mkpath(folder));
     MainWindow w;
     w.currentTab()->graph = caseGraph();
+    w.connectSceneItems(w.currentTab());
     saveAs(w, dir.filePath(typed));
     QCOMPARE(w.currentTab()->dbPath, dir.filePath(database));
     QVERIFY(QFileInfo(dir.filePath(database)).isFile());
@@ -210,6 +212,7 @@ void TestProjectCommands::saveWithoutProjectAsksForAFile()
 {
     MainWindow w;
     w.currentTab()->graph = caseGraph();
+    w.connectSceneItems(w.currentTab());
     ProjectAnswers answers; // the file chooser is cancelled
     w.saveProject();
     QCOMPARE(answers.saveCaptions, QStringList{QStringLiteral("Enregistrer projet sous")});
@@ -222,6 +225,7 @@ void TestProjectCommands::saveOutsideItsProjectFolderWritesNothing()
     QTemporaryDir dir;
     MainWindow w;
     w.currentTab()->graph = caseGraph();
+    w.connectSceneItems(w.currentTab());
     saveAs(w, dir.filePath(QStringLiteral("Case1.db")));
     // The database moved to a folder that is not named like the project.
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("Downloads")));
@@ -340,6 +344,7 @@ void TestProjectCommands::failedLoadLeavesTheTabAsItWas()
     MainWindow w;
     TabContext *tab = w.currentTab();
     tab->graph = caseGraph();
+    w.connectSceneItems(tab);
     saveAs(w, dir.filePath(QStringLiteral("Mine.db")));
     const QString image = dir.filePath(QStringLiteral("plan.png"));
     QVERIFY(writePng(image));
@@ -565,6 +570,7 @@ void TestProjectCommands::newWorkspace()
     QTemporaryDir dir;
     MainWindow w;
     w.currentTab()->graph = caseGraph();
+    w.connectSceneItems(w.currentTab());
     saveAs(w, dir.filePath(QStringLiteral("Case1.db")));
     w.addNewTab();
     w.addNewTab();

@@ -44,6 +44,7 @@ struct ChangedProject
     {
         tab = w.currentTab();
         tab->graph = twoNodeCaseGraph();
+        w.connectSceneItems(tab);
         saveAs(w, dir.filePath(QStringLiteral("Case1.db")));
         db = tab->dbPath;
         w.addNewTab();
@@ -135,6 +136,7 @@ void TestUnsavedChanges::everyDiscardingPathAsks()
     // Another project to open in place of this one.
     MainWindow source;
     source.currentTab()->graph = twoNodeCaseGraph();
+    source.connectSceneItems(source.currentTab());
     source.currentTab()->graph.nodes.remove(QStringLiteral("B"));
     saveAs(source, p.dir.filePath(QStringLiteral("Other.db")));
 
@@ -208,6 +210,7 @@ void TestUnsavedChanges::changesThatCount()
     MainWindow w;
     TabContext *tab = w.currentTab();
     tab->graph = twoNodeCaseGraph();
+    w.connectSceneItems(tab);
     const QString image = dir.filePath(QStringLiteral("plan.png"));
     QVERIFY(writePng(image));
     QVERIFY(tab->scene->addBackgroundImage(image, QPointF(10, 10)));
