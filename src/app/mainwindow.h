@@ -303,6 +303,10 @@ private:
     void editBackgroundGrid(GraphScene *scene);
     void editCenterCross(GraphScene *scene);
     void pasteNodeAt(TabContext *tab, const QPointF &scenePos);
+    // Moves a pasted node (when free) to the free spot nearest to where it was put, among the
+    // node items the scene's index finds around that spot: a paste costs what stands near it,
+    // not the whole graph. With no room nearby the node stays where it was put.
+    void placePastedNode(TabContext *tab, const QString &id);
     // Arms the record's drawing filter for a rectangle (1) or an ellipse (2).
     void startDrawing(TabContext *tab, int mode);
     // Selects the node item of `id` alone on the record's scene.

@@ -407,7 +407,7 @@ void MainWindow::pasteNodeAt(TabContext *tab, const QPointF &scenePos)
         return;
     prepareNodeForPaste(&node, tab->graph, scenePos + QPointF(12, 12));
     tab->graph.nodes.insert(node.id, node);
-    placeNodeNear(tab->graph, node.id, node.pos);
+    placePastedNode(tab, node.id);
     showChanges(tab, {{node.id}, {}});
     selectNodeItem(tab, node.id);
     statusBar()->showMessage(tr("Nœud collé: %1").arg(node.id), 2000);

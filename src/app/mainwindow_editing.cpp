@@ -205,8 +205,35 @@ void MainWindow::pasteNodeFromClipboard()
     prepareNodeForPaste(&n, tab->graph, visibleCentre(tab));
     tab->graph.nodes.insert(n.id, n);
     // Pasted again, a node lands beside the earlier copy rather than on it.
-    placeNodeNear(tab->graph, n.id, n.pos);
+    placePastedNode(tab, n.id);
     showChanges(tab, {{n.id}, {}});
+}
+
+void MainWindow::placePastedNode(TabContext *tab, const QString &id)
+{
+    const auto it = tab->graph.nodes.find(id);
+    if (it == tab->graph.nodes.end() || it->anchored)
+        return;
+    const double radius = nodeRadius(*it);
+    const QPointF wanted = it->pos;
+    // Only the neighbourhood counts: in a crowded area with no room near the spot asked for,
+    // the node stays there rather than jump far from where the analyst pasted it. Nothing
+    // beyond the area is looked at, so the spot is sought no nearer its edge than a node
+    // outside it can reach.
+    const double margin = radius + kPlacementGap;
+    const double half = 8 * margin;
+    const QRectF area(wanted.x() - half, wanted.y() - half, 2 * half, 2 * half);
+    QVector<NodeItem *> items;
+    // Nodes wider than the area are few; the long relations it would also visit are many.
+    tab->scene->graphItemsIn(area, &items, nullptr, 2 * half);
+    QVector<PlacedSpot> placed;
+    placed.reserve(items.size());
+    for (const NodeItem *item : std::as_const(items)) {
+        if (item->node().id != id)
+            placed.append(PlacedSpot{item->pos(), nodeRadius(item->node())});
+    }
+    if (const std::optional<QPointF> spot = OccupiedSpots(placed).freeWithin(wanted, radius, half - margin))
+        it->pos = *spot;
 }
 
 // ---- Relations -----------------------------------------------------------------------------

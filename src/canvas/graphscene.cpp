@@ -636,7 +636,8 @@ void GraphScene::ensureGrid()
     }
 }
 
-void GraphScene::graphItemsIn(const QRectF &area, QVector<NodeItem *> *nodes, QVector<EdgeItem *> *edges)
+void GraphScene::graphItemsIn(const QRectF &area, QVector<NodeItem *> *nodes, QVector<EdgeItem *> *edges,
+                              double maxSide)
 {
     ensureGrid();
     // An area over most of the graph: all of them, from the tables, in that order already
@@ -652,7 +653,7 @@ void GraphScene::graphItemsIn(const QRectF &area, QVector<NodeItem *> *nodes, QV
         return;
     }
     std::vector<const GridEntry *> found;
-    grid_.visit(area, [&found](const GridEntry &e) { found.push_back(&e); });
+    grid_.visit(area, [&found](const GridEntry &e) { found.push_back(&e); }, maxSide);
     grid_.sortByOrder(found);
     for (const GridEntry *e : found) {
         if (e->item->type() == NodeItem::Type) {

@@ -21,6 +21,7 @@
 #include <QVector>
 
 #include <functional>
+#include <limits>
 #include <type_traits>
 
 struct Graph;
@@ -138,7 +139,10 @@ public:
     // in): every one that meets it, and some near it (or all of them, for an area over most of
     // the graph). Found through a spatial index of the items, built at the first call and kept
     // up to date as they move, change, enter or leave: the cost follows the area, not the graph.
-    void graphItemsIn(const QRectF &area, QVector<NodeItem *> *nodes, QVector<EdgeItem *> *edges);
+    // With `maxSide`, the items whose extent is wider or taller than that may be left out (long
+    // relations, mostly), which spares a search of a small area the many long ones.
+    void graphItemsIn(const QRectF &area, QVector<NodeItem *> *nodes, QVector<EdgeItem *> *edges,
+                      double maxSide = std::numeric_limits<double>::infinity());
     // The number of node and relation items in the scene.
     int graphItemCount();
     // Told by a node or relation item: it entered this scene, leaves it (or is deleted), or

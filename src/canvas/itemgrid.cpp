@@ -160,7 +160,7 @@ bool ItemGrid::move(GridEntry &entry, const QRectF &rect)
     return true;
 }
 
-void ItemGrid::visit(const QRectF &area, const std::function<void(const GridEntry &)> &visit) const
+void ItemGrid::visit(const QRectF &area, const std::function<void(const GridEntry &)> &visit, double maxSide) const
 {
     if (!valid_ || count_ == 0)
         return;
@@ -181,8 +181,10 @@ void ItemGrid::visit(const QRectF &area, const std::function<void(const GridEntr
             && e->rect.bottom() >= area.top() && e->rect.top() <= area.bottom())
             visit(*e);
     };
-    for (const GridEntry *e : far_)
-        take(e);
+    for (const GridEntry *e : far_) {
+        if (e->rect.width() <= maxSide && e->rect.height() <= maxSide)
+            take(e);
+    }
 
     const double left = std::max(area.left(), -kReach);
     const double top = std::max(area.top(), -kReach);
@@ -198,6 +200,11 @@ void ItemGrid::visit(const QRectF &area, const std::function<void(const GridEntr
     double lookups = 0;
     for (int level = 0; level < kLevels; ++level) {
         const double side = cellSide(level);
+        // The items of a level are larger than the cells of the level below.
+        if (level > 0 && cellSide(level - 1) >= maxSide) {
+            ranges[level] = {1, 1, 0, 0};
+            continue;
+        }
         // An item of this level reaches at most one cell beyond its first one: the cells
         // met by the area hold every item that meets it.
         ranges[level] = {qint64(std::floor(left / side)), qint64(std::floor(top / side)),

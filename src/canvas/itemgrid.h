@@ -4,6 +4,7 @@
 #include <QRectF>
 
 #include <functional>
+#include <limits>
 #include <vector>
 
 class QGraphicsItem;
@@ -50,7 +51,10 @@ public:
     bool move(GridEntry &entry, const QRectF &rect);
 
     // Calls `visit` once for each entry whose extent meets `area`, in no particular order.
-    void visit(const QRectF &area, const std::function<void(const GridEntry &)> &visit) const;
+    // With `maxSide`, only entries whose extent is no wider and no taller than that are sure to
+    // be visited: the levels of larger ones are passed over (some larger ones may still come).
+    void visit(const QRectF &area, const std::function<void(const GridEntry &)> &visit,
+               double maxSide = std::numeric_limits<double>::infinity()) const;
 
     // Puts found entries in the order they entered the grid.
     void sortByOrder(std::vector<const GridEntry *> &entries) const;

@@ -346,6 +346,22 @@ bool OccupiedSpots::isFree(const QPointF &p, double radius) const
 QPointF OccupiedSpots::nearestFree(const QPointF &preferred, double radius, double angle, bool forwardOnly) const
 {
     const QPointF from = finitePoint(preferred) ? preferred : QPointF(0, 0);
+    double beyond = 0;
+    if (const std::optional<QPointF> spot = search(from, radius, angle, forwardOnly, -1, &beyond))
+        return *spot;
+    return from + QPointF(beyond * std::cos(angle), beyond * std::sin(angle));
+}
+
+std::optional<QPointF> OccupiedSpots::freeWithin(const QPointF &preferred, double radius, double maxDistance) const
+{
+    if (!finitePoint(preferred))
+        return std::nullopt;
+    return search(preferred, radius, 0.0, false, maxDistance, nullptr);
+}
+
+std::optional<QPointF> OccupiedSpots::search(const QPointF &from, double radius, double angle, bool forwardOnly,
+                                             double maxDistance, double *beyond) const
+{
     if (isFree(from, radius))
         return from;
     // Rings a node's size apart near the wanted spot; farther out, rings and spots a twentieth
@@ -354,10 +370,12 @@ QPointF OccupiedSpots::nearestFree(const QPointF &preferred, double radius, doub
     // last taken shape every spot is free: the search ends there at the latest.
     const double step = std::max(radius, 10.0) + kPlacementGap / 2.0;
     const QRectF taken = bounds_.adjusted(-reach(radius), -reach(radius), reach(radius), reach(radius));
-    const double farthest = std::max({std::hypot(taken.left() - from.x(), taken.top() - from.y()),
-                                      std::hypot(taken.right() - from.x(), taken.top() - from.y()),
-                                      std::hypot(taken.left() - from.x(), taken.bottom() - from.y()),
-                                      std::hypot(taken.right() - from.x(), taken.bottom() - from.y())});
+    double farthest = std::max({std::hypot(taken.left() - from.x(), taken.top() - from.y()),
+                                std::hypot(taken.right() - from.x(), taken.top() - from.y()),
+                                std::hypot(taken.left() - from.x(), taken.bottom() - from.y()),
+                                std::hypot(taken.right() - from.x(), taken.bottom() - from.y())});
+    if (maxDistance >= 0)
+        farthest = std::min(farthest, maxDistance - step);
     double distance = step;
     while (distance <= farthest + step) {
         const double spacing = std::max(step, distance / 20.0);
@@ -373,7 +391,9 @@ QPointF OccupiedSpots::nearestFree(const QPointF &preferred, double radius, doub
         }
         distance += spacing;
     }
-    return from + QPointF(distance * std::cos(angle), distance * std::sin(angle));
+    if (beyond)
+        *beyond = distance;
+    return std::nullopt;
 }
 
 void placeNewNodes(Graph &graph, const QStringList &ids)

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <optional>
+
 // Where nodes made without a position go: one rule for imports into a graph, pastes, nodes
 // created through the REST API, the assistant's nodes and the rings of the enrichment
 // components. A new node never lands on a node already placed, and two placed nodes keep at
@@ -52,6 +54,9 @@ public:
     // `forwardOnly`, spots behind `preferred` (against `angle`) are not considered.
     QPointF nearestFree(const QPointF &preferred, double radius, double angle = 0.0,
                         bool forwardOnly = false) const;
+    // The free spot nearest to `preferred` no farther than `maxDistance` from it; none when every
+    // spot that near is taken (or `preferred` is not a finite point).
+    std::optional<QPointF> freeWithin(const QPointF &preferred, double radius, double maxDistance) const;
 
 private:
     struct Spot
@@ -61,6 +66,10 @@ private:
     };
 
     void takeAll(const QVector<Spot> &spots, double largest);
+    // The search of nearestFree, up to `maxDistance` when it is not negative; `beyond` gets the
+    // distance it reached when it found nothing.
+    std::optional<QPointF> search(const QPointF &from, double radius, double angle, bool forwardOnly,
+                                  double maxDistance, double *beyond) const;
     quint64 cellKey(qint64 column, qint64 row) const;
     qint64 cellIndex(double coordinate) const;
     // How far from a free spot (along one axis) a candidate can be and still be taken.

@@ -17,10 +17,11 @@
 namespace {
 
 // Entries found for an area, and how many times each was met.
-QHash<const GridEntry *, int> found(const ItemGrid &grid, const QRectF &area)
+QHash<const GridEntry *, int> found(const ItemGrid &grid, const QRectF &area,
+                                    double maxSide = std::numeric_limits<double>::infinity())
 {
     QHash<const GridEntry *, int> seen;
-    grid.visit(area, [&](const GridEntry &e) { ++seen[&e]; });
+    grid.visit(area, [&](const GridEntry &e) { ++seen[&e]; }, maxSide);
     return seen;
 }
 
@@ -127,6 +128,16 @@ private slots:
             for (const GridEntry &e : entries) {
                 const bool expected = grid.contains(e) && meets(e.rect, area);
                 QCOMPARE(seen.value(&e), expected ? 1 : 0);
+            }
+            // A search for the small ones only: each of them is found, once; a larger one may be.
+            const double maxSide = 300.0;
+            const QHash<const GridEntry *, int> small = found(grid, area, maxSide);
+            for (const GridEntry &e : entries) {
+                const bool meeting = grid.contains(e) && meets(e.rect, area);
+                const bool isSmall = e.rect.width() <= maxSide && e.rect.height() <= maxSide;
+                QVERIFY(small.value(&e) <= (meeting ? 1 : 0));
+                if (meeting && isSmall)
+                    QCOMPARE(small.value(&e), 1);
             }
         }
     }

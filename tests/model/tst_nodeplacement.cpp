@@ -223,6 +223,24 @@ private slots:
             QVERIFY(gapBetween(g.nodes[id], g.nodes[QStringLiteral("pin")]) >= kPlacementGap - 1e-6);
     }
 
+    // A free spot no farther than a distance: the nearest one, or none when all that near are
+    // taken.
+    void freeSpotWithin()
+    {
+        QVector<PlacedSpot> crowd;
+        for (int x = -6; x <= 6; ++x) {
+            for (int y = -6; y <= 6; ++y)
+                crowd.append(PlacedSpot{QPointF(60 * x, 60 * y), 25});
+        }
+        const OccupiedSpots spots(crowd);
+        QVERIFY(!spots.freeWithin(QPointF(0, 0), 25, 300).has_value());
+        const std::optional<QPointF> far = spots.freeWithin(QPointF(0, 0), 25, 1000);
+        QVERIFY(far.has_value());
+        QVERIFY(spots.isFree(*far, 25));
+        QVERIFY(std::hypot(far->x(), far->y()) > 300);
+        QCOMPARE(spots.freeWithin(QPointF(2000, 0), 25, 10), std::optional<QPointF>(QPointF(2000, 0)));
+    }
+
     // A node put down at a point taken by another moves to the nearest free spot; at a free
     // point it stays there.
     void nodeNearAPoint()
