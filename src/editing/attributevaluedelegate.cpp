@@ -47,14 +47,50 @@ QString readableAttributeValue(const QString &value)
     return readable.join(QLatin1Char('\n'));
 }
 
+namespace {
+
+// The JSON text without the blanks between its tokens: two texts of one value laid out
+// differently compare equal, digits and all (a parsed number keeps only a double's precision).
+QString jsonWithoutBlanks(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    bool inString = false;
+    bool escaped = false;
+    for (const QChar c : text) {
+        if (inString) {
+            out.append(c);
+            if (escaped)
+                escaped = false;
+            else if (c == QLatin1Char('\\'))
+                escaped = true;
+            else if (c == QLatin1Char('"'))
+                inString = false;
+        } else if (c == QLatin1Char('"')) {
+            inString = true;
+            out.append(c);
+        } else if (!c.isSpace()) {
+            out.append(c);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 QString attributeValueFromEditor(const QString &typed, const QString &stored)
 {
+    // Left as the editor showed it, or laid out anew: the stored text, to the letter.
+    if (typed == readableAttributeValue(stored))
+        return stored;
     const QJsonDocument edited = jsonContainer(typed);
     if (edited.isNull())
         return typed;
-    if (edited == jsonContainer(stored))
+    const QString compact = jsonWithoutBlanks(typed);
+    if (compact == jsonWithoutBlanks(stored))
         return stored;
-    return QString::fromUtf8(edited.toJson(QJsonDocument::Compact));
+    // Compact as typed: Qt's writing would round every number to a double.
+    return compact;
 }
 
 QString AttributeValueDelegate::displayText(const QVariant &value, const QLocale &locale) const

@@ -287,7 +287,7 @@ private:
         if (!edge.attrs.isEmpty())
             return writeAttributeRows(insert, &edgeAttrIds_, edge.id, edge.attrs, error_);
         for (auto it = edge.attrMap.cbegin(); it != edge.attrMap.cend(); ++it) {
-            insert.bindValue(0, edgeAttrIds_.take(Attribute{}));
+            insert.bindValue(0, edgeAttrIds_.take(edge.id, Attribute{QString(), it.key(), it.value().toString()}));
             insert.bindValue(1, edge.id);
             insert.bindValue(2, it.key());
             insert.bindValue(3, it.value().toString());

@@ -232,19 +232,15 @@ bool sameRows(const StoredRecord *stored, RowDigest StoredRecord::*part, quint8 
     return !(stored->flags & Scattered) && !encoder.isEmpty() && stored->*part == encoder.digest();
 }
 
-// The attribute rows a save writes for `attrs`; false when one would get a new id (a blank
-// one), which no stored row can have.
-bool encodeAttributes(RowEncoder &encoder, const QList<Attribute> &attrs)
+// The attribute rows a save writes for the attributes `attrs` of the record `ownerId`.
+void encodeAttributes(RowEncoder &encoder, const QString &ownerId, const QList<Attribute> &attrs)
 {
     for (qsizetype i : distinctAttributes(attrs)) {
         const Attribute &attr = attrs.at(i);
-        if (isBlankText(attr.id))
-            return false;
-        encoder.addText(attr.id);
+        encoder.addText(storedAttributeId(ownerId, attr));
         encoder.addText(attr.key);
         encoder.addText(attr.value);
     }
-    return true;
 }
 
 // Tables written whole: every stored record of `stored` equals one of `wanted`, and no more.
@@ -317,7 +313,8 @@ bool findSaveChanges(const QSqlDatabase &db, const Graph &graph, ProjectFiles &f
         }
 
         encoder.clear();
-        if (!encodeAttributes(encoder, node.attrs) || !sameRows(record, &StoredRecord::attributes, HasAttributes, encoder))
+        encodeAttributes(encoder, node.id, node.attrs);
+        if (!sameRows(record, &StoredRecord::attributes, HasAttributes, encoder))
             changes.nodeAttributes.insert(node.id);
 
         encoder.clear();
@@ -362,8 +359,8 @@ bool findSaveChanges(const QSqlDatabase &db, const Graph &graph, ProjectFiles &f
         encoder.clear();
         // Rows made from the map get new ids at every save.
         const bool fromMap = edge.attrs.isEmpty() && !edge.attrMap.isEmpty();
-        if (fromMap || !encodeAttributes(encoder, edge.attrs)
-            || !sameRows(record, &StoredRecord::attributes, HasAttributes, encoder))
+        encodeAttributes(encoder, edge.id, edge.attrs);
+        if (fromMap || !sameRows(record, &StoredRecord::attributes, HasAttributes, encoder))
             changes.edgeAttributes.insert(edge.id);
     }
     for (auto it = stored.edges.cbegin(); it != stored.edges.cend(); ++it) {

@@ -1,7 +1,9 @@
 #include "sqlitestatement.h"
 
+#include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QSqlQuery>
 #include <QVariant>
 
 #include <sqlite3.h>
@@ -10,12 +12,28 @@ static_assert(SqliteStatement::Integer == SQLITE_INTEGER && SqliteStatement::Rea
               && SqliteStatement::Text == SQLITE_TEXT && SqliteStatement::Blob == SQLITE_BLOB
               && SqliteStatement::Null == SQLITE_NULL);
 
+namespace {
+
+// The handle is only ours to use when Qt's driver runs on this very SQLite library (Debian's
+// plugin does; a Qt built with its own copy would have two libraries on one connection).
+bool sameLibraryAsDriver(const QSqlDatabase &db)
+{
+    static const bool same = [&db] {
+        QSqlQuery query(db);
+        return query.exec(QStringLiteral("SELECT sqlite_source_id()")) && query.next()
+               && query.value(0).toString() == QString::fromLatin1(sqlite3_sourceid());
+    }();
+    return same;
+}
+
+} // namespace
+
 sqlite3 *SqliteStatement::handle(const QSqlDatabase &db)
 {
     if (!db.isOpen() || !db.driver())
         return nullptr;
     const QVariant v = db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0 || !sameLibraryAsDriver(db))
         return nullptr;
     return *static_cast<sqlite3 *const *>(v.constData());
 }
@@ -24,7 +42,9 @@ SqliteStatement::SqliteStatement(const QSqlDatabase &db, const char *sql)
     : db_(handle(db))
 {
     if (!db_) {
-        error_ = QStringLiteral("no SQLite connection");
+        error_ = QCoreApplication::translate("SqliteStatement",
+                                             "Connexion SQLite indisponible (le pilote de Qt n'utilise pas la "
+                                             "bibliothèque SQLite du système)");
         failed_ = true;
         return;
     }

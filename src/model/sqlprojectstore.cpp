@@ -73,15 +73,15 @@ void setErrorIfEmpty(QString *error, const QString &text)
 const char *const kInsertNodeAttributeSql = "INSERT OR IGNORE INTO node_attrs(id,node_id,k,v) VALUES(?,?,?,?)";
 const char *const kInsertEdgeAttributeSql = "INSERT OR IGNORE INTO edge_attrs(id,edge_id,k,v) VALUES(?,?,?,?)";
 
-// The attribute rows of a relation: its list, or its map (in key order, new row ids) when the
+// The attribute rows of a relation: its list, or its map (in key order, derived row ids) when the
 // list is empty. `insert` is kInsertEdgeAttributeSql.
 bool writeEdgeAttributeRows(SqliteStatement &insert, const Edge &edge, QString *error)
 {
     if (!edge.attrs.isEmpty())
         return writeAttributeRows(insert, nullptr, edge.id, edge.attrs, error);
     for (auto it = edge.attrMap.cbegin(); it != edge.attrMap.cend(); ++it) {
-        const QString id = newRecordId();
         const QString value = it.value().toString();
+        const QString id = storedAttributeId(edge.id, Attribute{QString(), it.key(), value});
         insert.bindText(1, id);
         insert.bindText(2, edge.id);
         insert.bindText(3, it.key());

@@ -11,6 +11,7 @@
 #include <QPair>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUuid>
 #include <QVarLengthArray>
 
 const char *const kNodeColumns = "id,label,type,shape,color,size,media_path,description,valid_start,valid_end,"
@@ -169,9 +170,19 @@ bool isBlankText(const QString &text)
     return true;
 }
 
-QString AttributeRowIds::take(const Attribute &attr)
+QString storedAttributeId(const QString &ownerId, const Attribute &attr)
 {
-    QString id = isBlankText(attr.id) ? newRecordId() : attr.id;
+    if (!isBlankText(attr.id))
+        return attr.id;
+    // Name-based: the owner and the (key, value) pair, distinct within an owner.
+    static const QUuid space(QStringLiteral("{6f1c2d4e-8a3b-4c5d-9e7f-0a1b2c3d4e5f}"));
+    const QString name = ownerId + QChar(0x1f) + attr.key + QChar(0x1f) + attr.value;
+    return QUuid::createUuidV5(space, name).toString(QUuid::WithoutBraces);
+}
+
+QString AttributeRowIds::take(const QString &ownerId, const Attribute &attr)
+{
+    QString id = storedAttributeId(ownerId, attr);
     if (used_.contains(id))
         id = newRecordId();
     used_.insert(id);
@@ -183,7 +194,7 @@ bool writeAttributeRows(QSqlQuery &insert, AttributeRowIds *ids, const QString &
 {
     for (qsizetype i : distinctAttributes(attrs)) {
         const Attribute &attr = attrs.at(i);
-        insert.bindValue(0, ids ? ids->take(attr) : isBlankText(attr.id) ? newRecordId() : attr.id);
+        insert.bindValue(0, ids ? ids->take(ownerId, attr) : storedAttributeId(ownerId, attr));
         insert.bindValue(1, ownerId);
         insert.bindValue(2, attr.key);
         insert.bindValue(3, attr.value);
@@ -206,7 +217,7 @@ bool writeAttributeRows(SqliteStatement &insert, AttributeRowIds *ids, const QSt
 {
     for (qsizetype i : distinctAttributes(attrs)) {
         const Attribute &attr = attrs.at(i);
-        QString id = ids ? ids->take(attr) : isBlankText(attr.id) ? newRecordId() : attr.id;
+        QString id = ids ? ids->take(ownerId, attr) : storedAttributeId(ownerId, attr);
         insert.bindText(1, id);
         insert.bindText(2, ownerId);
         insert.bindText(3, attr.key);

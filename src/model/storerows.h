@@ -218,6 +218,12 @@ bool execStoreSql(QSqlQuery &query, const QString &statement, const QVariantList
 
 bool isBlankText(const QString &text);
 
+// The row id a save gives the attribute `attr` of the record `ownerId`: its own, or for an
+// attribute without one (made by an import, the assistant, ...) an id derived from the owner,
+// the key and the value, the same at every save: a later save finds the row unchanged instead
+// of writing it again under a new id.
+QString storedAttributeId(const QString &ownerId, const Attribute &attr);
+
 // Row ids of one attribute table for one write. Copies of a record (a pasted or cloned node)
 // keep the ids of their attributes; the second use of an id gets a fresh one instead of
 // failing the whole save on the primary key.
@@ -225,7 +231,7 @@ class AttributeRowIds
 {
 public:
     explicit AttributeRowIds(qsizetype expected) { used_.reserve(expected); }
-    QString take(const Attribute &attr);
+    QString take(const QString &ownerId, const Attribute &attr);
 
 private:
     QSet<QString> used_;

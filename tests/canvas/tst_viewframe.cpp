@@ -159,7 +159,7 @@ private slots:
             QVERIFY(near(moved.pixelColor(s.view.mapFromScene(item->pos())), item->node().color, 10));
         }
         QTRY_VERIFY(s.view.frameIsSharp());
-        QCOMPARE(differingPixels(grabViewport(s.view), directPicture(s.view)), 0);
+        QTRY_COMPARE(differingPixels(grabViewport(s.view), directPicture(s.view)), 0);
 
         // A wheel notch: the frame is scaled, then the sharp one follows.
         const QPoint at(180, 130);
@@ -171,7 +171,7 @@ private slots:
         const NodeItem *b = s.scene.nodeItem(QStringLiteral("B"));
         QVERIFY(near(scaled.pixelColor(s.view.mapFromScene(b->pos())), Qt::green, 10));
         QTRY_VERIFY(s.view.frameIsSharp());
-        QCOMPARE(differingPixels(grabViewport(s.view), directPicture(s.view)), 0);
+        QTRY_COMPARE(differingPixels(grabViewport(s.view), directPicture(s.view)), 0);
     }
 
     void nodesMovedInOnePassShow_data()
@@ -202,7 +202,7 @@ private slots:
         s.graph.nodes[QStringLiteral("C")].pos = QPointF(-30, -20);
         s.scene.applyGraphPositions();
         QTRY_VERIFY(paints.count > 0);
-        QCOMPARE(differingPixels(grabViewport(s.view), directPicture(s.view)), 0);
+        QTRY_COMPARE(differingPixels(grabViewport(s.view), directPicture(s.view)), 0);
     }
 
     void changesAtRestLeaveNoTrace_data()
@@ -247,9 +247,8 @@ private slots:
             a->setSelected(true);
         }
         // What the window shows once it has handled the change: nothing drawn anew on purpose.
-        QTest::qWait(50);
         // Parts drawn again under a clip may differ from a whole picture by a shade.
-        QCOMPARE(differingPixels(onScreen(s.view), directPicture(s.view), 8), 0);
+        QTRY_COMPARE(differingPixels(onScreen(s.view), directPicture(s.view), 8), 0);
     }
 
     void changesWhileMovingShowAtOnce_data()

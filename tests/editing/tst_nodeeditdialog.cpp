@@ -802,6 +802,10 @@ private slots:
         QTest::newRow("changed JSON, compact") << "[1,\n 2,\n 3]" << "[1, 2]" << "[1,2,3]";
         QTest::newRow("no longer JSON, as typed") << "[1, 2" << "[1, 2]" << "[1, 2";
         QTest::newRow("plain text with lines") << "a\nb" << "a" << "a\nb";
+        // A number beyond a double's precision: shown rounded, and a digit changed is a change.
+        const QString big = QStringLiteral("[9007199254740993]");
+        QTest::newRow("big number left as shown") << readableAttributeValue(big) << big << big;
+        QTest::newRow("big number changed") << "[\n  9007199254740995\n]" << big << "[9007199254740995]";
     }
     void attributeValueFromEditor()
     {

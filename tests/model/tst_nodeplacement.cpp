@@ -13,10 +13,10 @@ namespace {
 constexpr double kTestPi = 3.14159265358979323846;
 
 // "p1..p5" stands for p1 to p5; anything else for itself.
-QStringList expand(const QString &spec)
+QStringList expand(const QString &pattern)
 {
     QStringList ids;
-    for (const QString &part : spec.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    for (const QString &part : pattern.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const int dots = part.indexOf(QLatin1String(".."));
         if (dots < 0) {
             ids << part;

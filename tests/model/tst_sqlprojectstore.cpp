@@ -966,10 +966,15 @@ private slots:
         QCOMPARE(column(*store, "SELECT k || '=' || v FROM edge_attrs WHERE edge_id='listed'"), QStringList{"x=1"});
         QCOMPARE(column(*store, "SELECT k || '=' || v FROM edge_attrs WHERE edge_id='mapped' ORDER BY rowid"),
                  QStringList({"a=un", "b=2"}));
+        // An attribute without an id gets the same one at every save (derived from its owner,
+        // key and value), so a save of an unchanged graph finds its rows unchanged.
+        const QStringList rowsBefore = column(*store, "SELECT rowid FROM node_attrs ORDER BY k");
         QVERIFY(store->saveGraph(g, project_));
         const QStringList second = column(*store, nodeIds);
-        QVERIFY(second.at(0) != first.at(0) && second.at(1) != first.at(1));
-        QCOMPARE(second.at(2), first.at(2));
+        QCOMPARE(second, first);
+        QCOMPARE(column(*store, "SELECT rowid FROM node_attrs ORDER BY k"), rowsBefore); // not written again
+        QVERIFY(first.at(0) != first.at(1));
+        QCOMPARE(column(*store, "SELECT id FROM edge_attrs WHERE edge_id='mapped' ORDER BY rowid").size(), 2);
     }
 
     void groupRows()

@@ -81,7 +81,7 @@ public:
     // is never sent ("Signature invalide").
     bool queryTxDetail(const QString &signature, const SolToTxOptions &options, QJsonObject *detail,
                        QString *error);
-    // The balance in lamports ("getBalance": "result"."value"); "Format balance inattendu" when
+    // The balance in lamports ("getBalance": "result"."value"); "Format de solde inattendu" when
     // it does not read as a whole number of lamports within 64 bits.
     bool queryBalance(const QString &address, const SolToTxOptions &options, qint64 *lamports, QString *error);
     // "balance_lamports" and "balance_sol" on the node, each unless it holds that value already.

@@ -261,7 +261,7 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
     };
 
     // Create the job.
-    logLine(run, QStringLiteral("[VT] create zip for %1").arg(hash));
+    logLine(run, componentFileVirusTotalDownloadTr("[VT] création de l'archive ZIP pour %1").arg(hash));
     BoundedRequest create = vtRequest(QUrl(zipFilesUrl(QString())), apiKey, timeoutMs);
     create.method = QByteArrayLiteral("POST");
     create.headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
@@ -328,7 +328,7 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
             finished = true;
         } else if (jobFailed(status)) {
             reason = componentFileVirusTotalDownloadTr("Archive non produite par le service (statut : %1)").arg(status);
-            logLine(run, QStringLiteral("[VT] zip failed with status %1").arg(status));
+            logLine(run, componentFileVirusTotalDownloadTr("[VT] archive ZIP en échec, statut %1").arg(status));
             return QString();
         }
     }

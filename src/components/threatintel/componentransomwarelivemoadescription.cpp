@@ -170,7 +170,7 @@ void ComponentRansomwareLiveMoaDescription::run()
         } else {
             ensureMoaNode(node.id, name, group);
             run.log(tr("[OK] %1 → %2")
-                        .arg(name, QStringList{QStringLiteral("desc:%1 chars").arg(group.description.size()),
+                        .arg(name, QStringList{tr("description : %1 caractères").arg(group.description.size()),
                                                QStringLiteral("DLS:%1").arg(group.locations.size())}
                                        .join(QStringLiteral(", "))));
         }

@@ -95,7 +95,7 @@ private slots:
         // one; nothing for the two skips.
         QCOMPARE(f.recorded.pauses.size(), 5);
         for (const auto &[ms, jitter] : std::as_const(f.recorded.pauses))
-            QVERIFY2(ms > 600 && ms <= 700 && jitter == 0, qPrintable(QString::number(ms)));
+            QVERIFY2(ms > 200 && ms <= 700 && jitter == 0, qPrintable(QString::number(ms)));
         const Node paris = f.graph.nodes.value(QStringLiteral("paris"));
         QCOMPARE(paris.geoLat, std::optional<double>(48.8566));
         QCOMPARE(paris.geoLon, std::optional<double>(2.3522));

@@ -95,13 +95,13 @@ private slots:
         QTest::addColumn<QString>("line");
         // The service's ids are lower case: "Akira" is asked as "akira".
         QTest::newRow("intrusion set, blanks") << Attributes{{"Intrusion set (MITRE)", "  Akira "}} << "/v2/group/akira"
-                                               << "[OK] Akira → desc:12 chars, DLS:2";
+                                               << "[OK] Akira → description : 12 caractères, DLS:2";
         QTest::newRow("empty MOA, then mode operatoire")
             << Attributes{{"MOA", " "}, {"mode operatoire", "CL0P"}} << "/v2/group/cl0p"
-            << "[OK] CL0P → desc:12 chars, DLS:2";
+            << "[OK] CL0P → description : 12 caractères, DLS:2";
         QTest::newRow("space and slash encoded") << Attributes{{"Mode opératoire d'attaque", "Two Words/X"}}
                                                  << "/v2/group/two%20words%2Fx"
-                                                 << "[OK] Two Words/X → desc:12 chars, DLS:2";
+                                                 << "[OK] Two Words/X → description : 12 caractères, DLS:2";
         QTest::newRow("dot steps") << Attributes{{"moa", ".."}} << "" << "[ERREUR] .. — Nom de groupe invalide";
         QTest::newRow("no group attribute") << Attributes{{"MOA group", "Akira"}, {"intrusion-set", "Akira"}} << ""
                                             << "";
@@ -155,7 +155,7 @@ private slots:
         const int before = int(f.graph.nodes.size());
         f.run({QStringLiteral("n")});
 
-        QCOMPARE(f.recorded.log, QStringList{QStringLiteral("[OK] Akira → desc:12 chars, DLS:2")});
+        QCOMPARE(f.recorded.log, QStringList{QStringLiteral("[OK] Akira → description : 12 caractères, DLS:2")});
         QVERIFY(f.recorded.pauses.isEmpty()); // nothing to wait for after the last group
         QString id = groupId;
         if (groupId == QLatin1String("new")) {
@@ -246,7 +246,7 @@ private slots:
         f.addNode(QStringLiteral("n1"), QStringLiteral("IP"), QStringLiteral("a"), {{"MOA", "Akira"}});
         f.addNode(QStringLiteral("n2"), QStringLiteral("IP"), QStringLiteral("b"), {{"MOA", "Lynx"}});
         f.run({QStringLiteral("n1"), QStringLiteral("n2")});
-        QCOMPARE(f.recorded.log, (QStringList{line, QStringLiteral("[OK] Lynx → desc:0 chars, DLS:0")}));
+        QCOMPARE(f.recorded.log, (QStringList{line, QStringLiteral("[OK] Lynx → description : 0 caractères, DLS:0")}));
         QCOMPARE(f.server.requests().size(), 2);
         QVERIFY(!f.recorded.pauses.isEmpty());
         for (const auto &pause : std::as_const(f.recorded.pauses))
@@ -275,7 +275,7 @@ private slots:
         QCOMPARE(f.recorded.log,
                  (QStringList{minute,
                               QStringLiteral("[INFO] Limite de requêtes du service atteinte (HTTP 429) : nouvel essai dans 90 s"),
-                              QStringLiteral("[OK] Akira → desc:12 chars, DLS:2"), minute, minute, minute,
+                              QStringLiteral("[OK] Akira → description : 12 caractères, DLS:2"), minute, minute, minute,
                               QStringLiteral("[ERREUR] Lynx — Requête refusée par le service — 1 per 1 minute")}));
         QCOMPARE(f.server.requests().size(), 7);
         QCOMPARE(f.graph.nodes.size(), 3); // Akira's group node only

@@ -190,7 +190,7 @@ private slots:
             QTest::addRow("status %s", state)
                 << R{created} << R{jobAnswer("j1", "creating"), jobAnswer("j1", state)} << R{}
                 << QStringLiteral("Archive non produite par le service (statut : %1)").arg(QLatin1String(state))
-                << QStringLiteral("[VT] zip failed with status %1").arg(QLatin1String(state));
+                << QStringLiteral("[VT] archive ZIP en échec, statut %1").arg(QLatin1String(state));
         QTest::newRow("download 404") << R{created} << R{jobAnswer("j1", "finished")}
                                       << R{FakeHttpResponse::json(R"({"error":{"code":"NotFoundError","message":"Zip file not found"}})", 404)}
                                       << "Introuvable auprès du service (HTTP 404) — Zip file not found"

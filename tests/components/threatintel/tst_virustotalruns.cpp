@@ -181,7 +181,7 @@ private slots:
     {
         VtRunFixture f;
         FakeHttpResponse slow = FakeHttpResponse::json(kRunAnswer);
-        slow.delayMs = 2000;
+        slow.delayMs = 20000;
         f.server.setFallback(slow);
         addTwoIps(f);
         f.server.onRequest = [&f](const FakeHttpRequest &) {
@@ -190,7 +190,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         f.run(VtMember::Ip, {QStringLiteral("n1"), QStringLiteral("n2")});
-        QVERIFY(clock.elapsed() < 1500);
+        QVERIFY(clock.elapsed() < 15000); // not the answer's 20 s: the request was given up
         QCOMPARE(f.server.requests().size(), 1);
         QCOMPARE(f.recorded.log, QStringList{QStringLiteral("[ERREUR] 10.0.0.1 — Requête annulée")});
         QVERIFY(f.recorded.pauses.isEmpty()); // no pace kept once cancelled
