@@ -4,6 +4,7 @@
 #include "app/tabcontext.h"
 #include "canvas/canvaslabel.h"
 #include "canvas/graphscene.h"
+#include "canvas/groupshapeitem.h"
 #include "canvas/graphview.h"
 #include "model/csvexchange.h"
 #include "model/graph.h"
@@ -468,6 +469,17 @@ void runSize(int n)
         const Frames one = frames([&] { return sharpFrameMs(view); }, 5);
         const Frames oneBare = frames([&] { return renderBareVisibleMs(bare, view, image); }, 5);
         ratioRow("sharp frame at zoom 1 (median of 5)", one.median, oneBare.median, 2);
+        {
+            // An analyst's shape in the scene: the items the graph does not own are drawn too,
+            // found without a walk of every item.
+            auto *shape = new GroupShapeItem(GroupShapeItem::Rectangle, QRectF(0, 0, 400, 300));
+            shape->setPos(view->mapToScene(view->viewport()->rect().center()));
+            tab->scene->addItem(shape);
+            const Frames withShape = frames([&] { return sharpFrameMs(view); }, 5);
+            ratioRow("  the same with a shape in the scene", withShape.median, oneBare.median, 2);
+            delete shape;
+            QCoreApplication::processEvents();
+        }
         interactionRows(view, image);
         const long shown = peakResidentKb();
         std::printf("peak resident memory after a frame at zoom 1 %7.0f bytes per node\n",

@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "canvas/graphscene.h"
 #include "canvas/groupshapeitem.h"
+#include "canvas/scenepainter.h"
 
 #include <QGraphicsRectItem>
 #include <QMouseEvent>
@@ -87,6 +88,7 @@ void DrawEventFilter::dropPreview()
 {
     if (!preview_)
         return;
+    ScenePainter::repaintPlaceOf(preview_);
     if (QGraphicsScene *owner = preview_->scene())
         owner->removeItem(preview_);
     delete preview_;
@@ -133,6 +135,7 @@ bool DrawEventFilter::eventFilter(QObject *watched, QEvent *event)
             break;
         auto *mouse = static_cast<QMouseEvent *>(event);
         const QPointF p = view_->mapToScene(mouse->position().toPoint());
+        ScenePainter::repaintPlaceOf(preview_);
         preview_->setRect(QRectF(start_, p).normalized());
         return true;
     }

@@ -671,6 +671,27 @@ int GraphScene::graphItemCount()
     return grid_.size();
 }
 
+QList<QGraphicsItem *> GraphScene::otherTopLevelItems()
+{
+    // Without an index Qt hands out its own list of items, shared, not a copy.
+    const QList<QGraphicsItem *> all = items(Qt::AscendingOrder);
+    if (all.constData() == itemsSeen_.constData() && all.size() == itemsSeen_.size())
+        return otherItems_;
+    itemsSeen_ = all;
+    otherItems_.clear();
+    if (all.size() == qsizetype(graphItemCount()))
+        return otherItems_;
+    for (QGraphicsItem *item : all) {
+        // The kind first: it is read from the item itself, its parent from Qt's data beside it,
+        // a second look into memory for each of the graph's hundreds of thousands of items.
+        const int kind = item->type();
+        if (kind == NodeItem::Type || kind == EdgeItem::Type || item->parentItem())
+            continue;
+        otherItems_.append(item);
+    }
+    return otherItems_;
+}
+
 void GraphScene::itemEntered(QGraphicsItem *item, GridEntry &entry)
 {
     if (grid_.isValid())

@@ -145,6 +145,9 @@ public:
                       double maxSide = std::numeric_limits<double>::infinity());
     // The number of node and relation items in the scene.
     int graphItemCount();
+    // The top-level items that are not node or relation items (background images, shapes,
+    // drawing previews), in the order they were added.
+    QList<QGraphicsItem *> otherTopLevelItems();
     // Told by a node or relation item: it entered this scene, leaves it (or is deleted), or
     // its extent changed. Qt repaints an item's old place from the area it painted it in, and
     // keeps none for the items a view draws itself (see GraphView): that place is repainted
@@ -314,6 +317,11 @@ private:
                         const QColor &lineColor, const QFont &font);
 
     Graph *graph_ = nullptr;
+    // A copy of Qt's list of the scene's items, kept so that any addition or removal makes Qt
+    // copy its list: while the two share their data, nothing entered or left, and the items
+    // the graph does not own need no new search among hundreds of thousands.
+    QList<QGraphicsItem *> itemsSeen_;
+    QList<QGraphicsItem *> otherItems_;
     QHash<QString, NodeItem *> nodeItems_;
     // The node items in creation order, for deleting the newest first.
     QVector<NodeItem *> nodeOrder_;

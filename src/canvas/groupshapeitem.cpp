@@ -1,6 +1,7 @@
 #include "groupshapeitem.h"
 
 #include "canvasmenu.h"
+#include "scenepainter.h"
 #include "model/recordids.h"
 
 #include <QCursor>
@@ -213,6 +214,7 @@ void GroupShapeItem::setLabel(const QString &s)
 {
     if (s == label_)
         return;
+    ScenePainter::repaintPlaceOf(this);
     prepareGeometryChange();
     label_ = s;
     badgeRect_ = computeBadgeRect();
@@ -233,6 +235,7 @@ void GroupShapeItem::setPenColor(const QColor &c)
 
 void GroupShapeItem::setPenWidth(double w)
 {
+    ScenePainter::repaintPlaceOf(this);
     prepareGeometryChange();
     pen_.setWidthF(w > 0.5 ? w : 0.5);
     update();
@@ -243,6 +246,7 @@ void GroupShapeItem::setRect(const QRectF &r)
     const QRectF n = r.normalized();
     if (n == rect_)
         return;
+    ScenePainter::repaintPlaceOf(this);
     prepareGeometryChange();
     rect_ = n;
     badgeRect_ = computeBadgeRect();
@@ -328,8 +332,14 @@ void GroupShapeItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *)
     emit editRequested(this);
 }
 
+GroupShapeItem::~GroupShapeItem()
+{
+    ScenePainter::repaintPlaceOf(this);
+}
+
 QVariant GroupShapeItem::itemChange(GraphicsItemChange change, const QVariant &value)
 {
+    ScenePainter::repaintPlaceBefore(this, change);
     if (change == ItemPositionHasChanged)
         emit shapePositionChanged(id_, scenePos());
     return QGraphicsObject::itemChange(change, value);

@@ -32,6 +32,7 @@ public:
     enum { Type = QGraphicsItem::UserType + 4242 };
 
     GroupShapeItem(Kind kind, const QRectF &rect, QGraphicsItem *parent = nullptr);
+    ~GroupShapeItem() override;
 
     QRectF boundingRect() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,

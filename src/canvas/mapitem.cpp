@@ -1,6 +1,7 @@
 #include "mapitem.h"
 
 #include "canvasmenu.h"
+#include "scenepainter.h"
 #include "canvasresources.h"
 #include "ui/dialogseam.h"
 #include "mapeditdialog.h"
@@ -170,8 +171,20 @@ void MapItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget
     }
 }
 
+MapItem::~MapItem()
+{
+    ScenePainter::repaintPlaceOf(this);
+}
+
+QVariant MapItem::itemChange(GraphicsItemChange change, const QVariant &value)
+{
+    ScenePainter::repaintPlaceBefore(this, change);
+    return QGraphicsObject::itemChange(change, value);
+}
+
 void MapItem::setRectKeepingCentreOrigin(const QRectF &rect)
 {
+    ScenePainter::repaintPlaceOf(this);
     prepareGeometryChange();
     rect_ = rect;
     setTransformOriginPoint(rect_.center());
@@ -180,6 +193,7 @@ void MapItem::setRectKeepingCentreOrigin(const QRectF &rect)
 
 void MapItem::setPixmap(const QPixmap &pixmap)
 {
+    ScenePainter::repaintPlaceOf(this);
     prepareGeometryChange();
     pixmap_ = pixmap;
     QRectF r = rect_;

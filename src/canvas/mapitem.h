@@ -23,6 +23,7 @@ public:
     static constexpr double rotationFactor = 0.2;
 
     explicit MapItem(QGraphicsItem *parent = nullptr);
+    ~MapItem() override;
 
     int type() const override { return Type; }
     QRectF boundingRect() const override;
@@ -64,6 +65,7 @@ public:
     Handle hitHandle(const QPointF &pos) const;
 
 protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;

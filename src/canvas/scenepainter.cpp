@@ -5,6 +5,7 @@
 #include "nodeitem.h"
 
 #include <QGraphicsItem>
+#include <QGraphicsScene>
 #include <QPainter>
 #include <QRegion>
 #include <QStyleOptionGraphicsItem>
@@ -17,23 +18,35 @@ namespace ScenePainter {
 
 QList<QGraphicsItem *> otherItems(GraphScene *scene)
 {
-    QList<QGraphicsItem *> others;
-    // Without an index the scene lists its items in the order they were added: a copy of its
-    // list, not a search.
-    const QList<QGraphicsItem *> all = scene->items(Qt::AscendingOrder);
-    if (all.size() == qsizetype(scene->graphItemCount()))
-        return others;
-    for (QGraphicsItem *item : all) {
-        // The kind first: it is read from the item itself, its parent from Qt's data beside it,
-        // a second look into memory for each of the graph's hundreds of thousands of items.
-        const int kind = item->type();
-        if (kind == NodeItem::Type || kind == EdgeItem::Type || item->parentItem())
-            continue;
-        others.append(item);
-    }
+    QList<QGraphicsItem *> others = scene->otherTopLevelItems();
     std::stable_sort(others.begin(), others.end(),
                      [](const QGraphicsItem *a, const QGraphicsItem *b) { return a->zValue() < b->zValue(); });
     return others;
+}
+
+void repaintPlaceOf(QGraphicsItem *item)
+{
+    QGraphicsScene *scene = item ? item->scene() : nullptr;
+    if (!scene || !item->isVisible())
+        return;
+    scene->update(item->sceneBoundingRect() | item->mapRectToScene(item->childrenBoundingRect()));
+}
+
+void repaintPlaceBefore(QGraphicsItem *item, QGraphicsItem::GraphicsItemChange change)
+{
+    switch (change) {
+    case QGraphicsItem::ItemPositionChange:
+    case QGraphicsItem::ItemTransformChange:
+    case QGraphicsItem::ItemRotationChange:
+    case QGraphicsItem::ItemScaleChange:
+    case QGraphicsItem::ItemTransformOriginPointChange:
+    case QGraphicsItem::ItemSceneChange:
+    case QGraphicsItem::ItemVisibleChange:
+        repaintPlaceOf(item);
+        break;
+    default:
+        break;
+    }
 }
 
 void paintTree(QPainter *painter, QGraphicsItem *item, const QTransform &view)

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QGraphicsItem>
 #include <QList>
 
 class GraphScene;
-class QGraphicsItem;
 class QPainter;
 class QRegion;
 class QTransform;
@@ -18,6 +18,13 @@ namespace ScenePainter {
 // The scene's top-level items that are not node or relation items (background images, shapes,
 // drawing previews), by z value, the earlier added first among equal ones.
 QList<QGraphicsItem *> otherItems(GraphScene *scene);
+
+// Asks for a repaint of where an item and its children are, before they move, change their
+// extent or leave. Qt repaints an item's old place from the area it last painted the item in,
+// and keeps none for the items a view draws itself.
+void repaintPlaceOf(QGraphicsItem *item);
+// For an item's itemChange: repaints its place before the changes that take it from there.
+void repaintPlaceBefore(QGraphicsItem *item, QGraphicsItem::GraphicsItemChange change);
 
 // Paints an item and its children as a view would; `view` is the view's transform.
 void paintTree(QPainter *painter, QGraphicsItem *item, const QTransform &view);

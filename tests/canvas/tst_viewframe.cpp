@@ -3,6 +3,7 @@
 
 #include "canvas/graphscene.h"
 #include "canvas/graphview.h"
+#include "canvas/groupshapeitem.h"
 #include "canvas/nodeitem.h"
 #include "canvas/overviewpainter.h"
 
@@ -213,6 +214,12 @@ private slots:
         QTest::newRow("a label shortened") << QStringLiteral("relabelled");
         QTest::newRow("a relation deleted") << QStringLiteral("deleted");
         QTest::newRow("a node selected") << QStringLiteral("selected");
+        QTest::newRow("a shape added") << QStringLiteral("shape added");
+        QTest::newRow("a shape removed") << QStringLiteral("shape removed");
+        QTest::newRow("a shape deleted from its menu") << QStringLiteral("shape deleted later");
+        QTest::newRow("a shape moved") << QStringLiteral("shape moved");
+        QTest::newRow("a shape made smaller") << QStringLiteral("shape resized");
+        QTest::newRow("a shape raised") << QStringLiteral("shape raised");
     }
 
     void changesAtRestLeaveNoTrace()
@@ -226,11 +233,39 @@ private slots:
         Node labelled = a->node();
         labelled.label = QStringLiteral("un libellé assez long");
         a->setNode(labelled);
+        // Items the graph does not own are drawn beside the graph's, found apart from them.
+        const auto newShape = [&s] {
+            auto *shape = new GroupShapeItem(GroupShapeItem::Rectangle, QRectF(0, 0, 90, 70));
+            shape->setFillColor(Qt::yellow);
+            shape->setPos(60, 40);
+            shape->setZValue(-5);
+            s.scene.addItem(shape);
+            return shape;
+        };
+        GroupShapeItem *shape = nullptr;
+        if (change.startsWith(QLatin1String("shape ")) && change != QLatin1String("shape added"))
+            shape = newShape();
         QVERIFY(QTest::qWaitForWindowExposed(&s.view));
         QTRY_VERIFY(s.view.frameIsSharp());
         grabViewport(s.view);
 
-        if (change == QLatin1String("dragged")) {
+        if (change == QLatin1String("shape added")) {
+            newShape();
+        } else if (change == QLatin1String("shape removed")) {
+            s.scene.removeItem(shape);
+            delete shape;
+            // Another in its place, so the scene holds as many items as before.
+            s.scene.addEllipse(QRectF(-40, -40, 60, 60), QPen(Qt::black), QBrush(Qt::cyan))->setZValue(-5);
+        } else if (change == QLatin1String("shape deleted later")) {
+            shape->deleteLater();
+        } else if (change == QLatin1String("shape moved")) {
+            shape->setPos(shape->pos() + QPointF(70, 50));
+        } else if (change == QLatin1String("shape resized")) {
+            shape->setRect(QRectF(0, 0, 30, 20));
+        } else if (change == QLatin1String("shape raised")) {
+            shape->setZValue(5);
+            shape->update();
+        } else if (change == QLatin1String("dragged")) {
             a->setPos(a->pos() + QPointF(60, 90));
         } else if (change == QLatin1String("filtered")) {
             s.scene.nodeItem(QStringLiteral("B"))->setOpacity(0.3);
