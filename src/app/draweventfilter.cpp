@@ -6,7 +6,9 @@
 #include "canvas/scenepainter.h"
 
 #include <QGraphicsRectItem>
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QPen>
 
 namespace {
@@ -123,7 +125,8 @@ bool DrawEventFilter::eventFilter(QObject *watched, QEvent *event)
         start_ = view_->mapToScene(mouse->position().toPoint());
         if (!preview_) {
             preview_ = new QGraphicsRectItem(QRectF(start_, QSizeF(1, 1)));
-            preview_->setPen(QPen(Qt::DashLine));
+            // The theme's text colour: a black outline is lost on a dark canvas.
+            preview_->setPen(QPen(QGuiApplication::palette().color(QPalette::WindowText), 0, Qt::DashLine));
             preview_->setBrush(Qt::NoBrush);
             preview_->setZValue(kPreviewZ);
             scene_->addItem(preview_);
