@@ -220,10 +220,10 @@ void MainWindow::onNodePositionCommitted(TabContext *tab, const QString &id, con
 
 void MainWindow::onNodeItemEdited(TabContext *tab, const Node &n)
 {
-    markTabChanged(tab);
     const auto it = tab->graph.nodes.find(n.id);
     if (it == tab->graph.nodes.end()) {
         tab->graph.nodes.insert(n.id, n);
+        showChanges(tab, {{n.id}, {}});
         return;
     }
     // What the node editor changes; position, visibility, group, hypothesis, investigation
@@ -241,6 +241,8 @@ void MainWindow::onNodeItemEdited(TabContext *tab, const Node &n)
     stored.showLabel = n.showLabel;
     stored.anchored = n.anchored;
     stored.medias = n.medias;
+    // Shown as any edit is: its tooltip and the type filters follow the record.
+    showChanges(tab, {{n.id}, {}});
 }
 
 void MainWindow::onEdgeItemEdited(TabContext *tab, const Edge &e)

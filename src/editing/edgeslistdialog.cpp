@@ -140,9 +140,8 @@ void EdgesListDialog::editRow(int row)
     emit graphEdited();
 
     if (scene) {
-        EdgeItem *item = endsChanged ? nullptr : scene->edgeItem(edited.id);
-        if (item)
-            item->setEdge(edited);
+        if (!endsChanged && scene->edgeItem(edited.id))
+            scene->updateItems({{}, {edited.id}});
         else
             rebuildItems();
         if (scene)

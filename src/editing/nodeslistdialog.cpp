@@ -110,11 +110,10 @@ void NodesListDialog::editRow(int row)
     emit graphEdited();
 
     if (scene) {
-        NodeItem *item = newId == oldId ? scene->nodeItem(newId) : nullptr;
-        if (item) {
-            // The item stays, and with it its connections to the window.
-            item->setNode(edited);
-            item->update();
+        if (newId == oldId && scene->nodeItem(newId)) {
+            // The item stays, and with it its connections to the window; its tooltip and the
+            // type filters follow the record.
+            scene->updateItems({{newId}, {}});
         } else {
             rebuildItems();
         }

@@ -9,10 +9,12 @@
 #include "canvas/edgeitem.h"
 #include "canvas/graphview.h"
 #include "components/componentprogressdialog.h"
+#include "editing/nodeslistdialog.h"
 #include "model/nodeclipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QTableWidget>
 #include <QTest>
 
 #include <functional>
@@ -49,6 +51,17 @@ protected:
         return false;
     }
 };
+
+// An editor's answer: the node renamed, reshaped and given a type the filters hide.
+int renamedIntoHiddenType(QDialog *d)
+{
+    auto *editor = qobject_cast<NodeEditDialog *>(d);
+    editor->node.label = QStringLiteral("Bravo");
+    editor->node.description = QStringLiteral("renommé");
+    editor->node.type = QStringLiteral("CACHE");
+    editor->node.shape = NodeShape::Square;
+    return int(QDialog::Accepted);
+}
 
 QString collapsedGroup(const TabContext *tab)
 {
@@ -103,14 +116,28 @@ private slots:
         });
         QTest::newRow("edit the selected node") << Command([](MainWindow &w, TabContext *tab, EditingAnswers &answers) {
             select(tab, {QStringLiteral("B")});
-            answers.editor = [](QDialog *d) {
-                auto *editor = qobject_cast<NodeEditDialog *>(d);
-                editor->node.label = QStringLiteral("Bravo");
-                editor->node.type = QStringLiteral("CACHE");
-                editor->node.shape = NodeShape::Square;
-                return int(QDialog::Accepted);
-            };
+            answers.editor = renamedIntoHiddenType;
             w.editSelectedNode();
+        });
+        QTest::newRow("edit a node on the canvas") << Command([](MainWindow &, TabContext *tab, EditingAnswers &answers) {
+            answers.editor = renamedIntoHiddenType;
+            const NodeItem *b = tab->scene->nodeItem(QStringLiteral("B"));
+            QTest::mouseDClick(tab->view->viewport(), Qt::LeftButton, {},
+                               tab->view->mapFromScene(b->sceneBoundingRect().center()));
+            QCOMPARE(answers.editorRuns, 1);
+        });
+        QTest::newRow("edit a node in its list") << Command([](MainWindow &w, TabContext *tab, EditingAnswers &answers) {
+            answers.editor = renamedIntoHiddenType;
+            auto *list = qobject_cast<NodesListDialog *>(w.openNodesList(tab));
+            QVERIFY(list);
+            const auto *table = list->findChild<QTableWidget *>();
+            // The id is the second column.
+            for (int row = 0; row < table->rowCount(); ++row) {
+                if (table->item(row, 1) && table->item(row, 1)->text() == QLatin1String("B"))
+                    list->onCellDoubleClicked(row, 1);
+            }
+            QCOMPARE(answers.editorRuns, 1);
+            list->close();
         });
         QTest::newRow("relations from the first clicked") << Command([](MainWindow &w, TabContext *tab, EditingAnswers &answers) {
             select(tab, {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("D")});
