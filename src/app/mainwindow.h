@@ -355,6 +355,9 @@ private:
     // What a change of group records shows or hides: the nodes `ids` (groups and members) and
     // every relation that touches them.
     static SceneChange groupChange(const Graph &graph, const QSet<QString> &ids);
+    // The nodes a move into the group `groupId` changes, taken before it: the nodes, the group
+    // and the groups they leave, whose member lists change.
+    static QSet<QString> groupMoveTouched(const Graph &graph, const QStringList &ids, const QString &groupId);
     // Binds the requests the tab's scene passes on from its items to the window, once per tab.
     void connectSceneRequests(TabContext *tab);
     // What connectSceneItems does once the items show the graph: circle placement, actions.
@@ -451,10 +454,8 @@ private:
     // --- Group commands ---
 public:
     // Adds the nodes `ids` to the group `groupId` of the record's graph (the shared group
-    // routine: bridges made once, none to the group itself); rebuilds nothing.
-    // `change`, when given, receives what the canvas must show anew.
-    void addNodesToGroup(TabContext *tab, const QStringList &ids, const QString &groupId,
-                         SceneChange *change = nullptr);
+    // routine: bridges made once, none to the group itself) and shows what changed.
+    void addNodesToGroup(TabContext *tab, const QStringList &ids, const QString &groupId);
 
 public slots:
     // The node items' group requests, on the current tab.

@@ -289,14 +289,7 @@ void MainWindow::groupSelection(TabContext *tab)
     if (DialogSeam::exec(&dialog) != QDialog::Accepted || !tabs_.contains(tab))
         return;
     const Node group = dialog.node;
-    // The members, the group and the groups the members leave.
-    QSet<QString> touched(group.groupMembers.cbegin(), group.groupMembers.cend());
-    for (const QString &id : group.groupMembers) {
-        const QString former = tab->graph.nodes.value(id).parentGroup;
-        if (!former.isEmpty())
-            touched.insert(former);
-    }
-    touched.insert(group.id);
+    const QSet<QString> touched = groupMoveTouched(tab->graph, group.groupMembers, group.id);
     const int bridges = insertGroupNode(tab->graph, group);
     showChanges(tab, groupChange(tab->graph, touched));
     selectNodeItem(tab, group.id);
@@ -314,9 +307,7 @@ void MainWindow::addSelectionToGroup(TabContext *tab, const QStringList &ids)
     const QString groupId = dialog.selectedGroupId();
     if (groupId.isEmpty())
         return;
-    SceneChange change;
-    addNodesToGroup(tab, ids, groupId, &change);
-    showChanges(tab, change);
+    addNodesToGroup(tab, ids, groupId);
     selectNodeItem(tab, groupId);
     statusBar()->showMessage(tr("%1 nœud(s) ajouté(s) au groupe").arg(ids.size()), 2500);
 }

@@ -40,22 +40,25 @@ TabContext *MainWindow::tabWithGroup(const QString &groupId) const
     return it != tab->graph.nodes.cend() && it->isGroup ? tab : nullptr;
 }
 
-void MainWindow::addNodesToGroup(TabContext *tab, const QStringList &ids, const QString &groupId,
-                                 SceneChange *change)
+QSet<QString> MainWindow::groupMoveTouched(const Graph &graph, const QStringList &ids, const QString &groupId)
 {
-    if (!tab || !tabs_.contains(tab))
-        return;
-    // The nodes, the group and the groups they leave, whose member lists change.
     QSet<QString> touched(ids.cbegin(), ids.cend());
     touched.insert(groupId);
     for (const QString &id : ids) {
-        const auto it = tab->graph.nodes.constFind(id);
-        if (it != tab->graph.nodes.cend() && !it->parentGroup.isEmpty())
+        const auto it = graph.nodes.constFind(id);
+        if (it != graph.nodes.cend() && !it->parentGroup.isEmpty())
             touched.insert(it->parentGroup);
     }
+    return touched;
+}
+
+void MainWindow::addNodesToGroup(TabContext *tab, const QStringList &ids, const QString &groupId)
+{
+    if (!tab || !tabs_.contains(tab))
+        return;
+    const QSet<QString> touched = groupMoveTouched(tab->graph, ids, groupId);
     ::addNodesToGroup(tab->graph, ids, groupId);
-    if (change)
-        *change = groupChange(tab->graph, touched);
+    showChanges(tab, groupChange(tab->graph, touched));
 }
 
 void MainWindow::onAddNodesToGroupRequested(const QStringList &nodeIds, const QString &groupId)
@@ -63,9 +66,7 @@ void MainWindow::onAddNodesToGroupRequested(const QStringList &nodeIds, const QS
     TabContext *tab = currentTab();
     if (!tab)
         return;
-    SceneChange change;
-    addNodesToGroup(tab, nodeIds, groupId, &change);
-    showChanges(tab, change);
+    addNodesToGroup(tab, nodeIds, groupId);
     if (GraphScene *scene = currentScene()) {
         if (NodeItem *item = scene->nodeItem(groupId)) {
             scene->clearSelection();

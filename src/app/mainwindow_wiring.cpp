@@ -30,6 +30,20 @@ bool MainWindow::allNodesAtOrigin(const TabContext *tab)
     return true;
 }
 
+namespace {
+
+// A graph of one node shows it at the origin. Returns the node's id when it had to move.
+QString moveLoneNodeToOrigin(Graph &graph)
+{
+    if (graph.nodes.size() != 1 || graph.nodes.begin()->pos == QPointF(0, 0))
+        return QString();
+    Node &only = *graph.nodes.begin();
+    only.pos = QPointF(0, 0);
+    return only.id;
+}
+
+} // namespace
+
 void MainWindow::connectSceneItems(TabContext *tab)
 {
     if (!tab)
@@ -44,8 +58,7 @@ void MainWindow::refreshSceneItems(TabContext *tab)
         return;
 
     // A lone node is placed before the rebuild, so its item is built once, at the origin.
-    if (tab->graph.nodes.size() == 1)
-        tab->graph.nodes.begin()->pos = QPointF(0, 0);
+    moveLoneNodeToOrigin(tab->graph);
     rebuildAndWire(tab);
     afterItemsShown(tab);
 }
@@ -61,13 +74,9 @@ void MainWindow::showChanges(TabContext *tab, const SceneChange &change)
         return;
     SceneChange shown = change;
     // A lone node goes to the origin, as after a rebuild.
-    if (tab->graph.nodes.size() == 1) {
-        Node &only = *tab->graph.nodes.begin();
-        if (only.pos != QPointF(0, 0)) {
-            only.pos = QPointF(0, 0);
-            shown.nodes.insert(only.id);
-        }
-    }
+    const QString moved = moveLoneNodeToOrigin(tab->graph);
+    if (!moved.isEmpty())
+        shown.nodes.insert(moved);
     GraphScene *scene = tab->scene;
     // Each item that goes costs a pass over the scene's list of items (Qt keeps no other):
     // about a second for ten thousand of them among 300,000. Nothing to cancel once started.
@@ -120,8 +129,7 @@ void MainWindow::showNewPositions(TabContext *tab)
 {
     if (!tab || !tab->scene)
         return;
-    if (tab->graph.nodes.size() == 1)
-        tab->graph.nodes.begin()->pos = QPointF(0, 0);
+    moveLoneNodeToOrigin(tab->graph);
     // The items were built from this graph, whose nodes only moved.
     tab->scene->clearSelection();
     tab->scene->applyGraphPositions();

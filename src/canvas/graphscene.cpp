@@ -679,7 +679,7 @@ QList<QGraphicsItem *> GraphScene::otherTopLevelItems()
         return otherItems_;
     itemsSeen_ = all;
     otherItems_.clear();
-    if (all.size() == qsizetype(graphItemCount()))
+    if (all.size() == nodeOrder_.size() + edgeItems_.size())
         return otherItems_;
     for (QGraphicsItem *item : all) {
         // The kind first: it is read from the item itself, its parent from Qt's data beside it,
@@ -842,16 +842,18 @@ SceneSelectionSummary summarizeSceneSelection(QGraphicsScene *scene)
         default: break;
         }
     }
-    const QList<QGraphicsItem *> all = scene->items();
-    if (const auto *graphScene = qobject_cast<const GraphScene *>(scene)) {
-        // The tables know the graph's items; the rest is looked through only when there is
-        // more in the scene than they hold (images, shapes): a pass over every item of a
-        // large graph at every change of the selection would be the slowest part of an edit.
+    if (auto *graphScene = qobject_cast<GraphScene *>(scene)) {
+        // The tables know the graph's items and the scene keeps the few others apart: a pass
+        // over every item of a large graph at every change of the selection would be the
+        // slowest part of an edit.
         s.hasNodes = !graphScene->nodeItemsInOrder().isEmpty();
         s.hasEdges = !graphScene->edgeItems().isEmpty();
-        if (all.size() == graphScene->nodeItemsInOrder().size() + graphScene->edgeItems().size())
-            return s;
+        const QList<QGraphicsItem *> others = graphScene->otherTopLevelItems();
+        s.hasMaps = std::any_of(others.cbegin(), others.cend(),
+                                [](const QGraphicsItem *item) { return item->type() == MapItem::Type; });
+        return s;
     }
+    const QList<QGraphicsItem *> all = scene->items();
     for (const QGraphicsItem *item : all) {
         switch (item->type()) {
         case NodeItem::Type: s.hasNodes = true; break;

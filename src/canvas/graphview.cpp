@@ -133,10 +133,6 @@ void GraphView::paintEvent(QPaintEvent *event)
 {
     // Shown once: a later resize is the user's, and keeps the user's view.
     pendingFit_ = QRectF();
-    if (renderingFrame_) {
-        QGraphicsView::paintEvent(event);
-        return;
-    }
     watchScene();
     if (drawsThroughFrame()) {
         paintThroughFrame(event);
@@ -165,55 +161,40 @@ QImage GraphView::newFrameImage() const
 
 void GraphView::renderInto(QImage &image, const QRegion &region)
 {
-    QGraphicsScene *s = scene();
-    if (!s || region.isEmpty())
+    auto *graphScene = qobject_cast<GraphScene *>(scene());
+    if (!graphScene || region.isEmpty())
         return;
-    renderingFrame_ = true;
     chooseOverview();
-    auto *graphScene = qobject_cast<GraphScene *>(s);
-    if (graphScene && drawsThroughFrame()) {
-        // Drawn here as the view's paint would, but with only the items of the exposed area:
-        // Qt's own paint first walks every item of the scene, hundreds of milliseconds for a
-        // large graph, on every slice. The overview draws the graph's items itself, from the
-        // scene's background.
-        QPainter painter(&image);
-        painter.setClipRegion(region);
-        const QBrush background = viewport()->palette().brush(viewport()->backgroundRole());
-        for (const QRect &r : region)
-            painter.fillRect(r, background);
-        painter.setRenderHints(renderHints());
-        painter.setWorldTransform(viewportTransform());
-        const QRectF exposed = mapToScene(region.boundingRect().adjusted(-1, -1, 1, 1)).boundingRect();
-        drawBackground(&painter, exposed);
-        if (!graphScene->isOverview())
-            ScenePainter::paintExposedItems(&painter, region, graphScene, viewport());
-        drawForeground(&painter, exposed);
-        graphScene->noteDrawnBy(&painter, viewport());
-        const QRect band = rubberBandRect();
-        if (!band.isEmpty()) {
-            // The selection rectangle, as the view draws it over the scene.
-            painter.setWorldTransform(QTransform());
-            QStyleOptionRubberBand option;
-            option.initFrom(viewport());
-            option.rect = band;
-            option.shape = QRubberBand::Rectangle;
-            QStyleHintReturnMask mask;
-            if (viewport()->style()->styleHint(QStyle::SH_RubberBand_Mask, &option, viewport(), &mask))
-                painter.setClipRegion(mask.region, Qt::IntersectClip);
-            viewport()->style()->drawControl(QStyle::CE_RubberBand, &option, &painter, viewport());
-        }
-        renderingFrame_ = false;
-        return;
+    // Drawn here as the view's paint would, but with only the items of the exposed area:
+    // Qt's own paint first walks every item of the scene, hundreds of milliseconds for a
+    // large graph, on every slice. The overview draws the graph's items itself, from the
+    // scene's background.
+    QPainter painter(&image);
+    painter.setClipRegion(region);
+    const QBrush background = viewport()->palette().brush(viewport()->backgroundRole());
+    for (const QRect &r : region)
+        painter.fillRect(r, background);
+    painter.setRenderHints(renderHints());
+    painter.setWorldTransform(viewportTransform());
+    const QRectF exposed = mapToScene(region.boundingRect().adjusted(-1, -1, 1, 1)).boundingRect();
+    drawBackground(&painter, exposed);
+    if (!graphScene->isOverview())
+        ScenePainter::paintExposedItems(&painter, region, graphScene, viewport());
+    drawForeground(&painter, exposed);
+    graphScene->noteDrawnBy(&painter, viewport());
+    const QRect band = rubberBandRect();
+    if (!band.isEmpty()) {
+        // The selection rectangle, as the view draws it over the scene.
+        painter.setWorldTransform(QTransform());
+        QStyleOptionRubberBand option;
+        option.initFrom(viewport());
+        option.rect = band;
+        option.shape = QRubberBand::Rectangle;
+        QStyleHintReturnMask mask;
+        if (viewport()->style()->styleHint(QStyle::SH_RubberBand_Mask, &option, viewport(), &mask))
+            painter.setClipRegion(mask.region, Qt::IntersectClip);
+        viewport()->style()->drawControl(QStyle::CE_RubberBand, &option, &painter, viewport());
     }
-    // Drawn by the viewport's own paint path, so that the frame is the very picture a direct
-    // paint gives. Called from a paint event too, where Qt would refuse a nested paint of the
-    // same widget: the nested one paints into the image, not on the screen.
-    QWidget *port = viewport();
-    const bool inPaint = port->testAttribute(Qt::WA_WState_InPaintEvent);
-    port->setAttribute(Qt::WA_WState_InPaintEvent, false);
-    port->render(&image, region.boundingRect().topLeft(), region);
-    port->setAttribute(Qt::WA_WState_InPaintEvent, inPaint);
-    renderingFrame_ = false;
 }
 
 void GraphView::watchScene()

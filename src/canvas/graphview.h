@@ -95,7 +95,6 @@ private:
     bool frameStale_ = false;
     // The next paint shows a frame just swapped in: nothing to draw anew.
     bool frameSwapped_ = false;
-    bool renderingFrame_ = false;
     QPointer<GraphScene> watchedScene_;
     // The place whose sharp frame is awaited.
     QTransform sharpTarget_;
