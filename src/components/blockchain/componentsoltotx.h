@@ -91,8 +91,8 @@ public:
     // counterpart, unless the same relation (ends, label, direction) exists; the number created.
     // Each detail is read as it was fetched (no further request); a transaction that failed
     // ("meta"."err") moved no value and is passed over. The look-ups of address nodes and
-    // relations are kept up to date from one transaction to the next and rebuilt only when the
-    // graph changed under a pause; a node gone meanwhile ends the build.
+    // relations are built once and kept up to date from one transaction to the next: no event
+    // is processed during the build, so the graph cannot change under it.
     int buildTxGraph(const QString &nodeId, const QString &address, const QJsonArray &details,
                      const SolToTxOptions &options);
 
