@@ -173,34 +173,29 @@ bool ComponentSolToTx::rpcCall(const QString &method, const QJsonArray &params, 
     request.body = QJsonDocument(call).toJson(QJsonDocument::Compact);
 
     const BoundedReply reply = run_ ? run_->sendPaced(request, pacer_) : sendBoundedRequest(request);
-    QString failure;
-    if (reply.cancelled && run_ && run_->cancelled()) {
-        failure = tr("Annulé");
-    } else {
-        failure = requestFailureText(request, reply);
-        if (failure.isEmpty()) {
-            const QJsonDocument doc = QJsonDocument::fromJson(reply.body);
-            const QJsonObject answer = doc.object();
-            const QJsonValue rpcError = member(answer, "error");
-            if (!doc.isObject()) {
-                failure = tr("Réponse non JSON");
-            } else if (rpcError.isObject()) {
-                const QJsonObject e = rpcError.toObject();
-                failure = serviceRefusalText(QStringLiteral("%1 (code %2)")
-                                                 .arg(member(e, "message").toString())
-                                                 .arg(member(e, "code").toVariant().toString()),
-                                             requestSecrets(request));
-            } else if (!hasMember(answer, "result")) {
-                failure = tr("Réponse non JSON-RPC");
-            } else {
-                if (result)
-                    *result = member(answer, "result");
-                return true;
-            }
+    QString failure = requestFailureText(request, reply);
+    if (failure.isEmpty()) {
+        const QJsonDocument doc = QJsonDocument::fromJson(reply.body);
+        const QJsonObject answer = doc.object();
+        const QJsonValue rpcError = member(answer, "error");
+        if (!doc.isObject()) {
+            failure = tr("Réponse non JSON");
+        } else if (rpcError.isObject()) {
+            const QJsonObject e = rpcError.toObject();
+            failure = serviceRefusalText(QStringLiteral("%1 (code %2)")
+                                             .arg(member(e, "message").toString())
+                                             .arg(member(e, "code").toVariant().toString()),
+                                         requestSecrets(request));
+        } else if (!hasMember(answer, "result")) {
+            failure = tr("Réponse non JSON-RPC");
+        } else {
+            if (result)
+                *result = member(answer, "result");
+            return true;
         }
-        qWarning().noquote() << "[SOLANA][RPC][ERR]" << method << failure << "raw="
-                             << maskSecrets(QString::fromUtf8(reply.body.left(1024)), requestSecrets(request));
     }
+    qWarning().noquote() << "[SOLANA][RPC][ERR]" << method << failure << "raw="
+                         << maskSecrets(QString::fromUtf8(reply.body.left(1024)), requestSecrets(request));
     if (error)
         *error = failure;
     return false;

@@ -68,7 +68,7 @@ public:
     // time-out and, on the base URL's origin only, the key; within a run at the endpoint's pace,
     // a 429 waited for and sent again. True with the answer's "result"; false with the shared
     // sentence of a failed request (requestfailure.h), the RPC "error" as a refusal ("… — message
-    // (code -32602)"), "Réponse non JSON" or "Annulé".
+    // (code -32602)"), "Réponse non JSON" or "Réponse non JSON-RPC".
     bool rpcCall(const QString &method, const QJsonArray &params, const SolToTxOptions &options, QJsonValue *result,
                  QString *error);
     // The `limit` most recent signatures of an address ("getSignaturesForAddress", pages of at

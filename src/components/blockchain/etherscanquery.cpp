@@ -91,11 +91,6 @@ bool etherscanGetJson(ComponentRun *run, RequestPacer *pacer, const QUrl &url, i
     const BoundedRequest request = etherscanRequest(url, timeoutMs, maxBodyBytes);
     for (int attempt = 0;; ++attempt) {
         const BoundedReply reply = run->sendPaced(request, *pacer);
-        if (reply.cancelled) {
-            if (error)
-                *error = etherscanQueryTr("Annulé");
-            return false;
-        }
         QJsonObject read;
         if (!readJsonReply(request, reply, &read, error))
             return false;
