@@ -1,6 +1,5 @@
 #include "requestpacer.h"
 
-#include <QDateTime>
 #include <QLocale>
 #include <QTimeZone>
 
@@ -28,6 +27,15 @@ qint64 secondsHeaderMs(const QByteArray &value)
 
 } // namespace
 
+QDateTime httpDate(const QByteArray &value)
+{
+    QDateTime at = QLocale::c().toDateTime(QString::fromLatin1(value.trimmed()),
+                                           QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
+    if (at.isValid())
+        at.setTimeZone(QTimeZone::utc());
+    return at;
+}
+
 QByteArray kalvioUserAgent()
 {
     return QByteArrayLiteral("Kalvio/") + QByteArrayLiteral(KALVIO_VERSION);
@@ -41,11 +49,9 @@ int retryAfterMs(const BoundedReply &reply)
     const qint64 seconds = secondsHeaderMs(value);
     if (seconds >= 0)
         return int(seconds);
-    // HTTP date: "Wed, 21 Oct 2026 07:28:00 GMT".
-    QDateTime at = QLocale::c().toDateTime(QString::fromLatin1(value), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
+    const QDateTime at = httpDate(value);
     if (!at.isValid())
         return -1;
-    at.setTimeZone(QTimeZone::utc());
     const qint64 ms = QDateTime::currentDateTimeUtc().msecsTo(at);
     return int(std::clamp<qint64>(ms, 0, kLongestWaitMs));
 }

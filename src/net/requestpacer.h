@@ -3,12 +3,17 @@
 #include "boundedrequest.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QElapsedTimer>
 
 // The User-Agent of every outside request: "Kalvio/<version>". Qt's default names a browser,
 // which several services' terms forbid; BoundedRequest sends this one unless the caller gives
 // another.
 QByteArray kalvioUserAgent();
+
+// An HTTP date ("Wed, 21 Oct 2026 07:28:00 GMT", surrounding spaces ignored) in UTC; invalid when
+// it does not read.
+QDateTime httpDate(const QByteArray &value);
 
 // The wait that a reply's "Retry-After" asks for (delta-seconds or an HTTP date), in
 // milliseconds; -1 when the header is absent or unreadable.
