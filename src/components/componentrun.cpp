@@ -238,9 +238,12 @@ void ComponentRun::logLimitWait(const QString &cause, const RequestPacer &pacer)
             .arg((pacer.msBeforeNext() + 999) / 1000));
 }
 
-bool ComponentRun::waitForPace(const RequestPacer &pacer)
+bool ComponentRun::waitForPace(const RequestPacer &pacer, int position, int total)
 {
     const int wait = pacer.msBeforeNext();
+    if (total > 0 && wait >= 1000)
+        progress(position, total, QCoreApplication::translate("ComponentRun", "En attente du service"),
+                 QCoreApplication::translate("ComponentRun", "prochaine requête dans %1 s").arg((wait + 999) / 1000));
     if (wait > 0)
         return pause(wait);
     return !cancelled();

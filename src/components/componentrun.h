@@ -92,8 +92,11 @@ public:
     // atteinte (<cause>) : nouvel essai dans N s", N the wait `pacer` now asks before the next
     // request (its pace included).
     void logLimitWait(const QString &cause, const RequestPacer &pacer);
-    // The same wait alone: until `pacer` lets the next request go. False when cancelled.
-    bool waitForPace(const RequestPacer &pacer);
+    // The same wait alone: until `pacer` lets the next request go. False when cancelled. Given
+    // the node's `position` and `total`, a wait of a second or more shows on the status line
+    // meanwhile ("En attente du service 2/5 — prochaine requête dans 15 s"): a service's
+    // published pace can hold a run a minute between two requests.
+    bool waitForPace(const RequestPacer &pacer, int position = 0, int total = 0);
     // Runs a modal dialog of the run (a per-node confirmation) through DialogSeam with the
     // progress window hidden and disabled meanwhile, so its Cancel cannot be clicked under the
     // dialog; the window is shown, raised, activated and enabled again afterwards. Returns

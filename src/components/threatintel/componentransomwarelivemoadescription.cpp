@@ -3,7 +3,6 @@
 #include "componentransomwarelivemoadescriptiondialog.h"
 #include "nodeattributes.h"
 #include "relatedto.h"
-#include "servicepace.h"
 #include "net/boundedrequest.h"
 #include "net/requestfailure.h"
 #include "components/componentrun.h"
@@ -178,7 +177,7 @@ void ComponentRansomwareLiveMoaDescription::run()
         // Within the node, so that a Cancel during the wait leaves the next nodes counted as
         // not processed.
         if (position < total)
-            waitForServicePace(run, pacer, position, total);
+            run.waitForPace(pacer, position, total);
     });
 }
 
