@@ -268,6 +268,19 @@ BoundedReply ComponentRun::sendPaced(const BoundedRequest &request, RequestPacer
     }
 }
 
+BoundedReply ComponentRun::sendPacedReadingLimits(const BoundedRequest &request, RequestPacer &pacer,
+                                                  const LimitReader &readLimit, int retries)
+{
+    for (int attempt = 0;; ++attempt) {
+        const BoundedReply reply = sendPaced(request, pacer);
+        const LimitAnswer limit = readLimit(reply);
+        if (limit.waitMs < 0 || attempt >= retries || cancelled())
+            return reply;
+        pacer.noteLimited(limit.waitMs);
+        logLimitWait(QStringLiteral("« %1 »").arg(limit.said), pacer);
+    }
+}
+
 int ComponentRun::execAside(QDialog *dialog)
 {
     window_->setEnabled(false);

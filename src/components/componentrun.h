@@ -88,6 +88,20 @@ public:
     // `retries` times; the last 429 is returned. After Cancel nothing is sent: the reply is
     // `cancelled`.
     BoundedReply sendPaced(const BoundedRequest &request, RequestPacer &pacer, int retries = 3);
+    // What a reply's body says of the service's limit: `waitMs` -1 for no limit answer, else the
+    // wait it asks for (0: the pacer's fallback); `said` is the service's text, quoted in the log.
+    struct LimitAnswer
+    {
+        int waitMs = -1;
+        QString said;
+    };
+    using LimitReader = std::function<LimitAnswer(const BoundedReply &reply)>;
+    // sendPaced for a service that may answer its limit in a body that reads as a success:
+    // `readLimit` reads every reply (the returned one last); on a limit answer the wait is noted
+    // in `pacer`, logged with the quoted text (logLimitWait) and the request goes again, at most
+    // `retries` times, never after Cancel. The last reply is returned as it came.
+    BoundedReply sendPacedReadingLimits(const BoundedRequest &request, RequestPacer &pacer,
+                                        const LimitReader &readLimit, int retries = 3);
     // Logs that a service's limit answer holds the run: "[INFO] Limite de requêtes du service
     // atteinte (<cause>) : nouvel essai dans N s", N the wait `pacer` now asks before the next
     // request (its pace included).

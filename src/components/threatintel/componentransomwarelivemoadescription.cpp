@@ -153,15 +153,10 @@ void ComponentRansomwareLiveMoaDescription::run()
         }
         run.progress(position, total, tr("Interrogation %1").arg(ransomwareServiceLabel()), name);
         const BoundedRequest request = groupRequest(name, options);
-        BoundedReply reply;
-        for (int attempt = 0;; ++attempt) {
-            reply = run.sendPaced(request, pacer);
-            const int wait = limitAnswerWaitMs(reply);
-            if (wait < 0 || attempt >= 3 || run.cancelled())
-                break;
-            pacer.noteLimited(wait);
-            run.logLimitWait(QStringLiteral("« %1 »").arg(serviceMessage(reply.body)), pacer);
-        }
+        const BoundedReply reply = run.sendPacedReadingLimits(request, pacer, [](const BoundedReply &answer) {
+            const int wait = limitAnswerWaitMs(answer);
+            return ComponentRun::LimitAnswer{wait, wait < 0 ? QString() : serviceMessage(answer.body)};
+        });
         GroupInfo group;
         QString error;
         if (!readGroup(name, request, reply, &group, &error)) {
