@@ -251,21 +251,22 @@ bool ComponentRun::waitForPace(const RequestPacer &pacer, int position, int tota
 
 BoundedReply ComponentRun::sendPaced(const BoundedRequest &request, RequestPacer &pacer, int retries)
 {
-    for (int attempt = 0;; ++attempt) {
-        waitForPace(pacer);
-        if (cancelled()) {
-            BoundedReply none;
-            none.error = QNetworkReply::OperationCanceledError;
-            none.cancelled = true;
-            none.url = request.url;
-            return none;
-        }
-        pacer.noteSent();
-        const BoundedReply reply = sendCancellable(request);
-        if (!pacer.noteReply(reply) || attempt >= retries || cancelled())
-            return reply;
-        logLimitWait(QStringLiteral("HTTP 429"), pacer);
-    }
+    const std::optional<BoundedReply> reply = sendAtPace(
+        request, pacer, retries, [&](int) { return waitForPace(pacer); },
+        [this](const BoundedRequest &r) { return sendCancellable(r); },
+        [&] {
+            if (cancelled())
+                return false;
+            logLimitWait(QStringLiteral("HTTP 429"), pacer);
+            return true;
+        });
+    if (reply)
+        return *reply;
+    BoundedReply none;
+    none.error = QNetworkReply::OperationCanceledError;
+    none.cancelled = true;
+    none.url = request.url;
+    return none;
 }
 
 BoundedReply ComponentRun::sendPacedReadingLimits(const BoundedRequest &request, RequestPacer &pacer,

@@ -118,3 +118,18 @@ void RequestPacer::noteLimited(int ms)
 {
     holdFor(ms > 0 ? ms : fallbackWaitMs_);
 }
+
+std::optional<BoundedReply> sendAtPace(const BoundedRequest &request, RequestPacer &pacer, int retries,
+                                       const std::function<bool(int ms)> &wait,
+                                       const std::function<BoundedReply(const BoundedRequest &)> &send,
+                                       const std::function<bool()> &beforeRetry)
+{
+    for (int attempt = 0;; ++attempt) {
+        if (!wait(pacer.msBeforeNext()))
+            return std::nullopt;
+        pacer.noteSent();
+        BoundedReply reply = send(request);
+        if (!pacer.noteReply(reply) || attempt >= retries || (beforeRetry && !beforeRetry()))
+            return reply;
+    }
+}
