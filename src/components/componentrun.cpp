@@ -238,9 +238,12 @@ void ComponentRun::logLimitWait(const QString &cause, const RequestPacer &pacer)
             .arg((pacer.msBeforeNext() + 999) / 1000));
 }
 
-bool ComponentRun::waitForPace(const RequestPacer &pacer)
+bool ComponentRun::waitForPace(const RequestPacer &pacer, int position, int total)
 {
     const int wait = pacer.msBeforeNext();
+    if (total > 0 && wait >= 1000)
+        progress(position, total, QCoreApplication::translate("ComponentRun", "En attente du service"),
+                 QCoreApplication::translate("ComponentRun", "prochaine requête dans %1 s").arg((wait + 999) / 1000));
     if (wait > 0)
         return pause(wait);
     return !cancelled();
@@ -248,20 +251,34 @@ bool ComponentRun::waitForPace(const RequestPacer &pacer)
 
 BoundedReply ComponentRun::sendPaced(const BoundedRequest &request, RequestPacer &pacer, int retries)
 {
+    const std::optional<BoundedReply> reply = sendAtPace(
+        request, pacer, retries, [&](int) { return waitForPace(pacer); },
+        [this](const BoundedRequest &r) { return sendCancellable(r); },
+        [&] {
+            if (cancelled())
+                return false;
+            logLimitWait(QStringLiteral("HTTP 429"), pacer);
+            return true;
+        });
+    if (reply)
+        return *reply;
+    BoundedReply none;
+    none.error = QNetworkReply::OperationCanceledError;
+    none.cancelled = true;
+    none.url = request.url;
+    return none;
+}
+
+BoundedReply ComponentRun::sendPacedReadingLimits(const BoundedRequest &request, RequestPacer &pacer,
+                                                  const LimitReader &readLimit, int retries)
+{
     for (int attempt = 0;; ++attempt) {
-        waitForPace(pacer);
-        if (cancelled()) {
-            BoundedReply none;
-            none.error = QNetworkReply::OperationCanceledError;
-            none.cancelled = true;
-            none.url = request.url;
-            return none;
-        }
-        pacer.noteSent();
-        const BoundedReply reply = sendCancellable(request);
-        if (!pacer.noteReply(reply) || attempt >= retries || cancelled())
+        const BoundedReply reply = sendPaced(request, pacer);
+        const LimitAnswer limit = readLimit(reply);
+        if (limit.waitMs < 0 || attempt >= retries || cancelled())
             return reply;
-        logLimitWait(QStringLiteral("HTTP 429"), pacer);
+        pacer.noteLimited(limit.waitMs);
+        logLimitWait(QStringLiteral("« %1 »").arg(limit.said), pacer);
     }
 }
 

@@ -88,12 +88,29 @@ public:
     // `retries` times; the last 429 is returned. After Cancel nothing is sent: the reply is
     // `cancelled`.
     BoundedReply sendPaced(const BoundedRequest &request, RequestPacer &pacer, int retries = 3);
+    // What a reply's body says of the service's limit: `waitMs` -1 for no limit answer, else the
+    // wait it asks for (0: the pacer's fallback); `said` is the service's text, quoted in the log.
+    struct LimitAnswer
+    {
+        int waitMs = -1;
+        QString said;
+    };
+    using LimitReader = std::function<LimitAnswer(const BoundedReply &reply)>;
+    // sendPaced for a service that may answer its limit in a body that reads as a success:
+    // `readLimit` reads every reply (the returned one last); on a limit answer the wait is noted
+    // in `pacer`, logged with the quoted text (logLimitWait) and the request goes again, at most
+    // `retries` times, never after Cancel. The last reply is returned as it came.
+    BoundedReply sendPacedReadingLimits(const BoundedRequest &request, RequestPacer &pacer,
+                                        const LimitReader &readLimit, int retries = 3);
     // Logs that a service's limit answer holds the run: "[INFO] Limite de requêtes du service
     // atteinte (<cause>) : nouvel essai dans N s", N the wait `pacer` now asks before the next
     // request (its pace included).
     void logLimitWait(const QString &cause, const RequestPacer &pacer);
-    // The same wait alone: until `pacer` lets the next request go. False when cancelled.
-    bool waitForPace(const RequestPacer &pacer);
+    // The same wait alone: until `pacer` lets the next request go. False when cancelled. Given
+    // the node's `position` and `total`, a wait of a second or more shows on the status line
+    // meanwhile ("En attente du service 2/5 — prochaine requête dans 15 s"): a service's
+    // published pace can hold a run a minute between two requests.
+    bool waitForPace(const RequestPacer &pacer, int position = 0, int total = 0);
     // Runs a modal dialog of the run (a per-node confirmation) through DialogSeam with the
     // progress window hidden and disabled meanwhile, so its Cancel cannot be clicked under the
     // dialog; the window is shown, raised, activated and enabled again afterwards. Returns

@@ -1,6 +1,5 @@
 #include "requestpacer.h"
 
-#include <QDateTime>
 #include <QLocale>
 #include <QTimeZone>
 
@@ -28,6 +27,15 @@ qint64 secondsHeaderMs(const QByteArray &value)
 
 } // namespace
 
+QDateTime httpDate(const QByteArray &value)
+{
+    QDateTime at = QLocale::c().toDateTime(QString::fromLatin1(value.trimmed()),
+                                           QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
+    if (at.isValid())
+        at.setTimeZone(QTimeZone::utc());
+    return at;
+}
+
 QByteArray kalvioUserAgent()
 {
     return QByteArrayLiteral("Kalvio/") + QByteArrayLiteral(KALVIO_VERSION);
@@ -41,11 +49,9 @@ int retryAfterMs(const BoundedReply &reply)
     const qint64 seconds = secondsHeaderMs(value);
     if (seconds >= 0)
         return int(seconds);
-    // HTTP date: "Wed, 21 Oct 2026 07:28:00 GMT".
-    QDateTime at = QLocale::c().toDateTime(QString::fromLatin1(value), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
+    const QDateTime at = httpDate(value);
     if (!at.isValid())
         return -1;
-    at.setTimeZone(QTimeZone::utc());
     const qint64 ms = QDateTime::currentDateTimeUtc().msecsTo(at);
     return int(std::clamp<qint64>(ms, 0, kLongestWaitMs));
 }
@@ -111,4 +117,19 @@ bool RequestPacer::noteReply(const BoundedReply &reply)
 void RequestPacer::noteLimited(int ms)
 {
     holdFor(ms > 0 ? ms : fallbackWaitMs_);
+}
+
+std::optional<BoundedReply> sendAtPace(const BoundedRequest &request, RequestPacer &pacer, int retries,
+                                       const std::function<bool(int ms)> &wait,
+                                       const std::function<BoundedReply(const BoundedRequest &)> &send,
+                                       const std::function<bool()> &beforeRetry)
+{
+    for (int attempt = 0;; ++attempt) {
+        if (!wait(pacer.msBeforeNext()))
+            return std::nullopt;
+        pacer.noteSent();
+        BoundedReply reply = send(request);
+        if (!pacer.noteReply(reply) || attempt >= retries || (beforeRetry && !beforeRetry()))
+            return reply;
+    }
 }

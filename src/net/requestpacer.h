@@ -3,12 +3,20 @@
 #include "boundedrequest.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QElapsedTimer>
+
+#include <functional>
+#include <optional>
 
 // The User-Agent of every outside request: "Kalvio/<version>". Qt's default names a browser,
 // which several services' terms forbid; BoundedRequest sends this one unless the caller gives
 // another.
 QByteArray kalvioUserAgent();
+
+// An HTTP date ("Wed, 21 Oct 2026 07:28:00 GMT", surrounding spaces ignored) in UTC; invalid when
+// it does not read.
+QDateTime httpDate(const QByteArray &value);
 
 // The wait that a reply's "Retry-After" asks for (delta-seconds or an HTTP date), in
 // milliseconds; -1 when the header is absent or unreadable.
@@ -58,3 +66,12 @@ private:
     qint64 notBeforeMs_ = 0;
     int lastLimitWaitMs_ = 0;
 };
+
+// One request at the pace of `pacer`: `wait` is given the time before the pacer lets it go (0
+// when it may go at once) and says whether to go on; `send` sends it. An HTTP 429 sends it again
+// once `beforeRetry` (when given) agreed, at most `retries` times; the last 429 is returned.
+// Empty when `wait` stopped it: nothing was sent.
+std::optional<BoundedReply> sendAtPace(const BoundedRequest &request, RequestPacer &pacer, int retries,
+                                       const std::function<bool(int ms)> &wait,
+                                       const std::function<BoundedReply(const BoundedRequest &)> &send,
+                                       const std::function<bool()> &beforeRetry = {});

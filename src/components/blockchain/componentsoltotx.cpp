@@ -173,34 +173,29 @@ bool ComponentSolToTx::rpcCall(const QString &method, const QJsonArray &params, 
     request.body = QJsonDocument(call).toJson(QJsonDocument::Compact);
 
     const BoundedReply reply = run_ ? run_->sendPaced(request, pacer_) : sendBoundedRequest(request);
-    QString failure;
-    if (reply.cancelled && run_ && run_->cancelled()) {
-        failure = tr("Annulé");
-    } else {
-        failure = requestFailureText(request, reply);
-        if (failure.isEmpty()) {
-            const QJsonDocument doc = QJsonDocument::fromJson(reply.body);
-            const QJsonObject answer = doc.object();
-            const QJsonValue rpcError = member(answer, "error");
-            if (!doc.isObject()) {
-                failure = tr("Réponse non JSON");
-            } else if (rpcError.isObject()) {
-                const QJsonObject e = rpcError.toObject();
-                failure = serviceRefusalText(QStringLiteral("%1 (code %2)")
-                                                 .arg(member(e, "message").toString())
-                                                 .arg(member(e, "code").toVariant().toString()),
-                                             requestSecrets(request));
-            } else if (!hasMember(answer, "result")) {
-                failure = tr("Réponse non JSON-RPC");
-            } else {
-                if (result)
-                    *result = member(answer, "result");
-                return true;
-            }
+    QString failure = requestFailureText(request, reply);
+    if (failure.isEmpty()) {
+        const QJsonDocument doc = QJsonDocument::fromJson(reply.body);
+        const QJsonObject answer = doc.object();
+        const QJsonValue rpcError = member(answer, "error");
+        if (!doc.isObject()) {
+            failure = tr("Réponse non JSON");
+        } else if (rpcError.isObject()) {
+            const QJsonObject e = rpcError.toObject();
+            failure = serviceRefusalText(QStringLiteral("%1 (code %2)")
+                                             .arg(member(e, "message").toString())
+                                             .arg(member(e, "code").toVariant().toString()),
+                                         requestSecrets(request));
+        } else if (!hasMember(answer, "result")) {
+            failure = tr("Réponse non JSON-RPC");
+        } else {
+            if (result)
+                *result = member(answer, "result");
+            return true;
         }
-        qWarning().noquote() << "[SOLANA][RPC][ERR]" << method << failure << "raw="
-                             << maskSecrets(QString::fromUtf8(reply.body.left(1024)), requestSecrets(request));
     }
+    qWarning().noquote() << "[SOLANA][RPC][ERR]" << method << failure << "raw="
+                         << maskSecrets(QString::fromUtf8(reply.body.left(1024)), requestSecrets(request));
     if (error)
         *error = failure;
     return false;
@@ -480,29 +475,6 @@ int ComponentSolToTx::buildTxGraph(const QString &nodeId, const QString &address
     NodeLookup nodes = addressNodeLookup(graph, options.nodeType);
     EdgeLookup edges = transactionEdgeLookup(graph, nodeId);
     QStringList created;
-    // The sizes of the tables as the builder left them: anything else after a pause means the
-    // analyst changed the graph meanwhile, and the look-ups are built again.
-    qsizetype nodeCount = graph->nodes.size();
-    qsizetype edgeCount = graph->edges.size();
-    auto refreshIfChanged = [&] {
-        if (graph->nodes.size() == nodeCount && graph->edges.size() == edgeCount)
-            return;
-        nodes = addressNodeLookup(graph, options.nodeType);
-        edges = transactionEdgeLookup(graph, nodeId);
-        nodeCount = graph->nodes.size();
-        edgeCount = graph->edges.size();
-    };
-    // The counterpart's node, unless it went or changed (an edit keeps the tables' sizes).
-    auto findPeer = [&](const QString &peer) {
-        QString id = nodes.find(peer);
-        const auto it = id.isEmpty() ? graph->nodes.cend() : graph->nodes.constFind(id);
-        if (!id.isEmpty() && (it == graph->nodes.cend() || it->label != peer || !equalsTrimmed(it->type, options.nodeType))) {
-            nodes = addressNodeLookup(graph, options.nodeType);
-            edges = transactionEdgeLookup(graph, nodeId);
-            id = nodes.find(peer);
-        }
-        return id;
-    };
 
     for (const QJsonValue &value : details) {
         if (!value.isObject())
@@ -546,13 +518,12 @@ int ComponentSolToTx::buildTxGraph(const QString &nodeId, const QString &address
             continue;
         }
 
-        QString peerId = findPeer(peer);
+        QString peerId = nodes.find(peer);
         if (peerId.isEmpty()) {
             Node n = newResultNode(peer, options.nodeType, options.color, graph->nodes.value(nodeId).size);
             n.attrs.append(Attribute{newRecordId(), QStringLiteral("adresse"), peer});
             graph->nodes.insert(n.id, n);
             nodes.add(n);
-            ++nodeCount;
             peerId = n.id;
             created.append(n.id);
             ++nodesCreated;
@@ -589,15 +560,9 @@ int ComponentSolToTx::buildTxGraph(const QString &nodeId, const QString &address
             }
             graph->edges.insert(e.id, e);
             edges.add(e);
-            ++edgeCount;
             ++edgesCreated;
             qDebug().noquote() << "[SOLANA] created edge" << nodeId << "->" << peerId << "label=" << label;
         }
-        Pacing::waitWithEvents(120, 25);
-        // The analyst may have changed the graph during the pause, as during a request.
-        if (!graph->nodes.contains(nodeId))
-            break;
-        refreshIfChanged();
     }
     qDebug().noquote() << "[SOLANA] summary: nodesCreated=" << nodesCreated << " edgesCreated=" << edgesCreated;
     placeAroundNode(*graph, nodeId, created);

@@ -68,7 +68,7 @@ public:
     // time-out and, on the base URL's origin only, the key; within a run at the endpoint's pace,
     // a 429 waited for and sent again. True with the answer's "result"; false with the shared
     // sentence of a failed request (requestfailure.h), the RPC "error" as a refusal ("… — message
-    // (code -32602)"), "Réponse non JSON" or "Annulé".
+    // (code -32602)"), "Réponse non JSON" or "Réponse non JSON-RPC".
     bool rpcCall(const QString &method, const QJsonArray &params, const SolToTxOptions &options, QJsonValue *result,
                  QString *error);
     // The `limit` most recent signatures of an address ("getSignaturesForAddress", pages of at
@@ -91,8 +91,8 @@ public:
     // counterpart, unless the same relation (ends, label, direction) exists; the number created.
     // Each detail is read as it was fetched (no further request); a transaction that failed
     // ("meta"."err") moved no value and is passed over. The look-ups of address nodes and
-    // relations are kept up to date from one transaction to the next and rebuilt only when the
-    // graph changed under a pause; a node gone meanwhile ends the build.
+    // relations are built once and kept up to date from one transaction to the next: no event
+    // is processed during the build, so the graph cannot change under it.
     int buildTxGraph(const QString &nodeId, const QString &address, const QJsonArray &details,
                      const SolToTxOptions &options);
 

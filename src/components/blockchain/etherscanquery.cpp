@@ -89,26 +89,29 @@ bool etherscanGetJson(ComponentRun *run, RequestPacer *pacer, const QUrl &url, i
     if (!run || !pacer)
         return httpGetJson(url, timeoutMs, answer, error, maxBodyBytes);
     const BoundedRequest request = etherscanRequest(url, timeoutMs, maxBodyBytes);
-    for (int attempt = 0;; ++attempt) {
-        const BoundedReply reply = run->sendPaced(request, *pacer);
-        if (reply.cancelled) {
-            if (error)
-                *error = etherscanQueryTr("Annulé");
-            return false;
-        }
-        QJsonObject read;
-        if (!readJsonReply(request, reply, &read, error))
-            return false;
-        if (isEtherscanRateLimit(read) && attempt < kRateLimitRetries && !run->cancelled()) {
-            pacer->noteLimited();
-            const QString said = maskSecrets(read.value(QLatin1String("result")).toString().left(200), requestSecrets(request));
-            run->logLimitWait(QStringLiteral("« %1 »").arg(said), *pacer);
-            continue;
-        }
-        if (answer)
-            *answer = read;
-        return true;
+    // The last reply read is the one returned: its object is kept rather than read twice.
+    QJsonObject read;
+    QString failure;
+    bool readWell = false;
+    run->sendPacedReadingLimits(
+        request, *pacer,
+        [&](const BoundedReply &reply) {
+            readWell = readJsonReply(request, reply, &read, &failure);
+            if (!readWell || !isEtherscanRateLimit(read))
+                return ComponentRun::LimitAnswer{};
+            // No wait named: the pacer's fallback.
+            return ComponentRun::LimitAnswer{0, maskSecrets(read.value(QLatin1String("result")).toString().left(200),
+                                                            requestSecrets(request))};
+        },
+        kRateLimitRetries);
+    if (!readWell) {
+        if (error)
+            *error = failure;
+        return false;
     }
+    if (answer)
+        *answer = read;
+    return true;
 }
 
 QString maskedUrl(const QUrl &url, const QString &apiKey)

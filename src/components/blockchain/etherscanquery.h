@@ -37,7 +37,7 @@ bool isEtherscanRateLimit(const QJsonObject &answer);
 bool isFailedEvmTransaction(const QJsonObject &transaction);
 
 // httpGetJson within a run: the request waits for `pacer`, Cancel ends it at once and nothing is
-// sent once Cancel was clicked ("Annulé"); an HTTP 429 or a rate-limit answer is waited for and
+// sent once Cancel was clicked ("Requête annulée"); an HTTP 429 or a rate-limit answer is waited for and
 // asked again, at most 3 times (the last one is returned as it came). Without a run, httpGetJson.
 bool etherscanGetJson(ComponentRun *run, RequestPacer *pacer, const QUrl &url, int timeoutMs, QJsonObject *answer,
                       QString *error, qint64 maxBodyBytes = 0);

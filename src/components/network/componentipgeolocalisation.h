@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pacedrequests.h"
 #include "components/enrichmentcomponent.h"
 
 #include <QString>
@@ -14,7 +15,7 @@ struct IpGeolocalisationOptions
     int timeoutMs = 4000;
     // Least time from one request's start to the next one's; by default the spacing of the
     // service's free limit (45 a minute); 0: none. The waits the service asks for come on top.
-    int delayMs = 1334;
+    int delayMs = ipApiIntervalMs();
     bool createAttributes = true; // "pays", "ville", "org", "asn"
     bool overwrite = false;       // replace coordinates the node already has
 };

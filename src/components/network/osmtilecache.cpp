@@ -1,6 +1,7 @@
 #include "osmtilecache.h"
 
 #include "net/boundedrequest.h"
+#include "net/requestpacer.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -8,10 +9,8 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocale>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QTimeZone>
 
 #include <algorithm>
 #include <utility>
@@ -20,15 +19,6 @@ namespace {
 
 // Without expiry headers, the usage policy asks for at least this long.
 constexpr qint64 kDefaultLifeSeconds = 7 * 24 * 3600;
-
-QDateTime httpDate(const QByteArray &value)
-{
-    QDateTime at = QLocale::c().toDateTime(QString::fromLatin1(value.trimmed()),
-                                           QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
-    if (at.isValid())
-        at.setTimeZone(QTimeZone::utc());
-    return at;
-}
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "model/pacing.h"
 #include "net/boundedrequest.h"
 #include "net/requestfailure.h"
+#include "net/requestpacer.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -201,19 +203,19 @@ private:
         if (!cached.lastModified.isEmpty())
             request.headers.append({QByteArrayLiteral("If-Modified-Since"), cached.lastModified});
         request.timeoutMs = control_ ? control_->timeoutMs : kTileTimeoutMs;
-        BoundedReply reply;
         // A 429 holds the server's next request as long as it says; this tile is asked once
         // more after the wait.
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            if (!wait(pacer_.msBeforeNext()))
-                return QImage();
-            pacer_.noteSent();
-            reply = sendBoundedRequest(request);
-            if (control_)
-                ++control_->requests;
-            if (!pacer_.noteReply(reply))
-                break;
-        }
+        const std::optional<BoundedReply> sent = sendAtPace(
+            request, pacer_, 1, [this](int ms) { return wait(ms); },
+            [this](const BoundedRequest &r) {
+                BoundedReply reply = sendBoundedRequest(r);
+                if (control_)
+                    ++control_->requests;
+                return reply;
+            });
+        if (!sent)
+            return QImage();
+        const BoundedReply &reply = *sent;
         QImage image;
         QString failure;
         if (reply.ok() && reply.status == 304 && !cached.isNull()) {

@@ -2,7 +2,6 @@
 
 #include "componentemailbreachesdialog.h"
 #include "nodeattributes.h"
-#include "servicepace.h"
 #include "net/boundedrequest.h"
 #include "net/requestfailure.h"
 #include "net/requestpacer.h"
@@ -217,7 +216,7 @@ void ComponentEmailBreaches::run()
             // Within the node, so that a Cancel during the wait leaves the next nodes counted
             // as not processed; none after the last address of the run.
             if (j + 1 < emails.size() || position < total)
-                waitForServicePace(run, pacer, position, total);
+                run.waitForPace(pacer, position, total);
         }
     });
 }

@@ -3,7 +3,6 @@
 #include "componentransomwarelivemoadescriptiondialog.h"
 #include "nodeattributes.h"
 #include "relatedto.h"
-#include "servicepace.h"
 #include "net/boundedrequest.h"
 #include "net/requestfailure.h"
 #include "components/componentrun.h"
@@ -154,15 +153,10 @@ void ComponentRansomwareLiveMoaDescription::run()
         }
         run.progress(position, total, tr("Interrogation %1").arg(ransomwareServiceLabel()), name);
         const BoundedRequest request = groupRequest(name, options);
-        BoundedReply reply;
-        for (int attempt = 0;; ++attempt) {
-            reply = run.sendPaced(request, pacer);
-            const int wait = limitAnswerWaitMs(reply);
-            if (wait < 0 || attempt >= 3 || run.cancelled())
-                break;
-            pacer.noteLimited(wait);
-            run.logLimitWait(QStringLiteral("« %1 »").arg(serviceMessage(reply.body)), pacer);
-        }
+        const BoundedReply reply = run.sendPacedReadingLimits(request, pacer, [](const BoundedReply &answer) {
+            const int wait = limitAnswerWaitMs(answer);
+            return ComponentRun::LimitAnswer{wait, wait < 0 ? QString() : serviceMessage(answer.body)};
+        });
         GroupInfo group;
         QString error;
         if (!readGroup(name, request, reply, &group, &error)) {
@@ -178,7 +172,7 @@ void ComponentRansomwareLiveMoaDescription::run()
         // Within the node, so that a Cancel during the wait leaves the next nodes counted as
         // not processed.
         if (position < total)
-            waitForServicePace(run, pacer, position, total);
+            run.waitForPace(pacer, position, total);
     });
 }
 

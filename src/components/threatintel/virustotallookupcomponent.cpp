@@ -1,6 +1,5 @@
 #include "virustotallookupcomponent.h"
 
-#include "servicepace.h"
 #include "virustotallookupdialog.h"
 #include "components/componentutils.h"
 #include "components/componentrun.h"
@@ -79,7 +78,7 @@ void VirusTotalLookupComponent::run()
         // Within the node, so that a Cancel during the wait leaves the next nodes counted as
         // not processed.
         if (position < total)
-            waitForServicePace(progress, pacer, position, total);
+            progress.waitForPace(pacer, position, total);
     };
     runOverNodes(member_.nodeTypes, member_.progressTitle, lookUp);
 }

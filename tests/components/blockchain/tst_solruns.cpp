@@ -95,8 +95,8 @@ private slots:
     }
 
     // 20 transactions chosen, batches of 8: 8, 8 and 4 details, each followed by (120, 25), each
-    // batch by (350, 80), the relations by (120, 25) each, the node by (900, 150); between two
-    // calls, the endpoint's pace.
+    // batch by (350, 80), the node by (900, 150); the relations are made without a pause; between
+    // two calls, the endpoint's pace.
     void batches()
     {
         SolRunFixture f;
@@ -112,8 +112,6 @@ private slots:
                 pauses.append({120, 25});
             pauses.append({350, 80});
         }
-        for (int i = 0; i < 20; ++i)
-            pauses.append({120, 25});
         pauses.append({900, 150});
         QCOMPARE(f.componentPauses(), pauses);
         QCOMPARE(f.recorded.pauses.size() - pauses.size(), 20); // one wait before each call after the first

@@ -2,6 +2,7 @@
 #include "common/fakehttpserver.h"
 #include "common/graphfixtures.h"
 #include "common/runrecorder.h"
+#include "common/scopedconfig.h"
 #include "common/scopedhome.h"
 #include "common/scopedserviceurl.h"
 #include "common/testregistry.h"
@@ -34,6 +35,7 @@
 #include <QTest>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -311,7 +313,7 @@ private slots:
     {
         MapRunFixture f;
         f.server.setFallback(pngAnswer(pngTile(Qt::green)));
-        const QJsonObject saved = ConfigFile::config();
+        std::optional<ScopedConfig> config(std::in_place);
         ConfigFile::setConfig(QJsonObject{
             {QStringLiteral("kalvio"),
              QJsonObject{{QStringLiteral("map_tile_url"), f.server.baseUrl() + QStringLiteral("/fonds/{z}/{y}/{x}.png")},
@@ -334,7 +336,7 @@ private slots:
         QCOMPARE(contact, QStringLiteral("moi@exemple-enquete.fr"));
         QCOMPARE(f.server.paths(), QStringList{QStringLiteral("/fonds/12/1409/2074.png")});
 
-        ConfigFile::setConfig(saved);
+        config.reset();
         f.server.clearRequests();
         f.answers.onExec = [&](QDialog *d) {
             if (auto *box = qobject_cast<QMessageBox *>(d)) {

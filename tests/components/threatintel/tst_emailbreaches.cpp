@@ -1,6 +1,7 @@
 #include "common/dialoganswers.h"
 #include "common/fakehttpserver.h"
 #include "common/runrecorder.h"
+#include "common/scopedconfig.h"
 #include "common/scopedhome.h"
 #include "common/scopedserviceurl.h"
 #include "common/testregistry.h"
@@ -457,7 +458,7 @@ private slots:
     void provider()
     {
         BreachRunFixture f;
-        const QJsonObject previous = ComponentUtils::config();
+        ScopedConfig config;
         ComponentUtils::setConfig({{"kalvio", QJsonObject{{"hibp_base_url", f.server.baseUrl() + QStringLiteral("/mirror/ ")},
                                                           {"hibp_requests_per_minute", 50}}}});
         f.addNode(QStringLiteral("n"), {{"email", "a@ex.com"}});
@@ -468,7 +469,6 @@ private slots:
 
         f.provider = f.server.baseUrl() + QStringLiteral("/other/%1?source=kalvio");
         f.run({QStringLiteral("n")});
-        ComponentUtils::setConfig(previous);
         QCOMPARE(f.server.paths().last(), QStringLiteral("/other/a%40ex.com"));
         QCOMPARE(f.server.requests().last().query,
                  QStringLiteral("source=kalvio&truncateResponse=false&includeUnverified=false"));

@@ -1,5 +1,6 @@
 #include "sampledownloadfixture.h"
 
+#include "common/scopedconfig.h"
 #include "common/testregistry.h"
 
 #include "components/componentutils.h"
@@ -48,7 +49,7 @@ private slots:
         QFETCH(bool, newNode);
         SampleRunFixture f;
         QVERIFY(f.temp.path() != QString() && f.home.isValid());
-        const QJsonObject previous = ComponentUtils::config();
+        ScopedConfig config;
         if (!password.isEmpty())
             ComponentUtils::setConfig({{QStringLiteral("kalvio"), QJsonObject{{QStringLiteral("vt_zip_password"),
                                                                                QStringLiteral(" %1 ").arg(password)}}}});
@@ -61,7 +62,6 @@ private slots:
                   QPointF(100, 200));
         const QDateTime before = QDateTime::currentDateTimeUtc();
         f.run({QStringLiteral("n")});
-        ComponentUtils::setConfig(previous);
 
         const QString job = jobPath(QStringLiteral("job-1_A"));
         QCOMPARE(f.server.paths(), (QStringList{QString::fromLatin1(kZipPath), job, job, job,

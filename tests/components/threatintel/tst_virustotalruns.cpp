@@ -1,5 +1,6 @@
 #include "vtrunfixture.h"
 
+#include "common/scopedconfig.h"
 #include "common/testregistry.h"
 
 #include "components/componentprogressdialog.h"
@@ -106,7 +107,7 @@ private slots:
         QFETCH(int, typedRate);
         QFETCH(int, configuredRate);
         QFETCH(int, spacingMs);
-        const QJsonObject previous = ComponentUtils::config();
+        ScopedConfig config;
         if (configuredRate > 0)
             ComponentUtils::setConfig({{"kalvio", QJsonObject{{"vt_requests_per_minute", configuredRate}}}});
         VtRunFixture f;
@@ -120,7 +121,6 @@ private slots:
                 f.server.answer(request.path, FakeHttpResponse::json(R"({"error":{"code":"TransientError"}})", 503));
         };
         f.run(member, {QStringLiteral("bad"), QStringLiteral("skip"), QStringLiteral("good")});
-        ComponentUtils::setConfig(previous);
         QCOMPARE(f.recorded.log.size(), 3);
         QVERIFY(f.recorded.log.at(0).startsWith(QLatin1String("[ERREUR]")));
         QVERIFY(f.recorded.log.at(1).startsWith(QLatin1String("[SKIP] skip")));
@@ -275,7 +275,7 @@ private slots:
         QFETCH(QString, helpStart);
         static const char *const types[] = {"URL", "IP", "DOMAINE", "FICHIER"};
         static const char *const labels[] = {"http://a", "10.0.0.1", "site.org", "0123456789abcdef0123456789abcdef"};
-        const QJsonObject previous = ComponentUtils::config();
+        ScopedConfig config;
         ComponentUtils::setConfig(QJsonObject{{"api_keys", QJsonObject{{"VirusTotal", " from-config "}}}});
         VtRunFixture f;
         f.server.setFallback(FakeHttpResponse::json(kRunAnswer));
@@ -324,7 +324,6 @@ private slots:
         QCOMPARE(f.server.requests().size(), 1);
         QVERIFY(f.server.requests().first().path.startsWith(QLatin1String("/other/")));
         QCOMPARE(f.server.requests().first().path.mid(7), f.server.requests().first().query.mid(3));
-        ComponentUtils::setConfig(previous);
         QCOMPARE(f.server.requests().first().header("x-apikey"), QByteArray("from-config"));
     }
 };
