@@ -249,7 +249,7 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
     // The archive's folder first: a job created for nowhere to store it is wasted.
     const QString folder = sampleArchiveFolder(&reason);
     if (folder.isEmpty()) {
-        logLine(run, QStringLiteral("[VT] archive folder unavailable: %1").arg(reason));
+        logLine(run, componentFileVirusTotalDownloadTr("[VT] dossier des archives indisponible : %1").arg(reason));
         return QString();
     }
 
@@ -293,17 +293,17 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
                                        : componentFileVirusTotalDownloadTr("HTTP %1").arg(created.status);
     }
     if (jobId.isEmpty()) {
-        logLine(run, QStringLiteral("[VT] create failed: %1").arg(reason));
+        logLine(run, componentFileVirusTotalDownloadTr("[VT] échec de la demande d'archive : %1").arg(reason));
         return QString();
     }
-    logLine(run, QStringLiteral("[VT] zipId = %1 initial_status=%2").arg(jobId, status));
+    logLine(run, componentFileVirusTotalDownloadTr("[VT] archive %1 demandée, statut initial %2").arg(jobId, status));
 
     // Poll until the archive is built.
     bool finished = false;
     for (int attempt = 1; attempt <= kPollAttempts && !finished; ++attempt) {
         if (!pollPause(run, attempt <= 4 ? 1000 : 2000)) {
             reason = componentFileVirusTotalDownloadTr("Téléchargement annulé");
-            logLine(run, QStringLiteral("[VT] cancelled while waiting for zip"));
+            logLine(run, componentFileVirusTotalDownloadTr("[VT] annulé pendant l'attente de l'archive"));
             return QString();
         }
         const BoundedRequest poll = vtRequest(QUrl(zipFilesUrl(QLatin1Char('/') + jobId)), apiKey, timeoutMs);
@@ -311,7 +311,7 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
         if (!reply.ok() || reply.status >= 400 || reply.body.isEmpty()) {
             reason = !reply.ok() || reply.status >= 400 ? requestFailureText(poll, reply)
                                                         : componentFileVirusTotalDownloadTr("HTTP %1").arg(reply.status);
-            logLine(run, QStringLiteral("[VT] status check failed: %1").arg(reason));
+            logLine(run, componentFileVirusTotalDownloadTr("[VT] échec de la lecture de l'état : %1").arg(reason));
             return QString();
         }
         status.clear();
@@ -319,7 +319,7 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
         const QJsonDocument document = QJsonDocument::fromJson(reply.body);
         if (document.isObject())
             readJob(document.object(), &status, &progress);
-        logLine(run, QStringLiteral("[VT] status=%1 progress=%2% (attempt %3/%4)")
+        logLine(run, componentFileVirusTotalDownloadTr("[VT] statut %1, avancement %2 % (essai %3/%4)")
                          .arg(status)
                          .arg(progress)
                          .arg(attempt)
@@ -334,17 +334,17 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
     }
     if (!finished) {
         reason = componentFileVirusTotalDownloadTr("Délai dépassé : zip non prêt après %1 tentatives").arg(kPollAttempts);
-        logLine(run, QStringLiteral("[VT] timeout waiting for zip"));
+        logLine(run, componentFileVirusTotalDownloadTr("[VT] délai dépassé en attendant l'archive"));
         return QString();
     }
 
     // Download into "<job id>.zip", streamed: a sample may be far larger than memory allows.
-    logLine(run, QStringLiteral("[VT] zip ready, downloading..."));
+    logLine(run, componentFileVirusTotalDownloadTr("[VT] archive prête, téléchargement…"));
     const QString tempPath = QDir(folder).filePath(jobId + QStringLiteral(".zip"));
     const QString finalPath = QDir(folder).filePath(hash + QStringLiteral(".zip"));
     if (!clearEntry(tempPath)) {
         reason = componentFileVirusTotalDownloadTr("Impossible d'écrire: %1").arg(tempPath);
-        logLine(run, QStringLiteral("[VT] download failed: %1").arg(reason));
+        logLine(run, componentFileVirusTotalDownloadTr("[VT] échec du téléchargement : %1").arg(reason));
         return QString();
     }
     BoundedRequest download = vtRequest(QUrl(zipFilesUrl(QLatin1Char('/') + jobId + QStringLiteral("/download"))),
@@ -366,14 +366,14 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
         reason = componentFileVirusTotalDownloadTr("Contenu non ZIP"); // an error page or anything else: never stored as an archive
     if (!reason.isEmpty()) {
         QFile::remove(tempPath);
-        logLine(run, QStringLiteral("[VT] download failed: %1").arg(reason));
+        logLine(run, componentFileVirusTotalDownloadTr("[VT] échec du téléchargement : %1").arg(reason));
         return QString();
     }
 
     // Move to "<hash>.zip", replacing an earlier archive of the same hash.
     if (!isInsideDir(tempPath, folder)) {
         reason = componentFileVirusTotalDownloadTr("Impossible d'écrire: %1").arg(tempPath);
-        logLine(run, QStringLiteral("[VT] download failed: %1").arg(reason));
+        logLine(run, componentFileVirusTotalDownloadTr("[VT] échec du téléchargement : %1").arg(reason));
         return QString();
     }
     clearEntry(finalPath);
@@ -381,12 +381,12 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
         if (QFile::copy(tempPath, finalPath)) {
             QFile::remove(tempPath);
         } else {
-            logLine(run, QStringLiteral("[VT] rename failed: %1")
+            logLine(run, componentFileVirusTotalDownloadTr("[VT] échec du renommage : %1")
                              .arg(componentFileVirusTotalDownloadTr("Impossible de renommer la zip (%1 -> %2)").arg(tempPath, finalPath)));
             return tempPath;
         }
     }
-    logLine(run, QStringLiteral("[VT] zip downloaded -> %1").arg(finalPath));
+    logLine(run, componentFileVirusTotalDownloadTr("[VT] archive téléchargée → %1").arg(finalPath));
     return finalPath;
 }
 
@@ -413,10 +413,10 @@ QString ComponentFileVirusTotalDownload::createMalwareNode(const QString &source
     const QString icon = findDiskIcon(kIconPath);
     if (QFileInfo::exists(icon)) {
         malware.mediaPath = icon;
-        logLine(run, QStringLiteral("[ICON] found %1").arg(icon));
+        logLine(run, componentFileVirusTotalDownloadTr("[ICÔNE] %1 trouvée").arg(icon));
     } else {
         malware.mediaPath = kIconPath;
-        logLine(run, QStringLiteral("[ICON] not found, fallback to %1").arg(kIconPath));
+        logLine(run, componentFileVirusTotalDownloadTr("[ICÔNE] introuvable, icône par défaut %1").arg(kIconPath));
     }
     attachZipMedia(malware, filePath, hash);
     if (const Node *source = nodeOf(graph, sourceId))

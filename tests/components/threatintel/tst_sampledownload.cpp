@@ -112,7 +112,7 @@ private slots:
         QVERIFY(media.date && media.date->timeSpec() == Qt::UTC && *media.date >= before.addSecs(-1));
         QCOMPARE(media.sha256, fileSha256(stored)); // the archive's digest, not the sample's
         QVERIFY(media.sha256 != kHash);
-        QVERIFY(f.recorded.log.contains(QStringLiteral("[VT] status=Finished progress=50% (attempt 2/40)")));
+        QVERIFY(f.recorded.log.contains(QStringLiteral("[VT] statut Finished, avancement 50 % (essai 2/40)")));
         QCOMPARE(f.recorded.pauses, (Pauses{{1000, 0}, {1000, 0}, {1000, 0}, {200, 3}}));
     }
 
@@ -166,25 +166,25 @@ private slots:
         late.delayMs = 1500;
         QTest::newRow("create 404") << R{FakeHttpResponse::json("{}", 404)} << R{} << R{}
                                     << "Introuvable auprès du service (HTTP 404)"
-                                    << "[VT] create failed: Introuvable auprès du service (HTTP 404)";
+                                    << "[VT] échec de la demande d'archive : Introuvable auprès du service (HTTP 404)";
         QTest::newRow("create, key refused")
             << R{FakeHttpResponse::json(R"({"error":{"code":"WrongCredentialsError","message":"Wrong API key"}})", 401)}
             << R{} << R{} << "Clé API refusée par le service (HTTP 401) — Wrong API key"
-            << "[VT] create failed: Clé API refusée par le service (HTTP 401) — Wrong API key";
+            << "[VT] échec de la demande d'archive : Clé API refusée par le service (HTTP 401) — Wrong API key";
         const QString late5 = QStringLiteral("Le service n'a pas répondu à temps, réessayez plus tard ou augmentez le délai");
-        QTest::newRow("create time-out") << R{late} << R{} << R{} << late5 << "[VT] create failed: " + late5;
+        QTest::newRow("create time-out") << R{late} << R{} << R{} << late5 << "[VT] échec de la demande d'archive : " + late5;
         QTest::newRow("create html") << R{FakeHttpResponse::typed("text/html", "<html>")} << R{} << R{}
-                                     << "Réponse JSON invalide" << "[VT] create failed: Réponse JSON invalide";
+                                     << "Réponse JSON invalide" << "[VT] échec de la demande d'archive : Réponse JSON invalide";
         QTest::newRow("create empty body") << R{FakeHttpResponse::json("")} << R{} << R{} << "HTTP 200"
-                                           << "[VT] create failed: HTTP 200";
+                                           << "[VT] échec de la demande d'archive : HTTP 200";
         QTest::newRow("create without id") << R{FakeHttpResponse::json(R"({"data":{}})")} << R{} << R{} << ""
-                                           << "[VT] create failed: ";
+                                           << "[VT] échec de la demande d'archive : ";
         QTest::newRow("job id with a path") << R{jobAnswer("../../x", "starting")} << R{} << R{}
                                             << "Identifiant de tâche invalide"
-                                            << "[VT] create failed: Identifiant de tâche invalide";
+                                            << "[VT] échec de la demande d'archive : Identifiant de tâche invalide";
         QTest::newRow("status 500") << R{created} << R{FakeHttpResponse::json("{}", 500)} << R{}
                                     << "Erreur du service (HTTP 500), réessayez plus tard"
-                                    << "[VT] status check failed: Erreur du service (HTTP 500), réessayez plus tard";
+                                    << "[VT] échec de la lecture de l'état : Erreur du service (HTTP 500), réessayez plus tard";
         // The job states the service documents as failures end the wait at once.
         for (const char *state : {"timeout", "error-starting", "error-creating"})
             QTest::addRow("status %s", state)
@@ -194,13 +194,13 @@ private slots:
         QTest::newRow("download 404") << R{created} << R{jobAnswer("j1", "finished")}
                                       << R{FakeHttpResponse::json(R"({"error":{"code":"NotFoundError","message":"Zip file not found"}})", 404)}
                                       << "Introuvable auprès du service (HTTP 404) — Zip file not found"
-                                      << "[VT] download failed: Introuvable auprès du service (HTTP 404) — Zip file not found";
+                                      << "[VT] échec du téléchargement : Introuvable auprès du service (HTTP 404) — Zip file not found";
         QTest::newRow("download empty") << R{created} << R{jobAnswer("j1", "finished")}
                                         << R{FakeHttpResponse::typed("application/zip", "")}
-                                        << "HTTP 200 ou corps vide" << "[VT] download failed: HTTP 200 ou corps vide";
+                                        << "HTTP 200 ou corps vide" << "[VT] échec du téléchargement : HTTP 200 ou corps vide";
         QTest::newRow("download not a zip") << R{created} << R{jobAnswer("j1", "finished")}
                                             << R{FakeHttpResponse::typed("text/html", "<html>quota</html>")}
-                                            << "Contenu non ZIP" << "[VT] download failed: Contenu non ZIP";
+                                            << "Contenu non ZIP" << "[VT] échec du téléchargement : Contenu non ZIP";
     }
 
     void failures()
