@@ -357,10 +357,8 @@ bool findSaveChanges(const QSqlDatabase &db, const Graph &graph, ProjectFiles &f
             changes.changedEdges.append(edge.id);
 
         encoder.clear();
-        // Rows made from the map get new ids at every save.
-        const bool fromMap = edge.attrs.isEmpty() && !edge.attrMap.isEmpty();
-        encodeAttributes(encoder, edge.id, edge.attrs);
-        if (fromMap || !sameRows(record, &StoredRecord::attributes, HasAttributes, encoder))
+        encodeAttributes(encoder, edge.id, edgeAttributeRows(edge));
+        if (!sameRows(record, &StoredRecord::attributes, HasAttributes, encoder))
             changes.edgeAttributes.insert(edge.id);
     }
     for (auto it = stored.edges.cbegin(); it != stored.edges.cend(); ++it) {

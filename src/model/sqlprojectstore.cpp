@@ -73,27 +73,6 @@ void setErrorIfEmpty(QString *error, const QString &text)
 const char *const kInsertNodeAttributeSql = "INSERT OR IGNORE INTO node_attrs(id,node_id,k,v) VALUES(?,?,?,?)";
 const char *const kInsertEdgeAttributeSql = "INSERT OR IGNORE INTO edge_attrs(id,edge_id,k,v) VALUES(?,?,?,?)";
 
-// The attribute rows of a relation: its list, or its map (in key order, derived row ids) when the
-// list is empty. `insert` is kInsertEdgeAttributeSql.
-bool writeEdgeAttributeRows(SqliteStatement &insert, const Edge &edge, QString *error)
-{
-    if (!edge.attrs.isEmpty())
-        return writeAttributeRows(insert, nullptr, edge.id, edge.attrs, error);
-    for (auto it = edge.attrMap.cbegin(); it != edge.attrMap.cend(); ++it) {
-        const QString value = it.value().toString();
-        const QString id = storedAttributeId(edge.id, Attribute{QString(), it.key(), value});
-        insert.bindText(1, id);
-        insert.bindText(2, edge.id);
-        insert.bindText(3, it.key());
-        insert.bindText(4, value);
-        if (!insert.exec()) {
-            setError(error, insert.errorText());
-            return false;
-        }
-    }
-    return true;
-}
-
 // The records of a table in the order of their ids.
 template<typename Record>
 QList<const Record *> inIdOrder(const QHash<QString, Record> &records)
@@ -563,7 +542,8 @@ bool SqlProjectStore::writeChanges(const Graph &graph, const SaveChanges &change
             report(phase, ++done, total);
         }
         for (const QString &id : changes.edgeAttributes) {
-            if (!writeEdgeAttributeRows(attrs, *graph.edges.constFind(id), error))
+            const Edge &edge = *graph.edges.constFind(id);
+            if (!writeAttributeRows(attrs, nullptr, edge.id, edgeAttributeRows(edge), error))
                 return false;
             report(phase, ++done, total);
         }
@@ -661,7 +641,7 @@ bool SqlProjectStore::writeEdgeAttributes(const QList<const Edge *> &edges, QStr
     for (const Edge *record : edges) {
         const Edge &edge = *record;
         report(phase, ++done, edges.size());
-        if (!writeEdgeAttributeRows(insert, edge, error))
+        if (!writeAttributeRows(insert, nullptr, edge.id, edgeAttributeRows(edge), error))
             return false;
     }
     return true;

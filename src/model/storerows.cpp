@@ -37,10 +37,6 @@ const char *const kCreateLinksSql =
     "CREATE TABLE IF NOT EXISTS node_links(node_id TEXT PRIMARY KEY, is_link INTEGER, path TEXT, "
     "FOREIGN KEY(node_id) REFERENCES nodes(id) ON DELETE CASCADE)";
 
-namespace {
-
-} // namespace
-
 // Indexes of the attributes of one owner to write, the first of each (key, value) pair.
 QVarLengthArray<qsizetype, 16> distinctAttributes(const QList<Attribute> &attrs)
 {
@@ -187,6 +183,17 @@ QString AttributeRowIds::take(const QString &ownerId, const Attribute &attr)
         id = newRecordId();
     used_.insert(id);
     return id;
+}
+
+QList<Attribute> edgeAttributeRows(const Edge &edge)
+{
+    if (!edge.attrs.isEmpty() || edge.attrMap.isEmpty())
+        return edge.attrs;
+    QList<Attribute> rows;
+    rows.reserve(edge.attrMap.size());
+    for (auto it = edge.attrMap.cbegin(); it != edge.attrMap.cend(); ++it)
+        rows.append(Attribute{QString(), it.key(), it.value().toString()});
+    return rows;
 }
 
 bool writeAttributeRows(QSqlQuery &insert, AttributeRowIds *ids, const QString &ownerId,

@@ -237,6 +237,10 @@ private:
     QSet<QString> used_;
 };
 
+// The attributes a save writes for a relation: its list, or when that is empty its map in key
+// order, without row ids.
+QList<Attribute> edgeAttributeRows(const Edge &edge);
+
 // The indexes of the attributes of one owner that a save writes: the first of each exact
 // (key, value) pair, as the table allows one row per owner, key and value.
 QVarLengthArray<qsizetype, 16> distinctAttributes(const QList<Attribute> &attrs);
