@@ -304,13 +304,10 @@ bool findSaveChanges(const QSqlDatabase &db, const Graph &graph, ProjectFiles &f
             return false;
         encoder.clear();
         nodeRow(encoder, node, image);
-        if (!record || !(record->flags & HasRow)) {
+        if (!record || !(record->flags & HasRow))
             changes.newNodes.append(node.id);
-            changes.storedImages.insert(node.id, image);
-        } else if (record->row != encoder.digest()) {
+        else if (record->row != encoder.digest())
             changes.changedNodes.append(node.id);
-            changes.storedImages.insert(node.id, image);
-        }
 
         encoder.clear();
         encodeAttributes(encoder, node.id, node.attrs);

@@ -489,17 +489,24 @@ bool SqlProjectStore::writeChanges(const Graph &graph, const SaveChanges &change
             return false;
         RowBinder inserted(insert, false, 18);
         RowBinder updated(update, true, 18);
-        for (const QString &id : changes.newNodes) {
-            nodeRow(inserted, *graph.nodes.constFind(id), changes.storedImages.value(id));
-            if (!inserted.exec(error))
+        QString image;
+        const auto writeNode = [&](RowBinder &row, const QString &id) {
+            const Node &node = *graph.nodes.constFind(id);
+            if (!storeNodeImage(files, node, &image, error))
+                return false;
+            nodeRow(row, node, image);
+            if (!row.exec(error))
                 return false;
             report(phase, ++done, total);
+            return true;
+        };
+        for (const QString &id : changes.newNodes) {
+            if (!writeNode(inserted, id))
+                return false;
         }
         for (const QString &id : changes.changedNodes) {
-            nodeRow(updated, *graph.nodes.constFind(id), changes.storedImages.value(id));
-            if (!updated.exec(error))
+            if (!writeNode(updated, id))
                 return false;
-            report(phase, ++done, total);
         }
         for (const QString &id : changes.nodeAttributes) {
             if (!writeAttributeRows(attrs, nullptr, id, graph.nodes.constFind(id)->attrs, error))
