@@ -55,7 +55,7 @@ public:
         bytes_.append(reinterpret_cast<const char *>(&n), sizeof n);
         bytes_.append(reinterpret_cast<const char *>(data), size * qsizetype(sizeof(QChar)));
     }
-    // Row sink of nodeRow and edgeRow.
+    // Row sink of nodeRow, edgeRow and mediaRow.
     void text(const QString &v) { addText(v); }
     void integer(qint64 v) { addInteger(v); }
     void real(double v) { addReal(v); }
@@ -320,12 +320,7 @@ bool findSaveChanges(const QSqlDatabase &db, const Graph &graph, ProjectFiles &f
         for (const Media &media : node.medias) {
             if (!files.store(media.file.trimmed(), mediasDir, &mediaFile, error))
                 return false;
-            encoder.addText(media.name);
-            encoder.addText(mediaFile);
-            encoder.addText(media.description);
-            encoder.addText(media.tags);
-            encoder.addText(dateToIsoText(media.date));
-            encoder.addText(media.author);
+            mediaRow(encoder, media, mediaFile);
         }
         if (!sameRows(record, &StoredRecord::medias, HasMedias, encoder))
             changes.nodeMedias.insert(node.id);

@@ -95,6 +95,14 @@ struct VariantRow
     void optionalReal(const std::optional<double> &v) { values.append(v ? QVariant(*v) : QVariant()); }
 };
 
+// Binds texts to a prepared query of the Qt driver, from the parameter `column` on.
+struct QueryRow
+{
+    QSqlQuery &query;
+    int column;
+    void text(const QString &v) { query.bindValue(column++, v); }
+};
+
 } // namespace
 
 QVariantList nodeRowValues(const Node &node, const QString &storedMediaPath)
@@ -271,13 +279,9 @@ bool writeNodeMediaRows(QSqlQuery &insert, const Node &node, const QList<Media> 
         const QString checksum =
             stored.isEmpty() ? QString() : fileSha256(resolveProjectPath(stored, files.projectDir()));
         insert.bindValue(0, node.id);
-        insert.bindValue(1, media.name);
-        insert.bindValue(2, stored);
-        insert.bindValue(3, media.description);
-        insert.bindValue(4, media.tags);
-        insert.bindValue(5, dateToIsoText(media.date));
-        insert.bindValue(6, media.author);
-        insert.bindValue(7, checksum);
+        QueryRow row{insert, 1};
+        mediaRow(row, media, stored);
+        insert.bindValue(row.column, checksum);
         if (!execStoreQuery(insert, error))
             return false;
     }

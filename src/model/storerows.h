@@ -81,6 +81,19 @@ void edgeRow(Out &out, const Edge &edge)
     out.integer(edge.visible);
 }
 
+// The values of a media's row from "name" to "author" (kMediaColumns without its checksum), with
+// its file stored as `storedFile`.
+template<typename Out>
+void mediaRow(Out &out, const Media &media, const QString &storedFile)
+{
+    out.text(media.name);
+    out.text(storedFile);
+    out.text(media.description);
+    out.text(media.tags);
+    out.text(dateToIsoText(media.date));
+    out.text(media.author);
+}
+
 // The same rows as variants, as the Qt driver binds them.
 QVariantList nodeRowValues(const Node &node, const QString &storedMediaPath);
 QVariantList edgeRowValues(const Edge &edge);
