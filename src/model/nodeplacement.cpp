@@ -500,15 +500,6 @@ QPointF spotBesideGraph(const OccupiedSpots &spots, double right, double y, doub
     return spots.nearestFree(QPointF(right + kPlacementGap + radius, y), radius, 0.0, true);
 }
 
-void placeNodeNear(Graph &graph, const QString &id, const QPointF &point)
-{
-    const auto it = graph.nodes.find(id);
-    if (it == graph.nodes.end() || it->anchored)
-        return;
-    const OccupiedSpots spots(graph, {id});
-    it->pos = spots.nearestFree(point, nodeRadius(*it));
-}
-
 QStringList newNodesWithoutPosition(const Graph &graph, const QSet<QString> &before)
 {
     QStringList ids;

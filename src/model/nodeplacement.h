@@ -101,9 +101,6 @@ void placeNewNodes(Graph &graph, const QStringList &ids);
 // rather than drift away, since they leave that node where it was.
 QPointF spotBesideGraph(const OccupiedSpots &spots, double right, double y, double radius);
 
-// Moves the node (when free) to the free spot nearest to `point`, among the other nodes.
-void placeNodeNear(Graph &graph, const QString &id, const QPointF &point);
-
 // Ids of `graph` that are not keys of `before` and sit at the origin: the nodes an import or a
 // batch of changes made without a position.
 QStringList newNodesWithoutPosition(const Graph &graph, const QSet<QString> &before);
