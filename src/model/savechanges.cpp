@@ -191,14 +191,6 @@ bool readOwnedRows(const QSqlDatabase &db, const char *sql, StoredRecords &recor
     return true;
 }
 
-bool hasTable(const QSqlDatabase &db, const char *name)
-{
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?"));
-    query.addBindValue(QString::fromLatin1(name));
-    return query.exec() && query.next();
-}
-
 bool readStoredGraph(const QSqlDatabase &db, StoredGraph &stored, QString *error)
 {
     const QString nodeSelect =
@@ -218,7 +210,7 @@ bool readStoredGraph(const QSqlDatabase &db, StoredGraph &stored, QString *error
         || !readOwnedRows(db, "SELECT group_id,node_id,offset_x,offset_y FROM group_members", stored.groups,
                           &StoredRecord::row, HasRow, false, stored, error))
         return false;
-    return !hasTable(db, "node_links")
+    return !databaseHasTable(db, QStringLiteral("node_links"))
            || readOwnedRows(db, "SELECT node_id,is_link,path FROM node_links", stored.links, &StoredRecord::row,
                             HasRow, false, stored, error);
 }

@@ -288,10 +288,7 @@ bool SqlProjectStore::storeProjectFile(const QString &path, const QString &targe
 
 bool SqlProjectStore::hasTable(const QString &name)
 {
-    QSqlQuery query(db_);
-    return execStoreSql(query, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?"),
-                    {name}, nullptr)
-        && query.next();
+    return databaseHasTable(db_, name);
 }
 
 bool SqlProjectStore::ensureGraphSchema(QString *error)

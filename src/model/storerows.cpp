@@ -165,6 +165,14 @@ bool execStoreSql(QSqlQuery &query, const QString &statement, const QVariantList
     return execStoreQuery(query, error);
 }
 
+bool databaseHasTable(const QSqlDatabase &db, const QString &name)
+{
+    QSqlQuery query(db);
+    return execStoreSql(query, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?"), {name},
+                        nullptr)
+           && query.next();
+}
+
 bool isBlankText(const QString &text)
 {
     for (QChar c : text) {

@@ -14,6 +14,7 @@
 #include <functional>
 
 class ProjectFiles;
+class QSqlDatabase;
 class QSqlQuery;
 
 // The rows of the graph tables as the project store writes and reads them, in one place for the
@@ -230,6 +231,9 @@ bool execStoreQuery(QSqlQuery &query, QString *error);
 bool execStoreSql(QSqlQuery &query, const QString &statement, const QVariantList &values, QString *error);
 
 bool isBlankText(const QString &text);
+
+// Whether the database has a table of that name.
+bool databaseHasTable(const QSqlDatabase &db, const QString &name);
 
 // The row id a save gives the attribute `attr` of the record `ownerId`: its own, or for an
 // attribute without one (made by an import, the assistant, ...) an id derived from the owner,
