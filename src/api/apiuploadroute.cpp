@@ -54,20 +54,6 @@ QString uploadLastPathPart(const QString &path)
     return path.mid(std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1);
 }
 
-// `wanted`, or "wanted (2)", "wanted (3)", ...: a name no media of `medias` has, whatever the
-// case, so that an upload never takes the place of another media.
-QString freeUploadName(const QList<Media> &medias, const QString &wanted)
-{
-    const auto taken = [&medias](const QString &name) {
-        return std::any_of(medias.cbegin(), medias.cend(),
-                           [&name](const Media &m) { return m.name.compare(name, Qt::CaseInsensitive) == 0; });
-    };
-    QString name = wanted;
-    for (int n = 2; taken(name); ++n)
-        name = QStringLiteral("%1 (%2)").arg(wanted).arg(n);
-    return name;
-}
-
 } // namespace
 
 QString apiUploadFileName(const QString &filename, bool *fallback)
@@ -143,7 +129,7 @@ ApiReply apiAddUploadedMedia(ApiRequest &request)
     if (name.isEmpty())
         name = QStringLiteral("media_%1").arg(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd_HHmmss")));
 
-    name = freeUploadName(node->medias, name);
+    name = freeMediaName(node->medias, name, -1, Qt::CaseInsensitive);
 
     Media media;
     media.name = name;
@@ -176,7 +162,7 @@ ApiReply apiAddUploadedMedia(ApiRequest &request)
                 return false;
             // A media of the tab's own, not saved yet, may bear the name: both stay.
             Media added = stored;
-            added.name = freeUploadName(it->medias, stored.name);
+            added.name = freeMediaName(it->medias, stored.name, -1, Qt::CaseInsensitive);
             it->medias.append(added);
             return true;
         };

@@ -3,7 +3,6 @@
 #include <QApplication>
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFileInfo>
@@ -251,29 +250,6 @@ QScrollArea *newFormScrollArea(QWidget *content, QWidget *parent)
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setWidget(content);
     return scroll;
-}
-
-bool mediaNameTaken(const QList<Media> &medias, const QString &name, int exceptIndex)
-{
-    for (int i = 0; i < medias.size(); ++i) {
-        if (i != exceptIndex && medias.at(i).name == name)
-            return true;
-    }
-    return false;
-}
-
-QString freeMediaName(const QList<Media> &medias, const QString &wanted, int exceptIndex)
-{
-    if (!mediaNameTaken(medias, wanted, exceptIndex))
-        return wanted;
-    const QString stem = wanted.trimmed().isEmpty()
-                             ? QCoreApplication::translate("NodeEditDialog", "média")
-                             : wanted;
-    for (int k = 2;; ++k) {
-        const QString candidate = QStringLiteral("%1 (%2)").arg(stem).arg(k);
-        if (!mediaNameTaken(medias, candidate, exceptIndex))
-            return candidate;
-    }
 }
 
 QString newMediaName(const QList<Media> &medias, const QString &file)

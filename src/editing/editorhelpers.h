@@ -91,11 +91,6 @@ bool sameEdgeRecord(const Edge &a, const Edge &b);
 // A scroll area around an editor's form: resizes its content, never scrolls sideways.
 QScrollArea *newFormScrollArea(QWidget *content, QWidget *parent);
 
-// Whether a media of `medias` other than the one at `exceptIndex` is named `name` (exact).
-bool mediaNameTaken(const QList<Media> &medias, const QString &name, int exceptIndex = -1);
-// `wanted`, or "wanted (2)", "wanted (3)", ... ("média (2)", ... for a blank name): a name that
-// no other media of `medias` has (a node's media names must stay distinct).
-QString freeMediaName(const QList<Media> &medias, const QString &wanted, int exceptIndex = -1);
 // Name of a new media for `file` among `medias`: the file's base name, or its whole file name
 // when that is taken ("report.pdf" then "report.docx"), numbered when that is taken too.
 QString newMediaName(const QList<Media> &medias, const QString &file);

@@ -13,8 +13,6 @@
 #include <set>
 #include <utility>
 
-static constexpr double kPi = 3.14159265358979323846;
-
 QStringList graphNodeIds(const Graph &graph)
 {
     QStringList ids = graph.nodes.keys();
@@ -230,7 +228,7 @@ void placeOnCircle(Graph &graph, const QStringList &ids, const QPointF &centre, 
 {
     const int m = ids.size();
     for (int j = 0; j < m; ++j) {
-        const double angle = 2.0 * kPi * j / m;
+        const double angle = 2.0 * kPlacementPi * j / m;
         placeFreeNode(graph, ids.at(j),
                       centre + QPointF(radius * std::cos(angle), radius * std::sin(angle)));
     }
@@ -278,18 +276,14 @@ double circleRadius(const Graph &graph, const QStringList &ids, double gap)
         return radius;
     // The widest pair of neighbours (the last node neighbours the first) must fit on the chord
     // between two places.
-    auto radiusOfId = [&graph](const QString &id) {
-        const auto it = graph.nodes.constFind(id);
-        return it != graph.nodes.cend() ? nodeRadius(*it) : 0.0;
-    };
     double widest = 0;
-    double previous = radiusOfId(ids.last());
+    double previous = nodeRadius(graph, ids.last());
     for (const QString &id : ids) {
-        const double r = radiusOfId(id);
+        const double r = nodeRadius(graph, id);
         widest = std::max(widest, previous + r);
         previous = r;
     }
-    return std::max(radius, (widest + gap) / (2.0 * std::sin(kPi / n)));
+    return std::max(radius, (widest + gap) / (2.0 * std::sin(kPlacementPi / n)));
 }
 
 void circleLayout(Graph &graph, const QStringList &targets)

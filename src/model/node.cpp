@@ -1,5 +1,7 @@
 #include "node.h"
 
+#include <QCoreApplication>
+
 NodeShape shapeFromName(const QString &word)
 {
     const QString w = word.trimmed().toLower();
@@ -25,5 +27,28 @@ QString shapeName(NodeShape shape)
     case NodeShape::Hexagon: return QStringLiteral("hexagone");
     case NodeShape::Octagon: return QStringLiteral("octogone");
     default: return QStringLiteral("cercle");
+    }
+}
+
+bool mediaNameTaken(const QList<Media> &medias, const QString &name, int exceptIndex, Qt::CaseSensitivity cs)
+{
+    for (int i = 0; i < medias.size(); ++i) {
+        if (i != exceptIndex && medias.at(i).name.compare(name, cs) == 0)
+            return true;
+    }
+    return false;
+}
+
+QString freeMediaName(const QList<Media> &medias, const QString &wanted, int exceptIndex, Qt::CaseSensitivity cs)
+{
+    if (!mediaNameTaken(medias, wanted, exceptIndex, cs))
+        return wanted;
+    const QString stem = wanted.trimmed().isEmpty()
+                             ? QCoreApplication::translate("NodeEditDialog", "média")
+                             : wanted;
+    for (int k = 2;; ++k) {
+        const QString candidate = QStringLiteral("%1 (%2)").arg(stem).arg(k);
+        if (!mediaNameTaken(medias, candidate, exceptIndex, cs))
+            return candidate;
     }
 }

@@ -58,3 +58,13 @@ struct Node
     std::optional<double> geoLat;
     std::optional<double> geoLon;
 };
+
+// A node's media names stay distinct. The editor tells them apart by case; the REST API does
+// not, so that an upload never takes the place of another media.
+// Whether a media of `medias` other than the one at `exceptIndex` is named `name`.
+bool mediaNameTaken(const QList<Media> &medias, const QString &name, int exceptIndex = -1,
+                    Qt::CaseSensitivity cs = Qt::CaseSensitive);
+// `wanted`, or "wanted (2)", "wanted (3)", ... ("média (2)", ... for a blank name): a name that
+// no other media of `medias` has.
+QString freeMediaName(const QList<Media> &medias, const QString &wanted, int exceptIndex = -1,
+                      Qt::CaseSensitivity cs = Qt::CaseSensitive);

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr double kPlacementPi = 3.14159265358979323846;
-
 // Nodes linked to one placed node go round it while they are this few per linked set; a larger
 // set is a graph of its own and goes beside.
 constexpr int kRingSetLimit = 12;
@@ -32,17 +30,11 @@ bool finitePoint(const QPointF &p)
     return std::isfinite(p.x()) && std::isfinite(p.y());
 }
 
-double radiusOf(const Graph &graph, const QString &id)
-{
-    const auto it = graph.nodes.constFind(id);
-    return it != graph.nodes.cend() ? nodeRadius(*it) : 0.0;
-}
-
 double largestRadius(const Graph &graph, const QStringList &ids)
 {
     double largest = 0;
     for (const QString &id : ids)
-        largest = std::max(largest, radiusOf(graph, id));
+        largest = std::max(largest, nodeRadius(graph, id));
     return largest;
 }
 
@@ -87,7 +79,7 @@ void ringAround(Graph &graph, OccupiedSpots &spots, const QPointF &centre, doubl
         const double turn = (k % 2 == 1) ? kPlacementPi / m : 0.0;
         bool clear = true;
         for (int j = 0; j < m && clear; ++j)
-            clear = spots.isFree(slot(j, r, turn), radiusOf(graph, ids.at(j)));
+            clear = spots.isFree(slot(j, r, turn), nodeRadius(graph, ids.at(j)));
         if (!clear)
             continue;
         for (int j = 0; j < m; ++j) {
@@ -154,7 +146,7 @@ void placeBeside(Graph &graph, OccupiedSpots &spots, const std::optional<QPointF
         return;
     QVector<double> radii(m);
     for (int j = 0; j < m; ++j)
-        radii[j] = radiusOf(graph, ids.at(j));
+        radii[j] = nodeRadius(graph, ids.at(j));
     // Neighbours keep a node's size between them, and their labels room.
     const double spacing = std::max(2.0 * largestRadius(graph, ids) + kPlacementGap, labelSpacing(graph, ids));
     const QVector<QPointF> offsets = sunflowerPlaces(m, spacing);
@@ -238,6 +230,12 @@ double radiusForSize(double size)
 double nodeRadius(const Node &node)
 {
     return radiusForSize(node.size);
+}
+
+double nodeRadius(const Graph &graph, const QString &id)
+{
+    const auto it = graph.nodes.constFind(id);
+    return it != graph.nodes.cend() ? nodeRadius(*it) : 0.0;
 }
 
 OccupiedSpots::OccupiedSpots(const Graph &graph, const QSet<QString> &moving)
@@ -498,15 +496,6 @@ void placeNewNodes(Graph &graph, const QStringList &ids)
 QPointF spotBesideGraph(const OccupiedSpots &spots, double right, double y, double radius)
 {
     return spots.nearestFree(QPointF(right + kPlacementGap + radius, y), radius, 0.0, true);
-}
-
-void placeNodeNear(Graph &graph, const QString &id, const QPointF &point)
-{
-    const auto it = graph.nodes.find(id);
-    if (it == graph.nodes.end() || it->anchored)
-        return;
-    const OccupiedSpots spots(graph, {id});
-    it->pos = spots.nearestFree(point, nodeRadius(*it));
 }
 
 QStringList newNodesWithoutPosition(const Graph &graph, const QSet<QString> &before)

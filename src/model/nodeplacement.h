@@ -20,9 +20,14 @@
 // Room left between the shapes of two placed nodes: the diameter of a node of size 1.
 inline constexpr double kPlacementGap = 50.0;
 
+// The circle constant of the rings and circles nodes are placed on.
+inline constexpr double kPlacementPi = 3.14159265358979323846;
+
 // Radius of a node's drawn shape: 25 x its size; 0 for a size that is not a positive number.
 double radiusForSize(double size);
 double nodeRadius(const Node &node);
+// The same for the node `id` of `graph`; 0 when there is none.
+double nodeRadius(const Graph &graph, const QString &id);
 
 // A node already placed, as a project database gives it: where it stands and its radius.
 struct PlacedSpot
@@ -100,9 +105,6 @@ void placeNewNodes(Graph &graph, const QStringList &ids);
 // rightmost placed node that has relations. Nodes placed so one after the other gather there
 // rather than drift away, since they leave that node where it was.
 QPointF spotBesideGraph(const OccupiedSpots &spots, double right, double y, double radius);
-
-// Moves the node (when free) to the free spot nearest to `point`, among the other nodes.
-void placeNodeNear(Graph &graph, const QString &id, const QPointF &point);
 
 // Ids of `graph` that are not keys of `before` and sit at the origin: the nodes an import or a
 // batch of changes made without a position.

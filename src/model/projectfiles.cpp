@@ -119,6 +119,12 @@ bool ProjectFiles::store(const QString &path, const QString &targetDir, QString 
     if (name.isEmpty())
         name = fallbackName;
     const QString dir = QDir::cleanPath(QFileInfo(targetDir).absoluteFilePath());
+    const QString key = source + QChar(0) + dir + QChar(0) + name;
+    const auto earlier = stored_.constFind(key);
+    if (earlier != stored_.cend()) {
+        *stored = *earlier;
+        return true;
+    }
     // Whatever the ids and names, nothing is written outside the project folder, also when a
     // folder on the way is a link to elsewhere.
     const bool plainName = !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
@@ -152,6 +158,7 @@ bool ProjectFiles::store(const QString &path, const QString &targetDir, QString 
         listed_[dir].insert(QFileInfo(target).fileName().toLower(), QFileInfo(target).fileName());
     }
     *stored = relativeToProject(target, projectDir_);
+    stored_.insert(key, *stored);
     return true;
 }
 
@@ -231,6 +238,7 @@ void ProjectFiles::rollBack()
     }
     created_.clear();
     listed_.clear();
+    stored_.clear();
 }
 
 void ProjectFiles::removeEmptyFolders(QString dir)

@@ -32,6 +32,8 @@ public:
     // unless it already is there, under `targetName` (default: its own file name,
     // `fallbackName` when that is empty), and the copy's path relative to the project folder is
     // stored. False with a French text when the copy fails or would land outside the project.
+    // A file stored once is not looked at again: the same source, folder and name give the
+    // same answer.
     bool store(const QString &path, const QString &targetDir, QString *stored, QString *error,
                const QString &targetName = QString(), const QString &fallbackName = QString());
 
@@ -70,6 +72,9 @@ private:
     QString projectDir_;
     // Per folder: its entries, lower-cased, to the name they have on disk.
     QHash<QString, QHash<QString, QString>> listed_;
+    // What store() gave, by source, folder and name: a save stores each file twice (to compare
+    // its rows, then to write them), and comparing a large file again costs as much as copying it.
+    QHash<QString, QString> stored_;
     QStringList created_;
     QSet<QString> candidates_;
     QSet<QString> folderCandidates_;

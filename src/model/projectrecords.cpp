@@ -284,17 +284,7 @@ private:
         QSqlQuery insert(db_);
         if (!prepareStoreSql(insert, "INSERT INTO edge_attrs(id,edge_id,k,v) VALUES(?,?,?,?)", error_))
             return false;
-        if (!edge.attrs.isEmpty())
-            return writeAttributeRows(insert, &edgeAttrIds_, edge.id, edge.attrs, error_);
-        for (auto it = edge.attrMap.cbegin(); it != edge.attrMap.cend(); ++it) {
-            insert.bindValue(0, edgeAttrIds_.take(edge.id, Attribute{QString(), it.key(), it.value().toString()}));
-            insert.bindValue(1, edge.id);
-            insert.bindValue(2, it.key());
-            insert.bindValue(3, it.value().toString());
-            if (!execStoreQuery(insert, error_))
-                return false;
-        }
-        return true;
+        return writeAttributeRows(insert, &edgeAttrIds_, edge.id, edgeAttributeRows(edge), error_);
     }
 
     bool insertEdge(const Edge &edge)

@@ -55,7 +55,7 @@ public:
         bytes_.append(reinterpret_cast<const char *>(&n), sizeof n);
         bytes_.append(reinterpret_cast<const char *>(data), size * qsizetype(sizeof(QChar)));
     }
-    // Row sink of nodeRow and edgeRow.
+    // Row sink of nodeRow, edgeRow and mediaRow.
     void text(const QString &v) { addText(v); }
     void integer(qint64 v) { addInteger(v); }
     void real(double v) { addReal(v); }
@@ -191,14 +191,6 @@ bool readOwnedRows(const QSqlDatabase &db, const char *sql, StoredRecords &recor
     return true;
 }
 
-bool hasTable(const QSqlDatabase &db, const char *name)
-{
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?"));
-    query.addBindValue(QString::fromLatin1(name));
-    return query.exec() && query.next();
-}
-
 bool readStoredGraph(const QSqlDatabase &db, StoredGraph &stored, QString *error)
 {
     const QString nodeSelect =
@@ -218,7 +210,7 @@ bool readStoredGraph(const QSqlDatabase &db, StoredGraph &stored, QString *error
         || !readOwnedRows(db, "SELECT group_id,node_id,offset_x,offset_y FROM group_members", stored.groups,
                           &StoredRecord::row, HasRow, false, stored, error))
         return false;
-    return !hasTable(db, "node_links")
+    return !databaseHasTable(db, QStringLiteral("node_links"))
            || readOwnedRows(db, "SELECT node_id,is_link,path FROM node_links", stored.links, &StoredRecord::row,
                             HasRow, false, stored, error);
 }
@@ -304,13 +296,10 @@ bool findSaveChanges(const QSqlDatabase &db, const Graph &graph, ProjectFiles &f
             return false;
         encoder.clear();
         nodeRow(encoder, node, image);
-        if (!record || !(record->flags & HasRow)) {
+        if (!record || !(record->flags & HasRow))
             changes.newNodes.append(node.id);
-            changes.storedImages.insert(node.id, image);
-        } else if (record->row != encoder.digest()) {
+        else if (record->row != encoder.digest())
             changes.changedNodes.append(node.id);
-            changes.storedImages.insert(node.id, image);
-        }
 
         encoder.clear();
         encodeAttributes(encoder, node.id, node.attrs);
@@ -323,12 +312,7 @@ bool findSaveChanges(const QSqlDatabase &db, const Graph &graph, ProjectFiles &f
         for (const Media &media : node.medias) {
             if (!files.store(media.file.trimmed(), mediasDir, &mediaFile, error))
                 return false;
-            encoder.addText(media.name);
-            encoder.addText(mediaFile);
-            encoder.addText(media.description);
-            encoder.addText(media.tags);
-            encoder.addText(dateToIsoText(media.date));
-            encoder.addText(media.author);
+            mediaRow(encoder, media, mediaFile);
         }
         if (!sameRows(record, &StoredRecord::medias, HasMedias, encoder))
             changes.nodeMedias.insert(node.id);
@@ -357,10 +341,8 @@ bool findSaveChanges(const QSqlDatabase &db, const Graph &graph, ProjectFiles &f
             changes.changedEdges.append(edge.id);
 
         encoder.clear();
-        // Rows made from the map get new ids at every save.
-        const bool fromMap = edge.attrs.isEmpty() && !edge.attrMap.isEmpty();
-        encodeAttributes(encoder, edge.id, edge.attrs);
-        if (fromMap || !sameRows(record, &StoredRecord::attributes, HasAttributes, encoder))
+        encodeAttributes(encoder, edge.id, edgeAttributeRows(edge));
+        if (!sameRows(record, &StoredRecord::attributes, HasAttributes, encoder))
             changes.edgeAttributes.insert(edge.id);
     }
     for (auto it = stored.edges.cbegin(); it != stored.edges.cend(); ++it) {

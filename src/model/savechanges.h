@@ -2,7 +2,6 @@
 
 #include "graph.h"
 
-#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -23,10 +22,9 @@ struct SaveChanges
     bool rewriteAll = false;
     QStringList deletedNodes;
     QStringList deletedEdges;
-    // Rows to insert (new) or update (changed), with the main image path each node stores.
+    // Rows to insert (new) or update (changed).
     QStringList newNodes;
     QStringList changedNodes;
-    QHash<QString, QString> storedImages;
     QStringList newEdges;
     QStringList changedEdges;
     // Records whose attribute or media rows are written again (the stored ones go first).

@@ -108,7 +108,7 @@ bool SqliteStatement::exec()
     if (!stmt_)
         return false;
     const int rc = sqlite3_step(stmt_);
-    // The text of a failure before reset() replaces it.
+    // The text of a failure before sqlite3_reset() replaces it.
     if (rc != SQLITE_DONE && rc != SQLITE_ROW)
         error_ = QString::fromUtf8(sqlite3_errmsg(db_));
     sqlite3_reset(stmt_);
@@ -118,14 +118,6 @@ bool SqliteStatement::exec()
 int SqliteStatement::changes() const
 {
     return db_ ? sqlite3_changes(db_) : 0;
-}
-
-void SqliteStatement::reset()
-{
-    if (stmt_)
-        sqlite3_reset(stmt_);
-    failed_ = false;
-    error_.clear();
 }
 
 int SqliteStatement::columnCount() const

@@ -40,8 +40,6 @@ public:
     bool exec();
     // Rows changed by the last exec().
     int changes() const;
-    // Back to the first row, with the same bindings.
-    void reset();
 
     int columnCount() const;
     Kind kind(int column) const;

@@ -73,27 +73,6 @@ void setErrorIfEmpty(QString *error, const QString &text)
 const char *const kInsertNodeAttributeSql = "INSERT OR IGNORE INTO node_attrs(id,node_id,k,v) VALUES(?,?,?,?)";
 const char *const kInsertEdgeAttributeSql = "INSERT OR IGNORE INTO edge_attrs(id,edge_id,k,v) VALUES(?,?,?,?)";
 
-// The attribute rows of a relation: its list, or its map (in key order, derived row ids) when the
-// list is empty. `insert` is kInsertEdgeAttributeSql.
-bool writeEdgeAttributeRows(SqliteStatement &insert, const Edge &edge, QString *error)
-{
-    if (!edge.attrs.isEmpty())
-        return writeAttributeRows(insert, nullptr, edge.id, edge.attrs, error);
-    for (auto it = edge.attrMap.cbegin(); it != edge.attrMap.cend(); ++it) {
-        const QString value = it.value().toString();
-        const QString id = storedAttributeId(edge.id, Attribute{QString(), it.key(), value});
-        insert.bindText(1, id);
-        insert.bindText(2, edge.id);
-        insert.bindText(3, it.key());
-        insert.bindText(4, value);
-        if (!insert.exec()) {
-            setError(error, insert.errorText());
-            return false;
-        }
-    }
-    return true;
-}
-
 // The records of a table in the order of their ids.
 template<typename Record>
 QList<const Record *> inIdOrder(const QHash<QString, Record> &records)
@@ -309,10 +288,7 @@ bool SqlProjectStore::storeProjectFile(const QString &path, const QString &targe
 
 bool SqlProjectStore::hasTable(const QString &name)
 {
-    QSqlQuery query(db_);
-    return execStoreSql(query, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?"),
-                    {name}, nullptr)
-        && query.next();
+    return databaseHasTable(db_, name);
 }
 
 bool SqlProjectStore::ensureGraphSchema(QString *error)
@@ -510,17 +486,24 @@ bool SqlProjectStore::writeChanges(const Graph &graph, const SaveChanges &change
             return false;
         RowBinder inserted(insert, false, 18);
         RowBinder updated(update, true, 18);
-        for (const QString &id : changes.newNodes) {
-            nodeRow(inserted, *graph.nodes.constFind(id), changes.storedImages.value(id));
-            if (!inserted.exec(error))
+        QString image;
+        const auto writeNode = [&](RowBinder &row, const QString &id) {
+            const Node &node = *graph.nodes.constFind(id);
+            if (!storeNodeImage(files, node, &image, error))
+                return false;
+            nodeRow(row, node, image);
+            if (!row.exec(error))
                 return false;
             report(phase, ++done, total);
+            return true;
+        };
+        for (const QString &id : changes.newNodes) {
+            if (!writeNode(inserted, id))
+                return false;
         }
         for (const QString &id : changes.changedNodes) {
-            nodeRow(updated, *graph.nodes.constFind(id), changes.storedImages.value(id));
-            if (!updated.exec(error))
+            if (!writeNode(updated, id))
                 return false;
-            report(phase, ++done, total);
         }
         for (const QString &id : changes.nodeAttributes) {
             if (!writeAttributeRows(attrs, nullptr, id, graph.nodes.constFind(id)->attrs, error))
@@ -563,7 +546,8 @@ bool SqlProjectStore::writeChanges(const Graph &graph, const SaveChanges &change
             report(phase, ++done, total);
         }
         for (const QString &id : changes.edgeAttributes) {
-            if (!writeEdgeAttributeRows(attrs, *graph.edges.constFind(id), error))
+            const Edge &edge = *graph.edges.constFind(id);
+            if (!writeAttributeRows(attrs, nullptr, edge.id, edgeAttributeRows(edge), error))
                 return false;
             report(phase, ++done, total);
         }
@@ -661,7 +645,7 @@ bool SqlProjectStore::writeEdgeAttributes(const QList<const Edge *> &edges, QStr
     for (const Edge *record : edges) {
         const Edge &edge = *record;
         report(phase, ++done, edges.size());
-        if (!writeEdgeAttributeRows(insert, edge, error))
+        if (!writeAttributeRows(insert, nullptr, edge.id, edgeAttributeRows(edge), error))
             return false;
     }
     return true;

@@ -131,7 +131,7 @@ QString stixMemberText(const QJsonValue &value, const QString &schema, const QSt
     if (!items.isEmpty() && schemas.typeOf(where) == QLatin1String("array")
         && joinsBack(items, schemas.typeOf(schemas.itemsOf(where))))
         return jsonValueToText(value);
-    return QString::fromUtf8(QJsonDocument(items).toJson(QJsonDocument::Compact));
+    return compactJson(value);
 }
 
 // The attributes without the "stix:" prefix that Kalvio wrote, in order.
@@ -333,7 +333,7 @@ QString jsonValueToText(const QJsonValue &value)
         return parts.join(QStringLiteral(", "));
     }
     case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+        return compactJson(value);
     default:
         return QString();
     }

@@ -18,12 +18,6 @@ std::optional<QJsonValue> jsonLiteral(const QString &text)
     return doc.array().first();
 }
 
-QString compactJson(const QJsonValue &value)
-{
-    const QByteArray list = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(list.mid(1, list.size() - 2));
-}
-
 // The value a text has by its look alone: a boolean, a list or an object in JSON.
 std::optional<QJsonValue> lookedUpValue(const QString &text)
 {
@@ -38,6 +32,12 @@ std::optional<QJsonValue> lookedUpValue(const QString &text)
 }
 
 } // namespace
+
+QString compactJson(const QJsonValue &value)
+{
+    const QByteArray list = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(list.mid(1, list.size() - 2));
+}
 
 QString customPropertyText(const QJsonValue &value)
 {

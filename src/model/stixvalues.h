@@ -17,6 +17,9 @@
 // its texts read by their look: "true", "false", a list or an object in JSON; anything else is a
 // string.
 
+// Any JSON value as its compact text ("true", "0.75", "[1,2]", "{\"a\":null}").
+QString compactJson(const QJsonValue &value);
+
 QString customPropertyText(const QJsonValue &value);
 
 // The names of the custom properties whose values are kept as JSON, as the list attribute holds

@@ -37,10 +37,6 @@ const char *const kCreateLinksSql =
     "CREATE TABLE IF NOT EXISTS node_links(node_id TEXT PRIMARY KEY, is_link INTEGER, path TEXT, "
     "FOREIGN KEY(node_id) REFERENCES nodes(id) ON DELETE CASCADE)";
 
-namespace {
-
-} // namespace
-
 // Indexes of the attributes of one owner to write, the first of each (key, value) pair.
 QVarLengthArray<qsizetype, 16> distinctAttributes(const QList<Attribute> &attrs)
 {
@@ -97,6 +93,14 @@ struct VariantRow
     void integer(qint64 v) { values.append(int(v)); }
     void real(double v) { values.append(v); }
     void optionalReal(const std::optional<double> &v) { values.append(v ? QVariant(*v) : QVariant()); }
+};
+
+// Binds texts to a prepared query of the Qt driver, from the parameter `column` on.
+struct QueryRow
+{
+    QSqlQuery &query;
+    int column;
+    void text(const QString &v) { query.bindValue(column++, v); }
 };
 
 } // namespace
@@ -161,6 +165,14 @@ bool execStoreSql(QSqlQuery &query, const QString &statement, const QVariantList
     return execStoreQuery(query, error);
 }
 
+bool databaseHasTable(const QSqlDatabase &db, const QString &name)
+{
+    QSqlQuery query(db);
+    return execStoreSql(query, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?"), {name},
+                        nullptr)
+           && query.next();
+}
+
 bool isBlankText(const QString &text)
 {
     for (QChar c : text) {
@@ -187,6 +199,17 @@ QString AttributeRowIds::take(const QString &ownerId, const Attribute &attr)
         id = newRecordId();
     used_.insert(id);
     return id;
+}
+
+QList<Attribute> edgeAttributeRows(const Edge &edge)
+{
+    if (!edge.attrs.isEmpty() || edge.attrMap.isEmpty())
+        return edge.attrs;
+    QList<Attribute> rows;
+    rows.reserve(edge.attrMap.size());
+    for (auto it = edge.attrMap.cbegin(); it != edge.attrMap.cend(); ++it)
+        rows.append(Attribute{QString(), it.key(), it.value().toString()});
+    return rows;
 }
 
 bool writeAttributeRows(QSqlQuery &insert, AttributeRowIds *ids, const QString &ownerId,
@@ -264,13 +287,9 @@ bool writeNodeMediaRows(QSqlQuery &insert, const Node &node, const QList<Media> 
         const QString checksum =
             stored.isEmpty() ? QString() : fileSha256(resolveProjectPath(stored, files.projectDir()));
         insert.bindValue(0, node.id);
-        insert.bindValue(1, media.name);
-        insert.bindValue(2, stored);
-        insert.bindValue(3, media.description);
-        insert.bindValue(4, media.tags);
-        insert.bindValue(5, dateToIsoText(media.date));
-        insert.bindValue(6, media.author);
-        insert.bindValue(7, checksum);
+        QueryRow row{insert, 1};
+        mediaRow(row, media, stored);
+        insert.bindValue(row.column, checksum);
         if (!execStoreQuery(insert, error))
             return false;
     }

@@ -14,6 +14,7 @@
 #include <functional>
 
 class ProjectFiles;
+class QSqlDatabase;
 class QSqlQuery;
 
 // The rows of the graph tables as the project store writes and reads them, in one place for the
@@ -79,6 +80,19 @@ void edgeRow(Out &out, const Edge &edge)
     out.text(colorToHexRgb(edge.color));
     out.real(edge.width);
     out.integer(edge.visible);
+}
+
+// The values of a media's row from "name" to "author" (kMediaColumns without its checksum), with
+// its file stored as `storedFile`.
+template<typename Out>
+void mediaRow(Out &out, const Media &media, const QString &storedFile)
+{
+    out.text(media.name);
+    out.text(storedFile);
+    out.text(media.description);
+    out.text(media.tags);
+    out.text(dateToIsoText(media.date));
+    out.text(media.author);
 }
 
 // The same rows as variants, as the Qt driver binds them.
@@ -218,6 +232,9 @@ bool execStoreSql(QSqlQuery &query, const QString &statement, const QVariantList
 
 bool isBlankText(const QString &text);
 
+// Whether the database has a table of that name.
+bool databaseHasTable(const QSqlDatabase &db, const QString &name);
+
 // The row id a save gives the attribute `attr` of the record `ownerId`: its own, or for an
 // attribute without one (made by an import, the assistant, ...) an id derived from the owner,
 // the key and the value, the same at every save: a later save finds the row unchanged instead
@@ -236,6 +253,10 @@ public:
 private:
     QSet<QString> used_;
 };
+
+// The attributes a save writes for a relation: its list, or when that is empty its map in key
+// order, without row ids.
+QList<Attribute> edgeAttributeRows(const Edge &edge);
 
 // The indexes of the attributes of one owner that a save writes: the first of each exact
 // (key, value) pair, as the table allows one row per owner, key and value.

@@ -241,20 +241,6 @@ private slots:
         QCOMPARE(spots.freeWithin(QPointF(2000, 0), 25, 10), std::optional<QPointF>(QPointF(2000, 0)));
     }
 
-    // A node put down at a point taken by another moves to the nearest free spot; at a free
-    // point it stays there.
-    void nodeNearAPoint()
-    {
-        Graph g;
-        addNode(g, makeNode(QStringLiteral("a"), QPointF(0, 0)));
-        addNode(g, makeNode(QStringLiteral("b")));
-        placeNodeNear(g, QStringLiteral("b"), QPointF(10, 0));
-        const double d = std::hypot(g.nodes[QStringLiteral("b")].pos.x(), g.nodes[QStringLiteral("b")].pos.y());
-        QVERIFY2(d >= 2 * 25 + kPlacementGap - 1e-6 && d < 2 * 25 + 2 * kPlacementGap, qPrintable(QString::number(d)));
-        placeNodeNear(g, QStringLiteral("b"), QPointF(500, 500));
-        QCOMPARE(g.nodes[QStringLiteral("b")].pos, QPointF(500, 500));
-    }
-
     // Only the nodes an import added without a position are new.
     void newNodesWithoutPosition()
     {

@@ -376,6 +376,15 @@ private slots:
         }
         QCOMPARE(queryRows(store->database(), QStringLiteral("PRAGMA foreign_key_check")), QStringList());
         QCOMPARE(brokenMediaFiles(dbPath), QStringList());
+        // Saved again as it is, the graph changes no row; attributes whose ids another record
+        // has are the exception, given new ones at each save.
+        const bool takenIds = QTest::currentDataTag() == QByteArray("attribute ids taken by another record");
+        if (!takenIds) {
+            const QString changedRows = QStringLiteral("SELECT total_changes()");
+            const QStringList before = queryRows(store->database(), changedRows);
+            QVERIFY2(store->saveGraph(graph, projectDir, &error), qPrintable(error));
+            QCOMPARE(queryRows(store->database(), changedRows), before);
+        }
 
         // The same graph saved into a new project.
         const QString freshDir = tmp_->filePath(QStringLiteral("Neuf"));
@@ -391,7 +400,6 @@ private slots:
         QVERIFY(fresh->loadGraph(expected, freshDir, &error));
         // Rows that got new ids at saving (blank ids, ids another record has) differ between
         // the two projects; every other row keeps the id it was given.
-        const bool takenIds = QTest::currentDataTag() == QByteArray("attribute ids taken by another record");
         auto newIdsOf = [takenIds](QList<Attribute> &attrs, const QList<Attribute> &saved, const QList<Attribute> &given) {
             for (int i = 0; i < attrs.size() && i < saved.size(); ++i) {
                 if (takenIds || given.value(i).id.trimmed().isEmpty())

@@ -442,12 +442,22 @@ private slots:
         QCOMPARE(stored, QStringLiteral("nodes/n1/a.txt"));
         QVERIFY(files.store(outside_ + "/absent.txt", dir, &stored, &error));
         QCOMPARE(stored, QStringLiteral("../dehors/absent.txt"));
-        QCOMPARE(files.created(), QStringList{dir + "/a (2).txt"});
+        // Stored again, a file gives the same answer without a second copy; under another
+        // name, it has a copy of its own.
+        QVERIFY(files.store(outside_ + "/a.txt", dir, &stored, &error));
+        QCOMPARE(stored, QStringLiteral("nodes/n1/a (2).txt"));
+        QVERIFY(files.store(outside_ + "/a.txt", dir, &stored, &error, QStringLiteral("b.txt")));
+        QCOMPARE(stored, QStringLiteral("nodes/n1/b.txt"));
+        QCOMPARE(files.created(), QStringList({dir + "/a (2).txt", dir + "/b.txt"}));
 
         // A folder made for a copy goes with it.
         QVERIFY(files.store(outside_ + "/a.txt", project_ + "/nodes/n2/medias", &stored, &error));
         files.rollBack();
         QCOMPARE(filesBelow(project_), QStringList{"nodes/n1/a.txt"});
+        // Its copies gone, a file stored again is copied again.
+        QVERIFY(files.store(outside_ + "/a.txt", dir, &stored, &error));
+        QCOMPARE(files.created(), QStringList{dir + "/a (2).txt"});
+        QCOMPARE(readTestFile(dir + "/a (2).txt"), QByteArray("nouveau"));
     }
 
     void fullGraphSurvivesSaveAndLoad()
