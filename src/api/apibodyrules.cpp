@@ -1,6 +1,7 @@
 #include "apibodyrules.h"
 
 #include "model/sqlvalues.h"
+#include "model/stixvalues.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -9,17 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-
-namespace {
-
-QString compactJson(const QJsonValue &value)
-{
-    const QJsonDocument document =
-        value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
-    return QString::fromUtf8(document.toJson(QJsonDocument::Compact));
-}
-
-} // namespace
 
 // The empty text, never a null one: the store writes a null text as SQL NULL, while the window
 // stores empty labels and types as empty texts.

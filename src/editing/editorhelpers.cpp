@@ -215,13 +215,6 @@ bool sameMedias(const QList<Media> &a, const QList<Media> &b)
 
 } // namespace
 
-bool sameAttributeTexts(const QList<Attribute> &a, const QList<Attribute> &b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Attribute &x, const Attribute &y) {
-        return x.key == y.key && x.value == y.value;
-    });
-}
-
 bool sameNodeRecord(const Node &a, const Node &b)
 {
     return a.id == b.id && a.label == b.label && sameAttributeRows(a.attrs, b.attrs) && a.type == b.type

@@ -84,8 +84,6 @@ ValidityRange validityFromRow(const QCheckBox *startCheck, const QDateTimeEdit *
 // Whether two records are the same in every field, attribute row ids, and the zone of each
 // date, included: an editor accepted without a change gives back its record unchanged.
 bool sameNodeRecord(const Node &a, const Node &b);
-// The same keys and values in the same order, row ids aside.
-bool sameAttributeTexts(const QList<Attribute> &a, const QList<Attribute> &b);
 bool sameEdgeRecord(const Edge &a, const Edge &b);
 
 // A scroll area around an editor's form: resizes its content, never scrolls sideways.

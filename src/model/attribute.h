@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+
+#include <algorithm>
 
 // One attribute of a node or relation; `id` is its row id in the project database.
 struct Attribute
@@ -9,3 +12,11 @@ struct Attribute
     QString key;
     QString value;
 };
+
+// The same keys and values in the same order, row ids aside (the store renews repeated ones
+// when it saves).
+inline bool sameAttributeTexts(const QList<Attribute> &a, const QList<Attribute> &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const Attribute &x, const Attribute &y) { return x.key == y.key && x.value == y.value; });
+}

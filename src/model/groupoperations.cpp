@@ -12,22 +12,10 @@
 
 namespace {
 
-bool sameAttributes(const QList<Attribute> &a, const QList<Attribute> &b)
-{
-    // Row ids are left out: the store renews repeated ones when it saves.
-    if (a.size() != b.size())
-        return false;
-    for (int i = 0; i < a.size(); ++i) {
-        if (a.at(i).key != b.at(i).key || a.at(i).value != b.at(i).value)
-            return false;
-    }
-    return true;
-}
-
 bool sameRelationApartFromId(const Edge &a, const Edge &b)
 {
     return a.src == b.src && a.dst == b.dst && a.label == b.label && a.showLabel == b.showLabel
-           && a.type == b.type && a.direction == b.direction && sameAttributes(a.attrs, b.attrs)
+           && a.type == b.type && a.direction == b.direction && sameAttributeTexts(a.attrs, b.attrs)
            && a.attrMap == b.attrMap && a.description == b.description
            && a.validity.start == b.validity.start && a.validity.end == b.validity.end
            && a.color == b.color && a.width == b.width && a.visible == b.visible
