@@ -4,8 +4,6 @@
 #include "model/stixvalues.h"
 
 #include <QCoreApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
 
 #include <algorithm>
 #include <cmath>
