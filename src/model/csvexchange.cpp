@@ -5,6 +5,7 @@
 #include "sharedtexts.h"
 #include "sqlvalues.h"
 #include "storeerrors.h"
+#include "validityrange.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -47,7 +48,8 @@ QString dateCell(const std::optional<QDateTime> &bound)
 {
     if (!bound || !bound->isValid())
         return QString();
-    return bound->date().toString(QStringLiteral("yyyy-MM-dd"));
+    // The day in UTC, as the reader takes a day back: the same cell on every machine.
+    return bound->toUTC().date().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 std::optional<QDateTime> dateFromCell(const QString &cell)
@@ -144,7 +146,8 @@ private:
     bool ok_ = true;
 };
 
-// Splits decoded text into records as splitCsvRecords does, a piece at a time.
+// Splits decoded text into records as splitCsvRecords does, a piece at a time. A line ends
+// with LF, CR LF, or CR alone (as old Mac spreadsheets write).
 class RecordSplitter
 {
 public:
@@ -160,13 +163,20 @@ public:
     {
         const QChar *data = buffer_.constData();
         const qsizetype size = buffer_.size();
-        for (qsizetype i = scan_; i < size; ++i) {
+        qsizetype i = scan_;
+        for (; i < size; ++i) {
             const char16_t c = data[i].unicode();
             if (c == u'"') { // every quote toggles: a doubled quote leaves the state as it was
                 inQuotes_ = !inQuotes_;
                 if (inQuotes_)
                     openLine_ = lines_ + 1;
-            } else if (c == u'\n') {
+            } else if (c == u'\n' || c == u'\r') {
+                if (c == u'\r') {
+                    if (i + 1 == size && !finished_)
+                        break; // the next piece tells whether an LF follows
+                    if (i + 1 < size && data[i + 1] == QLatin1Char('\n'))
+                        continue; // CR LF ends at its LF
+                }
                 ++lines_;
                 if (!inQuotes_) {
                     *record = take(start_, i);
@@ -176,7 +186,7 @@ public:
                 }
             }
         }
-        scan_ = size;
+        scan_ = i;
         // What was taken goes, so that the buffer holds one record and a piece of text at most.
         if (start_ > 0) {
             buffer_.remove(0, start_);
@@ -190,14 +200,19 @@ public:
     // not swallow the rest: its record ends at its own line break and what follows is split anew.
     bool nextAtEnd(QStringView *record)
     {
+        finished_ = true;
         if (next(record))
             return true;
         const qsizetype size = buffer_.size();
         if (start_ >= size)
             return false;
         if (inQuotes_) {
-            const qsizetype lineEnd = buffer_.indexOf(QLatin1Char('\n'), start_);
-            if (lineEnd >= 0) {
+            qsizetype lineEnd = start_;
+            while (lineEnd < size && buffer_.at(lineEnd) != QLatin1Char('\n') && buffer_.at(lineEnd) != QLatin1Char('\r'))
+                ++lineEnd;
+            if (lineEnd < size) {
+                if (buffer_.at(lineEnd) == QLatin1Char('\r') && lineEnd + 1 < size && buffer_.at(lineEnd + 1) == QLatin1Char('\n'))
+                    ++lineEnd;
                 *record = take(start_, lineEnd);
                 start_ = lineEnd + 1;
                 scan_ = start_;
@@ -224,6 +239,7 @@ private:
     qsizetype start_ = 0;
     qsizetype scan_ = 0;
     bool inQuotes_ = false;
+    bool finished_ = false;
     qint64 lines_ = 0; // line breaks scanned
     qint64 openLine_ = 0;
 };
@@ -685,28 +701,9 @@ QString csvField(const QStringList &fields, int index)
     return fields.at(index).trimmed();
 }
 
-int nodeColumnIndex(const CsvColumns &columns, const QString &name)
-{
-    return columns.value(name, -1);
-}
-
-int edgeColumnIndex(const CsvColumns &columns, const QString &name)
-{
-    return columns.value(name, -1);
-}
-
 QDateTime parseCsvDate(const QString &text)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return QDateTime();
-    const QDateTime dt = QDateTime::fromString(t, Qt::ISODate);
-    if (dt.isValid())
-        return dt;
-    const QDate date = QDate::fromString(t, Qt::ISODate);
-    if (date.isValid())
-        return date.startOfDay();
-    return QDateTime();
+    return readIsoInstant(text);
 }
 
 QColor parseCsvColor(const QString &text)
@@ -746,7 +743,7 @@ bool exportNodesCsv(const QString &path, const Graph &graph, QString *error)
 
     CsvWriter out(path);
     if (!out.open()) {
-        setError(error, csvExchangeTr("Impossible d’écrire le fichier: ") + path);
+        setError(error, csvExchangeTr("Impossible d’écrire le fichier : ") + path);
         return false;
     }
     out.header(header);
@@ -789,7 +786,7 @@ bool exportNodesCsv(const QString &path, const Graph &graph, QString *error)
         out.endRow();
     }
     if (!out.finish()) {
-        setError(error, csvExchangeTr("Impossible d’écrire le fichier: ") + path);
+        setError(error, csvExchangeTr("Impossible d’écrire le fichier : ") + path);
         return false;
     }
     return true;
@@ -819,7 +816,7 @@ bool exportEdgesCsv(const QString &path, const Graph &graph, QString *error)
 
     CsvWriter out(path);
     if (!out.open()) {
-        setError(error, csvExchangeTr("Impossible d’écrire le fichier: ") + path);
+        setError(error, csvExchangeTr("Impossible d’écrire le fichier : ") + path);
         return false;
     }
     out.header(header);
@@ -843,14 +840,20 @@ bool exportEdgesCsv(const QString &path, const Graph &graph, QString *error)
         out.endRow();
     }
     if (!out.finish()) {
-        setError(error, csvExchangeTr("Impossible d’écrire le fichier: ") + path);
+        setError(error, csvExchangeTr("Impossible d’écrire le fichier : ") + path);
         return false;
     }
     return true;
 }
 
-bool importNodesCsv(const QString &path, Graph *graph, QString *error, const CsvProgress &progress,
-                    CsvEncoding *encoding, int *skipped)
+namespace {
+
+// Opens a CSV file, reads its header and adds its rows to `table` (graph->nodes or
+// graph->edges): `recordMaker(header)` gives the function that makes one record of a row.
+template <typename Table, typename FreeId, typename RecordMaker>
+bool importCsvRows(const QString &path, Graph *graph, Table Graph::*table, FreeId freeId, const QString &openFailure,
+                   RecordMaker recordMaker, const CsvProgress &progress, QString *error, CsvEncoding *encoding,
+                   int *skipped)
 {
     if (skipped)
         *skipped = 0;
@@ -858,106 +861,111 @@ bool importNodesCsv(const QString &path, Graph *graph, QString *error, const Csv
         return false;
     CsvFileReader reader(path);
     CsvHeader header;
-    if (!readCsvHeader(reader, path, csvExchangeTr("Impossible d'ouvrir nodes CSV: "), &header, error, encoding))
+    if (!readCsvHeader(reader, path, openFailure, &header, error, encoding))
         return false;
-    const int labelColumn = header.column("label");
-    const int mediaColumn = header.column("media_path");
-    const int typeColumn = header.column("type");
-    const int shapeColumn = header.column("shape");
-    const int colorColumn = header.column("color");
-    const int sizeColumn = header.column("size");
-    const int descriptionColumn = header.column("description");
-    const int startColumn = header.column("valid_start");
-    const int endColumn = header.column("valid_end");
-
-    SharedTexts shared(4096);
-    ReadOnce<std::optional<QDateTime>> readDate(dateFromCell);
-    ReadOnce<std::optional<double>> readNumber(numberFromCell);
-    auto makeNode = [&](const CsvRow &row, const QString &id) {
-        Node node;
-        node.id = id;
-        node.label = row.cell(labelColumn);
-        node.mediaPath = row.cell(mediaColumn);
-        const QString type = row.cell(typeColumn);
-        if (!type.isEmpty())
-            node.type = shared.share(type);
-        const QString shape = row.cell(shapeColumn);
-        if (!shape.isEmpty())
-            node.shape = shapeFromName(shape);
-        const QColor color = parseCsvColor(row.cell(colorColumn));
-        if (color.isValid())
-            node.color = color;
-        if (const std::optional<double> size = readNumber(row.cell(sizeColumn)))
-            node.size = *size < 0.25 ? 0.25 : (*size <= 5.0 ? *size : 5.0);
-        node.description = row.cell(descriptionColumn);
-        node.validity.start = readDate(row.cell(startColumn));
-        node.validity.end = readDate(row.cell(endColumn));
-        node.attrs.reserve(row.filledCount(header.attributeColumns));
-        for (const auto &[key, column] : std::as_const(header.attributeColumns)) {
-            const QString value = row.cell(column);
-            if (!value.isEmpty())
-                node.attrs.append(Attribute{QString(), key, value});
-        }
-        return node;
-    };
-    return addRows(reader, header, graph->nodes, [graph] { return freeNodeId(*graph); }, makeNode,
+    return addRows(reader, header, graph->*table, [graph, freeId] { return freeId(*graph); }, recordMaker(header),
                    progress, error, skipped);
+}
+
+} // namespace
+
+bool importNodesCsv(const QString &path, Graph *graph, QString *error, const CsvProgress &progress,
+                    CsvEncoding *encoding, int *skipped)
+{
+    auto nodeMaker = [](const CsvHeader &header) {
+        const int labelColumn = header.column("label");
+        const int mediaColumn = header.column("media_path");
+        const int typeColumn = header.column("type");
+        const int shapeColumn = header.column("shape");
+        const int colorColumn = header.column("color");
+        const int sizeColumn = header.column("size");
+        const int descriptionColumn = header.column("description");
+        const int startColumn = header.column("valid_start");
+        const int endColumn = header.column("valid_end");
+        const auto attributeColumns = header.attributeColumns;
+        return [=, shared = SharedTexts(4096), readDate = ReadOnce<std::optional<QDateTime>>(dateFromCell),
+                readNumber = ReadOnce<std::optional<double>>(numberFromCell)](const CsvRow &row,
+                                                                               const QString &id) mutable {
+            Node node;
+            node.id = id;
+            node.label = row.cell(labelColumn);
+            node.mediaPath = row.cell(mediaColumn);
+            const QString type = row.cell(typeColumn);
+            if (!type.isEmpty())
+                node.type = shared.share(type);
+            const QString shape = row.cell(shapeColumn);
+            if (!shape.isEmpty())
+                node.shape = shapeFromName(shape);
+            const QColor color = parseCsvColor(row.cell(colorColumn));
+            if (color.isValid())
+                node.color = color;
+            if (const std::optional<double> size = readNumber(row.cell(sizeColumn)))
+                node.size = *size < 0.25 ? 0.25 : (*size <= 5.0 ? *size : 5.0);
+            node.description = row.cell(descriptionColumn);
+            node.validity.start = readDate(row.cell(startColumn));
+            node.validity.end = readDate(row.cell(endColumn));
+            node.attrs.reserve(row.filledCount(attributeColumns));
+            for (const auto &[key, column] : attributeColumns) {
+                const QString value = row.cell(column);
+                if (!value.isEmpty())
+                    node.attrs.append(Attribute{QString(), key, value});
+            }
+            return node;
+        };
+    };
+    return importCsvRows(path, graph, &Graph::nodes, freeNodeId,
+                         csvExchangeTr("Impossible d'ouvrir le fichier CSV de nœuds : "), nodeMaker, progress, error,
+                         encoding, skipped);
 }
 
 bool importEdgesCsv(const QString &path, Graph *graph, QString *error, const CsvProgress &progress,
                     CsvEncoding *encoding, int *skipped)
 {
-    if (skipped)
-        *skipped = 0;
-    if (!graph)
-        return false;
-    CsvFileReader reader(path);
-    CsvHeader header;
-    if (!readCsvHeader(reader, path, csvExchangeTr("Impossible d'ouvrir edges CSV: "), &header, error, encoding))
-        return false;
-    const int srcColumn = header.column("src");
-    const int dstColumn = header.column("dst");
-    const int labelColumn = header.column("label");
-    const int directionColumn = header.column("direction");
-    const int colorColumn = header.column("color");
-    const int widthColumn = header.column("width");
-    const int descriptionColumn = header.column("description");
-    const int startColumn = header.column("valid_start");
-    const int endColumn = header.column("valid_end");
-
-    // An end that names a node shares the node's id rather than holding a copy of its own.
-    auto endId = [graph](const QString &id) {
-        const auto it = graph->nodes.constFind(id);
-        return it != graph->nodes.cend() ? it.key() : id;
+    auto edgeMaker = [graph](const CsvHeader &header) {
+        const int srcColumn = header.column("src");
+        const int dstColumn = header.column("dst");
+        const int labelColumn = header.column("label");
+        const int directionColumn = header.column("direction");
+        const int colorColumn = header.column("color");
+        const int widthColumn = header.column("width");
+        const int descriptionColumn = header.column("description");
+        const int startColumn = header.column("valid_start");
+        const int endColumn = header.column("valid_end");
+        const auto attributeColumns = header.attributeColumns;
+        // An end that names a node shares the node's id rather than holding a copy of its own.
+        auto endId = [graph](const QString &id) {
+            const auto it = graph->nodes.constFind(id);
+            return it != graph->nodes.cend() ? it.key() : id;
+        };
+        return [=, readDate = ReadOnce<std::optional<QDateTime>>(dateFromCell),
+                readNumber = ReadOnce<std::optional<double>>(numberFromCell)](const CsvRow &row,
+                                                                               const QString &id) mutable {
+            Edge edge;
+            edge.id = id;
+            edge.src = endId(row.cell(srcColumn));
+            edge.dst = endId(row.cell(dstColumn));
+            edge.label = row.cell(labelColumn);
+            edge.direction = directionFromCell(row.cell(directionColumn));
+            const QColor color = parseCsvColor(row.cell(colorColumn));
+            if (color.isValid())
+                edge.color = color;
+            if (const std::optional<double> width = readNumber(row.cell(widthColumn)); width && *width > 0)
+                edge.width = *width;
+            edge.description = row.cell(descriptionColumn);
+            edge.validity.start = readDate(row.cell(startColumn));
+            edge.validity.end = readDate(row.cell(endColumn));
+            edge.attrs.reserve(row.filledCount(attributeColumns));
+            for (const auto &[key, column] : attributeColumns) {
+                const QString value = row.cell(column);
+                if (value.isEmpty())
+                    continue;
+                edge.attrMap.insert(key, value);
+                edge.attrs.append(Attribute{QString(), key, value});
+            }
+            return edge;
+        };
     };
-
-    ReadOnce<std::optional<QDateTime>> readDate(dateFromCell);
-    ReadOnce<std::optional<double>> readNumber(numberFromCell);
-    auto makeEdge = [&](const CsvRow &row, const QString &id) {
-        Edge edge;
-        edge.id = id;
-        edge.src = endId(row.cell(srcColumn));
-        edge.dst = endId(row.cell(dstColumn));
-        edge.label = row.cell(labelColumn);
-        edge.direction = directionFromCell(row.cell(directionColumn));
-        const QColor color = parseCsvColor(row.cell(colorColumn));
-        if (color.isValid())
-            edge.color = color;
-        if (const std::optional<double> width = readNumber(row.cell(widthColumn)); width && *width > 0)
-            edge.width = *width;
-        edge.description = row.cell(descriptionColumn);
-        edge.validity.start = readDate(row.cell(startColumn));
-        edge.validity.end = readDate(row.cell(endColumn));
-        edge.attrs.reserve(row.filledCount(header.attributeColumns));
-        for (const auto &[key, column] : std::as_const(header.attributeColumns)) {
-            const QString value = row.cell(column);
-            if (value.isEmpty())
-                continue;
-            edge.attrMap.insert(key, value);
-            edge.attrs.append(Attribute{QString(), key, value});
-        }
-        return edge;
-    };
-    return addRows(reader, header, graph->edges, [graph] { return freeEdgeId(*graph); }, makeEdge,
-                   progress, error, skipped);
+    return importCsvRows(path, graph, &Graph::edges, freeEdgeId,
+                         csvExchangeTr("Impossible d'ouvrir le fichier CSV de relations : "), edgeMaker, progress,
+                         error, encoding, skipped);
 }

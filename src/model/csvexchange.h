@@ -49,7 +49,6 @@ QStringList splitCsvLineTrimmed(const QString &line);
 // refuse such a file).
 QStringList splitCsvRecords(const QString &text);
 QString csvField(const QStringList &fields, int index);
-int nodeColumnIndex(const CsvColumns &columns, const QString &name);
-int edgeColumnIndex(const CsvColumns &columns, const QString &name);
+// A cell's date or date-time: readIsoInstant (no zone, or a day alone: UTC).
 QDateTime parseCsvDate(const QString &text);
 QColor parseCsvColor(const QString &text);

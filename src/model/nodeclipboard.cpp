@@ -3,6 +3,8 @@
 #include "graph.h"
 #include "recordids.h"
 #include "sqlvalues.h"
+#include "storabletext.h"
+#include "validityrange.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -38,12 +40,18 @@ double numberOrNan(const QJsonValue &value)
     return value.isDouble() ? value.toDouble() : std::numeric_limits<double>::quiet_NaN();
 }
 
+// In UTC: the reader takes a date-time without zone for UTC, and so does any other machine.
+QString boundText(const std::optional<QDateTime> &bound)
+{
+    return dateToIsoText(bound->toUTC());
+}
+
 std::optional<QDateTime> boundFromText(const QJsonValue &value)
 {
     const QString text = value.toString();
     if (text.isEmpty())
         return std::nullopt;
-    return QDateTime::fromString(text, Qt::ISODate); // may be invalid, and is kept so
+    return readIsoInstant(text); // may be invalid, and is kept so
 }
 
 } // namespace
@@ -68,9 +76,9 @@ QJsonObject nodeToJson(const Node &node)
     obj.insert(QLatin1String("anchored"), node.anchored);
     obj.insert(QLatin1String("mediaPath"), node.mediaPath);
     if (node.validity.start)
-        obj.insert(QLatin1String("validStart"), dateToIsoText(node.validity.start));
+        obj.insert(QLatin1String("validStart"), boundText(node.validity.start));
     if (node.validity.end)
-        obj.insert(QLatin1String("validEnd"), dateToIsoText(node.validity.end));
+        obj.insert(QLatin1String("validEnd"), boundText(node.validity.end));
     QJsonArray attrs;
     for (const Attribute &attr : node.attrs) {
         attrs.append(QJsonObject{{QLatin1String("id"), attr.id},
@@ -154,7 +162,7 @@ Node nodeFromJson(const QJsonObject &obj)
     return node;
 }
 
-bool readNodeFromClipboard(Node *out)
+bool readNodeFromClipboard(Node *out, QString *refusal)
 {
     if (!out)
         return false;
@@ -164,6 +172,12 @@ bool readNodeFromClipboard(Node *out)
     const QJsonDocument doc = QJsonDocument::fromJson(mime->data(mimeType()));
     if (!doc.isObject())
         return false;
+    const QString unstorable = jsonTextRefusal(doc.object());
+    if (!unstorable.isEmpty()) {
+        if (refusal)
+            *refusal = unstorable;
+        return false;
+    }
     *out = nodeFromJson(doc.object());
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QPointF>
+#include <QString>
 
 struct Graph;
 struct Node;
@@ -15,8 +16,10 @@ QJsonObject nodeToJson(const Node &node);
 void copyNodeToClipboardData(const Node &node);
 // Never fails: what is missing or of another JSON type takes the Node default.
 Node nodeFromJson(const QJsonObject &obj);
-// False, and *out untouched, when the clipboard holds no node or its data is not a JSON object.
-bool readNodeFromClipboard(Node *out);
+// False, and *out untouched, when the clipboard holds no node or its data is not a JSON object;
+// also when a text of the node cannot be kept (storabletext.h), with the French refusal naming
+// it in `refusal` (when given).
+bool readNodeFromClipboard(Node *out, QString *refusal = nullptr);
 
 // Readies a node read from the clipboard for insertion into `graph`: a new node id that the
 // graph does not hold, new attribute row ids (the copied ones belong to the original node's

@@ -5,6 +5,8 @@
 #include "stixexport.h"
 #include "stixschemas.h"
 #include "stixvalues.h"
+#include "storabletext.h"
+#include "validityrange.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -280,6 +282,71 @@ Edge stixObjectToEdge(const QJsonObject &stixObject, const Graph &graph)
     return edge;
 }
 
+// What Qt's JSON parser found wrong, in French.
+QString jsonErrorText(QJsonParseError::ParseError error)
+{
+    switch (error) {
+    case QJsonParseError::UnterminatedObject: return stixImportTr("un objet n'est pas fermé par « } »");
+    case QJsonParseError::MissingNameSeparator: return stixImportTr("il manque « : » après le nom d'un membre");
+    case QJsonParseError::UnterminatedArray: return stixImportTr("une liste n'est pas fermée par « ] »");
+    case QJsonParseError::MissingValueSeparator: return stixImportTr("il manque une virgule entre deux valeurs");
+    case QJsonParseError::TerminationByNumber: return stixImportTr("le fichier s'arrête au milieu d'un nombre");
+    case QJsonParseError::IllegalNumber: return stixImportTr("un nombre est mal écrit");
+    case QJsonParseError::IllegalEscapeSequence: return stixImportTr("une séquence d'échappement (\\…) n'est pas valide");
+    case QJsonParseError::IllegalUTF8String: return stixImportTr("un texte n'est pas en UTF-8 valide");
+    case QJsonParseError::UnterminatedString: return stixImportTr("un texte n'est pas fermé par un guillemet");
+    case QJsonParseError::MissingObject: return stixImportTr("un objet était attendu");
+    case QJsonParseError::DeepNesting: return stixImportTr("les objets sont imbriqués trop profondément");
+    case QJsonParseError::DocumentTooLarge: return stixImportTr("le fichier est trop volumineux");
+    case QJsonParseError::GarbageAtEnd: return stixImportTr("du texte suit la fin du JSON");
+    default: return stixImportTr("ce n'est pas du JSON");
+    }
+}
+
+// An object is a STIX object when it says its type; one that does not (an empty object, or
+// anything else a file may hold) carries nothing to import.
+bool isStixObject(const QJsonValue &value)
+{
+    return value.isObject() && !value.toObject().value(QLatin1String("type")).toString().isEmpty();
+}
+
+// The STIX objects of a document: those of a bundle's "objects" (a bundle without them holds
+// none), the object itself, or the objects of a list.
+QJsonArray stixObjectsOf(const QJsonDocument &doc)
+{
+    QJsonArray listed;
+    if (doc.isObject()) {
+        const QJsonObject root = doc.object();
+        const QJsonValue list = root.value(QLatin1String("objects"));
+        if (list.isArray())
+            listed = list.toArray();
+        else if (root.value(QLatin1String("type")).toString() != QLatin1String("bundle"))
+            listed.append(root);
+    } else {
+        listed = doc.array();
+    }
+    QJsonArray objects;
+    for (const QJsonValue &value : std::as_const(listed)) {
+        if (isStixObject(value))
+            objects.append(value);
+    }
+    return objects;
+}
+
+// The refusal of the first object holding a text the project could not keep, named by the
+// object's id (its place in the file when the id itself is at fault).
+QString unstorableObjectText(const QJsonArray &objects)
+{
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        const QString id = objects.at(i).toObject().value(QLatin1String("id")).toString();
+        const QString name = !id.isEmpty() && unstorableCharacter(id) < 0 ? id : stixImportTr("objet n° %1").arg(i + 1);
+        const QString refusal = jsonTextRefusal(objects.at(i), name);
+        if (!refusal.isEmpty())
+            return refusal;
+    }
+    return QString();
+}
+
 bool isRelationObject(const QJsonObject &obj)
 {
     const QString type = obj.value(QLatin1String("type")).toString();
@@ -295,8 +362,6 @@ bool addObjects(const QJsonArray &objects, bool relations, QHash<QString, Record
     for (const QJsonValue &element : objects) {
         if (!step())
             return false;
-        if (!element.isObject())
-            continue;
         const QJsonObject obj = element.toObject();
         if (isRelationObject(obj) != relations)
             continue;
@@ -347,9 +412,7 @@ QDateTime parseStixTimestamp(const QString &text)
     // Digits beyond the millisecond are cut, not rounded: "13.127931Z" is 13.127, not the later 13.128.
     static const QRegularExpression finerThanMs(QStringLiteral("(T\\d\\d:\\d\\d:\\d\\d\\.\\d{3})\\d+"));
     t.replace(finerThanMs, QStringLiteral("\\1"));
-    QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
-    if (!dt.isValid())
-        dt = QDateTime::fromString(t, Qt::ISODate);
+    const QDateTime dt = readIsoInstant(t);
     if (!dt.isValid())
         return QDateTime();
     return dt.timeSpec() == Qt::UTC ? dt : dt.toUTC();
@@ -423,7 +486,7 @@ bool importStix(const QString &path, Graph *graph, QString *message,
         return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return fail(stixImportTr("Impossible d'ouvrir le fichier STIX: ") + path);
+        return fail(stixImportTr("Impossible d'ouvrir le fichier STIX : ") + path);
     const QByteArray bytes = file.readAll();
     file.close();
 
@@ -434,25 +497,22 @@ bool importStix(const QString &path, Graph *graph, QString *message,
         const QJsonDocument wrapped = QJsonDocument::fromJson('[' + bytes + ']');
         if (wrapped.isArray() && wrapped.array().size() == 1)
             return fail(stixImportTr("Structure JSON inattendue pour STIX."));
-        // The parser's own text says little to an analyst: a sentence and the line come first.
         const int line = int(bytes.left(parseError.offset).count('\n')) + 1;
-        return fail(stixImportTr("Le fichier STIX est incomplet ou mal formé (ligne %1).").arg(line)
-                    + QStringLiteral("\n\n") + stixImportTr("JSON invalide: ") + parseError.errorString());
+        return fail(stixImportTr("Le fichier STIX est incomplet ou mal formé (ligne %1) : %2.")
+                        .arg(line)
+                        .arg(jsonErrorText(parseError.error)));
     }
-
-    QJsonArray objects;
-    if (doc.isObject()) {
-        const QJsonObject root = doc.object();
-        const QJsonValue list = root.value(QLatin1String("objects"));
-        if (list.isArray())
-            objects = list.toArray();
-        else
-            objects.append(root);
-    } else if (doc.isArray()) {
-        objects = doc.array();
-    } else {
+    if (!doc.isObject() && !doc.isArray())
         return fail(stixImportTr("Structure JSON inattendue pour STIX."));
-    }
+
+    const QJsonArray objects = stixObjectsOf(doc);
+    if (objects.isEmpty())
+        return fail(stixImportTr("Le fichier ne contient aucun objet STIX (aucun objet qui dise son « type ») : "
+                                 "rien n'a été importé."));
+    const QString unstorable = unstorableObjectText(objects);
+    if (!unstorable.isEmpty())
+        return fail(stixImportTr("Le fichier STIX n'a pas été importé : un de ses textes ne peut pas être enregistré.")
+                    + QStringLiteral("\n\n") + unstorable);
 
     // Two passes over the objects; progress counts both.
     const qint64 total = 2 * qint64(objects.size());

@@ -25,6 +25,10 @@ inline const QString kStixPrefix = QStringLiteral("stix:");
 // are skipped.
 // Objects that Kalvio wrote (see StixKalvio in stixexport.h) come back with their record's id,
 // type, label, description, validity, ends and own attributes.
+// A STIX object says its "type": an object without one (and a bundle without "objects") holds
+// nothing, and a file holding no STIX object is refused ("aucun objet STIX"), as is one with a
+// text the project could not keep (storabletext.h, naming the object and the property); a file
+// that is not JSON is refused with the line and, in French, what is wrong there.
 // `progress` is called every few hundred objects with the objects done and their number; when it
 // returns false the import stops, leaves the graph as it was and returns false ("Import annulé").
 // `skipped`, when given, receives the number of objects left out because the graph holds
@@ -38,6 +42,7 @@ bool isStixBundleFile(const QString &path);
 // The node of one STIX object; the graph is only read, to find a free id.
 Node stixObjectToNode(const QJsonObject &obj, const Graph &graph);
 QString jsonValueToText(const QJsonValue &value);
-// ISO 8601 with or without milliseconds, in UTC; digits beyond the millisecond are cut (never a
-// later instant); invalid when unreadable.
+// ISO 8601 with or without milliseconds, in UTC (a text without zone is read in UTC,
+// readIsoInstant); digits beyond the millisecond are cut (never a later instant); invalid when
+// unreadable.
 QDateTime parseStixTimestamp(const QString &text);

@@ -1,4 +1,5 @@
 #include "common/filesizelimit.h"
+#include "common/scopedtimezone.h"
 #include "common/graphfixtures.h"
 #include "common/testfiles.h"
 #include "common/testregistry.h"
@@ -8,7 +9,9 @@
 #include "model/graph.h"
 #include "model/sqlvalues.h"
 
+#include <QFile>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QTest>
 
 class TestCsvExchange : public QObject
@@ -309,6 +312,11 @@ private slots:
         QTest::newRow("doubled quotes") << "\"a\"\"\nb\"\nc" << QStringList{"\"a\"\"\nb\"", "c"};
         QTest::newRow("stray quote stays on its line") << "h\na\"b\nc\nd" << QStringList{"h", "a\"b", "c", "d"};
         QTest::newRow("stray quote, last line") << "h\na\"b" << QStringList{"h", "a\"b"};
+        // Old spreadsheets end their lines with CR alone.
+        QTest::newRow("cr alone") << "a\rb\r" << QStringList{"a", "b"};
+        QTest::newRow("cr alone, quoted cr kept") << "\"x\ry\"\rw" << QStringList{"\"x\ry\"", "w"};
+        QTest::newRow("line ends mixed") << "a\rb\nc\r\nd" << QStringList{"a", "b", "c", "d"};
+        QTest::newRow("cr alone, stray quote stays on its line") << "h\ra\"b\rc" << QStringList{"h", "a\"b", "c"};
     }
 
     void splitRecords()
@@ -492,9 +500,9 @@ private slots:
         QString error = QStringLiteral("untouched");
         const QString missing = path("absent.csv");
         QVERIFY(!importNodesCsv(missing, &g, &error));
-        QCOMPARE(error, QStringLiteral("Impossible d'ouvrir nodes CSV: ") + missing);
+        QCOMPARE(error, QStringLiteral("Impossible d'ouvrir le fichier CSV de nœuds : ") + missing);
         QVERIFY(!importEdgesCsv(missing, &g, &error));
-        QCOMPARE(error, QStringLiteral("Impossible d'ouvrir edges CSV: ") + missing);
+        QCOMPARE(error, QStringLiteral("Impossible d'ouvrir le fichier CSV de relations : ") + missing);
         QVERIFY(!importNodesCsv(missing, &g)); // no error pointer: the result alone
 
         writeTestFile(path("empty.csv"), QByteArray());
@@ -511,9 +519,9 @@ private slots:
 
         const QString unwritable = path("no/such/folder/out.csv");
         QVERIFY(!exportNodesCsv(unwritable, g, &error));
-        QCOMPARE(error, QString::fromUtf8("Impossible d’écrire le fichier: ") + unwritable);
+        QCOMPARE(error, QString::fromUtf8("Impossible d’écrire le fichier : ") + unwritable);
         QVERIFY(!exportEdgesCsv(unwritable, g, &error));
-        QCOMPARE(error, QString::fromUtf8("Impossible d’écrire le fichier: ") + unwritable);
+        QCOMPARE(error, QString::fromUtf8("Impossible d’écrire le fichier : ") + unwritable);
     }
 
     void shortWriteIsAFailure()
@@ -534,7 +542,7 @@ private slots:
             ok = exportNodesCsv(path("short.csv"), g, &error);
         }
         QVERIFY(!ok);
-        QCOMPARE(error, QString::fromUtf8("Impossible d’écrire le fichier: ") + path("short.csv"));
+        QCOMPARE(error, QString::fromUtf8("Impossible d’écrire le fichier : ") + path("short.csv"));
     }
 
     void ids()
@@ -627,13 +635,16 @@ private slots:
         QCOMPARE(missing.edges.value(QStringLiteral("e1")).direction, EdgeDirection::None);
     }
 
+    // A day, or a date-time without zone, is in UTC: the same instant on every machine.
     void dates_data()
     {
         QTest::addColumn<QString>("cell");
         QTest::addColumn<QDateTime>("expected");
-        QTest::newRow("date") << "2024-03-05" << QDate(2024, 3, 5).startOfDay();
+        const QDateTime day(QDate(2024, 3, 5), QTime(0, 0), Qt::UTC);
+        QTest::newRow("date") << "2024-03-05" << day;
         QTest::newRow("date-time") << "2024-03-05T10:20:30Z" << QDateTime(QDate(2024, 3, 5), QTime(10, 20, 30), Qt::UTC);
-        QTest::newRow("padded") << "  2024-03-05 " << QDate(2024, 3, 5).startOfDay();
+        QTest::newRow("date-time without zone") << "2024-03-05T10:20:30" << QDateTime(QDate(2024, 3, 5), QTime(10, 20, 30), Qt::UTC);
+        QTest::newRow("padded") << "  2024-03-05 " << day;
         QTest::newRow("garbage") << "hier" << QDateTime();
         QTest::newRow("empty") << "" << QDateTime();
     }
@@ -642,6 +653,7 @@ private slots:
     {
         QFETCH(QString, cell);
         QFETCH(QDateTime, expected);
+        const ScopedTimeZone paris(ScopedTimeZone::kParis);
         QCOMPARE(parseCsvDate(cell), expected);
         const Graph g = nodesFrom("id,valid_start\nn1,\"" + cell.toUtf8() + "\"\n");
         const Node n = g.nodes.value(QStringLiteral("n1"));
@@ -649,6 +661,47 @@ private slots:
         if (expected.isValid())
             QCOMPARE(*n.validity.start, expected);
         QVERIFY(!n.validity.end);
+    }
+
+    // A bound goes out as its day in UTC, which reads back as that day's start in UTC: the same
+    // cells, and the same instants, whatever the zone of the machine that writes or reads.
+    void datesGoOutAsUtcDays()
+    {
+        const ScopedTimeZone paris(ScopedTimeZone::kParis);
+        Graph g;
+        Node n;
+        n.id = QStringLiteral("n1");
+        n.validity.start = QDateTime(QDate(2024, 3, 5), QTime(0, 30), QTimeZone(3600)); // 4 March in UTC
+        n.validity.end = QDateTime(QDate(2024, 3, 5), QTime(23, 30), Qt::LocalTime);    // 5 March in UTC
+        g.nodes.insert(n.id, n);
+        QVERIFY(exportNodesCsv(path("days.csv"), g));
+        QFile file(path("days.csv"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("n1,,,cercle,#f5f5f5,1,,2024-03-04,2024-03-05,"));
+        Graph back;
+        QVERIFY(importNodesCsv(path("days.csv"), &back));
+        QCOMPARE(*back.nodes.value(QStringLiteral("n1")).validity.start, QDateTime(QDate(2024, 3, 4), QTime(0, 0), Qt::UTC));
+    }
+
+    // Lines ended by CR alone, as old spreadsheets write them, are rows; so is a CR LF that the
+    // reader meets split between two of the pieces it reads.
+    void crAloneEndsLines()
+    {
+        const Graph g = nodesFrom("id,label\rn1,Alpha\rn2,\"Be\rta\"\rn3,Gamma");
+        QCOMPARE(g.nodes.size(), 3);
+        QCOMPARE(g.nodes.value(QStringLiteral("n2")).label, QStringLiteral("Be\rta"));
+        QCOMPARE(g.nodes.value(QStringLiteral("n3")).label, QStringLiteral("Gamma"));
+
+        QByteArray bytes("id,label\r\n");
+        for (int i = 0; bytes.size() + 20 < (1 << 20); ++i)
+            bytes += "n" + QByteArray::number(i) + ",a\r\n";
+        bytes += "last," + QByteArray((1 << 20) - 1 - bytes.size() - 5, 'x'); // its CR ends the first piece
+        bytes += "\r\nafter,b\r\n";
+        QCOMPARE(bytes.indexOf("\r\nafter"), (1 << 20) - 1);
+        const Graph large = nodesFrom(bytes);
+        QVERIFY(large.nodes.contains(QStringLiteral("after")));
+        QCOMPARE(large.nodes.value(QStringLiteral("last")).label.size(), (1 << 20) - 1 - int(bytes.indexOf("last,")) - 5);
+        QCOMPARE(large.nodes.value(QStringLiteral("after")).label, QStringLiteral("b"));
     }
 
     void colorText()

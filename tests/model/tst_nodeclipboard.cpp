@@ -1,3 +1,4 @@
+#include "common/scopedtimezone.h"
 #include "common/testregistry.h"
 #include "common/verifygraph.h"
 
@@ -215,6 +216,43 @@ private slots:
         QVERIFY(!readNodeFromClipboard(&kept));
         QCOMPARE(kept.id, QStringLiteral("intact"));
         QVERIFY(!readNodeFromClipboard(nullptr));
+    }
+
+    // A node holding a text the project could not keep is not read: the refusal names it.
+    void unstorableTextIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("NUL in the label") << QByteArray(R"({"id":"x","label":"a\u0000b"})") << "label";
+        QTest::newRow("lone surrogate in an attribute")
+            << QByteArray(R"({"id":"x","attrs":[{"id":"a","key":"k","value":"\ud800"}]})") << "attrs[0].value";
+    }
+    void unstorableTextIsRefused()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, field);
+        setClipboardData(QString::fromLatin1(kNodeMimeType), json);
+        Node kept;
+        kept.id = QStringLiteral("intact");
+        QString refusal;
+        QVERIFY(!readNodeFromClipboard(&kept, &refusal));
+        QCOMPARE(kept.id, QStringLiteral("intact"));
+        QVERIFY2(refusal.startsWith(QStringLiteral("« %1 » refusé : le texte contient").arg(field)), qPrintable(refusal));
+    }
+
+    // A copy names its instants with their zone, and a date-time without one reads as UTC: a node
+    // copied on one machine and pasted on another keeps its validity.
+    void validityKeepsItsInstantWhateverTheZone()
+    {
+        const ScopedTimeZone paris(ScopedTimeZone::kParis);
+        Node n;
+        n.id = QStringLiteral("x");
+        n.validity.start = QDateTime(QDate(2024, 6, 1), QTime(12, 0), Qt::LocalTime);
+        const QJsonObject obj = nodeToJson(n);
+        QCOMPARE(obj.value(QLatin1String("validStart")).toString(), QStringLiteral("2024-06-01T10:00:00Z"));
+        QCOMPARE(*nodeFromJson(obj).validity.start, *n.validity.start);
+        const Node written = nodeFromJson(QJsonDocument::fromJson(R"({"validStart":"2024-06-01T12:00:00"})").object());
+        QCOMPARE(*written.validity.start, QDateTime(QDate(2024, 6, 1), QTime(12, 0), Qt::UTC));
     }
 
     // A pasted copy must not share any row id with the node it was copied from.

@@ -1,6 +1,7 @@
 #include "common/filesizelimit.h"
 #include "common/graphcompare.h"
 #include "common/projectstorefixture.h"
+#include "common/scopedtimezone.h"
 #include "common/testfiles.h"
 #include "common/testregistry.h"
 #include "common/verifygraph.h"
@@ -874,17 +875,35 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("nodes");
         QTest::addColumn<int>("relations");
-        QTest::newRow("bundle without objects")
-            << QByteArray(R"({"type":"bundle","id":"bundle--1"})") << true
-            << "Import STIX terminé: 1 nœuds, 0 relations ajoutés." << 1 << 0;
+        // Nothing that says its type: no STIX object, nothing imported, and the analyst is told.
+        const QString none = QStringLiteral("Le fichier ne contient aucun objet STIX (aucun objet qui dise son « type ») : "
+                                            "rien n'a été importé.");
+        QTest::newRow("bundle without objects") << QByteArray(R"({"type":"bundle","id":"bundle--1"})") << false << none << 0 << 0;
         QTest::newRow("objects not an array")
-            << QByteArray(R"({"type":"bundle","id":"bundle--1","objects":{}})") << true
-            << "Import STIX terminé: 1 nœuds, 0 relations ajoutés." << 1 << 0;
+            << QByteArray(R"({"type":"bundle","id":"bundle--1","objects":{}})") << false << none << 0 << 0;
+        QTest::newRow("empty object") << QByteArray("{}") << false << none << 0 << 0;
+        QTest::newRow("empty bundle") << QByteArray(R"({"type":"bundle","objects":[]})") << false << none << 0 << 0;
+        QTest::newRow("objects without type") << QByteArray(R"([{"id":"x","name":"a"},{"type":""}])") << false << none << 0 << 0;
+        // A text the project could not keep refuses the file, naming the object and the property.
+        QTest::newRow("NUL in a property")
+            << QByteArray(R"([{"type":"tool","id":"t1","name":"ok"},{"type":"tool","id":"t2","name":"a\u0000b"}])") << false
+            << "Le fichier STIX n'a pas été importé : un de ses textes ne peut pas être enregistré.\n\n« t2.name » refusé : "
+               "le texte contient un caractère nul (U+0000)…"
+            << 0 << 0;
+        QTest::newRow("lone surrogate in a list")
+            << QByteArray(R"({"type":"bundle","objects":[{"type":"tool","id":"t1","labels":["x","\udc00"]}]})") << false
+            << "Le fichier STIX n'a pas été importé : un de ses textes ne peut pas être enregistré.\n\n« t1.labels[1] » refusé : "
+               "le texte contient une moitié isolée…"
+            << 0 << 0;
+        QTest::newRow("NUL in an id: the object's place")
+            << QByteArray(R"([{"type":"tool","id":"t\u0000"}])") << false
+            << "Le fichier STIX n'a pas été importé : un de ses textes ne peut pas être enregistré.\n\n« objet n° 1.id » refusé…"
+            << 0 << 0;
         QTest::newRow("one relationship")
             << QByteArray(R"({"type":"relationship","id":"r1","source_ref":"a","target_ref":"b"})") << true
             << "Import STIX terminé: 0 nœuds, 1 relations ajoutés." << 0 << 1;
         QTest::newRow("array, non-objects skipped")
-            << QByteArray(R"([{"type":"tool","id":"t1"}, 3, "x", null, {"type":"sighting","id":"s1"}])") << true
+            << QByteArray(R"([{"type":"tool","id":"t1"}, 3, "x", null, {"id":"u1"}, {"type":"sighting","id":"s1"}])") << true
             << "Import STIX terminé: 1 nœuds, 1 relations ajoutés." << 1 << 1;
         QTest::newRow("relations before nodes")
             << QByteArray(R"([{"type":"relationship","id":"r1","source_ref":"t1"},{"type":"tool","id":"t1"}])") << true
@@ -895,13 +914,16 @@ private slots:
         QTest::newRow("bare value") << QByteArray("42") << false << "Structure JSON inattendue pour STIX." << 0 << 0;
         QTest::newRow("bare string") << QByteArray("\"bundle\"") << false << "Structure JSON inattendue pour STIX." << 0
                                      << 0;
-        // A sentence with the line, then the parser's text.
+        // A sentence with the line and, in French, what is wrong there.
         QTest::newRow("broken") << QByteArray("{\"type\": ") << false
-                                << "Le fichier STIX est incomplet ou mal formé (ligne 1).\n\nJSON invalide: " << 0 << 0;
+                                << "Le fichier STIX est incomplet ou mal formé (ligne 1) : …" << 0 << 0;
         QTest::newRow("cut on line 3") << QByteArray("{\"type\": \"bundle\",\n\"objects\": [\n{\"type\": \"tool") << false
-                                       << "Le fichier STIX est incomplet ou mal formé (ligne 3).\n\nJSON invalide: " << 0 << 0;
-        QTest::newRow("empty file") << QByteArray() << false
-                                    << "Le fichier STIX est incomplet ou mal formé (ligne 1).\n\nJSON invalide: " << 0 << 0;
+                                       << "Le fichier STIX est incomplet ou mal formé (ligne 3) : un texte n'est pas fermé par un "
+                                          "guillemet."
+                                       << 0 << 0;
+        QTest::newRow("empty file") << QByteArray() << false << "Le fichier STIX est incomplet ou mal formé (ligne 1) : …" << 0 << 0;
+        QTest::newRow("not JSON at all") << QByteArray("id,label\nn1,a\n") << false
+                                         << "Le fichier STIX est incomplet ou mal formé (ligne 1) : …" << 0 << 0;
     }
 
     void documentShapes()
@@ -914,10 +936,15 @@ private slots:
         Graph g;
         QString text;
         QCOMPARE(importText(json, &g, &text), ok);
-        if (message.endsWith(QLatin1String(": ")))
-            QVERIFY2(text.startsWith(message) && text.size() > message.size(), qPrintable(text));
+        if (message.endsWith(QChar(0x2026))) // "…": the beginning of the text
+            QVERIFY2(text.startsWith(message.chopped(1)) && text.size() > message.size(), qPrintable(text));
         else
             QCOMPARE(text, message);
+        // Nothing of the JSON parser's own (English) text.
+        QJsonParseError parseError;
+        QJsonDocument::fromJson(json, &parseError);
+        if (parseError.error != QJsonParseError::NoError)
+            QVERIFY2(!text.contains(parseError.errorString()), qPrintable(text));
         QCOMPARE(g.nodes.size(), nodes);
         QCOMPARE(g.edges.size(), relations);
     }
@@ -927,7 +954,7 @@ private slots:
         Graph g;
         QString text;
         QVERIFY(!importStix(path("absent.json"), &g, &text));
-        QCOMPARE(text, QStringLiteral("Impossible d'ouvrir le fichier STIX: ") + path("absent.json"));
+        QCOMPARE(text, QStringLiteral("Impossible d'ouvrir le fichier STIX : ") + path("absent.json"));
     }
 
     void longRunsTellTheirProgressAndStop()
@@ -1104,6 +1131,11 @@ private slots:
                  QDateTime(QDate(2014, 10, 31), QTime(23, 59, 59, 999), Qt::UTC));
         QCOMPARE(parseStixTimestamp(QStringLiteral("2014-10-31T15:52:13.5Z")),
                  QDateTime(QDate(2014, 10, 31), QTime(15, 52, 13, 500), Qt::UTC));
+        // Without a zone: UTC, whatever the machine's.
+        const ScopedTimeZone paris(ScopedTimeZone::kParis);
+        QCOMPARE(parseStixTimestamp(QStringLiteral("2020-01-01T12:00:00")), QDateTime(QDate(2020, 1, 1), QTime(12, 0), Qt::UTC));
+        QCOMPARE(parseStixTimestamp(QStringLiteral("2021-03-28T02:30:00.250")),
+                 QDateTime(QDate(2021, 3, 28), QTime(2, 30, 0, 250), Qt::UTC));
     }
 
     void exportObjects()
