@@ -548,7 +548,7 @@ void runApiListsBench(const QStringList &args)
         {"nodes by attribute and value", QStringLiteral("/api/nodes/by-attr?db=bench&attr=score&value=42"),
          [&] {
              // The route's own query: the match is the database's work on both sides.
-             bare.page(attributeMatchSql(false), {QStringLiteral("score"), QStringLiteral("42"), QStringLiteral("42")}, all, 0, 100);
+             bare.page(attributeMatchSql(false), attributeMatchValues(false, QStringLiteral("score"), QStringLiteral("42")), all, 0, 100);
          }},
         {"nodes by label", QStringLiteral("/api/nodes/by-label?db=bench&label=NŒUD 4242"),
          [&] {

@@ -2,6 +2,7 @@
 
 #include "model/sqlvalues.h"
 #include "model/stixvalues.h"
+#include "model/validityrange.h"
 
 #include <QCoreApplication>
 
@@ -231,6 +232,24 @@ QString apiTextRefusal(const QJsonObject &body, const char *key)
     return apiRulesTr("« %1 » refusé : un texte est attendu.").arg(QLatin1String(key));
 }
 
+QString apiLabelAndTypeRefusal(const QJsonObject &body)
+{
+    for (const char *key : {"label", "type"}) {
+        const QString refusal = apiTextRefusal(body, key);
+        if (!refusal.isEmpty())
+            return refusal;
+    }
+    return QString();
+}
+
+QString apiWidthRefusal(const QJsonObject &body)
+{
+    const QJsonValue width = body.value(QLatin1String("width"));
+    if (!width.isDouble() || (width.toDouble() > 0 && width.toDouble() <= kApiMaxEdgeWidth))
+        return QString();
+    return apiRulesTr("« width » refusé : un nombre plus grand que 0 et au plus %1 est attendu.").arg(kApiMaxEdgeWidth);
+}
+
 QMap<QStringList, QString> apiWrittenNumbers(const QByteArray &body)
 {
     return WrittenNumbers(body).scan();
@@ -277,7 +296,7 @@ QVariant apiAttributeValue(const QJsonValue &value, const QString &written)
 
 std::optional<QDateTime> apiDate(const QJsonValue &value)
 {
-    const QDateTime date = QDateTime::fromString(apiText(value), Qt::ISODate);
+    const QDateTime date = readIsoInstant(apiText(value));
     if (!date.isValid())
         return std::nullopt;
     return date;

@@ -29,3 +29,35 @@ bool ApiRequest::loadEdge(const QString &id)
     }
     return true;
 }
+
+namespace {
+
+// The record of `table` under `id` once `load` has read it; null with the status otherwise.
+template <typename Record>
+Record *requestedRecord(bool loaded, QHash<QString, Record> &table, const QString &id, int *status)
+{
+    if (!loaded) {
+        *status = 500;
+        return nullptr;
+    }
+    const auto it = table.find(id);
+    if (it == table.end()) {
+        *status = 404;
+        return nullptr;
+    }
+    return &*it;
+}
+
+} // namespace
+
+Node *ApiRequest::requestedNode(int *status)
+{
+    const QString id = item("id");
+    return requestedRecord(loadNode(id), graph.nodes, id, status);
+}
+
+Edge *ApiRequest::requestedEdge(int *status)
+{
+    const QString id = item("id");
+    return requestedRecord(loadEdge(id), graph.edges, id, status);
+}

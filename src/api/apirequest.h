@@ -65,6 +65,11 @@ struct ApiRequest
     // when the store fails (the route answers 500).
     bool loadNode(const QString &id);
     bool loadEdge(const QString &id);
+
+    // The node (relation) that the "id" item names, read into `graph`; null when the store
+    // fails (`status` 500) or the project holds no such record (`status` 404).
+    Node *requestedNode(int *status);
+    Edge *requestedEdge(int *status);
 };
 
 // The outcome of a route's work: a failure status (no body, or a French message for the

@@ -11,6 +11,7 @@
 #include "model/projectlock.h"
 #include "model/projectrecords.h"
 #include "model/sqlprojectstore.h"
+#include "model/storabletext.h"
 #include "model/storeerrors.h"
 
 #include <QDateTime>
@@ -113,7 +114,7 @@ ApiServer::ApiServer(QObject *parent) : QObject(parent)
     writing(upload, Body::Raw, apiStageUpload);
     upload.bodyLimit = kUploadLimit;
     writing(addRoute(M::Put, "/api/node", id, apiUpdateNode), Body::Json, apiCheckNodeUpdate);
-    writing(addRoute(M::Put, "/api/edge", id, apiUpdateEdge), Body::Json);
+    writing(addRoute(M::Put, "/api/edge", id, apiUpdateEdge), Body::Json, apiCheckEdgeUpdate);
     writing(addRoute(M::Delete, "/api/edge", id, apiDeleteEdge), Body::None);
     writing(addRoute(M::Delete, "/api/node", id, apiDeleteNode), Body::None);
 }
@@ -512,6 +513,10 @@ void ApiServer::runJob(Job &job, ProjectLock &lock)
         if (parseError.error != QJsonParseError::NoError || !document.isObject())
             return refuse(400);
         request.body = document.object();
+        // A text the project could not give back as it came is refused, whatever its member.
+        const QString unstorable = jsonTextRefusal(request.body);
+        if (!unstorable.isEmpty())
+            return refuse(400, unstorable);
         request.writtenNumbers = apiWrittenNumbers(request.rawBody);
     }
     if (route.check) {

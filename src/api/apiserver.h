@@ -90,7 +90,6 @@ public:
     // Deadlines, connection cap, descriptor reserve and body budget of the connections; they
     // take effect at the next start.
     void setConnectionLimits(const ApiConnectionLimits &limits) { limits_ = limits; }
-    const ApiConnectionLimits &connectionLimits() const { return limits_; }
 
     static bool roleAllows(ApiKeyRole role, QHttpServerRequest::Method method);
     // The item converted to a 32-bit integer and clamped to 1..500; 100 when it is no number.

@@ -130,6 +130,11 @@ bool ApiSocket::isIdle() const
            && bytesToWrite() == 0 && state() == QAbstractSocket::ConnectedState;
 }
 
+qint64 ApiSocket::headSendingFor() const
+{
+    return state_ == State::Head && !head_.isEmpty() ? clock_.elapsed() - headStartedAt_ : -1;
+}
+
 void ApiSocket::onReadyRead()
 {
     if (state_ == State::Refused) {
@@ -478,6 +483,7 @@ void ApiSocket::beginRequest()
     heldBody_ = 0;
     idle_.stop();
     deadlineAt_ = clock_.elapsed();
+    headStartedAt_ = deadlineAt_;
     extendDeadline(limits_.headTimeoutMs);
 }
 

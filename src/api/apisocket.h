@@ -42,9 +42,12 @@ struct ApiConnectionLimits
     int headTimeoutMs = 10000;
     // Slowest body accepted: its deadline is the head time plus its size at this rate.
     qint64 minBodyBytesPerSecond = 64 * 1024;
-    // Open connections; one more closes the connection idle the longest, or is refused (503)
-    // when none is idle.
+    // Open connections; one more closes the connection idle the longest, else the one that has
+    // been sending its request head the longest beyond slowHeadMs, else is refused (503).
     int maxConnections = 128;
+    // At the cap, a connection still sending its request head after this long gives way to a new
+    // one: slow clients that reconnect at once cannot hold every place.
+    int slowHeadMs = 1000;
     // Request bodies that all connections may hold at once; a body beyond is refused (503).
     qint64 bodyMemoryLimit = 256 * 1024 * 1024;
     // Descriptors left free for the rest of the program: with fewer, no connection is
@@ -95,6 +98,9 @@ public:
     bool isIdle() const;
     // Milliseconds since the connection last became idle.
     qint64 idleFor() const { return idleSince_.elapsed(); }
+    // Milliseconds since the first byte of a request head that has not ended yet; -1 when no
+    // head is coming in.
+    qint64 headSendingFor() const;
     // Answers with a bare status and closes (refusals of the guard and of the listening socket).
     void refuse(int status);
     // The server answers the request under way later, once its work is done elsewhere: until
@@ -136,6 +142,7 @@ private:
     QTimer deadline_;
     QElapsedTimer clock_;
     qint64 deadlineAt_ = 0;
+    qint64 headStartedAt_ = 0;
     QElapsedTimer idleSince_;
     State state_ = State::Head;
     QByteArray head_;

@@ -53,16 +53,26 @@ void ApiTcpServer::incomingConnection(qintptr descriptor)
     open_.removeAll(nullptr);
     if (open_.size() >= limits_.maxConnections) {
         ApiSocket *oldest = nullptr;
+        ApiSocket *slowest = nullptr;
         for (const QPointer<ApiSocket> &other : std::as_const(open_)) {
             if (other->isIdle() && (!oldest || other->idleFor() > oldest->idleFor()))
                 oldest = other;
+            const qint64 sending = other->headSendingFor();
+            if (sending >= limits_.slowHeadMs && (!slowest || sending > slowest->headSendingFor()))
+                slowest = other;
         }
-        if (!oldest) {
+        if (oldest) {
+            open_.removeOne(oldest);
+            oldest->disconnectFromHost();
+        } else if (slowest) {
+            // Its request has not even begun to be served: nothing of it is lost but the time.
+            open_.removeOne(slowest);
+            slowest->abort();
+            slowest->deleteLater();
+        } else {
             socket->refuse(503);
             return;
         }
-        open_.removeOne(oldest);
-        oldest->disconnectFromHost();
     }
     open_.append(socket);
     handedOver_.append(socket);

@@ -237,7 +237,9 @@ QStringList keptGroupKeys(const QJsonObject &body, const Node &applied, const No
 
 int apiCheckNodeUpdate(ApiRequest &request)
 {
-    request.refusal = apiGeometryRefusal(request.body);
+    request.refusal = apiLabelAndTypeRefusal(request.body);
+    if (request.refusal.isEmpty())
+        request.refusal = apiGeometryRefusal(request.body);
     if (!request.refusal.isEmpty())
         return 400;
     // The save copies the main media into the project: only a file of the project itself, a
@@ -252,6 +254,14 @@ int apiCheckNodeUpdate(ApiRequest &request)
     }
     const QString file = QDir::isAbsolutePath(path) ? path : QDir(request.projectDir).filePath(path);
     return QFileInfo(file).isFile() && isInsideDir(file, request.projectDir) ? 0 : 400;
+}
+
+int apiCheckEdgeUpdate(ApiRequest &request)
+{
+    request.refusal = apiLabelAndTypeRefusal(request.body);
+    if (request.refusal.isEmpty())
+        request.refusal = apiWidthRefusal(request.body);
+    return request.refusal.isEmpty() ? 0 : 400;
 }
 
 namespace {
@@ -277,11 +287,10 @@ QStringList listedMembers(const QJsonObject &body)
 
 ApiReply apiUpdateNode(ApiRequest &request)
 {
+    int status = 0;
+    if (!request.requestedNode(&status))
+        return ApiReply::failure(status);
     const QString id = request.item("id");
-    if (!request.loadNode(id))
-        return ApiReply::failure(500);
-    if (!request.graph.nodes.contains(id))
-        return ApiReply::failure(404);
     const QJsonObject body = request.body;
     const bool groupKeys = hasGroupKey(body);
     // The nodes whose memberships the change may touch: the node, its members before and the
@@ -384,12 +393,11 @@ ApiReply apiUpdateNode(ApiRequest &request)
 
 ApiReply apiUpdateEdge(ApiRequest &request)
 {
-    const QString id = request.item("id");
-    if (!request.loadEdge(id))
-        return ApiReply::failure(500);
-    const auto edge = request.graph.edges.find(id);
-    if (edge == request.graph.edges.end())
-        return ApiReply::failure(404);
+    int status = 0;
+    Edge *edge = request.requestedEdge(&status);
+    if (!edge)
+        return ApiReply::failure(status);
+    const QString id = edge->id;
     const QJsonObject body = request.body;
     const QStringList updated = applyEdgeFields(*edge, body);
     ApiReply reply = ApiReply::success(200, {{kIdKey, id}, {QStringLiteral("updated"), QJsonArray::fromStringList(updated)}});
@@ -405,11 +413,11 @@ ApiReply apiUpdateEdge(ApiRequest &request)
 
 ApiReply apiDeleteEdge(ApiRequest &request)
 {
+    int status = 0;
+    if (!request.requestedEdge(&status))
+        return ApiReply::failure(status);
     const QString id = request.item("id");
-    if (!request.loadEdge(id))
-        return ApiReply::failure(500);
-    if (!request.graph.edges.remove(id))
-        return ApiReply::failure(404);
+    request.graph.edges.remove(id);
     ApiReply reply = ApiReply::success(200, {{kIdKey, id}});
     reply.edit = [id](Graph &graph) { return removeEdges(graph, {id}) > 0; };
     return reply;
@@ -417,11 +425,10 @@ ApiReply apiDeleteEdge(ApiRequest &request)
 
 ApiReply apiDeleteNode(ApiRequest &request)
 {
+    int status = 0;
+    if (!request.requestedNode(&status))
+        return ApiReply::failure(status);
     const QString id = request.item("id");
-    if (!request.loadNode(id))
-        return ApiReply::failure(500);
-    if (!request.graph.nodes.contains(id))
-        return ApiReply::failure(404);
     // The relations that start or end at the node go with it: their ids are enough to delete
     // them.
     QStringList incident;

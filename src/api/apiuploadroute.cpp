@@ -2,6 +2,7 @@
 
 #include "model/projectpaths.h"
 #include "model/projectrecords.h"
+#include "model/storabletext.h"
 #include "model/storeerrors.h"
 
 #include <QDir>
@@ -80,6 +81,14 @@ int apiStageUpload(ApiRequest &request)
     const QByteArray &bytes = request.rawBody;
     if (bytes.isEmpty())
         return 400;
+    // The media's texts come from the query ("%00" decodes to a NUL); the file's name is cleaned.
+    for (const char *item : {"name", "desc", "tags", "author"}) {
+        const int bad = unstorableCharacter(request.query.queryItemValue(QLatin1String(item)));
+        if (bad >= 0) {
+            request.refusal = unstorableTextRefusal(QLatin1String(item), bad);
+            return 400;
+        }
+    }
     const QString dir = stagingDir(request);
     const QString staged = QDir(dir).filePath(apiUploadFileName(request.item("filename")));
     QDir().mkpath(dir);
@@ -110,12 +119,11 @@ void apiRemoveStaging(const QString &projectDir)
 
 ApiReply apiAddUploadedMedia(ApiRequest &request)
 {
-    const QString id = request.item("id");
-    if (!request.loadNode(id))
-        return ApiReply::failure(500);
-    const auto node = request.graph.nodes.find(id);
-    if (node == request.graph.nodes.end())
-        return ApiReply::failure(404);
+    int status = 0;
+    Node *node = request.requestedNode(&status);
+    if (!node)
+        return ApiReply::failure(status);
+    const QString id = node->id;
 
     bool fallback = false;
     const QString fileName = apiUploadFileName(request.item("filename"), &fallback);

@@ -16,7 +16,8 @@
 // COM1-9, LPT1-9, with or without an extension). `fallback` tells which.
 QString apiUploadFileName(const QString &filename, bool *fallback = nullptr);
 
-// Before the project is opened: an empty body 400; the staging 500 when it fails (with the
+// Before the project is opened: an empty body 400, and so a "name", "desc", "tags" or "author"
+// whose text cannot be kept (storabletext.h, naming it); the staging 500 when it fails (with the
 // French message of a full disk when that is why).
 int apiStageUpload(ApiRequest &request);
 ApiReply apiAddUploadedMedia(ApiRequest &request);

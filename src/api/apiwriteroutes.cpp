@@ -156,12 +156,9 @@ bool placeAmongProjectNodes(ApiRequest &request, Node &node)
 
 int apiCheckNewNode(ApiRequest &request)
 {
-    for (const char *key : {"label", "type"}) {
-        request.refusal = apiTextRefusal(request.body, key);
-        if (!request.refusal.isEmpty())
-            return 400;
-    }
-    request.refusal = apiGeometryRefusal(request.body);
+    request.refusal = apiLabelAndTypeRefusal(request.body);
+    if (request.refusal.isEmpty())
+        request.refusal = apiGeometryRefusal(request.body);
     return request.refusal.isEmpty() ? 0 : 400;
 }
 
@@ -189,12 +186,10 @@ int apiCheckNewEdge(ApiRequest &request)
                       && !apiTrimmedText(request.body.value(QLatin1String("dst"))).isEmpty();
     if (!ends)
         return 400;
-    for (const char *key : {"label", "type"}) {
-        request.refusal = apiTextRefusal(request.body, key);
-        if (!request.refusal.isEmpty())
-            return 400;
-    }
-    return 0;
+    request.refusal = apiLabelAndTypeRefusal(request.body);
+    if (request.refusal.isEmpty())
+        request.refusal = apiWidthRefusal(request.body);
+    return request.refusal.isEmpty() ? 0 : 400;
 }
 
 ApiReply apiCreateEdge(ApiRequest &request)
@@ -227,12 +222,11 @@ int apiCheckAttribute(ApiRequest &request)
 
 ApiReply apiSetNodeAttribute(ApiRequest &request)
 {
-    const QString id = request.item("id");
-    if (!request.loadNode(id))
-        return ApiReply::failure(500);
-    const auto node = request.graph.nodes.find(id);
-    if (node == request.graph.nodes.end())
-        return ApiReply::failure(404);
+    int status = 0;
+    Node *node = request.requestedNode(&status);
+    if (!node)
+        return ApiReply::failure(status);
+    const QString id = node->id;
     const QString name = apiTrimmedText(request.body.value(QLatin1String("name")));
     const QString text = apiAttributeText(request.body.value(QLatin1String("value")), request.written({QStringLiteral("value")}));
     const QString newId = newRecordId();
@@ -250,12 +244,11 @@ ApiReply apiSetNodeAttribute(ApiRequest &request)
 
 ApiReply apiSetEdgeAttribute(ApiRequest &request)
 {
-    const QString id = request.item("id");
-    if (!request.loadEdge(id))
-        return ApiReply::failure(500);
-    const auto edge = request.graph.edges.find(id);
-    if (edge == request.graph.edges.end())
-        return ApiReply::failure(404);
+    int status = 0;
+    Edge *edge = request.requestedEdge(&status);
+    if (!edge)
+        return ApiReply::failure(status);
+    const QString id = edge->id;
     const QString name = apiTrimmedText(request.body.value(QLatin1String("name")));
     const QVariant value = apiAttributeValue(request.body.value(QLatin1String("value")), request.written({QStringLiteral("value")}));
     const QString newId = newRecordId();

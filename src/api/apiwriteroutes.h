@@ -10,7 +10,8 @@
 int apiCheckNewNode(ApiRequest &request);
 ApiReply apiCreateNode(ApiRequest &request);
 // Before the project is opened: "src" and "dst" strings, not blank (400 otherwise); "label"
-// and "type" texts when present (400 naming the field otherwise).
+// and "type" texts when present, a numeric "width" the canvas draws (400 naming the field
+// otherwise).
 int apiCheckNewEdge(ApiRequest &request);
 ApiReply apiCreateEdge(ApiRequest &request);
 // Before the project is opened: a "name" string, not blank (400 otherwise).

@@ -161,15 +161,46 @@ bool loadGraphSummary(const QSqlDatabase &db, SummaryParts parts, GraphSummary &
     return true;
 }
 
+namespace {
+
+// The characters QString::trimmed() removes, for SQLite's trim(): the same keys come out equal.
+const QString &trimmedCharacters()
+{
+    static const QString characters = [] {
+        QString all;
+        for (char32_t c = 0; c <= 0xffff; ++c) {
+            if (QChar::isSpace(c))
+                all += QChar(char16_t(c));
+        }
+        return all;
+    }();
+    return characters;
+}
+
+} // namespace
+
 QString attributeMatchSql(bool relations)
 {
-    // Exact texts: SQLite's own comparison of texts is the one of QString.
+    // Exact texts: SQLite's own comparison of texts is the one of QString. A relation's keys are
+    // its map's, as stored; a node's attributes are read by their trimmed keys, the first of a
+    // key (in row order) being the one read and set, so it is the one whose value counts.
     return relations
         ? QStringLiteral("SELECT id,src,dst,label,type,direction FROM edges WHERE id IN (SELECT a.edge_id FROM "
                          "edge_attrs a WHERE a.k = ? AND (? = '' OR a.v = ?) AND NOT EXISTS (SELECT 1 FROM "
                          "edge_attrs b WHERE b.edge_id = a.edge_id AND b.k = a.k AND b.rowid < a.rowid)) ORDER BY rowid")
-        : QStringLiteral("SELECT id,label,type FROM nodes WHERE id IN (SELECT node_id FROM node_attrs WHERE k = ? "
-                         "AND (? = '' OR v = ?)) ORDER BY rowid");
+        : QStringLiteral("SELECT id,label,type FROM nodes WHERE id IN (SELECT a.node_id FROM node_attrs a WHERE "
+                         "instr(a.k, ?) > 0 AND trim(a.k, ?) = ? AND (? = '' OR a.v = ?) AND NOT EXISTS (SELECT 1 "
+                         "FROM node_attrs b WHERE b.node_id = a.node_id AND b.rowid < a.rowid AND instr(b.k, ?) > 0 "
+                         "AND trim(b.k, ?) = ?)) ORDER BY rowid");
+}
+
+QVariantList attributeMatchValues(bool relations, const QString &key, const QString &value)
+{
+    const QString v = value.isNull() ? QStringLiteral("") : value;
+    if (relations)
+        return {key, v, v};
+    const QString &spaces = trimmedCharacters();
+    return {key, spaces, key, v, v, key, spaces, key};
 }
 
 bool loadAttributeMatches(const QSqlDatabase &db, bool relations, const QString &key, const QString &value,
@@ -178,8 +209,7 @@ bool loadAttributeMatches(const QSqlDatabase &db, bool relations, const QString 
     summary = GraphSummary();
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    const QString v = value.isNull() ? QStringLiteral("") : value;
-    if (!execStoreSql(query, attributeMatchSql(relations), {key, v, v}, error))
+    if (!execStoreSql(query, attributeMatchSql(relations), attributeMatchValues(relations, key, value), error))
         return false;
     while (query.next()) {
         if (relations) {

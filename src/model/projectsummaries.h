@@ -72,7 +72,8 @@ bool loadGraphSummary(const QSqlDatabase &db, SummaryParts parts, GraphSummary &
 
 // The nodes, or the relations, holding an attribute named `key` and, when `value` is not
 // empty, of that value (for a relation, the first value of that name, the one its attribute map
-// holds): only their rows are read, into `summary` (emptied first), with the columns of
+// holds; for a node, the value of its first attribute whose trimmed key is `key`, the one the
+// API reads and sets): only their rows are read, into `summary` (emptied first), with the columns of
 // SummaryPart::Nodes (Edges). False with the driver's text on a failed query.
 bool loadAttributeMatches(const QSqlDatabase &db, bool relations, const QString &key, const QString &value,
                           GraphSummary &summary, QString *error = nullptr);
@@ -83,5 +84,6 @@ bool loadAttributeMatches(const QSqlDatabase &db, bool relations, const QString 
 // a few scans of the node table however large the project. False with the driver's text on a
 // failed query.
 bool spotBesideProject(const QSqlDatabase &db, double radius, QPointF *spot, QString *error = nullptr);
-// The query loadAttributeMatches runs, bound to the name, the value and the value again.
+// The query loadAttributeMatches runs, and the values it binds.
 QString attributeMatchSql(bool relations);
+QVariantList attributeMatchValues(bool relations, const QString &key, const QString &value);

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -100,6 +101,7 @@ private slots:
     void slowClientIsClosedWhileAnotherIsServed_data();
     void slowClientIsClosedWhileAnotherIsServed();
     void connectionCapClosesTheLongestIdle();
+    void slowHeadsGiveWayAtTheCap();
     void bodiesTogetherStayWithinTheBudget();
     void noConnectionAcceptedWhenShortOfDescriptors();
 };
@@ -252,6 +254,40 @@ void TestApiConnections::connectionCapClosesTheLongestIdle()
     // A connection that finishes its request is served and idle again.
     idle.at(1)->send("body");
     QVERIFY(idle.at(1)->waitFor([&] { return idle.at(1)->replies().size() == 2; }));
+}
+
+// Clients that hold every place by sending their heads slowly (and would reconnect at once)
+// give way to a new connection: a legitimate request is answered.
+void TestApiConnections::slowHeadsGiveWayAtTheCap()
+{
+    ApiTestServer api(Graph(), false);
+    ApiConnectionLimits limits;
+    limits.maxConnections = 3;
+    limits.slowHeadMs = 0;
+    api.server.setConnectionLimits(limits);
+    QVERIFY(api.server.start(QHostAddress::LocalHost, 0));
+
+    std::vector<std::unique_ptr<RawClient>> slow;
+    for (int i = 0; i < 3; ++i) {
+        slow.push_back(std::make_unique<RawClient>(api.port()));
+        slow.back()->send("GET /health HTTP/1.1\r\nX-Filler: f");
+    }
+    // The server reads those first bytes as its event loop turns (a connection whose bytes it
+    // has not read yet looks idle, and would give way as such).
+    QTest::qWait(200);
+    int status = 0;
+    for (int attempt = 0; attempt < 50 && status != 200; ++attempt) {
+        RawClient legitimate(api.port());
+        legitimate.send("GET /version HTTP/1.1\r\nHost: x\r\n\r\n");
+        QVERIFY(legitimate.waitForReply());
+        status = legitimate.status();
+        if (status != 200)
+            QTest::qWait(20);
+    }
+    QCOMPARE(status, 200);
+    QVERIFY(QTest::qWaitFor([&] {
+        return std::any_of(slow.cbegin(), slow.cend(), [](const auto &client) { return client->closed(); });
+    }));
 }
 
 void TestApiConnections::bodiesTogetherStayWithinTheBudget()

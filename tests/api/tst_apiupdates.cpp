@@ -77,9 +77,9 @@ void TestApiUpdates::updateNode_data()
     QTest::addColumn<QString>("fields");
     QTest::addColumn<QByteArray>("read");
     QTest::newRow("empty body saves and lists nothing") << "A" << QByteArray("{}") << 200 << "" << "label" << QByteArray(R"({"label":"A"})");
-    QTest::newRow("texts") << "A" << QByteArray(R"({"label":"  x  ","type":5,"description":" d "})") << 200
-                           << "label,type,description" << "label,type,description"
-                           << QByteArray(R"({"description":"d","label":"x","type":""})");
+    QTest::newRow("texts") << "A" << QByteArray(R"({"label":"  x  ","type":"","description":" d ","mediaPath":5})") << 200
+                           << "label,type,mediaPath,description" << "label,type,description,mediaPath"
+                           << QByteArray(R"({"description":"d","label":"x","mediaPath":"","type":""})");
     QTest::newRow("flag of another type: kept, not listed")
         << "A" << QByteArray(R"({"showLabel":"false","anchored":1})") << 200 << "" << "showLabel,anchored"
         << QByteArray(R"({"anchored":false,"showLabel":true})");
@@ -181,12 +181,12 @@ void TestApiUpdates::updateEdge_data()
     QTest::newRow("ends ignored") << "e1" << QByteArray(R"({"src":"B","dst":"A","attrs":{"k":1}})") << 200 << "" << "src,dst,attrs"
                                   << QByteArray(R"({"attrs":{},"dst":"B","src":"A"})");
     QTest::newRow("width as text not listed") << "e1" << QByteArray(R"({"width":"3"})") << 200 << "" << "width" << QByteArray(R"({"width":1.8})");
-    QTest::newRow("width 0") << "e1" << QByteArray(R"({"width":0})") << 200 << "width" << "width" << QByteArray(R"({"width":0})");
+    QTest::newRow("width") << "e1" << QByteArray(R"({"width":0.5})") << 200 << "width" << "width" << QByteArray(R"({"width":0.5})");
     QTest::newRow("empty colour") << "e1" << QByteArray(R"({"color":""})") << 200 << "" << "color" << QByteArray(R"({"color":"#ff000000"})");
     QTest::newRow("colour") << "e1" << QByteArray(R"({"color":"blue"})") << 200 << "color" << "color" << QByteArray(R"({"color":"#ff0000ff"})");
     QTest::newRow("date alone and null end")
         << "e1" << QByteArray(R"({"validity":{"start":"2024-05-01","end":null}})") << 200 << "validity.start,validity.end"
-        << "validity" << QByteArray(R"({"validity":{"start":"2024-05-01T00:00:00"}})");
+        << "validity" << QByteArray(R"({"validity":{"start":"2024-05-01T00:00:00Z"}})");
     QTest::newRow("table order") << "e1" << QByteArray(R"({"hypothesis":true,"label":" x "})") << 200 << "label,hypothesis"
                                  << "label,hypothesis" << QByteArray(R"({"hypothesis":true,"label":"x"})");
     QTest::newRow("node id") << "A" << QByteArray("{}") << 404 << "" << "" << QByteArray();

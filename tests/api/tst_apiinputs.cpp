@@ -1,0 +1,247 @@
+#include "apifixtures.h"
+
+#include "common/projectstorefixture.h"
+#include "common/scopedtimezone.h"
+#include "common/testregistry.h"
+
+#include "model/sqlprojectstore.h"
+
+#include <QTest>
+
+namespace {
+
+// Nodes A and B; B holds "port" twice; C holds " port " then "port"; relation e1 (A->B).
+Graph inputGraph()
+{
+    Graph g;
+    for (const char *id : {"A", "B", "C"}) {
+        Node n;
+        n.id = QString::fromLatin1(id);
+        n.label = n.id;
+        g.nodes.insert(n.id, n);
+    }
+    g.nodes["B"].attrs = {{"b1", "port", "80"}, {"b2", "port", "8080"}};
+    g.nodes["C"].attrs = {{"c1", " port ", "80"}, {"c2", "port", "8080"}};
+    Edge e;
+    e.id = QStringLiteral("e1");
+    e.src = QStringLiteral("A");
+    e.dst = QStringLiteral("B");
+    g.edges.insert(e.id, e);
+    return g;
+}
+
+QStringList sqlRows(const QString &dbPath, const QString &sql)
+{
+    SqlProjectStore store(dbPath);
+    store.open();
+    return queryRows(store.database(), sql);
+}
+
+QStringList idsOf(const HttpReply &list, const char *key)
+{
+    QStringList ids;
+    for (const QJsonValue &item : list.json().value(QLatin1String(key)).toArray())
+        ids.append(item.toObject().value(QStringLiteral("id")).toString());
+    ids.sort();
+    return ids;
+}
+
+} // namespace
+
+// What a client sends is kept as it says, or refused with the field named and nothing written:
+// texts the project could not give back, values of the wrong type where a record needs a text,
+// widths the canvas does not draw, times without a zone, keys equal once trimmed.
+class TestApiInputs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void refusedInputs_data();
+    void refusedInputs();
+    void timesWithoutZoneAreUtc_data();
+    void timesWithoutZoneAreUtc();
+    void trimmedKeysReadTheRowTheSetterWrites();
+};
+
+void TestApiInputs::refusedInputs_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("says");
+    const QString newNode = QStringLiteral("/api/node?db=alpha");
+    const QString newEdge = QStringLiteral("/api/edge?db=alpha");
+    const QString node = QStringLiteral("/api/node?db=alpha&id=A");
+    const QString edge = QStringLiteral("/api/edge?db=alpha&id=e1");
+    const QString text = QStringLiteral("un texte est attendu");
+    const QString width = QStringLiteral("un nombre plus grand que 0 et au plus 12 est attendu");
+    const QString nul = QStringLiteral("caractère nul (U+0000)");
+    const QString half = QStringLiteral("moitié isolée de paire de substitution UTF-16");
+    const QString size = QStringLiteral("un nombre plus grand que 0 et au plus 100 est attendu");
+    const QString coordinate = QStringLiteral("un nombre entre -10000000 et 10000000 est attendu");
+    QTest::newRow("new node: label a number") << QByteArray("POST") << newNode << QByteArray(R"({"label":12})") << "label" << text;
+    QTest::newRow("new node: type null") << QByteArray("POST") << newNode << QByteArray(R"({"label":"x","type":null})") << "type" << text;
+    QTest::newRow("new relation: label a number")
+        << QByteArray("POST") << newEdge << QByteArray(R"({"src":"A","dst":"B","label":12})") << "label" << text;
+    QTest::newRow("new relation: type a list")
+        << QByteArray("POST") << newEdge << QByteArray(R"({"src":"A","dst":"B","type":["x"]})") << "type" << text;
+    QTest::newRow("new node: size too large") << QByteArray("POST") << newNode << QByteArray(R"({"size":1e308})") << "size" << size;
+    QTest::newRow("new node: size below zero") << QByteArray("POST") << newNode << QByteArray(R"({"size":-5})") << "size" << size;
+    QTest::newRow("new node: size zero") << QByteArray("POST") << newNode << QByteArray(R"({"size":0})") << "size" << size;
+    QTest::newRow("new node: size a text") << QByteArray("POST") << newNode << QByteArray(R"({"size":"2"})") << "size" << size;
+    QTest::newRow("new node: position far away")
+        << QByteArray("POST") << newNode << QByteArray(R"({"pos":{"x":1e308}})") << "pos.x" << coordinate;
+    QTest::newRow("new node: position beyond the limit")
+        << QByteArray("POST") << newNode << QByteArray(R"({"pos":{"y":-10000001}})") << "pos.y" << coordinate;
+    QTest::newRow("update: size below zero") << QByteArray("PUT") << node << QByteArray(R"({"label":"x","size":-5})") << "size" << size;
+    QTest::newRow("update: position far away") << QByteArray("PUT") << node << QByteArray(R"({"pos":{"x":1e308}})") << "pos.x" << coordinate;
+    QTest::newRow("update: offset a text")
+        << QByteArray("PUT") << node << QByteArray(R"({"groupOffset":{"y":"3"}})") << "groupOffset.y" << coordinate;
+    QTest::newRow("update: label a number") << QByteArray("PUT") << node << QByteArray(R"({"label":12})") << "label" << text;
+    QTest::newRow("update: type a list") << QByteArray("PUT") << node << QByteArray(R"({"type":["X"]})") << "type" << text;
+    QTest::newRow("update: label null") << QByteArray("PUT") << node << QByteArray(R"({"label":null})") << "label" << text;
+    QTest::newRow("relation update: label a number") << QByteArray("PUT") << edge << QByteArray(R"({"label":12})") << "label" << text;
+    QTest::newRow("relation update: type a list") << QByteArray("PUT") << edge << QByteArray(R"({"type":["X"]})") << "type" << text;
+    QTest::newRow("new relation: width below zero")
+        << QByteArray("POST") << newEdge << QByteArray(R"({"src":"A","dst":"B","width":-5})") << "width" << width;
+    QTest::newRow("new relation: width too large")
+        << QByteArray("POST") << newEdge << QByteArray(R"({"src":"A","dst":"B","width":1e308})") << "width" << width;
+    QTest::newRow("new relation: width zero")
+        << QByteArray("POST") << newEdge << QByteArray(R"({"src":"A","dst":"B","width":0})") << "width" << width;
+    QTest::newRow("relation update: width below zero") << QByteArray("PUT") << edge << QByteArray(R"({"width":-5})") << "width" << width;
+    QTest::newRow("relation update: width too large") << QByteArray("PUT") << edge << QByteArray(R"({"width":12.5})") << "width" << width;
+    QTest::newRow("new node: NUL in the label") << QByteArray("POST") << newNode << QByteArray(R"({"label":"nul\u0000x"})") << "label" << nul;
+    QTest::newRow("new node: NUL in an attribute")
+        << QByteArray("POST") << newNode << QByteArray(R"({"attrs":{"k":"a\u0000"}})") << "attrs.k" << nul;
+    QTest::newRow("new node: NUL in an attribute's name")
+        << QByteArray("POST") << newNode << QByteArray(R"({"attrs":{"k\u0000":"v"}})") << QStringLiteral("attrs.k\uFFFD") << nul;
+    QTest::newRow("update: high surrogate alone")
+        << QByteArray("PUT") << node << QByteArray(R"({"label":"a\ud800b"})") << "label" << half;
+    QTest::newRow("update: low surrogate alone")
+        << QByteArray("PUT") << node << QByteArray(R"({"description":"a\udc00b"})") << "description" << half;
+    QTest::newRow("update: surrogate at the end")
+        << QByteArray("PUT") << node << QByteArray(R"({"validity":{"start":"2020\ud800"}})") << "validity.start" << half;
+    QTest::newRow("update: NUL in a member of a group")
+        << QByteArray("PUT") << node << QByteArray(R"({"groupMembers":["B","\u0000"]})") << "groupMembers[1]" << nul;
+    QTest::newRow("relation: NUL in an attribute")
+        << QByteArray("POST") << newEdge << QByteArray(R"({"src":"A","dst":"B","attrs":{"k":["\u0000"]}})") << "attrs.k[0]" << nul;
+    QTest::newRow("attribute: surrogate in the value")
+        << QByteArray("POST") << QStringLiteral("/api/node/attribute?db=alpha&id=A") << QByteArray(R"({"name":"k","value":"\udc00"})")
+        << "value" << half;
+    QTest::newRow("attribute: NUL in the name")
+        << QByteArray("POST") << QStringLiteral("/api/edge/attribute?db=alpha&id=e1") << QByteArray(R"({"name":"k\u0000","value":1})")
+        << "name" << nul;
+    QTest::newRow("upload: NUL in the description")
+        << QByteArray("POST") << QStringLiteral("/api/node/media?db=alpha&id=A&filename=f.txt&desc=a%00b") << QByteArray("data")
+        << "desc" << nul;
+}
+
+// Refused before the project is touched: 400, the field and the reason in French, the database
+// as it was.
+void TestApiInputs::refusedInputs()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QString, target);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, field);
+    QFETCH(QString, says);
+    ApiTestServer api(inputGraph());
+    const QStringList before = graphRows(api.dbPath);
+    const HttpReply reply = api.call(method, target, api.writeKey, body);
+    QCOMPARE(reply.status, 400);
+    QCOMPARE(reply.contentType, QByteArray("application/json; charset=utf-8"));
+    const QString message = reply.json().value(QStringLiteral("error")).toString();
+    QVERIFY2(message.startsWith(QStringLiteral("« %1 » refusé : ").arg(field)), qPrintable(message));
+    QVERIFY2(message.contains(says), qPrintable(message));
+    QCOMPARE(graphRows(api.dbPath), before);
+}
+
+void TestApiInputs::timesWithoutZoneAreUtc_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QStringList>("rows");
+    const QString nodeA = QStringLiteral("SELECT valid_start, valid_end FROM nodes WHERE id = 'A'");
+    QTest::newRow("update: date-time without zone")
+        << QByteArray("PUT") << QStringLiteral("/api/node?db=alpha&id=A")
+        << QByteArray(R"({"validity":{"start":"2020-01-01T12:00:00","end":"2020-07-01T12:00:00.5"}})") << nodeA
+        << QStringList{"2020-01-01T12:00:00Z|2020-07-01T12:00:00Z"};
+    QTest::newRow("update: a date alone, the hour Paris skips")
+        << QByteArray("PUT") << QStringLiteral("/api/node?db=alpha&id=A")
+        << QByteArray(R"({"validity":{"start":"2021-03-28","end":"2021-03-28T02:30:00"}})") << nodeA
+        << QStringList{"2021-03-28T00:00:00Z|2021-03-28T02:30:00Z"};
+    QTest::newRow("update: an offset is kept")
+        << QByteArray("PUT") << QStringLiteral("/api/node?db=alpha&id=A")
+        << QByteArray(R"({"validity":{"start":"2020-01-01T12:00:00+05:00"}})") << nodeA << QStringList{"2020-01-01T12:00:00+05:00|NULL"};
+    QTest::newRow("relation update") << QByteArray("PUT") << QStringLiteral("/api/edge?db=alpha&id=e1")
+                                     << QByteArray(R"({"validity":{"start":"2020-01-01T12:00:00"}})")
+                                     << QStringLiteral("SELECT valid_start FROM edges WHERE id = 'e1'")
+                                     << QStringList{"2020-01-01T12:00:00Z"};
+    QTest::newRow("new node") << QByteArray("POST") << QStringLiteral("/api/node?db=alpha")
+                              << QByteArray(R"({"label":"new","validity":{"end":"2020-01-01T12:00"}})")
+                              << QStringLiteral("SELECT valid_end FROM nodes WHERE label = 'new'")
+                              << QStringList{"2020-01-01T12:00:00Z"};
+    QTest::newRow("new relation") << QByteArray("POST") << QStringLiteral("/api/edge?db=alpha")
+                                  << QByteArray(R"({"src":"A","dst":"C","validity":{"start":"2020-01-01 12:00:00"}})")
+                                  << QStringLiteral("SELECT valid_start FROM edges WHERE dst = 'C'")
+                                  << QStringList{"2020-01-01T12:00:00Z"};
+}
+
+// Read in UTC whatever the machine's zone: the project holds the same instant in Paris as
+// anywhere else.
+void TestApiInputs::timesWithoutZoneAreUtc()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QString, target);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, sql);
+    QFETCH(QStringList, rows);
+    const ScopedTimeZone paris(ScopedTimeZone::kParis);
+    ApiTestServer api(inputGraph());
+    const HttpReply reply = api.call(method, target, api.writeKey, body);
+    QVERIFY2(reply.status == 200 || reply.status == 201, reply.body.constData());
+    QCOMPARE(sqlRows(api.dbPath, sql), rows);
+}
+
+// Of a node's attributes whose keys are equal once trimmed, the first is the one every route
+// reads, sets and finds.
+void TestApiInputs::trimmedKeysReadTheRowTheSetterWrites()
+{
+    ApiTestServer api(inputGraph());
+    auto byAttr = [&api](const QString &value) {
+        return idsOf(api.get(QStringLiteral("/api/nodes/by-attr?db=alpha&attr=port&value=") + value, api.readKey), "nodes");
+    };
+    QCOMPARE(byAttr(QStringLiteral("80")), (QStringList{"B", "C"}));
+    QCOMPARE(byAttr(QStringLiteral("8080")), QStringList());
+    QCOMPARE(idsOf(api.get(QStringLiteral("/api/nodes/by-attr?db=alpha&attr=port"), api.readKey), "nodes"),
+             (QStringList{"B", "C"}));
+
+    // The issue's own case: {"k": "first", " k ": "second"}, then k set to "third".
+    const HttpReply created = api.call("POST", QStringLiteral("/api/node?db=alpha"), api.writeKey,
+                                       R"({"label":"K","attrs":{"k":"first"," k ":"second"}})");
+    QCOMPARE(created.status, 201);
+    const QString id = created.json().value(QStringLiteral("id")).toString();
+    QCOMPARE(api.call("POST", QStringLiteral("/api/node/attribute?db=alpha&id=") + id, api.writeKey,
+                      R"({"name":"k","value":"third"})")
+                 .status,
+             200);
+    QCOMPARE(api.get(QStringLiteral("/api/node?db=alpha&fields=attrs&id=") + id, api.readKey)
+                 .json()
+                 .value(QStringLiteral("node"))
+                 .toObject()
+                 .value(QStringLiteral("attrs"))
+                 .toObject(),
+             (QJsonObject{{"k", "third"}}));
+    auto byK = [&api](const QString &value) {
+        return idsOf(api.get(QStringLiteral("/api/nodes/by-attr?db=alpha&attr=k&value=") + value, api.readKey), "nodes");
+    };
+    QCOMPARE(byK(QStringLiteral("third")), QStringList{id});
+    QCOMPARE(byK(QStringLiteral("first")), QStringList());
+    QCOMPARE(byK(QStringLiteral("second")), QStringList());
+}
+
+KALVIO_TEST(TestApiInputs)
+#include "tst_apiinputs.moc"
