@@ -278,15 +278,12 @@ private slots:
     void onViewFileDropped(const QString &filePath);
 
 private:
-    // Told of the importer's progress (done of total); false stops the import.
-    using ImportProgress = std::function<bool(qint64 done, qint64 total)>;
-    using Importer = std::function<bool(const QString &path, Graph *graph, QString *error,
-                                        const ImportProgress &progress)>;
-    // Runs `import` on `path` into the record's graph and rebuilds; false (and the error box)
-    // on failure, false and a status text when the user cancelled it in its progress window
-    // (the graph then is as it was). `nodesAdded` and `edgesAdded` receive the counts added.
-    bool importIntoTab(TabContext *tab, const QString &path, const Importer &import,
-                       int *nodesAdded, int *edgesAdded);
+    enum class ImportKind { Nodes, Relations, Stix };
+    // Imports `path` into the record's graph and tells how it went: the status text with the
+    // counts (naming the file when it was dropped on a view), the error box on failure, a status
+    // text when the user cancelled it in its progress window (the graph then is as it was). A
+    // file that adds nothing leaves the tab as it was: nothing rebuilt, no change to save.
+    void importFile(TabContext *tab, const QString &path, ImportKind kind, bool dropped);
 
     // --- Background menu ---
 public slots:
@@ -303,6 +300,9 @@ private:
     void editBackgroundGrid(GraphScene *scene);
     void editCenterCross(GraphScene *scene);
     void pasteNodeAt(TabContext *tab, const QPointF &scenePos);
+    // The node on the clipboard into `node`; false when there is none, or when one of its texts
+    // cannot be kept (a box then says which, and nothing is pasted).
+    bool readPastedNode(Node *node);
     // Moves a pasted node (when free) to the free spot nearest to where it was put, among the
     // node items the scene's index finds around that spot: a paste costs what stands near it,
     // not the whole graph. With no room nearby the node stays where it was put.

@@ -394,7 +394,7 @@ void MainWindow::startDrawing(TabContext *tab, int mode)
 void MainWindow::pasteNodeAt(TabContext *tab, const QPointF &scenePos)
 {
     Node node;
-    if (!readNodeFromClipboard(&node))
+    if (!readPastedNode(&node))
         return;
     prepareNodeForPaste(&node, tab->graph, scenePos + QPointF(12, 12));
     tab->graph.nodes.insert(node.id, node);

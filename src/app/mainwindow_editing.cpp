@@ -6,6 +6,7 @@
 #include "canvas/nodeitem.h"
 #include "canvas/selecteditems.h"
 #include "ui/dialogseam.h"
+#include "ui/messagebox.h"
 #include "editing/edgeeditdialog.h"
 #include "editing/edgetypesdialog.h"
 #include "editing/nodeeditdialog.h"
@@ -198,7 +199,7 @@ void MainWindow::pasteNodeFromClipboard()
     if (!tab || !tab->view || !tab->scene)
         return;
     Node n;
-    if (!readNodeFromClipboard(&n))
+    if (!readPastedNode(&n))
         return;
     // A new node id and new attribute row ids every time: the clipboard's belong to the
     // node it was copied from.
@@ -207,6 +208,18 @@ void MainWindow::pasteNodeFromClipboard()
     // Pasted again, a node lands beside the earlier copy rather than on it.
     placePastedNode(tab, n.id);
     showChanges(tab, {{n.id}, {}});
+}
+
+bool MainWindow::readPastedNode(Node *node)
+{
+    QString refusal;
+    if (readNodeFromClipboard(node, &refusal))
+        return true;
+    if (!refusal.isEmpty())
+        showMessageBox(this, QMessageBox::Warning, tr("Coller"),
+                       tr("Le nœud du presse-papiers n'a pas été collé.") + QStringLiteral("\n\n") + refusal,
+                       Qt::PlainText);
+    return false;
 }
 
 void MainWindow::placePastedNode(TabContext *tab, const QString &id)

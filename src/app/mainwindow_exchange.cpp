@@ -47,10 +47,6 @@ void exportCsvFile(MainWindow *window, const Graph &graph, const QString &captio
         showMessageBox(window, QMessageBox::Critical, MainWindow::tr("Erreur d’export"), error);
 }
 
-// The three importers in the form importIntoTab takes.
-using AnyImporter = std::function<bool(const QString &path, Graph *graph, QString *error,
-                                       const std::function<bool(qint64, qint64)> &progress)>;
-
 // What an importer tells besides its counts: the encoding a CSV file was read in, and how many
 // records it left out because the tab holds their id already.
 struct ImportNotes
@@ -59,31 +55,9 @@ struct ImportNotes
     int skipped = 0;
 };
 
-AnyImporter nodesImporter(ImportNotes *notes)
-{
-    return [notes](const QString &path, Graph *graph, QString *error, const CsvProgress &progress) {
-        return importNodesCsv(path, graph, error, progress, &notes->encoding, &notes->skipped);
-    };
-}
-
-AnyImporter edgesImporter(ImportNotes *notes)
-{
-    return [notes](const QString &path, Graph *graph, QString *error, const CsvProgress &progress) {
-        return importEdgesCsv(path, graph, error, progress, &notes->encoding, &notes->skipped);
-    };
-}
-
-AnyImporter stixImporter(ImportNotes *notes)
-{
-    return [notes](const QString &path, Graph *graph, QString *error,
-                   const std::function<bool(qint64, qint64)> &progress) {
-        return ::importStix(path, graph, error, progress, &notes->skipped);
-    };
-}
-
-// An import's status text: the counts, what was left out as already there (so that 0 added
-// reads as what it is), and the encoding when it was not UTF-8, so that the analyst learns why
-// accented letters look as they do.
+// An import's status text: the counts (and the file's name when it was dropped), what was left
+// out as already there (so that 0 added reads as what it is), and the encoding when it was not
+// UTF-8, so that the analyst learns why accented letters look as they do.
 QString importStatus(const QString &counts, const ImportNotes &notes)
 {
     QString text = counts;
@@ -96,86 +70,97 @@ QString importStatus(const QString &counts, const ImportNotes &notes)
 
 } // namespace
 
-bool MainWindow::importIntoTab(TabContext *tab, const QString &path, const Importer &import,
-                               int *nodesAdded, int *edgesAdded)
+void MainWindow::importFile(TabContext *tab, const QString &path, ImportKind kind, bool dropped)
 {
+    ImportNotes notes;
+    auto import = [&](Graph *graph, QString *error, const std::function<bool(qint64, qint64)> &progress) {
+        switch (kind) {
+        case ImportKind::Nodes: return importNodesCsv(path, graph, error, progress, &notes.encoding, &notes.skipped);
+        case ImportKind::Relations: return importEdgesCsv(path, graph, error, progress, &notes.encoding, &notes.skipped);
+        case ImportKind::Stix: return ::importStix(path, graph, error, progress, &notes.skipped);
+        }
+        return false;
+    };
     const int nodesBefore = tab->graph.nodes.size();
     const int edgesBefore = tab->graph.edges.size();
     // An import into an empty tab is shown whole; into a graph, the view stays where it is.
     const bool wasEmpty = isTabEmpty(tab);
     const QList<QString> known = tab->graph.nodes.keys();
     const QSet<QString> before(known.cbegin(), known.cend());
+    const QString name = QFileInfo(path).fileName();
     QString error;
     bool imported = false;
     {
         // Cancel is safe: the importers take back what they added.
         LongTaskProgress window(this, tr("Import"), true, &tab->graph, layoutProgressDelay());
-        const QString name = QFileInfo(path).fileName();
-        imported = import(path, &tab->graph, &error, [&](qint64 done, qint64 total) {
+        imported = import(&tab->graph, &error, [&](qint64 done, qint64 total) {
             return window.update(tr("Import de %1 : %2 %").arg(name).arg(total > 0 ? done * 100 / total : 0));
         });
         if (!imported && window.cancelled()) {
             statusBar()->showMessage(tr("Import annulé"), 3000);
-            return false;
+            return;
         }
     }
     if (!imported) {
         showMessageBox(this, QMessageBox::Critical, tr("Erreur"), error);
-        return false;
+        return;
     }
-    // New nodes come without a position: beside what the tab holds, not all on one point. (In
-    // an empty tab the rebuild lays the whole graph out.)
-    if (nodesBefore > 0)
-        placeNewNodes(tab->graph, newNodesWithoutPosition(tab->graph, before));
-    connectSceneItems(tab);
-    if (wasEmpty)
-        fitTabView(tab);
-    *nodesAdded = tab->graph.nodes.size() - nodesBefore;
-    *edgesAdded = tab->graph.edges.size() - edgesBefore;
-    return true;
+    const int nodes = tab->graph.nodes.size() - nodesBefore;
+    const int edges = tab->graph.edges.size() - edgesBefore;
+    if (nodes > 0 || edges > 0) {
+        // New nodes come without a position: beside what the tab holds, not all on one point. (In
+        // an empty tab the rebuild lays the whole graph out.)
+        if (nodesBefore > 0)
+            placeNewNodes(tab->graph, newNodesWithoutPosition(tab->graph, before));
+        connectSceneItems(tab);
+        if (wasEmpty)
+            fitTabView(tab);
+    }
+
+    const int nodesTotal = tab->graph.nodes.size();
+    const int edgesTotal = tab->graph.edges.size();
+    QString counts;
+    switch (kind) {
+    case ImportKind::Nodes:
+        counts = dropped ? tr("Nœuds importés depuis %1 : %2 (total %3)").arg(name).arg(nodes).arg(nodesTotal)
+                         : tr("Nœuds importés : %1 (total %2)").arg(nodes).arg(nodesTotal);
+        break;
+    case ImportKind::Relations:
+        counts = dropped ? tr("Relations importées depuis %1 : %2 (total %3)").arg(name).arg(edges).arg(edgesTotal)
+                         : tr("Relations importées : %1 (total %2)").arg(edges).arg(edgesTotal);
+        break;
+    case ImportKind::Stix:
+        counts = (dropped ? tr("Import STIX depuis %1 : %2 nœuds, %3 relations ajoutés (total %4 nœuds, %5 relations)").arg(name)
+                          : tr("Import STIX : %1 nœuds, %2 relations ajoutés (total %3 nœuds, %4 relations)"))
+                     .arg(nodes)
+                     .arg(edges)
+                     .arg(nodesTotal)
+                     .arg(edgesTotal);
+        break;
+    }
+    statusBar()->showMessage(importStatus(counts, notes), kind == ImportKind::Stix ? 6000 : 4000);
 }
 
 void MainWindow::importNodes()
 {
-    const QString path = DialogSeam::openFileName(this, tr("Importer nodes.csv"), csvFilter());
-    TabContext *tab = currentTab();
-    int nodes = 0, edges = 0;
-    ImportNotes notes;
-    if (path.isEmpty() || !tab || !importIntoTab(tab, path, nodesImporter(&notes), &nodes, &edges))
-        return;
-    statusBar()->showMessage(
-        importStatus(tr("Nœuds importés: %1 (total %2)").arg(nodes).arg(tab->graph.nodes.size()), notes), 4000);
+    const QString path = DialogSeam::openFileName(this, tr("Importer des nœuds (CSV)"), csvFilter());
+    if (TabContext *tab = currentTab(); tab && !path.isEmpty())
+        importFile(tab, path, ImportKind::Nodes, false);
 }
 
 void MainWindow::importEdges()
 {
-    const QString path = DialogSeam::openFileName(this, tr("Importer edges.csv"), csvFilter());
-    TabContext *tab = currentTab();
-    int nodes = 0, edges = 0;
-    ImportNotes notes;
-    if (path.isEmpty() || !tab || !importIntoTab(tab, path, edgesImporter(&notes), &nodes, &edges))
-        return;
-    statusBar()->showMessage(
-        importStatus(tr("Relations importées: %1 (total %2)").arg(edges).arg(tab->graph.edges.size()), notes),
-        4000);
+    const QString path = DialogSeam::openFileName(this, tr("Importer des relations (CSV)"), csvFilter());
+    if (TabContext *tab = currentTab(); tab && !path.isEmpty())
+        importFile(tab, path, ImportKind::Relations, false);
 }
 
 void MainWindow::importStix()
 {
-    const QString path = DialogSeam::openFileName(this, tr("Importer STIX 2.1"), stixFilter());
-    TabContext *tab = currentTab();
-    int nodes = 0, edges = 0;
-    ImportNotes notes;
     // The importer's own success message is not shown: the counts say more.
-    if (path.isEmpty() || !tab || !importIntoTab(tab, path, stixImporter(&notes), &nodes, &edges))
-        return;
-    statusBar()->showMessage(importStatus(tr("Import STIX : %1 nœuds, %2 relations ajoutés (total %3 nœuds, %4 relations)")
-                                              .arg(nodes)
-                                              .arg(edges)
-                                              .arg(tab->graph.nodes.size())
-                                              .arg(tab->graph.edges.size()),
-                                          notes),
-                             6000);
+    const QString path = DialogSeam::openFileName(this, tr("Importer STIX 2.1"), stixFilter());
+    if (TabContext *tab = currentTab(); tab && !path.isEmpty())
+        importFile(tab, path, ImportKind::Stix, false);
 }
 
 void MainWindow::exportNodesCSV()
@@ -237,38 +222,15 @@ void MainWindow::onViewFileDropped(const QString &filePath)
     if (DialogSeam::exec(&dialog) != QDialog::Accepted || !tabs_.contains(tab))
         return;
 
-    int nodes = 0, edges = 0;
-    ImportNotes notes;
     switch (dialog.kind()) {
     case FileDropDialog::NodesCsv:
-        if (importIntoTab(tab, filePath, nodesImporter(&notes), &nodes, &edges))
-            statusBar()->showMessage(importStatus(tr("Nœuds importés depuis %1 : %2 (total %3)")
-                                                      .arg(info.fileName())
-                                                      .arg(nodes)
-                                                      .arg(tab->graph.nodes.size()),
-                                                  notes),
-                                     4000);
+        importFile(tab, filePath, ImportKind::Nodes, true);
         break;
     case FileDropDialog::EdgesCsv:
-        if (importIntoTab(tab, filePath, edgesImporter(&notes), &nodes, &edges))
-            statusBar()->showMessage(importStatus(tr("Relations importées depuis %1 : %2 (total %3)")
-                                                      .arg(info.fileName())
-                                                      .arg(edges)
-                                                      .arg(tab->graph.edges.size()),
-                                                  notes),
-                                     4000);
+        importFile(tab, filePath, ImportKind::Relations, true);
         break;
     case FileDropDialog::StixBundle:
-        if (importIntoTab(tab, filePath, stixImporter(&notes), &nodes, &edges))
-            statusBar()->showMessage(importStatus(tr("Import STIX depuis %1 : %2 nœuds, %3 relations ajoutés "
-                                                     "(total %4 nœuds, %5 relations)")
-                                                      .arg(info.fileName())
-                                                      .arg(nodes)
-                                                      .arg(edges)
-                                                      .arg(tab->graph.nodes.size())
-                                                      .arg(tab->graph.edges.size()),
-                                                  notes),
-                                     6000);
+        importFile(tab, filePath, ImportKind::Stix, true);
         break;
     case FileDropDialog::MediaFile: {
         const QStringList ids = dialog.checkedNodeIds();

@@ -3,6 +3,7 @@
 #include "model/nodeplacement.h"
 
 #include "model/recordids.h"
+#include "model/storabletext.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>
@@ -155,10 +156,17 @@ public:
     {
     }
 
-    void apply(const QJsonValue &value)
+    void apply(const QJsonValue &value, qsizetype index)
     {
         if (!value.isObject()) {
             ++outcome.skipped;
+            return;
+        }
+        // Nothing of a change is kept when one of its texts cannot be.
+        const QString unstorable = jsonTextRefusal(value);
+        if (!unstorable.isEmpty()) {
+            ++outcome.skipped;
+            outcome.refusals.append(proposedChangesTr("Changement n° %1 ignoré : %2").arg(index + 1).arg(unstorable));
             return;
         }
         const QJsonObject change = value.toObject();
@@ -385,8 +393,8 @@ QString attributeText(const QJsonValue &value)
 ProposedChangesOutcome applyProposedChanges(Graph &graph, const QJsonArray &changes)
 {
     Applier applier(graph);
-    for (const QJsonValue &change : changes)
-        applier.apply(change);
+    for (qsizetype i = 0; i < changes.size(); ++i)
+        applier.apply(changes.at(i), i);
     // Placed once every relation is known: beside the node each is linked to, or beside the
     // graph, never all on the origin.
     QStringList unplaced;
@@ -406,6 +414,8 @@ QString proposedChangesSummary(const ProposedChangesOutcome &outcome)
         if (!text.isEmpty())
             text += QStringLiteral("\n\n");
         text += proposedChangesTr("%1 changement(s) ignoré(s)").arg(outcome.skipped);
+        for (const QString &refusal : outcome.refusals)
+            text += QLatin1Char('\n') + refusal;
     }
     return text;
 }

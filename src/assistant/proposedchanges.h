@@ -17,8 +17,11 @@ struct ProposedChangesOutcome
     // One description per change made, in order (French, may span lines).
     QStringList lines;
     // Changes that changed nothing or could not be made (unknown kind, missing id, unknown
-    // target, relation end that is no node, ...).
+    // target, relation end that is no node, a text the project could not keep, ...).
     int skipped = 0;
+    // Why each change holding a text the project could not keep was left out (French, naming the
+    // change and the text; storabletext.h).
+    QStringList refusals;
     bool changed() const { return !lines.isEmpty(); }
 };
 
@@ -29,7 +32,8 @@ struct ProposedChangesOutcome
 // are linked to, or beside the graph.
 ProposedChangesOutcome applyProposedChanges(Graph &graph, const QJsonArray &changes);
 
-// The dialog's text: the lines, then "%1 changement(s) ignoré(s)" when some were skipped.
+// The dialog's text: the lines, then "%1 changement(s) ignoré(s)" when some were skipped, and
+// the refusals.
 QString proposedChangesSummary(const ProposedChangesOutcome &outcome);
 
 // The text an attribute value of a change is stored as ("42", "0.5", "1700000000" and never

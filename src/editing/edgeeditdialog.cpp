@@ -138,7 +138,15 @@ EdgeEditDialog::EdgeEditDialog(const Edge &e, const QStringList &nodeIds,
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->setObjectName(QStringLiteral("buttonBox"));
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        // A text the project could not keep keeps the editor open, with everything as entered.
+        const Edge opened = edge;
         collectEdge();
+        const QString refusal = edgeTextRefusal(edge);
+        if (!refusal.isEmpty()) {
+            edge = opened;
+            showTextRefusal(this, refusal);
+            return;
+        }
         accept();
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -1,9 +1,13 @@
 #include "editorhelpers.h"
 
+#include "model/storabletext.h"
+#include "ui/messagebox.h"
+
 #include <QApplication>
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QFileInfo>
 #include <QFrame>
@@ -251,4 +255,72 @@ QString newMediaName(const QList<Media> &medias, const QString &file)
     return mediaNameTaken(medias, info.completeBaseName())
                ? freeMediaName(medias, info.fileName())
                : info.completeBaseName();
+}
+
+namespace {
+
+QString editorTextTr(const char *text)
+{
+    return QCoreApplication::translate("EditorHelpers", text);
+}
+
+// The first of the (field name, text) pairs whose text cannot be kept.
+QString firstUnstorable(const QList<QPair<QString, QString>> &fields)
+{
+    for (const auto &[field, text] : fields) {
+        const int bad = unstorableCharacter(text);
+        if (bad >= 0)
+            return unstorableTextRefusal(field, bad);
+    }
+    return QString();
+}
+
+// A name as the refusal can show it: each character that cannot be kept as U+FFFD.
+QString shownText(QString text)
+{
+    for (QChar &c : text) {
+        if (c.unicode() == 0 || c.isSurrogate())
+            c = QChar(QChar::ReplacementCharacter);
+    }
+    return text;
+}
+
+void appendAttributeFields(const QList<Attribute> &attrs, QList<QPair<QString, QString>> *fields)
+{
+    for (const Attribute &a : attrs) {
+        fields->append({editorTextTr("clé d'attribut « %1 »").arg(shownText(a.key)), a.key});
+        fields->append({editorTextTr("attribut « %1 »").arg(shownText(a.key)), a.value});
+    }
+}
+
+} // namespace
+
+QString nodeTextRefusal(const Node &node)
+{
+    QList<QPair<QString, QString>> fields{{editorTextTr("Label"), node.label},
+                                          {editorTextTr("Type"), node.type},
+                                          {editorTextTr("Chemin image"), node.mediaPath},
+                                          {editorTextTr("Description"), node.description},
+                                          {editorTextTr("Base externe"), node.investigationPath}};
+    appendAttributeFields(node.attrs, &fields);
+    for (const Media &m : node.medias) {
+        const QString media = editorTextTr("média « %1 »").arg(shownText(m.name));
+        for (const QString &text : {m.name, m.file, m.description, m.tags, m.author})
+            fields.append({media, text});
+    }
+    return firstUnstorable(fields);
+}
+
+QString edgeTextRefusal(const Edge &edge)
+{
+    QList<QPair<QString, QString>> fields{{editorTextTr("Label"), edge.label},
+                                          {editorTextTr("Type"), edge.type},
+                                          {editorTextTr("Description"), edge.description}};
+    appendAttributeFields(edge.attrs, &fields);
+    return firstUnstorable(fields);
+}
+
+void showTextRefusal(QWidget *parent, const QString &refusal)
+{
+    showMessageBox(parent, QMessageBox::Warning, editorTextTr("Texte impossible à enregistrer"), refusal, Qt::PlainText);
 }

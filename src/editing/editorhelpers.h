@@ -89,6 +89,14 @@ bool sameEdgeRecord(const Edge &a, const Edge &b);
 // A scroll area around an editor's form: resizes its content, never scrolls sideways.
 QScrollArea *newFormScrollArea(QWidget *content, QWidget *parent);
 
+// The French refusal of the first text of the record that the project could not keep
+// (storabletext.h: a NUL, half of a surrogate pair), naming its field as the editor shows it;
+// empty when every text can be kept. The editors stay open on it.
+QString nodeTextRefusal(const Node &node);
+QString edgeTextRefusal(const Edge &edge);
+// Shows such a refusal over the editor `parent`.
+void showTextRefusal(QWidget *parent, const QString &refusal);
+
 // Name of a new media for `file` among `medias`: the file's base name, or its whole file name
 // when that is taken ("report.pdf" then "report.docx"), numbered when that is taken too.
 QString newMediaName(const QList<Media> &medias, const QString &file);

@@ -612,6 +612,15 @@ void NodeEditDialog::onChooseColor()
 
 void NodeEditDialog::onAccept()
 {
+    // A text the project could not keep keeps the editor open, with everything as entered.
+    const Node opened = node;
+    collectNode();
+    const QString refusal = nodeTextRefusal(node);
+    node = opened;
+    if (!refusal.isEmpty()) {
+        showTextRefusal(this, refusal);
+        return;
+    }
     const QString label = labelEdit->text().trimmed();
     QStringList duplicates;
     if (graph) {

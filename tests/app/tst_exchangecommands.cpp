@@ -52,18 +52,23 @@ void TestExchangeCommands::csvImports_data()
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
     QTest::newRow("nodes") << "&Fichier>Import>Importer &Nœuds CSV…" << kNodesCsv
-                           << "Importer nodes.csv" << "Nœuds importés: 2 (total 2)"
-                           << "Nœuds importés: 0 (total 2) — 2 déjà présent(s), ignoré(s)";
+                           << "Importer des nœuds (CSV)" << "Nœuds importés : 2 (total 2)"
+                           << "Nœuds importés : 0 (total 2) — 2 déjà présent(s), ignoré(s)";
     QTest::newRow("relations") << "&Fichier>Import>Importer &Relations CSV…" << kEdgesCsv
-                               << "Importer edges.csv" << "Relations importées: 1 (total 1)"
-                               << "Relations importées: 0 (total 1) — 1 déjà présent(s), ignoré(s)";
+                               << "Importer des relations (CSV)" << "Relations importées : 1 (total 1)"
+                               << "Relations importées : 0 (total 1) — 1 déjà présent(s), ignoré(s)";
     // As a French spreadsheet saves it: the status tells the file was not UTF-8.
     QTest::newRow("nodes, Windows-1252") << "&Fichier>Import>Importer &Nœuds CSV…"
                                          << QByteArray("id;label;type\r\nn1;Soci\xe9t\xe9;ORG\r\n;;\r\n")
-                                         << "Importer nodes.csv"
-                                         << "Nœuds importés: 1 (total 1) (fichier lu en Windows-1252)"
-                                         << "Nœuds importés: 0 (total 1) — 1 déjà présent(s), ignoré(s) "
+                                         << "Importer des nœuds (CSV)"
+                                         << "Nœuds importés : 1 (total 1) (fichier lu en Windows-1252)"
+                                         << "Nœuds importés : 0 (total 1) — 1 déjà présent(s), ignoré(s) "
                                             "(fichier lu en Windows-1252)";
+    // Lines ended by CR alone, as old spreadsheets write them.
+    QTest::newRow("nodes, CR line ends") << "&Fichier>Import>Importer &Nœuds CSV…"
+                                         << QByteArray("id,label,type\rn1,Alpha,IP\rn2,Beta,FQDN\r")
+                                         << "Importer des nœuds (CSV)" << "Nœuds importés : 2 (total 2)"
+                                         << "Nœuds importés : 0 (total 2) — 2 déjà présent(s), ignoré(s)";
 }
 
 void TestExchangeCommands::csvImports()
@@ -87,9 +92,12 @@ void TestExchangeCommands::csvImports()
     QCOMPARE(answers.fileCaptions, QStringList{caption});
     QCOMPARE(answers.fileFilters, QStringList{QStringLiteral("CSV (*.csv)")});
     QCOMPARE(w.statusBar()->currentMessage(), first);
-    // The same ids a second time add nothing, and that is no failure: the status says why.
+    // The same ids a second time add nothing, and that is no failure: the status says why. The
+    // tab is as it was: nothing new to save.
+    const auto changes = w.currentTab()->changes;
     menuEntry(w, entry)->trigger();
     QCOMPARE(w.statusBar()->currentMessage(), second);
+    QCOMPARE(w.currentTab()->changes, changes);
     QVERIFY(answers.boxTexts.isEmpty());
     // Items follow the graph; relations without their nodes are not drawn.
     TabContext *tab = w.currentTab();
@@ -123,7 +131,7 @@ void TestExchangeCommands::importPlacesNewNodesBeside()
     menuEntry(empty, QStringLiteral("&Fichier>Import>Importer &Nœuds CSV…"))->trigger();
     const TabContext *fresh = empty.currentTab();
     QVERIFY(!MainWindow::allNodesAtOrigin(fresh));
-    QCOMPARE(empty.statusBar()->currentMessage(), QStringLiteral("Nœuds importés: 2 (total 2)"));
+    QCOMPARE(empty.statusBar()->currentMessage(), QStringLiteral("Nœuds importés : 2 (total 2)"));
 }
 
 void TestExchangeCommands::importFailures_data()
@@ -133,9 +141,12 @@ void TestExchangeCommands::importFailures_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("text");
     QTest::newRow("nodes, missing file") << "importNodes" << false << QByteArray()
-                                         << "Impossible d'ouvrir nodes CSV: %1";
+                                         << "Impossible d'ouvrir le fichier CSV de nœuds : %1";
     QTest::newRow("relations, empty file") << "importEdges" << true << QByteArray() << "Fichier vide";
     QTest::newRow("stix, not JSON") << "importStix" << true << QByteArray("{ pas du json") << "";
+    QTest::newRow("stix, no STIX object") << "importStix" << true << QByteArray(R"({"type":"bundle"})")
+                                          << "Le fichier ne contient aucun objet STIX (aucun objet qui dise son « type ») : "
+                                             "rien n'a été importé.";
 }
 
 void TestExchangeCommands::importFailures()
@@ -261,11 +272,14 @@ void TestExchangeCommands::stixRoundTrip()
     // The relation comes back between the same nodes, so it is drawn.
     QCOMPARE(tab->scene->edgeItems().size(), 1);
     QVERIFY(answers.boxTexts.isEmpty());
-    // Again: every object is there already, and the status says so.
+    // Again: every object is there already, and the status says so; the tab is as it was,
+    // nothing new to save.
+    const auto changes = tab->changes;
     menuEntry(other, QStringLiteral("&Fichier>Import>Importer STIX 2.1…"))->trigger();
     QCOMPARE(other.statusBar()->currentMessage(),
              QStringLiteral("Import STIX : 0 nœuds, 0 relations ajoutés (total 3 nœuds, 1 relations) — "
                             "3 déjà présent(s), ignoré(s)"));
+    QCOMPARE(tab->changes, changes);
 }
 
 KALVIO_TEST(TestExchangeCommands)

@@ -88,6 +88,7 @@ private slots:
     void cloneSitsOnItsOriginal();
     void copyThenPasteTwice();
     void pasteOfAForeignClipboardDoesNothing();
+    void pasteOfAnUnstorableTextIsRefused();
     void positionOfAnUnknownIdChangesNothing();
 };
 
@@ -472,6 +473,22 @@ void TestNodeCommands::pasteOfAForeignClipboardDoesNothing()
     QGuiApplication::clipboard()->setMimeData(mime);
     f.w.pasteNodeFromClipboard();
     QCOMPARE(f.tab->graph.nodes.size(), 3);
+}
+
+// A node whose texts the project could not keep is not pasted, and a box says which text.
+void TestNodeCommands::pasteOfAnUnstorableTextIsRefused()
+{
+    EditingWindow f(addChain);
+    auto *mime = new QMimeData;
+    mime->setData(QString::fromLatin1(kNodeMimeType), QByteArray(R"({"id":"X","label":"a\u0000b"})"));
+    QGuiApplication::clipboard()->setMimeData(mime);
+    f.w.pasteNodeFromClipboard();
+    QCOMPARE(f.tab->graph.nodes.size(), 3);
+    QCOMPARE(f.answers.boxes.size(), 1);
+    QCOMPARE(f.answers.boxes.first().title, QStringLiteral("Coller"));
+    QVERIFY2(f.answers.boxes.first().text.startsWith(QStringLiteral("Le nœud du presse-papiers n'a pas été collé.\n\n« label » "
+                                                                   "refusé : le texte contient un caractère nul")),
+             qPrintable(f.answers.boxes.first().text));
 }
 
 void TestNodeCommands::positionOfAnUnknownIdChangesNothing()

@@ -67,6 +67,7 @@ private slots:
     void groupsLetTheirMembersGo_data();
     void groupsLetTheirMembersGo();
     void skippedChangesAreCounted();
+    void unstorableTextsAreRefused();
     void proposalsMakeNoGroupCycle();
     void newNodesArePlaced();
 };
@@ -320,6 +321,30 @@ void TestProposedChanges::skippedChangesAreCounted()
 
 // The proposals never make a group contain itself: their kinds set no membership, whatever
 // group keys a patch or a node holds.
+// A change holding a text the project could not keep is left out whole, and the summary says
+// which and why; the changes around it are made.
+void TestProposedChanges::unstorableTextsAreRefused()
+{
+    Graph g;
+    addNode(g, makeNode(QStringLiteral("n1")));
+    const ProposedChangesOutcome outcome = applyProposedChanges(g, changes(R"([
+        {"kind":"add_node","node":{"id":"a","label":"nul\u0000x"}},
+        {"kind":"update_node","id":"n1","patch":{"label":"ok","attributes":{"k":"a\ud800b"}}},
+        {"kind":"add_node","node":{"id":"b","label":"bien"}}])"));
+    QCOMPARE(outcome.skipped, 2);
+    QCOMPARE(g.nodes.size(), 2);
+    QCOMPARE(g.nodes.value(QStringLiteral("b")).label, QStringLiteral("bien"));
+    QCOMPARE(g.nodes.value(QStringLiteral("n1")).label, QStringLiteral("n1"));
+    QCOMPARE(outcome.refusals.size(), 2);
+    QVERIFY2(outcome.refusals.at(0).startsWith(QStringLiteral("Changement n° 1 ignoré : « node.label » refusé : le texte "
+                                                              "contient un caractère nul")),
+             qPrintable(outcome.refusals.at(0)));
+    QVERIFY2(outcome.refusals.at(1).startsWith(QStringLiteral("Changement n° 2 ignoré : « patch.attributes.k » refusé")),
+             qPrintable(outcome.refusals.at(1)));
+    const QString summary = proposedChangesSummary(outcome);
+    QVERIFY(summary.contains(QStringLiteral("2 changement(s) ignoré(s)\n") + outcome.refusals.at(0)));
+}
+
 void TestProposedChanges::proposalsMakeNoGroupCycle()
 {
     Graph g = groupGraph(false);

@@ -13,6 +13,7 @@
 #include <QDoubleSpinBox>
 #include <QFrame>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QTest>
@@ -299,6 +300,27 @@ private slots:
         namedChild<QComboBox>(&dlg, "sourceCombo")->setCurrentIndex(2);
         namedChild<QPushButton>(&dlg, "addAttrButton")->click();
         pressButton(&dlg, QDialogButtonBox::Cancel);
+        QCOMPARE(dlg.result(), int(QDialog::Rejected));
+        const QString diff = kalviotest::edgeDifference(e, dlg.edge);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+
+    // A text the project could not keep is refused with its field named: the editor stays open
+    // and the relation is as it came.
+    void unstorableTextKeepsTheEditorOpen()
+    {
+        const Edge e = baseEdge();
+        DialogAnswers answers;
+        QString shown;
+        answers.onExec = [&shown](QDialog *d) {
+            if (auto *box = qobject_cast<QMessageBox *>(d))
+                shown = box->text();
+            return int(QMessageBox::Ok);
+        };
+        EdgeEditDialog dlg(e, ids, labels, nullptr);
+        namedChild<QLineEdit>(&dlg, "labelEdit")->setText(QStringLiteral("a") + QChar(0xdc00));
+        pressButton(&dlg, QDialogButtonBox::Ok);
+        QVERIFY2(shown.startsWith(QStringLiteral("« Label » refusé : le texte contient une moitié isolée")), qPrintable(shown));
         QCOMPARE(dlg.result(), int(QDialog::Rejected));
         const QString diff = kalviotest::edgeDifference(e, dlg.edge);
         QVERIFY2(diff.isEmpty(), qPrintable(diff));

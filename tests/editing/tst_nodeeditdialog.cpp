@@ -522,6 +522,47 @@ private slots:
         QCOMPARE(dlg.node.label, entered.trimmed());
     }
 
+    // A text the project could not keep is refused with its field named: the editor stays open
+    // with what was entered and the node as it came.
+    void unstorableTextKeepsTheEditorOpen_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("attribute");
+        QTest::addColumn<QString>("field");
+        const QString nul = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+        const QString half = QStringLiteral("a") + QChar(0xd800) + QStringLiteral("b");
+        QTest::newRow("NUL typed in the label") << nul << QString() << QString() << "Label";
+        QTest::newRow("lone surrogate in the description") << QStringLiteral("x") << half << QString() << "Description";
+        QTest::newRow("an attribute that came with one") << QStringLiteral("x") << QString() << half << "attribut « port »";
+    }
+    void unstorableTextKeepsTheEditorOpen()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, description);
+        QFETCH(QString, attribute);
+        QFETCH(QString, field);
+        Node n = baseNode();
+        if (!attribute.isEmpty())
+            n.attrs = {Attribute{QStringLiteral("a1"), QStringLiteral("port"), attribute}};
+        DialogAnswers answers;
+        QString shown;
+        answers.onExec = [&shown](QDialog *d) {
+            if (auto *box = qobject_cast<QMessageBox *>(d))
+                shown = box->text();
+            return int(QMessageBox::Ok);
+        };
+        NodeEditDialog dlg(n, nullptr);
+        namedChild<QLineEdit>(&dlg, "labelEdit")->setText(label);
+        namedChild<QPlainTextEdit>(&dlg, "descriptionEdit")->setPlainText(description);
+        pressButton(&dlg, QDialogButtonBox::Ok);
+        QCOMPARE(answers.execTitles, QStringList{QStringLiteral("Texte impossible à enregistrer")});
+        QVERIFY2(shown.startsWith(QStringLiteral("« %1 » refusé : le texte contient").arg(field)), qPrintable(shown));
+        QCOMPARE(dlg.result(), int(QDialog::Rejected));
+        QCOMPARE(dlg.node.label, n.label);
+        QCOMPARE(namedChild<QLineEdit>(&dlg, "labelEdit")->text(), label);
+    }
+
     void duplicateLabelQuestion()
     {
         Graph g;
