@@ -31,10 +31,37 @@ QString ApiTestServer::addProject(const QString &name, const Graph &graph)
 
 QStringList graphRows(const QString &dbPath)
 {
-    SqlProjectStore store(dbPath);
-    store.open();
     QStringList rows;
     for (const char *table : {"nodes", "node_attrs", "node_medias", "edges", "edge_attrs", "group_members"})
-        rows << queryRows(store.database(), QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2").arg(QLatin1String(table)));
+        rows << projectRows(dbPath, QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2").arg(QLatin1String(table)));
     return rows;
+}
+
+QStringList projectRows(const QString &dbPath, const QString &sql)
+{
+    SqlProjectStore store(dbPath);
+    store.openExisting();
+    return queryRows(store.database(), sql);
+}
+
+Graph portsGraph()
+{
+    Graph g;
+    for (const char *id : {"A", "B"}) {
+        Node n;
+        n.id = QString::fromLatin1(id);
+        g.nodes.insert(n.id, n);
+    }
+    g.nodes["B"].attrs = {{"b1", "port", "80"}, {"b2", "port", "8080"}};
+    Node c;
+    c.id = QStringLiteral("C");
+    c.attrs = {{"c1", " port ", "80"}, {"c2", "port", "8080"}};
+    g.nodes.insert(c.id, c);
+    Edge e;
+    e.id = QStringLiteral("e1");
+    e.src = QStringLiteral("A");
+    e.dst = QStringLiteral("B");
+    e.attrs = {{"x1", "seen", "2"}};
+    g.edges.insert(e.id, e);
+    return g;
 }

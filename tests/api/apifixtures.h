@@ -48,3 +48,8 @@ public:
 // Every row of the graph tables of a project database, to see that a refused request wrote
 // nothing.
 QStringList graphRows(const QString &dbPath);
+// The rows `sql` reads from a project database, columns joined by "|".
+QStringList projectRows(const QString &dbPath, const QString &sql);
+// Nodes A, B and C; B holds "port" twice (80, 8080), C " port " (80) then "port" (8080);
+// relation e1 (A -> B) holding "seen".
+Graph portsGraph();

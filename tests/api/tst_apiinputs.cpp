@@ -1,41 +1,11 @@
 #include "apifixtures.h"
 
-#include "common/projectstorefixture.h"
 #include "common/scopedtimezone.h"
 #include "common/testregistry.h"
-
-#include "model/sqlprojectstore.h"
 
 #include <QTest>
 
 namespace {
-
-// Nodes A and B; B holds "port" twice; C holds " port " then "port"; relation e1 (A->B).
-Graph inputGraph()
-{
-    Graph g;
-    for (const char *id : {"A", "B", "C"}) {
-        Node n;
-        n.id = QString::fromLatin1(id);
-        n.label = n.id;
-        g.nodes.insert(n.id, n);
-    }
-    g.nodes["B"].attrs = {{"b1", "port", "80"}, {"b2", "port", "8080"}};
-    g.nodes["C"].attrs = {{"c1", " port ", "80"}, {"c2", "port", "8080"}};
-    Edge e;
-    e.id = QStringLiteral("e1");
-    e.src = QStringLiteral("A");
-    e.dst = QStringLiteral("B");
-    g.edges.insert(e.id, e);
-    return g;
-}
-
-QStringList sqlRows(const QString &dbPath, const QString &sql)
-{
-    SqlProjectStore store(dbPath);
-    store.open();
-    return queryRows(store.database(), sql);
-}
 
 QStringList idsOf(const HttpReply &list, const char *key)
 {
@@ -146,7 +116,7 @@ void TestApiInputs::refusedInputs()
     QFETCH(QByteArray, body);
     QFETCH(QString, field);
     QFETCH(QString, says);
-    ApiTestServer api(inputGraph());
+    ApiTestServer api(portsGraph());
     const QStringList before = graphRows(api.dbPath);
     const HttpReply reply = api.call(method, target, api.writeKey, body);
     QCOMPARE(reply.status, 400);
@@ -200,17 +170,17 @@ void TestApiInputs::timesWithoutZoneAreUtc()
     QFETCH(QString, sql);
     QFETCH(QStringList, rows);
     const ScopedTimeZone paris(ScopedTimeZone::kParis);
-    ApiTestServer api(inputGraph());
+    ApiTestServer api(portsGraph());
     const HttpReply reply = api.call(method, target, api.writeKey, body);
     QVERIFY2(reply.status == 200 || reply.status == 201, reply.body.constData());
-    QCOMPARE(sqlRows(api.dbPath, sql), rows);
+    QCOMPARE(projectRows(api.dbPath, sql), rows);
 }
 
 // Of a node's attributes whose keys are equal once trimmed, the first is the one every route
 // reads, sets and finds.
 void TestApiInputs::trimmedKeysReadTheRowTheSetterWrites()
 {
-    ApiTestServer api(inputGraph());
+    ApiTestServer api(portsGraph());
     auto byAttr = [&api](const QString &value) {
         return idsOf(api.get(QStringLiteral("/api/nodes/by-attr?db=alpha&attr=port&value=") + value, api.readKey), "nodes");
     };

@@ -30,13 +30,6 @@ Graph plainNodes(const QStringList &ids)
     return g;
 }
 
-QStringList column(const QString &dbPath, const QString &sql)
-{
-    SqlProjectStore store(dbPath);
-    store.openExisting();
-    return queryRows(store.database(), sql);
-}
-
 } // namespace
 
 // What the project store's side of the API keeps safe: group cycles refused, a vanished
@@ -148,7 +141,7 @@ void TestApiProjectRules::missingTextsAreEmptyTexts()
     ApiTestServer api(plainNodes({"A", "B"}));
     QCOMPARE(api.call("POST", QStringLiteral("/api/node?db=alpha"), api.writeKey, "{}").status, 201);
     QCOMPARE(api.call("POST", QStringLiteral("/api/node?db=alpha"), api.writeKey, R"({"description":5})").status, 201);
-    QCOMPARE(column(api.dbPath, QStringLiteral("SELECT quote(label), quote(type), quote(description) FROM nodes "
+    QCOMPARE(projectRows(api.dbPath, QStringLiteral("SELECT quote(label), quote(type), quote(description) FROM nodes "
                                                "WHERE id NOT IN ('A','B')")),
              (QStringList{"''|''|''", "''|''|''"}));
     // A relation without a colour of its own is stored as the window stores one: no colour.
@@ -161,9 +154,9 @@ void TestApiProjectRules::missingTextsAreEmptyTexts()
     windowGraph.edges.insert(unset.id, unset);
     QTemporaryDir dir;
     const QString windowDb = saveTestProject(dir.path(), QStringLiteral("w"), windowGraph);
-    QCOMPARE(column(api.dbPath, QStringLiteral("SELECT quote(color) FROM edges")),
-             column(windowDb, QStringLiteral("SELECT quote(color) FROM edges")));
-    QCOMPARE(column(api.dbPath, QStringLiteral("SELECT quote(label), quote(type) FROM edges")), QStringList{"''|''"});
+    QCOMPARE(projectRows(api.dbPath, QStringLiteral("SELECT quote(color) FROM edges")),
+             projectRows(windowDb, QStringLiteral("SELECT quote(color) FROM edges")));
+    QCOMPARE(projectRows(api.dbPath, QStringLiteral("SELECT quote(label), quote(type) FROM edges")), QStringList{"''|''"});
 }
 
 void TestApiProjectRules::longUploadNameIsShortened_data()
@@ -204,11 +197,11 @@ void TestApiProjectRules::requestsWaitForTheWindowsSave()
     QNetworkReply *reply = manager.post(request, QByteArray(R"({"label":"x"})"));
     QTest::qWait(300);
     QVERIFY(!reply->isFinished());
-    QCOMPARE(column(api.dbPath, QStringLiteral("SELECT count(*) FROM nodes")), QStringList{"1"});
+    QCOMPARE(projectRows(api.dbPath, QStringLiteral("SELECT count(*) FROM nodes")), QStringList{"1"});
     windowSave.unlock();
     QVERIFY(QTest::qWaitFor([reply] { return reply->isFinished(); }, 5000));
     QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 201);
-    QCOMPARE(column(api.dbPath, QStringLiteral("SELECT count(*) FROM nodes")), QStringList{"2"});
+    QCOMPARE(projectRows(api.dbPath, QStringLiteral("SELECT count(*) FROM nodes")), QStringList{"2"});
     delete reply;
 
     // A save of the window waits for a write in progress in the same way.
@@ -235,7 +228,7 @@ void TestApiProjectRules::clientGoneBeforeTheReply()
     api.server.stop();
     windowSave.unlock();
     QVERIFY(QTest::qWaitFor([&told] { return told == 1; }, 5000));
-    QCOMPARE(column(api.dbPath, QStringLiteral("SELECT count(*) FROM nodes")), QStringList{"2"});
+    QCOMPARE(projectRows(api.dbPath, QStringLiteral("SELECT count(*) FROM nodes")), QStringList{"2"});
 }
 
 void TestApiProjectRules::manyClientsAtOnce()

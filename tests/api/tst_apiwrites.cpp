@@ -11,28 +11,6 @@
 
 namespace {
 
-Graph twoNodes()
-{
-    Graph g;
-    for (const char *id : {"A", "B"}) {
-        Node n;
-        n.id = QString::fromLatin1(id);
-        g.nodes.insert(n.id, n);
-    }
-    g.nodes["B"].attrs = {{"b1", "port", "80"}, {"b2", "port", "8080"}};
-    Node c;
-    c.id = QStringLiteral("C");
-    c.attrs = {{"c1", " port ", "80"}, {"c2", "port", "8080"}};
-    g.nodes.insert(c.id, c);
-    Edge e;
-    e.id = QStringLiteral("e1");
-    e.src = QStringLiteral("A");
-    e.dst = QStringLiteral("B");
-    e.attrs = {{"x1", "seen", "2"}};
-    g.edges.insert(e.id, e);
-    return g;
-}
-
 const QRegularExpression kNewId(QStringLiteral(R"re(^\{"id":"([0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12})",)re"
                                                R"re("project":"alpha","result":"ok"\}$)re"));
 
@@ -117,7 +95,7 @@ void TestApiWrites::createNode()
     QFETCH(QByteArray, body);
     QFETCH(QString, fields);
     QFETCH(QByteArray, read);
-    ApiTestServer api(twoNodes());
+    ApiTestServer api(portsGraph());
     const HttpReply reply = api.call("POST", QStringLiteral("/api/node?db=%20alpha%20"), api.writeKey, body);
     if (read.isEmpty()) {
         QCOMPARE(reply.status, 400);
@@ -133,7 +111,7 @@ void TestApiWrites::createNode()
 // nodes (A and B, linked, at the origin): none on another, none on the origin.
 void TestApiWrites::nodesWithoutPositionAreSpread()
 {
-    ApiTestServer api(twoNodes());
+    ApiTestServer api(portsGraph());
     QList<QPointF> spots{QPointF(0, 0)};
     for (const QByteArray &body : {QByteArray("{}"), QByteArray(R"({"label":"b"})"), QByteArray(R"({"pos":[1,2]})"),
                                    QByteArray(R"({"label":"d","size":2})")}) {
@@ -200,7 +178,7 @@ void TestApiWrites::createEdge()
     QFETCH(int, status);
     QFETCH(QString, fields);
     QFETCH(QByteArray, read);
-    ApiTestServer api(twoNodes());
+    ApiTestServer api(portsGraph());
     const QStringList before = graphRows(api.dbPath);
     const HttpReply reply = api.call("POST", QStringLiteral("/api/edge?db=alpha"), api.adminKey, body);
     QCOMPARE(reply.status, status);
@@ -284,7 +262,7 @@ void TestApiWrites::setAttribute()
     QFETCH(QByteArray, reply);
     QFETCH(QString, read);
     QFETCH(QByteArray, attrs);
-    ApiTestServer api(twoNodes());
+    ApiTestServer api(portsGraph());
     const QStringList before = graphRows(api.dbPath);
     const HttpReply answer = api.call("POST", target, api.writeKey, body);
     QCOMPARE(answer.status, status);
@@ -302,7 +280,7 @@ void TestApiWrites::attributeKeepsRowIdsAndRelationRows()
 {
     // The first "port" of B changes, the second stays; row ids do not change; a read shows the
     // value set.
-    ApiTestServer api(twoNodes());
+    ApiTestServer api(portsGraph());
     QCOMPARE(api.call("POST", QStringLiteral("/api/node/attribute?db=alpha&id=B"), api.writeKey,
                       R"({"name":"port","value":443})").status, 200);
     QCOMPARE(api.get(QStringLiteral("/api/node?db=alpha&id=B&fields=attrs"), api.readKey).body,
