@@ -275,21 +275,11 @@ QString firstUnstorable(const QList<QPair<QString, QString>> &fields)
     return QString();
 }
 
-// A name as the refusal can show it: each character that cannot be kept as U+FFFD.
-QString shownText(QString text)
-{
-    for (QChar &c : text) {
-        if (c.unicode() == 0 || c.isSurrogate())
-            c = QChar(QChar::ReplacementCharacter);
-    }
-    return text;
-}
-
 void appendAttributeFields(const QList<Attribute> &attrs, QList<QPair<QString, QString>> *fields)
 {
     for (const Attribute &a : attrs) {
-        fields->append({editorTextTr("clé d'attribut « %1 »").arg(shownText(a.key)), a.key});
-        fields->append({editorTextTr("attribut « %1 »").arg(shownText(a.key)), a.value});
+        fields->append({editorTextTr("clé d'attribut « %1 »").arg(displayableText(a.key)), a.key});
+        fields->append({editorTextTr("attribut « %1 »").arg(displayableText(a.key)), a.value});
     }
 }
 
@@ -304,7 +294,7 @@ QString nodeTextRefusal(const Node &node)
                                           {editorTextTr("Base externe"), node.investigationPath}};
     appendAttributeFields(node.attrs, &fields);
     for (const Media &m : node.medias) {
-        const QString media = editorTextTr("média « %1 »").arg(shownText(m.name));
+        const QString media = editorTextTr("média « %1 »").arg(displayableText(m.name));
         for (const QString &text : {m.name, m.file, m.description, m.tags, m.author})
             fields.append({media, text});
     }

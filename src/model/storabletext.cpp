@@ -35,18 +35,15 @@ QString unstorableTextRefusal(const QString &field, int character)
     return QCoreApplication::translate("StorableText", what).arg(field, code);
 }
 
-namespace {
-
-// The name as it can be shown: each character that cannot be kept as U+FFFD.
-QString shownName(const QString &name)
+QString displayableText(const QString &text)
 {
     QString shown;
-    shown.reserve(name.size());
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const QChar c = name.at(i);
-        if (c.isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
             shown += c;
-            shown += name.at(++i);
+            shown += text.at(++i);
         } else if (c.unicode() == 0 || c.isSurrogate()) {
             shown += QChar(QChar::ReplacementCharacter);
         } else {
@@ -55,6 +52,8 @@ QString shownName(const QString &name)
     }
     return shown;
 }
+
+namespace {
 
 QString memberPath(const QString &path, const QString &name)
 {
@@ -84,7 +83,7 @@ QString jsonTextRefusal(const QJsonValue &value, const QString &path)
             const QString &name = it.key();
             const int bad = unstorableCharacter(name);
             if (bad >= 0)
-                return unstorableTextRefusal(memberPath(path, shownName(name)), bad);
+                return unstorableTextRefusal(memberPath(path, displayableText(name)), bad);
             const QString refusal = jsonTextRefusal(it.value(), memberPath(path, name));
             if (!refusal.isEmpty())
                 return refusal;

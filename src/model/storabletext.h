@@ -15,6 +15,9 @@
 // character of it can be kept.
 int unstorableCharacter(QStringView text);
 
+// The text as a message can show it: each character that cannot be kept as U+FFFD.
+QString displayableText(const QString &text);
+
 // "« field » refusé : le texte contient …", in French; `character` as unstorableCharacter
 // gives it.
 QString unstorableTextRefusal(const QString &field, int character);
