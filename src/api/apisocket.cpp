@@ -7,6 +7,7 @@
 #ifdef Q_OS_WIN
 #include <winsock2.h>
 #else
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #endif
 
@@ -127,7 +128,20 @@ void ApiSocket::followHttpLayer()
 bool ApiSocket::isIdle() const
 {
     return state_ == State::Head && head_.isEmpty() && seen_ == 0 && QTcpSocket::bytesAvailable() == 0
-           && bytesToWrite() == 0 && state() == QAbstractSocket::ConnectedState;
+           && bytesToWrite() == 0 && state() == QAbstractSocket::ConnectedState && !bytesWaitingInSystem();
+}
+
+bool ApiSocket::bytesWaitingInSystem() const
+{
+    // Bytes the system holds for the socket that Qt has not read yet (its notice waits in the
+    // event loop): a request just sent, not an idle connection.
+#ifdef Q_OS_WIN
+    u_long waiting = 0;
+    return ioctlsocket(SOCKET(socketDescriptor()), FIONREAD, &waiting) == 0 && waiting > 0;
+#else
+    int waiting = 0;
+    return ::ioctl(int(socketDescriptor()), FIONREAD, &waiting) == 0 && waiting > 0;
+#endif
 }
 
 qint64 ApiSocket::headSendingFor() const
@@ -498,6 +512,7 @@ void ApiSocket::requestReceived()
 void ApiSocket::finishRequest()
 {
     state_ = State::Head;
+    answeredOnce_ = true;
     idleSince_.start();
     idle_.start();
     const bool more = QTcpSocket::bytesAvailable() > 0;

@@ -42,12 +42,13 @@ struct ApiConnectionLimits
     int headTimeoutMs = 10000;
     // Slowest body accepted: its deadline is the head time plus its size at this rate.
     qint64 minBodyBytesPerSecond = 64 * 1024;
-    // Open connections; one more closes the connection idle the longest, else the one that has
-    // been sending its request head the longest beyond slowHeadMs, else is refused (503).
+    // Open connections; one more closes the connection idle the longest (one that has sent
+    // nothing yet only after slowHeadMs), else the one that has been sending its request head the
+    // longest beyond slowHeadMs, else is refused (503).
     int maxConnections = 128;
     // At the cap, a connection still sending its request head after this long gives way to a new
     // one: slow clients that reconnect at once cannot hold every place.
-    int slowHeadMs = 1000;
+    int slowHeadMs = 250;
     // Request bodies that all connections may hold at once; a body beyond is refused (503).
     qint64 bodyMemoryLimit = 256 * 1024 * 1024;
     // Descriptors left free for the rest of the program: with fewer, no connection is
@@ -94,10 +95,12 @@ public:
     // Connects the slot that runs after the HTTP layer's own: call once the HTTP layer has
     // taken the connection.
     void followHttpLayer();
-    // No request under way and nothing left to send.
+    // No request under way, nothing left to send, and nothing received (read or not).
     bool isIdle() const;
     // Milliseconds since the connection last became idle.
     qint64 idleFor() const { return idleSince_.elapsed(); }
+    // A request of the connection has been answered.
+    bool answeredOnce() const { return answeredOnce_; }
     // Milliseconds since the first byte of a request head that has not ended yet; -1 when no
     // head is coming in.
     qint64 headSendingFor() const;
@@ -115,6 +118,7 @@ public:
 private:
     enum class State { Head, Body, ChunkSize, ChunkData, ChunkEnd, Trailer, Answering, Refused };
 
+    bool bytesWaitingInSystem() const;
     void onReadyRead();
     void afterHttpLayer();
     // Follows the request through `data` (every unread byte) from seen_; stops at its end.
@@ -161,6 +165,7 @@ private:
     // the HTTP layer keeps until the next request begins).
     qint64 heldBody_ = 0;
     bool closeAfter_ = false;
+    bool answeredOnce_ = false;
     bool readingPaused_ = false;
     // A reply announced by answerLater() and not written yet.
     bool deferred_ = false;

@@ -55,7 +55,10 @@ void ApiTcpServer::incomingConnection(qintptr descriptor)
         ApiSocket *oldest = nullptr;
         ApiSocket *slowest = nullptr;
         for (const QPointer<ApiSocket> &other : std::as_const(open_)) {
-            if (other->isIdle() && (!oldest || other->idleFor() > oldest->idleFor()))
+            // A connection just made has its request on the way: it counts as idle once it has
+            // been quiet as long as a slow head may take.
+            const bool idle = other->isIdle() && (other->answeredOnce() || other->idleFor() >= limits_.slowHeadMs);
+            if (idle && (!oldest || other->idleFor() > oldest->idleFor()))
                 oldest = other;
             const qint64 sending = other->headSendingFor();
             if (sending >= limits_.slowHeadMs && (!slowest || sending > slowest->headSendingFor()))

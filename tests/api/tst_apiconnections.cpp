@@ -102,6 +102,7 @@ private slots:
     void slowClientIsClosedWhileAnotherIsServed();
     void connectionCapClosesTheLongestIdle();
     void slowHeadsGiveWayAtTheCap();
+    void requestOnItsWayIsNotTakenForIdle();
     void bodiesTogetherStayWithinTheBudget();
     void noConnectionAcceptedWhenShortOfDescriptors();
 };
@@ -288,6 +289,32 @@ void TestApiConnections::slowHeadsGiveWayAtTheCap()
     QVERIFY(QTest::qWaitFor([&] {
         return std::any_of(slow.cbegin(), slow.cend(), [](const auto &client) { return client->closed(); });
     }));
+}
+
+// At the cap, a connection just made, whose request may be on its way, keeps its place for as
+// long as a slow head may take, even when it has been quiet the longest: a connection idle after
+// its answer gives way first.
+void TestApiConnections::requestOnItsWayIsNotTakenForIdle()
+{
+    ApiTestServer api(Graph(), false);
+    ApiConnectionLimits limits;
+    limits.maxConnections = 2;
+    limits.slowHeadMs = 60000;
+    api.server.setConnectionLimits(limits);
+    QVERIFY(api.server.start(QHostAddress::LocalHost, 0));
+    const QByteArray health = "GET /health HTTP/1.1\r\nHost: x\r\n\r\n";
+    RawClient fresh(api.port());
+    RawClient answered(api.port());
+    answered.send(health);
+    QVERIFY(answered.waitForReply());
+    RawClient third(api.port());
+    third.send(health);
+    QVERIFY(third.waitForReply());
+    QCOMPARE(third.status(), 200);
+    QVERIFY(answered.waitForClose());
+    fresh.send(health);
+    QVERIFY(fresh.waitForReply());
+    QCOMPARE(fresh.status(), 200);
 }
 
 void TestApiConnections::bodiesTogetherStayWithinTheBudget()
