@@ -290,6 +290,7 @@ QString jsonErrorText(QJsonParseError::ParseError error)
     case QJsonParseError::MissingNameSeparator: return stixImportTr("il manque « : » après le nom d'un membre");
     case QJsonParseError::UnterminatedArray: return stixImportTr("une liste n'est pas fermée par « ] »");
     case QJsonParseError::MissingValueSeparator: return stixImportTr("il manque une virgule entre deux valeurs");
+    case QJsonParseError::IllegalValue: return stixImportTr("une valeur n'est pas du JSON (texte sans guillemets, mot inconnu)");
     case QJsonParseError::TerminationByNumber: return stixImportTr("le fichier s'arrête au milieu d'un nombre");
     case QJsonParseError::IllegalNumber: return stixImportTr("un nombre est mal écrit");
     case QJsonParseError::IllegalEscapeSequence: return stixImportTr("une séquence d'échappement (\\…) n'est pas valide");

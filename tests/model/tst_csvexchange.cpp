@@ -8,6 +8,7 @@
 #include "model/csvexchange.h"
 #include "model/graph.h"
 #include "model/sqlvalues.h"
+#include "model/storabletext.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -197,6 +198,10 @@ private slots:
         QTest::newRow("bytes Windows-1252 leaves undefined")
             << QByteArray("id,label,description\nn1,\x81\x8d\x8f\x90\x9d,\xe0\xff\n")
             << QStringLiteral("\u0081\u008d\u008f\u0090\u009d") << QStringLiteral("àÿ") << true;
+        // Half a surrogate pair written as UTF-8 bytes (as CESU-8 does) is no UTF-8: the file
+        // reads as Windows-1252, and no text of it holds what the project could not keep.
+        QTest::newRow("half a surrogate pair in UTF-8 bytes")
+            << QByteArray("id,label\nn1,a\xed\xa0\x80" "b\n") << QStringLiteral("aí\u00a0\u20acb") << QString() << true;
         QTest::newRow("UTF-8 cut short at the end")
             << QByteArray("id,label\nn1,Soci\xc3") << QStringLiteral("SociÃ") << QString() << true;
         QTest::newRow("byte-order mark keeps UTF-8")
@@ -233,6 +238,7 @@ private slots:
             QCOMPARE(encoding, expected);
             const QString id = QStringLiteral("n1");
             QCOMPARE(relations ? g.edges.value(id).label : g.nodes.value(id).label, label);
+            QCOMPARE(unstorableCharacter(relations ? g.edges.value(id).label : g.nodes.value(id).label), -1);
             QCOMPARE(relations ? g.edges.value(id).description : g.nodes.value(id).description, description);
             if (!relations)
                 KALVIO_VERIFY_GRAPH(g);
