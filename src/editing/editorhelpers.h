@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QSize>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -88,6 +89,10 @@ bool sameEdgeRecord(const Edge &a, const Edge &b);
 
 // A scroll area around an editor's form: resizes its content, never scrolls sideways.
 QScrollArea *newFormScrollArea(QWidget *content, QWidget *parent);
+// The size an editor opens at: room for its whole form (`scroll`'s content as loaded) and its
+// `buttons` below, within nine tenths of the screen (beyond that the form scrolls), and never
+// below `least`.
+QSize editorOpeningSize(const QWidget *dialog, const QScrollArea *scroll, const QWidget *buttons, QSize least);
 
 // Name of a new media for `file` among `medias`: the file's base name, or its whole file name
 // when that is taken ("report.pdf" then "report.docx"), numbered when that is taken too.

@@ -746,7 +746,7 @@ bool exportNodesCsv(const QString &path, const Graph &graph, QString *error)
 
     CsvWriter out(path);
     if (!out.open()) {
-        setError(error, csvExchangeTr("Impossible d’écrire le fichier: ") + path);
+        setError(error, csvExchangeTr("Impossible d’écrire le fichier : ") + path);
         return false;
     }
     out.header(header);
@@ -789,7 +789,7 @@ bool exportNodesCsv(const QString &path, const Graph &graph, QString *error)
         out.endRow();
     }
     if (!out.finish()) {
-        setError(error, csvExchangeTr("Impossible d’écrire le fichier: ") + path);
+        setError(error, csvExchangeTr("Impossible d’écrire le fichier : ") + path);
         return false;
     }
     return true;
@@ -819,7 +819,7 @@ bool exportEdgesCsv(const QString &path, const Graph &graph, QString *error)
 
     CsvWriter out(path);
     if (!out.open()) {
-        setError(error, csvExchangeTr("Impossible d’écrire le fichier: ") + path);
+        setError(error, csvExchangeTr("Impossible d’écrire le fichier : ") + path);
         return false;
     }
     out.header(header);
@@ -843,7 +843,7 @@ bool exportEdgesCsv(const QString &path, const Graph &graph, QString *error)
         out.endRow();
     }
     if (!out.finish()) {
-        setError(error, csvExchangeTr("Impossible d’écrire le fichier: ") + path);
+        setError(error, csvExchangeTr("Impossible d’écrire le fichier : ") + path);
         return false;
     }
     return true;

@@ -511,9 +511,9 @@ private slots:
 
         const QString unwritable = path("no/such/folder/out.csv");
         QVERIFY(!exportNodesCsv(unwritable, g, &error));
-        QCOMPARE(error, QString::fromUtf8("Impossible d’écrire le fichier: ") + unwritable);
+        QCOMPARE(error, QString::fromUtf8("Impossible d’écrire le fichier : ") + unwritable);
         QVERIFY(!exportEdgesCsv(unwritable, g, &error));
-        QCOMPARE(error, QString::fromUtf8("Impossible d’écrire le fichier: ") + unwritable);
+        QCOMPARE(error, QString::fromUtf8("Impossible d’écrire le fichier : ") + unwritable);
     }
 
     void shortWriteIsAFailure()
@@ -534,7 +534,7 @@ private slots:
             ok = exportNodesCsv(path("short.csv"), g, &error);
         }
         QVERIFY(!ok);
-        QCOMPARE(error, QString::fromUtf8("Impossible d’écrire le fichier: ") + path("short.csv"));
+        QCOMPARE(error, QString::fromUtf8("Impossible d’écrire le fichier : ") + path("short.csv"));
     }
 
     void ids()
