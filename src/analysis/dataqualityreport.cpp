@@ -1,9 +1,9 @@
 #include "dataqualityreport.h"
 
 #include "canvas/canvasresources.h"
+#include "model/frenchtext.h"
 #include "model/graph.h"
 #include "model/projectpaths.h"
-#include "model/frenchtext.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

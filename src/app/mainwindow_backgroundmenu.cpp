@@ -1,6 +1,5 @@
 #include "mainwindow.h"
 
-#include "model/frenchtext.h"
 #include "app/draweventfilter.h"
 #include "ui/messagebox.h"
 #include "canvas/canvasmenu.h"
@@ -12,6 +11,7 @@
 #include "canvas/selecteditems.h"
 #include "ui/dialogseam.h"
 #include "editing/editorhelpers.h"
+#include "model/frenchtext.h"
 #include "model/groupoperations.h"
 #include "editing/nodeeditdialog.h"
 #include "editing/selectgroupdialog.h"

@@ -1,6 +1,5 @@
 #include "mainwindow.h"
 
-#include "model/frenchtext.h"
 #include "analysis/dataanalysisattributenumchartdialog.h"
 #include "analysis/dataanalysisedgeattrkeychartdialog.h"
 #include "analysis/dataanalysisedgetypechartdialog.h"
@@ -12,6 +11,7 @@
 #include "analysis/graphstatistics.h"
 #include "components/componentutils.h"
 #include "canvas/graphscene.h"
+#include "model/frenchtext.h"
 #include "ui/dialogseam.h"
 
 #include <QCoreApplication>
@@ -319,6 +319,7 @@ void MainWindow::showStatsMedias()
         return;
     int total = 0;
     const StatisticBars bars = mediaFileCounts(tab->graph, &total);
-    showBarChartDialog(this, tr("Médias par nœud (total %1)").arg(countText(total, tr("%1 fichier"), tr("%1 fichiers"))), bars,
-                       tr("Nb de fichiers associés"), tr("Nombre de nœuds"));
+    const QString files = countText(total, tr("%1 fichier"), tr("%1 fichiers"));
+    showBarChartDialog(this, tr("Médias par nœud (total %1)").arg(files), bars, tr("Nb de fichiers associés"),
+                       tr("Nombre de nœuds"));
 }

@@ -1,12 +1,12 @@
 #include "mainwindow.h"
 
-#include "model/frenchtext.h"
 #include "analysis/filtersdialog.h"
 #include "analysis/grouprevealdialog.h"
 #include "analysis/simplefilter.h"
 #include "canvas/edgeitem.h"
 #include "canvas/graphscene.h"
 #include "canvas/nodeitem.h"
+#include "model/frenchtext.h"
 #include "ui/dialogseam.h"
 
 #include <QStatusBar>

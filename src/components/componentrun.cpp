@@ -1,9 +1,8 @@
 #include "componentrun.h"
 
-#include "model/frenchtext.h"
-
 #include "components/componentprogressdialog.h"
 #include "components/componentutils.h"
+#include "model/frenchtext.h"
 #include "model/graph.h"
 #include "ui/dialogseam.h"
 
