@@ -108,17 +108,12 @@ void CategoryChartDialog::buildUi()
     chartType_->addItem(tr("Camembert"), int(Pie));
     chartType_->addItem(tr("Camembert donut"), int(Donut));
     updateButton_ = frame.addUpdateButton();
-    QPushButton *close = frame.finish(false);
+    frame.finish(false);
     chartView_ = frame.chartView;
-
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    connect(updateButton_, &QPushButton::clicked, this, &CategoryChartDialog::rebuildChart);
-    connect(categoryList_, &QListWidget::itemChanged, this, &CategoryChartDialog::rebuildChart);
-    connect(limitBox_, &QCheckBox::toggled, this, &CategoryChartDialog::rebuildChart);
-    connect(hypothesesBox_, &QCheckBox::toggled, this, &CategoryChartDialog::rebuildChart);
+    QList<QObject *> controls{updateButton_, categoryList_, limitBox_, hypothesesBox_, chartType_};
     if (hiddenBox_)
-        connect(hiddenBox_, &QCheckBox::toggled, this, &CategoryChartDialog::rebuildChart);
-    connect(chartType_, &QComboBox::currentIndexChanged, this, &CategoryChartDialog::rebuildChart);
+        controls.append(hiddenBox_);
+    frame.redrawOn(controls, [this] { rebuildChart(); });
 }
 
 void CategoryChartDialog::populateCategories()

@@ -9,7 +9,9 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 ChartDialogFrame::ChartDialogFrame(QDialog *dialog)
@@ -68,7 +70,7 @@ QPushButton *ChartDialogFrame::addUpdateButton()
     return button;
 }
 
-QPushButton *ChartDialogFrame::finish(bool statisticsLine)
+void ChartDialogFrame::finish(bool statisticsLine)
 {
     chartView = new QChartView(dialog_);
     chartView->setObjectName(QStringLiteral("chartView"));
@@ -86,5 +88,21 @@ QPushButton *ChartDialogFrame::finish(bool statisticsLine)
     close->setObjectName(QStringLiteral("closeButton"));
     lower->addWidget(close);
     layout_->addLayout(lower);
-    return close;
+    QObject::connect(close, &QPushButton::clicked, dialog_, &QDialog::accept);
+}
+
+void ChartDialogFrame::redrawOn(const QList<QObject *> &controls, const std::function<void()> &redraw)
+{
+    for (QObject *control : controls) {
+        if (auto *push = qobject_cast<QPushButton *>(control))
+            QObject::connect(push, &QPushButton::clicked, dialog_, redraw);
+        else if (auto *button = qobject_cast<QAbstractButton *>(control))
+            QObject::connect(button, &QAbstractButton::toggled, dialog_, redraw);
+        else if (auto *combo = qobject_cast<QComboBox *>(control))
+            QObject::connect(combo, &QComboBox::currentIndexChanged, dialog_, redraw);
+        else if (auto *spin = qobject_cast<QSpinBox *>(control))
+            QObject::connect(spin, &QSpinBox::valueChanged, dialog_, redraw);
+        else if (auto *list = qobject_cast<QListWidget *>(control))
+            QObject::connect(list, &QListWidget::itemChanged, dialog_, redraw);
+    }
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+
+#include <functional>
 
 class QChartView;
 class QCheckBox;
@@ -8,6 +11,7 @@ class QComboBox;
 class QDialog;
 class QHBoxLayout;
 class QLabel;
+class QObject;
 class QPushButton;
 class QVBoxLayout;
 class QWidget;
@@ -32,8 +36,12 @@ public:
     QPushButton *addUpdateButton();
 
     // Puts the antialiased chart view beside the controls, the statistics line under the row
-    // when asked (its initial text the n/a line) and the close button; returns "Fermer".
-    QPushButton *finish(bool statisticsLine);
+    // when asked (its initial text the line without values) and "Fermer", which accepts the
+    // dialog.
+    void finish(bool statisticsLine);
+    // Every change of these controls redraws: a push button's click, a box's or a radio
+    // button's toggle, a combo box's choice, a spin box's value, a list item's check.
+    void redrawOn(const QList<QObject *> &controls, const std::function<void()> &redraw);
 
     QChartView *chartView = nullptr;
     QLabel *statsLabel = nullptr;

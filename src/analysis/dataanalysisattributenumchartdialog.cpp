@@ -57,19 +57,11 @@ void DataAnalysisAttributeNumChartDialog::buildUi()
     chartType_->addItem(tr("Histogramme horizontal"), int(HorizontalBars));
     frame.addSpacing();
     updateButton_ = frame.addUpdateButton();
-    QPushButton *close = frame.finish(true);
+    frame.finish(true);
     chartView_ = frame.chartView;
     statsLabel_ = frame.statsLabel;
-
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    connect(updateButton_, &QPushButton::clicked, this, &DataAnalysisAttributeNumChartDialog::rebuildChart);
-    connect(nodesButton_, &QRadioButton::toggled, this, &DataAnalysisAttributeNumChartDialog::rebuildChart);
-    connect(edgesButton_, &QRadioButton::toggled, this, &DataAnalysisAttributeNumChartDialog::rebuildChart);
-    connect(attributeCombo_, &QComboBox::currentTextChanged, this,
-            &DataAnalysisAttributeNumChartDialog::rebuildChart);
-    connect(classesSpin_, &QSpinBox::valueChanged, this, &DataAnalysisAttributeNumChartDialog::rebuildChart);
-    connect(limitBox_, &QCheckBox::toggled, this, &DataAnalysisAttributeNumChartDialog::rebuildChart);
-    connect(chartType_, &QComboBox::currentIndexChanged, this, &DataAnalysisAttributeNumChartDialog::rebuildChart);
+    frame.redrawOn({updateButton_, nodesButton_, edgesButton_, attributeCombo_, classesSpin_, limitBox_, chartType_},
+                   [this] { rebuildChart(); });
 }
 
 void DataAnalysisAttributeNumChartDialog::populateAttributes()

@@ -45,20 +45,13 @@ void DataAnalysisNodeAttrNumChartDialog::buildUi()
     chartType_->addItem(tr("Camembert donut"), int(Donut));
     frame.addSpacing();
     updateButton_ = frame.addUpdateButton();
-    QPushButton *close = frame.finish(true);
+    frame.finish(true);
     chartView_ = frame.chartView;
     statsLabel_ = frame.statsLabel;
-
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    connect(updateButton_, &QPushButton::clicked, this, &DataAnalysisNodeAttrNumChartDialog::rebuildChart);
     connect(nodeTypeCombo_, &QComboBox::currentIndexChanged, this,
             &DataAnalysisNodeAttrNumChartDialog::onNodeTypeChanged);
-    connect(attributeCombo_, &QComboBox::currentTextChanged, this,
-            &DataAnalysisNodeAttrNumChartDialog::rebuildChart);
-    connect(labelCombo_, &QComboBox::currentIndexChanged, this, &DataAnalysisNodeAttrNumChartDialog::rebuildChart);
-    connect(limitBox_, &QCheckBox::toggled, this, &DataAnalysisNodeAttrNumChartDialog::rebuildChart);
-    connect(mergeBox_, &QCheckBox::toggled, this, &DataAnalysisNodeAttrNumChartDialog::rebuildChart);
-    connect(chartType_, &QComboBox::currentIndexChanged, this, &DataAnalysisNodeAttrNumChartDialog::rebuildChart);
+    frame.redrawOn({updateButton_, attributeCombo_, labelCombo_, limitBox_, mergeBox_, chartType_},
+                   [this] { rebuildChart(); });
 }
 
 // The combos are filled with their signals held: the caller redraws once when all are set.

@@ -288,7 +288,6 @@ private:
     // --- Background menu ---
 public slots:
     void showBackgroundMenuForScene(GraphScene *scene, const QPoint &screenPos);
-    void onSceneBackgroundMenu(const QPoint &screenPos);
 
 private:
     // The node editor on a new node "Nouveau" at `scenePos`; added to the record's graph when
@@ -651,7 +650,6 @@ public slots:
 public:
     QJsonObject buildSubGraphJson(TabContext *t, const QStringList &seedNodeIds, int depth, int maxNodes) const;
     QJsonObject buildSelectedSubGraphJson(TabContext *t, const QStringList &selectedNodeIds) const;
-    QJsonObject buildFullGraphJson(TabContext *t) const;
     // Null until "Chat IA..." was first chosen.
     ChatAIDialog *chatAiDialog() const;
 

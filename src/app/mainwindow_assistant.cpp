@@ -68,11 +68,6 @@ QJsonObject MainWindow::buildSelectedSubGraphJson(TabContext *t, const QStringLi
     return t ? aiSelectionSubGraph(t->graph, selectedNodeIds) : QJsonObject();
 }
 
-QJsonObject MainWindow::buildFullGraphJson(TabContext *t) const
-{
-    return t ? aiFullGraph(t->graph) : QJsonObject();
-}
-
 void MainWindow::onAiUserMessageEntered(AiMode mode, const QString &text)
 {
     if (!chatAi_)

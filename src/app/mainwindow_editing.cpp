@@ -166,7 +166,7 @@ void MainWindow::deleteNodesByIdsInTab(TabContext *tab, const QStringList &ids)
     removeNodesAndTheirEdges(tab->graph, gone);
     showChanges(tab, change);
     // Every id of the request counts, removed or not.
-    statusBar()->showMessage(tr("Nœuds supprimés: %1").arg(ids.size()), 2000);
+    statusBar()->showMessage(tr("Nœuds supprimés : %1").arg(ids.size()), 2000);
 }
 
 void MainWindow::cloneNode(TabContext *tab, const Node &n)
@@ -178,7 +178,7 @@ void MainWindow::cloneNode(TabContext *tab, const Node &n)
 
     showChanges(tab, {{copy.id}, {}});
     selectNodeAlone(tab->scene, copy.id);
-    statusBar()->showMessage(tr("Nœud cloné: %1").arg(copy.id), 2000);
+    statusBar()->showMessage(tr("Nœud cloné : %1").arg(copy.id), 2000);
 }
 
 void MainWindow::copyNodeToClipboard()
@@ -190,7 +190,7 @@ void MainWindow::copyNodeToClipboard()
     if (!item)
         return;
     copyNodeToClipboardData(item->node());
-    statusBar()->showMessage(tr("Nœud copié: %1").arg(item->node().id), 1500);
+    statusBar()->showMessage(tr("Nœud copié : %1").arg(item->node().id), 1500);
 }
 
 void MainWindow::pasteNodeFromClipboard()
@@ -429,7 +429,7 @@ void MainWindow::deleteEdgesByIdsInTab(TabContext *tab, const QStringList &ids)
     removeEdges(tab->graph, ids);
     showChanges(tab, {{}, QSet<QString>(ids.cbegin(), ids.cend())});
     // Every id of the request counts, removed or not.
-    statusBar()->showMessage(tr("Relations supprimées: %1").arg(ids.size()), 2000);
+    statusBar()->showMessage(tr("Relations supprimées : %1").arg(ids.size()), 2000);
 }
 
 // ---- Type visibility -----------------------------------------------------------------------

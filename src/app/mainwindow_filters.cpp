@@ -6,6 +6,7 @@
 #include "canvas/edgeitem.h"
 #include "canvas/graphscene.h"
 #include "canvas/nodeitem.h"
+#include "model/frenchtext.h"
 #include "ui/dialogseam.h"
 
 #include <QStatusBar>
@@ -34,7 +35,7 @@ QStringList groupNames(const Graph &graph, const QSet<QString> &groupIds)
     if (names.size() > kListedGroups) {
         const qsizetype left = names.size() - kListedGroups;
         names = names.mid(0, kListedGroups);
-        names.append(MainWindow::tr("… et %1 autres").arg(left));
+        names.append(countText(left, MainWindow::tr("… et %1 autre"), MainWindow::tr("… et %1 autres")));
     }
     return names;
 }
@@ -115,8 +116,9 @@ void MainWindow::applySimpleFilters(const FilterCriteria &criteria, const Filter
                           && fullyShown(target);
         place(item, own, full);
     }
-    statusBar()->showMessage(tr("Filtres appliqués — %1 nœuds / %2 relations retenus")
-                                 .arg(match.nodeIds.size())
-                                 .arg(match.edgeIds.size()),
+    statusBar()->showMessage(tr("Filtres appliqués — %1, %2")
+                                 .arg(countText(match.nodeIds.size(), tr("%1 nœud retenu"), tr("%1 nœuds retenus")),
+                                      countText(match.edgeIds.size(), tr("%1 relation retenue"),
+                                                tr("%1 relations retenues"))),
                              3000);
 }

@@ -118,7 +118,7 @@ bool MainWindow::loadDatabaseIntoTab(TabContext *tab, const QString &dbPath,
     // SQLite would make an empty database of a missing file.
     if (!QFileInfo(dbPath).isFile()) {
         showMessageBox(this, QMessageBox::Critical, tr("Erreur BDD"),
-                       tr("Base introuvable:\n%1").arg(dbPath));
+                       tr("Base introuvable :\n%1").arg(dbPath));
         return false;
     }
     // Opening changes nothing in the file: another program's database, or an empty file, is
@@ -170,10 +170,9 @@ bool MainWindow::loadDatabaseIntoTab(TabContext *tab, const QString &dbPath,
                           "correction.\n\n%1")
                            .arg(store.loadNotes().join(QLatin1Char('\n'))));
     }
-    saveAction_->setEnabled(true);
     setEntryEnabled(reloadAction_, true);
     tabWidget_->setTabText(tabIndexOf(tab), title);
-    statusBar()->showMessage(tr("Projet chargé: %1").arg(dbPath), 3000);
+    statusBar()->showMessage(tr("Projet chargé : %1").arg(dbPath), 3000);
     return true;
 }
 
@@ -220,7 +219,7 @@ bool MainWindow::saveTabInto(TabContext *tab, const QString &dbPath, const QStri
     QString error;
     if (!store.openForSaving(&error)) {
         showMessageBox(this, QMessageBox::Warning, tr("Sauvegarde"),
-                       withStoreExplanation(tr("Base indisponible: %1").arg(error)));
+                       withStoreExplanation(tr("Base indisponible : %1").arg(error)));
         return false;
     }
     bool saved = false;
@@ -238,10 +237,9 @@ bool MainWindow::saveTabInto(TabContext *tab, const QString &dbPath, const QStri
     }
     if (!saved) {
         showMessageBox(this, QMessageBox::Warning, tr("Sauvegarde"),
-                       withStoreExplanation(tr("Échec: %1").arg(error)));
+                       withStoreExplanation(tr("Échec : %1").arg(error)));
         return false;
     }
-    saveAction_->setEnabled(true);
     setEntryEnabled(reloadAction_, true);
     return true;
 }
@@ -256,7 +254,7 @@ bool MainWindow::saveTabAs(TabContext *tab)
     if (!tab)
         return false;
     const QString path =
-        DialogSeam::saveFileName(this, tr("Enregistrer projet sous"), QStringLiteral("MyCase.kalvio.db"),
+        DialogSeam::saveFileName(this, tr("Enregistrer projet sous"), tr("MonEnquête.kalvio.db"),
                                  tr("Base KALVIO (*.kalvio.db);;SQLite (*.db)"));
     if (path.isEmpty() || !tabs_.contains(tab))
         return false;
@@ -268,7 +266,7 @@ bool MainWindow::saveTabAs(TabContext *tab)
         QFileInfo(parent).fileName() == name ? parent : QDir(parent).filePath(name);
     if (!QFileInfo(projectDir).isDir() && !QDir(parent).mkpath(name)) {
         showMessageBox(this, QMessageBox::Warning, tr("Sauvegarde"),
-                       tr("Impossible de créer le dossier du projet: %1")
+                       tr("Impossible de créer le dossier du projet : %1")
                            .arg(QFileInfo(projectDir).absoluteFilePath()));
         return false;
     }
@@ -283,7 +281,7 @@ bool MainWindow::saveTabAs(TabContext *tab)
     // them would cost more than the save).
     afterItemsShown(tab);
     markTabSaved(tab);
-    statusBar()->showMessage(tr("Enregistré: %1").arg(dbPath), 3000);
+    statusBar()->showMessage(tr("Enregistré : %1").arg(dbPath), 3000);
     return true;
 }
 
@@ -312,7 +310,7 @@ bool MainWindow::saveTab(TabContext *tab)
         return false;
     afterItemsShown(tab);
     markTabSaved(tab);
-    statusBar()->showMessage(tr("Enregistré: %1").arg(tab->dbPath), 3000);
+    statusBar()->showMessage(tr("Enregistré : %1").arg(tab->dbPath), 3000);
     return true;
 }
 
@@ -378,7 +376,7 @@ void MainWindow::onOpenInvestigationInNewTab(const QString &dbPath, const QStrin
     if (!tab)
         return;
     if (openInvestigationIntoTab(tab, dbPath)) {
-        statusBar()->showMessage(tr("Investigation ouverte dans un nouvel onglet: %1").arg(title),
+        statusBar()->showMessage(tr("Investigation ouverte dans un nouvel onglet : %1").arg(title),
                                  3000);
         return;
     }
@@ -396,6 +394,5 @@ void MainWindow::newProject()
     for (int i = tabWidget_->count() - 1; i >= 0; --i)
         removeTabAt(i);
     addNewTab();
-    saveAction_->setEnabled(false);
     statusBar()->showMessage(QStringLiteral("Nouvel espace de travail"), 3000);
 }

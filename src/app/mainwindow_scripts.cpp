@@ -248,7 +248,7 @@ void MainWindow::runScriptComponent()
             return;
         refreshSceneItems(tab);
         markTabSaved(tab);
-        statusBar()->showMessage(tr("Enregistré: %1").arg(tab->dbPath), 3000);
+        statusBar()->showMessage(tr("Enregistré : %1").arg(tab->dbPath), 3000);
         selectAgain(tab->scene, nodeIds, edgeIds);
     }
     auto run = std::make_shared<ScriptRunStart>();

@@ -39,7 +39,7 @@ QJsonObject loadAiConfig();
 QString aiProvider(const QJsonObject &aiConfig);
 // How long a reply may send nothing before it is given up, in milliseconds: the provider's
 // "idle_timeout_seconds" when it is a number above 0, else 0, no bound (a local model may think
-// for many minutes; Stop ends a wait).
+// for many minutes; "Arrêter" ends a wait).
 int aiIdleTimeoutMs(const QJsonObject &aiConfig);
 // The system prompt of `mode`: the configured "system_prompt" (provider "openai_compatible"
 // only) or the built-in base text, then the mode's own text.

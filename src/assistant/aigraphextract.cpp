@@ -231,10 +231,3 @@ QJsonObject aiSelectionSubGraph(const Graph &graph, const QStringList &selectedN
     }
     return result;
 }
-
-QJsonObject aiFullGraph(const Graph &graph)
-{
-    if (graph.nodes.isEmpty())
-        return QJsonObject();
-    return aiSubGraph(graph, graph.nodes.keys(), 9999, int(graph.nodes.size()));
-}

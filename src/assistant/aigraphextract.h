@@ -32,5 +32,3 @@ inline constexpr int kAiAutoSeeds = 15;
 // centre of all nodes are the seeds ("auto_seed_used", "auto_seed_count"); "truncated",
 // "max_nodes" and "depth_used" once 120 nodes are reached.
 QJsonObject aiSelectionSubGraph(const Graph &graph, const QStringList &selectedNodeIds);
-// The whole graph; empty object for an empty graph.
-QJsonObject aiFullGraph(const Graph &graph);

@@ -5,6 +5,7 @@
 #include "graphscene.h"
 #include "itemdialogs.h"
 #include "model/graph.h"
+#include "model/mathconstants.h"
 #include "nodeitem.h"
 
 #include <QAction>
@@ -70,8 +71,8 @@ void headAt(const QPointF &end, const QPointF &t, bool atTarget, QPointF head[3]
     const double a = std::atan2(t.y(), t.x());
     const double s = atTarget ? -1.0 : 1.0;
     const QPointF apex = end + s * 2.0 * t;
-    const double w1 = a - M_PI / 6.0;
-    const double w2 = a + M_PI / 6.0;
+    const double w1 = a - kPi / 6.0;
+    const double w2 = a + kPi / 6.0;
     head[0] = apex;
     head[1] = apex + s * kHeadLength * QPointF(std::cos(w1), std::sin(w1));
     head[2] = apex + s * kHeadLength * QPointF(std::cos(w2), std::sin(w2));

@@ -300,8 +300,6 @@ void GraphScene::updateItems(const SceneChange &change)
             rebuildProgress_(done, toDo);
     };
 
-    // The relations looked at again: those named, and those of the node items that go.
-    QSet<QString> edgeIds = change.edges;
     // Pairs of nodes whose relations are numbered again, by id: an item may go meanwhile.
     QSet<std::pair<QString, QString>> pairs;
     auto notePair = [&pairs](const EdgeItem *e) {
@@ -391,7 +389,9 @@ void GraphScene::updateItems(const SceneChange &change)
             unhidden.append(end);
         }
     };
-    for (const QString &id : std::as_const(edgeIds)) {
+    // Items are made for the relations the change names only: a relation of a node that gains
+    // an item must be named (SceneChange).
+    for (const QString &id : change.edges) {
         const auto found = graph_->edges.constFind(id);
         if (found == graph_->edges.cend() || bridgeEdges_.contains(id) || edgeIndex_.contains(id))
             continue;

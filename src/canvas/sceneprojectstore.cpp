@@ -294,7 +294,7 @@ bool SceneProjectStore::saveMaps(GraphScene *scene, const QString &projectDir, Q
     const QString mapsDir = QDir(projectDir).filePath(QStringLiteral("maps"));
     // A "maps" that leads elsewhere (a link) would make the image folders below land outside.
     if (!isInsideDir(mapsDir, projectDir)) {
-        setError(error, tr("Destination hors du dossier du projet: %1").arg(mapsDir));
+        setError(error, tr("Destination hors du dossier du projet : %1").arg(mapsDir));
         return false;
     }
     QSqlQuery insert(database());
@@ -338,28 +338,6 @@ bool SceneProjectStore::saveMaps(GraphScene *scene, const QString &projectDir, Q
             return false;
         }
     }
-    return true;
-}
-
-bool SceneProjectStore::loadShapes(GraphScene *scene, QString *error)
-{
-    if (!scene)
-        return true;
-    QList<ShapeRow> rows;
-    if (!readShapes(database(), rows, error))
-        return false;
-    addShapes(scene, rows);
-    return true;
-}
-
-bool SceneProjectStore::loadMaps(GraphScene *scene, const QString &projectDir, QString *error)
-{
-    if (!scene)
-        return true;
-    QList<MapRow> rows;
-    if (!readMaps(database(), projectDir, rows, error))
-        return false;
-    addMaps(scene, rows);
     return true;
 }
 

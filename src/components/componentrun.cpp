@@ -2,6 +2,7 @@
 
 #include "components/componentprogressdialog.h"
 #include "components/componentutils.h"
+#include "model/frenchtext.h"
 #include "model/graph.h"
 #include "ui/dialogseam.h"
 
@@ -52,25 +53,24 @@ std::optional<RunOutcome> &lastRunOutcome()
     return last;
 }
 
-// French counts: 0 and 1 take the singular.
-QString countText(int n, const char *one, const char *many)
+QString componentRunTr(const char *text)
 {
-    return QCoreApplication::translate("ComponentRun", n > 1 ? many : one).arg(n);
+    return QCoreApplication::translate("ComponentRun", text);
 }
 
 } // namespace
 
 QString RunOutcome::summary() const
 {
-    QStringList parts{countText(enriched, "%1 nœud enrichi", "%1 nœuds enrichis"),
-                      countText(errors, "%1 erreur", "%1 erreurs"),
-                      countText(skipped, "%1 ignoré", "%1 ignorés")};
+    QStringList parts{countText(enriched, componentRunTr("%1 nœud enrichi"), componentRunTr("%1 nœuds enrichis")),
+                      countText(errors, componentRunTr("%1 erreur"), componentRunTr("%1 erreurs")),
+                      countText(skipped, componentRunTr("%1 ignoré"), componentRunTr("%1 ignorés"))};
     if (withoutResult > 0)
-        parts.append(countText(withoutResult, "%1 sans résultat", "%1 sans résultat"));
+        parts.append(componentRunTr("%1 sans résultat").arg(withoutResult));
     QString text = parts.join(QStringLiteral(", "));
     if (cancelled)
-        text += QCoreApplication::translate("ComponentRun", ", annulé : %1")
-                    .arg(countText(notProcessed, "%1 non traité", "%1 non traités"));
+        text += componentRunTr(", annulé : %1")
+                    .arg(countText(notProcessed, componentRunTr("%1 non traité"), componentRunTr("%1 non traités")));
     if (!detail.isEmpty())
         text += QStringLiteral(" — ") + detail;
     return text;

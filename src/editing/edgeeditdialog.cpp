@@ -62,7 +62,6 @@ EdgeEditDialog::EdgeEditDialog(const Edge &e, const QStringList &nodeIds,
     , original(e)
 {
     setWindowTitle(QStringLiteral("Éditer la relation — %1").arg(e.id));
-    resize(560, 520);
 
     idEdit = new QLineEdit(this);
     idEdit->setObjectName(QStringLiteral("idEdit"));
@@ -178,10 +177,14 @@ EdgeEditDialog::EdgeEditDialog(const Edge &e, const QStringList &nodeIds,
     contentLayout->addStretch();
 
     auto *main = new QVBoxLayout(this);
-    main->addWidget(newFormScrollArea(content, this));
+    QScrollArea *scroll = newFormScrollArea(content, this);
+    scroll->setObjectName(QStringLiteral("formScroll"));
+    main->addWidget(scroll);
     main->addWidget(buttons);
 
     loadEdge(e);
+    // The attribute table in sight with the rest of the form, as loaded.
+    resize(editorOpeningSize(this, scroll, buttons, QSize(560, 520)));
 
     // Connected after loading, so loading never moves the end date.
     auto updateEnabled = [this] {

@@ -33,7 +33,7 @@ GraphListDialog::GraphListDialog(Graph *graph, GraphScene *scene, const QStringL
     table->setHorizontalHeaderLabels(headers);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
-    QVBoxLayout *layout = layOutFrame({new QLabel(tr("Colonne:"), this), columnCombo});
+    QVBoxLayout *layout = layOutFrame({new QLabel(tr("Colonne :"), this), columnCombo});
     layout->addWidget(deleteButton);
 
     connect(table, &QTableWidget::itemChanged, this, &GraphListDialog::onTableItemChanged);

@@ -26,9 +26,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -54,7 +51,7 @@ struct SizeItem
     double factor;
 };
 
-const SizeItem sizeItems[] = {{"×0.25", 0.25}, {"×0.5", 0.5}, {"×1", 1.0}, {"×2", 2.0},
+const SizeItem sizeItems[] = {{"×0,25", 0.25}, {"×0,5", 0.5}, {"×1", 1.0}, {"×2", 2.0},
                               {"×3", 3.0},     {"×4", 4.0},   {"×5", 5.0}};
 
 void setPreviewPixmap(QLabel *label, const QString &path)
@@ -78,23 +75,6 @@ QDoubleSpinBox *newCoordinateSpin(QWidget *parent, double limit)
     // Like the dates: scrolling the form over a coordinate must not change it.
     takeWheelOnlyWhenFocused(spin);
     return spin;
-}
-
-// Room for the whole form, medias and attributes included (the rows of the attributes as they
-// are loaded), within nine tenths of the screen: beyond that the form scrolls.
-QSize nodeEditorOpeningSize(const QWidget *dialog, const QScrollArea *scroll, const QWidget *buttons)
-{
-    const QSize content = scroll->widget()->sizeHint();
-    const QMargins margins = dialog->layout()->contentsMargins();
-    const int chrome = 2 * scroll->frameWidth() + scroll->verticalScrollBar()->sizeHint().width();
-    const QSize wanted(content.width() + chrome + margins.left() + margins.right(),
-                       content.height() + 2 * scroll->frameWidth() + dialog->layout()->spacing()
-                           + buttons->sizeHint().height() + margins.top() + margins.bottom());
-    const QScreen *screen = dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen();
-    const QSize room = screen ? screen->availableGeometry().size() * 9 / 10 : QSize(1024, 768);
-    // At least as large as it always opened, and wide enough for a value of some length.
-    return QSize(std::clamp(wanted.width(), 720, std::max(720, room.width())),
-                 std::clamp(wanted.height(), 520, std::max(520, room.height())));
 }
 
 } // namespace
@@ -291,7 +271,8 @@ NodeEditDialog::NodeEditDialog(const Node &n, QWidget *parent)
     main->addWidget(buttons);
 
     loadNode(n);
-    resize(nodeEditorOpeningSize(this, scroll, buttons));
+    // At least as large as it always opened, and wide enough for a value of some length.
+    resize(editorOpeningSize(this, scroll, buttons, QSize(720, 520)));
 
     // Each dependent widget follows its box; connected after loading, so loading never
     // moves a date.

@@ -1,5 +1,6 @@
 #include "graphlayouts.h"
 
+#include "mathconstants.h"
 #include "nodeplacement.h"
 
 #include <QFontMetricsF>
@@ -228,7 +229,7 @@ void placeOnCircle(Graph &graph, const QStringList &ids, const QPointF &centre, 
 {
     const int m = ids.size();
     for (int j = 0; j < m; ++j) {
-        const double angle = 2.0 * kPlacementPi * j / m;
+        const double angle = 2.0 * kPi * j / m;
         placeFreeNode(graph, ids.at(j),
                       centre + QPointF(radius * std::cos(angle), radius * std::sin(angle)));
     }
@@ -283,7 +284,7 @@ double circleRadius(const Graph &graph, const QStringList &ids, double gap)
         widest = std::max(widest, previous + r);
         previous = r;
     }
-    return std::max(radius, (widest + gap) / (2.0 * std::sin(kPlacementPi / n)));
+    return std::max(radius, (widest + gap) / (2.0 * std::sin(kPi / n)));
 }
 
 void circleLayout(Graph &graph, const QStringList &targets)

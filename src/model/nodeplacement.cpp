@@ -1,6 +1,7 @@
 #include "nodeplacement.h"
 
 #include "graphlayouts.h"
+#include "mathconstants.h"
 
 #include <QMap>
 
@@ -65,18 +66,18 @@ void ringAround(Graph &graph, OccupiedSpots &spots, const QPointF &centre, doubl
         return;
     const double largest = largestRadius(graph, ids);
     const double neighbours = 2.0 * largest + kPlacementGap;
-    double radius = std::max({160.0, m * labelSpacing(graph, ids) / (2.0 * kPlacementPi),
+    double radius = std::max({160.0, m * labelSpacing(graph, ids) / (2.0 * kPi),
                               centreRadius + largest + kPlacementGap});
     if (m > 1)
-        radius = std::max(radius, neighbours / (2.0 * std::sin(kPlacementPi / m)));
+        radius = std::max(radius, neighbours / (2.0 * std::sin(kPi / m)));
 
     auto slot = [&](int j, double r, double turn) {
-        const double angle = 2.0 * kPlacementPi * j / m - kPlacementPi / 2.0 + turn;
+        const double angle = 2.0 * kPi * j / m - kPi / 2.0 + turn;
         return centre + QPointF(r * std::cos(angle), r * std::sin(angle));
     };
     for (int k = 0; k < kRingTries; ++k) {
         const double r = radius + k * neighbours;
-        const double turn = (k % 2 == 1) ? kPlacementPi / m : 0.0;
+        const double turn = (k % 2 == 1) ? kPi / m : 0.0;
         bool clear = true;
         for (int j = 0; j < m && clear; ++j)
             clear = spots.isFree(slot(j, r, turn), nodeRadius(graph, ids.at(j)));
@@ -106,7 +107,7 @@ QVector<QPointF> sunflowerPlaces(int m, double spacing)
 {
     if (m < 2)
         return QVector<QPointF>(std::max(m, 0), QPointF(0, 0));
-    const double golden = kPlacementPi * (3.0 - std::sqrt(5.0));
+    const double golden = kPi * (3.0 - std::sqrt(5.0));
     QVector<QPointF> places(m);
     for (int k = 0; k < m; ++k) {
         const double r = std::sqrt(k + 0.5);
@@ -175,11 +176,11 @@ void placeBeside(Graph &graph, OccupiedSpots &spots, const std::optional<QPointF
             centre = seed;
             bool found = fits(seed);
             for (int k = 1; !found; ++k) {
-                const int count = std::max(6, int(std::ceil(2.0 * kPlacementPi * k)));
+                const int count = std::max(6, int(std::ceil(2.0 * kPi * k)));
                 for (int i = 0; i < count && !found; ++i) {
                     // 0, +1, -1, +2, -2, ... steps from straight right; the left half is skipped.
                     const int turn = (i + 1) / 2 * (i % 2 == 1 ? 1 : -1);
-                    const double angle = 2.0 * kPlacementPi * turn / count;
+                    const double angle = 2.0 * kPi * turn / count;
                     if (std::cos(angle) < -1e-9)
                         continue;
                     const QPointF at = seed + QPointF(k * step * std::cos(angle), k * step * std::sin(angle));
@@ -377,10 +378,10 @@ std::optional<QPointF> OccupiedSpots::search(const QPointF &from, double radius,
     double distance = step;
     while (distance <= farthest + step) {
         const double spacing = std::max(step, distance / 20.0);
-        const int count = std::max(6, int(std::ceil(2.0 * kPlacementPi * distance / spacing)));
+        const int count = std::max(6, int(std::ceil(2.0 * kPi * distance / spacing)));
         for (int i = 0; i < count; ++i) {
             const int turn = (i + 1) / 2 * (i % 2 == 1 ? 1 : -1);
-            const double a = angle + 2.0 * kPlacementPi * turn / count;
+            const double a = angle + 2.0 * kPi * turn / count;
             if (forwardOnly && std::cos(a - angle) < -1e-9)
                 continue;
             const QPointF candidate = from + QPointF(distance * std::cos(a), distance * std::sin(a));

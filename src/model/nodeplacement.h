@@ -20,9 +20,6 @@
 // Room left between the shapes of two placed nodes: the diameter of a node of size 1.
 inline constexpr double kPlacementGap = 50.0;
 
-// The circle constant of the rings and circles nodes are placed on.
-inline constexpr double kPlacementPi = 3.14159265358979323846;
-
 // Radius of a node's drawn shape: 25 x its size; 0 for a size that is not a positive number.
 double radiusForSize(double size);
 double nodeRadius(const Node &node);

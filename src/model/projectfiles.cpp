@@ -132,18 +132,18 @@ bool ProjectFiles::store(const QString &path, const QString &targetDir, QString 
     const QString wanted = dir + QLatin1Char('/') + name;
     const QString existingFolder = nearestExistingFolder(dir);
     if (!plainName || existingFolder.isEmpty() || !isInsideDir(existingFolder, projectDir_)) {
-        setError(error, tr("Destination hors du dossier du projet: %1").arg(wanted));
+        setError(error, tr("Destination hors du dossier du projet : %1").arg(wanted));
         return false;
     }
     bool reuse = false;
     const QString target = targetFor(source, dir, name, &reuse);
     if (!reuse) {
         if (!QDir().mkpath(dir)) {
-            setError(error, tr("Impossible de créer: %1").arg(dir));
+            setError(error, tr("Impossible de créer : %1").arg(dir));
             return false;
         }
         if (!isInsideDir(dir, projectDir_)) {
-            setError(error, tr("Destination hors du dossier du projet: %1").arg(wanted));
+            setError(error, tr("Destination hors du dossier du projet : %1").arg(wanted));
             return false;
         }
         // QFile::copy never replaces a file: the name was free when chosen.

@@ -263,13 +263,13 @@ bool SqlProjectStore::ensureProjectFolders(const QString &projectDir, QString *e
 {
     QDir dir(projectDir);
     if (!dir.exists() && !QDir().mkpath(projectDir)) {
-        setError(error, tr("Impossible de créer le dossier principal: %1").arg(projectDir));
+        setError(error, tr("Impossible de créer le dossier principal : %1").arg(projectDir));
         return false;
     }
     for (const QString &name : {QStringLiteral("nodes"), QStringLiteral("maps")}) {
         const QString path = dir.filePath(name);
         if (!QDir().mkpath(path)) {
-            setError(error, tr("Impossible de créer: %1").arg(path));
+            setError(error, tr("Impossible de créer : %1").arg(path));
             return false;
         }
     }
@@ -308,7 +308,7 @@ bool SqlProjectStore::ensureGraphSchema(QString *error)
         && query.next();
     query.finish();
     if (!created && !blocked) {
-        setErrorIfEmpty(error, QStringLiteral("initSchema() a échoué: ") + schemaError);
+        setErrorIfEmpty(error, QStringLiteral("initSchema() a échoué : ") + schemaError);
         return false;
     }
     qWarning() << "[SQL] no table 'nodes': repairing the graph tables";
@@ -320,7 +320,7 @@ bool SqlProjectStore::ensureGraphSchema(QString *error)
     }
     schemaError.clear();
     if (!initSchema(&schemaError)) {
-        setErrorIfEmpty(error, QStringLiteral("initSchema() post-réparation a échoué: ") + schemaError);
+        setErrorIfEmpty(error, QStringLiteral("initSchema() post-réparation a échoué : ") + schemaError);
         return false;
     }
     return true;

@@ -157,10 +157,10 @@ void TestBackgroundMenu::entriesOnAnEmptyScene()
                           QStringLiteral("Aléatoire"), QStringLiteral("Radial (par niveaux)"),
                           QStringLiteral("Composantes connectées"), QStringLiteral("Force dirigée (rapide)"),
                           QStringLiteral("Force dirigée (compacte)"), QStringLiteral("Force dirigée (aérée)"),
-                          QStringLiteral("Clusters par type (+relax)")}));
+                          QStringLiteral("Regroupement par type")}));
     for (const char *entry : {"Timeline/Afficher", "Timeline/Masquer", "Timeline/Editer",
                               "Dessiner une forme/Rectangle", "Dessiner une forme/Ellipse",
-                              "Séparation multi-liens/×0.1", "Séparation multi-liens/×1.0",
+                              "Séparation multi-liens/×0,1", "Séparation multi-liens/×1,0",
                               "Séparation multi-liens/×2", "Séparation multi-liens/×3"})
         QVERIFY2(menu.offers(QString::fromUtf8(entry)), entry);
 
@@ -326,7 +326,7 @@ void TestBackgroundMenu::groupTheSelection()
     // Collapsed: only the group shows, and it is selected.
     QCOMPARE(tab->scene->nodeIds(), QStringList{group.id});
     QCOMPARE(tab->scene->selectedItems(), QList<QGraphicsItem *>{tab->scene->nodeItem(group.id)});
-    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Groupe créé (3 membres, 0 relations pont)"));
+    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Groupe créé (3 membres, 0 relation pont)"));
 }
 
 // The mouse as a person uses it: a right press on empty ground, then the context menu the
@@ -482,7 +482,7 @@ void TestBackgroundMenu::pasteAtThePoint()
     QCOMPARE(pasted.size(), 2);
     QVERIFY(pasted.at(0) != pasted.at(1));
     QCOMPARE(tab->scene->selectedItems().size(), 1);
-    QVERIFY(w.statusBar()->currentMessage().startsWith(QStringLiteral("Nœud collé: ")));
+    QVERIFY(w.statusBar()->currentMessage().startsWith(QStringLiteral("Nœud collé : ")));
 }
 
 void TestBackgroundMenu::imageAtThePoint()
@@ -626,7 +626,7 @@ void TestBackgroundMenu::drawingAndOtherCommands()
         DrawEventFilter *filter = DrawEventFilter::forView(tab->view, tab->scene);
         QCOMPARE(filter->mode(), int(DrawEventFilter::EllipseMode));
         QCOMPARE(tab->view->dragMode(), QGraphicsView::NoDrag);
-        QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Mode dessin: Ellipse (clic-gauche + glisser)"));
+        QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Mode dessin : Ellipse (clic-gauche + glisser)"));
         filter->setMode(DrawEventFilter::Off);
     }
     {

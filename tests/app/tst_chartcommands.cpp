@@ -258,7 +258,7 @@ private slots:
         row("showStatsTimeline", "years", "Nœuds par année (date début)", {"1999=1", "2024=2"});
         row("showStatsDegree", "star", "Distribution des degrés",
             {"1=1", "2=1", "3=1", "4=1", "5=1", "6=1", "7=1", "8=1", "9=1", "10=1", "11=1", "12=1", "78=1"});
-        row("chartTopDegree", "star", "Top 10 par degré",
+        row("chartTopDegree", "star", "10 nœuds de plus haut degré",
             {"Pivot=78", "s12=12", "s11=11", "s10=10", "s9=9", "s8=8", "s7=7", "s6=6", "s5=5", "s4=4"});
         for (const char *slot : {"chartNodesPerType", "chartEdgesPerLabel", "chartDegreeDistribution",
                                  "chartMediasPerNode", "chartTopDegree", "showStatsNodeTypes", "showStatsDegree",
@@ -266,7 +266,7 @@ private slots:
             row(slot, "empty", "", {});
         row("showStatsEdgeDirs", "empty", "Directions des relations",
             {"Dirigées=0", "Non dirigées=0", "Sans direction=0"});
-        row("showStatsMedias", "empty", "Médias par nœud (total 0 fichiers)", {});
+        row("showStatsMedias", "empty", "Médias par nœud (total 0 fichier)", {});
     }
 
     void statistics()

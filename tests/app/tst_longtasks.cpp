@@ -173,7 +173,7 @@ void TestLongTasks::saveShowsItsPhases()
     answers.saveFileAnswer = dir.filePath(QStringLiteral("Cas.kalvio.db"));
     LongTaskWatch watch(false);
     menuEntry(w, QStringLiteral("&Fichier>Enregistrer &sous…"))->trigger();
-    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Enregistré: %1").arg(tab->dbPath));
+    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Enregistré : %1").arg(tab->dbPath));
     // The save's window alone: a save changes nothing in the graph, so its items stand.
     QCOMPARE(watch.shown, 1);
     QVERIFY(watch.modal);

@@ -138,10 +138,10 @@ void TestMainWindowMenus::menuContents_data()
                        QStringLiteral("Aléatoire"), QStringLiteral("Radial (par niveaux)"),
                        QStringLiteral("Composantes connectées"), QStringLiteral("Force dirigée (rapide)"),
                        QStringLiteral("Force dirigée (compacte)"), QStringLiteral("Force dirigée (aérée)"),
-                       QStringLiteral("Clusters par type (+relax)")};
+                       QStringLiteral("Regroupement par type")};
     QTest::newRow("Séparation") << QStringLiteral("&Affichage>Séparation multi-liens")
-                                << QStringList{QStringLiteral("Très faible (×0.1)"),
-                                               QStringLiteral("Normal (×1.0)"),
+                                << QStringList{QStringLiteral("Très faible (×0,1)"),
+                                               QStringLiteral("Normal (×1,0)"),
                                                QStringLiteral("Fort (×2)"),
                                                QStringLiteral("Très fort (×3)")};
     QTest::newRow("Outils") << QStringLiteral("&Outils")
@@ -175,7 +175,7 @@ void TestMainWindowMenus::menuContents_data()
                                                  QStringLiteral("Relations par type"),
                                                  QStringLiteral("Distribution des degrés"),
                                                  QStringLiteral("Médias par nœud"),
-                                                 QStringLiteral("Top 10 nœuds par degré")};
+                                                 QStringLiteral("10 nœuds de plus haut degré")};
     QTest::newRow("Qualité") << QStringLiteral("&Outils>Qualité des données")
                              << QStringList{QStringLiteral("Analyser…")};
     QTest::newRow("Thème") << QStringLiteral("&Thème")
@@ -209,7 +209,7 @@ void TestMainWindowMenus::entries_data()
         QTest::newRow(path) << QString::fromUtf8(path) << shortcut << context << state;
     };
     row("&Fichier>&Ouvrir…", standard(QKeySequence::Open), window, QString());
-    row("&Fichier>&Enregistrer", standard(QKeySequence::Save), window, off);
+    row("&Fichier>&Enregistrer", standard(QKeySequence::Save), window, QString());
     row("&Fichier>Enregistrer &sous…", standard(QKeySequence::SaveAs), window, QString());
     row("&Fichier>Import>Importer &Nœuds CSV…", QString(), window, QString());
     row("&Fichier>Import>Importer &Relations CSV…", QString(), window, QString());
@@ -234,7 +234,7 @@ void TestMainWindowMenus::entries_data()
     row("&Affichage>Sélectionner les nœuds", QString(), window, off);
     row("&Affichage>Réorganiser", QString(), window, off);
     row("&Affichage>Réorganiser>Grille", QString(), window, QString());
-    row("&Affichage>Réorganiser>Clusters par type (+relax)", QString(), window, QString());
+    row("&Affichage>Réorganiser>Regroupement par type", QString(), window, QString());
     row("&Affichage>Ajuster la vue", QString(), window, off);
     row("&Affichage>Séparation multi-liens", QString(), window, off);
     row("&Affichage>Séparation multi-liens>Très fort (×3)", QString(), window, QString());
@@ -254,7 +254,7 @@ void TestMainWindowMenus::entries_data()
     row("&Outils>Anonymisation", QString(), window, off);
     row("&Outils>Statistiques", QString(), window, off);
     for (const char *stat : {"Nœuds par type", "Relations par type", "Distribution des degrés",
-                             "Médias par nœud", "Top 10 nœuds par degré"}) {
+                             "Médias par nœud", "10 nœuds de plus haut degré"}) {
         const QByteArray path = QByteArray("&Outils>Statistiques>") + stat;
         QTest::newRow(path.constData()) << QString::fromUtf8(path) << QString() << window << QString();
     }
@@ -323,8 +323,8 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
                          QStringLiteral("Aléatoire"), QStringLiteral("Radial (par niveaux)"),
                          QStringLiteral("Composantes connectées"), QStringLiteral("Force dirigée (rapide)"),
                          QStringLiteral("Force dirigée (compacte)"), QStringLiteral("Force dirigée (aérée)"),
-                         QStringLiteral("Clusters par type (+relax)"), QStringLiteral("Très faible (×0.1)"),
-                         QStringLiteral("Normal (×1.0)"), QStringLiteral("Fort (×2)"),
+                         QStringLiteral("Regroupement par type"), QStringLiteral("Très faible (×0,1)"),
+                         QStringLiteral("Normal (×1,0)"), QStringLiteral("Fort (×2)"),
                          QStringLiteral("Très fort (×3)"), QStringLiteral("Sombre"), QStringLiteral("Clair"),
                          QStringLiteral("Saturé (néon)"), QStringLiteral("Créer un nœud…"),
                          QStringLiteral("Éditer un nœud…"), QStringLiteral("Supprimer les nœuds sélectionnés"),
@@ -354,7 +354,7 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
                          QStringLiteral("Type de nœuds"), QStringLiteral("Type de relations"),
                          QStringLiteral("Nœuds par type"), QStringLiteral("Relations par type"),
                          QStringLiteral("Distribution des degrés"), QStringLiteral("Médias par nœud"),
-                         QStringLiteral("Top 10 nœuds par degré"), QStringLiteral("Exposer l’API…"),
+                         QStringLiteral("10 nœuds de plus haut degré"), QStringLiteral("Exposer l’API…"),
                          QStringLiteral("Stopper l’API"), QStringLiteral("Filtres simples"),
                          QStringLiteral("Anonymisation"), QStringLiteral("Analyser…"),
                          QStringLiteral("Chat IA..."),
@@ -518,10 +518,10 @@ void TestMainWindowMenus::multiEdgeSeparation_data()
     QTest::addColumn<QString>("entry");
     QTest::addColumn<double>("factor");
     QTest::addColumn<QString>("status");
-    QTest::newRow("very weak") << QStringLiteral("Très faible (×0.1)") << 0.2 << QStringLiteral("Séparation multi-liens : ×0.10");
-    QTest::newRow("normal") << QStringLiteral("Normal (×1.0)") << 0.25 << QStringLiteral("Séparation multi-liens : ×1.00");
-    QTest::newRow("strong") << QStringLiteral("Fort (×2)") << 0.5 << QStringLiteral("Séparation multi-liens : ×2.00");
-    QTest::newRow("very strong") << QStringLiteral("Très fort (×3)") << 0.75 << QStringLiteral("Séparation multi-liens : ×3.00");
+    QTest::newRow("very weak") << QStringLiteral("Très faible (×0,1)") << 0.2 << QStringLiteral("Séparation multi-liens : ×0,10");
+    QTest::newRow("normal") << QStringLiteral("Normal (×1,0)") << 0.25 << QStringLiteral("Séparation multi-liens : ×1,00");
+    QTest::newRow("strong") << QStringLiteral("Fort (×2)") << 0.5 << QStringLiteral("Séparation multi-liens : ×2,00");
+    QTest::newRow("very strong") << QStringLiteral("Très fort (×3)") << 0.75 << QStringLiteral("Séparation multi-liens : ×3,00");
 }
 
 void TestMainWindowMenus::multiEdgeSeparation()

@@ -209,7 +209,7 @@ void TestNodeCommands::editAndCopyTakeTheNodeAmongOtherItems()
     Node copied;
     QVERIFY(readNodeFromClipboard(&copied));
     QCOMPARE(copied.id, QStringLiteral("C"));
-    QCOMPARE(f.status(), QStringLiteral("Nœud copié: C"));
+    QCOMPARE(f.status(), QStringLiteral("Nœud copié : C"));
 }
 
 void TestNodeCommands::deletions_data()
@@ -251,7 +251,7 @@ void TestNodeCommands::deletions_data()
         << QStringList{"A", "B", "C", "D"} << bothEdges << "";
     QTest::newRow("ids, some absent")
         << "ids" << QStringList{"C", "ghost", "D"} << true << "" << ""
-        << QStringList{"A", "B"} << QStringList{"ab"} << "Nœuds supprimés: 3";
+        << QStringList{"A", "B"} << QStringList{"ab"} << "Nœuds supprimés : 3";
 }
 
 void TestNodeCommands::deletions()
@@ -407,7 +407,7 @@ void TestNodeCommands::cloneSitsOnItsOriginal()
         QVERIFY(!row.isEmpty() && !attributeIds(original).contains(row));
     QCOMPARE(QSet<QString>(cloneRows.begin(), cloneRows.end()).size(), 2);
     QCOMPARE(selectedNodeIds(f.scene()), QStringList{clone.id});
-    QCOMPARE(f.status(), QStringLiteral("Nœud cloné: %1").arg(clone.id));
+    QCOMPARE(f.status(), QStringLiteral("Nœud cloné : %1").arg(clone.id));
 
     // A node the graph does not hold keeps its id.
     Node outsider = makeNode(QStringLiteral("Z"), QPointF(10, 10));
@@ -430,7 +430,7 @@ void TestNodeCommands::copyThenPasteTwice()
     windowAction(f.w, "copyNodeAction")->trigger();
     QVERIFY(QGuiApplication::clipboard()->mimeData()->hasFormat(QString::fromLatin1(kNodeMimeType)));
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("A"));
-    QCOMPARE(f.status(), QStringLiteral("Nœud copié: A"));
+    QCOMPARE(f.status(), QStringLiteral("Nœud copié : A"));
 
     f.w.statusBar()->clearMessage();
     f.scene()->clearSelection();

@@ -154,9 +154,6 @@ void TestAiGraphExtract::storageOrder()
     QCOMPARE(idsOf(extract, "edges"), edgeOrder);
     QCOMPARE(aiSubGraph(g, {QStringLiteral("n1")}, -1, 10), QJsonObject());
     QCOMPARE(aiSubGraph(g, {QStringLiteral("n1")}, 1, 0), QJsonObject());
-    const QJsonObject full = aiFullGraph(g);
-    QCOMPARE(idsOf(full, "nodes").size(), 40);
-    QCOMPARE(idsOf(full, "edges").size(), 39);
 }
 
 void TestAiGraphExtract::selectionExtract_data()
@@ -224,7 +221,6 @@ void TestAiGraphExtract::emptyGraph()
     const Graph empty;
     QCOMPARE(QJsonDocument(aiSelectionSubGraph(empty, {})).toJson(QJsonDocument::Compact),
              QByteArray("{\"auto_seed_count\":0,\"auto_seed_used\":true}"));
-    QCOMPARE(aiFullGraph(empty), QJsonObject());
 }
 
 KALVIO_TEST(TestAiGraphExtract)

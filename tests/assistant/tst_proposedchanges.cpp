@@ -109,10 +109,10 @@ void TestProposedChanges::addsInOrderAndReplacements()
     QCOMPARE(e.attrMap.value(QStringLiteral("w")).toString(), QStringLiteral("0.5"));
 
     QCOMPARE(outcome.lines.size(), 4);
-    QCOMPARE(outcome.lines.at(0), QStringLiteral("Ajouter nœud: [Nouveau] (type=IP, id=%1)\n  attributs : a=\"1\", b=\"2\"").arg(fresh));
-    QCOMPARE(outcome.lines.at(1), QStringLiteral("Remplacer nœud: [ancien] (type=, id=n1) par [remplacé] (type=FQDN)"));
+    QCOMPARE(outcome.lines.at(0), QStringLiteral("Ajouter nœud : [Nouveau] (type=IP, id=%1)\n  attributs : a=\"1\", b=\"2\"").arg(fresh));
+    QCOMPARE(outcome.lines.at(1), QStringLiteral("Remplacer nœud : [ancien] (type=, id=n1) par [remplacé] (type=FQDN)"));
     QCOMPARE(outcome.lines.at(3),
-             QStringLiteral("Ajouter relation: [lié] (type=, id=e1)\n  [remplacé] (n1) -> [deux] (n2)\n  attributs : w=\"0.5\""));
+             QStringLiteral("Ajouter relation : [lié] (type=, id=e1)\n  [remplacé] (n1) -> [deux] (n2)\n  attributs : w=\"0.5\""));
 }
 
 void TestProposedChanges::relationsToNothingAreSkipped()
@@ -129,7 +129,7 @@ void TestProposedChanges::relationsToNothingAreSkipped()
     QVERIFY(!g.edges.contains(QStringLiteral("late"))); // B went with the earlier change
     QVERIFY(g.edges.isEmpty());
     QCOMPARE(outcome.skipped, 2);
-    QVERIFY(outcome.lines.at(0).startsWith(QLatin1String("Remplacer relation: [remplace]")));
+    QVERIFY(outcome.lines.at(0).startsWith(QLatin1String("Remplacer relation : [remplace]")));
 }
 
 void TestProposedChanges::nodePatches()
@@ -158,7 +158,7 @@ void TestProposedChanges::nodePatches()
     QCOMPARE(rows, (QStringList{QStringLiteral("r2:keep=k"), QStringLiteral("r4:set=c"), QStringLiteral("r5:set=b"),
                                 QStringLiteral(":Keep=casse"), QStringLiteral(":new=true")}));
     QCOMPARE(outcome.lines.size(), 1);
-    QCOMPARE(outcome.lines.first(), QStringLiteral("Mise à jour nœud: [avant] (id=n)\n"
+    QCOMPARE(outcome.lines.first(), QStringLiteral("Mise à jour nœud : [avant] (id=n)\n"
                                                    "  label : \"avant\" → \"\"\n"
                                                    "  description : \"\" → \"nouvelle\"\n"
                                                    "  attribut \"Keep\" = \"casse\"\n"
@@ -256,9 +256,9 @@ void TestProposedChanges::deletions()
     QVERIFY(!g.nodes.contains(QStringLiteral("A")));
     QVERIFY(g.edges.isEmpty());
     QCOMPARE(outcome.lines, (QStringList{
-                                QStringLiteral("Suppression nœud: [A] (type=IP, id=A)\n"
+                                QStringLiteral("Suppression nœud : [A] (type=IP, id=A)\n"
                                                "  avec la relation [] (type=, id=e) : [A] (A) -> [B] (B)"),
-                                QStringLiteral("Suppression relation: [vers] (type=, id=bc)\n  [B] (B) -> [C] (C)"),
+                                QStringLiteral("Suppression relation : [vers] (type=, id=bc)\n  [B] (B) -> [C] (C)"),
                             }));
     // "node"."id" serves when "id" is empty.
     applyProposedChanges(g, changes(R"([{"kind":"delete_node","id":"","node":{"id":"C"}}])"));

@@ -6,6 +6,7 @@
 #include "canvas/graphview.h"
 #include "canvas/nodeitem.h"
 #include "canvas/overviewpainter.h"
+#include "model/mathconstants.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -24,7 +25,7 @@ int ringPixels(const QImage &img, const GraphView &view, const QPointF &centre, 
 {
     int found = 0;
     for (int k = 0; k < 72; ++k) {
-        const double a = k * M_PI / 36;
+        const double a = k * kPi / 36;
         const QPoint p = view.mapFromScene(centre + radius * QPointF(std::cos(a), std::sin(a)));
         if (img.rect().contains(p) && near(img.pixelColor(p), colour, 50))
             ++found;

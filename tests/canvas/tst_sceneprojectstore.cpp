@@ -464,10 +464,10 @@ private slots:
         QTest::addColumn<SaveFailure>("failure");
         QTest::addColumn<QString>("expected");
         QTest::newRow("project folder blocked")
-            << SaveFailure::ProjectFolderBlocked << "Impossible de créer le dossier principal: ";
-        QTest::newRow("maps links outside") << SaveFailure::MapsFolderIsLink << "Destination hors du dossier du projet: ";
+            << SaveFailure::ProjectFolderBlocked << "Impossible de créer le dossier principal : ";
+        QTest::newRow("maps links outside") << SaveFailure::MapsFolderIsLink << "Destination hors du dossier du projet : ";
         QTest::newRow("image folder links outside")
-            << SaveFailure::ImageFolderIsLink << "Destination hors du dossier du projet: ";
+            << SaveFailure::ImageFolderIsLink << "Destination hors du dossier du projet : ";
         QTest::newRow("insert refused") << SaveFailure::MapsInsertRefused << "image refusée";
         QTest::newRow("stopped between graph and shapes") << SaveFailure::StoppedAfterGraph << "Enregistrement interrompu.";
     }

@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <QTest>
 
@@ -225,7 +227,15 @@ private slots:
         e.attrs = {edgeAttr("x", "port", "443"), edgeAttr("y", "width", "9")};
         EdgeEditDialog dlg(e, ids, labels, nullptr);
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Éditer la relation — e1"));
-        QCOMPARE(dlg.size(), QSize(560, 520));
+        // It opens with the whole form in sight, attribute table included, as far as the screen
+        // has room.
+        const QSize room = dlg.screen()->availableGeometry().size() * 9 / 10;
+        const QWidget *form = namedChild<QScrollArea>(&dlg, "formScroll")->widget();
+        QVERIFY2(dlg.width() >= 560 && dlg.height() >= std::min(form->sizeHint().height(), room.height()),
+                 qPrintable(QStringLiteral("%1 x %2").arg(dlg.width()).arg(dlg.height())));
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QVERIFY(!namedChild<QTableWidget>(&dlg, "attrTable")->visibleRegion().isEmpty());
         QCOMPARE(namedChild<QLineEdit>(&dlg, "idEdit")->text(), QStringLiteral("e1"));
         QVERIFY(namedChild<QLineEdit>(&dlg, "idEdit")->isReadOnly());
         QCOMPARE(namedChild<QComboBox>(&dlg, "sourceCombo")->currentText(), QStringLiteral("Un"));

@@ -374,7 +374,7 @@ private slots:
                  QStringList({"cercle", "triangle", "carré", "pentagone", "hexagone", "octogone"}));
         QCOMPARE(namedChild<QComboBox>(&dlg, "shapeCombo")->currentText(), QStringLiteral("hexagone"));
         QCOMPARE(comboItems(namedChild<QComboBox>(&dlg, "sizeCombo")),
-                 QStringList({"×0.25", "×0.5", "×1", "×2", "×3", "×4", "×5"}));
+                 QStringList({"×0,25", "×0,5", "×1", "×2", "×3", "×4", "×5"}));
         QCOMPARE(namedChild<QComboBox>(&dlg, "sizeCombo")->currentText(), QStringLiteral("×1"));
         QCOMPARE(namedChild<QFrame>(&dlg, "colorSwatch")->palette().color(QPalette::Window),
                  QColor(QStringLiteral("#f5f5f5")));

@@ -3,6 +3,7 @@
 
 #include "model/forcelayouts.h"
 #include "model/graphlayouts.h"
+#include "model/mathconstants.h"
 #include "model/structurelayouts.h"
 
 #include <QFontMetricsF>
@@ -729,8 +730,8 @@ private slots:
         QTest::newRow("4 nodes") << 4 << 1.0 << 220.0;
         QTest::newRow("12 nodes of size 2: still fits")
             << 12 << 2.0 << 200 + 10 * std::sqrt(12.0);
-        QTest::newRow("46 nodes") << 46 << 1.0 << (50 + kCircleGap) / (2 * std::sin(3.14159265358979323846 / 46));
-        QTest::newRow("12 nodes of size 5") << 12 << 5.0 << (250 + kCircleGap) / (2 * std::sin(3.14159265358979323846 / 12));
+        QTest::newRow("46 nodes") << 46 << 1.0 << (50 + kCircleGap) / (2 * std::sin(kPi / 46));
+        QTest::newRow("12 nodes of size 5") << 12 << 5.0 << (250 + kCircleGap) / (2 * std::sin(kPi / 12));
     }
     void circleFitsNeighbours()
     {

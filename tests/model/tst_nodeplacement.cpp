@@ -2,6 +2,7 @@
 #include "common/testregistry.h"
 
 #include "model/graphlayouts.h"
+#include "model/mathconstants.h"
 #include "model/nodeplacement.h"
 
 #include <QTest>
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr double kTestPi = 3.14159265358979323846;
 
 // "p1..p5" stands for p1 to p5; anything else for itself.
 QStringList expand(const QString &pattern)
@@ -82,14 +82,14 @@ private slots:
         QStringList ring;
         QStringList spokes;
         for (int i = 0; i < 8; ++i) {
-            const double a = 2 * kTestPi * i / 8;
+            const double a = 2 * kPi * i / 8;
             ring << QStringLiteral("r%1@%2,%3").arg(i).arg(160 * std::cos(a)).arg(160 * std::sin(a));
             spokes << QStringLiteral("hub>r%1").arg(i);
         }
         QStringList report;
         QStringList reportLinks;
         for (int i = 0; i < 40; ++i) {
-            const double a = 2 * kTestPi * i / 40;
+            const double a = 2 * kPi * i / 40;
             report << QStringLiteral("o%1@%2,%3").arg(i).arg(700 * std::cos(a)).arg(700 * std::sin(a));
             reportLinks << QStringLiteral("o%1>o%2").arg(i).arg((i + 1) % 40);
         }

@@ -413,12 +413,12 @@ private slots:
         const QString file = tmp_->filePath(QStringLiteral("fichier"));
         QVERIFY(writeTestFile(file, "x"));
         QVERIFY(!store.ensureProjectFolders(file + "/sous", &error));
-        QCOMPARE(error, QStringLiteral("Impossible de créer le dossier principal: %1").arg(file + "/sous"));
+        QCOMPARE(error, QStringLiteral("Impossible de créer le dossier principal : %1").arg(file + "/sous"));
 
         const QString blocked = tmp_->filePath(QStringLiteral("bloque"));
         QVERIFY(writeTestFile(blocked + "/maps", "x"));
         QVERIFY(!store.ensureProjectFolders(blocked, &error));
-        QCOMPARE(error, QStringLiteral("Impossible de créer: %1").arg(QDir(blocked).filePath("maps")));
+        QCOMPARE(error, QStringLiteral("Impossible de créer : %1").arg(QDir(blocked).filePath("maps")));
     }
 
     // A copy into the project never replaces a file already there: a different file of that
@@ -1027,9 +1027,9 @@ private slots:
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<bool>("exact");
-        QTest::newRow("nodes folder") << "file:@/nodes" << "Impossible de créer: @/nodes" << true;
-        QTest::newRow("node folder") << "file:@/nodes/n1" << "Impossible de créer: @/nodes/n1" << true;
-        QTest::newRow("medias folder") << "file:@/nodes/n1/medias" << "Impossible de créer: @/nodes/n1/medias" << true;
+        QTest::newRow("nodes folder") << "file:@/nodes" << "Impossible de créer : @/nodes" << true;
+        QTest::newRow("node folder") << "file:@/nodes/n1" << "Impossible de créer : @/nodes/n1" << true;
+        QTest::newRow("medias folder") << "file:@/nodes/n1/medias" << "Impossible de créer : @/nodes/n1/medias" << true;
         // Found when the save compares the graph with the rows of the project.
         QTest::newRow("delete") << "sql:DROP TABLE edge_attrs" << "no such table: edge_attrs" << false;
         QTest::newRow("node insert")
@@ -1044,11 +1044,11 @@ private slots:
             "DROP TABLE IF EXISTS node_attrs|DROP TABLE IF EXISTS nodes|DROP INDEX IF EXISTS idx_edges_src|"
             "DROP TABLE IF EXISTS idx_edges_src|");
         QTest::newRow("schema") << dropGraphTables + "CREATE TABLE idx_edges_src(x)"
-                                << "initSchema() a échoué: there is already a table named idx_edges_src" << false;
+                                << "initSchema() a échoué : there is already a table named idx_edges_src" << false;
         QTest::newRow("schema after repair")
             << dropGraphTables + "CREATE TABLE idx_edges_src(x)|DROP INDEX IF EXISTS nodes|"
                                  "CREATE INDEX nodes ON edges(label)"
-            << "initSchema() post-réparation a échoué: there is already a table named idx_edges_src" << false;
+            << "initSchema() post-réparation a échoué : there is already a table named idx_edges_src" << false;
     }
     void saveFailures()
     {
@@ -1305,7 +1305,7 @@ private slots:
         auto store = openStore();
         QString error;
         QVERIFY(!store->saveGraph(g, project_, &error));
-        QCOMPARE(error, QStringLiteral("Destination hors du dossier du projet: %1").arg(project_ + "/nodes/n1/img.png"));
+        QCOMPARE(error, QStringLiteral("Destination hors du dossier du projet : %1").arg(project_ + "/nodes/n1/img.png"));
         QCOMPARE(readTestFile(victim + "/img.png"), QByteArray("precious"));
     }
 };

@@ -532,8 +532,9 @@ private slots:
         KALVIO_VERIFY_GRAPH(withoutSightings(g));
         QString message;
         QVERIFY(exportStix(path("again.json"), g, &message));
-        QCOMPARE(message,
-                 QStringLiteral("Export STIX terminé : %1 objets dans le bundle.").arg(g.nodes.size() + g.edges.size()));
+        const qsizetype objects = g.nodes.size() + g.edges.size();
+        QCOMPARE(message, objects == 1 ? QStringLiteral("Export STIX terminé : 1 objet dans le bundle.")
+                                       : QStringLiteral("Export STIX terminé : %1 objets dans le bundle.").arg(objects));
         const QJsonArray written = bundleObjects(path("again.json"));
         const QJsonArray original = bundleObjects(file);
         QCOMPARE(written.size(), original.size());
@@ -1443,13 +1444,13 @@ private slots:
     {
         QString message;
         const QJsonObject empty = exportToJson(Graph(), &message);
-        QCOMPARE(message, QStringLiteral("Export STIX terminé : 0 objets dans le bundle."));
+        QCOMPARE(message, QStringLiteral("Export STIX terminé : 0 objet dans le bundle."));
         QVERIFY(empty.value(QLatin1String("objects")).isArray());
         QVERIFY(empty.value(QLatin1String("objects")).toArray().isEmpty());
 
         const QString unwritable = path("no/such/folder/out.json");
         QVERIFY(!exportStix(unwritable, Graph(), &message));
-        QCOMPARE(message, QStringLiteral("Impossible d'écrire le fichier STIX: ") + unwritable);
+        QCOMPARE(message, QStringLiteral("Impossible d'écrire le fichier STIX : ") + unwritable);
 
         // An interrupted write leaves the previous file as it was.
         Graph big;

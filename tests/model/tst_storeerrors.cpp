@@ -24,7 +24,7 @@ private slots:
             << "initSchema() failed: file is not a database Unable to execute statement"
             << "Ce fichier n'est pas un projet Kalvio";
         QTest::newRow("read-only")
-            << "Échec: [DELETE FROM edge_attrs] attempt to write a readonly database Unable to fetch row"
+            << "Échec : [DELETE FROM edge_attrs] attempt to write a readonly database Unable to fetch row"
             << "Le dossier du projet est en lecture seule";
         QTest::newRow("damaged") << "database disk image is malformed" << "Le fichier du projet est endommagé";
         QTest::newRow("cannot open") << "SQLite open failed: unable to open database file Error opening database"
@@ -32,7 +32,7 @@ private slots:
         QTest::newRow("disk full") << "[INSERT] database or disk is full" << "Le disque est plein";
         QTest::newRow("locked") << "database is locked" << "Le projet est occupé";
         QTest::newRow("i/o") << "disk I/O error" << "Le disque n'a pas pu être lu ou écrit";
-        QTest::newRow("already French") << "Impossible de créer: /x/nodes" << "";
+        QTest::newRow("already French") << "Impossible de créer : /x/nodes" << "";
         QTest::newRow("unknown driver text") << "no such table: shapes" << "";
     }
 

@@ -140,7 +140,7 @@ void ComponentEthFundedBy::walk(ComponentRun &progress, const EthFundedByOptions
         if (!fetchTxList(current, options, transactions, &error)) {
             if (progress.cancelled())
                 return; // nothing more is asked once Cancel was clicked
-            progress.log(tr("[ERREUR] %1 — txlist: %2").arg(current, error));
+            progress.log(tr("[ERREUR] %1 — txlist : %2").arg(current, error));
             return;
         }
         // The selected node (its size) and the current one may have gone during the request.

@@ -34,7 +34,7 @@ AsNeighbourKind makePeersKind()
     k.nodeTypeEditable = true;
     k.defaultEdgeLabel = componentAsToPeersTr("reçoit peut-être du trafic de");
     k.windowTitle = componentAsToPeersTr("Amonts possibles (voisins incertains) depuis un AS");
-    k.helpText = componentAsToPeersTr("Les nœuds traités doivent avoir le type \"AS\" (casse ignorée) et contenir un attribut \"asn\" (ex. AS13335).\nRIPEstat classe « incertains » les voisins vus du côté amont seulement comme pairs directs de ses propres collecteurs de routes : ce sont des amonts possibles de l'AS, pas des pairs (peering) avérés.\nIls seront ajoutés comme attributs 'peer' au nœud AS (format: \"<nom> -- AS<id>\").\nOptionnellement, des nœuds AS et des relations « reçoit peut-être du trafic de » pourront être créés.");
+    k.helpText = componentAsToPeersTr("Les nœuds traités doivent avoir le type \"AS\" (casse ignorée) et contenir un attribut \"asn\" (ex. AS13335).\nRIPEstat classe « incertains » les voisins vus du côté amont seulement comme pairs directs de ses propres collecteurs de routes : ce sont des amonts possibles de l'AS, pas des pairs (peering) avérés.\nIls seront ajoutés comme attributs 'peer' au nœud AS (format : \"<nom> -- AS<id>\").\nOptionnellement, des nœuds AS et des relations « reçoit peut-être du trafic de » pourront être créés.");
     k.createCheckText = componentAsToPeersTr("Créer des nœuds pour les amonts possibles et les relier");
     k.colorButtonText = componentAsToPeersTr("Couleur du nœud AS");
     k.confirmMessage = componentAsToPeersTr("Amonts possibles (voisins incertains) trouvés pour ce nœud AS : <b>%1</b>.<br>Souhaitez-vous poursuivre pour ce nœud ?");

@@ -5,6 +5,7 @@
 #include "components/network/osmtiles.h"
 #include "components/network/zoompanview.h"
 #include "model/graph.h"
+#include "model/mathconstants.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -245,7 +246,7 @@ void makeArrowHead(const QPainterPath &path, const QPen &pen, QGraphicsScene *sc
     // The angle with the y axis pointing up.
     const double a = std::atan2(-(tip.y() - base.y()), tip.x() - base.x());
     constexpr double kWing = 12.0;
-    constexpr double kSpread = 3.14159265358979323846 / 8.0;
+    constexpr double kSpread = kPi / 8.0;
     const QPolygonF head{tip,
                          QPointF(tip.x() - kWing * std::cos(a + kSpread), tip.y() + kWing * std::sin(a + kSpread)),
                          QPointF(tip.x() - kWing * std::cos(a - kSpread), tip.y() + kWing * std::sin(a - kSpread))};

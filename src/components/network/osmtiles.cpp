@@ -4,6 +4,7 @@
 #include "pacedrequests.h"
 #include "components/serviceurls.h"
 #include "model/configfile.h"
+#include "model/mathconstants.h"
 #include "model/pacing.h"
 #include "net/boundedrequest.h"
 #include "net/requestfailure.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 // (1 + s) / (1 - s) at s = ±0.9999: where latitudes beyond ±89.19° are held.
 constexpr double kRatioAtNorthLimit = 19999.0000000022;
 constexpr double kRatioAtSouthLimit = 5.0002500125000746e-5;

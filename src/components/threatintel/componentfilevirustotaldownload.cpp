@@ -343,7 +343,7 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
     const QString tempPath = QDir(folder).filePath(jobId + QStringLiteral(".zip"));
     const QString finalPath = QDir(folder).filePath(hash + QStringLiteral(".zip"));
     if (!clearEntry(tempPath)) {
-        reason = componentFileVirusTotalDownloadTr("Impossible d'écrire: %1").arg(tempPath);
+        reason = componentFileVirusTotalDownloadTr("Impossible d'écrire : %1").arg(tempPath);
         logLine(run, componentFileVirusTotalDownloadTr("[VT] échec du téléchargement : %1").arg(reason));
         return QString();
     }
@@ -357,7 +357,7 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
     download.maxBodyBytes = kMaxArchiveBytes;
     const BoundedReply got = send(download);
     if (got.fileFailed)
-        reason = got.bodyBytes > 0 ? componentFileVirusTotalDownloadTr("Écriture incomplète") : componentFileVirusTotalDownloadTr("Impossible d'écrire: %1").arg(tempPath);
+        reason = got.bodyBytes > 0 ? componentFileVirusTotalDownloadTr("Écriture incomplète") : componentFileVirusTotalDownloadTr("Impossible d'écrire : %1").arg(tempPath);
     else if (!got.ok() || got.status >= 400)
         reason = requestFailureText(download, got);
     else if (got.bodyBytes == 0)
@@ -372,7 +372,7 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
 
     // Move to "<hash>.zip", replacing an earlier archive of the same hash.
     if (!isInsideDir(tempPath, folder)) {
-        reason = componentFileVirusTotalDownloadTr("Impossible d'écrire: %1").arg(tempPath);
+        reason = componentFileVirusTotalDownloadTr("Impossible d'écrire : %1").arg(tempPath);
         logLine(run, componentFileVirusTotalDownloadTr("[VT] échec du téléchargement : %1").arg(reason));
         return QString();
     }

@@ -120,11 +120,11 @@ private slots:
     {
         QTest::addColumn<FakeHttpResponse>("response");
         QTest::addColumn<QString>("line");
-        QTest::newRow("no answer") << FakeHttpResponse::noAnswer() << "[ERREUR] " + kA + " — txlist: Le service n'a pas répondu à temps, réessayez plus tard ou augmentez le délai";
-        QTest::newRow("404") << FakeHttpResponse::json("{}", 404) << "[ERREUR] " + kA + " — txlist: Introuvable auprès du service (HTTP 404)";
-        QTest::newRow("array body") << FakeHttpResponse::json("[]") << "[ERREUR] " + kA + " — txlist: Réponse invalide";
+        QTest::newRow("no answer") << FakeHttpResponse::noAnswer() << "[ERREUR] " + kA + " — txlist : Le service n'a pas répondu à temps, réessayez plus tard ou augmentez le délai";
+        QTest::newRow("404") << FakeHttpResponse::json("{}", 404) << "[ERREUR] " + kA + " — txlist : Introuvable auprès du service (HTTP 404)";
+        QTest::newRow("array body") << FakeHttpResponse::json("[]") << "[ERREUR] " + kA + " — txlist : Réponse invalide";
         QTest::newRow("text result") << FakeHttpResponse::json(R"({"status":"0","message":"NOTOK","result":"Invalid API Key"})")
-                                     << "[ERREUR] " + kA + " — txlist: Clé API refusée par le service — Invalid API Key";
+                                     << "[ERREUR] " + kA + " — txlist : Clé API refusée par le service — Invalid API Key";
         QTest::newRow("no funder") << FakeHttpResponse::json(R"({"status":"0","message":"No transactions found","result":[]})")
                                    << "[INFO] " + kA + " — aucun financeur trouvé";
     }

@@ -95,7 +95,7 @@ private slots:
             << "Les nœuds traités doivent avoir le type \"AS\" (casse ignorée) et contenir un attribut \"asn\" (ex. "
                "AS13335).\nRIPEstat classe « incertains » les voisins vus du côté amont seulement comme pairs directs "
                "de ses propres collecteurs de routes : ce sont des amonts possibles de l'AS, pas des pairs (peering) "
-               "avérés.\nIls seront ajoutés comme attributs 'peer' au nœud AS (format: \"<nom> -- AS<id>\").\n"
+               "avérés.\nIls seront ajoutés comme attributs 'peer' au nœud AS (format : \"<nom> -- AS<id>\").\n"
                "Optionnellement, des nœuds AS et des relations « reçoit peut-être du trafic de » pourront être créés.";
     }
 
@@ -214,12 +214,12 @@ private slots:
         QTest::newRow("downstreams") << 0
                                      << "AS en aval trouvés pour ce nœud AS : <b>3</b>.<br>Souhaitez-vous appliquer "
                                         "les résultats pour ce nœud ?"
-                                     << "Ajouter les attributs 'downstream' (format: \"<nom> -- AS<id>\") au nœud AS"
+                                     << "Ajouter les attributs 'downstream' (format : \"<nom> -- AS<id>\") au nœud AS"
                                      << "Créer les nœuds AS et les relier avec le label saisi";
         QTest::newRow("upstreams") << 1
                                    << "AS en amont trouvés pour ce nœud AS : <b>3</b>.<br>Souhaitez-vous appliquer les "
                                       "résultats pour ce nœud ?"
-                                   << "Ajouter les attributs 'upstream' (format: \"<nom> -- AS<id>\") au nœud AS"
+                                   << "Ajouter les attributs 'upstream' (format : \"<nom> -- AS<id>\") au nœud AS"
                                    << "Créer les nœuds AS et les relier avec le label saisi";
         QTest::newRow("possible upstreams")
             << 2

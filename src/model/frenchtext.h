@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// Numbers and counts as a French text reads them, for what the analyst reads (labels, titles,
+// status lines, messages), never for files, keys or anything read back.
+
+// `one` or `many` with %1 filled by `n`: 0 and 1 take the singular ("1 relation", "0 relation",
+// "2 relations").
+QString countText(qint64 n, const QString &one, const QString &many);
+// A number with `decimals` decimals and a decimal comma ("28,7"), without thousands separator.
+QString decimalText(double value, int decimals);
+// A percentage with one decimal, a comma and a space before the sign ("28,7 %").
+QString percentText(double value);
