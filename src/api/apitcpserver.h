@@ -12,9 +12,10 @@
 // The listening socket of the API, handed to the HTTP server: every accepted connection is an
 // ApiSocket, guarded before the HTTP layer reads it. It keeps the server within its limits:
 // at most so many connections (one more closes the one idle the longest, else the one that has
-// been sending its request head for too long, or is refused with 503 when there is neither), no new connection while the process is short of descriptors (the
-// window must still open its files; accepting resumes once there is room again), and one
-// budget for the request bodies of all connections.
+// been sending its request head for too long, or is refused with 503 when there is neither),
+// no new connection while the process is short of descriptors (the window must still open its
+// files; accepting resumes once there is room again), and one budget for the request bodies of
+// all connections.
 class ApiTcpServer : public QTcpServer
 {
     Q_OBJECT

@@ -55,9 +55,9 @@ struct ImportNotes
     int skipped = 0;
 };
 
-// An import's status text: the counts (and the file's name when it was dropped), what was left
-// out as already there (so that 0 added reads as what it is), and the encoding when it was not
-// UTF-8, so that the analyst learns why accented letters look as they do.
+// An import's status text: the counts, what was left out as already there (so that 0 added
+// reads as what it is), and the encoding when it was not UTF-8, so that the analyst learns why
+// accented letters look as they do.
 QString importStatus(const QString &counts, const ImportNotes &notes)
 {
     QString text = counts;
