@@ -4,6 +4,7 @@
 #include "ui/dialogseam.h"
 #include "editorhelpers.h"
 #include "iconpickerdialog.h"
+#include "lazycombobox.h"
 #include "mediaeditdialog.h"
 
 #include <QCheckBox>
@@ -125,7 +126,7 @@ NodeEditDialog::NodeEditDialog(const Node &n, QWidget *parent)
     hypothesisCheck->setObjectName(QStringLiteral("hypothesisCheck"));
     form->addRow(flagsRow(showLabelCheck, hypothesisCheck));
 
-    typeCombo = new QComboBox(content);
+    typeCombo = new LazyComboBox(content);
     typeCombo->setObjectName(QStringLiteral("typeCombo"));
     typeCombo->setEditable(true);
     form->addRow(tr("Type"), typeCombo);
@@ -455,25 +456,34 @@ void NodeEditDialog::collectNode()
 
 void NodeEditDialog::fillTypeCombo()
 {
-    QStringList types;
-    if (graph) {
-        for (const Node &n : qAsConst(graph->nodes))
-            types.append(n.type);
-    }
-    ::fillTypeCombo(typeCombo, types, node.type);
+    // Shown at once; the types in use are gathered when the analyst reaches the box.
+    ::fillTypeCombo(typeCombo, {}, node.type);
+    if (!graph)
+        return;
+    typeCombo->fillWhenUsed([this] {
+        QStringList types;
+        if (graph) {
+            for (const Node &n : std::as_const(graph->nodes))
+                types.append(n.type);
+        }
+        ::fillTypeCombo(typeCombo, types, typeCombo->currentText());
+    });
 }
 
 void NodeEditDialog::fillAttributeKeyCombos()
 {
-    QStringList keys;
-    if (graph) {
-        for (const Node &n : qAsConst(graph->nodes)) {
-            for (const Attribute &a : n.attrs)
-                keys.append(a.key);
+    knownKeys.clear();
+    attrTable->setKnownKeysLater([this] {
+        QStringList keys;
+        if (graph) {
+            for (const Node &n : std::as_const(graph->nodes)) {
+                for (const Attribute &a : n.attrs)
+                    keys.append(a.key);
+            }
         }
-    }
-    knownKeys = distinctSortedTexts(keys);
-    attrTable->setKnownKeys(knownKeys);
+        knownKeys = distinctSortedTexts(keys);
+        return knownKeys;
+    });
 }
 
 void NodeEditDialog::addAttributeRow(const QString &key, const QString &value)
