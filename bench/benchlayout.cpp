@@ -43,11 +43,14 @@ Graph benchGraph(int n)
 }
 
 // The peer's algorithm written plainly: Fruchterman-Reingold with grid repulsion, as graph
-// libraries offer it for large graphs. Nodes repel only within two ideal distances (found
+// libraries offer it for large graphs, with the fast preset's forces. Nodes repel only within
+// twice the distance at which a relation's pull and the push of its two ends balance (found
 // through a grid of cells of that side), relations pull their ends together, and each node
 // moves by its displacement capped by a falling temperature. One thread, plain arrays.
 double gridFruchtermanReingoldMs(const Graph &graph, int iterations)
 {
+    const double repC = 0.75;
+    const double attC = 0.02;
     const int n = int(graph.nodes.size());
     std::vector<double> x, y;
     QHash<QString, int> index;
@@ -61,7 +64,8 @@ double gridFruchtermanReingoldMs(const Graph &graph, int iterations)
         springs.push_back({index.value(e.src), index.value(e.dst)});
     return kalviobench::timeMs([&] {
         const double k = std::sqrt(640000.0 / n);
-        const double cell = 2.0 * k;
+        // attC d^2 / k = repC k^2 / d
+        const double cell = 2.0 * k * std::cbrt(repC / attC);
         std::vector<double> dx(static_cast<std::size_t>(n), 0.0);
         std::vector<double> dy(static_cast<std::size_t>(n), 0.0);
         std::vector<int> next(static_cast<std::size_t>(n), -1);
@@ -90,7 +94,7 @@ double gridFruchtermanReingoldMs(const Graph &graph, int iterations)
                             const double d2 = std::max(ddx * ddx + ddy * ddy, 1e-18);
                             if (d2 > cell * cell)
                                 continue;
-                            const double s = k * k / d2;
+                            const double s = repC * k * k / d2;
                             dx[i] += ddx * s;
                             dy[i] += ddy * s;
                             dx[j] -= ddx * s;
@@ -103,7 +107,7 @@ double gridFruchtermanReingoldMs(const Graph &graph, int iterations)
                 const double ddx = x[s] - x[e];
                 const double ddy = y[s] - y[e];
                 const double d = std::sqrt(ddx * ddx + ddy * ddy);
-                const double f = d / k;
+                const double f = attC * d / k;
                 dx[s] -= ddx * f;
                 dy[s] -= ddy * f;
                 dx[e] += ddx * f;
