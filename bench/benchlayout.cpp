@@ -42,12 +42,15 @@ Graph benchGraph(int n)
     return graph;
 }
 
-// The peer's algorithm written plainly: Fruchterman-Reingold with grid repulsion, as graph
+// The peer's iteration written plainly: Fruchterman-Reingold with grid repulsion, as graph
 // libraries offer it for large graphs, with the fast preset's forces. Nodes repel only within
 // twice the distance at which a relation's pull and the push of its two ends balance (found
-// through a grid of cells of that side), relations pull their ends together, and each node
-// moves by its displacement capped by a falling temperature. One thread, plain arrays.
-double gridFruchtermanReingoldMs(const Graph &graph, int iterations)
+// through a grid of cells of that side), relations pull their ends together, and each node's
+// step is its displacement capped by a falling temperature. One thread, plain arrays. The steps
+// are summed, not taken: the nodes stay as spread as at the start, each meeting a few others in
+// its cells, as the peer keeps them (taken, these forces pile this graph up and each node meets
+// hundreds, ten times the work).
+double gridFruchtermanReingoldMs(const Graph &graph, int iterations, double *stepSum)
 {
     const double repC = 0.75;
     const double attC = 0.02;
@@ -118,9 +121,7 @@ double gridFruchtermanReingoldMs(const Graph &graph, int iterations)
                 const double length = std::sqrt(dx[i] * dx[i] + dy[i] * dy[i]);
                 if (length <= 1e-9)
                     continue;
-                const double step = std::min(length, temperature) / length;
-                x[i] += dx[i] * step;
-                y[i] += dy[i] * step;
+                *stepSum += std::min(length, temperature);
             }
         }
     });
@@ -194,11 +195,12 @@ void benchLayout(const QStringList &args)
             return true;
         });
     });
-    const double peer = gridFruchtermanReingoldMs(start, total);
+    double steps = 0;
+    const double peer = gridFruchtermanReingoldMs(start, total, &steps);
     std::printf("force fast     %6d nodes %6d relations %4d iterations on %d thread(s) %9.1f ms;"
-                " grid Fruchterman-Reingold, one thread %9.1f ms  x%.2f (goal x3)\n",
+                " grid Fruchterman-Reingold iterations, one thread %9.1f ms  x%.2f (goal x3; steps %.0f)\n",
                 peerSize, int(graph.edges.size()), total, forceLayoutThreads(peerSize), ms, peer,
-                ms / peer);
+                ms / peer, steps);
     std::fflush(stdout);
 }
 
