@@ -398,18 +398,16 @@ void EdgeEditDialog::collectEdge()
 
 void EdgeEditDialog::fillTypeCombo()
 {
-    // Shown at once; the types in use are gathered when the analyst reaches the box.
-    ::fillTypeCombo(typeCombo, {}, edge.type);
-    if (!graph)
-        return;
-    typeCombo->fillWhenUsed([this] {
-        QStringList types;
-        if (graph) {
+    std::function<QStringList()> typesInUse;
+    if (graph) {
+        typesInUse = [this] {
+            QStringList types;
             for (const Edge &e : std::as_const(graph->edges))
                 types.append(e.type);
-        }
-        ::fillTypeCombo(typeCombo, types, typeCombo->currentText());
-    });
+            return types;
+        };
+    }
+    fillTypeComboWhenUsed(typeCombo, edge.type, std::move(typesInUse));
 }
 
 void EdgeEditDialog::fillAttributeKeyCombos()

@@ -456,18 +456,16 @@ void NodeEditDialog::collectNode()
 
 void NodeEditDialog::fillTypeCombo()
 {
-    // Shown at once; the types in use are gathered when the analyst reaches the box.
-    ::fillTypeCombo(typeCombo, {}, node.type);
-    if (!graph)
-        return;
-    typeCombo->fillWhenUsed([this] {
-        QStringList types;
-        if (graph) {
+    std::function<QStringList()> typesInUse;
+    if (graph) {
+        typesInUse = [this] {
+            QStringList types;
             for (const Node &n : std::as_const(graph->nodes))
                 types.append(n.type);
-        }
-        ::fillTypeCombo(typeCombo, types, typeCombo->currentText());
-    });
+            return types;
+        };
+    }
+    fillTypeComboWhenUsed(typeCombo, node.type, std::move(typesInUse));
 }
 
 void NodeEditDialog::fillAttributeKeyCombos()

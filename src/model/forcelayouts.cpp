@@ -38,6 +38,21 @@ inline void repulsionTerm(double xi, double yi, double xj, double yj, double str
     ty = diffY * s;
 }
 
+// Row i against nodes [j0, j1): each term added to the row's sums (fx, fy) and taken from the
+// sums of node j.
+inline void scalarRow(const double *x, const double *y, double strength, int i, int j0, int j1,
+                      double &fx, double &fy, double *colX, double *colY)
+{
+    for (int j = j0; j < j1; ++j) {
+        double tx, ty;
+        repulsionTerm(x[i], y[i], x[j], y[j], strength, tx, ty);
+        fx += tx;
+        fy += ty;
+        colX[j] -= tx;
+        colY[j] -= ty;
+    }
+}
+
 // The nodes cut into blocks, and the partial sums of the repulsion: partial (J, i) is the
 // repulsion of the nodes of block J on node i, summed in index order. Each pair of blocks is
 // worked out once, by whichever thread takes it; every node then adds its partials in block
@@ -104,14 +119,7 @@ private:
         for (int i = a0; i < a1; ++i) {
             double fx = px[i];
             double fy = py[i];
-            for (int j = i + 1; j < a1; ++j) {
-                double tx, ty;
-                repulsionTerm(x[i], y[i], x[j], y[j], strength, tx, ty);
-                fx += tx;
-                fy += ty;
-                px[j] -= tx;
-                py[j] -= ty;
-            }
+            scalarRow(x, y, strength, i, i + 1, a1, fx, fy, px, py);
             px[i] = fx;
             py[i] = fy;
         }
@@ -188,14 +196,7 @@ void Repulsion::betweenBlocks(const double *x, const double *y, double strength,
     for (; i < a1; ++i) {
         double fx = 0.0;
         double fy = 0.0;
-        for (int j = b0; j < b1; ++j) {
-            double tx, ty;
-            repulsionTerm(x[i], y[i], x[j], y[j], strength, tx, ty);
-            fx += tx;
-            fy += ty;
-            colX[j] -= tx;
-            colY[j] -= ty;
-        }
+        scalarRow(x, y, strength, i, b0, b1, fx, fy, colX, colY);
         rowX[i] = fx;
         rowY[i] = fy;
     }
