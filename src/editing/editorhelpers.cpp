@@ -1,5 +1,7 @@
 #include "editorhelpers.h"
 
+#include "lazycombobox.h"
+
 #include <QApplication>
 
 #include <QCheckBox>
@@ -20,6 +22,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 
 QString defaultTypeWord()
 {
@@ -61,6 +64,17 @@ void fillTypeCombo(QComboBox *combo, const QStringList &typesInUse, const QStrin
     combo->setEditable(true);
     combo->setCurrentText(text);
     combo->blockSignals(wasBlocked);
+}
+
+void fillTypeComboWhenUsed(LazyComboBox *combo, const QString &recordType,
+                           std::function<QStringList()> typesInUse)
+{
+    fillTypeCombo(combo, {}, recordType);
+    if (!typesInUse)
+        return;
+    combo->fillWhenUsed([combo, typesInUse = std::move(typesInUse)] {
+        fillTypeCombo(combo, typesInUse(), combo->currentText());
+    });
 }
 
 void paintSwatch(QWidget *swatch, const QColor &color)
