@@ -106,10 +106,12 @@ public:
     // atteinte (<cause>) : nouvel essai dans N s", N the wait `pacer` now asks before the next
     // request (its pace included).
     void logLimitWait(const QString &cause, const RequestPacer &pacer);
-    // The same wait alone: until `pacer` lets the next request go. False when cancelled. Given
-    // the node's `position` and `total`, a wait of a second or more shows on the status line
-    // meanwhile ("En attente du service 2/5 — prochaine requête dans 15 s"): a service's
-    // published pace can hold a run a minute between two requests.
+    // The same wait alone: until `pacer` lets the next request go (looked at again after the
+    // pause, which never ends before the pacer's time). False when cancelled. A wait of a second
+    // or more shows on the status line meanwhile, counting down ("En attente du service 2/5 —
+    // prochaine requête dans 15 s", the node's `position` and `total`, else those of the last
+    // progress line), and the line shown before comes back after it: a service's published
+    // pace can hold a run a minute between two requests.
     bool waitForPace(const RequestPacer &pacer, int position = 0, int total = 0);
     // Runs a modal dialog of the run (a per-node confirmation) through DialogSeam with the
     // progress window hidden and disabled meanwhile, so its Cancel cannot be clicked under the
@@ -139,9 +141,14 @@ private:
     enum class NodeState { None, Info, Ok, Skipped, Error };
     void note(const QString &line);
     void tally();
+    // pause(), with `tick` called every 200 ms meanwhile.
+    bool pause(int ms, int jitter, const std::function<void()> &tick);
 
     const Graph *graph_;
     std::unique_ptr<ComponentUtils::ComponentProgressDialog> window_;
     RunOutcome outcome_;
     NodeState node_ = NodeState::None;
+    // Of the last progress line.
+    int position_ = 0;
+    int total_ = 0;
 };

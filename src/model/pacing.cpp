@@ -1,5 +1,6 @@
 #include "pacing.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QRandomGenerator>
 #include <QThread>
@@ -38,7 +39,22 @@ PauseRecorder &pauseRecorder()
     return recorder;
 }
 
+// What the scale took off the pauses so far.
+qint64 &skippedMs()
+{
+    static qint64 skipped = 0;
+    return skipped;
+}
+
 } // namespace
+
+qint64 clockMs()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed() + skippedMs();
+}
 
 void setPauseScale(double factor)
 {
@@ -62,8 +78,11 @@ int scaledPauseMs(int baseMs, int jitterMs)
 {
     if (pauseRecorder())
         pauseRecorder()(baseMs, jitterMs);
-    const double scaled = jitteredPauseMs(baseMs, jitterMs) * pauseFactor();
-    return int(qMin(scaled, double(std::numeric_limits<int>::max())));
+    const int asked = jitteredPauseMs(baseMs, jitterMs);
+    const int scaled = int(qMin(asked * pauseFactor(), double(std::numeric_limits<int>::max())));
+    if (scaled < asked)
+        skippedMs() += asked - scaled;
+    return scaled;
 }
 
 } // namespace
@@ -81,7 +100,9 @@ void waitWithEvents(int baseMs, int jitterMs, const std::function<void(QEventLoo
     if (pause <= 0)
         return;
     QEventLoop loop;
-    QTimer::singleShot(pause, &loop, &QEventLoop::quit);
+    // Qt lets a coarse timer end up to 5 % early, and rounds one of 20 s or more to whole
+    // seconds: a service's wait must never end before its time.
+    QTimer::singleShot(pause, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     if (arm)
         arm(loop);
     loop.exec(QEventLoop::AllEvents);

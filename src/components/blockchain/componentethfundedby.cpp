@@ -82,7 +82,7 @@ bool ComponentEthFundedBy::fetchTxList(const QString &address, const EthFundedBy
                                                                      {QLatin1Char('2'), options.apiKey}});
     qDebug().noquote() << "[EVM/FUNDED] GET" << maskedUrl(url, options.apiKey);
     QJsonObject answer;
-    if (!etherscanGetJson(run_, &pacer_, url, options.timeoutMs, &answer, error, evmBodyCap(offset)))
+    if (!etherscanGetJson(run_, url, options.timeoutMs, &answer, error, evmBodyCap(offset)))
         return false;
     const QJsonValue result = answer.value(QLatin1String("result"));
     if (!result.isArray()) {

@@ -163,7 +163,7 @@ bool ComponentEthToTx::queryOutgoingCount(const QString &address, const EthToTxO
                                                                        {QLatin1Char('4'), QString::number(offset)}});
     qDebug().noquote() << "[BSC] pre-count GET" << maskedUrl(url, options.apiKey);
     QJsonObject answer;
-    if (!etherscanGetJson(run_, &pacer_, url, options.timeoutMs, &answer, error, evmBodyCap(offset)))
+    if (!etherscanGetJson(run_, url, options.timeoutMs, &answer, error, evmBodyCap(offset)))
         return false;
     const QJsonValue result = answer.value(QLatin1String("result"));
     qDebug().noquote() << "[BSC][NET] status" << answer.value(QLatin1String("status")).toString() << "message"
@@ -195,7 +195,7 @@ bool ComponentEthToTx::queryBalance(const QString &address, const EthToTxOptions
                                                                       {QLatin1Char('2'), options.apiKey}});
     qDebug().noquote() << "[BSC] balance GET" << maskedUrl(url, options.apiKey);
     QJsonObject answer;
-    if (!etherscanGetJson(run_, &pacer_, url, options.timeoutMs, &answer, error))
+    if (!etherscanGetJson(run_, url, options.timeoutMs, &answer, error))
         return false;
     if (readBalanceAnswer(answer, balance, error))
         return true;
@@ -215,7 +215,7 @@ bool ComponentEthToTx::queryTx(const QString &address, int count, const EthToTxO
                                                                      {QLatin1Char('3'), QString::number(wanted)}});
     qDebug().noquote() << "[BSC] txlist GET" << maskedUrl(url, options.apiKey);
     QJsonObject answer;
-    if (!etherscanGetJson(run_, &pacer_, url, options.timeoutMs, &answer, error, evmBodyCap(wanted)))
+    if (!etherscanGetJson(run_, url, options.timeoutMs, &answer, error, evmBodyCap(wanted)))
         return false;
     const QJsonValue result = answer.value(QLatin1String("result"));
     if (!result.isArray()) {

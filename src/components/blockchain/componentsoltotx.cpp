@@ -172,7 +172,8 @@ bool ComponentSolToTx::rpcCall(const QString &method, const QJsonArray &params, 
                            {QStringLiteral("params"), params}};
     request.body = QJsonDocument(call).toJson(QJsonDocument::Compact);
 
-    const BoundedReply reply = run_ ? run_->sendPaced(request, pacer_) : sendBoundedRequest(request);
+    const BoundedReply reply = run_ ? run_->sendPaced(request, solanaRpcPacer(options.baseUrl, options.apiKey))
+                                    : sendBoundedRequest(request);
     QString failure = requestFailureText(request, reply);
     if (failure.isEmpty()) {
         const QJsonDocument doc = QJsonDocument::fromJson(reply.body);
@@ -569,7 +570,10 @@ int ComponentSolToTx::buildTxGraph(const QString &nodeId, const QString &address
     return edgesCreated;
 }
 
-RequestPacer solanaRpcPacer()
+RequestPacer &solanaRpcPacer(const QString &baseUrl, const QString &apiKey)
 {
-    return RequestPacer(RequestPacer::intervalFor(40, 10000), 10000);
+    RequestPacer &pacer = servicePacer(QUrl(baseUrl, QUrl::TolerantMode), apiKey);
+    pacer.setMinIntervalMs(RequestPacer::intervalFor(40, 10000));
+    pacer.setFallbackWaitMs(10000);
+    return pacer;
 }

@@ -21,7 +21,6 @@ EvmOptionsDialog::EvmOptionsDialog(const QString &title, const QStringList &help
     : QDialog(parent)
     , relationTypeFormat_(relationTypeFormat)
     , color_(QStringLiteral("#ffd27f"))
-    , chainName_(evmChains().first().name)
     , symbol_(evmChains().first().symbol)
 {
     setWindowTitle(title);
@@ -165,7 +164,6 @@ void EvmOptionsDialog::onChainChanged(int idx)
     if (idx < 0 || idx >= chains.size())
         return;
     chainId_ = chains[idx].chainId;
-    chainName_ = chains[idx].name;
     symbol_ = chains[idx].symbol;
     nodeTypeEdit_->setText(QStringLiteral("ADRESSE %1").arg(symbol_));
     relationTypeEdit_->setText(relationTypeFormat_.arg(symbol_));

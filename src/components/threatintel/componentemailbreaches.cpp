@@ -169,7 +169,9 @@ void ComponentEmailBreaches::run()
     if (kept.isEmpty())
         return;
 
-    RequestPacer pacer(RequestPacer::intervalFor(options.requestsPerMinute));
+    // The key's rate holds across runs.
+    RequestPacer &pacer = servicePacer(QUrl(options.url), options.apiKey);
+    pacer.setMinIntervalMs(RequestPacer::intervalFor(options.requestsPerMinute));
     ComponentRun run(parentWidget, graph, tr("Have I Been Pwned — Emails"));
     run.forEachNode(kept, [&](const Node &node, int position, int total) {
         const QStringList emails = emailsFromNode(node.id, graph);

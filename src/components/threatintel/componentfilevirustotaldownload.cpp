@@ -254,8 +254,9 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
     }
 
     // Intelligence keys are premium: no spacing of the public key's, but a 429 waits as it
-    // says and asks again.
-    RequestPacer pacer;
+    // says and asks again, and a wait the key's lookups were asked for holds here too.
+    RequestPacer &pacer = servicePacer(QUrl(zipFilesUrl(QString())), apiKey);
+    pacer.setMinIntervalMs(0);
     const auto send = [run, &pacer](const BoundedRequest &request) {
         return run ? run->sendPaced(request, pacer) : sendBoundedRequest(request);
     };

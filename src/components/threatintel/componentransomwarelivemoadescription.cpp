@@ -135,8 +135,9 @@ void ComponentRansomwareLiveMoaDescription::run()
     if (work.isEmpty())
         return;
 
-    // The keyless API answers about one request a minute per endpoint.
-    RequestPacer pacer(RequestPacer::intervalFor(1));
+    // The keyless API answers about one request a minute per endpoint, whatever the run.
+    RequestPacer &pacer = servicePacer(QUrl(options.endpoint));
+    pacer.setMinIntervalMs(RequestPacer::intervalFor(1));
     ComponentRun run(parentWidget, graph, tr("Intrusion set / MOA → %1").arg(ransomwareServiceLabel()));
     run.forEachNode(work, [&](const Node &node, int position, int total) {
         const QString name = groupNameFromNode(node);

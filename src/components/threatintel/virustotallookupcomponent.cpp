@@ -46,9 +46,10 @@ void VirusTotalLookupComponent::run()
     options.url = serviceUrl(Service::VirusTotal, member_.path);
     if (!askOptions(options))
         return;
-    // The key's quota counts every lookup, whatever its kind; the pause between two comes
-    // before the next request, so none follows the last node.
-    RequestPacer pacer(RequestPacer::intervalFor(options.requestsPerMinute));
+    // The key's quota counts every lookup, whatever its kind and its run; the pause between two
+    // comes before the next request, so none follows the last node.
+    RequestPacer &pacer = servicePacer(QUrl(options.url), options.apiKey);
+    pacer.setMinIntervalMs(RequestPacer::intervalFor(options.requestsPerMinute));
     const auto lookUp = [&](ComponentRun &progress, const Node &node, int position, int total) {
         const QString key = member_.pickKey(node);
         const QString segment = key.isEmpty() || !member_.requestKey ? key : member_.requestKey(key);

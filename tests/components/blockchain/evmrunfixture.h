@@ -13,6 +13,7 @@
 #include "components/blockchain/componentethtotxconfirmdialog.h"
 #include "components/blockchain/evmoptionsdialog.h"
 #include "model/graph.h"
+#include "net/requestpacer.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -54,6 +55,8 @@ struct EvmRunFixture
 
     EvmRunFixture()
     {
+        // The fake may listen on a port an earlier test's fake had: no wait is inherited.
+        resetServicePacers();
         server.onRequest = [this](const FakeHttpRequest &request) {
             if (route)
                 server.enqueue(request.path, route(request));

@@ -14,6 +14,7 @@
 #include "components/blockchain/componentsoltotxconfirmdialog.h"
 #include "components/blockchain/componentsoltotxdialog.h"
 #include "model/graph.h"
+#include "net/requestpacer.h"
 
 #include <QCheckBox>
 #include <QHash>
@@ -123,6 +124,8 @@ struct SolRunFixture
 
     SolRunFixture()
     {
+        // The fake may listen on a port an earlier test's fake had: no wait is inherited.
+        resetServicePacers();
         server.onRequest = [this](const FakeHttpRequest &request) {
             if (route)
                 server.enqueue(request.path, route(request));

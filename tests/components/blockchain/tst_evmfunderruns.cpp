@@ -112,7 +112,8 @@ private slots:
         QCOMPARE(f.recorded.log, (QStringList{"[OK] " + kA + " financé par " + kB, "[OK] " + kB + " financé par " + kA,
                                               "[OK] " + kA + " financé par " + kB}));
         QCOMPARE(f.componentPauses().size(), 6);
-        QCOMPARE(f.pacingPauses().size(), 2);
+        // The pause after each level is longer than Etherscan's pace: no wait of its own.
+        QVERIFY(f.pacingPauses().isEmpty());
     }
 
     // A failed level ends the node's walk without a pause; the next node follows.

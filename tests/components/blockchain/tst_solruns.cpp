@@ -114,7 +114,14 @@ private slots:
         }
         pauses.append({900, 150});
         QCOMPARE(f.componentPauses(), pauses);
-        QCOMPARE(f.recorded.pauses.size() - pauses.size(), 20); // one wait before each call after the first
+        // Between two calls, the endpoint's pace: a wait for what the pauses between them left
+        // (counted from when each call came in, which the way to the server blurs a little).
+        const QList<FakeHttpRequest> &calls = f.server.requests();
+        for (qsizetype i = 1; i < calls.size(); ++i) {
+            const qint64 spacing = calls.at(i).clockMs - calls.at(i - 1).clockMs;
+            QVERIFY2(spacing > RequestPacer::intervalFor(40, 10000) - 20, qPrintable(QString::number(spacing)));
+        }
+        QVERIFY(f.recorded.pauses.size() > pauses.size()); // the pauses alone do not keep it
         QCOMPARE(edgesFrom(f.graph, "a").size(), 20);
         QCOMPARE(f.recorded.log, QStringList{"[OK] " + kSolWallet + " → 20 relation(s) créées"});
     }

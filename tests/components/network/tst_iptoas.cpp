@@ -125,12 +125,9 @@ private slots:
         // A pause after each node, and before the second request the rest of the 1,334 ms that
         // keep the free limit of 45 requests a minute.
         QCOMPARE(f.recorded.pauses.size(), 5);
-        int spacing = 0;
-        for (const auto &[ms, jitter] : std::as_const(f.recorded.pauses)) {
-            if (ms != 150)
-                spacing = ms;
-        }
-        QVERIFY2(spacing > 1200 && spacing <= 1334, qPrintable(QString::number(spacing)));
+        // Counted from when each request came in: the first one's way to the server shortens it.
+        const qint64 spacing = f.server.requests().at(1).clockMs - f.server.requests().at(0).clockMs;
+        QVERIFY2(spacing > 1334 - 20 && spacing < 1400, qPrintable(QString::number(spacing)));
         // "ASN" in capitals holds the number already; an empty organisation is not written.
         QCOMPARE(attributePairs(f.graph.nodes.value(QStringLiteral("v6"))),
                  (Pairs{{"ASN", "AS15169"}, {"asn_name", "AS15169 Some Name"}}));

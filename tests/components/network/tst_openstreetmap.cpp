@@ -404,7 +404,7 @@ private slots:
         QCOMPARE(origin, QPointF(0, 0));
         QCOMPARE(control.failedTiles, 3);
         QCOMPARE(server.requests().size(), 6);
-        QCOMPARE(control.firstFailure, QStringLiteral("Introuvable auprès du service (HTTP 404)"));
+        QCOMPARE(control.firstFailure, QStringLiteral("Introuvable auprès du service (HTTP 404) — not found"));
         // The 128-pixel tile fills its whole cell, its red quarter scaled to 128 pixels.
         QCOMPARE(mosaic.pixelColor(100, 100), QColor(Qt::red));
         QCOMPARE(mosaic.pixelColor(200, 200), QColor(Qt::blue));
@@ -557,9 +557,12 @@ private slots:
         const auto *notice = f.preview->findChild<QLabel *>(QStringLiteral("tileNotice"));
         QVERIFY(notice && notice->isVisible());
         QCOMPARE(notice->text(), QStringLiteral("Aucune tuile de la carte n'a pu être chargée : vérifiez la connexion "
-                                                "réseau, l'adresse du serveur de tuiles et votre contact. — accès "
-                                                "refusé par le serveur de tuiles (HTTP 403) : vérifiez votre contact "
-                                                "et la politique d'usage du serveur"));
+                                                "réseau, l'adresse du serveur de tuiles et votre contact. — le serveur "
+                                                "de tuiles a bloqué Kalvio (HTTP 403), les tuiles suivantes ne lui "
+                                                "ont pas été demandées : vérifiez votre contact et la politique "
+                                                "d'usage du serveur, ou choisissez un autre serveur de tuiles"));
+        // Blocked: the second tile is not asked for.
+        QCOMPARE(f.server.requests().size(), 1);
         QVERIFY(f.preview->findChild<QLabel *>(QStringLiteral("cornerLabel")));
 
         MapRunFixture g;

@@ -45,6 +45,8 @@ struct GroupRunFixture
 
     GroupRunFixture()
     {
+        // The fake may listen on a port an earlier test's fake had: no wait is inherited.
+        resetServicePacers();
         answers.onExec = [this](QDialog *d) {
             auto *dialog = qobject_cast<ComponentRansomwareLiveMoaDescriptionDialog *>(d);
             if (!dialog)
@@ -286,6 +288,28 @@ private slots:
             QVERIFY2(pause.first > 58000 && pause.first <= 90000, qPrintable(QString::number(pause.first)));
         QVERIFY(std::any_of(f.recorded.pauses.cbegin(), f.recorded.pauses.cend(),
                             [](const QPair<int, int> &pause) { return pause.first > 88000; }));
+        // In time, on the clock the waits keep: a retry never leaves before the wait that the
+        // limit answer named is over (the wait starts once its answer is in, after the server
+        // saw the request); the next group keeps the minute since the last request left.
+        const QList<FakeHttpRequest> &sent = f.server.requests();
+        const QList<qint64> least{60000, 90000, 60000 - 20, 60000, 60000, 60000};
+        for (qsizetype i = 1; i < sent.size(); ++i)
+            QVERIFY2(sent.at(i).clockMs - sent.at(i - 1).clockMs >= least.at(i - 1),
+                     qPrintable(QStringLiteral("%1: %2").arg(i).arg(sent.at(i).clockMs - sent.at(i - 1).clockMs)));
+    }
+
+    // The keyless pace belongs to the service, not to a run: a second run's first request keeps
+    // the minute since the first run's last.
+    void paceAcrossRuns()
+    {
+        GroupRunFixture f;
+        f.server.setFallback(FakeHttpResponse::json(kAkira));
+        f.addNode(QStringLiteral("n1"), QStringLiteral("IP"), QStringLiteral("a"), {{"MOA", "Akira"}});
+        f.run({QStringLiteral("n1")});
+        f.run({QStringLiteral("n1")});
+        QCOMPARE(f.server.requests().size(), 2);
+        const qint64 spacing = f.server.requests().at(1).clockMs - f.server.requests().at(0).clockMs;
+        QVERIFY2(spacing > 60000 - 20, qPrintable(QString::number(spacing)));
     }
 
     // The endpoint of the dialog is the one asked; without "%1" every group asks the same URL.
