@@ -124,11 +124,11 @@ void ComponentRun::note(const QString &line)
     if (line.startsWith(QLatin1String("[ERREUR]")) || line.startsWith(QLatin1String("[KO]"))
         || line.startsWith(QStringLiteral("[AUCUNE RÉPONSE]")))
         state = NodeState::Error;
-    else if (line.startsWith(QLatin1String("[SKIP]")))
+    else if (line.startsWith(QStringLiteral("[IGNORÉ]")))
         state = NodeState::Skipped;
     else if (line.startsWith(QLatin1String("[OK]")))
         state = NodeState::Ok;
-    else if (line.startsWith(QLatin1String("[INFO]")) || line.startsWith(QLatin1String("[WARN]")))
+    else if (line.startsWith(QLatin1String("[INFO]")) || line.startsWith(QLatin1String("[ATTENTION]")))
         state = NodeState::Info;
     if (int(state) > int(node_))
         node_ = state;

@@ -32,8 +32,8 @@ QStringList eligibleNodeIds(const Graph *graph, const QStringList &ids, const QS
 void pumpRunEvents();
 
 // What became of the nodes of one run, told by the log lines of each node: a node with an
-// "[ERREUR]", "[KO]" or "[AUCUNE RÉPONSE]" line counts as an error, else one with "[SKIP]" as
-// ignored, else one with "[OK]" as enriched, else one with "[INFO]" or "[WARN]" alone as
+// "[ERREUR]", "[KO]" or "[AUCUNE RÉPONSE]" line counts as an error, else one with "[IGNORÉ]" as
+// ignored, else one with "[OK]" as enriched, else one with "[INFO]" or "[ATTENTION]" alone as
 // without result.
 struct RunOutcome
 {

@@ -35,7 +35,7 @@ struct FakeHttpRequest
     QByteArray body;
     // When it came, on the clock paced requests keep (Pacing::clockMs): at the pause scale of
     // the tests (0) a pause moves it on by what it asked, so the spacing of two requests is
-    // what their sender waited between them.
+    // what their sender waited between them, give or take kArrivalSlackMs.
     qint64 clockMs = 0;
 
     // The value of the first header named `name` (case ignored); empty when absent.
@@ -44,6 +44,12 @@ struct FakeHttpRequest
     // The query items, decoded.
     QUrlQuery queryItems() const { return QUrlQuery(query); }
 };
+
+// A request comes in a little after its sender let it go, and not always as soon: the spacing of
+// two arrivals may fall this much short of the spacing of their departures on a busy machine.
+// (A wait that a reply asked for starts once that reply is in, after its request came: the next
+// arrival is never early for it.)
+constexpr qint64 kArrivalSlackMs = 100;
 
 // One scripted answer.
 struct FakeHttpResponse

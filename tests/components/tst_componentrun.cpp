@@ -89,7 +89,7 @@ private slots:
 
         const QStringList ok{QStringLiteral("[OK] a → 2")};
         const QStringList error{QStringLiteral("[ERREUR] b — Quota du service dépassé, réessayez plus tard (HTTP 429)")};
-        const QStringList skip{QStringLiteral("[SKIP] Label vide pour le nœud c")};
+        const QStringList skip{QStringLiteral("[IGNORÉ] Label vide pour le nœud c")};
         const QStringList info{QStringLiteral("[INFO] d — aucun downstream trouvé")};
         const QStringList download{QStringLiteral("[VT] création de l'archive ZIP pour e"), QStringLiteral("[KO] e — Réponse trop volumineuse")};
         const QStringList partial{QStringLiteral("[ERREUR] f — balance: x"), QStringLiteral("[OK] f → 3 transaction(s)")};

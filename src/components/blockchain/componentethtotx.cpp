@@ -360,13 +360,13 @@ bool ComponentEthToTx::handleNode(ComponentRun &progress, const EthToTxOptions &
     auto gone = [this, &progress, &id](const QString &address) {
         if (graph_->nodes.contains(id))
             return false;
-        progress.log(componentEthToTxTr("[SKIP] %1 — nœud supprimé pendant la requête").arg(address));
+        progress.log(componentEthToTxTr("[IGNORÉ] %1 — nœud supprimé pendant la requête").arg(address));
         return true;
     };
 
     const QString address = nodeTxAddress(graph_->nodes[id]);
     if (address.isEmpty()) {
-        progress.log(componentEthToTxTr("[SKIP] Nœud %1 : attribut 'adresse' manquant et label non valide").arg(id));
+        progress.log(componentEthToTxTr("[IGNORÉ] Nœud %1 : attribut 'adresse' manquant et label non valide").arg(id));
         return false;
     }
     progress.progress(position, total, componentEthToTxTr("Pré-compte des transactions"), address);
@@ -385,7 +385,7 @@ bool ComponentEthToTx::handleNode(ComponentRun &progress, const EthToTxOptions &
     bool balance = true;
     const int chosen = askConfirmationPerNode(label.isEmpty() ? address : label, count, &balance, &progress);
     if (chosen < 1) {
-        progress.log(componentEthToTxTr("[SKIP] %1 — action annulée").arg(address));
+        progress.log(componentEthToTxTr("[IGNORÉ] %1 — action annulée").arg(address));
         return false;
     }
     if (gone(address))

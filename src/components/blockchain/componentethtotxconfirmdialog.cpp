@@ -24,7 +24,7 @@ ComponentEthToTxConfirmDialog::ComponentEthToTxConfirmDialog(const QString &labe
     // Bounded before narrowing: a count beyond 32 bits must not wrap.
     countSpin_->setRange(1, int(qBound(qint64(1), count, qint64(1000))));
     countSpin_->setValue(int(qBound(qint64(1), count, qint64(10))));
-    form->addRow(tr("Afficher (TX) :"), countSpin_);
+    form->addRow(tr("Transactions à afficher :"), countSpin_);
     layout->addLayout(form);
 
     balanceCheck_ = new QCheckBox(tr("Ajouter/Mettre à jour les attributs de l’adresse (solde)"), this);

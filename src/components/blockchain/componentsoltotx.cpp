@@ -315,7 +315,7 @@ bool ComponentSolToTx::nodeGone(ComponentRun &progress, const QString &nodeId, c
 {
     if (graph->nodes.contains(nodeId))
         return false;
-    progress.log(tr("[SKIP] %1 — nœud supprimé pendant la requête").arg(address));
+    progress.log(tr("[IGNORÉ] %1 — nœud supprimé pendant la requête").arg(address));
     return true;
 }
 
@@ -325,7 +325,7 @@ void ComponentSolToTx::handleNode(ComponentRun &progress, const SolToTxOptions &
     const QString id = node.id;
     const QString address = solAddressOfNode(node);
     if (address.isEmpty()) {
-        progress.log(tr("[SKIP] %1 : attribut 'adresse' manquant").arg(id));
+        progress.log(tr("[IGNORÉ] %1 : attribut 'adresse' manquant").arg(id));
         return;
     }
     if (!hasAddressKey(node)) {
@@ -354,7 +354,7 @@ void ComponentSolToTx::handleNode(ComponentRun &progress, const SolToTxOptions &
     if (nodeGone(progress, id, address))
         return;
     if (chosen < 1) {
-        progress.log(tr("[SKIP] %1 — action annulée").arg(address));
+        progress.log(tr("[IGNORÉ] %1 — action annulée").arg(address));
         return;
     }
 

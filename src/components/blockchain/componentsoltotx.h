@@ -55,7 +55,7 @@ public:
 
     // Options dialog (cancelled: return), then per eligible node with an address: list,
     // confirmation, balance, details, relations, paced pause. The node is looked up again after
-    // every reply and dialog: one gone meanwhile ends its turn with "[SKIP] <address> — nœud
+    // every reply and dialog: one gone meanwhile ends its turn with "[IGNORÉ] <address> — nœud
     // supprimé pendant la requête". After Cancel nothing more is sent.
     void run() override;
 

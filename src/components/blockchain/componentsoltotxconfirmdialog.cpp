@@ -23,7 +23,7 @@ ComponentSolToTxConfirmDialog::ComponentSolToTxConfirmDialog(const QString &labe
     // Bounded before narrowing: a count beyond 32 bits must not wrap.
     countSpin_->setRange(1, int(qBound(qint64(1), count, qint64(2000))));
     countSpin_->setValue(count >= 1 && count < 10 ? int(count) : 10);
-    form->addRow(tr("Afficher (TX) :"), countSpin_);
+    form->addRow(tr("Transactions à afficher :"), countSpin_);
     layout->addLayout(form);
 
     balanceCheck_ = new QCheckBox(tr("Ajouter/Mettre à jour les attributs de l'adresse (solde SOL)"), this);

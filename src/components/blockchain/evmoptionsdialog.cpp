@@ -103,7 +103,7 @@ QSpinBox *EvmOptionsDialog::addSpinRow(const QString &label, int minimum, int ma
 
 void EvmOptionsDialog::addNodeTypeRow()
 {
-    nodeTypeEdit_ = addLineRow(tr("Type de nœud DEST"), QString(), "nodeTypeEdit");
+    nodeTypeEdit_ = addLineRow(tr("Type des nœuds de destination"), QString(), "nodeTypeEdit");
 }
 
 void EvmOptionsDialog::addRelationTypeRow()
@@ -113,7 +113,7 @@ void EvmOptionsDialog::addRelationTypeRow()
 
 void EvmOptionsDialog::addColorRow()
 {
-    colorButton_ = new QPushButton(tr("Couleur du nœud DEST"), this);
+    colorButton_ = new QPushButton(tr("Couleur des nœuds de destination"), this);
     colorButton_->setObjectName(QStringLiteral("colorButton"));
     colorButton_->setStyleSheet(colorButtonStyle(color_));
     connect(colorButton_, &QPushButton::clicked, this, &EvmOptionsDialog::chooseColor);

@@ -101,7 +101,7 @@ void ComponentCidrToAs::run()
                  [&](ComponentRun &progress, const Node &node, int position, int total) {
         const QString prefix = cidrFromNode(node);
         if (prefix.isEmpty()) {
-            progress.log(tr("[SKIP] %1 — pas de CIDR exploitable (type:%2, label:%3)")
+            progress.log(tr("[IGNORÉ] %1 — pas de CIDR exploitable (type:%2, label:%3)")
                              .arg(node.id, node.type, node.label));
             progress.pauseAfterNode();
             return;

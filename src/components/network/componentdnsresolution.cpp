@@ -91,7 +91,7 @@ void ComponentDnsResolution::run()
                  [&](ComponentRun &progress, const Node &node, int position, int total) {
         const QString host = hostFromLabel(node.label);
         if (host.isEmpty()) {
-            progress.log(tr("[SKIP] Label vide pour le nœud %1").arg(node.id));
+            progress.log(tr("[IGNORÉ] Label vide pour le nœud %1").arg(node.id));
             progress.pauseAfterNode();
             return;
         }
@@ -99,7 +99,7 @@ void ComponentDnsResolution::run()
         progress.pauseAfterNode();
         if (serverNoticePending) {
             // QDnsLookup would quietly ask the system's resolver instead: say so once.
-            progress.log(tr("[WARN] Serveur DNS invalide : %1 — résolveur du système utilisé").arg(options.server));
+            progress.log(tr("[ATTENTION] Serveur DNS invalide : %1 — résolveur du système utilisé").arg(options.server));
             serverNoticePending = false;
         }
         const DnsResolution resolution = resolveHostAddresses(host, options, server);

@@ -70,7 +70,7 @@ void ComponentIpGeolocalisation::run()
                  [&](ComponentRun &progress, const Node &node, int position, int total) {
         const QString ip = ipFromLabel(node.label);
         if (ip.isEmpty()) {
-            progress.log(tr("[SKIP] Label vide ou invalide pour le nœud %1").arg(node.id));
+            progress.log(tr("[IGNORÉ] Label vide ou invalide pour le nœud %1").arg(node.id));
             pumpRunEvents();
             return; // no request, no pause
         }

@@ -44,7 +44,7 @@ void ComponentIpToAs::run()
                  [&](ComponentRun &progress, const Node &node, int position, int total) {
         const QString ip = ipFromLabel(node.label);
         if (ip.isEmpty()) {
-            progress.log(tr("[SKIP] Label non-IP pour le nœud %1").arg(node.id));
+            progress.log(tr("[IGNORÉ] Label non-IP pour le nœud %1").arg(node.id));
             progress.pauseAfterNode();
             return;
         }

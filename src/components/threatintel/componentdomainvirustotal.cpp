@@ -42,7 +42,7 @@ void appendOwnAttributesDomain(Node &node, const VirusTotalReport &report)
 
 QString skipLineDomain(const QString &id, const Node &)
 {
-    return componentDomainVirusTotalTr("[SKIP] %1 — pas de domaine exploitable").arg(id);
+    return componentDomainVirusTotalTr("[IGNORÉ] %1 — pas de domaine exploitable").arg(id);
 }
 
 VirusTotalMember makeMemberDomain()

@@ -44,7 +44,7 @@ ComponentEmailBreachesDialog::ComponentEmailBreachesDialog(QWidget *parent)
     addProviderRow(tr("Fournisseur"), tr("URL (utiliser %1 pour l'adresse e-mail)"), breachUrlTemplate());
     addApiKeyRow(tr("Clé API HaveIBeenPwned"), QStringLiteral("HaveIBeenPwned"), tr("Clé API HIBP (obligatoire)"));
     unverifiedCheck_ = addCheckRow(tr("Inclure les fuites non vérifiées"), QStringLiteral("unverifiedCheck"), false);
-    truncateCheck_ = addCheckRow(tr("truncateResponse (true)"), QStringLiteral("truncateCheck"), false);
+    truncateCheck_ = addCheckRow(tr("Réponse réduite au nom de chaque fuite (truncateResponse)"), QStringLiteral("truncateCheck"), false);
     // The service refuses a request that does not name its application.
     userAgentEdit_ = addLineRow(tr("User-Agent"), QStringLiteral("userAgentEdit"), QString::fromLatin1(kalvioUserAgent()),
                                 QString::fromLatin1(kalvioUserAgent()));

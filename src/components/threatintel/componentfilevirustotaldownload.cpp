@@ -210,7 +210,7 @@ void ComponentFileVirusTotalDownload::run()
     run.forEachNode(nodeIds, [&](const Node &node, int position, int total) {
         const QString hash = sampleHashFromNode(node);
         if (hash.isEmpty()) {
-            run.log(componentFileVirusTotalDownloadTr("[SKIP] %1 — aucun hash détecté").arg(node.id));
+            run.log(componentFileVirusTotalDownloadTr("[IGNORÉ] %1 — aucun hash détecté").arg(node.id));
             return;
         }
         run.progress(position, total, componentFileVirusTotalDownloadTr("Téléchargement ZIP VT"), hash);

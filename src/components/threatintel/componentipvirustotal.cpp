@@ -43,7 +43,7 @@ void appendOwnAttributesIp(Node &node, const VirusTotalReport &report)
 
 QString skipLineIp(const QString &id, const Node &node)
 {
-    return componentIpVirusTotalTr("[SKIP] %1 — pas d'IP exploitable (type:%2, label:%3)").arg(id, node.type, node.label);
+    return componentIpVirusTotalTr("[IGNORÉ] %1 — pas d'IP exploitable (type:%2, label:%3)").arg(id, node.type, node.label);
 }
 
 VirusTotalMember makeMemberIp()

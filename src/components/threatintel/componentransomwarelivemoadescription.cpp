@@ -142,7 +142,7 @@ void ComponentRansomwareLiveMoaDescription::run()
     run.forEachNode(work, [&](const Node &node, int position, int total) {
         const QString name = groupNameFromNode(node);
         if (name.isEmpty()) {
-            run.log(tr("[SKIP] %1 — pas d'attribut MOA / intrusion set").arg(node.id));
+            run.log(tr("[IGNORÉ] %1 — pas d'attribut MOA / intrusion set").arg(node.id));
             pumpRunEvents();
             return;
         }
@@ -166,7 +166,7 @@ void ComponentRansomwareLiveMoaDescription::run()
             ensureMoaNode(node.id, name, group);
             run.log(tr("[OK] %1 → %2")
                         .arg(name, QStringList{tr("description : %1 caractères").arg(group.description.size()),
-                                               QStringLiteral("DLS:%1").arg(group.locations.size())}
+                                               tr("sites de fuite (DLS) : %1").arg(group.locations.size())}
                                        .join(QStringLiteral(", "))));
         }
         pumpRunEvents();

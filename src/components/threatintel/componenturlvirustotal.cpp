@@ -54,7 +54,7 @@ void appendOwnAttributesUrl(Node &node, const VirusTotalReport &report)
 
 QString skipLineUrl(const QString &id, const Node &node)
 {
-    return componentUrlVirusTotalTr("[SKIP] %1 — pas d'URL exploitable (type:%2, label:%3)").arg(id, node.type, node.label);
+    return componentUrlVirusTotalTr("[IGNORÉ] %1 — pas d'URL exploitable (type:%2, label:%3)").arg(id, node.type, node.label);
 }
 
 VirusTotalMember makeMemberUrl()

@@ -80,7 +80,7 @@ private slots:
         }
         QCOMPARE(values, addressValues);
         if (address.isEmpty()) {
-            QCOMPARE(f.recorded.log, QStringList{"[SKIP] n : attribut 'adresse' manquant"});
+            QCOMPARE(f.recorded.log, QStringList{"[IGNORÉ] n : attribut 'adresse' manquant"});
             QVERIFY(f.server.requests().isEmpty());
         } else {
             QCOMPARE(f.server.requests().size(), 1);

@@ -114,12 +114,11 @@ private slots:
         }
         pauses.append({900, 150});
         QCOMPARE(f.componentPauses(), pauses);
-        // Between two calls, the endpoint's pace: a wait for what the pauses between them left
-        // (counted from when each call came in, which the way to the server blurs a little).
+        // Between two calls, the endpoint's pace: a wait for what the pauses between them left.
         const QList<FakeHttpRequest> &calls = f.server.requests();
         for (qsizetype i = 1; i < calls.size(); ++i) {
             const qint64 spacing = calls.at(i).clockMs - calls.at(i - 1).clockMs;
-            QVERIFY2(spacing > RequestPacer::intervalFor(40, 10000) - 20, qPrintable(QString::number(spacing)));
+            QVERIFY2(spacing > RequestPacer::intervalFor(40, 10000) - kArrivalSlackMs, qPrintable(QString::number(spacing)));
         }
         QVERIFY(f.recorded.pauses.size() > pauses.size()); // the pauses alone do not keep it
         QCOMPARE(edgesFrom(f.graph, "a").size(), 20);
@@ -253,8 +252,8 @@ private slots:
         f.serveAddress(kSolWallet, 3);
         f.confirmAccept = false;
         f.run({"c", "a", "b"});
-        QCOMPARE(f.recorded.log, (QStringList{"[SKIP] " + kSolWallet + " — action annulée",
-                                              "[SKIP] " + solAddress(2) + " — action annulée"}));
+        QCOMPARE(f.recorded.log, (QStringList{"[IGNORÉ] " + kSolWallet + " — action annulée",
+                                              "[IGNORÉ] " + solAddress(2) + " — action annulée"}));
         QCOMPARE(f.confirmSpins, (QList<QList<int>>{{1, 3, 3}, {1, 3, 3}}));
 
         SolRunFixture g;
@@ -358,7 +357,7 @@ private slots:
             return std::nullopt;
         };
         f.run({"a"});
-        QCOMPARE(f.recorded.log, QStringList{"[SKIP] " + kSolWallet + " — nœud supprimé pendant la requête"});
+        QCOMPARE(f.recorded.log, QStringList{"[IGNORÉ] " + kSolWallet + " — nœud supprimé pendant la requête"});
         QVERIFY(f.graph.edges.isEmpty());
         for (const Node &n : f.graph.nodes)
             QVERIFY(n.label != solAddress(100));

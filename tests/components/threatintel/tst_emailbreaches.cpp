@@ -242,7 +242,7 @@ private slots:
         QCOMPARE(f.recorded.pauses.size(), 1);
         QVERIFY2(f.recorded.pauses.at(0).first > 5000 && f.recorded.pauses.at(0).first <= 6000,
                  qPrintable(QString::number(f.recorded.pauses.at(0).first)));
-        QVERIFY(f.server.requests().at(1).clockMs - f.server.requests().at(0).clockMs > 6000 - 20);
+        QVERIFY(f.server.requests().at(1).clockMs - f.server.requests().at(0).clockMs > 6000 - kArrivalSlackMs);
     }
 
     // Breaches become LEAK nodes (one per label, an existing one reused untouched) with their
@@ -494,7 +494,7 @@ private slots:
                 f.graph.nodes.remove(QStringLiteral("n1"));
         };
         f.run({QStringLiteral("n1"), QStringLiteral("n2")});
-        QCOMPARE(f.recorded.log, (QStringList{QStringLiteral("[WARN] a@ex.com → nœud supprimé pendant la requête"),
+        QCOMPARE(f.recorded.log, (QStringList{QStringLiteral("[ATTENTION] a@ex.com → nœud supprimé pendant la requête"),
                                               QStringLiteral("[OK] b@ex.com → 1 fuite(s)")}));
         QCOMPARE(f.graph.nodes.size(), 2); // n2 and one Adobe node
         QCOMPARE(f.graph.edges.size(), 1);

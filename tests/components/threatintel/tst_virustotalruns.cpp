@@ -72,7 +72,7 @@ private slots:
         addTwoIps(f);
         f.run(VtMember::Ip, {QStringLiteral("n1"), QStringLiteral("n2")});
         QCOMPARE(f.recorded.log,
-                 (QStringList{line, QStringLiteral("[OK] 10.0.0.2 → malicious:0, suspicious:0, reputation:1")}));
+                 (QStringList{line, QStringLiteral("[OK] 10.0.0.2 → malveillant : 0, suspect : 0, réputation : 1")}));
         QVERIFY(f.graph.nodes.value(QStringLiteral("n1")).attrs.isEmpty());
         QCOMPARE(f.graph.nodes.value(QStringLiteral("n2")).attrs.size(), 6);
     }
@@ -123,16 +123,15 @@ private slots:
         f.run(member, {QStringLiteral("bad"), QStringLiteral("skip"), QStringLiteral("good")});
         QCOMPARE(f.recorded.log.size(), 3);
         QVERIFY(f.recorded.log.at(0).startsWith(QLatin1String("[ERREUR]")));
-        QVERIFY(f.recorded.log.at(1).startsWith(QLatin1String("[SKIP] skip")));
+        QVERIFY(f.recorded.log.at(1).startsWith(QStringLiteral("[IGNORÉ] skip")));
         QVERIFY(f.recorded.log.at(2).startsWith(QLatin1String("[OK]")));
         // The wait counted from the first request, at the end of its node; the next request
         // leaves once it is over.
         QCOMPARE(f.recorded.pauses.size(), 1);
         QVERIFY2(f.recorded.pauses.at(0).first > spacingMs - 1000 && f.recorded.pauses.at(0).first <= spacingMs,
                  qPrintable(QString::number(f.recorded.pauses.at(0).first)));
-        // Counted from when each request came in: the first one's way to the server shortens it.
         const qint64 spacing = f.server.requests().at(1).clockMs - f.server.requests().at(0).clockMs;
-        QVERIFY2(spacing > spacingMs - 20, qPrintable(QString::number(spacing)));
+        QVERIFY2(spacing > spacingMs - kArrivalSlackMs, qPrintable(QString::number(spacing)));
     }
 
     // A public key's 4 lookups a minute hold across runs and kinds: a URL run, then a file run,
@@ -154,7 +153,7 @@ private slots:
         const QList<FakeHttpRequest> &sent = f.server.requests();
         QCOMPARE(sent.size(), 5);
         for (qsizetype i = 1; i < sent.size(); ++i)
-            QVERIFY2(sent.at(i).clockMs - sent.at(i - 1).clockMs > 15000 - 20,
+            QVERIFY2(sent.at(i).clockMs - sent.at(i - 1).clockMs > 15000 - kArrivalSlackMs,
                      qPrintable(QStringLiteral("%1: %2").arg(i).arg(sent.at(i).clockMs - sent.at(i - 1).clockMs)));
 
         f.apiKey = QStringLiteral("another-key");
@@ -192,7 +191,7 @@ private slots:
         f.run(VtMember::Ip, {QStringLiteral("n1"), QStringLiteral("n2")});
         const QString wait = QStringLiteral("[INFO] Limite de requêtes du service atteinte (HTTP 429) : nouvel essai dans 60 s");
         QCOMPARE(f.recorded.log,
-                 (QStringList{wait, QStringLiteral("[OK] 10.0.0.1 → malicious:0, suspicious:0, reputation:1"), wait, wait,
+                 (QStringList{wait, QStringLiteral("[OK] 10.0.0.1 → malveillant : 0, suspect : 0, réputation : 1"), wait, wait,
                               wait,
                               QStringLiteral("[ERREUR] 10.0.0.2 — Quota du service dépassé, réessayez plus tard (HTTP 429) — "
                                              "Quota exceeded")}));
