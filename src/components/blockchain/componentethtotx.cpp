@@ -1,8 +1,8 @@
 #include "componentethtotx.h"
 
 #include "addressgraph.h"
-#include "componentethtotxconfirmdialog.h"
 #include "componentethtotxdialog.h"
+#include "transactionconfirmdialog.h"
 #include "etherscanquery.h"
 #include "evmaddress.h"
 #include "evmamounts.h"
@@ -178,13 +178,7 @@ bool ComponentEthToTx::queryOutgoingCount(const QString &address, const EthToTxO
 
 int ComponentEthToTx::askConfirmationPerNode(const QString &label, qint64 count, bool *balance, ComponentRun *run)
 {
-    ComponentEthToTxConfirmDialog dialog(label, count, parentWidget_);
-    const int result = run ? run->execAside(&dialog) : DialogSeam::exec(&dialog);
-    if (result != QDialog::Accepted)
-        return 0;
-    if (balance)
-        *balance = dialog.addBalance();
-    return dialog.transactionCount();
+    return askTransactionCount(evmTransactionConfirmForm(), label, count, balance, run, parentWidget_);
 }
 
 bool ComponentEthToTx::queryBalance(const QString &address, const EthToTxOptions &options, QString *balance,

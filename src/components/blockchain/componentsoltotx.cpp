@@ -1,8 +1,8 @@
 #include "componentsoltotx.h"
 
 #include "addressgraph.h"
-#include "componentsoltotxconfirmdialog.h"
 #include "componentsoltotxdialog.h"
+#include "transactionconfirmdialog.h"
 #include "solanavalues.h"
 #include "components/componentutils.h"
 #include "net/boundedrequest.h"
@@ -146,13 +146,7 @@ bool ComponentSolToTx::askOptions(SolToTxOptions &options)
 
 int ComponentSolToTx::confirmTransactionCount(const QString &label, qint64 count, bool *balance, ComponentRun *run)
 {
-    ComponentSolToTxConfirmDialog dialog(label, count, parentWidget);
-    const int result = run ? run->execAside(&dialog) : DialogSeam::exec(&dialog);
-    if (result != QDialog::Accepted)
-        return 0;
-    if (balance)
-        *balance = dialog.addBalance();
-    return dialog.transactionCount();
+    return askTransactionCount(solTransactionConfirmForm(), label, count, balance, run, parentWidget);
 }
 
 bool ComponentSolToTx::rpcCall(const QString &method, const QJsonArray &params, const SolToTxOptions &options,
