@@ -11,11 +11,6 @@
 
 #include <optional>
 
-bool equalsTrimmed(const QString &text, const QString &other)
-{
-    return text.trimmed().compare(other, Qt::CaseInsensitive) == 0;
-}
-
 QStringList eligibleNodeIds(const Graph *graph, const QStringList &ids, const QString &type)
 {
     return eligibleNodeIds(graph, ids, QStringList{type});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/nodeattributes.h"
 #include "net/boundedrequest.h"
 #include "net/requestpacer.h"
 
@@ -17,9 +18,6 @@ struct Node;
 namespace ComponentUtils {
 class ComponentProgressDialog;
 }
-
-// True when `text`, trimmed, equals `other` with case ignored: the type test of a component.
-bool equalsTrimmed(const QString &text, const QString &other);
 
 // The ids of `ids`, in order, whose node is in `graph` and whose type passes equalsTrimmed
 // against `type`; empty for a null graph.

@@ -7,6 +7,7 @@
 #include "evmaddress.h"
 #include "evmamounts.h"
 #include "components/componentutils.h"
+#include "components/nodeattributes.h"
 #include "net/boundedrequest.h"
 #include "net/requestfailure.h"
 #include "components/componentrun.h"
@@ -45,7 +46,7 @@ bool isAmount(const QString &text)
 QString nodeTxAddress(Node &node)
 {
     for (const Attribute &a : std::as_const(node.attrs)) {
-        if (a.key.trimmed().toLower() != QLatin1String("adresse"))
+        if (!equalsTrimmed(a.key, QStringLiteral("adresse")))
             continue;
         // Only the first one counts; a value that is no address counts as none.
         const QString value = a.value.trimmed();
@@ -231,8 +232,8 @@ void ComponentEthToTx::writeBalanceAttributes(const QString &nodeId, const QStri
     const auto node = graph_->nodes.find(nodeId);
     if (node == graph_->nodes.end())
         return;
-    addAttributeIfMissing(node.value(), QStringLiteral("balance_wei"), balance);
-    addAttributeIfMissing(node.value(), QStringLiteral("balance_") + symbol.toLower(), weiToDecimal(balance));
+    appendAttributeOnce(node.value(), QStringLiteral("balance_wei"), balance);
+    appendAttributeOnce(node.value(), QStringLiteral("balance_") + symbol.toLower(), weiToDecimal(balance));
 }
 
 void ComponentEthToTx::createTxEdges(const QString &nodeId, const QString &address, const QJsonArray &transactions,

@@ -5,6 +5,7 @@
 #include "transactionconfirmdialog.h"
 #include "solanavalues.h"
 #include "components/componentutils.h"
+#include "components/nodeattributes.h"
 #include "net/boundedrequest.h"
 #include "net/requestfailure.h"
 #include "components/componentrun.h"
@@ -79,7 +80,7 @@ std::optional<Balances> balancesOf(const QJsonObject &container)
 bool hasAddressKey(const Node &node)
 {
     for (const Attribute &a : node.attrs) {
-        if (a.key.trimmed().toLower() == QLatin1String("adresse"))
+        if (equalsTrimmed(a.key, QStringLiteral("adresse")))
             return true;
     }
     return false;
@@ -279,8 +280,8 @@ void ComponentSolToTx::writeBalanceAttributes(const QString &nodeId, qint64 lamp
     Node *node = nodeOf(graph, nodeId);
     if (!node)
         return;
-    addAttributeIfMissing(*node, QStringLiteral("balance_lamports"), QString::number(lamports));
-    addAttributeIfMissing(*node, QStringLiteral("balance_sol"), lamportsToSol(lamports, 8));
+    appendAttributeOnce(*node, QStringLiteral("balance_lamports"), QString::number(lamports));
+    appendAttributeOnce(*node, QStringLiteral("balance_sol"), lamportsToSol(lamports, 8));
 }
 
 void ComponentSolToTx::run()

@@ -4,6 +4,7 @@
 #include "ripestat.h"
 #include "net/boundedrequest.h"
 #include "components/graphindex.h"
+#include "components/nodeattributes.h"
 #include "model/graph.h"
 #include "model/graphlayouts.h"
 #include "model/recordids.h"
@@ -141,21 +142,13 @@ bool fetchAsNeighbours(ComponentRun &run, const AsNeighbourKind &kind, const QSt
 void addNeighbourAttributes(Graph *graph, const QString &nodeId, const QList<AsEntry> &entries,
                             const AsNeighbourKind &kind)
 {
-    Node *found = nodeOf(graph, nodeId);
-    if (!found)
+    Node *node = nodeOf(graph, nodeId);
+    if (!node)
         return;
-    Node &node = *found;
-    QStringList existing;
-    for (const Attribute &a : std::as_const(node.attrs)) {
-        if (a.key.trimmed().toLower() == kind.attributeKey)
-            existing.append(kind.trimCollected ? a.value.trimmed() : a.value);
-    }
-    for (const AsEntry &entry : entries) {
-        const QString value = entry.label();
-        if (existing.contains(value))
-            continue;
-        node.attrs.append(Attribute{newRecordId(), kind.attributeKey, value});
-    }
+    QStringList values;
+    for (const AsEntry &entry : entries)
+        values.append(entry.label());
+    appendMissingValues(*node, kind.attributeKey, values, kind.trimCollected);
 }
 
 void createNeighbourNodes(Graph *graph, const QString &nodeId, const QList<AsEntry> &entries,

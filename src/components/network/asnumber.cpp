@@ -1,5 +1,7 @@
 #include "asnumber.h"
 
+#include "components/nodeattributes.h"
+
 #include <QRegularExpression>
 
 QString firstDigitRun(const QString &text)
@@ -13,7 +15,7 @@ QString asnFromNode(const QList<Attribute> &attrs)
 {
     QString text;
     for (const Attribute &a : attrs) {
-        if (a.key.trimmed().toLower() == QLatin1String("asn") && !a.value.trimmed().isEmpty()) {
+        if (equalsTrimmed(a.key, QStringLiteral("asn")) && !a.value.trimmed().isEmpty()) {
             text = a.value.trimmed();
             break;
         }

@@ -5,6 +5,7 @@
 #include "ripestat.h"
 #include "net/boundedrequest.h"
 #include "components/graphindex.h"
+#include "components/nodeattributes.h"
 #include "model/graph.h"
 #include "model/graphlayouts.h"
 #include "model/recordids.h"
@@ -88,19 +89,8 @@ bool fetchPrefixes(ComponentRun &run, const QString &number, const AsToCidrOptio
 
 void addCidrAttributes(Graph *graph, const QString &nodeId, const QStringList &prefixes)
 {
-    Node *found = nodeOf(graph, nodeId);
-    if (!found)
-        return;
-    Node &node = *found;
-    QStringList existing;
-    for (const Attribute &a : std::as_const(node.attrs)) {
-        if (a.key.trimmed().toLower() == QLatin1String("cidr"))
-            existing.append(a.value);
-    }
-    for (const QString &prefix : prefixes) {
-        if (!existing.contains(prefix))
-            node.attrs.append(Attribute{newRecordId(), QStringLiteral("cidr"), prefix});
-    }
+    if (Node *node = nodeOf(graph, nodeId))
+        appendMissingValues(*node, QStringLiteral("cidr"), prefixes);
 }
 
 void createCidrNodes(Graph *graph, const QString &nodeId, const QStringList &prefixes,

@@ -5,6 +5,7 @@
 #include "net/boundedrequest.h"
 #include "components/componentrun.h"
 #include "components/graphindex.h"
+#include "components/nodeattributes.h"
 #include "model/graph.h"
 #include "model/graphlayouts.h"
 #include "model/recordids.h"
@@ -21,28 +22,13 @@ namespace {
 
 const QString kSeparator = QStringLiteral(" -- ");
 
-QString trimmedLower(const QString &text)
-{
-    return text.trimmed().toLower();
-}
-
-// Appends {key, value} unless the node has that key (trimmed, any case) with that exact value.
-void addCidrAttributeIfMissing(Node &node, const QString &key, const QString &value)
-{
-    for (const Attribute &a : std::as_const(node.attrs)) {
-        if (trimmedLower(a.key) == trimmedLower(key) && a.value == value)
-            return;
-    }
-    node.attrs.append(Attribute{newRecordId(), key, value});
-}
-
 void addAsAttributes(Node &node, const ComponentCidrToAs::AsInfo &as)
 {
-    addCidrAttributeIfMissing(node, QStringLiteral("asn"), as.asn);
+    appendAttributeOnce(node, QStringLiteral("asn"), as.asn);
     if (!as.name.isEmpty())
-        addCidrAttributeIfMissing(node, QStringLiteral("asn_name"), as.name);
+        appendAttributeOnce(node, QStringLiteral("asn_name"), as.name);
     if (!as.org.isEmpty())
-        addCidrAttributeIfMissing(node, QStringLiteral("asn_org"), as.org);
+        appendAttributeOnce(node, QStringLiteral("asn_org"), as.org);
 }
 
 // Key of "an AS node of this type answering to this AS text".
@@ -57,7 +43,7 @@ QStringList asKeysOf(const Node &node)
 {
     QStringList keys;
     for (const Attribute &a : node.attrs) {
-        if (trimmedLower(a.key) == QLatin1String("asn"))
+        if (equalsTrimmed(a.key, QStringLiteral("asn")))
             keys.append(asKey(node.type, a.value));
     }
     const QString label = node.label.trimmed();
@@ -137,7 +123,7 @@ void ComponentCidrToAs::run()
 QString cidrFromNode(const Node &node)
 {
     for (const Attribute &a : node.attrs) {
-        if (trimmedLower(a.key) == QLatin1String("cidr") && !a.value.trimmed().isEmpty())
+        if (equalsTrimmed(a.key, QStringLiteral("cidr")) && !a.value.trimmed().isEmpty())
             return a.value.trimmed();
     }
     static const QRegularExpression prefixLabel(QStringLiteral("(.+)\\/\\d{1,3}\\s*$"));

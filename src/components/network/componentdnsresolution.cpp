@@ -3,6 +3,7 @@
 #include "componentdnsresolutiondialog.h"
 #include "components/componentrun.h"
 #include "components/graphindex.h"
+#include "components/nodeattributes.h"
 #include "dnsquery.h"
 #include "model/graph.h"
 #include "model/graphlayouts.h"
@@ -205,21 +206,8 @@ QString dnsFailureText(int code, bool ipv6Asked, int timeoutMs)
 
 void addIpAttributes(Graph *graph, const QString &nodeId, const QStringList &addresses)
 {
-    Node *found = nodeOf(graph, nodeId);
-    if (!found || addresses.isEmpty())
-        return;
-    Node &node = *found;
-    QStringList held;
-    for (const Attribute &a : std::as_const(node.attrs)) {
-        if (a.key.compare(QLatin1String("ip"), Qt::CaseInsensitive) == 0)
-            held.append(a.value);
-    }
-    for (const QString &address : addresses) {
-        if (held.contains(address))
-            continue;
-        node.attrs.append(Attribute{newRecordId(), QStringLiteral("ip"), address});
-        held.append(address);
-    }
+    if (Node *node = nodeOf(graph, nodeId))
+        appendMissingValues(*node, QStringLiteral("ip"), addresses);
 }
 
 void createIpNodesAndEdges(Graph *graph, const QString &nodeId, const QStringList &addresses,

@@ -7,6 +7,7 @@
 #include "net/boundedrequest.h"
 #include "components/componentrun.h"
 #include "components/graphindex.h"
+#include "components/nodeattributes.h"
 #include "model/graph.h"
 #include "model/pacing.h"
 #include "model/recordids.h"
@@ -23,13 +24,8 @@ namespace {
 // Nothing when the value is empty or the node holds the key (trimmed, case ignored) with it.
 void addGeoAttributeIfMissing(Node &node, const QString &key, const QString &value)
 {
-    if (value.isEmpty())
-        return;
-    for (const Attribute &a : std::as_const(node.attrs)) {
-        if (a.key.trimmed().compare(key, Qt::CaseInsensitive) == 0 && a.value == value)
-            return;
-    }
-    node.attrs.append(Attribute{newRecordId(), key, value});
+    if (!value.isEmpty())
+        appendAttributeOnce(node, key, value);
 }
 
 bool validDegrees(const QJsonValue &value, double limit)

@@ -1,7 +1,7 @@
 #include "componentdomainvirustotal.h"
 
 #include "componentdomainvirustotaldialog.h"
-#include "nodeattributes.h"
+#include "components/nodeattributes.h"
 #include "model/node.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "componentemailbreaches.h"
 
 #include "componentemailbreachesdialog.h"
-#include "nodeattributes.h"
+#include "components/nodeattributes.h"
 #include "net/boundedrequest.h"
 #include "net/requestfailure.h"
 #include "net/requestpacer.h"

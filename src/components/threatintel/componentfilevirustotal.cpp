@@ -1,7 +1,7 @@
 #include "componentfilevirustotal.h"
 
 #include "componentfilevirustotaldialog.h"
-#include "nodeattributes.h"
+#include "components/nodeattributes.h"
 #include "components/componentrun.h"
 #include "model/node.h"
 

@@ -2,7 +2,7 @@
 
 #include "componentfilevirustotal.h"
 #include "componentfilevirustotaldownloaddialog.h"
-#include "nodeattributes.h"
+#include "components/nodeattributes.h"
 #include "relatedto.h"
 #include "components/componentutils.h"
 #include "net/boundedrequest.h"

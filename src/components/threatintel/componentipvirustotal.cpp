@@ -1,7 +1,7 @@
 #include "componentipvirustotal.h"
 
 #include "componentipvirustotaldialog.h"
-#include "nodeattributes.h"
+#include "components/nodeattributes.h"
 #include "model/node.h"
 
 #include <QCoreApplication>

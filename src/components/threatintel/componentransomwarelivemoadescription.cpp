@@ -1,7 +1,7 @@
 #include "componentransomwarelivemoadescription.h"
 
 #include "componentransomwarelivemoadescriptiondialog.h"
-#include "nodeattributes.h"
+#include "components/nodeattributes.h"
 #include "relatedto.h"
 #include "net/boundedrequest.h"
 #include "net/requestfailure.h"

@@ -1,7 +1,7 @@
 #include "componenturlvirustotal.h"
 
 #include "componenturlvirustotaldialog.h"
-#include "nodeattributes.h"
+#include "components/nodeattributes.h"
 #include "model/node.h"
 
 #include <QCoreApplication>
