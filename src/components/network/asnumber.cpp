@@ -41,3 +41,13 @@ QString normaliseAsn(const QString &asText)
         return m.captured(1);
     return firstDigitRun(asText);
 }
+
+QList<QPair<QString, QString>> asAttributes(const QString &asn, const QString &name, const QString &org)
+{
+    QList<QPair<QString, QString>> attributes{{QStringLiteral("asn"), asn}};
+    if (!name.isEmpty())
+        attributes.append({QStringLiteral("asn_name"), name});
+    if (!org.isEmpty())
+        attributes.append({QStringLiteral("asn_org"), org});
+    return attributes;
+}

@@ -6,8 +6,6 @@
 #include "components/nodeattributes.h"
 #include "dnsquery.h"
 #include "model/graph.h"
-#include "model/graphlayouts.h"
-#include "model/recordids.h"
 #include "ui/dialogseam.h"
 
 #include <QEventLoop>
@@ -213,26 +211,8 @@ void addIpAttributes(Graph *graph, const QString &nodeId, const QStringList &add
 void createIpNodesAndEdges(Graph *graph, const QString &nodeId, const QStringList &addresses,
                            const DnsOptions &options)
 {
-    const Node *fqdnNode = nodeOf(graph, nodeId);
-    if (!fqdnNode || addresses.isEmpty())
-        return;
-    // A copy: the insertions below may move the records of the node table.
-    const double size = fqdnNode->size;
-
-    NodeLookup nodes(graph, [](const Node &n) { return typeLabelKey(n.type, n.label); });
-    EdgeLookup edges(graph, [](const Edge &e) { return directedEdgeKey(e); });
-    QStringList created;
-    for (const QString &address : addresses) {
-        QString targetId = nodes.find(typeLabelKey(options.nodeType, address));
-        if (targetId.isEmpty()) {
-            const Node n = newResultNode(address, options.nodeType, options.nodeColor, size);
-            graph->nodes.insert(n.id, n);
-            nodes.add(n);
-            targetId = n.id;
-            created.append(n.id);
-        }
-        insertEdgeUnless(graph, edges, directedEdgeKey(nodeId, targetId, options.edgeLabel), nodeId, targetId,
-                         options.edgeLabel);
-    }
-    placeAroundNode(*graph, nodeId, created);
+    QList<ResultNode> results;
+    for (const QString &address : addresses)
+        results.append({address, {}, {}});
+    linkResultNodes(graph, nodeId, results, {options.nodeType, options.nodeColor, options.edgeLabel});
 }
