@@ -46,14 +46,39 @@ qint64 &skippedMs()
     return skipped;
 }
 
+// Real time in milliseconds, less the spells it stood still.
+struct RealClock
+{
+    QElapsedTimer timer;
+    qint64 lostMs = 0;
+    qint64 stillAtMs = -1; // at or above 0: standing still at this time
+
+    RealClock() { timer.start(); }
+    qint64 ms() const { return stillAtMs >= 0 ? stillAtMs : timer.elapsed() - lostMs; }
+};
+
+RealClock &realClock()
+{
+    static RealClock clock;
+    return clock;
+}
+
 } // namespace
 
 qint64 clockMs()
 {
-    static QElapsedTimer clock;
-    if (!clock.isValid())
-        clock.start();
-    return clock.elapsed() + skippedMs();
+    return realClock().ms() + skippedMs();
+}
+
+void setClockStill(bool still)
+{
+    RealClock &clock = realClock();
+    if (still && clock.stillAtMs < 0) {
+        clock.stillAtMs = clock.ms();
+    } else if (!still && clock.stillAtMs >= 0) {
+        clock.lostMs = clock.timer.elapsed() - clock.stillAtMs;
+        clock.stillAtMs = -1;
+    }
 }
 
 void setPauseScale(double factor)

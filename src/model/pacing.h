@@ -28,6 +28,10 @@ void waitWithEvents(int baseMs, int jitterMs = 0, const std::function<void(QEven
 // pause of 60 s moves it 60 s on at once, so whatever keeps a pace sees each pause it asked for
 // as kept, and a test can tell when a request left by this clock.
 qint64 clockMs();
+// While `still`, the real time of clockMs stands still and only the pauses move it on: how a test
+// at scale 0 sees the spacing its code kept, whatever time a busy machine takes meanwhile. The
+// clock never goes back: real time resumes from where it stood.
+void setClockStill(bool still);
 
 // Process-wide factor applied to every pause of sleepJitter and waitWithEvents: 1 by default, 0 in tests (no
 // pause at all). Negative factors count as 0.

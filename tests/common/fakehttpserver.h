@@ -34,8 +34,8 @@ struct FakeHttpRequest
     FakeHttpHeaders headers;
     QByteArray body;
     // When it came, on the clock paced requests keep (Pacing::clockMs): at the pause scale of
-    // the tests (0) a pause moves it on by what it asked, so the spacing of two requests is
-    // what their sender waited between them, give or take kArrivalSlackMs.
+    // the tests (0) a pause moves it on by what it asked, so with the clock standing still
+    // otherwise (StillPaceClock) the spacing of two requests is what their sender waited.
     qint64 clockMs = 0;
 
     // The value of the first header named `name` (case ignored); empty when absent.
@@ -44,12 +44,6 @@ struct FakeHttpRequest
     // The query items, decoded.
     QUrlQuery queryItems() const { return QUrlQuery(query); }
 };
-
-// A request comes in a little after its sender let it go, and not always as soon: the spacing of
-// two arrivals may fall this much short of the spacing of their departures on a busy machine.
-// (A wait that a reply asked for starts once that reply is in, after its request came: the next
-// arrival is never early for it.)
-constexpr qint64 kArrivalSlackMs = 100;
 
 // One scripted answer.
 struct FakeHttpResponse

@@ -1,6 +1,7 @@
 #include "solrunfixture.h"
 
 #include "common/testregistry.h"
+#include "common/stillpaceclock.h"
 
 #include "net/requestpacer.h"
 
@@ -99,6 +100,7 @@ private slots:
     // two calls, the endpoint's pace.
     void batches()
     {
+        const StillPaceClock still;
         SolRunFixture f;
         f.chosen = 20;
         f.addSolNode("a", kSolWallet);
@@ -118,7 +120,7 @@ private slots:
         const QList<FakeHttpRequest> &calls = f.server.requests();
         for (qsizetype i = 1; i < calls.size(); ++i) {
             const qint64 spacing = calls.at(i).clockMs - calls.at(i - 1).clockMs;
-            QVERIFY2(spacing > RequestPacer::intervalFor(40, 10000) - kArrivalSlackMs, qPrintable(QString::number(spacing)));
+            QVERIFY2(spacing >= RequestPacer::intervalFor(40, 10000), qPrintable(QString::number(spacing)));
         }
         QVERIFY(f.recorded.pauses.size() > pauses.size()); // the pauses alone do not keep it
         QCOMPARE(edgesFrom(f.graph, "a").size(), 20);

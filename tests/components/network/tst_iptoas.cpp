@@ -1,6 +1,7 @@
 #include "asrunfixture.h"
 
 #include "common/testregistry.h"
+#include "common/stillpaceclock.h"
 
 #include "components/network/componentiptoas.h"
 
@@ -100,6 +101,7 @@ private slots:
     // The run: eligible nodes, the address in the path, attributes, lines, pauses.
     void run()
     {
+        const StillPaceClock still;
         AsRunFixture f;
         f.server.answer(QStringLiteral("/json/2001:db8::1"),
                         ipApiAnswer(R"({"status":"success","as":"AS15169 Some Name","asname":"","org":"",
@@ -126,7 +128,7 @@ private slots:
         // keep the free limit of 45 requests a minute.
         QCOMPARE(f.recorded.pauses.size(), 5);
         const qint64 spacing = f.server.requests().at(1).clockMs - f.server.requests().at(0).clockMs;
-        QVERIFY2(spacing > 1334 - kArrivalSlackMs, qPrintable(QString::number(spacing)));
+        QCOMPARE(spacing, qint64(1334));
         // "ASN" in capitals holds the number already; an empty organisation is not written.
         QCOMPARE(attributePairs(f.graph.nodes.value(QStringLiteral("v6"))),
                  (Pairs{{"ASN", "AS15169"}, {"asn_name", "AS15169 Some Name"}}));

@@ -5,6 +5,7 @@
 #include "common/scopedhome.h"
 #include "common/scopedserviceurl.h"
 #include "common/testregistry.h"
+#include "common/stillpaceclock.h"
 
 #include "components/componentutils.h"
 #include "components/threatintel/componentemailbreaches.h"
@@ -208,6 +209,7 @@ private slots:
 
     void request()
     {
+        const StillPaceClock still;
         QFETCH(bool, unverified);
         QFETCH(bool, truncate);
         QFETCH(QString, typedAgent);
@@ -242,7 +244,7 @@ private slots:
         QCOMPARE(f.recorded.pauses.size(), 1);
         QVERIFY2(f.recorded.pauses.at(0).first > 5000 && f.recorded.pauses.at(0).first <= 6000,
                  qPrintable(QString::number(f.recorded.pauses.at(0).first)));
-        QVERIFY(f.server.requests().at(1).clockMs - f.server.requests().at(0).clockMs > 6000 - kArrivalSlackMs);
+        QCOMPARE(f.server.requests().at(1).clockMs - f.server.requests().at(0).clockMs, qint64(6000));
     }
 
     // Breaches become LEAK nodes (one per label, an existing one reused untouched) with their

@@ -3,6 +3,7 @@
 #include "common/runrecorder.h"
 #include "common/scopedserviceurl.h"
 #include "common/testregistry.h"
+#include "common/stillpaceclock.h"
 
 #include "components/threatintel/componentransomwarelivemoadescription.h"
 #include "components/threatintel/componentransomwarelivemoadescriptiondialog.h"
@@ -262,6 +263,7 @@ private slots:
     // never in an "[OK]" with an empty group node.
     void limitAnswers()
     {
+        const StillPaceClock still;
         GroupRunFixture f;
         FakeHttpResponse busy = FakeHttpResponse::json(R"({"message":"Too many requests"})", 429);
         busy.headers = {{"Retry-After", "90"}};
@@ -291,7 +293,7 @@ private slots:
         // In time, on the clock the waits keep: a retry never leaves before the wait that the
         // limit answer named is over; the next group keeps the minute since the last request.
         const QList<FakeHttpRequest> &sent = f.server.requests();
-        const QList<qint64> least{60000, 90000, 60000 - kArrivalSlackMs, 60000, 60000, 60000};
+        const QList<qint64> least{60000, 90000, 60000, 60000, 60000, 60000};
         for (qsizetype i = 1; i < sent.size(); ++i)
             QVERIFY2(sent.at(i).clockMs - sent.at(i - 1).clockMs >= least.at(i - 1),
                      qPrintable(QStringLiteral("%1: %2").arg(i).arg(sent.at(i).clockMs - sent.at(i - 1).clockMs)));
@@ -301,6 +303,7 @@ private slots:
     // the minute since the first run's last.
     void paceAcrossRuns()
     {
+        const StillPaceClock still;
         GroupRunFixture f;
         f.server.setFallback(FakeHttpResponse::json(kAkira));
         f.addNode(QStringLiteral("n1"), QStringLiteral("IP"), QStringLiteral("a"), {{"MOA", "Akira"}});
@@ -308,7 +311,7 @@ private slots:
         f.run({QStringLiteral("n1")});
         QCOMPARE(f.server.requests().size(), 2);
         const qint64 spacing = f.server.requests().at(1).clockMs - f.server.requests().at(0).clockMs;
-        QVERIFY2(spacing > 60000 - kArrivalSlackMs, qPrintable(QString::number(spacing)));
+        QCOMPARE(spacing, qint64(60000));
     }
 
     // The endpoint of the dialog is the one asked; without "%1" every group asks the same URL.

@@ -2,6 +2,7 @@
 
 #include "common/scopedconfig.h"
 #include "common/testregistry.h"
+#include "common/stillpaceclock.h"
 
 #include "components/componentprogressdialog.h"
 #include "components/componentutils.h"
@@ -100,6 +101,7 @@ private slots:
 
     void pace()
     {
+        const StillPaceClock still;
         QFETCH(VtMember, member);
         QFETCH(QString, type);
         QFETCH(QString, goodLabel);
@@ -131,7 +133,7 @@ private slots:
         QVERIFY2(f.recorded.pauses.at(0).first > spacingMs - 1000 && f.recorded.pauses.at(0).first <= spacingMs,
                  qPrintable(QString::number(f.recorded.pauses.at(0).first)));
         const qint64 spacing = f.server.requests().at(1).clockMs - f.server.requests().at(0).clockMs;
-        QVERIFY2(spacing > spacingMs - kArrivalSlackMs, qPrintable(QString::number(spacing)));
+        QCOMPARE(spacing, qint64(spacingMs));
     }
 
     // A public key's 4 lookups a minute hold across runs and kinds: a URL run, then a file run,
@@ -140,6 +142,7 @@ private slots:
     // a pace of its own.
     void paceAcrossRuns()
     {
+        const StillPaceClock still;
         VtRunFixture f;
         f.apiKey = QStringLiteral("public-key");
         f.server.setFallback(FakeHttpResponse::json(kRunAnswer));
@@ -153,7 +156,7 @@ private slots:
         const QList<FakeHttpRequest> &sent = f.server.requests();
         QCOMPARE(sent.size(), 5);
         for (qsizetype i = 1; i < sent.size(); ++i)
-            QVERIFY2(sent.at(i).clockMs - sent.at(i - 1).clockMs > 15000 - kArrivalSlackMs,
+            QVERIFY2(sent.at(i).clockMs - sent.at(i - 1).clockMs >= 15000,
                      qPrintable(QStringLiteral("%1: %2").arg(i).arg(sent.at(i).clockMs - sent.at(i - 1).clockMs)));
 
         f.apiKey = QStringLiteral("another-key");
