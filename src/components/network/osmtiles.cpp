@@ -149,6 +149,9 @@ public:
         , cache_(template_, control ? control->cacheFolder : QString(), control ? control->now : nullptr)
         , pacer_(servicePacer(tileUrl(template_, 0, 0, 0)))
     {
+        // The tile server's own pace is the pause after each tile; the pacer keeps the waits it
+        // asks for.
+        pacer_.setMinIntervalMs(0);
     }
 
     // The tile at column `x` (already wrapped) and row `y`; null when it could not be had or

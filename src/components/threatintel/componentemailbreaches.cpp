@@ -176,7 +176,7 @@ void ComponentEmailBreaches::run()
     run.forEachNode(kept, [&](const Node &node, int position, int total) {
         const QStringList emails = emailsFromNode(node.id, graph);
         if (emails.isEmpty()) {
-            run.log(tr("[IGNORÉ] Aucun email sur le nœud %1").arg(node.id));
+            run.log(tr("[IGNORÉ] Aucune adresse e-mail sur le nœud %1").arg(node.id));
             return;
         }
         run.progress(position, total, tr("Nœud"), node.id);

@@ -17,7 +17,7 @@ ComponentOptionsForm breachForm()
     form.windowTitle = QObject::tr("Have I Been Pwned — Options");
     form.helpText = QObject::tr("Interroge l’API v3 de Have I Been Pwned pour chaque attribut 'email' des nœuds "
                                 "sélectionnés.\nUn nœud de type LEAK est créé par fuite, et une relation LEAK "
-                                "(label = email) relie le nœud source au leak.\n"
+                                "(label = adresse e-mail) relie le nœud source à la fuite.\n"
                                 "Clé API payante requise. Données de Have I Been Pwned (haveibeenpwned.com), "
                                 "sous licence CC BY 4.0 : citez Have I Been Pwned comme source.");
     form.size = QSize(480, 340);
