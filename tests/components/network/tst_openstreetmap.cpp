@@ -5,6 +5,7 @@
 #include "common/scopedconfig.h"
 #include "common/scopedhome.h"
 #include "common/scopedserviceurl.h"
+#include "common/scopedtimezone.h"
 #include "common/testregistry.h"
 
 #include "components/componentprogressdialog.h"
@@ -434,7 +435,8 @@ private slots:
     }
 
     // The disk cache follows the answers' expiry headers, 7 days without them: a fresh tile is
-    // not asked again; a stale one is asked with its validators, and a 304 keeps it.
+    // not asked again; a stale one is asked with its validators, and a 304 keeps it. Read under
+    // Paris time: the headers' dates are UTC whatever the machine's zone.
     void tileCache_data()
     {
         QTest::addColumn<FakeHttpHeaders>("headers");
@@ -453,6 +455,15 @@ private slots:
         QTest::newRow("Expires against Date, 30 minutes later") << expires << 30 << false;
         QTest::newRow("Expires against Date, 2 hours later") << expires << 120 << true;
         QTest::newRow("no-store") << FakeHttpHeaders{{"Cache-Control", "no-store"}} << 1 << true;
+        // An hour that Paris skips in spring: read as local time, neither date existed and the
+        // tile counted as expired at once.
+        const FakeHttpHeaders springForward{{"Date", "Sun, 28 Mar 2027 02:10:00 GMT"},
+                                            {"Expires", "Sun, 28 Mar 2027 02:40:00 GMT"}};
+        QTest::newRow("dates in Paris's skipped hour, 10 minutes later") << springForward << 10 << false;
+        QTest::newRow("dates in Paris's skipped hour, 40 minutes later") << springForward << 40 << true;
+        // Beyond what a clock holds: kept as 2^31 seconds, as HTTP caching asks.
+        QTest::newRow("max-age beyond any clock")
+            << FakeHttpHeaders{{"Cache-Control", "max-age=99999999999999999"}} << 365 * 24 * 60 << false;
     }
 
     void tileCache()
@@ -460,6 +471,7 @@ private slots:
         QFETCH(FakeHttpHeaders, headers);
         QFETCH(int, minutesLater);
         QFETCH(bool, askedAgain);
+        const ScopedTimeZone paris(ScopedTimeZone::kParis);
         FakeHttpServer server;
         ScopedServiceUrl tiles(Service::MapTiles, server.baseUrl());
         resetServicePacers();
