@@ -5,6 +5,8 @@
 #include "app/tabcontext.h"
 #include "canvas/graphscene.h"
 #include "canvas/nodeitem.h"
+#include "editing/edgeeditdialog.h"
+#include "editing/edgeslistdialog.h"
 #include "editing/nodeeditdialog.h"
 #include "model/graph.h"
 #include "model/nodeclipboard.h"
@@ -16,6 +18,7 @@
 #include <QGraphicsEllipseItem>
 #include <QGraphicsLineItem>
 #include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
 #include <QHash>
 #include <QMessageBox>
 
@@ -68,6 +71,111 @@ struct BareScene
     }
 };
 
+// A double click of the left button on the scene at `pos`, as the view passes it on.
+void doubleClickAt(QGraphicsScene &scene, const QPointF &pos)
+{
+    for (QEvent::Type type : {QEvent::GraphicsSceneMousePress, QEvent::GraphicsSceneMouseRelease,
+                              QEvent::GraphicsSceneMouseDoubleClick, QEvent::GraphicsSceneMouseRelease}) {
+        QGraphicsSceneMouseEvent event(type);
+        event.setScenePos(pos);
+        event.setButtonDownScenePos(Qt::LeftButton, pos);
+        event.setLastScenePos(pos);
+        event.setButton(Qt::LeftButton);
+        event.setButtons(type == QEvent::GraphicsSceneMouseRelease ? Qt::NoButton : Qt::LeftButton);
+        event.setAccepted(false);
+        QCoreApplication::sendEvent(&scene, &event);
+    }
+}
+
+// How long each everyday dialog takes to show on the tab's graph, from the command to the
+// dialog drawn on screen (median of three). The dialog is closed unchanged.
+struct DialogOpenings
+{
+    double nodeByDoubleClick = 0;
+    double nodeByCtrlE = 0;
+    double relationsFromFirst = 0;
+    double relationsFromLast = 0;
+    double relationFromList = 0;
+};
+
+DialogOpenings openDialogs(MainWindow &window, TabContext *tab)
+{
+    GraphScene *scene = tab->scene;
+    QElapsedTimer clock;
+    double shownAfter = 0;
+    DialogSeam::setExecHook([&](QDialog *dialog) {
+        dialog->show();
+        QCoreApplication::processEvents();
+        shownAfter = clock.nsecsElapsed() / 1e6;
+        return int(QDialog::Rejected);
+    });
+    auto time = [&](const std::function<void()> &open) {
+        std::vector<double> runs;
+        for (int i = 0; i < 3; ++i) {
+            shownAfter = 0;
+            clock.start();
+            open();
+            runs.push_back(shownAfter);
+            QCoreApplication::processEvents();
+        }
+        return kalviobench::median(runs);
+    };
+    auto it = tab->graph.nodes.cbegin();
+    NodeItem *first = scene->nodeItem(it.key());
+    NodeItem *second = scene->nodeItem((++it).key());
+    auto selectTwo = [&] {
+        scene->clearSelection();
+        first->setSelected(true);
+        second->setSelected(true);
+    };
+
+    DialogOpenings o;
+    o.nodeByDoubleClick = time([&] { doubleClickAt(*scene, first->pos()); });
+    scene->clearSelection();
+    first->setSelected(true);
+    o.nodeByCtrlE = time([&] { window.editSelectedNode(); });
+    selectTwo();
+    o.relationsFromFirst = time([&] { window.createEdgeFromSelection(); });
+    selectTwo();
+    o.relationsFromLast = time([&] { window.createEdgeToSelection(); });
+    {
+        EdgesListDialog list(&tab->graph, scene, &window);
+        list.show();
+        QCoreApplication::processEvents();
+        o.relationFromList = time([&] { list.onCellDoubleClicked(0, 1); });
+    }
+    DialogSeam::resetHooks();
+    scene->clearSelection();
+    return o;
+}
+
+void printOpenings(const DialogOpenings &big, const DialogOpenings &small, int n, int smallN)
+{
+    std::printf("dialogs, from the command to the dialog drawn (median of 3), %d nodes; baseline: the "
+                "same at %d nodes; goal < 300 ms\n",
+                n, smallN);
+    auto row = [](const char *what, double ms, double base) {
+        std::printf("  %-52s %8.1f ms  baseline %7.1f ms  x%6.1f\n", what, ms, base, base > 0 ? ms / base : 0.0);
+    };
+    row("node editor, double click on the canvas", big.nodeByDoubleClick, small.nodeByDoubleClick);
+    row("node editor, \"Éditer un nœud…\" (Ctrl+E)", big.nodeByCtrlE, small.nodeByCtrlE);
+    row("relations from the first clicked, 2 selected", big.relationsFromFirst, small.relationsFromFirst);
+    row("relations from the last clicked, 2 selected", big.relationsFromLast, small.relationsFromLast);
+    row("relation editor from \"Liste des relations\"", big.relationFromList, small.relationFromList);
+}
+
+// A window showing `graph` in its tab, as after a load.
+void showGraph(MainWindow &window, const Graph &graph)
+{
+    TabContext *tab = window.currentTab();
+    tab->graph = graph;
+    tab->graph.nodes.detach();
+    tab->graph.edges.detach();
+    window.connectSceneItems(tab);
+    window.resize(1200, 800);
+    QCoreApplication::processEvents();
+}
+
 } // namespace
 
 static void benchEdit(const QStringList &args)
@@ -79,18 +187,23 @@ static void benchEdit(const QStringList &args)
     const double pasteBudgetMs = args.value(1, QStringLiteral("60000")).toDouble();
     const Graph graph = syntheticGraph(n);
 
+    // The everyday dialogs, against the same on a small graph.
+    const int smallN = 1000;
+    DialogOpenings smallOpenings;
+    {
+        MainWindow small;
+        showGraph(small, syntheticGraph(smallN));
+        smallOpenings = openDialogs(small, small.currentTab());
+    }
+
     MainWindow window;
-    TabContext *tab = window.currentTab();
-    tab->graph = graph;
     // The tab's own copy, as after a load: not shared with the one the bare scene is made of.
-    tab->graph.nodes.detach();
-    tab->graph.edges.detach();
-    window.connectSceneItems(tab);
     // Not shown: the scene's work alone is measured, as the bare items have no view either
     // (what a frame costs is kalvio_bench scale's).
-    window.resize(1200, 800);
-    QCoreApplication::processEvents();
+    showGraph(window, graph);
+    TabContext *tab = window.currentTab();
     GraphScene *scene = tab->scene;
+    const DialogOpenings openings = openDialogs(window, tab);
 
     std::printf("== %d nodes, %d relations; %d selected, pasted; load average %s", n,
                 int(graph.edges.size()), count, qPrintable(QString::fromLatin1([] {
@@ -151,12 +264,46 @@ static void benchEdit(const QStringList &args)
             QCoreApplication::processEvents();
         }));
     }
-    DialogSeam::resetHooks();
+    // The same through the node's own sheet, opened by a double click on the canvas.
+    std::vector<double> clickedEdits;
+    for (int i = 0; i < 5; ++i, ++node) {
+        NodeItem *item = scene->nodeItem(node.key());
+        if (!item)
+            continue;
+        scene->clearSelection();
+        clickedEdits.push_back(kalviobench::timeMs([&] {
+            doubleClickAt(*scene, item->pos());
+            QCoreApplication::processEvents();
+        }));
+    }
     // A whole rebuild after the edits (an import, a reload): what they left must not slow it.
     const double rebuildMs = kalviobench::timeMs([&] {
         window.connectSceneItems(tab);
         QCoreApplication::processEvents();
     });
+
+    // A tenth of the nodes deleted at once, with their relations.
+    QStringList share;
+    {
+        int k = 0;
+        for (auto it = tab->graph.nodes.cbegin(); it != tab->graph.nodes.cend(); ++it, ++k) {
+            if (k % 10 == 0)
+                share.append(it.key());
+        }
+    }
+    scene->clearSelection();
+    for (const QString &id : std::as_const(share)) {
+        if (NodeItem *item = scene->nodeItem(id))
+            item->setSelected(true);
+    }
+    QCoreApplication::processEvents();
+    const int edgesBeforeShare = int(tab->graph.edges.size());
+    const double shareMs = kalviobench::timeMs([&] {
+        window.deleteSelectedNodes();
+        QCoreApplication::processEvents();
+    });
+    const int shareEdges = edgesBeforeShare - int(tab->graph.edges.size());
+    DialogSeam::resetHooks();
 
     // The same work on plain items.
     BareScene bare(graph);
@@ -168,6 +315,11 @@ static void benchEdit(const QStringList &args)
     const double barePaste = kalviobench::timeMs([&] {
         for (int i = 0; i < count; ++i)
             bare.scene.addEllipse(-25, -25, 50, 50)->setPos(i, i);
+        QCoreApplication::processEvents();
+    });
+    // The share, from the plain scene (less the nodes pasted since, which it does not have).
+    const double bareShare = kalviobench::timeMs([&] {
+        bare.removeNodes(share);
         QCoreApplication::processEvents();
     });
     std::vector<double> bareEdits;
@@ -188,8 +340,14 @@ static void benchEdit(const QStringList &args)
     editRow(what, pasteMs, barePaste, 500);
     if (pasted < count)
         std::printf("  projected from the first %d pastes (budget %.0f ms)\n", pasted, pasteBudgetMs);
-    editRow("one node's edit (median of 5)", kalviobench::median(edits), kalviobench::median(bareEdits), 20);
+    editRow("one node's edit, Ctrl+E (median of 5)", kalviobench::median(edits), kalviobench::median(bareEdits), 20);
+    editRow("one node's edit, double click (median of 5)", kalviobench::median(clickedEdits),
+            kalviobench::median(bareEdits), 20);
     std::printf("whole rebuild after the edits               %9.1f ms\n", rebuildMs);
+    std::snprintf(what, sizeof what, "delete %d nodes (a tenth), %d relations", int(share.size()), shareEdges);
+    editRow(what, shareMs, bareShare, 1000);
+    std::printf("  against the whole rebuild above: x%.2f\n", shareMs / rebuildMs);
+    printOpenings(openings, smallOpenings, n, smallN);
 }
 
 KALVIO_BENCH_CASE(edit, "[nodes] [paste budget ms] (default: 100000 60000)", benchEdit)

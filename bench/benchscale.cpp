@@ -149,26 +149,27 @@ struct BareGraph
 
 // What the overview draws below the legible scale, in as few calls: hairlines of the relations'
 // colour (dashed without a direction), their heads once a few pixels long, and nodes as squares
-// of their colour a couple of pixels wide. Which items meet the view is worked out beforehand.
+// of their colour a couple of pixels wide. Which items meet the view is worked out in the frame,
+// from the arrays, as the overview works it out from the items.
 double renderBareOverviewMs(const BareGraph &g, GraphView *view, QImage &image)
 {
     const QTransform transform = view->viewportTransform();
     const double scale = transform.m11();
     const QRectF shown = view->mapToScene(view->viewport()->rect()).boundingRect();
-    QVector<QLineF> solid, dashed;
-    for (const BareGraph::Line &l : g.lines) {
-        if (QRectF(l.line.p1(), l.line.p2()).normalized().intersects(shown) || shown.contains(l.line.p1()))
-            (l.dashed ? dashed : solid).append(l.line);
-    }
-    const double r = std::max(25.0, 1.0 / scale);
-    QVector<QRectF> dots;
-    for (const QPointF &c : g.nodes) {
-        const QRectF dot(c.x() - r, c.y() - r, 2 * r, 2 * r);
-        if (dot.intersects(shown))
-            dots.append(dot);
-    }
     const bool heads = 12.0 * scale >= 2.0;
     return kalviobench::timeMs([&] {
+        QVector<QLineF> solid, dashed;
+        for (const BareGraph::Line &l : g.lines) {
+            if (QRectF(l.line.p1(), l.line.p2()).normalized().intersects(shown) || shown.contains(l.line.p1()))
+                (l.dashed ? dashed : solid).append(l.line);
+        }
+        const double r = std::max(25.0, 1.0 / scale);
+        QVector<QRectF> dots;
+        for (const QPointF &c : g.nodes) {
+            const QRectF dot(c.x() - r, c.y() - r, 2 * r, 2 * r);
+            if (dot.intersects(shown))
+                dots.append(dot);
+        }
         QPainter p(&image);
         p.setRenderHints(view->renderHints());
         p.fillRect(image.rect(), Qt::white);

@@ -303,17 +303,12 @@ void MainWindow::createEdgesFromPicked(bool sourcePressedLast)
 
     if (!tab)
         return;
-    QStringList offered;
-    if (sourcePressedLast) {
-        offered = tab->graph.nodes.keys();
-        std::sort(offered.begin(), offered.end(), [](const QString &a, const QString &b) {
-            return QString::localeAwareCompare(a, b) < 0;
-        });
-    } else {
-        offered = scene->nodeIds();
-    }
+    // Every node of the graph in the locale's order, or the scene's nodes; named, and sorted,
+    // only once the analyst looks through them.
+    NodeChoices offered = sceneNodeChoices(scene, sourcePressedLast ? tab->graph.nodes.keys() : scene->nodeIds());
+    offered.localeSorted = sourcePressedLast;
 
-    EdgeEditDialog dialog(templ, offered, endChoiceLabels(scene, offered), this);
+    EdgeEditDialog dialog(templ, offered, this);
     dialog.setGraph(&tab->graph);
     if (DialogSeam::exec(&dialog) != QDialog::Accepted)
         return;
@@ -340,8 +335,7 @@ void MainWindow::editSelectedEdge()
     EdgeItem *item = firstSelectedOfKind<EdgeItem>(scene);
     if (!item)
         return;
-    const QStringList offered = scene->nodeIds();
-    EdgeEditDialog dialog(item->edge(), offered, endChoiceLabels(scene, offered), this);
+    EdgeEditDialog dialog(item->edge(), sceneNodeChoices(scene, scene->nodeIds()), this);
     dialog.setGraph(currentTabGraph());
     if (DialogSeam::exec(&dialog) != QDialog::Accepted || !dialog.hasChanges())
         return;

@@ -86,6 +86,15 @@ public:
         double opacity = 1.0;
     };
     const Look &look() const { return look_; }
+    // Asks the processor to fetch what a drawing through the overview reads of the item (its
+    // route, look, colour and width), ahead of reading it: items lie all over memory.
+    void prefetchLook() const
+    {
+#if defined(__GNUC__)
+        __builtin_prefetch(&line_);
+        __builtin_prefetch(&width_);
+#endif
+    }
     // Told by an end item whose visibility changed.
     void endVisibilityChanged();
     // Places the label by the route at the first view's scale, as a paint would: after the

@@ -293,6 +293,23 @@ void GraphScene::updateItems(const SceneChange &change)
         }
     }
 
+    // The items that would go: past a share of the scene, making the others again costs less.
+    qint64 leaving = 0;
+    for (const QString &id : change.edges) {
+        if (edgeIndex_.contains(id) && !graph_->edges.contains(id))
+            ++leaving;
+    }
+    for (const QString &id : change.nodes) {
+        const NodeItem *item = nodeItems_.value(id);
+        const auto found = graph_->nodes.constFind(id);
+        if (item && (found == graph_->nodes.cend() || !hasShownGroup(*found)))
+            leaving += 1 + item->edges().size();
+    }
+    if (removingCostsMore(leaving, nodeOrder_.size() + edgeItems_.size())) {
+        rebuildItems();
+        return;
+    }
+
     const qint64 toDo = change.nodes.size() + change.edges.size();
     qint64 done = 0;
     auto step = [&] {
@@ -439,6 +456,14 @@ void GraphScene::updateItems(const SceneChange &change)
 
     if (const RebuildCheck &check = rebuildCheck())
         check(*graph_);
+}
+
+bool GraphScene::removingCostsMore(qint64 leaving, qint64 sceneItems)
+{
+    // Making one item costs about as much as this many items' worth of passes over Qt's lists
+    // (kalvio_bench edit: a rebuild of 300,000 items against removing a tenth of them).
+    constexpr qint64 kPassesPerItemMade = 15000;
+    return leaving > 0 && leaving * sceneItems > kPassesPerItemMade * (sceneItems - leaving);
 }
 
 namespace {

@@ -81,8 +81,14 @@ public:
     // it), an item is made for a new record, the item of a changed record takes the new one
     // (a relation given other ends gets a new item); relations joining the same two nodes are
     // numbered again. Other items, their selection and pick order stay. The rebuild check
-    // runs after it as after a rebuild.
+    // runs after it as after a rebuild. When so many items would go that removing them costs
+    // more than making the scene's items again (removingCostsMore), it rebuilds them instead:
+    // selection and pick orders then start again, as after any rebuild.
     void updateItems(const SceneChange &change);
+    // Whether taking `leaving` items out of a scene of `sceneItems` costs more than making the
+    // others again: Qt takes each removed item out of its lists of all items, a pass over the
+    // scene each, while a rebuild makes each item once.
+    static bool removingCostsMore(qint64 leaving, qint64 sceneItems);
     // Run on the graph after every rebuild of any scene's items (not run when null). A debug
     // build logs each broken rule the graph checker finds (model/graphcheck.h); tests install
     // one that collects them.

@@ -129,8 +129,10 @@ struct MediaEntries
 NodeItem::NodeItem(const Node &node, QGraphicsItem *parent)
     : QGraphicsObject(parent), id_(node.id), node_(node)
 {
+    // No hover: nothing of a node follows the mouse over it, and while one item of a scene takes
+    // hover events Qt looks for the items under the cursor, through every item of the scene, at
+    // each move and after each release of the mouse.
     setFlags(ItemIsMovable | ItemIsSelectable | ItemSendsGeometryChanges);
-    setAcceptHoverEvents(true);
 
     // Centred under the node, never wrapped. A change of theme recolours every label: the
     // graph scene passes it on to its items once, rather than every item listening to the
@@ -293,18 +295,6 @@ void NodeItem::loadImage()
     cacheRadius_ = -1.0;
     cacheDpr_ = -1.0;
     update();
-}
-
-// Nothing of a node's look follows the mouse over it: the base class would repaint the item at
-// each crossing, which also tells a view drawing through a frame that its frame is out of date.
-void NodeItem::hoverEnterEvent(QGraphicsSceneHoverEvent *event)
-{
-    Q_UNUSED(event);
-}
-
-void NodeItem::hoverLeaveEvent(QGraphicsSceneHoverEvent *event)
-{
-    Q_UNUSED(event);
 }
 
 void NodeItem::updateImageCache(QPainter *painter)

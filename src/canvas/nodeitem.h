@@ -56,6 +56,23 @@ public:
     // caller does both once for all. False when the item did not move (anchored).
     bool moveQuietly(const QPointF &pos);
     double radius() const;
+    // Asks the processor to fetch what a drawing through the overview reads of the item, ahead
+    // of reading it: the item itself, then (once the item is in) Qt's record of its place,
+    // visibility, opacity and selection.
+    void prefetchItem() const
+    {
+#if defined(__GNUC__)
+        __builtin_prefetch(this);
+        __builtin_prefetch(&node_.size);
+        __builtin_prefetch(&node_.color);
+#endif
+    }
+    void prefetchPlace() const
+    {
+#if defined(__GNUC__)
+        __builtin_prefetch(QGraphicsItem::d_ptr.data());
+#endif
+    }
     // Outline of a node of that shape at radius r, centred on the origin (odd-even fill).
     static QPainterPath outline(NodeShape shape, double r);
 
@@ -122,8 +139,6 @@ protected:
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
     void contextMenuEvent(QGraphicsSceneContextMenuEvent *event) override;
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override;
-    void hoverEnterEvent(QGraphicsSceneHoverEvent *event) override;
-    void hoverLeaveEvent(QGraphicsSceneHoverEvent *event) override;
 
 private:
     void applyAnchoring(bool on);

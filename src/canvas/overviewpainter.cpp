@@ -20,6 +20,8 @@ const QColor kSelection(255, 180, 0);
 const QColor kHypothesisHalo(100, 180, 255, 90);
 // Width of a hypothesis halo on screen, as its item draws it at any zoom.
 constexpr double kHaloPixels = 18.0;
+// Items looked at ahead, so that their memory is fetched while others are drawn.
+constexpr qsizetype kFetchAhead = 8;
 
 // Lines of one colour, width, style and opacity, drawn in one call.
 struct LineBatch
@@ -100,7 +102,12 @@ void paintRelations(QPainter *painter, const QRectF &area, const QVector<EdgeIte
     // Heads a couple of pixels long still tell the direction; shorter ones are a blur.
     const bool withHeads = EdgeItem::kArrowLength * scale >= 2.0;
     QPointF heads[6];
-    for (EdgeItem *edge : edges) {
+    const qsizetype count = edges.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        // A relation's item is out of the cache, as a rule: asked for a few items ahead.
+        if (i + kFetchAhead < count && edges[i + kFetchAhead])
+            edges[i + kFetchAhead]->prefetchLook();
+        EdgeItem *edge = edges[i];
         if (!edge)
             continue;
         const QLineF line = edge->line();
@@ -194,7 +201,14 @@ void paintNodes(QPainter *painter, const QRectF &area, const QVector<NodeItem *>
     QVector<const NodeItem *> selected;
     // Two pixels at least, so that every node shows.
     const double minRadius = 1.0 / scale;
-    for (NodeItem *item : nodes) {
+    const qsizetype count = nodes.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        // The item first, then Qt's record it points to once the item is in.
+        if (i + 2 * kFetchAhead < count && nodes[i + 2 * kFetchAhead])
+            nodes[i + 2 * kFetchAhead]->prefetchItem();
+        if (i + kFetchAhead < count && nodes[i + kFetchAhead])
+            nodes[i + kFetchAhead]->prefetchPlace();
+        NodeItem *item = nodes[i];
         if (!item)
             continue;
         const QPointF c = item->pos();

@@ -8,13 +8,9 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QTimer>
 
 #include <optional>
-
-bool equalsTrimmed(const QString &text, const QString &other)
-{
-    return text.trimmed().compare(other, Qt::CaseInsensitive) == 0;
-}
 
 QStringList eligibleNodeIds(const Graph *graph, const QStringList &ids, const QString &type)
 {
@@ -46,6 +42,9 @@ void pumpRunEvents()
 }
 
 namespace {
+
+// How often the line of a wait is brought up to date.
+constexpr int kCountdownTickMs = 200;
 
 std::optional<RunOutcome> &lastRunOutcome()
 {
@@ -120,11 +119,11 @@ void ComponentRun::note(const QString &line)
     if (line.startsWith(QLatin1String("[ERREUR]")) || line.startsWith(QLatin1String("[KO]"))
         || line.startsWith(QStringLiteral("[AUCUNE RÉPONSE]")))
         state = NodeState::Error;
-    else if (line.startsWith(QLatin1String("[SKIP]")))
+    else if (line.startsWith(QStringLiteral("[IGNORÉ]")))
         state = NodeState::Skipped;
     else if (line.startsWith(QLatin1String("[OK]")))
         state = NodeState::Ok;
-    else if (line.startsWith(QLatin1String("[INFO]")) || line.startsWith(QLatin1String("[WARN]")))
+    else if (line.startsWith(QLatin1String("[INFO]")) || line.startsWith(QLatin1String("[ATTENTION]")))
         state = NodeState::Info;
     if (int(state) > int(node_))
         node_ = state;
@@ -164,6 +163,8 @@ void ComponentRun::log(const QString &line)
 
 void ComponentRun::progress(int current, int total, const QString &phase, const QString &detail)
 {
+    position_ = current;
+    total_ = total;
     window_->setProgress(current, total, phase, detail);
 }
 
@@ -175,12 +176,22 @@ void ComponentRun::pauseAfterNode(int ms, int jitter)
 
 bool ComponentRun::pause(int ms, int jitter)
 {
+    return pause(ms, jitter, {});
+}
+
+bool ComponentRun::pause(int ms, int jitter, const std::function<void()> &tick)
+{
     if (cancelled())
         return false;
     auto *window = window_.get();
-    Pacing::waitWithEvents(ms, jitter, [window](QEventLoop &loop) {
+    Pacing::waitWithEvents(ms, jitter, [window, &tick](QEventLoop &loop) {
         QObject::connect(window, &ComponentUtils::ComponentProgressDialog::cancelRequested, &loop,
                          &QEventLoop::quit);
+        if (tick) {
+            auto *timer = new QTimer(&loop);
+            QObject::connect(timer, &QTimer::timeout, &loop, tick);
+            timer->start(kCountdownTickMs);
+        }
     });
     return !cancelled();
 }
@@ -240,12 +251,35 @@ void ComponentRun::logLimitWait(const QString &cause, const RequestPacer &pacer)
 
 bool ComponentRun::waitForPace(const RequestPacer &pacer, int position, int total)
 {
-    const int wait = pacer.msBeforeNext();
-    if (total > 0 && wait >= 1000)
-        progress(position, total, QCoreApplication::translate("ComponentRun", "En attente du service"),
-                 QCoreApplication::translate("ComponentRun", "prochaine requête dans %1 s").arg((wait + 999) / 1000));
-    if (wait > 0)
-        return pause(wait);
+    if (total <= 0) {
+        position = position_;
+        total = total_;
+    }
+    const QString before = window_->statusLabel->text();
+    QString shown;
+    // The seconds left, as the pacer counts them now: the line counts down while the run waits.
+    // A wait shorter than a second is not worth a line.
+    const bool told = total > 0 && pacer.msBeforeNext() >= 1000;
+    const auto showWait = [&] {
+        const int ms = pacer.msBeforeNext();
+        if (!told || ms <= 0)
+            return;
+        const QString text = ComponentUtils::ComponentProgressDialog::progressText(
+            position, total, QCoreApplication::translate("ComponentRun", "En attente du service"),
+            QCoreApplication::translate("ComponentRun", "prochaine requête dans %1 s").arg((ms + 999) / 1000));
+        if (text != shown) {
+            shown = text;
+            window_->setStatus(text);
+        }
+    };
+    // Looked at again after each pause: a timer may end a little before the pacer's time.
+    for (int wait = pacer.msBeforeNext(); wait > 0; wait = pacer.msBeforeNext()) {
+        showWait();
+        if (!pause(wait, 0, showWait))
+            return false;
+    }
+    if (!shown.isEmpty())
+        window_->setStatus(before);
     return !cancelled();
 }
 

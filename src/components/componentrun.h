@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/nodeattributes.h"
 #include "net/boundedrequest.h"
 #include "net/requestpacer.h"
 
@@ -18,9 +19,6 @@ namespace ComponentUtils {
 class ComponentProgressDialog;
 }
 
-// True when `text`, trimmed, equals `other` with case ignored: the type test of a component.
-bool equalsTrimmed(const QString &text, const QString &other);
-
 // The ids of `ids`, in order, whose node is in `graph` and whose type passes equalsTrimmed
 // against `type`; empty for a null graph.
 QStringList eligibleNodeIds(const Graph *graph, const QStringList &ids, const QString &type);
@@ -32,8 +30,8 @@ QStringList eligibleNodeIds(const Graph *graph, const QStringList &ids, const QS
 void pumpRunEvents();
 
 // What became of the nodes of one run, told by the log lines of each node: a node with an
-// "[ERREUR]", "[KO]" or "[AUCUNE RÉPONSE]" line counts as an error, else one with "[SKIP]" as
-// ignored, else one with "[OK]" as enriched, else one with "[INFO]" or "[WARN]" alone as
+// "[ERREUR]", "[KO]" or "[AUCUNE RÉPONSE]" line counts as an error, else one with "[IGNORÉ]" as
+// ignored, else one with "[OK]" as enriched, else one with "[INFO]" or "[ATTENTION]" alone as
 // without result.
 struct RunOutcome
 {
@@ -106,10 +104,12 @@ public:
     // atteinte (<cause>) : nouvel essai dans N s", N the wait `pacer` now asks before the next
     // request (its pace included).
     void logLimitWait(const QString &cause, const RequestPacer &pacer);
-    // The same wait alone: until `pacer` lets the next request go. False when cancelled. Given
-    // the node's `position` and `total`, a wait of a second or more shows on the status line
-    // meanwhile ("En attente du service 2/5 — prochaine requête dans 15 s"): a service's
-    // published pace can hold a run a minute between two requests.
+    // The same wait alone: until `pacer` lets the next request go (looked at again after the
+    // pause, which never ends before the pacer's time). False when cancelled. A wait of a second
+    // or more shows on the status line meanwhile, counting down ("En attente du service 2/5 —
+    // prochaine requête dans 15 s", the node's `position` and `total`, else those of the last
+    // progress line), and the line shown before comes back after it: a service's published
+    // pace can hold a run a minute between two requests.
     bool waitForPace(const RequestPacer &pacer, int position = 0, int total = 0);
     // Runs a modal dialog of the run (a per-node confirmation) through DialogSeam with the
     // progress window hidden and disabled meanwhile, so its Cancel cannot be clicked under the
@@ -139,9 +139,14 @@ private:
     enum class NodeState { None, Info, Ok, Skipped, Error };
     void note(const QString &line);
     void tally();
+    // pause(), with `tick` called every 200 ms meanwhile.
+    bool pause(int ms, int jitter, const std::function<void()> &tick);
 
     const Graph *graph_;
     std::unique_ptr<ComponentUtils::ComponentProgressDialog> window_;
     RunOutcome outcome_;
     NodeState node_ = NodeState::None;
+    // Of the last progress line.
+    int position_ = 0;
+    int total_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "graphindex.h"
 
+#include "components/nodeattributes.h"
+#include "model/graphlayouts.h"
 #include "model/recordids.h"
 
 QString lookupKey(std::initializer_list<QStringView> parts)
@@ -154,4 +156,49 @@ bool insertEdgeUnless(Graph *graph, EdgeLookup &edges, const QString &key, const
     graph->edges.insert(e.id, e);
     edges.add(e);
     return true;
+}
+
+void linkResultNodes(Graph *graph, const QString &nodeId, const QList<ResultNode> &results, const ResultLinks &links)
+{
+    const Node *processed = nodeOf(graph, nodeId);
+    if (!processed || results.isEmpty())
+        return;
+    // A copy: the insertions below may move the records of the node table.
+    const double size = processed->size;
+
+    NodeLookup nodes = links.nodeKeys ? NodeLookup(graph, links.nodeKeys)
+                                      : NodeLookup(graph, [](const Node &n) { return typeLabelKey(n.type, n.label); });
+    const auto edgeKey = [&links](const QString &src, const QString &dst, const QString &label,
+                                  EdgeDirection direction) {
+        if (links.anyRelation)
+            return lookupKey({src, dst});
+        if (direction != links.direction)
+            return QString();
+        if (direction == EdgeDirection::Undirected) // either end first: one key for both ways
+            return src < dst ? lookupKey({src, dst, label}) : lookupKey({dst, src, label});
+        return directedEdgeKey(src, dst, label);
+    };
+    EdgeLookup edges(graph, [&edgeKey](const Edge &e) { return edgeKey(e.src, e.dst, e.label, e.direction); });
+
+    QStringList created;
+    for (const ResultNode &result : results) {
+        QString targetId = nodes.find(result.key.isEmpty() ? typeLabelKey(links.nodeType, result.label) : result.key);
+        if (targetId.isEmpty()) {
+            Node n = newResultNode(result.label, links.nodeType, links.nodeColor, size);
+            for (const auto &[key, value] : result.attributes)
+                appendAttribute(n, key, value);
+            graph->nodes.insert(n.id, n);
+            nodes.add(n);
+            targetId = n.id;
+            created.append(n.id);
+        } else if (links.completeFound) {
+            Node &found = graph->nodes[targetId];
+            for (const auto &[key, value] : result.attributes)
+                appendAttributeOnce(found, key, value);
+            nodes.add(found);
+        }
+        insertEdgeUnless(graph, edges, edgeKey(nodeId, targetId, links.edgeLabel, links.direction), nodeId, targetId,
+                         links.edgeLabel, links.direction);
+    }
+    placeAroundNode(*graph, nodeId, created);
 }

@@ -2,7 +2,10 @@
 
 #include "model/graph.h"
 
+#include <QColor>
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -90,3 +93,45 @@ QString directedEdgeKey(const Edge &edge);
 // already holds `key`. True when it inserted.
 bool insertEdgeUnless(Graph *graph, EdgeLookup &edges, const QString &key, const QString &src, const QString &dst,
                       const QString &label, EdgeDirection direction = EdgeDirection::Directed);
+
+// One result of a processed node that stands as a node of its own (an address, a prefix, an AS).
+struct ResultNode
+{
+    QString label;
+    // What a node made for it holds, in order (key, value).
+    QList<QPair<QString, QString>> attributes;
+    // Its key among the keys of ResultLinks::nodeKeys; empty: typeLabelKey of the links' node
+    // type and the label.
+    QString key;
+};
+
+// How linkResultNodes finds, makes and links the nodes of the results.
+struct ResultLinks
+{
+    ResultLinks(const QString &type, const QColor &color, const QString &label)
+        : nodeType(type), nodeColor(color), edgeLabel(label)
+    {
+    }
+
+    QString nodeType;
+    QColor nodeColor;
+    QString edgeLabel;
+    EdgeDirection direction = EdgeDirection::Directed;
+    // The keys an existing node answers to; empty: typeLabelKey of its type and label, so the
+    // node of a result is one of the links' type (trimmed, case ignored) and the label exactly.
+    NodeLookup::KeysOf nodeKeys;
+    // True: any relation from the processed node to the result's node links them already,
+    // whatever its label and direction. False: one of the label and the direction does (either
+    // way round when undirected).
+    bool anyRelation = false;
+    // True: a node found for a result gets the result's attributes it lacks
+    // (appendAttributeOnce).
+    bool completeFound = false;
+};
+
+// For each result in order: the node that stands for it, else a new one (newResultNode of the
+// links' type and colour and the processed node's size, with the result's attributes), then a
+// relation from `nodeId` to it with the links' label and direction unless one links them
+// already. The nodes made ring `nodeId` (placeAroundNode). Nothing without a graph or when
+// `nodeId` is gone.
+void linkResultNodes(Graph *graph, const QString &nodeId, const QList<ResultNode> &results, const ResultLinks &links);

@@ -2,6 +2,7 @@
 
 #include "attributevaluedelegate.h"
 #include "editorhelpers.h"
+#include "lazycombobox.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -11,6 +12,7 @@
 #include <QStyleOptionComboBox>
 
 #include <algorithm>
+#include <utility>
 
 AttributeTableWidget::AttributeTableWidget(QWidget *parent)
     : QTableWidget(0, 2, parent)
@@ -35,9 +37,11 @@ void AttributeTableWidget::addAttributeRow(const QString &key, const QString &va
 {
     const int row = rowCount();
     insertRow(row);
-    auto *combo = new QComboBox(this);
+    auto *combo = new LazyComboBox(this);
     combo->setEditable(true);
     combo->addItems(keys);
+    if (keysOf)
+        combo->fillWhenUsed([this] { askKeys(); });
     combo->setCurrentText(key);
     // Scrolling the editor over the table must not change a key (the wheel would pick another).
     takeWheelOnlyWhenFocused(combo);
@@ -78,6 +82,29 @@ void AttributeTableWidget::setKnownKeys(const QStringList &newKeys)
         combo->setCurrentText(text);
         combo->blockSignals(wasBlocked);
     }
+}
+
+void AttributeTableWidget::setKnownKeysLater(std::function<QStringList()> keysOfGraph)
+{
+    keysOf = std::move(keysOfGraph);
+    for (int row = 0; row < rowCount(); ++row) {
+        if (auto *combo = qobject_cast<LazyComboBox *>(cellWidget(row, 0)))
+            combo->fillWhenUsed([this] { askKeys(); });
+    }
+}
+
+void AttributeTableWidget::askKeys()
+{
+    // Taken first: every box asks, the first one alone gets an answer.
+    const std::function<QStringList()> ask = std::exchange(keysOf, {});
+    if (ask)
+        setKnownKeys(ask());
+}
+
+QStringList AttributeTableWidget::knownKeys()
+{
+    askKeys();
+    return keys;
 }
 
 void AttributeTableWidget::removeSelectedRows()

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QTableWidget>
 
+#include <functional>
+
 class QComboBox;
 
 // The key/value table of the node and relation editors: column 0 holds an editable combo box
@@ -26,7 +28,10 @@ public:
     void startNewRow();
     // Offers `keys` in every key box; each box keeps the text it shows.
     void setKnownKeys(const QStringList &keys);
-    QStringList knownKeys() const { return keys; }
+    // Offers the keys `keysOf` gives, asked the first time the analyst reaches a key box.
+    void setKnownKeysLater(std::function<QStringList()> keysOf);
+    // The keys offered (asked now when they are still to be asked).
+    QStringList knownKeys();
     // Removes the selected rows, highest first.
     void removeSelectedRows();
     // The key shown in a row, trimmed.
@@ -54,5 +59,8 @@ private:
     void fitKeyColumn();
     int heightForRows() const;
 
+    void askKeys();
+
     QStringList keys;
+    std::function<QStringList()> keysOf;
 };

@@ -1,11 +1,9 @@
 #include "edgeeditdialog.h"
 
 #include "attributetablewidget.h"
+#include "lazycombobox.h"
 #include "ui/dialogseam.h"
 #include "editorhelpers.h"
-
-#include "canvas/graphscene.h"
-#include "canvas/nodeitem.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -55,8 +54,27 @@ const DirectionWord directionWords[] = {
 
 } // namespace
 
+NodeChoices EdgeEditDialog::listedChoices(const QStringList &nodeIds, const QStringList &nodeLabels)
+{
+    // Entry i of the labels names node i; the list may be shorter.
+    QHash<QString, QString> names;
+    for (int i = 0; i < nodeIds.size() && i < nodeLabels.size(); ++i) {
+        if (!names.contains(nodeIds.at(i)))
+            names.insert(nodeIds.at(i), nodeLabels.at(i));
+    }
+    NodeChoices choices;
+    choices.ids = nodeIds;
+    choices.label = [names](const QString &id) { return names.value(id); };
+    return choices;
+}
+
 EdgeEditDialog::EdgeEditDialog(const Edge &e, const QStringList &nodeIds,
                                const QStringList &nodeLabels, QWidget *parent)
+    : EdgeEditDialog(e, listedChoices(nodeIds, nodeLabels), parent)
+{
+}
+
+EdgeEditDialog::EdgeEditDialog(const Edge &e, const NodeChoices &choices, QWidget *parent)
     : QDialog(parent)
     , edge(e)
     , original(e)
@@ -67,18 +85,22 @@ EdgeEditDialog::EdgeEditDialog(const Edge &e, const QStringList &nodeIds,
     idEdit->setObjectName(QStringLiteral("idEdit"));
     idEdit->setReadOnly(true);
 
-    sourceCombo = new QComboBox(this);
+    // Both boxes show one list of every offered node, named as a row is shown: a graph of
+    // 100,000 nodes opens the editor as fast as a small one.
+    ends = new NodeChoiceModel(choices, this);
+    sourceCombo = new LazyComboBox(this);
     sourceCombo->setObjectName(QStringLiteral("sourceCombo"));
-    destinationCombo = new QComboBox(this);
+    destinationCombo = new LazyComboBox(this);
     destinationCombo->setObjectName(QStringLiteral("destinationCombo"));
-    sourceCombo->setEditable(true);
-    destinationCombo->setEditable(true);
-    for (int i = 0; i < nodeIds.size(); ++i) {
-        const QString id = nodeIds.at(i);
-        const QString label = i < nodeLabels.size() ? nodeLabels.at(i).trimmed() : QString();
-        const QString text = label.isEmpty() ? id : label;
-        sourceCombo->addItem(text, id);
-        destinationCombo->addItem(text, id);
+    for (LazyComboBox *combo : {sourceCombo, destinationCombo}) {
+        combo->setEditable(true);
+        combo->setModel(ends);
+        // Sized without measuring every name, and each row of the list as high as the first.
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(24);
+        if (auto *list = qobject_cast<QListView *>(combo->view()))
+            list->setUniformItemSizes(true);
+        combo->fillWhenUsed([this] { ends->sortNow(); });
     }
 
     labelEdit = new QLineEdit(this);
@@ -89,7 +111,7 @@ EdgeEditDialog::EdgeEditDialog(const Edge &e, const QStringList &nodeIds,
     hypothesisCheck->setObjectName(QStringLiteral("hypothesisCheck"));
     hypothesisCheck->setChecked(false);
 
-    typeCombo = new QComboBox(this);
+    typeCombo = new LazyComboBox(this);
     typeCombo->setObjectName(QStringLiteral("typeCombo"));
     typeCombo->setEditable(true);
 
@@ -208,13 +230,8 @@ void EdgeEditDialog::setGraph(Graph *g)
     if (graph) {
         for (const QString &id : extraEndIds) {
             const auto it = graph->nodes.constFind(id);
-            if (it == graph->nodes.constEnd() || it->label.trimmed().isEmpty())
-                continue;
-            for (QComboBox *combo : {sourceCombo, destinationCombo}) {
-                const int index = combo->findData(id, Qt::UserRole, Qt::MatchExactly);
-                if (index >= 0)
-                    combo->setItemText(index, it->label.trimmed());
-            }
+            if (it != graph->nodes.constEnd() && !it->label.trimmed().isEmpty())
+                ends->setName(id, it->label.trimmed());
         }
     }
     fillTypeCombo();
@@ -248,12 +265,9 @@ EdgeEditDialog::Form EdgeEditDialog::formState() const
 
 void EdgeEditDialog::selectEnd(QComboBox *combo, const QString &id)
 {
-    for (int i = 0; i < combo->count(); ++i) {
-        if (combo->itemData(i).toString() == id) {
-            combo->setCurrentIndex(i);
-            return;
-        }
-    }
+    const int row = ends->rowOf(id);
+    if (row >= 0)
+        combo->setCurrentIndex(row);
 }
 
 void EdgeEditDialog::loadEdge(const Edge &e)
@@ -265,12 +279,10 @@ void EdgeEditDialog::loadEdge(const Edge &e)
     // accepting the editor never moves the relation's ends.
     extraEndIds.clear();
     for (const QString &end : {e.src, e.dst}) {
-        if (end.isEmpty() || extraEndIds.contains(end)
-            || sourceCombo->findData(end, Qt::UserRole, Qt::MatchExactly) >= 0)
+        if (end.isEmpty() || extraEndIds.contains(end) || ends->rowOf(end) >= 0)
             continue;
         extraEndIds.append(end);
-        sourceCombo->addItem(end, end);
-        destinationCombo->addItem(end, end);
+        ends->append(end, end);
     }
     selectEnd(sourceCombo, e.src);
     selectEnd(destinationCombo, e.dst);
@@ -397,31 +409,37 @@ void EdgeEditDialog::collectEdge()
 
 void EdgeEditDialog::fillTypeCombo()
 {
-    QStringList types;
+    std::function<QStringList()> typesInUse;
     if (graph) {
-        for (const Edge &e : qAsConst(graph->edges))
-            types.append(e.type);
+        typesInUse = [this] {
+            QStringList types;
+            for (const Edge &e : std::as_const(graph->edges))
+                types.append(e.type);
+            return types;
+        };
     }
-    ::fillTypeCombo(typeCombo, types, edge.type);
+    fillTypeComboWhenUsed(typeCombo, edge.type, std::move(typesInUse));
 }
 
 void EdgeEditDialog::fillAttributeKeyCombos()
 {
-    QStringList keys;
-    if (graph) {
-        for (const Edge &e : qAsConst(graph->edges)) {
-            for (auto it = e.attrMap.constBegin(); it != e.attrMap.constEnd(); ++it)
-                keys.append(it.key());
-            for (const Attribute &a : e.attrs)
-                keys.append(a.key);
+    attrTable->setKnownKeysLater([this] {
+        QStringList keys;
+        if (graph) {
+            for (const Edge &e : std::as_const(graph->edges)) {
+                for (auto it = e.attrMap.constBegin(); it != e.attrMap.constEnd(); ++it)
+                    keys.append(it.key());
+                for (const Attribute &a : e.attrs)
+                    keys.append(a.key);
+            }
         }
-    }
-    QStringList known;
-    for (const QString &k : distinctSortedTexts(keys)) {
-        if (!fieldKeys().contains(k))
-            known.append(k);
-    }
-    attrTable->setKnownKeys(known);
+        QStringList known;
+        for (const QString &k : distinctSortedTexts(keys)) {
+            if (!fieldKeys().contains(k))
+                known.append(k);
+        }
+        return known;
+    });
 }
 
 void EdgeEditDialog::addAttributeRow(const QString &key, const QString &value)
@@ -443,14 +461,3 @@ void EdgeEditDialog::onChooseColor()
         setSwatchColor(chosen);
 }
 
-QStringList endChoiceLabels(const GraphScene *scene, const QStringList &ids)
-{
-    QStringList labels;
-    labels.reserve(ids.size());
-    for (const QString &id : ids) {
-        const NodeItem *item = scene ? scene->nodeItem(id) : nullptr;
-        const QString label = item ? item->node().label.trimmed() : QString();
-        labels.append(label.isEmpty() ? id : label);
-    }
-    return labels;
-}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editorhelpers.h"
+#include "nodechoicemodel.h"
 #include "model/edge.h"
 #include "model/graph.h"
 
@@ -10,7 +11,7 @@
 #include <QVariant>
 
 class AttributeTableWidget;
-class GraphScene;
+class LazyComboBox;
 class QCheckBox;
 class QComboBox;
 class QDateTimeEdit;
@@ -28,8 +29,11 @@ class EdgeEditDialog : public QDialog
 public:
     EdgeEditDialog(const Edge &edge, const QStringList &nodeIds, const QStringList &nodeLabels,
                    QWidget *parent = nullptr);
+    // The same, the ends offered by `choices`: their names are looked up only as shown.
+    EdgeEditDialog(const Edge &edge, const NodeChoices &choices, QWidget *parent = nullptr);
 
-    // Offers the relation types and attribute keys in use in `graph`.
+    // Offers the relation types and attribute keys in use in `graph`, gathered the first time
+    // the analyst reaches the type box or a key box.
     void setGraph(Graph *graph);
 
     // Whether `edge` differs from the relation the editor was opened with. OK writes back only
@@ -67,17 +71,19 @@ private:
     void fillAttributeKeyCombos();
     void addAttributeRow(const QString &key, const QString &value);
     void selectEnd(QComboBox *combo, const QString &id);
+    static NodeChoices listedChoices(const QStringList &nodeIds, const QStringList &nodeLabels);
     void setSwatchColor(const QColor &color);
 
     Graph *graph = nullptr;
 
     QLineEdit *idEdit = nullptr;
-    QComboBox *sourceCombo = nullptr;
-    QComboBox *destinationCombo = nullptr;
+    NodeChoiceModel *ends = nullptr;
+    LazyComboBox *sourceCombo = nullptr;
+    LazyComboBox *destinationCombo = nullptr;
     QLineEdit *labelEdit = nullptr;
     QCheckBox *showLabelCheck = nullptr;
     QCheckBox *hypothesisCheck = nullptr;
-    QComboBox *typeCombo = nullptr;
+    LazyComboBox *typeCombo = nullptr;
     QComboBox *directionCombo = nullptr;
     QFrame *colorSwatch = nullptr;
     QDoubleSpinBox *widthSpin = nullptr;
@@ -98,6 +104,3 @@ private:
     QMap<QString, QVariant> unlistedMapEntries;
 };
 
-// The texts the relation editor shows for the offered end nodes `ids`: each node item's label,
-// trimmed, or the id when the label is empty or the scene has no item for it.
-QStringList endChoiceLabels(const GraphScene *scene, const QStringList &ids);

@@ -128,9 +128,8 @@ void EdgesListDialog::editRow(int row)
     if (found == graph->edges.constEnd())
         return;
 
-    const QStringList ids = scene ? scene->nodeIds() : QStringList();
     const Edge before = *found;
-    EdgeEditDialog editor(before, ids, endChoiceLabels(scene, ids), this);
+    EdgeEditDialog editor(before, sceneNodeChoices(scene, scene ? scene->nodeIds() : QStringList()), this);
     if (DialogSeam::exec(&editor) != QDialog::Accepted || !editor.hasChanges())
         return;
 

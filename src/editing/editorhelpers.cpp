@@ -1,5 +1,6 @@
 #include "editorhelpers.h"
 
+#include "lazycombobox.h"
 #include "model/storabletext.h"
 #include "ui/messagebox.h"
 
@@ -24,6 +25,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 
 QString defaultTypeWord()
 {
@@ -65,6 +67,17 @@ void fillTypeCombo(QComboBox *combo, const QStringList &typesInUse, const QStrin
     combo->setEditable(true);
     combo->setCurrentText(text);
     combo->blockSignals(wasBlocked);
+}
+
+void fillTypeComboWhenUsed(LazyComboBox *combo, const QString &recordType,
+                           std::function<QStringList()> typesInUse)
+{
+    fillTypeCombo(combo, {}, recordType);
+    if (!typesInUse)
+        return;
+    combo->fillWhenUsed([combo, typesInUse = std::move(typesInUse)] {
+        fillTypeCombo(combo, typesInUse(), combo->currentText());
+    });
 }
 
 void paintSwatch(QWidget *swatch, const QColor &color)

@@ -11,9 +11,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class QAbstractSpinBox;
+class LazyComboBox;
 class QCheckBox;
 class QComboBox;
 class QDateTimeEdit;
@@ -37,6 +39,11 @@ QStringList typeSuggestions(const QStringList &typesInUse);
 // Refills an editable type box with the suggestions for `typesInUse` and shows the record's
 // type trimmed, or "défaut" when empty; emits no signal.
 void fillTypeCombo(QComboBox *combo, const QStringList &typesInUse, const QString &recordType);
+
+// Shows the record's type in the box now (as fillTypeCombo, "défaut" alone offered) and, with
+// `typesInUse`, offers the types it gives the first time the analyst reaches the box.
+void fillTypeComboWhenUsed(LazyComboBox *combo, const QString &recordType,
+                           std::function<QStringList()> typesInUse);
 
 // Paints a colour swatch (window role, every colour group, background filled).
 void paintSwatch(QWidget *swatch, const QColor &color);

@@ -25,8 +25,7 @@ void installItemDialogs()
         return dialog.node;
     };
     dialogs.editEdge = [](const Edge &edge, GraphScene *scene) -> std::optional<Edge> {
-        const QStringList ids = scene ? scene->nodeIds() : QStringList();
-        EdgeEditDialog dialog(edge, ids, endChoiceLabels(scene, ids), nullptr);
+        EdgeEditDialog dialog(edge, sceneNodeChoices(scene, scene ? scene->nodeIds() : QStringList()), nullptr);
         if (scene)
             dialog.setGraph(scene->graph());
         if (DialogSeam::exec(&dialog) != QDialog::Accepted || !dialog.hasChanges())

@@ -4,6 +4,7 @@
 #include "ui/dialogseam.h"
 #include "editorhelpers.h"
 #include "iconpickerdialog.h"
+#include "lazycombobox.h"
 #include "mediaeditdialog.h"
 
 #include <QCheckBox>
@@ -105,7 +106,7 @@ NodeEditDialog::NodeEditDialog(const Node &n, QWidget *parent)
     hypothesisCheck->setObjectName(QStringLiteral("hypothesisCheck"));
     form->addRow(flagsRow(showLabelCheck, hypothesisCheck));
 
-    typeCombo = new QComboBox(content);
+    typeCombo = new LazyComboBox(content);
     typeCombo->setObjectName(QStringLiteral("typeCombo"));
     typeCombo->setEditable(true);
     form->addRow(tr("Type"), typeCombo);
@@ -436,25 +437,32 @@ void NodeEditDialog::collectNode()
 
 void NodeEditDialog::fillTypeCombo()
 {
-    QStringList types;
+    std::function<QStringList()> typesInUse;
     if (graph) {
-        for (const Node &n : qAsConst(graph->nodes))
-            types.append(n.type);
+        typesInUse = [this] {
+            QStringList types;
+            for (const Node &n : std::as_const(graph->nodes))
+                types.append(n.type);
+            return types;
+        };
     }
-    ::fillTypeCombo(typeCombo, types, node.type);
+    fillTypeComboWhenUsed(typeCombo, node.type, std::move(typesInUse));
 }
 
 void NodeEditDialog::fillAttributeKeyCombos()
 {
-    QStringList keys;
-    if (graph) {
-        for (const Node &n : qAsConst(graph->nodes)) {
-            for (const Attribute &a : n.attrs)
-                keys.append(a.key);
+    knownKeys.clear();
+    attrTable->setKnownKeysLater([this] {
+        QStringList keys;
+        if (graph) {
+            for (const Node &n : std::as_const(graph->nodes)) {
+                for (const Attribute &a : n.attrs)
+                    keys.append(a.key);
+            }
         }
-    }
-    knownKeys = distinctSortedTexts(keys);
-    attrTable->setKnownKeys(knownKeys);
+        knownKeys = distinctSortedTexts(keys);
+        return knownKeys;
+    });
 }
 
 void NodeEditDialog::addAttributeRow(const QString &key, const QString &value)

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 class AttributeTableWidget;
+class LazyComboBox;
 class QCheckBox;
 class QComboBox;
 class QDateTimeEdit;
@@ -31,6 +32,8 @@ class NodeEditDialog : public QDialog
 public:
     NodeEditDialog(const Node &node, QWidget *parent = nullptr);
 
+    // Offers the node types and attribute keys in use in `graph` (gathered the first time the
+    // analyst reaches the type box or a key box) and checks duplicate labels on OK.
     void setGraph(Graph *graph);
 
     // Whether `node` differs from the node the editor was opened with. OK writes back only the
@@ -99,7 +102,7 @@ private:
     QCheckBox *hypothesisCheck = nullptr;
     QLineEdit *imagePathEdit = nullptr;
     QLabel *previewLabel = nullptr;
-    QComboBox *typeCombo = nullptr;
+    LazyComboBox *typeCombo = nullptr;
     QComboBox *shapeCombo = nullptr;
     QFrame *colorSwatch = nullptr;
     QCheckBox *startCheck = nullptr;

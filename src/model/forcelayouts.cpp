@@ -8,7 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <memory>
+#include <utility>
 #include <cmath>
 #include <vector>
 
@@ -18,135 +18,206 @@ constexpr double kTiny = 1e-9;
 constexpr double kTinySquared = 1e-18;
 // Below this many nodes an iteration takes well under a millisecond: threads would cost more.
 constexpr int kThreadedFrom = 600;
-// Rows a worker takes at a time.
-constexpr int kRowsPerTake = 32;
+// Nodes are cut into blocks of at least this many, and at most this many blocks: each pair of
+// blocks is one task, and each node keeps one partial sum per block.
+constexpr int kBlockSide = 128;
+constexpr int kMaxBlocks = 32;
 
 std::atomic<int> g_threads{0};
 
 // The repulsion term of node j on node i: diff / d * (repC k^2 / d) with d floored at 1e-9,
-// without the square root.
-inline void addTerm(double xi, double yi, double xj, double yj, double strength, double &fx, double &fy)
+// without the square root. The term of i on j is exactly its negation.
+inline void repulsionTerm(double xi, double yi, double xj, double yj, double strength, double &tx,
+                          double &ty)
 {
     const double diffX = xi - xj;
     const double diffY = yi - yj;
-    const double d2 = std::max(diffX * diffX + diffY * diffY, kTinySquared);
-    const double s = strength / d2;
-    fx += diffX * s;
-    fy += diffY * s;
+    const double sum = diffX * diffX + diffY * diffY;
+    const double s = strength / (sum < kTinySquared ? kTinySquared : sum);
+    tx = diffX * s;
+    ty = diffY * s;
 }
 
-// Adds the pairwise repulsion to the displacements, each pair once. Each displacement receives its
-// terms in the order of the other node's index, so two nodes in the same place with the same
-// relations get bit-identical displacements and never drift apart by rounding. (The term of i on
-// j is exactly the negated term of j on i, and subtracting is adding the negation: the rows below
-// sum the very same values in the very same order.)
-void addRepulsion(const std::vector<double> &x, const std::vector<double> &y,
-                  std::vector<double> &dx, std::vector<double> &dy, double strength)
+// Row i against nodes [j0, j1): each term added to the row's sums (fx, fy) and taken from the
+// sums of node j.
+inline void scalarRow(const double *x, const double *y, double strength, int i, int j0, int j1,
+                      double &fx, double &fy, double *colX, double *colY)
 {
-    const std::size_t n = x.size();
-    const double *px = x.data();
-    const double *py = y.data();
-    double *ddx = dx.data();
-    double *ddy = dy.data();
-    for (std::size_t i = 0; i + 1 < n; ++i) {
-        const double xi = px[i];
-        const double yi = py[i];
-        double fx = ddx[i];
-        double fy = ddy[i];
-        for (std::size_t j = i + 1; j < n; ++j) {
-            const double diffX = xi - px[j];
-            const double diffY = yi - py[j];
-            const double d2 = std::max(diffX * diffX + diffY * diffY, kTinySquared);
-            const double s = strength / d2;
-            const double tx = diffX * s;
-            const double ty = diffY * s;
-            fx += tx;
-            fy += ty;
-            ddx[j] -= tx;
-            ddy[j] -= ty;
+    for (int j = j0; j < j1; ++j) {
+        double tx, ty;
+        repulsionTerm(x[i], y[i], x[j], y[j], strength, tx, ty);
+        fx += tx;
+        fy += ty;
+        colX[j] -= tx;
+        colY[j] -= ty;
+    }
+}
+
+// The nodes cut into blocks, and the partial sums of the repulsion: partial (J, i) is the
+// repulsion of the nodes of block J on node i, summed in index order. Each pair of blocks is
+// worked out once, by whichever thread takes it; every node then adds its partials in block
+// order. Every node's sum thus has the same terms in the same order whatever the number of
+// threads, and two nodes in the same place with the same relations get the very same sum (the
+// term of a node on itself or on its twin is zero), so twins never part by rounding.
+class Repulsion
+{
+public:
+    explicit Repulsion(int n)
+        : n_(n)
+    {
+        blocks_ = std::max(1, std::min(kMaxBlocks, (n + kBlockSide - 1) / kBlockSide));
+        side_ = (n + blocks_ - 1) / blocks_;
+        partX_.assign(std::size_t(blocks_) * std::size_t(n), 0.0);
+        partY_.assign(std::size_t(blocks_) * std::size_t(n), 0.0);
+        for (int a = 0; a < blocks_; ++a) {
+            for (int b = a; b < blocks_; ++b)
+                tasks_.push_back({a, b});
         }
-        ddx[i] = fx;
-        ddy[i] = fy;
+    }
+
+    int taskCount() const { return int(tasks_.size()); }
+
+    // One pair of blocks.
+    void runTask(int task, const double *x, const double *y, double strength)
+    {
+        const auto [a, b] = tasks_[std::size_t(task)];
+        const int a0 = a * side_, a1 = std::min(n_, a0 + side_);
+        const int b0 = b * side_, b1 = std::min(n_, b0 + side_);
+        if (a == b)
+            withinBlock(x, y, strength, a, a0, a1);
+        else
+            betweenBlocks(x, y, strength, a, a0, a1, b, b0, b1);
+    }
+
+    // Each node's partials added in block order, into dx and dy.
+    void sum(double *dx, double *dy) const
+    {
+        std::fill(dx, dx + n_, 0.0);
+        std::fill(dy, dy + n_, 0.0);
+        for (int b = 0; b < blocks_; ++b) {
+            const double *px = partX_.data() + std::size_t(b) * std::size_t(n_);
+            const double *py = partY_.data() + std::size_t(b) * std::size_t(n_);
+            for (int i = 0; i < n_; ++i) {
+                dx[i] += px[i];
+                dy[i] += py[i];
+            }
+        }
+    }
+
+private:
+    double *partX(int block) { return partX_.data() + std::size_t(block) * std::size_t(n_); }
+    double *partY(int block) { return partY_.data() + std::size_t(block) * std::size_t(n_); }
+
+    // The pairs within block a: each pair once, its term added to one node and taken from the
+    // other; each node still receives its terms in index order.
+    void withinBlock(const double *x, const double *y, double strength, int a, int a0, int a1)
+    {
+        double *px = partX(a);
+        double *py = partY(a);
+        std::fill(px + a0, px + a1, 0.0);
+        std::fill(py + a0, py + a1, 0.0);
+        for (int i = a0; i < a1; ++i) {
+            double fx = px[i];
+            double fy = py[i];
+            scalarRow(x, y, strength, i, i + 1, a1, fx, fy, px, py);
+            px[i] = fx;
+            py[i] = fy;
+        }
+    }
+
+    // The pairs between block a and a later block b: block b's terms on the nodes of a go to
+    // their partial b, and the same terms, negated, to the partial a of the nodes of b.
+    void betweenBlocks(const double *x, const double *y, double strength, int a, int a0, int a1,
+                       int b, int b0, int b1);
+
+    int n_ = 0;
+    int blocks_ = 1;
+    int side_ = 1;
+    std::vector<std::pair<int, int>> tasks_;
+    std::vector<double> partX_;
+    std::vector<double> partY_;
+};
+
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define KALVIO_WIDE_CLONES __attribute__((target_clones("avx", "default")))
+#else
+#define KALVIO_WIDE_CLONES
+#endif
+
+#if defined(__GNUC__)
+typedef double Quad __attribute__((vector_size(32)));
+
+// Four rows of block a against block b, one vector lane per row: each lane does the scalar
+// operations of repulsionTerm, and each node of b takes its four terms in row order, so the
+// sums are those of the scalar rows, bit for bit. With AVX the four lanes are one instruction.
+KALVIO_WIDE_CLONES
+void fourRows(const double *x, const double *y, double strength, int i, int b0, int b1, double *rowX,
+              double *rowY, double *colX, double *colY)
+{
+    const Quad xi = {x[i], x[i + 1], x[i + 2], x[i + 3]};
+    const Quad yi = {y[i], y[i + 1], y[i + 2], y[i + 3]};
+    const Quad tiny = {kTinySquared, kTinySquared, kTinySquared, kTinySquared};
+    const Quad power = {strength, strength, strength, strength};
+    Quad fx = {0.0, 0.0, 0.0, 0.0};
+    Quad fy = {0.0, 0.0, 0.0, 0.0};
+    for (int j = b0; j < b1; ++j) {
+        const Quad diffX = xi - x[j];
+        const Quad diffY = yi - y[j];
+        const Quad sum = diffX * diffX + diffY * diffY;
+        const Quad s = power / (sum < tiny ? tiny : sum);
+        const Quad tx = diffX * s;
+        const Quad ty = diffY * s;
+        fx += tx;
+        fy += ty;
+        colX[j] = colX[j] - tx[0] - tx[1] - tx[2] - tx[3];
+        colY[j] = colY[j] - ty[0] - ty[1] - ty[2] - ty[3];
+    }
+    for (int k = 0; k < 4; ++k) {
+        rowX[i + k] = fx[k];
+        rowY[i + k] = fy[k];
     }
 }
-
-#if defined(__GNUC__)
-typedef double Pair2 __attribute__((vector_size(16)));
 #endif
 
-// The repulsion on rows [begin, end), each summed over every other node in index order: the same
-// values, in the same order, as addRepulsion (whose displacements start at zero). Twice the pairs
-// of addRepulsion, shared by the threads. Two rows go together, so that their divisions share one
-// vector instruction.
-void repulsionRows(const double *px, const double *py, std::size_t n, double strength, std::size_t begin,
-                   std::size_t end, double *ddx, double *ddy)
+void Repulsion::betweenBlocks(const double *x, const double *y, double strength, int a, int a0,
+                              int a1, int b, int b0, int b1)
 {
-    std::size_t i = begin;
+    double *rowX = partX(b);
+    double *rowY = partY(b);
+    double *colX = partX(a);
+    double *colY = partY(a);
+    std::fill(colX + b0, colX + b1, 0.0);
+    std::fill(colY + b0, colY + b1, 0.0);
+    int i = a0;
 #if defined(__GNUC__)
-    const Pair2 tiny = {kTinySquared, kTinySquared};
-    const Pair2 power = {strength, strength};
-    for (; i + 1 < end; i += 2) {
-        const Pair2 xi = {px[i], px[i + 1]};
-        const Pair2 yi = {py[i], py[i + 1]};
-        Pair2 fx = {0.0, 0.0};
-        Pair2 fy = {0.0, 0.0};
-        auto both = [&](std::size_t from, std::size_t to) {
-            for (std::size_t j = from; j < to; ++j) {
-                const Pair2 diffX = xi - px[j];
-                const Pair2 diffY = yi - py[j];
-                const Pair2 sum = diffX * diffX + diffY * diffY;
-                const Pair2 d2 = sum < tiny ? tiny : sum;
-                const Pair2 s = power / d2;
-                fx += diffX * s;
-                fy += diffY * s;
-            }
-        };
-        both(0, i);
-        // Row i skips itself and meets i + 1; row i + 1 meets i and skips itself.
-        double fx0 = fx[0], fy0 = fy[0], fx1 = fx[1], fy1 = fy[1];
-        addTerm(px[i + 1], py[i + 1], px[i], py[i], strength, fx1, fy1);
-        addTerm(px[i], py[i], px[i + 1], py[i + 1], strength, fx0, fy0);
-        fx = Pair2{fx0, fx1};
-        fy = Pair2{fy0, fy1};
-        both(i + 2, n);
-        ddx[i] = fx[0];
-        ddy[i] = fy[0];
-        ddx[i + 1] = fx[1];
-        ddy[i + 1] = fy[1];
-    }
+    for (; i + 3 < a1; i += 4)
+        fourRows(x, y, strength, i, b0, b1, rowX, rowY, colX, colY);
 #endif
-    for (; i < end; ++i) {
+    for (; i < a1; ++i) {
         double fx = 0.0;
         double fy = 0.0;
-        for (std::size_t j = 0; j < n; ++j) {
-            if (j != i)
-                addTerm(px[i], py[i], px[j], py[j], strength, fx, fy);
-        }
-        ddx[i] = fx;
-        ddy[i] = fy;
+        scalarRow(x, y, strength, i, b0, b1, fx, fy, colX, colY);
+        rowX[i] = fx;
+        rowY[i] = fy;
     }
 }
 
-// Spreads the rows of each iteration over a few threads; the calling thread takes its share.
+// Spreads the pairs of blocks of each iteration over a few threads; the calling thread takes
+// its share.
 class RepulsionTeam
 {
 public:
-    explicit RepulsionTeam(int threads) : threads_(threads) { pool_.setMaxThreadCount(threads - 1); }
+    explicit RepulsionTeam(int threads) : threads_(threads) { pool_.setMaxThreadCount(std::max(threads - 1, 1)); }
     ~RepulsionTeam() { pool_.waitForDone(); }
 
-    void run(const std::vector<double> &x, const std::vector<double> &y, std::vector<double> &dx,
-             std::vector<double> &dy, double strength)
+    void run(Repulsion &repulsion, const std::vector<double> &x, const std::vector<double> &y,
+             std::vector<double> &dx, std::vector<double> &dy, double strength)
     {
-        const std::size_t n = x.size();
-        std::atomic<std::size_t> next{0};
+        std::atomic<int> next{0};
+        const int tasks = repulsion.taskCount();
         auto work = [&] {
-            for (;;) {
-                const std::size_t begin = next.fetch_add(kRowsPerTake);
-                if (begin >= n)
-                    return;
-                repulsionRows(x.data(), y.data(), n, strength, begin, std::min(n, begin + kRowsPerTake),
-                              dx.data(), dy.data());
-            }
+            for (int task = next.fetch_add(1); task < tasks; task = next.fetch_add(1))
+                repulsion.runTask(task, x.data(), y.data(), strength);
         };
         QSemaphore done;
         for (int t = 1; t < threads_; ++t) {
@@ -157,6 +228,7 @@ public:
         }
         work();
         done.acquire(threads_ - 1);
+        repulsion.sum(dx.data(), dy.data());
     }
 
 private:
@@ -212,17 +284,10 @@ bool forceDirectedLayout(Graph &graph, double repC, double attC, double gravity,
         const double repulsion = repC * k * k;
         const double attraction = attC / k;
         const double hot = std::log(1.0 + n) + 80.0;
-        const int threads = forceLayoutThreads(n);
-        std::unique_ptr<RepulsionTeam> team;
-        if (threads > 1)
-            team = std::make_unique<RepulsionTeam>(threads);
+        Repulsion pairs(n);
+        RepulsionTeam team(forceLayoutThreads(n));
         for (int t = 0; t < rounds; ++t) {
-            std::fill(dx.begin(), dx.end(), 0.0);
-            std::fill(dy.begin(), dy.end(), 0.0);
-            if (team)
-                team->run(x, y, dx, dy, repulsion);
-            else
-                addRepulsion(x, y, dx, dy, repulsion);
+            team.run(pairs, x, y, dx, dy, repulsion);
 
             for (const auto &[s, e] : springs) {
                 const double diffX = x[s] - x[e];

@@ -20,8 +20,8 @@ bool forceDirectedLayout(Graph &graph, double repC, double attC, double gravity,
                          const LayoutProgress &progress = {});
 
 // Threads that share the repulsion of each iteration (0, the default: one per core). Every node's
-// repulsion is summed over the other nodes in index order whatever the number of threads, so
-// the positions are the same, bit for bit, with one thread or many.
+// repulsion is summed in the same order whatever the number of threads, so the positions are
+// the same, bit for bit, with one thread or many.
 void setForceLayoutThreads(int threads);
 // The number of threads a layout of n nodes runs on (small layouts stay on the calling thread).
 int forceLayoutThreads(int n);

@@ -1,5 +1,6 @@
 #include "pacing.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QRandomGenerator>
 #include <QThread>
@@ -38,7 +39,47 @@ PauseRecorder &pauseRecorder()
     return recorder;
 }
 
+// What the scale took off the pauses so far.
+qint64 &skippedMs()
+{
+    static qint64 skipped = 0;
+    return skipped;
+}
+
+// Real time in milliseconds, less the spells it stood still.
+struct RealClock
+{
+    QElapsedTimer timer;
+    qint64 lostMs = 0;
+    qint64 stillAtMs = -1; // at or above 0: standing still at this time
+
+    RealClock() { timer.start(); }
+    qint64 ms() const { return stillAtMs >= 0 ? stillAtMs : timer.elapsed() - lostMs; }
+};
+
+RealClock &realClock()
+{
+    static RealClock clock;
+    return clock;
+}
+
 } // namespace
+
+qint64 clockMs()
+{
+    return realClock().ms() + skippedMs();
+}
+
+void setClockStill(bool still)
+{
+    RealClock &clock = realClock();
+    if (still && clock.stillAtMs < 0) {
+        clock.stillAtMs = clock.ms();
+    } else if (!still && clock.stillAtMs >= 0) {
+        clock.lostMs = clock.timer.elapsed() - clock.stillAtMs;
+        clock.stillAtMs = -1;
+    }
+}
 
 void setPauseScale(double factor)
 {
@@ -62,8 +103,11 @@ int scaledPauseMs(int baseMs, int jitterMs)
 {
     if (pauseRecorder())
         pauseRecorder()(baseMs, jitterMs);
-    const double scaled = jitteredPauseMs(baseMs, jitterMs) * pauseFactor();
-    return int(qMin(scaled, double(std::numeric_limits<int>::max())));
+    const int asked = jitteredPauseMs(baseMs, jitterMs);
+    const int scaled = int(qMin(asked * pauseFactor(), double(std::numeric_limits<int>::max())));
+    if (scaled < asked)
+        skippedMs() += asked - scaled;
+    return scaled;
 }
 
 } // namespace
@@ -81,7 +125,9 @@ void waitWithEvents(int baseMs, int jitterMs, const std::function<void(QEventLoo
     if (pause <= 0)
         return;
     QEventLoop loop;
-    QTimer::singleShot(pause, &loop, &QEventLoop::quit);
+    // Qt lets a coarse timer end up to 5 % early, and rounds one of 20 s or more to whole
+    // seconds: a service's wait must never end before its time.
+    QTimer::singleShot(pause, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     if (arm)
         arm(loop);
     loop.exec(QEventLoop::AllEvents);

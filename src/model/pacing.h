@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 #include <functional>
 
 class QEventLoop;
@@ -20,6 +22,16 @@ void sleepJitter(int baseMs, int jitterMs);
 // must end the pause early (a Cancel, a closing window) to QEventLoop::quit. The pause of
 // every component run on the GUI thread.
 void waitWithEvents(int baseMs, int jitterMs = 0, const std::function<void(QEventLoop &loop)> &arm = {});
+
+// The clock that paced requests read, in milliseconds from an arbitrary start: real time, plus
+// the part of every pause of sleepJitter and waitWithEvents that the scale skipped. At scale 0 a
+// pause of 60 s moves it 60 s on at once, so whatever keeps a pace sees each pause it asked for
+// as kept, and a test can tell when a request left by this clock.
+qint64 clockMs();
+// While `still`, the real time of clockMs stands still and only the pauses move it on: how a test
+// at scale 0 sees the spacing its code kept, whatever time a busy machine takes meanwhile. The
+// clock never goes back: real time resumes from where it stood.
+void setClockStill(bool still);
 
 // Process-wide factor applied to every pause of sleepJitter and waitWithEvents: 1 by default, 0 in tests (no
 // pause at all). Negative factors count as 0.

@@ -272,14 +272,6 @@ BoundedReply boundedGet(const QUrl &url, int timeoutMs)
     return sendBoundedRequest(request);
 }
 
-bool boundedGetBody(const QUrl &url, int timeoutMs, QByteArray *body, QString *error)
-{
-    BoundedRequest request;
-    request.url = url;
-    request.timeoutMs = timeoutMs;
-    return boundedRequestBody(request, body, error);
-}
-
 bool boundedRequestBody(const BoundedRequest &request, QByteArray *body, QString *error)
 {
     const BoundedReply reply = sendBoundedRequest(request);

@@ -140,11 +140,9 @@ private:
 BoundedReply sendBoundedRequest(const BoundedRequest &request);
 // A plain GET with no header.
 BoundedReply boundedGet(const QUrl &url, int timeoutMs);
-// The GET of most components: true with the body of a reply without error; false with the
-// French text of requestFailureText (requestfailure.h): the cause, then the service's own
-// message when its answer carries one.
-bool boundedGetBody(const QUrl &url, int timeoutMs, QByteArray *body, QString *error);
-// The same for any request (a POST, key headers, ...).
+// Sends the request: true with the body of a reply without error; false with the French text
+// of requestFailureText (requestfailure.h): the cause, then the service's own message when its
+// answer carries one.
 bool boundedRequestBody(const BoundedRequest &request, QByteArray *body, QString *error);
 
 // How a value goes into a URL template.

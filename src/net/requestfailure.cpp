@@ -83,7 +83,9 @@ QString httpStatusSentence(int status)
 {
     if (status < 400)
         return QString();
-    if (status == 401 || status == 403)
+    // A 403 is not always the key's doing: a service also refuses a client it blocks (a
+    // User-Agent it does not accept, a plan without that right); its message says which.
+    if (status == 401)
         return requestFailureTr("Clé API refusée par le service (HTTP %1)").arg(status);
     if (status == 429)
         return requestFailureTr("Quota du service dépassé, réessayez plus tard (HTTP %1)").arg(status);
@@ -160,7 +162,13 @@ QString requestFailureText(const BoundedRequest &request, const BoundedReply &re
         sentence = networkSentence(reply);
     if (sentence.isEmpty())
         return QString();
-    const QString message = reply.status >= 400 ? serviceMessage(reply.body) : QString();
+    QString message;
+    if (reply.status >= 400) {
+        message = serviceMessage(reply.body);
+        // A refusal in plain text ("error code: 1010" of a service's front), never a page.
+        if (message.isEmpty() && reply.header("Content-Type").trimmed().toLower().startsWith("text/plain"))
+            message = oneLine(QString::fromUtf8(reply.body));
+    }
     if (!message.isEmpty())
         sentence += QStringLiteral(" — ") + message;
     return maskSecrets(sentence, requestSecrets(request) + secrets);

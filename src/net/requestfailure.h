@@ -14,12 +14,13 @@
 // "token", ...) and any `secrets` given are masked wherever they occur.
 
 // The text of a request that did not end well: a network failure, a time-out, a cap, a
-// refused redirect, or an HTTP status of 400 or more. Empty for a reply that ended well.
+// refused redirect, or an HTTP status of 400 or more. Empty for a reply that ended well. The
+// service's message is serviceMessage of a JSON answer, else a plain-text answer on one line.
 QString requestFailureText(const BoundedRequest &request, const BoundedReply &reply,
                            const QStringList &secrets = {});
 
-// The sentence for an HTTP status of 400 or more ("Clé API refusée par le service (HTTP 401)");
-// empty below 400.
+// The sentence for an HTTP status of 400 or more ("Clé API refusée par le service (HTTP 401)",
+// "Requête refusée par le service (HTTP 403)"); empty below 400.
 QString httpStatusSentence(int status);
 
 // The message that a service's JSON answer carries about a failure: "error"."message",

@@ -1,10 +1,14 @@
 #include "requestpacer.h"
 
-#include <QLocale>
+#include "model/pacing.h"
+
+#include <QCryptographicHash>
+#include <QRegularExpression>
 #include <QTimeZone>
 
 #include <algorithm>
 #include <limits>
+#include <map>
 
 #ifndef KALVIO_VERSION
 #define KALVIO_VERSION "0"
@@ -12,28 +16,41 @@
 
 namespace {
 
-// A service that asks for longer than this is not waited for in one piece: the run waits this
-// long, then asks again (and meets the limit answer once more if it still holds).
-constexpr qint64 kLongestWaitMs = 15 * 60 * 1000;
-
-qint64 secondsHeaderMs(const QByteArray &value)
+// A header of whole seconds (delta-seconds) in milliseconds, capped before it is multiplied;
+// -1 when it is absent, negative or not a number.
+qint64 headerSecondsMs(const QByteArray &value)
 {
     bool ok = false;
     const qlonglong seconds = value.trimmed().toLongLong(&ok);
     if (!ok || seconds < 0)
         return -1;
-    return std::min<qint64>(seconds, kLongestWaitMs / 1000) * 1000;
+    return std::min<qint64>(seconds, kLongestLimitWaitMs / 1000) * 1000;
+}
+
+int capWait(qint64 ms)
+{
+    return int(std::clamp<qint64>(ms, 0, kLongestLimitWaitMs));
 }
 
 } // namespace
 
 QDateTime httpDate(const QByteArray &value)
 {
-    QDateTime at = QLocale::c().toDateTime(QString::fromLatin1(value.trimmed()),
-                                           QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
-    if (at.isValid())
-        at.setTimeZone(QTimeZone::utc());
-    return at;
+    static const QRegularExpression form(
+        QStringLiteral("^[A-Za-z]{3}, (\\d{2}) ([A-Za-z]{3}) (\\d{4}) (\\d{2}):(\\d{2}):(\\d{2}) GMT$"));
+    const QRegularExpressionMatch m = form.match(QString::fromLatin1(value.trimmed()));
+    if (!m.hasMatch())
+        return QDateTime();
+    static const QStringList months{QStringLiteral("Jan"), QStringLiteral("Feb"), QStringLiteral("Mar"),
+                                    QStringLiteral("Apr"), QStringLiteral("May"), QStringLiteral("Jun"),
+                                    QStringLiteral("Jul"), QStringLiteral("Aug"), QStringLiteral("Sep"),
+                                    QStringLiteral("Oct"), QStringLiteral("Nov"), QStringLiteral("Dec")};
+    const int month = int(months.indexOf(m.captured(2))) + 1;
+    const QDate date(m.captured(3).toInt(), month, m.captured(1).toInt());
+    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+    if (month < 1 || !date.isValid() || !time.isValid())
+        return QDateTime();
+    return QDateTime(date, time, QTimeZone::utc());
 }
 
 QByteArray kalvioUserAgent()
@@ -41,25 +58,32 @@ QByteArray kalvioUserAgent()
     return QByteArrayLiteral("Kalvio/") + QByteArrayLiteral(KALVIO_VERSION);
 }
 
-int retryAfterMs(const BoundedReply &reply)
+LimitHeaders readLimitHeaders(const BoundedReply &reply)
 {
-    const QByteArray value = reply.header("Retry-After").trimmed();
-    if (value.isEmpty())
-        return -1;
-    const qint64 seconds = secondsHeaderMs(value);
-    if (seconds >= 0)
-        return int(seconds);
-    const QDateTime at = httpDate(value);
-    if (!at.isValid())
-        return -1;
-    const qint64 ms = QDateTime::currentDateTimeUtc().msecsTo(at);
-    return int(std::clamp<qint64>(ms, 0, kLongestWaitMs));
+    LimitHeaders limits;
+    const QByteArray retryAfter = reply.header("Retry-After").trimmed();
+    if (!retryAfter.isEmpty()) {
+        const qint64 delayMs = headerSecondsMs(retryAfter);
+        if (delayMs >= 0) {
+            limits.retryAfterMs = int(delayMs);
+        } else {
+            const QDateTime at = httpDate(retryAfter);
+            if (at.isValid())
+                limits.retryAfterMs = capWait(QDateTime::currentDateTimeUtc().msecsTo(at));
+        }
+    }
+    const qint64 ttl = headerSecondsMs(reply.header("X-Ttl"));
+    if (ttl >= 0)
+        limits.windowResetMs = capWait(ttl + 1000);
+    bool counted = false;
+    const qlonglong left = reply.header("X-Rl").trimmed().toLongLong(&counted);
+    limits.windowSpent = counted && left <= 0;
+    return limits;
 }
 
 RequestPacer::RequestPacer(int minIntervalMs, int fallbackWaitMs)
     : minIntervalMs_(std::max(0, minIntervalMs)), fallbackWaitMs_(std::max(0, fallbackWaitMs))
 {
-    clock_.start();
 }
 
 int RequestPacer::intervalFor(int count, int periodMs)
@@ -69,48 +93,35 @@ int RequestPacer::intervalFor(int count, int periodMs)
     return (periodMs + count - 1) / count;
 }
 
-qint64 RequestPacer::now() const
-{
-    return clock_.elapsed();
-}
-
 int RequestPacer::msBeforeNext() const
 {
     qint64 at = notBeforeMs_;
     if (lastSentMs_ >= 0)
         at = std::max(at, lastSentMs_ + minIntervalMs_);
-    return int(std::clamp<qint64>(at - now(), 0, std::numeric_limits<int>::max()));
+    return int(std::clamp<qint64>(at - Pacing::clockMs(), 0, std::numeric_limits<int>::max()));
 }
 
 void RequestPacer::noteSent()
 {
-    // A hold is for the next request only: once that one goes, the hold has been kept (or, with
-    // the pause scale at 0 in tests, counted as kept).
-    lastSentMs_ = now();
+    lastSentMs_ = Pacing::clockMs();
     notBeforeMs_ = 0;
 }
 
 void RequestPacer::holdFor(qint64 ms)
 {
-    ms = std::clamp<qint64>(ms, 0, kLongestWaitMs);
-    lastLimitWaitMs_ = int(ms);
-    notBeforeMs_ = std::max(notBeforeMs_, now() + ms);
+    notBeforeMs_ = std::max(notBeforeMs_, Pacing::clockMs() + capWait(ms));
 }
 
 bool RequestPacer::noteReply(const BoundedReply &reply)
 {
-    const qint64 ttlMs = secondsHeaderMs(reply.header("X-Ttl"));
+    const LimitHeaders limits = readLimitHeaders(reply);
     if (reply.status == 429) {
-        qint64 wait = retryAfterMs(reply);
-        if (wait < 0)
-            wait = ttlMs;
+        const int wait = limits.retryAfterMs >= 0 ? limits.retryAfterMs : limits.windowResetMs;
         holdFor(wait < 0 ? fallbackWaitMs_ : wait);
         return true;
     }
-    bool counted = false;
-    const qlonglong left = reply.header("X-Rl").trimmed().toLongLong(&counted);
-    if (counted && left <= 0)
-        holdFor(ttlMs < 0 ? fallbackWaitMs_ : ttlMs);
+    if (limits.windowSpent)
+        holdFor(limits.windowResetMs < 0 ? fallbackWaitMs_ : limits.windowResetMs);
     return false;
 }
 
@@ -119,14 +130,44 @@ void RequestPacer::noteLimited(int ms)
     holdFor(ms > 0 ? ms : fallbackWaitMs_);
 }
 
+namespace {
+
+// Node-based: the reference handed out stays valid as other services are added.
+std::map<QString, RequestPacer> &servicePacerTable()
+{
+    static std::map<QString, RequestPacer> table;
+    return table;
+}
+
+} // namespace
+
+RequestPacer &servicePacer(const QUrl &url, const QString &key)
+{
+    QString name = url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+                       .toString(QUrl::FullyEncoded)
+                       .toLower();
+    if (!key.isEmpty())
+        name += QLatin1Char(' ')
+                + QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex());
+    return servicePacerTable().try_emplace(name).first->second;
+}
+
+void resetServicePacers()
+{
+    servicePacerTable().clear();
+}
+
 std::optional<BoundedReply> sendAtPace(const BoundedRequest &request, RequestPacer &pacer, int retries,
                                        const std::function<bool(int ms)> &wait,
                                        const std::function<BoundedReply(const BoundedRequest &)> &send,
                                        const std::function<bool()> &beforeRetry)
 {
     for (int attempt = 0;; ++attempt) {
-        if (!wait(pacer.msBeforeNext()))
-            return std::nullopt;
+        int ms = pacer.msBeforeNext();
+        do {
+            if (!wait(ms))
+                return std::nullopt;
+        } while ((ms = pacer.msBeforeNext()) > 0);
         pacer.noteSent();
         BoundedReply reply = send(request);
         if (!pacer.noteReply(reply) || attempt >= retries || (beforeRetry && !beforeRetry()))

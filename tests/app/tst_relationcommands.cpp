@@ -30,9 +30,11 @@ void addNodes(Graph &g)
     addNode(g, member);
 }
 
-// The ids and texts a relation end box offers.
+// The ids and texts a relation end box offers, its list opened as the analyst opens it.
 QStringList offeredIds(QComboBox *combo)
 {
+    combo->showPopup();
+    combo->hidePopup();
     QStringList ids;
     for (int i = 0; i < combo->count(); ++i)
         ids.append(combo->itemData(i).toString());

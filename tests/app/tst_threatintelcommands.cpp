@@ -126,7 +126,7 @@ private slots:
                                   << "[OK] a@b.org → aucune fuite" << "Recherche de fuites de données terminée — " + ok;
         QTest::newRow("group") << WindowSlot(&MainWindow::openComponentRansomwareLiveDescriptionMoa)
                                << "Ransomware.live — Intrusion set / MOA" << "/v2/group/akira"
-                               << "[OK] Akira → description : 12 caractères, DLS:1" << "Description de groupes ransomware terminée — " + ok;
+                               << "[OK] Akira → description : 12 caractères, sites de fuite (DLS) : 1" << "Description de groupes ransomware terminée — " + ok;
     }
 
     void launchOthers()

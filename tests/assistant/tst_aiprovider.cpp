@@ -300,7 +300,7 @@ void TestAiProvider::networkFailures()
     f.server.answer(QStringLiteral("/v1/chat/completions"), FakeHttpResponse::text("boom", 500));
     f.send(QStringLiteral("q"));
     const QString http = bubbleTexts(f.chat()).last();
-    QCOMPARE(http, QStringLiteral("[Erreur du service] Erreur du service (HTTP 500), réessayez plus tard"));
+    QCOMPARE(http, QStringLiteral("[Erreur du service] Erreur du service (HTTP 500), réessayez plus tard — boom"));
 
     // The sentence every component shows, then the provider's "error.message"; the key that
     // the provider echoes is masked.
@@ -315,6 +315,13 @@ void TestAiProvider::networkFailures()
     f.send(QStringLiteral("q"));
     QCOMPARE(bubbleTexts(f.chat()).last(),
              QStringLiteral("[Erreur du service] Quota du service dépassé, réessayez plus tard (HTTP 429) — Rate limit reached"));
+    // A refusal of the client, not of the key.
+    f.server.answer(QStringLiteral("/v1/chat/completions"),
+                    FakeHttpResponse::json(R"({"error":{"message":"Country, region, or territory not supported","code":"unsupported_country_region_territory"}})",
+                                           403));
+    f.send(QStringLiteral("q"));
+    QCOMPARE(bubbleTexts(f.chat()).last(),
+             QStringLiteral("[Erreur du service] Requête refusée par le service (HTTP 403) — Country, region, or territory not supported"));
     // What OpenAI answers to a field it does not document.
     f.server.answer(QStringLiteral("/v1/chat/completions"),
                     FakeHttpResponse::json(R"({"error":{"message":"Unrecognized request argument supplied: mode","type":"invalid_request_error","param":null,"code":null}})",

@@ -169,6 +169,35 @@ private slots:
         QVERIFY(scene.nodeItem(QStringLiteral("N")));
     }
 
+    void largeShareGoesByARebuild()
+    {
+        // A chain of 300 nodes; nearly all of them go: making the few left again costs less
+        // than taking the others out one by one, and the scene is the one a rebuild makes.
+        Graph g;
+        for (int i = 0; i < 300; ++i) {
+            addNode(g, makeNode(QStringLiteral("n%1").arg(i), QPointF(i * 60, (i % 7) * 40)));
+            if (i > 0)
+                addEdge(g, makeEdge(QStringLiteral("e%1").arg(i), QStringLiteral("n%1").arg(i - 1),
+                                    QStringLiteral("n%1").arg(i)));
+        }
+        GraphScene scene;
+        scene.setGraph(&g);
+        scene.rebuildItems();
+        scene.nodeItem(QStringLiteral("n0"))->setSelected(true);
+        QSet<QString> gone;
+        for (int i = 5; i < 300; ++i)
+            gone.insert(QStringLiteral("n%1").arg(i));
+        removeNodesAndTheirEdges(g, gone);
+
+        scene.updateItems({gone, {}});
+
+        QCOMPARE(describeScene(scene), describeScene(*rebuiltLike(scene)));
+        QCOMPARE(scene.nodeItemsInOrder().size(), 5);
+        QCOMPARE(scene.edgeItems().size(), 4);
+        // Made again: the selection starts anew, as after any rebuild.
+        QVERIFY(!scene.nodeItem(QStringLiteral("n0"))->isSelected());
+    }
+
     void remainingParallelRelationsAreNumberedAgain()
     {
         DrawnFixture f;

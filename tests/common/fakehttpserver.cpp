@@ -1,5 +1,7 @@
 #include "fakehttpserver.h"
 
+#include "model/pacing.h"
+
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QPointer>
@@ -210,6 +212,7 @@ void FakeHttpServer::onReadyRead(QTcpSocket *socket)
         if (buffer.size() < total)
             return;
         request.body = buffer.mid(headerEnd + 4, contentLength);
+        request.clockMs = Pacing::clockMs();
         buffer.remove(0, total);
 
         requests_.append(request);

@@ -33,6 +33,10 @@ struct FakeHttpRequest
     // Header lines in order, names as sent.
     FakeHttpHeaders headers;
     QByteArray body;
+    // When it came, on the clock paced requests keep (Pacing::clockMs): at the pause scale of
+    // the tests (0) a pause moves it on by what it asked, so with the clock standing still
+    // otherwise (StillPaceClock) the spacing of two requests is what their sender waited.
+    qint64 clockMs = 0;
 
     // The value of the first header named `name` (case ignored); empty when absent.
     QByteArray header(const QByteArray &name) const;

@@ -89,7 +89,7 @@ private slots:
 
         const QStringList ok{QStringLiteral("[OK] a → 2")};
         const QStringList error{QStringLiteral("[ERREUR] b — Quota du service dépassé, réessayez plus tard (HTTP 429)")};
-        const QStringList skip{QStringLiteral("[SKIP] Label vide pour le nœud c")};
+        const QStringList skip{QStringLiteral("[IGNORÉ] Label vide pour le nœud c")};
         const QStringList info{QStringLiteral("[INFO] d — aucun downstream trouvé")};
         const QStringList download{QStringLiteral("[VT] création de l'archive ZIP pour e"), QStringLiteral("[KO] e — Réponse trop volumineuse")};
         const QStringList partial{QStringLiteral("[ERREUR] f — balance: x"), QStringLiteral("[OK] f → 3 transaction(s)")};
@@ -218,10 +218,11 @@ private slots:
         QVERIFY(recorder.log.at(0).startsWith(QStringLiteral("[INFO] Limite de requêtes du service atteinte (HTTP 429)")));
         QVERIFY(QRegularExpression(QStringLiteral("nouvel essai dans [5-7] s$")).match(recorder.log.at(0)).hasMatch());
 
-        // No request left in the window: the next one waits X-Ttl, not just the spacing.
+        // No request left in the window: the next one waits X-Ttl and a second, not just the
+        // spacing.
         QVERIFY(run.sendPaced(request, pacer).ok());
         QCOMPARE(recorder.pauses.size(), 2);
-        QVERIFY(recorder.pauses.at(1).first > 28000 && recorder.pauses.at(1).first <= 31000);
+        QVERIFY(recorder.pauses.at(1).first > 29000 && recorder.pauses.at(1).first <= 32000);
         QVERIFY(run.sendPaced(request, pacer).ok());
         QCOMPARE(recorder.pauses.size(), 3);
         QVERIFY(recorder.pauses.at(2).first > 0 && recorder.pauses.at(2).first <= 1500);
@@ -231,6 +232,35 @@ private slots:
         const BoundedReply after = run.sendPaced(request, pacer);
         QVERIFY(after.cancelled && !after.ok());
         QCOMPARE(server.requests().size(), 4);
+    }
+
+    // Under the real pace scale, the line of a wait counts down to the request, then the line of
+    // the node comes back.
+    void waitLineCountsDown()
+    {
+        QWidget parent;
+        Graph g;
+        ComponentRun run(&parent, &g, QStringLiteral("Run"));
+        RequestPacer pacer(2100);
+        pacer.noteSent();
+        run.progress(1, 2, QStringLiteral("Interrogation"), QStringLiteral("x"));
+        QStringList seen;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            const QString text = run.window()->statusLabel->text();
+            if (text.startsWith(QStringLiteral("En attente")) && (seen.isEmpty() || seen.last() != text))
+                seen.append(text);
+        });
+        watch.start(50);
+        const double scale = Pacing::pauseScale();
+        Pacing::setPauseScale(1.0);
+        QVERIFY(run.waitForPace(pacer));
+        Pacing::setPauseScale(scale);
+        watch.stop();
+        QCOMPARE(pacer.msBeforeNext(), 0);
+        const QString waiting = QStringLiteral("En attente du service 1/2 — prochaine requête dans %1 s");
+        QCOMPARE(seen, (QStringList{waiting.arg(3), waiting.arg(2), waiting.arg(1)}));
+        QCOMPARE(run.window()->statusLabel->text(), QStringLiteral("Interrogation 1/2 — x"));
     }
 
     // A service that keeps answering 429: a few retries, then the 429 is the answer.

@@ -434,6 +434,10 @@ private slots:
         dlg.setGraph(&g);
 
         auto *type = namedChild<QComboBox>(&dlg, "typeCombo");
+        QCOMPARE(type->currentText(), QStringLiteral("défaut"));
+        // Gathered when the analyst opens the list.
+        type->showPopup();
+        type->hidePopup();
         QStringList offered;
         for (int i = 0; i < type->count(); ++i)
             offered << type->itemText(i);
@@ -443,6 +447,8 @@ private slots:
         QCOMPARE(type->currentText(), QStringLiteral("défaut"));
 
         auto *keyCombo = qobject_cast<QComboBox *>(namedChild<QTableWidget>(&dlg, "attrTable")->cellWidget(0, 0));
+        keyCombo->showPopup();
+        keyCombo->hidePopup();
         QStringList keys;
         for (int i = 0; i < keyCombo->count(); ++i)
             keys << keyCombo->itemText(i);

@@ -4,6 +4,7 @@
 #include "common/testregistry.h"
 
 #include "editing/mediaeditdialog.h"
+#include "editing/attributetablewidget.h"
 #include "editing/attributevaluedelegate.h"
 #include "editing/nodeeditdialog.h"
 #include "model/graph.h"
@@ -63,8 +64,11 @@ Node nodeWith(const QString &id, const QString &label, const QString &type = QSt
     return n;
 }
 
+// The items of a box as its list shows them: opened as the analyst opens it.
 QStringList comboItems(QComboBox *combo)
 {
+    combo->showPopup();
+    combo->hidePopup();
     QStringList items;
     for (int i = 0; i < combo->count(); ++i)
         items << combo->itemText(i);
@@ -463,12 +467,17 @@ private slots:
         QCOMPARE(QSet<QString>(offered.begin() + 3, offered.end()), QSet<QString>({"IP", "ip"}));
         QCOMPARE(type->currentText(), QStringLiteral("défaut"));
 
-        auto *key = qobject_cast<QComboBox *>(namedChild<QTableWidget>(&dlg, "attrTable")->cellWidget(0, 0));
+        // A key box added after the graph was given offers the same keys once reached.
+        auto *table = namedChild<AttributeTableWidget>(&dlg, "attrTable");
+        table->startNewRow();
+        auto *key = qobject_cast<QComboBox *>(table->cellWidget(0, 0));
         const QStringList keys = comboItems(key);
         QCOMPARE(keys.size(), 3);
         QCOMPARE(keys.first(), QStringLiteral("asn"));
         QCOMPARE(QSet<QString>(keys.begin() + 1, keys.end()), QSet<QString>({"Zone", "zone"}));
         QCOMPARE(key->currentText(), QStringLiteral("mien"));
+        QCOMPARE(comboItems(qobject_cast<QComboBox *>(table->cellWidget(1, 0))), keys);
+        table->removeRow(1);
 
         // "défaut" is shown for the empty type, not chosen: the type stays empty.
         pressButton(&dlg, QDialogButtonBox::Ok);

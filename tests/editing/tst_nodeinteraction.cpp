@@ -243,6 +243,8 @@ private slots:
             if (!qobject_cast<NodeEditDialog *>(d))
                 return int(QDialog::Rejected);
             auto *combo = namedChild<QComboBox>(d, "typeCombo");
+            combo->showPopup();
+            combo->hidePopup();
             for (int i = 0; i < combo->count(); ++i)
                 types << combo->itemText(i);
             namedChild<QLineEdit>(d, "labelEdit")->setText(QStringLiteral("Alpha"));

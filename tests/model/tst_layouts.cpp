@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 #include <map>
 #include <random>
 
@@ -633,17 +634,80 @@ private slots:
             QCOMPARE(node.pos, QPointF(5, 5));
     }
 
+    void forceTwinsStayTogether_data()
+    {
+        QTest::addColumn<int>("nodes");
+        QTest::addColumn<QString>("later");
+        QTest::newRow("close in graph order") << 30 << "n0020x";
+        // Far apart among many nodes: their sums are made of different pieces of work.
+        QTest::newRow("far in graph order") << 700 << "n0600x";
+    }
+
     void forceTwinsStayTogether()
     {
         // Twins share a place and their relations (met in the same order): they must not part,
         // not even by rounding, with other nodes between them in graph order.
-        Graph graph = randomGraph(30, 1, 61);
+        QFETCH(int, nodes);
+        QFETCH(QString, later);
+        Graph graph = randomGraph(nodes, 1, 61);
         addNode(graph, "n0005x", QPointF(30, -40));
-        addNode(graph, "n0020x", QPointF(30, -40));
-        addRelations(graph, {"n0005x>n0001", "n0020x>n0001", "n0006>n0005x", "n0006>n0020x"});
-        QVERIFY(forceDirectedLayoutCompact(graph, {}));
-        QCOMPARE(graph.nodes["n0005x"].pos, graph.nodes["n0020x"].pos);
-        QVERIFY(graph.nodes["n0005x"].pos != QPointF(30, -40));
+        addNode(graph, later, QPointF(30, -40));
+        addRelations(graph, {"n0005x>n0001", later + ">n0001", "n0006>n0005x", "n0006>" + later});
+        QVERIFY(forceDirectedLayout(graph, 0.8, 0.05, 0.01, 0.9, 12, {}));
+        const QPointF a = graph.nodes["n0005x"].pos;
+        const QPointF b = graph.nodes[later].pos;
+        QVERIFY(a.x() == b.x() && a.y() == b.y());
+        QVERIFY(a != QPointF(30, -40));
+    }
+
+    void forceRepulsionSumsEveryPair()
+    {
+        // One step worked out plainly, pair by pair, from the definitions: the layout's shared
+        // and batched sums give the same positions up to rounding.
+        Graph graph = randomGraph(700, 2, 81);
+        const QStringList ids = graphNodeIds(graph);
+        const int n = ids.size();
+        const double k = std::sqrt(640000.0 / n);
+        QHash<QString, int> at;
+        std::vector<QPointF> pos;
+        std::vector<QPointF> shift(static_cast<std::size_t>(n));
+        for (const QString &id : ids) {
+            at.insert(id, int(pos.size()));
+            pos.push_back(graph.nodes.value(id).pos);
+        }
+        for (int i = 0; i < n; ++i) {
+            for (int j = 0; j < n; ++j) {
+                const QPointF d = pos[i] - pos[j];
+                const double length = std::max(std::hypot(d.x(), d.y()), 1e-9);
+                if (i != j)
+                    shift[i] += d / length * (0.75 * k * k / length);
+            }
+        }
+        for (const Edge &e : std::as_const(graph.edges)) {
+            const int s = at.value(e.src), t = at.value(e.dst);
+            const QPointF d = pos[s] - pos[t];
+            const double length = std::max(std::hypot(d.x(), d.y()), 1e-9);
+            shift[s] -= d / length * (0.02 * length * length / k);
+            shift[t] += d / length * (0.02 * length * length / k);
+        }
+        QPointF mean;
+        for (const QPointF &p : pos)
+            mean += p / n;
+        const double step = std::log(1.0 + n) + 80.0;
+        std::vector<QPointF> expected = pos;
+        QPointF before, after;
+        for (int i = 0; i < n; ++i) {
+            const QPointF v = shift[i] + (mean - pos[i]) * 0.005;
+            expected[i] += v / std::hypot(v.x(), v.y()) * step;
+            before += pos[i] / n;
+            after += expected[i] / n;
+        }
+        QVERIFY(forceDirectedLayout(graph, 0.75, 0.02, 0.005, 1.0, 1, {}));
+        for (int i = 0; i < n; ++i) {
+            // Back to the former centroid, as every layout.
+            const QPointF want = expected[i] + before - after;
+            QVERIFY2(distance(graph.nodes.value(ids.at(i)).pos, want) < 1e-6, qPrintable(ids.at(i)));
+        }
     }
 
     void forceThreadsGiveTheSamePositions()

@@ -20,8 +20,16 @@ private slots:
         QTest::newRow("VirusTotal refused key")
             << FakeHttpResponse::json(R"({"error":{"code":"WrongCredentialsError","message":"Wrong API key"}})", 401)
             << QStringLiteral("Clé API refusée par le service (HTTP 401) — Wrong API key");
+        // A 403 is the service refusing the client (a User-Agent it blocks, a plan without the
+        // right), not necessarily the key: its own words say which.
         QTest::newRow("forbidden, empty body")
-            << FakeHttpResponse::text("", 403) << QStringLiteral("Clé API refusée par le service (HTTP 403)");
+            << FakeHttpResponse::text("", 403) << QStringLiteral("Requête refusée par le service (HTTP 403)");
+        QTest::newRow("forbidden, plain text")
+            << FakeHttpResponse::text("error code: 1010\n", 403)
+            << QStringLiteral("Requête refusée par le service (HTTP 403) — error code: 1010");
+        QTest::newRow("forbidden, JSON")
+            << FakeHttpResponse::json(R"({"statusCode":403,"message":"Forbidden - no user agent has been specified"})", 403)
+            << QStringLiteral("Requête refusée par le service (HTTP 403) — Forbidden - no user agent has been specified");
         QTest::newRow("quota")
             << FakeHttpResponse::json(R"({"error":{"code":"QuotaExceededError","message":"Quota exceeded"}})", 429)
             << QStringLiteral("Quota du service dépassé, réessayez plus tard (HTTP 429) — Quota exceeded");

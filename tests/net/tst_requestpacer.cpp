@@ -1,11 +1,15 @@
 #include "common/fakehttpserver.h"
 #include "common/testregistry.h"
 
+#include "common/scopedtimezone.h"
+
+#include "model/pacing.h"
 #include "net/boundedrequest.h"
 #include "net/requestpacer.h"
 
 #include <QDateTime>
 #include <QLocale>
+#include <QTimeZone>
 #include <QTest>
 
 namespace {
@@ -53,13 +57,24 @@ private slots:
                                             .toString(QDateTime::currentDateTimeUtc().addSecs(120),
                                                       QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"))
                                             .toLatin1();
+        // ip-api counts its window in whole seconds: "X-Ttl" and one second more.
         QTest::newRow("ip-api, requests left") << 200 << HttpHeaders{{"X-Rl", "44"}, {"X-Ttl", "60"}} << false << 0;
-        QTest::newRow("ip-api, none left") << 200 << HttpHeaders{{"X-Rl", "0"}, {"X-Ttl", "37"}} << false << 37000;
+        QTest::newRow("ip-api, none left") << 200 << HttpHeaders{{"X-Rl", "0"}, {"X-Ttl", "37"}} << false << 38000;
+        QTest::newRow("ip-api, none left, no X-Ttl") << 200 << HttpHeaders{{"X-Rl", "0"}} << false << 60000;
+        QTest::newRow("ip-api, below none") << 200 << HttpHeaders{{"X-Rl", "-1"}, {"X-Ttl", "5"}} << false << 6000;
+        // Beyond an int once in milliseconds: capped before it is multiplied.
+        QTest::newRow("ip-api, huge X-Ttl") << 200 << HttpHeaders{{"X-Rl", "0"}, {"X-Ttl", "9999999999"}} << false
+                                            << 900000;
         QTest::newRow("429 with seconds") << 429 << HttpHeaders{{"Retry-After", "2"}} << true << 2000;
         QTest::newRow("429 with a date") << 429 << HttpHeaders{{"retry-after", inTwoMinutes}} << true << 120000;
-        QTest::newRow("429 with X-Ttl") << 429 << HttpHeaders{{"X-Rl", "0"}, {"X-Ttl", "9"}} << true << 9000;
+        QTest::newRow("429 with a date gone by") << 429 << HttpHeaders{{"Retry-After", "Wed, 01 Jan 2020 00:00:00 GMT"}}
+                                                 << true << 0;
+        QTest::newRow("429 with X-Ttl") << 429 << HttpHeaders{{"X-Rl", "0"}, {"X-Ttl", "9"}} << true << 10000;
         QTest::newRow("429 naming no wait") << 429 << HttpHeaders{} << true << 60000;
+        QTest::newRow("429 with an unreadable wait") << 429 << HttpHeaders{{"Retry-After", "soon"}} << true << 60000;
         QTest::newRow("429 asking for a day") << 429 << HttpHeaders{{"Retry-After", "86400"}} << true << 900000;
+        QTest::newRow("429 asking for ages") << 429 << HttpHeaders{{"Retry-After", "99999999999999999"}} << true
+                                             << 900000;
         QTest::newRow("refused key") << 401 << HttpHeaders{} << false << 0;
     }
     void limitAnswers()
@@ -75,6 +90,83 @@ private slots:
         const int wait = pacer.msBeforeNext();
         QVERIFY2(wait <= waitMs && wait >= waitMs - 2000,
                  qPrintable(QStringLiteral("%1 for %2").arg(wait).arg(waitMs)));
+    }
+
+    // HTTP dates are UTC from the start. Read as local time and relabelled, a date in the hour
+    // that Paris skips in spring did not exist: the wait fell back to a minute, a tile counted
+    // as expired.
+    void httpDatesUnderParis()
+    {
+        const ScopedTimeZone paris(ScopedTimeZone::kParis);
+        QCOMPARE(httpDate("Sun, 29 Mar 2026 02:30:00 GMT"),
+                 QDateTime(QDate(2026, 3, 29), QTime(2, 30), QTimeZone::utc()));
+        QCOMPARE(httpDate("  Wed, 21 Oct 2026 07:28:00 GMT "),
+                 QDateTime(QDate(2026, 10, 21), QTime(7, 28), QTimeZone::utc()));
+        for (const char *bad : {"", "Sun, 29 Mar 2026 02:30:00", "Sun, 31 Feb 2026 02:30:00 GMT",
+                                "Sun, 29 Foo 2026 02:30:00 GMT", "1711679400"})
+            QVERIFY2(!httpDate(bad).isValid(), bad);
+
+        // A Retry-After in next spring's skipped hour is waited (capped), not replaced by the
+        // fallback.
+        QDate day(QDate::currentDate().year() + 1, 3, 31);
+        while (day.dayOfWeek() != Qt::Sunday)
+            day = day.addDays(-1);
+        const QByteArray inTheGap = QLocale::c()
+                                        .toString(QDateTime(day, QTime(2, 30), QTimeZone::utc()),
+                                                  QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"))
+                                        .toLatin1();
+        RequestPacer pacer(0, 60000);
+        QVERIFY(pacer.noteReply(replyWith(429, {{"Retry-After", inTheGap}})));
+        QVERIFY2(pacer.msBeforeNext() > 890000, qPrintable(QString::number(pacer.msBeforeNext())));
+    }
+
+    // A wait never ends early: when the pause given to the sender ends before the pacer's time
+    // (a timer that fired early), the rest is waited before the request goes.
+    void waitEndingEarly()
+    {
+        RequestPacer pacer(0, 60000);
+        pacer.noteLimited(60000);
+        const qint64 limitedAt = Pacing::clockMs();
+        QList<int> waits;
+        qint64 sentAt = -1;
+        const auto early = [&waits](int ms) {
+            waits.append(ms);
+            Pacing::waitWithEvents(ms > 200 ? ms - 200 : ms); // the pause scale of the tests: the clock moves on
+            return true;
+        };
+        const auto send = [&sentAt](const BoundedRequest &) {
+            sentAt = Pacing::clockMs();
+            return replyWith(200, {});
+        };
+        QVERIFY(sendAtPace(BoundedRequest(), pacer, 3, early, send).has_value());
+        QVERIFY2(sentAt - limitedAt >= 60000, qPrintable(QString::number(sentAt - limitedAt)));
+        QCOMPARE(waits.size(), 2);
+        QVERIFY(waits.at(0) > 59000 && waits.at(1) <= 200 && waits.at(1) > 0);
+
+        // Stopped during the wait: nothing is sent.
+        pacer.noteLimited(5000);
+        sentAt = -1;
+        QVERIFY(!sendAtPace(BoundedRequest(), pacer, 3, [](int) { return false; }, send).has_value());
+        QCOMPARE(sentAt, qint64(-1));
+    }
+
+    // One pace per service and key, for every run: the same origin and key give the same pacer,
+    // another key or host another one.
+    void onePacePerServiceAndKey()
+    {
+        resetServicePacers();
+        RequestPacer &vt = servicePacer(QUrl(QStringLiteral("https://www.virustotal.com/api/v3/urls/%1")),
+                                        QStringLiteral("key-a"));
+        QCOMPARE(&servicePacer(QUrl(QStringLiteral("https://WWW.virustotal.com/api/v3/files/x?y=1")),
+                               QStringLiteral("key-a")),
+                 &vt);
+        QVERIFY(&servicePacer(QUrl(QStringLiteral("https://www.virustotal.com/api/v3/files/x")),
+                              QStringLiteral("key-b"))
+                != &vt);
+        QVERIFY(&servicePacer(QUrl(QStringLiteral("https://www.virustotal.com:8443/api/v3/files/x")),
+                              QStringLiteral("key-a"))
+                != &vt);
+        resetServicePacers();
     }
 
     // A limit answer the caller recognises in a body (a 200 saying "1 per 1 minute").

@@ -50,13 +50,3 @@ void appendEdgeAttribute(Edge &edge, const QString &key, const QString &value)
     edge.attrs.append(Attribute{newRecordId(), key, value});
     edge.attrMap.insert(key, value);
 }
-
-void addAttributeIfMissing(Node &node, const QString &key, const QString &value)
-{
-    const QString wanted = key.trimmed();
-    for (const Attribute &a : std::as_const(node.attrs)) {
-        if (a.value == value && a.key.trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
-            return;
-    }
-    node.attrs.append(Attribute{newRecordId(), key, value});
-}

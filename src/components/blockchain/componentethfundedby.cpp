@@ -82,7 +82,7 @@ bool ComponentEthFundedBy::fetchTxList(const QString &address, const EthFundedBy
                                                                      {QLatin1Char('2'), options.apiKey}});
     qDebug().noquote() << "[EVM/FUNDED] GET" << maskedUrl(url, options.apiKey);
     QJsonObject answer;
-    if (!etherscanGetJson(run_, &pacer_, url, options.timeoutMs, &answer, error, evmBodyCap(offset)))
+    if (!etherscanGetJson(run_, url, options.timeoutMs, &answer, error, evmBodyCap(offset)))
         return false;
     const QJsonValue result = answer.value(QLatin1String("result"));
     if (!result.isArray()) {
@@ -117,7 +117,7 @@ void ComponentEthFundedBy::run()
                 ensureAddressAttribute(graph_->nodes[node.id], address);
         }
         if (address.isEmpty()) {
-            progress.log(tr("[SKIP] Nœud %1 : attribut/label d’adresse manquant").arg(node.id));
+            progress.log(tr("[IGNORÉ] Nœud %1 : attribut/label d’adresse manquant").arg(node.id));
             progress.pauseAfterNode(120, 3);
             return;
         }
@@ -140,13 +140,13 @@ void ComponentEthFundedBy::walk(ComponentRun &progress, const EthFundedByOptions
         if (!fetchTxList(current, options, transactions, &error)) {
             if (progress.cancelled())
                 return; // nothing more is asked once Cancel was clicked
-            progress.log(tr("[ERREUR] %1 — txlist : %2").arg(current, error));
+            progress.log(tr("[ERREUR] %1 — liste des transactions : %2").arg(current, error));
             return;
         }
         // The selected node (its size) and the current one may have gone during the request.
         const auto selected = graph_->nodes.constFind(id);
         if (selected == graph_->nodes.cend() || !graph_->nodes.contains(currentId)) {
-            progress.log(tr("[SKIP] %1 — nœud supprimé pendant la requête").arg(current));
+            progress.log(tr("[IGNORÉ] %1 — nœud supprimé pendant la requête").arg(current));
             return;
         }
         const double size = selected->size;

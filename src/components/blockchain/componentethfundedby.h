@@ -71,5 +71,4 @@ private:
     // The run in progress (null outside run()): its requests keep the service's pace and end on
     // Cancel.
     ComponentRun *run_ = nullptr;
-    RequestPacer pacer_ = etherscanPacer();
 };

@@ -1,12 +1,13 @@
 #include "componentethtotx.h"
 
 #include "addressgraph.h"
-#include "componentethtotxconfirmdialog.h"
 #include "componentethtotxdialog.h"
+#include "transactionconfirmdialog.h"
 #include "etherscanquery.h"
 #include "evmaddress.h"
 #include "evmamounts.h"
 #include "components/componentutils.h"
+#include "components/nodeattributes.h"
 #include "net/boundedrequest.h"
 #include "net/requestfailure.h"
 #include "components/componentrun.h"
@@ -45,7 +46,7 @@ bool isAmount(const QString &text)
 QString nodeTxAddress(Node &node)
 {
     for (const Attribute &a : std::as_const(node.attrs)) {
-        if (a.key.trimmed().toLower() != QLatin1String("adresse"))
+        if (!equalsTrimmed(a.key, QStringLiteral("adresse")))
             continue;
         // Only the first one counts; a value that is no address counts as none.
         const QString value = a.value.trimmed();
@@ -163,7 +164,7 @@ bool ComponentEthToTx::queryOutgoingCount(const QString &address, const EthToTxO
                                                                        {QLatin1Char('4'), QString::number(offset)}});
     qDebug().noquote() << "[BSC] pre-count GET" << maskedUrl(url, options.apiKey);
     QJsonObject answer;
-    if (!etherscanGetJson(run_, &pacer_, url, options.timeoutMs, &answer, error, evmBodyCap(offset)))
+    if (!etherscanGetJson(run_, url, options.timeoutMs, &answer, error, evmBodyCap(offset)))
         return false;
     const QJsonValue result = answer.value(QLatin1String("result"));
     qDebug().noquote() << "[BSC][NET] status" << answer.value(QLatin1String("status")).toString() << "message"
@@ -178,13 +179,7 @@ bool ComponentEthToTx::queryOutgoingCount(const QString &address, const EthToTxO
 
 int ComponentEthToTx::askConfirmationPerNode(const QString &label, qint64 count, bool *balance, ComponentRun *run)
 {
-    ComponentEthToTxConfirmDialog dialog(label, count, parentWidget_);
-    const int result = run ? run->execAside(&dialog) : DialogSeam::exec(&dialog);
-    if (result != QDialog::Accepted)
-        return 0;
-    if (balance)
-        *balance = dialog.addBalance();
-    return dialog.transactionCount();
+    return askTransactionCount(evmTransactionConfirmForm(), label, count, balance, run, parentWidget_);
 }
 
 bool ComponentEthToTx::queryBalance(const QString &address, const EthToTxOptions &options, QString *balance,
@@ -195,7 +190,7 @@ bool ComponentEthToTx::queryBalance(const QString &address, const EthToTxOptions
                                                                       {QLatin1Char('2'), options.apiKey}});
     qDebug().noquote() << "[BSC] balance GET" << maskedUrl(url, options.apiKey);
     QJsonObject answer;
-    if (!etherscanGetJson(run_, &pacer_, url, options.timeoutMs, &answer, error))
+    if (!etherscanGetJson(run_, url, options.timeoutMs, &answer, error))
         return false;
     if (readBalanceAnswer(answer, balance, error))
         return true;
@@ -215,7 +210,7 @@ bool ComponentEthToTx::queryTx(const QString &address, int count, const EthToTxO
                                                                      {QLatin1Char('3'), QString::number(wanted)}});
     qDebug().noquote() << "[BSC] txlist GET" << maskedUrl(url, options.apiKey);
     QJsonObject answer;
-    if (!etherscanGetJson(run_, &pacer_, url, options.timeoutMs, &answer, error, evmBodyCap(wanted)))
+    if (!etherscanGetJson(run_, url, options.timeoutMs, &answer, error, evmBodyCap(wanted)))
         return false;
     const QJsonValue result = answer.value(QLatin1String("result"));
     if (!result.isArray()) {
@@ -237,8 +232,8 @@ void ComponentEthToTx::writeBalanceAttributes(const QString &nodeId, const QStri
     const auto node = graph_->nodes.find(nodeId);
     if (node == graph_->nodes.end())
         return;
-    addAttributeIfMissing(node.value(), QStringLiteral("balance_wei"), balance);
-    addAttributeIfMissing(node.value(), QStringLiteral("balance_") + symbol.toLower(), weiToDecimal(balance));
+    appendAttributeOnce(node.value(), QStringLiteral("balance_wei"), balance);
+    appendAttributeOnce(node.value(), QStringLiteral("balance_") + symbol.toLower(), weiToDecimal(balance));
 }
 
 void ComponentEthToTx::createTxEdges(const QString &nodeId, const QString &address, const QJsonArray &transactions,
@@ -360,13 +355,13 @@ bool ComponentEthToTx::handleNode(ComponentRun &progress, const EthToTxOptions &
     auto gone = [this, &progress, &id](const QString &address) {
         if (graph_->nodes.contains(id))
             return false;
-        progress.log(componentEthToTxTr("[SKIP] %1 — nœud supprimé pendant la requête").arg(address));
+        progress.log(componentEthToTxTr("[IGNORÉ] %1 — nœud supprimé pendant la requête").arg(address));
         return true;
     };
 
     const QString address = nodeTxAddress(graph_->nodes[id]);
     if (address.isEmpty()) {
-        progress.log(componentEthToTxTr("[SKIP] Nœud %1 : attribut 'adresse' manquant et label non valide").arg(id));
+        progress.log(componentEthToTxTr("[IGNORÉ] Nœud %1 : attribut 'adresse' manquant et label non valide").arg(id));
         return false;
     }
     progress.progress(position, total, componentEthToTxTr("Pré-compte des transactions"), address);
@@ -385,7 +380,7 @@ bool ComponentEthToTx::handleNode(ComponentRun &progress, const EthToTxOptions &
     bool balance = true;
     const int chosen = askConfirmationPerNode(label.isEmpty() ? address : label, count, &balance, &progress);
     if (chosen < 1) {
-        progress.log(componentEthToTxTr("[SKIP] %1 — action annulée").arg(address));
+        progress.log(componentEthToTxTr("[IGNORÉ] %1 — action annulée").arg(address));
         return false;
     }
     if (gone(address))

@@ -1,10 +1,11 @@
 #include "componentsoltotx.h"
 
 #include "addressgraph.h"
-#include "componentsoltotxconfirmdialog.h"
 #include "componentsoltotxdialog.h"
+#include "transactionconfirmdialog.h"
 #include "solanavalues.h"
 #include "components/componentutils.h"
+#include "components/nodeattributes.h"
 #include "net/boundedrequest.h"
 #include "net/requestfailure.h"
 #include "components/componentrun.h"
@@ -79,7 +80,7 @@ std::optional<Balances> balancesOf(const QJsonObject &container)
 bool hasAddressKey(const Node &node)
 {
     for (const Attribute &a : node.attrs) {
-        if (a.key.trimmed().toLower() == QLatin1String("adresse"))
+        if (equalsTrimmed(a.key, QStringLiteral("adresse")))
             return true;
     }
     return false;
@@ -146,13 +147,7 @@ bool ComponentSolToTx::askOptions(SolToTxOptions &options)
 
 int ComponentSolToTx::confirmTransactionCount(const QString &label, qint64 count, bool *balance, ComponentRun *run)
 {
-    ComponentSolToTxConfirmDialog dialog(label, count, parentWidget);
-    const int result = run ? run->execAside(&dialog) : DialogSeam::exec(&dialog);
-    if (result != QDialog::Accepted)
-        return 0;
-    if (balance)
-        *balance = dialog.addBalance();
-    return dialog.transactionCount();
+    return askTransactionCount(solTransactionConfirmForm(), label, count, balance, run, parentWidget);
 }
 
 bool ComponentSolToTx::rpcCall(const QString &method, const QJsonArray &params, const SolToTxOptions &options,
@@ -172,7 +167,8 @@ bool ComponentSolToTx::rpcCall(const QString &method, const QJsonArray &params, 
                            {QStringLiteral("params"), params}};
     request.body = QJsonDocument(call).toJson(QJsonDocument::Compact);
 
-    const BoundedReply reply = run_ ? run_->sendPaced(request, pacer_) : sendBoundedRequest(request);
+    const BoundedReply reply = run_ ? run_->sendPaced(request, solanaRpcPacer(options.baseUrl, options.apiKey))
+                                    : sendBoundedRequest(request);
     QString failure = requestFailureText(request, reply);
     if (failure.isEmpty()) {
         const QJsonDocument doc = QJsonDocument::fromJson(reply.body);
@@ -284,8 +280,8 @@ void ComponentSolToTx::writeBalanceAttributes(const QString &nodeId, qint64 lamp
     Node *node = nodeOf(graph, nodeId);
     if (!node)
         return;
-    addAttributeIfMissing(*node, QStringLiteral("balance_lamports"), QString::number(lamports));
-    addAttributeIfMissing(*node, QStringLiteral("balance_sol"), lamportsToSol(lamports, 8));
+    appendAttributeOnce(*node, QStringLiteral("balance_lamports"), QString::number(lamports));
+    appendAttributeOnce(*node, QStringLiteral("balance_sol"), lamportsToSol(lamports, 8));
 }
 
 void ComponentSolToTx::run()
@@ -314,7 +310,7 @@ bool ComponentSolToTx::nodeGone(ComponentRun &progress, const QString &nodeId, c
 {
     if (graph->nodes.contains(nodeId))
         return false;
-    progress.log(tr("[SKIP] %1 — nœud supprimé pendant la requête").arg(address));
+    progress.log(tr("[IGNORÉ] %1 — nœud supprimé pendant la requête").arg(address));
     return true;
 }
 
@@ -324,7 +320,7 @@ void ComponentSolToTx::handleNode(ComponentRun &progress, const SolToTxOptions &
     const QString id = node.id;
     const QString address = solAddressOfNode(node);
     if (address.isEmpty()) {
-        progress.log(tr("[SKIP] %1 : attribut 'adresse' manquant").arg(id));
+        progress.log(tr("[IGNORÉ] %1 : attribut 'adresse' manquant").arg(id));
         return;
     }
     if (!hasAddressKey(node)) {
@@ -353,7 +349,7 @@ void ComponentSolToTx::handleNode(ComponentRun &progress, const SolToTxOptions &
     if (nodeGone(progress, id, address))
         return;
     if (chosen < 1) {
-        progress.log(tr("[SKIP] %1 — action annulée").arg(address));
+        progress.log(tr("[IGNORÉ] %1 — action annulée").arg(address));
         return;
     }
 
@@ -569,7 +565,10 @@ int ComponentSolToTx::buildTxGraph(const QString &nodeId, const QString &address
     return edgesCreated;
 }
 
-RequestPacer solanaRpcPacer()
+RequestPacer &solanaRpcPacer(const QString &baseUrl, const QString &apiKey)
 {
-    return RequestPacer(RequestPacer::intervalFor(40, 10000), 10000);
+    RequestPacer &pacer = servicePacer(QUrl(baseUrl, QUrl::TolerantMode), apiKey);
+    pacer.setMinIntervalMs(RequestPacer::intervalFor(40, 10000));
+    pacer.setFallbackWaitMs(10000);
+    return pacer;
 }

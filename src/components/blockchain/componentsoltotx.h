@@ -28,8 +28,9 @@ struct SolToTxOptions
 };
 
 // Solana's public JSON-RPC endpoint answers at most about 40 calls of one method in 10 s from
-// one address: the pace the component keeps.
-RequestPacer solanaRpcPacer();
+// one address: the pace the component keeps with `baseUrl` and `apiKey`, across runs
+// (servicePacer).
+RequestPacer &solanaRpcPacer(const QString &baseUrl, const QString &apiKey);
 
 // The address the component queries for `node`: the first "adresse", "address" or "pubkey"
 // attribute (key trimmed, case ignored) whose value is a Base58 address, trimmed; else the
@@ -54,7 +55,7 @@ public:
 
     // Options dialog (cancelled: return), then per eligible node with an address: list,
     // confirmation, balance, details, relations, paced pause. The node is looked up again after
-    // every reply and dialog: one gone meanwhile ends its turn with "[SKIP] <address> — nœud
+    // every reply and dialog: one gone meanwhile ends its turn with "[IGNORÉ] <address> — nœud
     // supprimé pendant la requête". After Cancel nothing more is sent.
     void run() override;
 
@@ -112,5 +113,4 @@ private:
     // The run in progress (null outside run()): its requests keep the endpoint's pace and end
     // on Cancel.
     ComponentRun *run_ = nullptr;
-    RequestPacer pacer_ = solanaRpcPacer();
 };

@@ -35,15 +35,15 @@ ComponentSolToTxDialog::ComponentSolToTxDialog(QWidget *parent)
     // No preset from the configuration: a key kept for another service must not reach this one.
     addApiKeyRow(tr("Clé API (x-api-key, facultative)"), QString(), QString());
     addTimeoutRow(200, 60000, 8000);
-    preCountSpin_ = addSpinRow(tr("Pré-compte max (tx)"), QStringLiteral("preCountSpin"), 1, 2000, 1, 500);
+    preCountSpin_ = addSpinRow(tr("Pré-compte max (transactions)"), QStringLiteral("preCountSpin"), 1, 2000, 1, 500);
     batchSpin_ = addSpinRow(tr("Transactions par lot (getTransaction)"), QStringLiteral("batchSpin"), 1, 50, 1, 8);
-    nodeTypeEdit_ = addLineRow(tr("Type de nœud DEST"), QStringLiteral("nodeTypeEdit"),
+    nodeTypeEdit_ = addLineRow(tr("Type des nœuds de destination"), QStringLiteral("nodeTypeEdit"),
                                QStringLiteral("ADRESSE SOLANA (SOLSCAN)"), QString());
     labelTemplateEdit_ = addLineRow(tr("Label de relation"), QStringLiteral("labelTemplateEdit"),
                                     QStringLiteral("%AMOUNT_SOL • %SIG_SHORT"), QString());
     relationTypeEdit_ = addLineRow(tr("Type de relation"), QStringLiteral("relationTypeEdit"),
                                    QStringLiteral("Txn SOLSCAN"), QString());
-    addColorRow(tr("Couleur"), tr("Couleur du nœud DEST"));
+    addColorRow(tr("Couleur"), tr("Couleur des nœuds de destination"));
 }
 
 ComponentSolToTxDialog::~ComponentSolToTxDialog() = default;

@@ -65,9 +65,12 @@ bool httpGetJson(const QUrl &url, int timeoutMs, QJsonObject *answer, QString *e
     return readJsonReply(request, sendBoundedRequest(request), answer, error);
 }
 
-RequestPacer etherscanPacer()
+RequestPacer &etherscanPacer(const QUrl &url)
 {
-    return RequestPacer(RequestPacer::intervalFor(3, 1000), kRateLimitWaitMs);
+    RequestPacer &pacer = servicePacer(url, QUrlQuery(url).queryItemValue(QStringLiteral("apikey"), QUrl::FullyDecoded));
+    pacer.setMinIntervalMs(RequestPacer::intervalFor(3, 1000));
+    pacer.setFallbackWaitMs(kRateLimitWaitMs);
+    return pacer;
 }
 
 bool isEtherscanRateLimit(const QJsonObject &answer)
@@ -83,10 +86,10 @@ bool isFailedEvmTransaction(const QJsonObject &transaction)
            || transaction.value(QLatin1String("txreceipt_status")).toString().trimmed() == QLatin1String("0");
 }
 
-bool etherscanGetJson(ComponentRun *run, RequestPacer *pacer, const QUrl &url, int timeoutMs, QJsonObject *answer,
-                      QString *error, qint64 maxBodyBytes)
+bool etherscanGetJson(ComponentRun *run, const QUrl &url, int timeoutMs, QJsonObject *answer, QString *error,
+                      qint64 maxBodyBytes)
 {
-    if (!run || !pacer)
+    if (!run)
         return httpGetJson(url, timeoutMs, answer, error, maxBodyBytes);
     const BoundedRequest request = etherscanRequest(url, timeoutMs, maxBodyBytes);
     // The last reply read is the one returned: its object is kept rather than read twice.
@@ -94,7 +97,7 @@ bool etherscanGetJson(ComponentRun *run, RequestPacer *pacer, const QUrl &url, i
     QString failure;
     bool readWell = false;
     run->sendPacedReadingLimits(
-        request, *pacer,
+        request, etherscanPacer(url),
         [&](const BoundedReply &reply) {
             readWell = readJsonReply(request, reply, &read, &failure);
             if (!readWell || !isEtherscanRateLimit(read))

@@ -25,8 +25,9 @@ bool httpGetJson(const QUrl &url, int timeoutMs, QJsonObject *answer, QString *e
 // The most records one request may ask for: the free plan's cap on "offset" (since July 2026).
 inline constexpr int kEtherscanMaxRecords = 1000;
 
-// The pace of the free plan: at most 3 calls a second.
-RequestPacer etherscanPacer();
+// The pace of the free plan, at most 3 calls a second, kept per key (the "apikey" of `url`) and
+// host for every run: servicePacer.
+RequestPacer &etherscanPacer(const QUrl &url);
 
 // True for an answer that says the call rate was passed ("result" "Max rate limit reached", or
 // "Max calls per sec rate limit reached (3/sec)") rather than refusing the request itself.
@@ -36,11 +37,12 @@ bool isEtherscanRateLimit(const QJsonObject &answer);
 // it moved no value, so it is no transfer and funds nothing.
 bool isFailedEvmTransaction(const QJsonObject &transaction);
 
-// httpGetJson within a run: the request waits for `pacer`, Cancel ends it at once and nothing is
-// sent once Cancel was clicked ("Requête annulée"); an HTTP 429 or a rate-limit answer is waited for and
-// asked again, at most 3 times (the last one is returned as it came). Without a run, httpGetJson.
-bool etherscanGetJson(ComponentRun *run, RequestPacer *pacer, const QUrl &url, int timeoutMs, QJsonObject *answer,
-                      QString *error, qint64 maxBodyBytes = 0);
+// httpGetJson within a run: the request waits for etherscanPacer, Cancel ends it at once and
+// nothing is sent once Cancel was clicked ("Requête annulée"); an HTTP 429 or a rate-limit answer
+// is waited for and asked again, at most 3 times (the last one is returned as it came). Without a
+// run, httpGetJson.
+bool etherscanGetJson(ComponentRun *run, const QUrl &url, int timeoutMs, QJsonObject *answer, QString *error,
+                      qint64 maxBodyBytes = 0);
 
 // `url` as a developer trace may show it: the key (raw or percent-encoded) and the value of
 // every "apikey" query item masked as "***". The key travels in the query: no trace holds it.

@@ -1,5 +1,6 @@
 #include "evmaddress.h"
 
+#include "components/nodeattributes.h"
 #include "model/node.h"
 #include "model/recordids.h"
 
@@ -62,9 +63,5 @@ QString evmAddressFromNode(const QList<Attribute> &attributes)
 
 void ensureAddressAttribute(Node &node, const QString &address)
 {
-    for (const Attribute &a : std::as_const(node.attrs)) {
-        if (a.key.trimmed().toLower() == QLatin1String("adresse") && a.value == address)
-            return;
-    }
-    node.attrs.append(Attribute{newRecordId(), QStringLiteral("adresse"), address});
+    appendAttributeOnce(node, QStringLiteral("adresse"), address);
 }

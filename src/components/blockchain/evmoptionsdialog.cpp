@@ -21,7 +21,6 @@ EvmOptionsDialog::EvmOptionsDialog(const QString &title, const QStringList &help
     : QDialog(parent)
     , relationTypeFormat_(relationTypeFormat)
     , color_(QStringLiteral("#ffd27f"))
-    , chainName_(evmChains().first().name)
     , symbol_(evmChains().first().symbol)
 {
     setWindowTitle(title);
@@ -104,7 +103,7 @@ QSpinBox *EvmOptionsDialog::addSpinRow(const QString &label, int minimum, int ma
 
 void EvmOptionsDialog::addNodeTypeRow()
 {
-    nodeTypeEdit_ = addLineRow(tr("Type de nœud DEST"), QString(), "nodeTypeEdit");
+    nodeTypeEdit_ = addLineRow(tr("Type des nœuds de destination"), QString(), "nodeTypeEdit");
 }
 
 void EvmOptionsDialog::addRelationTypeRow()
@@ -114,7 +113,7 @@ void EvmOptionsDialog::addRelationTypeRow()
 
 void EvmOptionsDialog::addColorRow()
 {
-    colorButton_ = new QPushButton(tr("Couleur du nœud DEST"), this);
+    colorButton_ = new QPushButton(tr("Couleur des nœuds de destination"), this);
     colorButton_->setObjectName(QStringLiteral("colorButton"));
     colorButton_->setStyleSheet(colorButtonStyle(color_));
     connect(colorButton_, &QPushButton::clicked, this, &EvmOptionsDialog::chooseColor);
@@ -165,7 +164,6 @@ void EvmOptionsDialog::onChainChanged(int idx)
     if (idx < 0 || idx >= chains.size())
         return;
     chainId_ = chains[idx].chainId;
-    chainName_ = chains[idx].name;
     symbol_ = chains[idx].symbol;
     nodeTypeEdit_->setText(QStringLiteral("ADRESSE %1").arg(symbol_));
     relationTypeEdit_->setText(relationTypeFormat_.arg(symbol_));

@@ -23,7 +23,6 @@ public:
     // Line edits are read trimmed.
     QString apiKey() const;
     int chainId() const { return chainId_; }
-    QString chainName() const { return chainName_; }
     QString symbol() const { return symbol_; }
     QColor nodeColor() const { return color_; }
     QString nodeType() const;
@@ -67,6 +66,5 @@ private:
     QString relationTypeFormat_;
     QColor color_;
     int chainId_ = 1;
-    QString chainName_;
     QString symbol_;
 };

@@ -4,9 +4,8 @@
 #include "ripestat.h"
 #include "net/boundedrequest.h"
 #include "components/graphindex.h"
+#include "components/nodeattributes.h"
 #include "model/graph.h"
-#include "model/graphlayouts.h"
-#include "model/recordids.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -43,12 +42,6 @@ QString firstNonEmpty(const QJsonObject &object, const char *key, const char *fa
     if (!text.isEmpty() || !fallback)
         return text;
     return object.value(QLatin1String(fallback)).toString().trimmed();
-}
-
-// Either end first: one key for both orientations.
-QString undirectedKey(const QString &a, const QString &b, const QString &label)
-{
-    return a < b ? lookupKey({a, b, label}) : lookupKey({b, a, label});
 }
 
 } // namespace
@@ -141,61 +134,28 @@ bool fetchAsNeighbours(ComponentRun &run, const AsNeighbourKind &kind, const QSt
 void addNeighbourAttributes(Graph *graph, const QString &nodeId, const QList<AsEntry> &entries,
                             const AsNeighbourKind &kind)
 {
-    Node *found = nodeOf(graph, nodeId);
-    if (!found)
+    Node *node = nodeOf(graph, nodeId);
+    if (!node)
         return;
-    Node &node = *found;
-    QStringList existing;
-    for (const Attribute &a : std::as_const(node.attrs)) {
-        if (a.key.trimmed().toLower() == kind.attributeKey)
-            existing.append(kind.trimCollected ? a.value.trimmed() : a.value);
-    }
-    for (const AsEntry &entry : entries) {
-        const QString value = entry.label();
-        if (existing.contains(value))
-            continue;
-        node.attrs.append(Attribute{newRecordId(), kind.attributeKey, value});
-    }
+    QStringList values;
+    for (const AsEntry &entry : entries)
+        values.append(entry.label());
+    appendMissingValues(*node, kind.attributeKey, values, kind.trimCollected);
 }
 
 void createNeighbourNodes(Graph *graph, const QString &nodeId, const QList<AsEntry> &entries,
                           const AsNeighbourOptions &options, const AsNeighbourKind &kind)
 {
-    const Node *processed = nodeOf(graph, nodeId);
-    if (!processed)
-        return;
-    // A copy: the insertions below may move the records of the node table.
-    const double size = processed->size;
-
-    NodeLookup nodes(graph, [](const Node &n) { return typeLabelKey(n.type, n.label); });
-    const EdgeDirection direction = kind.undirected ? EdgeDirection::Undirected : EdgeDirection::Directed;
-    EdgeLookup edges(graph, [direction](const Edge &e) {
-        if (e.direction != direction)
-            return QString();
-        return direction == EdgeDirection::Undirected ? undirectedKey(e.src, e.dst, e.label)
-                                                      : directedEdgeKey(e);
-    });
-
-    QStringList created;
+    QList<ResultNode> results;
     for (const AsEntry &entry : entries) {
-        const QString label = entry.label();
-        QString targetId = nodes.find(typeLabelKey(options.nodeType, label));
-        if (targetId.isEmpty()) {
-            Node n = newResultNode(label, options.nodeType, options.nodeColor, size);
-            n.attrs.append(Attribute{newRecordId(), QStringLiteral("asn"), entry.asn});
-            if (!entry.name.isEmpty())
-                n.attrs.append(Attribute{newRecordId(), QStringLiteral("asn name"), entry.name});
-            if (!entry.description.isEmpty())
-                n.attrs.append(Attribute{newRecordId(), QStringLiteral("asn org"), entry.description});
-            graph->nodes.insert(n.id, n);
-            nodes.add(n);
-            targetId = n.id;
-            created.append(n.id);
-        }
-
-        const QString key = kind.undirected ? undirectedKey(nodeId, targetId, options.edgeLabel)
-                                            : directedEdgeKey(nodeId, targetId, options.edgeLabel);
-        insertEdgeUnless(graph, edges, key, nodeId, targetId, options.edgeLabel, direction);
+        ResultNode as{entry.label(), {{QStringLiteral("asn"), entry.asn}}, {}};
+        if (!entry.name.isEmpty())
+            as.attributes.append({QStringLiteral("asn name"), entry.name});
+        if (!entry.description.isEmpty())
+            as.attributes.append({QStringLiteral("asn org"), entry.description});
+        results.append(as);
     }
-    placeAroundNode(*graph, nodeId, created);
+    ResultLinks links{options.nodeType, options.nodeColor, options.edgeLabel};
+    links.direction = kind.undirected ? EdgeDirection::Undirected : EdgeDirection::Directed;
+    linkResultNodes(graph, nodeId, results, links);
 }

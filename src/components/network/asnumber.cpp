@@ -1,5 +1,7 @@
 #include "asnumber.h"
 
+#include "components/nodeattributes.h"
+
 #include <QRegularExpression>
 
 QString firstDigitRun(const QString &text)
@@ -13,7 +15,7 @@ QString asnFromNode(const QList<Attribute> &attrs)
 {
     QString text;
     for (const Attribute &a : attrs) {
-        if (a.key.trimmed().toLower() == QLatin1String("asn") && !a.value.trimmed().isEmpty()) {
+        if (equalsTrimmed(a.key, QStringLiteral("asn")) && !a.value.trimmed().isEmpty()) {
             text = a.value.trimmed();
             break;
         }
@@ -38,4 +40,14 @@ QString normaliseAsn(const QString &asText)
     if (m.hasMatch())
         return m.captured(1);
     return firstDigitRun(asText);
+}
+
+QList<QPair<QString, QString>> asAttributes(const QString &asn, const QString &name, const QString &org)
+{
+    QList<QPair<QString, QString>> attributes{{QStringLiteral("asn"), asn}};
+    if (!name.isEmpty())
+        attributes.append({QStringLiteral("asn_name"), name});
+    if (!org.isEmpty())
+        attributes.append({QStringLiteral("asn_org"), org});
+    return attributes;
 }

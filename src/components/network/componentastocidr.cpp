@@ -5,9 +5,8 @@
 #include "ripestat.h"
 #include "net/boundedrequest.h"
 #include "components/graphindex.h"
+#include "components/nodeattributes.h"
 #include "model/graph.h"
-#include "model/graphlayouts.h"
-#include "model/recordids.h"
 #include "ui/dialogseam.h"
 
 #include <QCoreApplication>
@@ -88,47 +87,17 @@ bool fetchPrefixes(ComponentRun &run, const QString &number, const AsToCidrOptio
 
 void addCidrAttributes(Graph *graph, const QString &nodeId, const QStringList &prefixes)
 {
-    Node *found = nodeOf(graph, nodeId);
-    if (!found)
-        return;
-    Node &node = *found;
-    QStringList existing;
-    for (const Attribute &a : std::as_const(node.attrs)) {
-        if (a.key.trimmed().toLower() == QLatin1String("cidr"))
-            existing.append(a.value);
-    }
-    for (const QString &prefix : prefixes) {
-        if (!existing.contains(prefix))
-            node.attrs.append(Attribute{newRecordId(), QStringLiteral("cidr"), prefix});
-    }
+    if (Node *node = nodeOf(graph, nodeId))
+        appendMissingValues(*node, QStringLiteral("cidr"), prefixes);
 }
 
 void createCidrNodes(Graph *graph, const QString &nodeId, const QStringList &prefixes,
                      const AsToCidrOptions &options)
 {
-    const Node *asNode = nodeOf(graph, nodeId);
-    if (!asNode)
-        return;
-    // A copy: the insertions below may move the records of the node table.
-    const double size = asNode->size;
-
-    NodeLookup nodes(graph, [](const Node &n) { return typeLabelKey(n.type, n.label); });
-    EdgeLookup edges(graph, [](const Edge &e) { return directedEdgeKey(e); });
-    QStringList created;
-    for (const QString &prefix : prefixes) {
-        QString targetId = nodes.find(typeLabelKey(options.nodeType, prefix));
-        if (targetId.isEmpty()) {
-            Node n = newResultNode(prefix, options.nodeType, options.nodeColor, size);
-            n.attrs.append(Attribute{newRecordId(), QStringLiteral("cidr"), prefix});
-            graph->nodes.insert(n.id, n);
-            nodes.add(n);
-            targetId = n.id;
-            created.append(n.id);
-        }
-        insertEdgeUnless(graph, edges, directedEdgeKey(nodeId, targetId, options.edgeLabel), nodeId, targetId,
-                         options.edgeLabel);
-    }
-    placeAroundNode(*graph, nodeId, created);
+    QList<ResultNode> results;
+    for (const QString &prefix : prefixes)
+        results.append({prefix, {{QStringLiteral("cidr"), prefix}}, {}});
+    linkResultNodes(graph, nodeId, results, {options.nodeType, options.nodeColor, options.edgeLabel});
 }
 
 ComponentAsToCidr::ComponentAsToCidr(QWidget *parentWidget, Graph *graph, const QStringList &nodeIds,

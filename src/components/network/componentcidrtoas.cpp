@@ -1,13 +1,13 @@
 #include "componentcidrtoas.h"
 
+#include "asnumber.h"
 #include "componentcidrtoasdialog.h"
 #include "ripestat.h"
 #include "net/boundedrequest.h"
 #include "components/componentrun.h"
 #include "components/graphindex.h"
+#include "components/nodeattributes.h"
 #include "model/graph.h"
-#include "model/graphlayouts.h"
-#include "model/recordids.h"
 #include "ui/dialogseam.h"
 
 #include <QDebug>
@@ -21,28 +21,9 @@ namespace {
 
 const QString kSeparator = QStringLiteral(" -- ");
 
-QString trimmedLower(const QString &text)
+QList<QPair<QString, QString>> asAttributesOf(const ComponentCidrToAs::AsInfo &as)
 {
-    return text.trimmed().toLower();
-}
-
-// Appends {key, value} unless the node has that key (trimmed, any case) with that exact value.
-void addCidrAttributeIfMissing(Node &node, const QString &key, const QString &value)
-{
-    for (const Attribute &a : std::as_const(node.attrs)) {
-        if (trimmedLower(a.key) == trimmedLower(key) && a.value == value)
-            return;
-    }
-    node.attrs.append(Attribute{newRecordId(), key, value});
-}
-
-void addAsAttributes(Node &node, const ComponentCidrToAs::AsInfo &as)
-{
-    addCidrAttributeIfMissing(node, QStringLiteral("asn"), as.asn);
-    if (!as.name.isEmpty())
-        addCidrAttributeIfMissing(node, QStringLiteral("asn_name"), as.name);
-    if (!as.org.isEmpty())
-        addCidrAttributeIfMissing(node, QStringLiteral("asn_org"), as.org);
+    return asAttributes(as.asn, as.name, as.org);
 }
 
 // Key of "an AS node of this type answering to this AS text".
@@ -57,7 +38,7 @@ QStringList asKeysOf(const Node &node)
 {
     QStringList keys;
     for (const Attribute &a : node.attrs) {
-        if (trimmedLower(a.key) == QLatin1String("asn"))
+        if (equalsTrimmed(a.key, QStringLiteral("asn")))
             keys.append(asKey(node.type, a.value));
     }
     const QString label = node.label.trimmed();
@@ -101,7 +82,7 @@ void ComponentCidrToAs::run()
                  [&](ComponentRun &progress, const Node &node, int position, int total) {
         const QString prefix = cidrFromNode(node);
         if (prefix.isEmpty()) {
-            progress.log(tr("[SKIP] %1 — pas de CIDR exploitable (type:%2, label:%3)")
+            progress.log(tr("[IGNORÉ] %1 — pas de CIDR exploitable (type:%2, label:%3)")
                              .arg(node.id, node.type, node.label));
             progress.pauseAfterNode();
             return;
@@ -137,7 +118,7 @@ void ComponentCidrToAs::run()
 QString cidrFromNode(const Node &node)
 {
     for (const Attribute &a : node.attrs) {
-        if (trimmedLower(a.key) == QLatin1String("cidr") && !a.value.trimmed().isEmpty())
+        if (equalsTrimmed(a.key, QStringLiteral("cidr")) && !a.value.trimmed().isEmpty())
             return a.value.trimmed();
     }
     static const QRegularExpression prefixLabel(QStringLiteral("(.+)\\/\\d{1,3}\\s*$"));
@@ -229,42 +210,25 @@ void applyAsAttrsToCidrNode(Graph *graph, const QString &nodeId, const QList<Com
     Node *node = nodeOf(graph, nodeId);
     if (!node)
         return;
-    for (const ComponentCidrToAs::AsInfo &as : asns)
-        addAsAttributes(*node, as);
+    for (const ComponentCidrToAs::AsInfo &as : asns) {
+        for (const auto &[key, value] : asAttributesOf(as))
+            appendAttributeOnce(*node, key, value);
+    }
 }
 
 void createAsNodesAndEdges(Graph *graph, const QString &nodeId, const QList<ComponentCidrToAs::AsInfo> &asns,
                            const CidrToAsOptions &options)
 {
-    const Node *cidrNode = nodeOf(graph, nodeId);
-    if (!cidrNode)
-        return;
-    // A copy: the insertions below may move the records of the node table.
-    const double size = cidrNode->size;
-
-    NodeLookup nodes(graph, NodeLookup::KeysOf(asKeysOf));
+    QList<ResultNode> results;
+    for (const ComponentCidrToAs::AsInfo &as : asns)
+        results.append({labelOf(as), asAttributesOf(as), asKey(options.nodeType, as.asn)});
+    ResultLinks links{options.nodeType, options.nodeColor, options.edgeLabel};
+    links.nodeKeys = asKeysOf;
     // Any relation from the CIDR node to the AS node, whatever its label or direction.
-    EdgeLookup edges(graph, [](const Edge &e) { return lookupKey({e.src, e.dst}); });
-    QStringList created;
-    for (const ComponentCidrToAs::AsInfo &as : asns) {
-        const QString wanted = labelOf(as);
-        QString targetId = nodes.find(asKey(options.nodeType, as.asn));
-        if (targetId.isEmpty()) {
-            Node n = newResultNode(wanted, options.nodeType, options.nodeColor, size);
-            addAsAttributes(n, as);
-            graph->nodes.insert(n.id, n);
-            nodes.add(n);
-            targetId = n.id;
-            created.append(n.id);
-        } else {
-            // The label is the analyst's: the AS's name goes into "asn_name" only.
-            Node &found = graph->nodes[targetId];
-            addAsAttributes(found, as);
-            nodes.add(found);
-        }
-        insertEdgeUnless(graph, edges, lookupKey({nodeId, targetId}), nodeId, targetId, options.edgeLabel);
-    }
-    placeAroundNode(*graph, nodeId, created);
+    links.anyRelation = true;
+    // The label of an AS node found is the analyst's: the AS's name goes into "asn_name" only.
+    links.completeFound = true;
+    linkResultNodes(graph, nodeId, results, links);
 }
 
 QString findAsNodeId(const Graph *graph, const QString &type, const QString &asn)

@@ -36,7 +36,7 @@ public:
     ~ComponentCidrToAs() override;
 
     // Options dialog, nodes of type "CIDR", progress window "CIDR → AS", then per node: its
-    // prefix (else a "[SKIP]" line), request, attributes, nodes when asked, one line, pause.
+    // prefix (else a "[IGNORÉ]" line), request, attributes, nodes when asked, one line, pause.
     // A prefix that no AS announces is told by an "[INFO]" line (without result).
     void run() override;
 

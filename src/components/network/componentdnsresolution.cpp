@@ -3,10 +3,9 @@
 #include "componentdnsresolutiondialog.h"
 #include "components/componentrun.h"
 #include "components/graphindex.h"
+#include "components/nodeattributes.h"
 #include "dnsquery.h"
 #include "model/graph.h"
-#include "model/graphlayouts.h"
-#include "model/recordids.h"
 #include "ui/dialogseam.h"
 
 #include <QEventLoop>
@@ -91,7 +90,7 @@ void ComponentDnsResolution::run()
                  [&](ComponentRun &progress, const Node &node, int position, int total) {
         const QString host = hostFromLabel(node.label);
         if (host.isEmpty()) {
-            progress.log(tr("[SKIP] Label vide pour le nœud %1").arg(node.id));
+            progress.log(tr("[IGNORÉ] Label vide pour le nœud %1").arg(node.id));
             progress.pauseAfterNode();
             return;
         }
@@ -99,7 +98,7 @@ void ComponentDnsResolution::run()
         progress.pauseAfterNode();
         if (serverNoticePending) {
             // QDnsLookup would quietly ask the system's resolver instead: say so once.
-            progress.log(tr("[WARN] Serveur DNS invalide : %1 — résolveur du système utilisé").arg(options.server));
+            progress.log(tr("[ATTENTION] Serveur DNS invalide : %1 — résolveur du système utilisé").arg(options.server));
             serverNoticePending = false;
         }
         const DnsResolution resolution = resolveHostAddresses(host, options, server);
@@ -205,46 +204,15 @@ QString dnsFailureText(int code, bool ipv6Asked, int timeoutMs)
 
 void addIpAttributes(Graph *graph, const QString &nodeId, const QStringList &addresses)
 {
-    Node *found = nodeOf(graph, nodeId);
-    if (!found || addresses.isEmpty())
-        return;
-    Node &node = *found;
-    QStringList held;
-    for (const Attribute &a : std::as_const(node.attrs)) {
-        if (a.key.compare(QLatin1String("ip"), Qt::CaseInsensitive) == 0)
-            held.append(a.value);
-    }
-    for (const QString &address : addresses) {
-        if (held.contains(address))
-            continue;
-        node.attrs.append(Attribute{newRecordId(), QStringLiteral("ip"), address});
-        held.append(address);
-    }
+    if (Node *node = nodeOf(graph, nodeId))
+        appendMissingValues(*node, QStringLiteral("ip"), addresses);
 }
 
 void createIpNodesAndEdges(Graph *graph, const QString &nodeId, const QStringList &addresses,
                            const DnsOptions &options)
 {
-    const Node *fqdnNode = nodeOf(graph, nodeId);
-    if (!fqdnNode || addresses.isEmpty())
-        return;
-    // A copy: the insertions below may move the records of the node table.
-    const double size = fqdnNode->size;
-
-    NodeLookup nodes(graph, [](const Node &n) { return typeLabelKey(n.type, n.label); });
-    EdgeLookup edges(graph, [](const Edge &e) { return directedEdgeKey(e); });
-    QStringList created;
-    for (const QString &address : addresses) {
-        QString targetId = nodes.find(typeLabelKey(options.nodeType, address));
-        if (targetId.isEmpty()) {
-            const Node n = newResultNode(address, options.nodeType, options.nodeColor, size);
-            graph->nodes.insert(n.id, n);
-            nodes.add(n);
-            targetId = n.id;
-            created.append(n.id);
-        }
-        insertEdgeUnless(graph, edges, directedEdgeKey(nodeId, targetId, options.edgeLabel), nodeId, targetId,
-                         options.edgeLabel);
-    }
-    placeAroundNode(*graph, nodeId, created);
+    QList<ResultNode> results;
+    for (const QString &address : addresses)
+        results.append({address, {}, {}});
+    linkResultNodes(graph, nodeId, results, {options.nodeType, options.nodeColor, options.edgeLabel});
 }

@@ -26,7 +26,7 @@ public:
     ~ComponentDnsResolution() override;
 
     // Options dialog, nodes of type "FQDN", progress window, then per node: its host (else a
-    // "[SKIP]" line), a pause, the A (and AAAA) lookups, Cancel read again, writes, one line,
+    // "[IGNORÉ]" line), a pause, the A (and AAAA) lookups, Cancel read again, writes, one line,
     // a pause. A server text that is not an address is said once in the log before the first
     // lookup; the lookups then go to the system's resolver. A host without address gets
     // "[AUCUNE RÉPONSE] <host> — <cause>" (dnsFailureText), and the run's summary counts the

@@ -7,6 +7,7 @@
 #include "net/boundedrequest.h"
 #include "components/componentrun.h"
 #include "components/graphindex.h"
+#include "components/nodeattributes.h"
 #include "model/graph.h"
 #include "model/pacing.h"
 #include "model/recordids.h"
@@ -23,13 +24,8 @@ namespace {
 // Nothing when the value is empty or the node holds the key (trimmed, case ignored) with it.
 void addGeoAttributeIfMissing(Node &node, const QString &key, const QString &value)
 {
-    if (value.isEmpty())
-        return;
-    for (const Attribute &a : std::as_const(node.attrs)) {
-        if (a.key.trimmed().compare(key, Qt::CaseInsensitive) == 0 && a.value == value)
-            return;
-    }
-    node.attrs.append(Attribute{newRecordId(), key, value});
+    if (!value.isEmpty())
+        appendAttributeOnce(node, key, value);
 }
 
 bool validDegrees(const QJsonValue &value, double limit)
@@ -70,7 +66,7 @@ void ComponentIpGeolocalisation::run()
                  [&](ComponentRun &progress, const Node &node, int position, int total) {
         const QString ip = ipFromLabel(node.label);
         if (ip.isEmpty()) {
-            progress.log(tr("[SKIP] Label vide ou invalide pour le nœud %1").arg(node.id));
+            progress.log(tr("[IGNORÉ] Label vide ou invalide pour le nœud %1").arg(node.id));
             pumpRunEvents();
             return; // no request, no pause
         }

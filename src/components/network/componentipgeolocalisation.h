@@ -46,7 +46,7 @@ public:
     ~ComponentIpGeolocalisation() override;
 
     // Options dialog, nodes of type "IP", progress window, then per node: its address (else a
-    // "[SKIP]" line and no pause), request, writes, one line. Each request waits for the
+    // "[IGNORÉ]" line and no pause), request, writes, one line. Each request waits for the
     // service's pace (servicePacer): the options' delay since the previous request, and the
     // waits its "X-Rl" / "X-Ttl" headers and its 429 answers ask for.
     void run() override;

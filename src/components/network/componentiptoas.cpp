@@ -1,13 +1,13 @@
 #include "componentiptoas.h"
 
 #include "componentiptoasdialog.h"
+#include "asnumber.h"
 #include "ipapi.h"
 #include "pacedrequests.h"
 #include "net/boundedrequest.h"
 #include "components/componentrun.h"
 #include "components/graphindex.h"
 #include "model/graph.h"
-#include "model/graphlayouts.h"
 #include "model/recordids.h"
 #include "ui/dialogseam.h"
 
@@ -44,7 +44,7 @@ void ComponentIpToAs::run()
                  [&](ComponentRun &progress, const Node &node, int position, int total) {
         const QString ip = ipFromLabel(node.label);
         if (ip.isEmpty()) {
-            progress.log(tr("[SKIP] Label non-IP pour le nœud %1").arg(node.id));
+            progress.log(tr("[IGNORÉ] Label non-IP pour le nœud %1").arg(node.id));
             progress.pauseAfterNode();
             return;
         }
@@ -151,26 +151,7 @@ void applyAsAttributes(Graph *graph, const QString &nodeId, const IpAsInfo &info
 
 void createAsNodeAndEdge(Graph *graph, const QString &nodeId, const IpAsInfo &info, const IpToAsOptions &options)
 {
-    const Node *ipNode = nodeOf(graph, nodeId);
-    if (!ipNode)
-        return;
-    const double size = ipNode->size;
-    const QString label = info.name.isEmpty() ? info.number : QStringLiteral("%1 -- %2").arg(info.name, info.number);
-
-    NodeLookup nodes(graph, [](const Node &n) { return typeLabelKey(n.type, n.label); });
-    QString targetId = nodes.find(typeLabelKey(options.nodeType, label));
-    if (targetId.isEmpty()) {
-        Node n = newResultNode(label, options.nodeType, options.nodeColor, size);
-        n.attrs.append(Attribute{newRecordId(), QStringLiteral("asn"), info.number});
-        if (!info.name.isEmpty())
-            n.attrs.append(Attribute{newRecordId(), QStringLiteral("asn_name"), info.name});
-        if (!info.org.isEmpty())
-            n.attrs.append(Attribute{newRecordId(), QStringLiteral("asn_org"), info.org});
-        graph->nodes.insert(n.id, n);
-        targetId = n.id;
-        placeAroundNode(*graph, nodeId, {n.id});
-    }
-    EdgeLookup edges(graph, [](const Edge &e) { return directedEdgeKey(e); });
-    insertEdgeUnless(graph, edges, directedEdgeKey(nodeId, targetId, options.edgeLabel), nodeId, targetId,
-                     options.edgeLabel);
+    const ResultNode as{info.name.isEmpty() ? info.number : QStringLiteral("%1 -- %2").arg(info.name, info.number),
+                        asAttributes(info.number, info.name, info.org), {}};
+    linkResultNodes(graph, nodeId, {as}, {options.nodeType, options.nodeColor, options.edgeLabel});
 }

@@ -30,7 +30,7 @@ public:
     ~ComponentIpToAs() override;
 
     // Options dialog, nodes of type "IP", progress window, then per node: its address (else a
-    // "[SKIP]" line), request, attributes, the AS node when asked, one line, paced pause. The
+    // "[IGNORÉ]" line), request, attributes, the AS node when asked, one line, paced pause. The
     // requests keep the service's pace (servicePacer): 45 a minute, and the waits its "X-Rl" /
     // "X-Ttl" headers and its 429 answers ask for.
     void run() override;

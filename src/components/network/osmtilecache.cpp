@@ -19,6 +19,7 @@ namespace {
 
 // Without expiry headers, the usage policy asks for at least this long.
 constexpr qint64 kDefaultLifeSeconds = 7 * 24 * 3600;
+constexpr qint64 kLongestLifeSeconds = qint64(1) << 31;
 
 } // namespace
 
@@ -78,8 +79,9 @@ QDateTime TileCache::expiryOf(const BoundedReply &reply) const
         if (directive.startsWith("max-age=")) {
             bool ok = false;
             const qint64 seconds = directive.mid(8).trimmed().toLongLong(&ok);
+            // HTTP caching reads a lifetime beyond what a clock holds as 2^31 seconds.
             if (ok)
-                return at.addSecs(std::max<qint64>(0, seconds));
+                return at.addSecs(std::clamp<qint64>(seconds, 0, kLongestLifeSeconds));
         }
     }
     if (noCache)

@@ -1,7 +1,6 @@
 #include "osmtiles.h"
 
 #include "osmtilecache.h"
-#include "pacedrequests.h"
 #include "components/serviceurls.h"
 #include "model/configfile.h"
 #include "model/mathconstants.h"
@@ -150,6 +149,9 @@ public:
         , cache_(template_, control ? control->cacheFolder : QString(), control ? control->now : nullptr)
         , pacer_(servicePacer(tileUrl(template_, 0, 0, 0)))
     {
+        // The tile server's own pace is the pause after each tile; the pacer keeps the waits it
+        // asks for.
+        pacer_.setMinIntervalMs(0);
     }
 
     // The tile at column `x` (already wrapped) and row `y`; null when it could not be had or
@@ -169,7 +171,8 @@ public:
                 return image;
             }
         }
-        QImage image = fetchTile(x, y, cached);
+        // Once the server has blocked the client, asking for more would only prolong the block.
+        QImage image = blocked_ ? QImage() : fetchTile(x, y, cached);
         if (image.isNull() && !cached.isNull())
             image = QImage::fromData(cached.png, "PNG"); // stale, still better than a hole
         if (!image.isNull())
@@ -230,13 +233,16 @@ private:
                 cache_.store(zoom_, x, y, reply.body, reply);
         } else if (reply.status == 403) {
             // What the tile service answers to an application its usage policy blocks.
-            failure = QCoreApplication::translate("OsmTiles", "accès refusé par le serveur de tuiles (HTTP 403) : "
+            blocked_ = true;
+            failure = QCoreApplication::translate("OsmTiles", "le serveur de tuiles a bloqué Kalvio (HTTP 403), les "
+                                                              "tuiles suivantes ne lui ont pas été demandées : "
                                                               "vérifiez votre contact et la politique d'usage du "
-                                                              "serveur");
+                                                              "serveur, ou choisissez un autre serveur de tuiles");
         } else {
             failure = requestFailureText(request, reply);
         }
-        if (!failure.isEmpty() && control_ && control_->firstFailure.isEmpty())
+        // The block is the cause of every tile missing after it: it is the one told.
+        if (!failure.isEmpty() && control_ && (control_->firstFailure.isEmpty() || blocked_))
             control_->firstFailure = failure;
         // The server's own pace, kept after every request.
         wait(kTilePauseMs);
@@ -251,6 +257,7 @@ private:
     TileCache cache_;
     RequestPacer &pacer_;
     QHash<QPoint, QImage> drawn_;
+    bool blocked_ = false;
 };
 
 } // namespace

@@ -85,8 +85,9 @@ struct MosaicControl
 // disk cache while fresh; otherwise it is asked (with the cached tile's validators when a stale
 // one is kept, a "304" renewing it), at the server's pace: the paced pause after each request,
 // and the wait a 429 names before the next one (the tile is asked once more after it). When a
-// request fails, a stale cached tile still serves. `originOut` gets the world pixel of the
-// image's top left corner.
+// request fails, a stale cached tile still serves. Once the server answers 403 (it blocks the
+// client) no further tile is asked of it: the rest come from the cache or stay transparent.
+// `originOut` gets the world pixel of the image's top left corner.
 QImage buildTileMosaic(int zoom, const QRect &block, int tileSize, QPointF *originOut,
                        const QString &userAgent, const TileProgress &progress,
                        MosaicControl *control = nullptr);

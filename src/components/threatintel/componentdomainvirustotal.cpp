@@ -1,7 +1,7 @@
 #include "componentdomainvirustotal.h"
 
 #include "componentdomainvirustotaldialog.h"
-#include "nodeattributes.h"
+#include "components/nodeattributes.h"
 #include "model/node.h"
 
 #include <QCoreApplication>
@@ -42,7 +42,7 @@ void appendOwnAttributesDomain(Node &node, const VirusTotalReport &report)
 
 QString skipLineDomain(const QString &id, const Node &)
 {
-    return componentDomainVirusTotalTr("[SKIP] %1 — pas de domaine exploitable").arg(id);
+    return componentDomainVirusTotalTr("[IGNORÉ] %1 — pas de domaine exploitable").arg(id);
 }
 
 VirusTotalMember makeMemberDomain()

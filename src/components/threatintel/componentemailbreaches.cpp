@@ -1,7 +1,7 @@
 #include "componentemailbreaches.h"
 
 #include "componentemailbreachesdialog.h"
-#include "nodeattributes.h"
+#include "components/nodeattributes.h"
 #include "net/boundedrequest.h"
 #include "net/requestfailure.h"
 #include "net/requestpacer.h"
@@ -169,19 +169,21 @@ void ComponentEmailBreaches::run()
     if (kept.isEmpty())
         return;
 
-    RequestPacer pacer(RequestPacer::intervalFor(options.requestsPerMinute));
-    ComponentRun run(parentWidget, graph, tr("Have I Been Pwned — Emails"));
+    // The key's rate holds across runs.
+    RequestPacer &pacer = servicePacer(QUrl(options.url), options.apiKey);
+    pacer.setMinIntervalMs(RequestPacer::intervalFor(options.requestsPerMinute));
+    ComponentRun run(parentWidget, graph, tr("Have I Been Pwned — adresses e-mail"));
     run.forEachNode(kept, [&](const Node &node, int position, int total) {
         const QStringList emails = emailsFromNode(node.id, graph);
         if (emails.isEmpty()) {
-            run.log(tr("[SKIP] Aucun email sur le nœud %1").arg(node.id));
+            run.log(tr("[IGNORÉ] Aucune adresse e-mail sur le nœud %1").arg(node.id));
             return;
         }
         run.progress(position, total, tr("Nœud"), node.id);
         pumpRunEvents();
         for (qsizetype j = 0; j < emails.size() && !run.cancelled(); ++j) {
             const QString &email = emails.at(j);
-            run.progress(int(j + 1), int(emails.size()), tr("Email"), email);
+            run.progress(int(j + 1), int(emails.size()), tr("Adresse e-mail"), email);
             const BoundedRequest request = breachRequest(email, options);
             const BoundedReply reply = run.sendPaced(request, pacer);
             QJsonArray breaches;
@@ -191,7 +193,7 @@ void ComponentEmailBreaches::run()
             } else if (breaches.isEmpty()) {
                 run.log(tr("[OK] %1 → aucune fuite").arg(email));
             } else if (!graph->nodes.contains(node.id)) {
-                run.log(tr("[WARN] %1 → nœud supprimé pendant la requête").arg(email));
+                run.log(tr("[ATTENTION] %1 → nœud supprimé pendant la requête").arg(email));
             } else {
                 // Per reply: the graph may have changed during the request.
                 NodeLookup leaks(graph, [](const Node &n) { return leakKey(n.type, n.label); });

@@ -17,7 +17,7 @@ ComponentOptionsForm breachForm()
     form.windowTitle = QObject::tr("Have I Been Pwned — Options");
     form.helpText = QObject::tr("Interroge l’API v3 de Have I Been Pwned pour chaque attribut 'email' des nœuds "
                                 "sélectionnés.\nUn nœud de type LEAK est créé par fuite, et une relation LEAK "
-                                "(label = email) relie le nœud source au leak.\n"
+                                "(label = adresse e-mail) relie le nœud source à la fuite.\n"
                                 "Clé API payante requise. Données de Have I Been Pwned (haveibeenpwned.com), "
                                 "sous licence CC BY 4.0 : citez Have I Been Pwned comme source.");
     form.size = QSize(480, 340);
@@ -44,7 +44,7 @@ ComponentEmailBreachesDialog::ComponentEmailBreachesDialog(QWidget *parent)
     addProviderRow(tr("Fournisseur"), tr("URL (utiliser %1 pour l'adresse e-mail)"), breachUrlTemplate());
     addApiKeyRow(tr("Clé API HaveIBeenPwned"), QStringLiteral("HaveIBeenPwned"), tr("Clé API HIBP (obligatoire)"));
     unverifiedCheck_ = addCheckRow(tr("Inclure les fuites non vérifiées"), QStringLiteral("unverifiedCheck"), false);
-    truncateCheck_ = addCheckRow(tr("truncateResponse (true)"), QStringLiteral("truncateCheck"), false);
+    truncateCheck_ = addCheckRow(tr("Réponse réduite au nom de chaque fuite (truncateResponse)"), QStringLiteral("truncateCheck"), false);
     // The service refuses a request that does not name its application.
     userAgentEdit_ = addLineRow(tr("User-Agent"), QStringLiteral("userAgentEdit"), QString::fromLatin1(kalvioUserAgent()),
                                 QString::fromLatin1(kalvioUserAgent()));

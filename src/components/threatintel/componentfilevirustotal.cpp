@@ -1,7 +1,7 @@
 #include "componentfilevirustotal.h"
 
 #include "componentfilevirustotaldialog.h"
-#include "nodeattributes.h"
+#include "components/nodeattributes.h"
 #include "components/componentrun.h"
 #include "model/node.h"
 
@@ -39,7 +39,7 @@ void appendOwnAttributesFile(Node &node, const VirusTotalReport &report)
 
 QString skipLineFile(const QString &id, const Node &)
 {
-    return componentFileVirusTotalTr("[SKIP] %1 — pas de hash (sha256/sha1/md5) trouvé").arg(id);
+    return componentFileVirusTotalTr("[IGNORÉ] %1 — pas de hash (sha256/sha1/md5) trouvé").arg(id);
 }
 
 VirusTotalMember makeMemberFile()

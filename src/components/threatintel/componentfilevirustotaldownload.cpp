@@ -2,7 +2,7 @@
 
 #include "componentfilevirustotal.h"
 #include "componentfilevirustotaldownloaddialog.h"
-#include "nodeattributes.h"
+#include "components/nodeattributes.h"
 #include "relatedto.h"
 #include "components/componentutils.h"
 #include "net/boundedrequest.h"
@@ -210,7 +210,7 @@ void ComponentFileVirusTotalDownload::run()
     run.forEachNode(nodeIds, [&](const Node &node, int position, int total) {
         const QString hash = sampleHashFromNode(node);
         if (hash.isEmpty()) {
-            run.log(componentFileVirusTotalDownloadTr("[SKIP] %1 — aucun hash détecté").arg(node.id));
+            run.log(componentFileVirusTotalDownloadTr("[IGNORÉ] %1 — aucun hash détecté").arg(node.id));
             return;
         }
         run.progress(position, total, componentFileVirusTotalDownloadTr("Téléchargement ZIP VT"), hash);
@@ -254,8 +254,9 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
     }
 
     // Intelligence keys are premium: no spacing of the public key's, but a 429 waits as it
-    // says and asks again.
-    RequestPacer pacer;
+    // says and asks again, and a wait the key's lookups were asked for holds here too.
+    RequestPacer &pacer = servicePacer(QUrl(zipFilesUrl(QString())), apiKey);
+    pacer.setMinIntervalMs(0);
     const auto send = [run, &pacer](const BoundedRequest &request) {
         return run ? run->sendPaced(request, pacer) : sendBoundedRequest(request);
     };

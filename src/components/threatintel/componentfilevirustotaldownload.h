@@ -43,7 +43,7 @@ public:
                                     QObject *parent = nullptr);
     ~ComponentFileVirusTotalDownload() override;
 
-    // Options, then per selected node: Cancel check, hash (none: "[SKIP]"), download (failed:
+    // Options, then per selected node: Cancel check, hash (none: "[IGNORÉ]"), download (failed:
     // "[KO]"), media; a node gone during its download gets nothing.
     void run() override;
 

@@ -1,7 +1,7 @@
 #include "componentipvirustotal.h"
 
 #include "componentipvirustotaldialog.h"
-#include "nodeattributes.h"
+#include "components/nodeattributes.h"
 #include "model/node.h"
 
 #include <QCoreApplication>
@@ -43,7 +43,7 @@ void appendOwnAttributesIp(Node &node, const VirusTotalReport &report)
 
 QString skipLineIp(const QString &id, const Node &node)
 {
-    return componentIpVirusTotalTr("[SKIP] %1 — pas d'IP exploitable (type:%2, label:%3)").arg(id, node.type, node.label);
+    return componentIpVirusTotalTr("[IGNORÉ] %1 — pas d'IP exploitable (type:%2, label:%3)").arg(id, node.type, node.label);
 }
 
 VirusTotalMember makeMemberIp()

@@ -1,7 +1,7 @@
 #include "componentransomwarelivemoadescription.h"
 
 #include "componentransomwarelivemoadescriptiondialog.h"
-#include "nodeattributes.h"
+#include "components/nodeattributes.h"
 #include "relatedto.h"
 #include "net/boundedrequest.h"
 #include "net/requestfailure.h"
@@ -135,13 +135,14 @@ void ComponentRansomwareLiveMoaDescription::run()
     if (work.isEmpty())
         return;
 
-    // The keyless API answers about one request a minute per endpoint.
-    RequestPacer pacer(RequestPacer::intervalFor(1));
+    // The keyless API answers about one request a minute per endpoint, whatever the run.
+    RequestPacer &pacer = servicePacer(QUrl(options.endpoint));
+    pacer.setMinIntervalMs(RequestPacer::intervalFor(1));
     ComponentRun run(parentWidget, graph, tr("Intrusion set / MOA → %1").arg(ransomwareServiceLabel()));
     run.forEachNode(work, [&](const Node &node, int position, int total) {
         const QString name = groupNameFromNode(node);
         if (name.isEmpty()) {
-            run.log(tr("[SKIP] %1 — pas d'attribut MOA / intrusion set").arg(node.id));
+            run.log(tr("[IGNORÉ] %1 — pas d'attribut MOA / intrusion set").arg(node.id));
             pumpRunEvents();
             return;
         }
@@ -165,7 +166,7 @@ void ComponentRansomwareLiveMoaDescription::run()
             ensureMoaNode(node.id, name, group);
             run.log(tr("[OK] %1 → %2")
                         .arg(name, QStringList{tr("description : %1 caractères").arg(group.description.size()),
-                                               QStringLiteral("DLS:%1").arg(group.locations.size())}
+                                               tr("sites de fuite (DLS) : %1").arg(group.locations.size())}
                                        .join(QStringLiteral(", "))));
         }
         pumpRunEvents();

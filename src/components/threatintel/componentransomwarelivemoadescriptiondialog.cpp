@@ -19,10 +19,10 @@ ComponentOptionsForm groupForm()
                     "  • \"MOA\"\n"
                     "\n"
                     "La valeur de cet attribut est le nom du groupe (par ex. \"Akira\", \"CL0P\", etc.).\n"
-                    "Pour chaque groupe, le connecteur appelle /group/<group_name> et :\n"
+                    "Pour chaque groupe, Kalvio demande /group/<nom du groupe> et :\n"
                     "  • Remplit ou complète la description du nœud d'intrusion set.\n"
                     "  • Ajoute un attribut \"MOA\" sur le nœud de type MOA.\n"
-                    "  • Ajoute un ou plusieurs attributs \"DLS\" (FQDN de data leak site) dans attrItems.\n"
+                    "  • Ajoute un ou plusieurs attributs \"DLS\" (domaine du site où le groupe publie ses fuites).\n"
                     "\n"
                     "L'API sans clé répond à environ une requête par minute : le composant attend une minute "
                     "entre deux groupes. Elle n'est pas destinée à un usage commercial.\n")

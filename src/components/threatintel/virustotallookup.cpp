@@ -1,6 +1,6 @@
 #include "virustotallookup.h"
 
-#include "nodeattributes.h"
+#include "components/nodeattributes.h"
 #include "net/boundedrequest.h"
 #include "net/requestfailure.h"
 #include "model/graph.h"

@@ -46,9 +46,10 @@ void VirusTotalLookupComponent::run()
     options.url = serviceUrl(Service::VirusTotal, member_.path);
     if (!askOptions(options))
         return;
-    // The key's quota counts every lookup, whatever its kind; the pause between two comes
-    // before the next request, so none follows the last node.
-    RequestPacer pacer(RequestPacer::intervalFor(options.requestsPerMinute));
+    // The key's quota counts every lookup, whatever its kind and its run; the pause between two
+    // comes before the next request, so none follows the last node.
+    RequestPacer &pacer = servicePacer(QUrl(options.url), options.apiKey);
+    pacer.setMinIntervalMs(RequestPacer::intervalFor(options.requestsPerMinute));
     const auto lookUp = [&](ComponentRun &progress, const Node &node, int position, int total) {
         const QString key = member_.pickKey(node);
         const QString segment = key.isEmpty() || !member_.requestKey ? key : member_.requestKey(key);
@@ -68,11 +69,11 @@ void VirusTotalLookupComponent::run()
             progress.log(tr("[ERREUR] %1 — %2").arg(key, error));
         } else {
             applyVtAttributes(graph, node.id, report, member_); // nothing when the node has gone
-            progress.log(tr("[OK] %1 → %2")
-                             .arg(key, QStringList{QStringLiteral("malicious:%1").arg(report.malicious),
-                                                   QStringLiteral("suspicious:%1").arg(report.suspicious),
-                                                   QStringLiteral("reputation:%1").arg(report.reputation)}
-                                           .join(QStringLiteral(", "))));
+            progress.log(tr("[OK] %1 → malveillant : %2, suspect : %3, réputation : %4")
+                             .arg(key)
+                             .arg(report.malicious)
+                             .arg(report.suspicious)
+                             .arg(report.reputation));
         }
         afterNode();
         // Within the node, so that a Cancel during the wait leaves the next nodes counted as

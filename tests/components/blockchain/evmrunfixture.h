@@ -10,9 +10,10 @@
 #include "common/tracerecorder.h"
 
 #include "components/componentprogressdialog.h"
-#include "components/blockchain/componentethtotxconfirmdialog.h"
+#include "components/blockchain/transactionconfirmdialog.h"
 #include "components/blockchain/evmoptionsdialog.h"
 #include "model/graph.h"
+#include "net/requestpacer.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -54,6 +55,8 @@ struct EvmRunFixture
 
     EvmRunFixture()
     {
+        // The fake may listen on a port an earlier test's fake had: no wait is inherited.
+        resetServicePacers();
         server.onRequest = [this](const FakeHttpRequest &request) {
             if (route)
                 server.enqueue(request.path, route(request));
@@ -68,7 +71,7 @@ struct EvmRunFixture
                 pressButton(dialog, QDialogButtonBox::Ok);
                 return dialog->result();
             }
-            if (auto *confirm = qobject_cast<ComponentEthToTxConfirmDialog *>(d)) {
+            if (auto *confirm = qobject_cast<TransactionConfirmDialog *>(d)) {
                 confirmTitles.append(confirm->windowTitle());
                 confirmTexts.append(namedChild<QLabel>(confirm, "countLabel")->text());
                 const auto *progress = parent.findChild<ComponentUtils::ComponentProgressDialog *>();

@@ -11,9 +11,10 @@
 
 #include "components/componentprogressdialog.h"
 #include "components/blockchain/componentsoltotx.h"
-#include "components/blockchain/componentsoltotxconfirmdialog.h"
+#include "components/blockchain/transactionconfirmdialog.h"
 #include "components/blockchain/componentsoltotxdialog.h"
 #include "model/graph.h"
+#include "net/requestpacer.h"
 
 #include <QCheckBox>
 #include <QHash>
@@ -123,6 +124,8 @@ struct SolRunFixture
 
     SolRunFixture()
     {
+        // The fake may listen on a port an earlier test's fake had: no wait is inherited.
+        resetServicePacers();
         server.onRequest = [this](const FakeHttpRequest &request) {
             if (route)
                 server.enqueue(request.path, route(request));
@@ -137,7 +140,7 @@ struct SolRunFixture
                 pressButton(dialog, QDialogButtonBox::Ok);
                 return dialog->result();
             }
-            if (auto *confirm = qobject_cast<ComponentSolToTxConfirmDialog *>(d)) {
+            if (auto *confirm = qobject_cast<TransactionConfirmDialog *>(d)) {
                 confirmTitles.append(confirm->windowTitle());
                 confirmTexts.append(namedChild<QLabel>(confirm, "countLabel")->text());
                 auto *spin = namedChild<QSpinBox>(confirm, "countSpin");

@@ -4,7 +4,7 @@
 
 #include "components/blockchain/componentethfundedbydialog.h"
 #include "components/blockchain/componentethtotx.h"
-#include "components/blockchain/componentethtotxconfirmdialog.h"
+#include "components/blockchain/transactionconfirmdialog.h"
 #include "components/blockchain/componentethtotxdialog.h"
 #include "model/configfile.h"
 #include "model/graph.h"
@@ -159,7 +159,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, maximum);
         QFETCH(int, value);
-        ComponentEthToTxConfirmDialog d(label, count);
+        TransactionConfirmDialog d(evmTransactionConfirmForm(), label, count);
         QCOMPARE(d.windowTitle(), title);
         QCOMPARE(namedChild<QLabel>(&d, "countLabel")->text(), text);
         auto *spin = namedChild<QSpinBox>(&d, "countSpin");

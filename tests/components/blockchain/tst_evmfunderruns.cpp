@@ -112,7 +112,8 @@ private slots:
         QCOMPARE(f.recorded.log, (QStringList{"[OK] " + kA + " financé par " + kB, "[OK] " + kB + " financé par " + kA,
                                               "[OK] " + kA + " financé par " + kB}));
         QCOMPARE(f.componentPauses().size(), 6);
-        QCOMPARE(f.pacingPauses().size(), 2);
+        // The pause after each level is longer than Etherscan's pace: no wait of its own.
+        QVERIFY(f.pacingPauses().isEmpty());
     }
 
     // A failed level ends the node's walk without a pause; the next node follows.
@@ -120,11 +121,11 @@ private slots:
     {
         QTest::addColumn<FakeHttpResponse>("response");
         QTest::addColumn<QString>("line");
-        QTest::newRow("no answer") << FakeHttpResponse::noAnswer() << "[ERREUR] " + kA + " — txlist : Le service n'a pas répondu à temps, réessayez plus tard ou augmentez le délai";
-        QTest::newRow("404") << FakeHttpResponse::json("{}", 404) << "[ERREUR] " + kA + " — txlist : Introuvable auprès du service (HTTP 404)";
-        QTest::newRow("array body") << FakeHttpResponse::json("[]") << "[ERREUR] " + kA + " — txlist : Réponse invalide";
+        QTest::newRow("no answer") << FakeHttpResponse::noAnswer() << "[ERREUR] " + kA + " — liste des transactions : Le service n'a pas répondu à temps, réessayez plus tard ou augmentez le délai";
+        QTest::newRow("404") << FakeHttpResponse::json("{}", 404) << "[ERREUR] " + kA + " — liste des transactions : Introuvable auprès du service (HTTP 404)";
+        QTest::newRow("array body") << FakeHttpResponse::json("[]") << "[ERREUR] " + kA + " — liste des transactions : Réponse invalide";
         QTest::newRow("text result") << FakeHttpResponse::json(R"({"status":"0","message":"NOTOK","result":"Invalid API Key"})")
-                                     << "[ERREUR] " + kA + " — txlist : Clé API refusée par le service — Invalid API Key";
+                                     << "[ERREUR] " + kA + " — liste des transactions : Clé API refusée par le service — Invalid API Key";
         QTest::newRow("no funder") << FakeHttpResponse::json(R"({"status":"0","message":"No transactions found","result":[]})")
                                    << "[INFO] " + kA + " — aucun financeur trouvé";
     }
@@ -158,7 +159,7 @@ private slots:
         f.route = [](const FakeHttpRequest &) { return fundedBy(kA, kB); };
         f.run<ComponentEthFundedBy>({QStringLiteral("gone"), QStringLiteral("none"), QStringLiteral("n1")});
         QCOMPARE(queriedAddresses(f.server), QStringList{kA});
-        QCOMPARE(f.recorded.log, (QStringList{QString::fromUtf8("[SKIP] Nœud none : attribut/label d’adresse manquant"),
+        QCOMPARE(f.recorded.log, (QStringList{QString::fromUtf8("[IGNORÉ] Nœud none : attribut/label d’adresse manquant"),
                                               "[OK] " + kA + " financé par " + kB}));
         QCOMPARE(f.componentPauses(), (Pauses{{120, 3}, {120, 3}, {12500, 1000}}));
         QCOMPARE(f.graph.nodes.size(), 5);
@@ -173,9 +174,9 @@ private slots:
         QTest::addColumn<int>("request");
         QTest::addColumn<QString>("removed");
         QTest::addColumn<QString>("line");
-        QTest::newRow("selected node, first level") << 1 << "n1" << "[SKIP] " + kA + " — nœud supprimé pendant la requête";
-        QTest::newRow("funder's node, second level") << 2 << "funder" << "[SKIP] " + kB + " — nœud supprimé pendant la requête";
-        QTest::newRow("selected node, second level") << 2 << "n1" << "[SKIP] " + kB + " — nœud supprimé pendant la requête";
+        QTest::newRow("selected node, first level") << 1 << "n1" << "[IGNORÉ] " + kA + " — nœud supprimé pendant la requête";
+        QTest::newRow("funder's node, second level") << 2 << "funder" << "[IGNORÉ] " + kB + " — nœud supprimé pendant la requête";
+        QTest::newRow("selected node, second level") << 2 << "n1" << "[IGNORÉ] " + kB + " — nœud supprimé pendant la requête";
     }
 
     void nodeDeletedMeanwhile()

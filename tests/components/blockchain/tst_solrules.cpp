@@ -80,7 +80,7 @@ private slots:
         }
         QCOMPARE(values, addressValues);
         if (address.isEmpty()) {
-            QCOMPARE(f.recorded.log, QStringList{"[SKIP] n : attribut 'adresse' manquant"});
+            QCOMPARE(f.recorded.log, QStringList{"[IGNORÉ] n : attribut 'adresse' manquant"});
             QVERIFY(f.server.requests().isEmpty());
         } else {
             QCOMPARE(f.server.requests().size(), 1);
@@ -161,7 +161,7 @@ private slots:
         QFETCH(qint64, count);
         QFETCH(int, maximum);
         QFETCH(int, value);
-        ComponentSolToTxConfirmDialog dialog(QStringLiteral("wallet"), count);
+        TransactionConfirmDialog dialog(solTransactionConfirmForm(), QStringLiteral("wallet"), count);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Confirmation – wallet"));
         QCOMPARE(namedChild<QLabel>(&dialog, "countLabel")->text(),
                  QStringLiteral("%1 transaction(s) détectée(s) (approx).").arg(count));
@@ -170,7 +170,7 @@ private slots:
         QCOMPARE(spin->maximum(), maximum);
         QCOMPARE(dialog.transactionCount(), value);
         QVERIFY(dialog.addBalance());
-        QCOMPARE(ComponentSolToTxConfirmDialog(QString(), 3).windowTitle(), QStringLiteral("Confirmation – Adresse"));
+        QCOMPARE(TransactionConfirmDialog(solTransactionConfirmForm(), QString(), 3).windowTitle(), QStringLiteral("Confirmation – Adresse"));
     }
 
     void shortenMiddle()

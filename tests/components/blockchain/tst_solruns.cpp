@@ -1,6 +1,7 @@
 #include "solrunfixture.h"
 
 #include "common/testregistry.h"
+#include "common/stillpaceclock.h"
 
 #include "net/requestpacer.h"
 
@@ -99,6 +100,7 @@ private slots:
     // two calls, the endpoint's pace.
     void batches()
     {
+        const StillPaceClock still;
         SolRunFixture f;
         f.chosen = 20;
         f.addSolNode("a", kSolWallet);
@@ -114,7 +116,13 @@ private slots:
         }
         pauses.append({900, 150});
         QCOMPARE(f.componentPauses(), pauses);
-        QCOMPARE(f.recorded.pauses.size() - pauses.size(), 20); // one wait before each call after the first
+        // Between two calls, the endpoint's pace: a wait for what the pauses between them left.
+        const QList<FakeHttpRequest> &calls = f.server.requests();
+        for (qsizetype i = 1; i < calls.size(); ++i) {
+            const qint64 spacing = calls.at(i).clockMs - calls.at(i - 1).clockMs;
+            QVERIFY2(spacing >= RequestPacer::intervalFor(40, 10000), qPrintable(QString::number(spacing)));
+        }
+        QVERIFY(f.recorded.pauses.size() > pauses.size()); // the pauses alone do not keep it
         QCOMPARE(edgesFrom(f.graph, "a").size(), 20);
         QCOMPARE(f.recorded.log, QStringList{"[OK] " + kSolWallet + " → 20 relation(s) créées"});
     }
@@ -246,8 +254,8 @@ private slots:
         f.serveAddress(kSolWallet, 3);
         f.confirmAccept = false;
         f.run({"c", "a", "b"});
-        QCOMPARE(f.recorded.log, (QStringList{"[SKIP] " + kSolWallet + " — action annulée",
-                                              "[SKIP] " + solAddress(2) + " — action annulée"}));
+        QCOMPARE(f.recorded.log, (QStringList{"[IGNORÉ] " + kSolWallet + " — action annulée",
+                                              "[IGNORÉ] " + solAddress(2) + " — action annulée"}));
         QCOMPARE(f.confirmSpins, (QList<QList<int>>{{1, 3, 3}, {1, 3, 3}}));
 
         SolRunFixture g;
@@ -351,7 +359,7 @@ private slots:
             return std::nullopt;
         };
         f.run({"a"});
-        QCOMPARE(f.recorded.log, QStringList{"[SKIP] " + kSolWallet + " — nœud supprimé pendant la requête"});
+        QCOMPARE(f.recorded.log, QStringList{"[IGNORÉ] " + kSolWallet + " — nœud supprimé pendant la requête"});
         QVERIFY(f.graph.edges.isEmpty());
         for (const Node &n : f.graph.nodes)
             QVERIFY(n.label != solAddress(100));

@@ -284,10 +284,10 @@ private slots:
         f.confirmAccept = false;
         const QStringList ids{"ip", "none", "blank", "letters", "gone", "ok"};
         f.run<ComponentAsToDownstreams>(ids);
-        QCOMPARE(f.recorded.log, (QStringList{QStringLiteral("[SKIP] Aucun attribut ASN sur le nœud none"),
-                                              QStringLiteral("[SKIP] Aucun attribut ASN sur le nœud blank"),
-                                              QStringLiteral("[SKIP] ASN invalide pour le nœud letters"),
-                                              QStringLiteral("[SKIP] AS13335 — action annulée par l’utilisateur")}));
+        QCOMPARE(f.recorded.log, (QStringList{QStringLiteral("[IGNORÉ] Aucun attribut ASN sur le nœud none"),
+                                              QStringLiteral("[IGNORÉ] Aucun attribut ASN sur le nœud blank"),
+                                              QStringLiteral("[IGNORÉ] ASN invalide pour le nœud letters"),
+                                              QStringLiteral("[IGNORÉ] AS13335 — action annulée par l’utilisateur")}));
         // The gone id takes no pause; every other eligible node does.
         QCOMPARE(f.recorded.pauses.size(), 4);
         QCOMPARE(f.server.requests().size(), 1);

@@ -129,7 +129,7 @@ private slots:
         QCOMPARE(f.server.paths(), (QStringList{"/prefix/1.2.3.0/24", "/prefix/5.0.0.0/8", "/prefix/6.0.0.0/8"}));
         QCOMPARE(f.recorded.log,
                  (QStringList{QStringLiteral("[OK] 1.2.3.0/24 → AS13335 (Name), AS2"),
-                              QStringLiteral("[SKIP] bare — pas de CIDR exploitable (type:CIDR, label:192.0.2.1)"),
+                              QStringLiteral("[IGNORÉ] bare — pas de CIDR exploitable (type:CIDR, label:192.0.2.1)"),
                               QStringLiteral("[INFO] 5.0.0.0/8 — aucun AS trouvé"),
                               QStringLiteral("[ERREUR] 6.0.0.0/8 — Format du fournisseur inconnu")}));
         QCOMPARE(f.recorded.pauses.size(), 4);

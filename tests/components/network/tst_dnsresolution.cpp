@@ -239,7 +239,7 @@ private slots:
         ComponentRun::takeLastOutcome(&stale);
         f.run({QStringLiteral("a"), QStringLiteral("blank")});
         QCOMPARE(f.recorded.log, (QStringList{QStringLiteral("[AUCUNE RÉPONSE] a.example — ") + cause,
-                                              QStringLiteral("[SKIP] Label vide pour le nœud blank")}));
+                                              QStringLiteral("[IGNORÉ] Label vide pour le nœud blank")}));
         QCOMPARE(f.recorded.pauses.size(), 3);
         QCOMPARE(f.graph.nodes.value(QStringLiteral("a")).attrs.size(), 0);
         RunOutcome outcome;
@@ -310,7 +310,7 @@ private slots:
         QTest::newRow("empty") << "" << QStringList();
         QTest::newRow("not an address")
             << "dns.example"
-            << QStringList{QStringLiteral("[WARN] Serveur DNS invalide : dns.example — résolveur du système utilisé")};
+            << QStringList{QStringLiteral("[ATTENTION] Serveur DNS invalide : dns.example — résolveur du système utilisé")};
     }
 
     void server()
@@ -328,7 +328,7 @@ private slots:
             QVERIFY(lookup.server.isNull());
         const QString servfail = QStringLiteral(" — échec du serveur DNS (SERVFAIL) : réessayez plus tard ou "
                                                 "choisissez un autre serveur");
-        const QStringList expected = QStringList{QStringLiteral("[SKIP] Label vide pour le nœud blank")} + notice
+        const QStringList expected = QStringList{QStringLiteral("[IGNORÉ] Label vide pour le nœud blank")} + notice
                                      + QStringList{QStringLiteral("[AUCUNE RÉPONSE] a.example") + servfail,
                                                    QStringLiteral("[AUCUNE RÉPONSE] b.example") + servfail};
         QCOMPARE(f.recorded.log, expected);

@@ -56,7 +56,7 @@ private slots:
         QTest::newRow("geolocation") << 1;
     }
 
-    // No request left in the window ("X-Rl" 0): the next one waits "X-Ttl". A 429 is waited as
+    // No request left in the window ("X-Rl" 0): the next one waits "X-Ttl" and a second. A 429 is waited as
     // it says and the same address is asked again, not the next one.
     void limitAnswers()
     {
@@ -77,10 +77,10 @@ private slots:
         QCOMPARE(f.server.paths(), (QStringList{"/json/192.0.2.1", "/json/192.0.2.2", "/json/192.0.2.3",
                                                 "/json/192.0.2.3", "/json/192.0.2.4"}));
         QVERIFY(recordedWaitNear(f.recorded, 43000)); // "X-Rl" 0, "X-Ttl" 42, and a second more
-        QVERIFY(recordedWaitNear(f.recorded, 17000)); // the 429's "X-Ttl"
+        QVERIFY(recordedWaitNear(f.recorded, 18000)); // the 429's "X-Ttl" 17, read the same way
         QCOMPARE(f.recorded.log.size(), 5);
         QCOMPARE(f.recorded.log.at(2), QStringLiteral("[INFO] Limite de requêtes du service atteinte (HTTP 429) : "
-                                                      "nouvel essai dans 17 s"));
+                                                      "nouvel essai dans 18 s"));
         for (const int line : {0, 1, 3, 4})
             QVERIFY2(f.recorded.log.at(line).startsWith(QStringLiteral("[OK] 192.0.2.")),
                      qPrintable(f.recorded.log.at(line)));

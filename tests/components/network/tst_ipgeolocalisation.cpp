@@ -85,10 +85,10 @@ private slots:
         QCOMPARE(f.recorded.log,
                  (QStringList{QStringLiteral("[OK] 192.0.2.1 → lat=48.856600, lon=2.352200, Paris / France"),
                               QStringLiteral("[OK] 2001:db8::1 → lat=-1.500000, lon=-2.250000 / Pays"),
-                              QStringLiteral("[SKIP] Label vide ou invalide pour le nœud host"),
-                              QStringLiteral("[SKIP] Label vide ou invalide pour le nœud zone"),
+                              QStringLiteral("[IGNORÉ] Label vide ou invalide pour le nœud host"),
+                              QStringLiteral("[IGNORÉ] Label vide ou invalide pour le nœud zone"),
                               QStringLiteral("[ERREUR] 192.0.2.3 — Le service n'a pas localisé cette adresse"),
-                              QStringLiteral("[ERREUR] 192.0.2.4 — Introuvable auprès du service (HTTP 404)"),
+                              QStringLiteral("[ERREUR] 192.0.2.4 — Introuvable auprès du service (HTTP 404) — 404 page not found"),
                               QStringLiteral("[OK] 192.0.2.5 → lat=1.000000, lon=2.000000"),
                               QStringLiteral("[ERREUR] 192.0.2.6 — lat/lon invalides")}));
         // Before each request but the first, the rest of the delay asked since the previous

@@ -1,6 +1,7 @@
 #include "asrunfixture.h"
 
 #include "common/testregistry.h"
+#include "common/stillpaceclock.h"
 
 #include "components/network/componentiptoas.h"
 
@@ -100,6 +101,7 @@ private slots:
     // The run: eligible nodes, the address in the path, attributes, lines, pauses.
     void run()
     {
+        const StillPaceClock still;
         AsRunFixture f;
         f.server.answer(QStringLiteral("/json/2001:db8::1"),
                         ipApiAnswer(R"({"status":"success","as":"AS15169 Some Name","asname":"","org":"",
@@ -117,20 +119,16 @@ private slots:
         QCOMPARE(f.server.paths(), (QStringList{"/json/2001:db8::1", "/json/192.0.2.9"}));
         QCOMPARE(f.server.requests().first().query, kQuery);
         QCOMPARE(f.recorded.log, (QStringList{QStringLiteral("[OK] 2001:db8::1 → AS15169 (AS15169 Some Name)"),
-                                              QStringLiteral("[SKIP] Label non-IP pour le nœud host"),
-                                              QStringLiteral("[SKIP] Label non-IP pour le nœud zone"),
+                                              QStringLiteral("[IGNORÉ] Label non-IP pour le nœud host"),
+                                              QStringLiteral("[IGNORÉ] Label non-IP pour le nœud zone"),
                                               QStringLiteral("[ERREUR] 192.0.2.9 — Adresse d'une plage réservée "
                                                              "(non routée sur Internet) : le service n'en sait rien "
                                                              "— reserved range")}));
         // A pause after each node, and before the second request the rest of the 1,334 ms that
         // keep the free limit of 45 requests a minute.
         QCOMPARE(f.recorded.pauses.size(), 5);
-        int spacing = 0;
-        for (const auto &[ms, jitter] : std::as_const(f.recorded.pauses)) {
-            if (ms != 150)
-                spacing = ms;
-        }
-        QVERIFY2(spacing > 1200 && spacing <= 1334, qPrintable(QString::number(spacing)));
+        const qint64 spacing = f.server.requests().at(1).clockMs - f.server.requests().at(0).clockMs;
+        QCOMPARE(spacing, qint64(1334));
         // "ASN" in capitals holds the number already; an empty organisation is not written.
         QCOMPARE(attributePairs(f.graph.nodes.value(QStringLiteral("v6"))),
                  (Pairs{{"ASN", "AS15169"}, {"asn_name", "AS15169 Some Name"}}));

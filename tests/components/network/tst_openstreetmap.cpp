@@ -5,6 +5,7 @@
 #include "common/scopedconfig.h"
 #include "common/scopedhome.h"
 #include "common/scopedserviceurl.h"
+#include "common/scopedtimezone.h"
 #include "common/testregistry.h"
 
 #include "components/componentprogressdialog.h"
@@ -404,7 +405,7 @@ private slots:
         QCOMPARE(origin, QPointF(0, 0));
         QCOMPARE(control.failedTiles, 3);
         QCOMPARE(server.requests().size(), 6);
-        QCOMPARE(control.firstFailure, QStringLiteral("Introuvable auprès du service (HTTP 404)"));
+        QCOMPARE(control.firstFailure, QStringLiteral("Introuvable auprès du service (HTTP 404) — not found"));
         // The 128-pixel tile fills its whole cell, its red quarter scaled to 128 pixels.
         QCOMPARE(mosaic.pixelColor(100, 100), QColor(Qt::red));
         QCOMPARE(mosaic.pixelColor(200, 200), QColor(Qt::blue));
@@ -434,7 +435,8 @@ private slots:
     }
 
     // The disk cache follows the answers' expiry headers, 7 days without them: a fresh tile is
-    // not asked again; a stale one is asked with its validators, and a 304 keeps it.
+    // not asked again; a stale one is asked with its validators, and a 304 keeps it. Read under
+    // Paris time: the headers' dates are UTC whatever the machine's zone.
     void tileCache_data()
     {
         QTest::addColumn<FakeHttpHeaders>("headers");
@@ -453,6 +455,15 @@ private slots:
         QTest::newRow("Expires against Date, 30 minutes later") << expires << 30 << false;
         QTest::newRow("Expires against Date, 2 hours later") << expires << 120 << true;
         QTest::newRow("no-store") << FakeHttpHeaders{{"Cache-Control", "no-store"}} << 1 << true;
+        // An hour that Paris skips in spring: read as local time, neither date existed and the
+        // tile counted as expired at once.
+        const FakeHttpHeaders springForward{{"Date", "Sun, 28 Mar 2027 02:10:00 GMT"},
+                                            {"Expires", "Sun, 28 Mar 2027 02:40:00 GMT"}};
+        QTest::newRow("dates in Paris's skipped hour, 10 minutes later") << springForward << 10 << false;
+        QTest::newRow("dates in Paris's skipped hour, 40 minutes later") << springForward << 40 << true;
+        // Beyond what a clock holds: kept as 2^31 seconds, as HTTP caching asks.
+        QTest::newRow("max-age beyond any clock")
+            << FakeHttpHeaders{{"Cache-Control", "max-age=99999999999999999"}} << 365 * 24 * 60 << false;
     }
 
     void tileCache()
@@ -460,6 +471,7 @@ private slots:
         QFETCH(FakeHttpHeaders, headers);
         QFETCH(int, minutesLater);
         QFETCH(bool, askedAgain);
+        const ScopedTimeZone paris(ScopedTimeZone::kParis);
         FakeHttpServer server;
         ScopedServiceUrl tiles(Service::MapTiles, server.baseUrl());
         resetServicePacers();
@@ -557,9 +569,12 @@ private slots:
         const auto *notice = f.preview->findChild<QLabel *>(QStringLiteral("tileNotice"));
         QVERIFY(notice && notice->isVisible());
         QCOMPARE(notice->text(), QStringLiteral("Aucune tuile de la carte n'a pu être chargée : vérifiez la connexion "
-                                                "réseau, l'adresse du serveur de tuiles et votre contact. — accès "
-                                                "refusé par le serveur de tuiles (HTTP 403) : vérifiez votre contact "
-                                                "et la politique d'usage du serveur"));
+                                                "réseau, l'adresse du serveur de tuiles et votre contact. — le serveur "
+                                                "de tuiles a bloqué Kalvio (HTTP 403), les tuiles suivantes ne lui "
+                                                "ont pas été demandées : vérifiez votre contact et la politique "
+                                                "d'usage du serveur, ou choisissez un autre serveur de tuiles"));
+        // Blocked: the second tile is not asked for.
+        QCOMPARE(f.server.requests().size(), 1);
         QVERIFY(f.preview->findChild<QLabel *>(QStringLiteral("cornerLabel")));
 
         MapRunFixture g;

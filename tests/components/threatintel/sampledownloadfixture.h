@@ -12,6 +12,7 @@
 #include "components/threatintel/componentfilevirustotaldownload.h"
 #include "components/threatintel/componentfilevirustotaldownloaddialog.h"
 #include "model/graph.h"
+#include "net/requestpacer.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,6 +72,8 @@ struct SampleRunFixture
 
     SampleRunFixture()
     {
+        // The fake may listen on a port an earlier test's fake had: no wait is inherited.
+        resetServicePacers();
         answers.onExec = [this](QDialog *d) {
             auto *dialog = qobject_cast<ComponentFileVirusTotalDownloadDialog *>(d);
             if (!dialog)

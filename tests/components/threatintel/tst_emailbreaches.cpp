@@ -5,6 +5,7 @@
 #include "common/scopedhome.h"
 #include "common/scopedserviceurl.h"
 #include "common/testregistry.h"
+#include "common/stillpaceclock.h"
 
 #include "components/componentutils.h"
 #include "components/threatintel/componentemailbreaches.h"
@@ -66,6 +67,8 @@ struct BreachRunFixture
 
     BreachRunFixture()
     {
+        // The fake may listen on a port an earlier test's fake had: no wait is inherited.
+        resetServicePacers();
         answers.onExec = [this](QDialog *d) {
             if (auto *box = qobject_cast<QMessageBox *>(d)) {
                 boxTitles.append(box->windowTitle());
@@ -206,6 +209,7 @@ private slots:
 
     void request()
     {
+        const StillPaceClock still;
         QFETCH(bool, unverified);
         QFETCH(bool, truncate);
         QFETCH(QString, typedAgent);
@@ -235,11 +239,12 @@ private slots:
         // The fake server answers 404 to everything: no breach, and nothing else said.
         QCOMPARE(f.recorded.log, (QStringList{QStringLiteral("[OK] a.b+c@ex.com → aucune fuite"),
                                               QStringLiteral("[OK] contact: x@y.org → aucune fuite")}));
-        // The smallest plan's pace, 10 a minute: 6 s from one request to the next (asked at
-        // the end of the first address and again before the second; none after the last).
-        QCOMPARE(f.recorded.pauses.size(), 2);
-        for (const auto &pause : std::as_const(f.recorded.pauses))
-            QVERIFY2(pause.first > 5000 && pause.first <= 6000, qPrintable(QString::number(pause.first)));
+        // The smallest plan's pace, 10 a minute: 6 s from one request to the next (waited at
+        // the end of the first address; none after the last).
+        QCOMPARE(f.recorded.pauses.size(), 1);
+        QVERIFY2(f.recorded.pauses.at(0).first > 5000 && f.recorded.pauses.at(0).first <= 6000,
+                 qPrintable(QString::number(f.recorded.pauses.at(0).first)));
+        QCOMPARE(f.server.requests().at(1).clockMs - f.server.requests().at(0).clockMs, qint64(6000));
     }
 
     // Breaches become LEAK nodes (one per label, an existing one reused untouched) with their
@@ -386,8 +391,10 @@ private slots:
         QTest::newRow("401") << FakeHttpResponse::json(
             R"({"statusCode":401,"message":"Access denied due to invalid hibp-api-key."})", 401)
                              << "Clé API refusée par le service (HTTP 401) — Access denied due to invalid hibp-api-key.";
-        QTest::newRow("403 without User-Agent") << FakeHttpResponse::text("", 403)
-                                                << "Clé API refusée par le service (HTTP 403)";
+        // Refused for the client, not the key: the service's own words say why.
+        QTest::newRow("403 without User-Agent")
+            << FakeHttpResponse::json(R"({"statusCode":403,"message":"Forbidden - no user agent has been specified in the request."})", 403)
+            << "Requête refusée par le service (HTTP 403) — Forbidden - no user agent has been specified in the request.";
         QTest::newRow("503") << FakeHttpResponse::text("", 503) << "Erreur du service (HTTP 503), réessayez plus tard";
         QTest::newRow("object") << FakeHttpResponse::json(R"({"Name":"X"})") << "Réponse invalide";
     }
@@ -489,7 +496,7 @@ private slots:
                 f.graph.nodes.remove(QStringLiteral("n1"));
         };
         f.run({QStringLiteral("n1"), QStringLiteral("n2")});
-        QCOMPARE(f.recorded.log, (QStringList{QStringLiteral("[WARN] a@ex.com → nœud supprimé pendant la requête"),
+        QCOMPARE(f.recorded.log, (QStringList{QStringLiteral("[ATTENTION] a@ex.com → nœud supprimé pendant la requête"),
                                               QStringLiteral("[OK] b@ex.com → 1 fuite(s)")}));
         QCOMPARE(f.graph.nodes.size(), 2); // n2 and one Adobe node
         QCOMPARE(f.graph.edges.size(), 1);

@@ -3,6 +3,7 @@
 #include "common/runrecorder.h"
 #include "common/scopedserviceurl.h"
 #include "common/testregistry.h"
+#include "common/stillpaceclock.h"
 
 #include "components/threatintel/componentransomwarelivemoadescription.h"
 #include "components/threatintel/componentransomwarelivemoadescriptiondialog.h"
@@ -45,6 +46,8 @@ struct GroupRunFixture
 
     GroupRunFixture()
     {
+        // The fake may listen on a port an earlier test's fake had: no wait is inherited.
+        resetServicePacers();
         answers.onExec = [this](QDialog *d) {
             auto *dialog = qobject_cast<ComponentRansomwareLiveMoaDescriptionDialog *>(d);
             if (!dialog)
@@ -95,13 +98,13 @@ private slots:
         QTest::addColumn<QString>("line");
         // The service's ids are lower case: "Akira" is asked as "akira".
         QTest::newRow("intrusion set, blanks") << Attributes{{"Intrusion set (MITRE)", "  Akira "}} << "/v2/group/akira"
-                                               << "[OK] Akira → description : 12 caractères, DLS:2";
+                                               << "[OK] Akira → description : 12 caractères, sites de fuite (DLS) : 2";
         QTest::newRow("empty MOA, then mode operatoire")
             << Attributes{{"MOA", " "}, {"mode operatoire", "CL0P"}} << "/v2/group/cl0p"
-            << "[OK] CL0P → description : 12 caractères, DLS:2";
+            << "[OK] CL0P → description : 12 caractères, sites de fuite (DLS) : 2";
         QTest::newRow("space and slash encoded") << Attributes{{"Mode opératoire d'attaque", "Two Words/X"}}
                                                  << "/v2/group/two%20words%2Fx"
-                                                 << "[OK] Two Words/X → description : 12 caractères, DLS:2";
+                                                 << "[OK] Two Words/X → description : 12 caractères, sites de fuite (DLS) : 2";
         QTest::newRow("dot steps") << Attributes{{"moa", ".."}} << "" << "[ERREUR] .. — Nom de groupe invalide";
         QTest::newRow("no group attribute") << Attributes{{"MOA group", "Akira"}, {"intrusion-set", "Akira"}} << ""
                                             << "";
@@ -155,7 +158,7 @@ private slots:
         const int before = int(f.graph.nodes.size());
         f.run({QStringLiteral("n")});
 
-        QCOMPARE(f.recorded.log, QStringList{QStringLiteral("[OK] Akira → description : 12 caractères, DLS:2")});
+        QCOMPARE(f.recorded.log, QStringList{QStringLiteral("[OK] Akira → description : 12 caractères, sites de fuite (DLS) : 2")});
         QVERIFY(f.recorded.pauses.isEmpty()); // nothing to wait for after the last group
         QString id = groupId;
         if (groupId == QLatin1String("new")) {
@@ -246,7 +249,7 @@ private slots:
         f.addNode(QStringLiteral("n1"), QStringLiteral("IP"), QStringLiteral("a"), {{"MOA", "Akira"}});
         f.addNode(QStringLiteral("n2"), QStringLiteral("IP"), QStringLiteral("b"), {{"MOA", "Lynx"}});
         f.run({QStringLiteral("n1"), QStringLiteral("n2")});
-        QCOMPARE(f.recorded.log, (QStringList{line, QStringLiteral("[OK] Lynx → description : 0 caractères, DLS:0")}));
+        QCOMPARE(f.recorded.log, (QStringList{line, QStringLiteral("[OK] Lynx → description : 0 caractères, sites de fuite (DLS) : 0")}));
         QCOMPARE(f.server.requests().size(), 2);
         QVERIFY(!f.recorded.pauses.isEmpty());
         for (const auto &pause : std::as_const(f.recorded.pauses))
@@ -260,6 +263,7 @@ private slots:
     // never in an "[OK]" with an empty group node.
     void limitAnswers()
     {
+        const StillPaceClock still;
         GroupRunFixture f;
         FakeHttpResponse busy = FakeHttpResponse::json(R"({"message":"Too many requests"})", 429);
         busy.headers = {{"Retry-After", "90"}};
@@ -275,7 +279,7 @@ private slots:
         QCOMPARE(f.recorded.log,
                  (QStringList{minute,
                               QStringLiteral("[INFO] Limite de requêtes du service atteinte (HTTP 429) : nouvel essai dans 90 s"),
-                              QStringLiteral("[OK] Akira → description : 12 caractères, DLS:2"), minute, minute, minute,
+                              QStringLiteral("[OK] Akira → description : 12 caractères, sites de fuite (DLS) : 2"), minute, minute, minute,
                               QStringLiteral("[ERREUR] Lynx — Requête refusée par le service — 1 per 1 minute")}));
         QCOMPARE(f.server.requests().size(), 7);
         QCOMPARE(f.graph.nodes.size(), 3); // Akira's group node only
@@ -286,6 +290,28 @@ private slots:
             QVERIFY2(pause.first > 58000 && pause.first <= 90000, qPrintable(QString::number(pause.first)));
         QVERIFY(std::any_of(f.recorded.pauses.cbegin(), f.recorded.pauses.cend(),
                             [](const QPair<int, int> &pause) { return pause.first > 88000; }));
+        // In time, on the clock the waits keep: a retry never leaves before the wait that the
+        // limit answer named is over; the next group keeps the minute since the last request.
+        const QList<FakeHttpRequest> &sent = f.server.requests();
+        const QList<qint64> least{60000, 90000, 60000, 60000, 60000, 60000};
+        for (qsizetype i = 1; i < sent.size(); ++i)
+            QVERIFY2(sent.at(i).clockMs - sent.at(i - 1).clockMs >= least.at(i - 1),
+                     qPrintable(QStringLiteral("%1: %2").arg(i).arg(sent.at(i).clockMs - sent.at(i - 1).clockMs)));
+    }
+
+    // The keyless pace belongs to the service, not to a run: a second run's first request keeps
+    // the minute since the first run's last.
+    void paceAcrossRuns()
+    {
+        const StillPaceClock still;
+        GroupRunFixture f;
+        f.server.setFallback(FakeHttpResponse::json(kAkira));
+        f.addNode(QStringLiteral("n1"), QStringLiteral("IP"), QStringLiteral("a"), {{"MOA", "Akira"}});
+        f.run({QStringLiteral("n1")});
+        f.run({QStringLiteral("n1")});
+        QCOMPARE(f.server.requests().size(), 2);
+        const qint64 spacing = f.server.requests().at(1).clockMs - f.server.requests().at(0).clockMs;
+        QCOMPARE(spacing, qint64(60000));
     }
 
     // The endpoint of the dialog is the one asked; without "%1" every group asks the same URL.

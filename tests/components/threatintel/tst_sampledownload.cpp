@@ -143,7 +143,7 @@ private slots:
         f.addNode(QStringLiteral("n"), QStringLiteral("FICHIER"), label, attributes);
         f.run({QStringLiteral("n")});
         if (hash.isEmpty()) {
-            QCOMPARE(f.recorded.log, QStringList{QStringLiteral("[SKIP] n — aucun hash détecté")});
+            QCOMPARE(f.recorded.log, QStringList{QStringLiteral("[IGNORÉ] n — aucun hash détecté")});
             QVERIFY(f.server.requests().isEmpty());
             QVERIFY(f.recorded.pauses.isEmpty());
         } else {

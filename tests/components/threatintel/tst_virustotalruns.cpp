@@ -2,6 +2,7 @@
 
 #include "common/scopedconfig.h"
 #include "common/testregistry.h"
+#include "common/stillpaceclock.h"
 
 #include "components/componentprogressdialog.h"
 #include "components/componentutils.h"
@@ -72,7 +73,7 @@ private slots:
         addTwoIps(f);
         f.run(VtMember::Ip, {QStringLiteral("n1"), QStringLiteral("n2")});
         QCOMPARE(f.recorded.log,
-                 (QStringList{line, QStringLiteral("[OK] 10.0.0.2 → malicious:0, suspicious:0, reputation:1")}));
+                 (QStringList{line, QStringLiteral("[OK] 10.0.0.2 → malveillant : 0, suspect : 0, réputation : 1")}));
         QVERIFY(f.graph.nodes.value(QStringLiteral("n1")).attrs.isEmpty());
         QCOMPARE(f.graph.nodes.value(QStringLiteral("n2")).attrs.size(), 6);
     }
@@ -100,6 +101,7 @@ private slots:
 
     void pace()
     {
+        const StillPaceClock still;
         QFETCH(VtMember, member);
         QFETCH(QString, type);
         QFETCH(QString, goodLabel);
@@ -123,13 +125,44 @@ private slots:
         f.run(member, {QStringLiteral("bad"), QStringLiteral("skip"), QStringLiteral("good")});
         QCOMPARE(f.recorded.log.size(), 3);
         QVERIFY(f.recorded.log.at(0).startsWith(QLatin1String("[ERREUR]")));
-        QVERIFY(f.recorded.log.at(1).startsWith(QLatin1String("[SKIP] skip")));
+        QVERIFY(f.recorded.log.at(1).startsWith(QStringLiteral("[IGNORÉ] skip")));
         QVERIFY(f.recorded.log.at(2).startsWith(QLatin1String("[OK]")));
-        // The wait counted from the first request, asked at the end of its node and again
-        // before the next request (with the pause scale at 0 no time passes between them).
-        QCOMPARE(f.recorded.pauses.size(), 2);
-        for (const auto &pause : std::as_const(f.recorded.pauses))
-            QVERIFY2(pause.first > spacingMs - 1000 && pause.first <= spacingMs, qPrintable(QString::number(pause.first)));
+        // The wait counted from the first request, at the end of its node; the next request
+        // leaves once it is over.
+        QCOMPARE(f.recorded.pauses.size(), 1);
+        QVERIFY2(f.recorded.pauses.at(0).first > spacingMs - 1000 && f.recorded.pauses.at(0).first <= spacingMs,
+                 qPrintable(QString::number(f.recorded.pauses.at(0).first)));
+        const qint64 spacing = f.server.requests().at(1).clockMs - f.server.requests().at(0).clockMs;
+        QCOMPARE(spacing, qint64(spacingMs));
+    }
+
+    // A public key's 4 lookups a minute hold across runs and kinds: a URL run, then a file run,
+    // then an IP run, back to back, send no two lookups less than 15 s apart (sent one after the
+    // other, they used to make five in 42 s, and VirusTotal refused the fifth). Another key has
+    // a pace of its own.
+    void paceAcrossRuns()
+    {
+        const StillPaceClock still;
+        VtRunFixture f;
+        f.apiKey = QStringLiteral("public-key");
+        f.server.setFallback(FakeHttpResponse::json(kRunAnswer));
+        f.addNode(QStringLiteral("u1"), QStringLiteral("URL"), QStringLiteral("https://a.example/"));
+        f.addNode(QStringLiteral("u2"), QStringLiteral("URL"), QStringLiteral("https://b.example/"));
+        f.addNode(QStringLiteral("f1"), QStringLiteral("FICHIER"), QString(64, QLatin1Char('c')));
+        addTwoIps(f);
+        f.run(VtMember::Url, {QStringLiteral("u1"), QStringLiteral("u2")});
+        f.run(VtMember::File, {QStringLiteral("f1")});
+        f.run(VtMember::Ip, {QStringLiteral("n1"), QStringLiteral("n2")});
+        const QList<FakeHttpRequest> &sent = f.server.requests();
+        QCOMPARE(sent.size(), 5);
+        for (qsizetype i = 1; i < sent.size(); ++i)
+            QVERIFY2(sent.at(i).clockMs - sent.at(i - 1).clockMs >= 15000,
+                     qPrintable(QStringLiteral("%1: %2").arg(i).arg(sent.at(i).clockMs - sent.at(i - 1).clockMs)));
+
+        f.apiKey = QStringLiteral("another-key");
+        const qsizetype pauses = f.recorded.pauses.size();
+        f.run(VtMember::File, {QStringLiteral("f1")});
+        QCOMPARE(f.recorded.pauses.size(), pauses);
     }
 
     // While the run waits for the key's pace, its status line says so.
@@ -161,7 +194,7 @@ private slots:
         f.run(VtMember::Ip, {QStringLiteral("n1"), QStringLiteral("n2")});
         const QString wait = QStringLiteral("[INFO] Limite de requêtes du service atteinte (HTTP 429) : nouvel essai dans 60 s");
         QCOMPARE(f.recorded.log,
-                 (QStringList{wait, QStringLiteral("[OK] 10.0.0.1 → malicious:0, suspicious:0, reputation:1"), wait, wait,
+                 (QStringList{wait, QStringLiteral("[OK] 10.0.0.1 → malveillant : 0, suspect : 0, réputation : 1"), wait, wait,
                               wait,
                               QStringLiteral("[ERREUR] 10.0.0.2 — Quota du service dépassé, réessayez plus tard (HTTP 429) — "
                                              "Quota exceeded")}));

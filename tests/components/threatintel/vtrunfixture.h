@@ -14,6 +14,7 @@
 #include "components/threatintel/componenturlvirustotal.h"
 #include "components/threatintel/virustotallookupdialog.h"
 #include "model/graph.h"
+#include "net/requestpacer.h"
 
 #include <QLineEdit>
 #include <QSpinBox>
@@ -80,6 +81,8 @@ struct VtRunFixture
 
     VtRunFixture()
     {
+        // The fake may listen on a port an earlier test's fake had: no wait is inherited.
+        resetServicePacers();
         answers.onExec = [this](QDialog *d) {
             auto *dialog = qobject_cast<VirusTotalLookupDialog *>(d);
             if (!dialog)

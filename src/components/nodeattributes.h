@@ -1,11 +1,16 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 struct Node;
 
-// The attribute rules the threat-intelligence components share. Keys compare trimmed with case
-// ignored; values compare exactly.
+// The attribute rules the components share. Keys compare trimmed with case ignored
+// (equalsTrimmed); values compare exactly.
+
+// True when `text`, trimmed, equals `other` with case ignored: the type test of a component and
+// the key test of an attribute.
+bool equalsTrimmed(const QString &text, const QString &other);
 
 // True when some attribute of `node` has `key` and exactly `value` (no trimming, case counts).
 bool hasAttribute(const Node &node, const QString &key, const QString &value);
@@ -22,3 +27,8 @@ void appendAttribute(Node &node, const QString &key, const QString &value);
 
 // Appends {new id, key, value} unless hasAttribute(node, key, value).
 void appendAttributeOnce(Node &node, const QString &key, const QString &value);
+
+// Appends {new id, key, value} for each of `values`, in order, that the node does not hold yet
+// under `key`: neither before the call (its values trimmed first when `trimHeld`) nor appended
+// earlier in the same call.
+void appendMissingValues(Node &node, const QString &key, const QStringList &values, bool trimHeld = false);

@@ -1,8 +1,14 @@
 #include "nodeattributes.h"
 
-#include "components/componentrun.h"
 #include "model/node.h"
 #include "model/recordids.h"
+
+#include <QSet>
+
+bool equalsTrimmed(const QString &text, const QString &other)
+{
+    return text.trimmed().compare(other, Qt::CaseInsensitive) == 0;
+}
 
 bool hasAttribute(const Node &node, const QString &key, const QString &value)
 {
@@ -46,4 +52,20 @@ void appendAttributeOnce(Node &node, const QString &key, const QString &value)
 {
     if (!hasAttribute(node, key, value))
         appendAttribute(node, key, value);
+}
+
+void appendMissingValues(Node &node, const QString &key, const QStringList &values, bool trimHeld)
+{
+    const QString wanted = key.trimmed();
+    QSet<QString> held;
+    for (const Attribute &a : std::as_const(node.attrs)) {
+        if (equalsTrimmed(a.key, wanted))
+            held.insert(trimHeld ? a.value.trimmed() : a.value);
+    }
+    for (const QString &value : values) {
+        if (held.contains(value))
+            continue;
+        appendAttribute(node, key, value);
+        held.insert(value);
+    }
 }
