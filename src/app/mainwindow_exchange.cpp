@@ -8,6 +8,7 @@
 #include "ui/dialogseam.h"
 #include "editing/editorhelpers.h"
 #include "model/csvexchange.h"
+#include "model/frenchtext.h"
 #include "model/nodeplacement.h"
 #include "model/stixexport.h"
 #include "model/stiximport.h"
@@ -130,12 +131,12 @@ void MainWindow::importFile(TabContext *tab, const QString &path, ImportKind kin
                          : tr("Relations importées : %1 (total %2)").arg(edges).arg(edgesTotal);
         break;
     case ImportKind::Stix:
-        counts = (dropped ? tr("Import STIX depuis %1 : %2 nœuds, %3 relations ajoutés (total %4 nœuds, %5 relations)").arg(name)
-                          : tr("Import STIX : %1 nœuds, %2 relations ajoutés (total %3 nœuds, %4 relations)"))
-                     .arg(nodes)
-                     .arg(edges)
-                     .arg(nodesTotal)
-                     .arg(edgesTotal);
+        counts = (dropped ? tr("Import STIX depuis %1 : %2, %3 ajoutés (total %4, %5)").arg(name)
+                          : tr("Import STIX : %1, %2 ajoutés (total %3, %4)"))
+                     .arg(countText(nodes, tr("%1 nœud"), tr("%1 nœuds")),
+                          countText(edges, tr("%1 relation"), tr("%1 relations")),
+                          countText(nodesTotal, tr("%1 nœud"), tr("%1 nœuds")),
+                          countText(edgesTotal, tr("%1 relation"), tr("%1 relations")));
         break;
     }
     statusBar()->showMessage(importStatus(counts, notes), kind == ImportKind::Stix ? 6000 : 4000);

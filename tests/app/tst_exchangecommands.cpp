@@ -267,7 +267,7 @@ void TestExchangeCommands::stixRoundTrip()
     menuEntry(other, QStringLiteral("&Fichier>Import>Importer STIX 2.1…"))->trigger();
     QCOMPARE(answers.fileCaptions, QStringList{QStringLiteral("Importer STIX 2.1")});
     QCOMPARE(other.statusBar()->currentMessage(),
-             QStringLiteral("Import STIX : 2 nœuds, 1 relations ajoutés (total 3 nœuds, 1 relations)"));
+             QStringLiteral("Import STIX : 2 nœuds, 1 relation ajoutés (total 3 nœuds, 1 relation)"));
     QCOMPARE(tab->scene->nodeIds().size(), 3);
     // The relation comes back between the same nodes, so it is drawn.
     QCOMPARE(tab->scene->edgeItems().size(), 1);
@@ -277,7 +277,7 @@ void TestExchangeCommands::stixRoundTrip()
     const auto changes = tab->changes;
     menuEntry(other, QStringLiteral("&Fichier>Import>Importer STIX 2.1…"))->trigger();
     QCOMPARE(other.statusBar()->currentMessage(),
-             QStringLiteral("Import STIX : 0 nœuds, 0 relations ajoutés (total 3 nœuds, 1 relations) — "
+             QStringLiteral("Import STIX : 0 nœud, 0 relation ajoutés (total 3 nœuds, 1 relation) — "
                             "3 déjà présent(s), ignoré(s)"));
     QCOMPARE(tab->changes, changes);
 }
