@@ -193,17 +193,13 @@ bool readOwnedRows(const QSqlDatabase &db, const char *sql, StoredRecords &recor
 
 bool readStoredGraph(const QSqlDatabase &db, StoredGraph &stored, QString *error)
 {
-    const QString nodeSelect =
-        QStringLiteral("SELECT ") + QLatin1String(kNodeColumns) + QStringLiteral(" FROM nodes");
-    const QString edgeSelect =
-        QStringLiteral("SELECT ") + QLatin1String(kEdgeColumns) + QStringLiteral(" FROM edges");
-    if (!readOwnedRows(db, nodeSelect.toLatin1().constData(), stored.nodes, &StoredRecord::row, HasRow, true, stored,
+    if (!readOwnedRows(db, nodesTable().selectSql().constData(), stored.nodes, &StoredRecord::row, HasRow, true, stored,
                        error)
         || !readOwnedRows(db, "SELECT node_id,id,k,v FROM node_attrs", stored.nodes, &StoredRecord::attributes,
                           HasAttributes, false, stored, error)
         || !readOwnedRows(db, "SELECT node_id,name,file,description,tags,date,author FROM node_medias",
                           stored.nodes, &StoredRecord::medias, HasMedias, false, stored, error)
-        || !readOwnedRows(db, edgeSelect.toLatin1().constData(), stored.edges, &StoredRecord::row, HasRow, true,
+        || !readOwnedRows(db, edgesTable().selectSql().constData(), stored.edges, &StoredRecord::row, HasRow, true,
                           stored, error)
         || !readOwnedRows(db, "SELECT edge_id,id,k,v FROM edge_attrs", stored.edges, &StoredRecord::attributes,
                           HasAttributes, false, stored, error)
