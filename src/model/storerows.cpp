@@ -110,6 +110,11 @@ QByteArray binderSql(const StoreTable &table, RowBinder::Kind kind, int rows)
     if (kind == RowBinder::Update)
         return table.updateSql();
     QByteArray sql = kind == RowBinder::InsertOrIgnore ? table.insertOrIgnoreSql() : table.insertSql();
+    // A run that fails part-way keeps the rows before (OR FAIL) rather than taking them back
+    // (the default, ABORT): the write fails and is rolled back whole anyway, and SQLite then
+    // keeps no journal of its own for each run, which would copy every page the run touches.
+    if (kind == RowBinder::Insert && rows > 1)
+        sql.replace("INSERT INTO", "INSERT OR FAIL INTO");
     const QByteArray values = sql.mid(sql.lastIndexOf("VALUES(") + 6);
     for (int row = 1; row < rows; ++row)
         sql += ',' + values;
