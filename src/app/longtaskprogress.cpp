@@ -74,8 +74,9 @@ bool LongTaskProgress::update(const QString &status)
     } else {
         dialog_->statusLabel->setText(status);
         // The window goes on painting and answering what is not user input (the progress
-        // window is modal: no command starts meanwhile); a few times a second is enough.
-        if (!answered_.isValid() || answered_.elapsed() >= 50) {
+        // window is modal: no command starts meanwhile). Ten times a second: each pass costs
+        // the work something (a scene being filled looks over all its items for changes).
+        if (!answered_.isValid() || answered_.elapsed() >= 100) {
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             answered_.start();
         } else {
