@@ -3,8 +3,11 @@
 #include "model/recordids.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+
+#include <cstdio>
 
 namespace {
 
@@ -82,4 +85,41 @@ double sqliteProgramReadMs(const QString &dbPath)
     read.start(QStringLiteral("sqlite3"), {dbPath, sql});
     read.waitForFinished(-1);
     return timer.nsecsElapsed() / 1e6;
+}
+
+double sqliteBareCopyMs(const QString &srcDb, const QString &dstDb)
+{
+    QFile::remove(dstDb);
+    QProcess schema;
+    schema.start(QStringLiteral("sqlite3"), {srcDb, QStringLiteral(".schema")});
+    if (!schema.waitForFinished(-1) || schema.exitStatus() != QProcess::NormalExit || schema.exitCode() != 0)
+        return -1;
+    QString script = QStringLiteral("PRAGMA journal_mode=DELETE;\nPRAGMA synchronous=NORMAL;\n"
+                                    "PRAGMA foreign_keys=OFF;\nPRAGMA cache_size=-262144;\n");
+    // SQLite makes its own sequence table.
+    for (const QString &line : QString::fromUtf8(schema.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        if (!line.contains(QLatin1String("sqlite_sequence")))
+            script += line + QLatin1Char('\n');
+    }
+    QString quoted = srcDb;
+    quoted.replace(QLatin1Char('\''), QLatin1String("''"));
+    script += QStringLiteral("ATTACH '%1' AS s;\nBEGIN;\n").arg(quoted);
+    for (const char *table : {"nodes", "node_attrs", "edges", "edge_attrs"})
+        script += QStringLiteral("INSERT INTO main.%1 SELECT * FROM s.%1;\n").arg(QLatin1String(table));
+    script += QStringLiteral("COMMIT;\n");
+    QProcess copy;
+    QElapsedTimer timer;
+    timer.start();
+    copy.start(QStringLiteral("sqlite3"), {dstDb});
+    if (!copy.waitForStarted(-1))
+        return -1;
+    copy.write(script.toUtf8());
+    copy.closeWriteChannel();
+    copy.waitForFinished(-1);
+    const double ms = timer.nsecsElapsed() / 1e6;
+    if (copy.exitStatus() != QProcess::NormalExit || copy.exitCode() != 0) {
+        std::printf("bare copy failed: %s\n", copy.readAllStandardError().constData());
+        return -1;
+    }
+    return ms;
 }

@@ -11,3 +11,10 @@ Graph syntheticGraph(int nodeCount);
 // away: the pace of the disk and of SQLite itself, in milliseconds. Negative when the program
 // is missing.
 double sqliteProgramReadMs(const QString &dbPath);
+
+// SQLite alone writing the graph rows of the project `srcDb` into a new database `dstDb` of the
+// same schema, as a save of a new project does (foreign keys off, a 256 MB page cache, one
+// transaction, the journal and synchronous pragmas of the store), with the sqlite3 program: an
+// INSERT ... SELECT per table, no value passing through a program. The pace of SQLite's own
+// inserts and of the disk, in milliseconds; negative when the program is missing or fails.
+double sqliteBareCopyMs(const QString &srcDb, const QString &dstDb);

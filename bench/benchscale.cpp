@@ -560,7 +560,10 @@ void runSize(int n)
         window.tabWidget()->setCurrentWidget(view);
     }
     if (phase("close")) {
-        // The tab closed as the window closes it, from a window with another tab.
+        // The tab closed as the window closes it, from a window with another tab. The records
+        // of a tab closed before (the "open" phase's) are freed aside first: the close is
+        // measured alone, not waiting for those.
+        QThreadPool::globalInstance()->waitForDone();
         window.addNewTab();
         const long beforeClose = residentKb();
         const double closeMs = kalviobench::timeMs([&] {

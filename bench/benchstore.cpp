@@ -16,8 +16,9 @@
 #include <cstdio>
 
 // Whole-graph save and load of the project store, against the same rows written and read with
-// bare prepared statements in one transaction (same driver, same schema, no foreign-key checks:
-// what SQLite does at best).
+// bare prepared statements in one transaction (same driver, same schema, the save's pragmas: no
+// foreign-key checks, its page cache), and a new project's save against SQLite alone copying the
+// rows (the sqlite3 program, INSERT ... SELECT): the pace of SQLite and of the disk.
 namespace {
 
 // The bare baseline: one connection, prepared statements, the same conversions of values.
@@ -34,6 +35,9 @@ public:
         q.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
         q.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
         q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        // The store's save takes as much (SQLite's default of 2 MB spills the indexes to the
+        // file at every row: three to four times slower).
+        q.exec(QStringLiteral("PRAGMA cache_size=-262144"));
     }
     ~BareWriter()
     {
@@ -290,6 +294,7 @@ void runStoreBench(const QStringList &args)
     Times store;
     Times bare;
     double programRead = 1e300;
+    double bareCopy = 1e300;
     for (int run = 0; run < runs; ++run) {
         const QString dir = tmp.filePath(QStringLiteral("run%1").arg(run));
         const QString storeDir = dir + "/store";
@@ -315,6 +320,9 @@ void runStoreBench(const QStringList &args)
             store.keepBest(first, again, slightly, read);
         }
         programRead = std::min(programRead, sqliteProgramReadMs(storeDir + "/store.kalvio.db"));
+        const double copy = sqliteBareCopyMs(storeDir + "/store.kalvio.db", dir + "/copy.db");
+        if (copy >= 0)
+            bareCopy = std::min(bareCopy, copy);
         if (withBare) {
             const QString bareDb = bareDir + "/bare.kalvio.db";
             SqlProjectStore(bareDb).open(); // the same schema
@@ -339,6 +347,9 @@ void runStoreBench(const QStringList &args)
     printRow("saveGraph, saved before", store.save, bare.save);
     printRow("saveGraph, a few records changed", store.changedSave, bare.changedSave);
     printRow("loadGraph", store.load, bare.load);
+    if (bareCopy < 1e300)
+        std::printf("%-34s %10.1f %10.1f %7.2f  (goal <= 2)\n", "new project vs sqlite3 bare copy", store.firstSave,
+                    bareCopy, store.firstSave / bareCopy);
     std::printf("goals: each save <= 3000 ms and <= 3 x loadGraph\n");
     std::printf("  new project        %8.1f ms  %5.2f x loadGraph\n", store.firstSave, store.firstSave / store.load);
     std::printf("  saved before       %8.1f ms  %5.2f x loadGraph\n", store.save, store.save / store.load);

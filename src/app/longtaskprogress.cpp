@@ -61,7 +61,7 @@ bool LongTaskProgress::update(const QString &status)
     if (cancelled())
         return false;
     if (!dialog_) {
-        if (!withCancel_ || clock_.elapsed() < delayMs_)
+        if (clock_.elapsed() < delayMs_)
             return true;
         create();
     }
@@ -73,7 +73,15 @@ bool LongTaskProgress::update(const QString &status)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     } else {
         dialog_->statusLabel->setText(status);
-        dialog_->repaint();
+        // The window goes on painting and answering what is not user input (the progress
+        // window is modal: no command starts meanwhile). Ten times a second: each pass costs
+        // the work something (a scene being filled looks over all its items for changes).
+        if (!answered_.isValid() || answered_.elapsed() >= 100) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            answered_.start();
+        } else {
+            dialog_->repaint();
+        }
     }
     return !cancelled();
 }

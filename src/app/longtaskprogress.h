@@ -16,11 +16,14 @@ class ComponentProgressDialog;
 // The progress window of a long command of the window (an import, an export, a save, a load, a
 // layout, a rebuild of a large scene), run on the GUI thread. The window is application-modal:
 // no other command starts on the graph meanwhile.
-// - A command that can stop safely has Cancel: its window shows once the command has lasted the
-//   delay, and each step lets every pending event through, the Cancel click included.
-// - A command that cannot (a save inside its transaction, a rebuild of the items) shows its
-//   window up front with showNow() when it expects to be long, at a point where nothing is half
-//   done; its steps then only repaint the window: no event runs in the middle of the work.
+// Its window shows once the command has lasted the delay, or up front with showNow() when the
+// command expects to be long.
+// - A command that can stop safely has Cancel: each step lets every pending event through, the
+//   Cancel click included.
+// - A command that cannot (a save inside its transaction, a rebuild of the items) has none: its
+//   steps let through what is not user input, a few times a second, so that the window goes on
+//   painting. What may run meanwhile must not meet the work half done: a rebuild of the items
+//   keeps its view from drawing until it ends.
 class LongTaskProgress
 {
 public:
@@ -53,5 +56,7 @@ private:
     const Graph *held_;
     int delayMs_;
     QElapsedTimer clock_;
+    // When pending events last went through, for a command without Cancel.
+    QElapsedTimer answered_;
     std::unique_ptr<ComponentUtils::ComponentProgressDialog> dialog_;
 };

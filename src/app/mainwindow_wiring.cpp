@@ -5,6 +5,7 @@
 #include "model/graphlayouts.h"
 #include "model/graphoperations.h"
 #include "canvas/graphscene.h"
+#include "canvas/graphview.h"
 #include "canvas/nodeitem.h"
 
 #include <QPointer>
@@ -41,6 +42,31 @@ QString moveLoneNodeToOrigin(Graph &graph)
     only.pos = QPointF(0, 0);
     return only.id;
 }
+
+// The view of a scene whose items are being made or replaced draws nothing meanwhile (the
+// window around it goes on painting): a picture of half the items would be thrown away, and
+// drawing it would fill the scene's index for them each time. It draws once at the end.
+class ViewPaused
+{
+public:
+    explicit ViewPaused(QAbstractScrollArea *view) : viewport_(view ? view->viewport() : nullptr)
+    {
+        if (viewport_ && viewport_->updatesEnabled())
+            viewport_->setUpdatesEnabled(false);
+        else
+            viewport_ = nullptr;
+    }
+    ~ViewPaused()
+    {
+        if (viewport_)
+            viewport_->setUpdatesEnabled(true);
+    }
+    ViewPaused(const ViewPaused &) = delete;
+    ViewPaused &operator=(const ViewPaused &) = delete;
+
+private:
+    QPointer<QWidget> viewport_;
+};
 
 } // namespace
 
@@ -89,7 +115,10 @@ void MainWindow::showChanges(TabContext *tab, const SceneChange &change)
         window.showNow(tr("Mise à jour de l'affichage…"));
     const QString updating = tr("Mise à jour de l'affichage");
     scene->setRebuildProgress([&](qint64 done, qint64 total) { window.update(updating, done, total); });
-    scene->updateItems(shown);
+    {
+        const ViewPaused paused(tab->view);
+        scene->updateItems(shown);
+    }
     scene->setRebuildProgress({});
     afterItemsShown(tab);
 }
@@ -149,9 +178,11 @@ void MainWindow::afterItemsShown(TabContext *tab)
     updateActionStates();
 }
 
+
 void MainWindow::rebuildAndWire(TabContext *tab)
 {
     GraphScene *scene = tab->scene;
+    const ViewPaused paused(tab->view);
     // A graph of many thousand records takes seconds to draw anew: past the delay a window
     // says so (nothing to cancel: the old items are gone by then).
     LongTaskProgress window(this, tr("Affichage du graphe"), false, &tab->graph, layoutProgressDelay());

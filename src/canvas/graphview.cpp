@@ -273,7 +273,8 @@ void GraphView::scheduleSharpFrame()
 
 void GraphView::startSharpFrame()
 {
-    if (!drawsThroughFrame() || !isVisible())
+    // A viewport kept from painting (its scene's items are being made) draws when it paints again.
+    if (!drawsThroughFrame() || !isVisible() || !viewport()->updatesEnabled())
         return;
     pending_ = newFrameImage();
     pendingTransform_ = viewportTransform();
@@ -288,6 +289,12 @@ void GraphView::renderNextSlice()
         return;
     if (!isVisible()) {
         dropFrame();
+        return;
+    }
+    if (!viewport()->updatesEnabled()) {
+        // Started again when it paints (the scene has changed by then).
+        pendingRow_ = -1;
+        pending_ = QImage();
         return;
     }
     if (!drawsThroughFrame() || pendingStale_ || viewportTransform() != pendingTransform_

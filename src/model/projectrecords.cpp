@@ -13,11 +13,6 @@
 
 namespace {
 
-QString columnsSelect(const char *columns, const char *rest)
-{
-    return QStringLiteral("SELECT ") + QLatin1String(columns) + QLatin1Char(' ') + QLatin1String(rest);
-}
-
 // Equal values, telling a null text (SQL NULL) from an empty one.
 bool sameRowValues(const QVariantList &a, const QVariantList &b)
 {
@@ -149,7 +144,7 @@ private:
     bool insertNode(const Node &node)
     {
         QString stored;
-        if (!storedImage(node, &stored) || !exec(kInsertNodeSql, nodeRowValues(node, stored))
+        if (!storedImage(node, &stored) || !exec(nodesTable().insertSql(), nodeRowValues(node, stored))
             || !writeAttributes(node) || !insertMedias(node, node.medias))
             return false;
         return writeLink(node);
@@ -161,7 +156,7 @@ private:
             QString stored;
             if (!storedImage(node, &stored))
                 return false;
-            if (!exec(kUpdateNodeSql, withoutFirst(nodeRowValues(node, stored)) << node.id))
+            if (!exec(nodesTable().updateSql(), withoutFirst(nodeRowValues(node, stored)) << node.id))
                 return false;
             if (old.mediaPath != node.mediaPath)
                 files_.mayDrop(old.mediaPath);
@@ -180,7 +175,7 @@ private:
     bool writeAttributes(const Node &node)
     {
         QSqlQuery insert(db_);
-        return prepareStoreSql(insert, "INSERT INTO node_attrs(id,node_id,k,v) VALUES(?,?,?,?)", error_)
+        return prepareStoreSql(insert, nodeAttributesTable().insertSql(), error_)
                && writeAttributeRows(insert, &nodeAttrIds_, node.id, node.attrs, error_);
     }
 
@@ -189,7 +184,7 @@ private:
         if (medias.isEmpty())
             return true;
         QSqlQuery insert(db_);
-        return prepareStoreSql(insert, kInsertMediaSql, error_)
+        return prepareStoreSql(insert, nodeMediasTable().insertSql(), error_)
                && writeNodeMediaRows(insert, node, medias, files_, error_);
     }
 
@@ -282,20 +277,20 @@ private:
     bool writeEdgeAttributes(const Edge &edge)
     {
         QSqlQuery insert(db_);
-        if (!prepareStoreSql(insert, "INSERT INTO edge_attrs(id,edge_id,k,v) VALUES(?,?,?,?)", error_))
+        if (!prepareStoreSql(insert, edgeAttributesTable().insertSql(), error_))
             return false;
         return writeAttributeRows(insert, &edgeAttrIds_, edge.id, edgeAttributeRows(edge), error_);
     }
 
     bool insertEdge(const Edge &edge)
     {
-        return exec(kInsertEdgeSql, edgeRowValues(edge)) && writeEdgeAttributes(edge);
+        return exec(edgesTable().insertSql(), edgeRowValues(edge)) && writeEdgeAttributes(edge);
     }
 
     bool updateEdge(const Edge &old, const Edge &edge)
     {
         if (!sameRowValues(edgeRowValues(old), edgeRowValues(edge))
-            && !exec(kUpdateEdgeSql, withoutFirst(edgeRowValues(edge)) << edge.id))
+            && !exec(edgesTable().updateSql(), withoutFirst(edgeRowValues(edge)) << edge.id))
             return false;
         if (sameAttributeLists(old.attrs, edge.attrs) && old.attrMap == edge.attrMap)
             return true;
@@ -335,7 +330,7 @@ bool ProjectRecords::readNodeRows(const QString &id, std::optional<Node> &node, 
     QSqlQuery query(db);
     query.setForwardOnly(true);
     // A later row of an id replaces an earlier one, as in a whole load.
-    if (!execStoreSql(query, columnsSelect(kNodeColumns, "FROM nodes WHERE id=? ORDER BY rowid DESC LIMIT 1"), {id}, error))
+    if (!execStoreSql(query, QString::fromLatin1(nodesTable().selectSql("WHERE id=? ORDER BY rowid DESC LIMIT 1")), {id}, error))
         return false;
     if (!query.next())
         return true;
@@ -346,10 +341,11 @@ bool ProjectRecords::readNodeRows(const QString &id, std::optional<Node> &node, 
     while (query.next())
         n.attrs.append(Attribute{textOf(query, 0), textOf(query, 1), textOf(query, 2)});
 
-    if (!execStoreSql(query, columnsSelect(kMediaColumns, "FROM node_medias WHERE node_id=? ORDER BY rowid"), {id}, error))
+    if (!execStoreSql(query, QString::fromLatin1(nodeMediasTable().selectSql("WHERE node_id=? ORDER BY rowid")), {id}, error))
         return false;
+    // The node's id first, then the media's columns.
     while (query.next())
-        n.medias.append(mediaFromRow(query, 0, projectDir_));
+        n.medias.append(mediaFromRow(query, 1, projectDir_));
 
     // Memberships whose both ends are nodes, in row order: the last one names the parent.
     if (!execStoreSql(query,
@@ -397,7 +393,7 @@ bool ProjectRecords::readEdgeRows(const QString &id, std::optional<Edge> &edge, 
     edge.reset();
     QSqlQuery query(store_.database());
     query.setForwardOnly(true);
-    if (!execStoreSql(query, columnsSelect(kEdgeColumns, "FROM edges WHERE id=? ORDER BY rowid DESC LIMIT 1"), {id}, error))
+    if (!execStoreSql(query, QString::fromLatin1(edgesTable().selectSql("WHERE id=? ORDER BY rowid DESC LIMIT 1")), {id}, error))
         return false;
     if (!query.next())
         return true;

@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -141,6 +142,8 @@ struct StoredGraph
     StoredRecords links;
     // A NULL id or owner.
     bool unplaced = false;
+    // Told every few thousand rows read (a large project's read takes seconds).
+    std::function<void()> tick;
 };
 
 // Reads `sql` (the owner's id first, then the values) row by row: each run of rows of one owner
@@ -166,7 +169,10 @@ bool readOwnedRows(const QSqlDatabase &db, const char *sql, StoredRecords &recor
         record.*part = encoder.digest();
         encoder.clear();
     };
+    qint64 rows = 0;
     while (query.next()) {
+        if (stored.tick && ++rows % 4096 == 0)
+            stored.tick();
         qsizetype size = 0;
         const QChar *id = query.utf16(0, &size);
         if (!id) {
@@ -193,17 +199,13 @@ bool readOwnedRows(const QSqlDatabase &db, const char *sql, StoredRecords &recor
 
 bool readStoredGraph(const QSqlDatabase &db, StoredGraph &stored, QString *error)
 {
-    const QString nodeSelect =
-        QStringLiteral("SELECT ") + QLatin1String(kNodeColumns) + QStringLiteral(" FROM nodes");
-    const QString edgeSelect =
-        QStringLiteral("SELECT ") + QLatin1String(kEdgeColumns) + QStringLiteral(" FROM edges");
-    if (!readOwnedRows(db, nodeSelect.toLatin1().constData(), stored.nodes, &StoredRecord::row, HasRow, true, stored,
+    if (!readOwnedRows(db, nodesTable().selectSql().constData(), stored.nodes, &StoredRecord::row, HasRow, true, stored,
                        error)
         || !readOwnedRows(db, "SELECT node_id,id,k,v FROM node_attrs", stored.nodes, &StoredRecord::attributes,
                           HasAttributes, false, stored, error)
         || !readOwnedRows(db, "SELECT node_id,name,file,description,tags,date,author FROM node_medias",
                           stored.nodes, &StoredRecord::medias, HasMedias, false, stored, error)
-        || !readOwnedRows(db, edgeSelect.toLatin1().constData(), stored.edges, &StoredRecord::row, HasRow, true,
+        || !readOwnedRows(db, edgesTable().selectSql().constData(), stored.edges, &StoredRecord::row, HasRow, true,
                           stored, error)
         || !readOwnedRows(db, "SELECT edge_id,id,k,v FROM edge_attrs", stored.edges, &StoredRecord::attributes,
                           HasAttributes, false, stored, error)
@@ -274,6 +276,7 @@ bool findSaveChanges(const QSqlDatabase &db, const Graph &graph, ProjectFiles &f
     StoredGraph stored;
     const QString phase = QCoreApplication::translate("SqlProjectStore", "Recherche des changements");
     progress(phase, 0, 0);
+    stored.tick = [&] { progress(phase, 0, 0); };
     if (!readStoredGraph(db, stored, error))
         return false;
     if (stored.unplaced) {

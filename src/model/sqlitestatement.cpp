@@ -85,6 +85,16 @@ void SqliteStatement::bindText(int index, const QString &text)
         sqlite3_bind_text16(stmt_, index, text.utf16(), int(text.size() * sizeof(QChar)), SQLITE_STATIC);
 }
 
+void SqliteStatement::bindUtf8(int index, const char *data, qsizetype size)
+{
+    if (!stmt_)
+        return;
+    if (!data)
+        sqlite3_bind_null(stmt_, index);
+    else
+        sqlite3_bind_text(stmt_, index, data, int(size), SQLITE_STATIC);
+}
+
 void SqliteStatement::bindInteger(int index, qint64 value)
 {
     if (stmt_)

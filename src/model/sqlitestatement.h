@@ -32,6 +32,9 @@ public:
     // Binds a value to the 1-based parameter `index`. A text (a null QString as NULL) is not
     // copied: it must live until the statement has run.
     void bindText(int index, const QString &text);
+    // A UTF-8 text of `size` bytes, not copied either (null `data`: NULL). The database's own
+    // encoding: SQLite keeps it as it is, where it converts a UTF-16 text at every bind.
+    void bindUtf8(int index, const char *data, qsizetype size);
     void bindInteger(int index, qint64 value);
     void bindReal(int index, double value);
     void bindNull(int index);

@@ -23,6 +23,7 @@
 #include <QSqlQuery>
 #include <QVarLengthArray>
 
+#include <deque>
 #include <memory>
 
 namespace {
@@ -70,8 +71,9 @@ void setErrorIfEmpty(QString *error, const QString &text)
         *error = text;
 }
 
-const char *const kInsertNodeAttributeSql = "INSERT OR IGNORE INTO node_attrs(id,node_id,k,v) VALUES(?,?,?,?)";
-const char *const kInsertEdgeAttributeSql = "INSERT OR IGNORE INTO edge_attrs(id,edge_id,k,v) VALUES(?,?,?,?)";
+// Rows a whole rewrite writes per run of a statement: a run costs SQLite about what one row does
+// (cursors opened on the table and its indexes, closed again), the rows of a run share it.
+constexpr int kRowsPerRun = 32;
 
 // The records of a table in the order of their ids.
 template<typename Record>
@@ -411,8 +413,14 @@ bool SqlProjectStore::writeGraph(const Graph &graph, ProjectFiles &files, QStrin
         const auto progress = [this](const QString &phase, qint64 done, qint64 total) { report(phase, done, total); };
         if (!findSaveChanges(db_, graph, files, changes, progress, error))
             return false;
+        // A changed record costs a few statements (its rows deleted, then written again) where a
+        // rewrite inserts it once: past a quarter of the records, the rewrite is as quick. A
+        // small project reaches that quarter with a handful of edits, when either way takes a
+        // few milliseconds: below kFewChanges changed records, the changes are written as in a
+        // large project, so that the rows of what did not change stay as they are there too.
+        constexpr qsizetype kFewChanges = 256;
         const qsizetype records = graph.nodes.size() + graph.edges.size();
-        if (!changes.rewriteAll && (changes.size() <= records / 4 || changes.size() < 256))
+        if (!changes.rewriteAll && (changes.size() <= records / 4 || changes.size() < kFewChanges))
             return writeChanges(graph, changes, files, error);
     }
     {
@@ -480,12 +488,10 @@ bool SqlProjectStore::writeChanges(const Graph &graph, const SaveChanges &change
     qint64 done = 0;
     const QString phase = tr("Enregistrement des changements");
     {
-        SqliteStatement insert(db_, kInsertNodeSql), update(db_, kUpdateNodeSql), attrs(db_, kInsertNodeAttributeSql);
-        if (!prepareStoreStatement(insert, error) || !prepareStoreStatement(update, error)
-            || !prepareStoreStatement(attrs, error))
+        RowBinder inserted(db_, nodesTable()), updated(db_, nodesTable(), RowBinder::Update),
+            attrs(db_, nodeAttributesTable(), RowBinder::InsertOrIgnore);
+        if (!inserted.prepared(error) || !updated.prepared(error) || !attrs.prepared(error))
             return false;
-        RowBinder inserted(insert, false, 18);
-        RowBinder updated(update, true, 18);
         QString image;
         const auto writeNode = [&](RowBinder &row, const QString &id) {
             const Node &node = *graph.nodes.constFind(id);
@@ -515,7 +521,7 @@ bool SqlProjectStore::writeChanges(const Graph &graph, const SaveChanges &change
         return false;
     {
         QSqlQuery insert(db_);
-        if (!prepareStoreSql(insert, kInsertMediaSql, error))
+        if (!prepareStoreSql(insert, nodeMediasTable().insertSql(), error))
             return false;
         for (const QString &id : changes.nodeMedias) {
             const Node &node = *graph.nodes.constFind(id);
@@ -527,12 +533,10 @@ bool SqlProjectStore::writeChanges(const Graph &graph, const SaveChanges &change
     if (!stepDone(SaveStep::Medias, error))
         return false;
     {
-        SqliteStatement insert(db_, kInsertEdgeSql), update(db_, kUpdateEdgeSql), attrs(db_, kInsertEdgeAttributeSql);
-        if (!prepareStoreStatement(insert, error) || !prepareStoreStatement(update, error)
-            || !prepareStoreStatement(attrs, error))
+        RowBinder inserted(db_, edgesTable()), updated(db_, edgesTable(), RowBinder::Update),
+            attrs(db_, edgeAttributesTable(), RowBinder::InsertOrIgnore);
+        if (!inserted.prepared(error) || !updated.prepared(error) || !attrs.prepared(error))
             return false;
-        RowBinder inserted(insert, false, 14);
-        RowBinder updated(update, true, 14);
         for (const QString &id : changes.newEdges) {
             edgeRow(inserted, *graph.edges.constFind(id));
             if (!inserted.exec(error))
@@ -566,45 +570,90 @@ bool SqlProjectStore::writeChanges(const Graph &graph, const SaveChanges &change
 
 bool SqlProjectStore::writeNodes(const QList<const Node *> &nodes, ProjectFiles &files, QString *error)
 {
-    SqliteStatement insert(db_, kInsertNodeSql);
-    if (!prepareStoreStatement(insert, error))
+    RowBinder runs(db_, nodesTable(), RowBinder::Insert, kRowsPerRun), single(db_, nodesTable());
+    if (!runs.prepared(error) || !single.prepared(error))
         return false;
-    RowBinder row(insert, false, 18);
     QString mediaPath;
     const QString phase = tr("Enregistrement des nœuds");
-    qint64 done = 0;
-    for (const Node *record : nodes) {
-        const Node &node = *record;
+    for (qsizetype i = 0; i < nodes.size(); ++i) {
+        const Node &node = *nodes.at(i);
         if (!storeNodeImage(files, node, &mediaPath, error))
             return false;
+        RowBinder &row = binderFor(runs, single, i, nodes.size());
         nodeRow(row, node, mediaPath);
         if (!row.exec(error))
             return false;
-        report(phase, ++done, nodes.size());
+        report(phase, i + 1, nodes.size());
     }
     return true;
 }
 
 bool SqlProjectStore::writeNodeAttributes(const QList<const Node *> &nodes, QString *error)
 {
-    SqliteStatement insert(db_, kInsertNodeAttributeSql);
-    if (!prepareStoreStatement(insert, error))
+    QList<AttributeRow> rows;
+    rows.reserve(nodes.size() * 3);
+    for (const Node *node : nodes)
+        appendAttributeRows(rows, node->id, node->attrs);
+    return writeAttributeTable(nodeAttributesTable(), rows, nodes.size(), tr("Enregistrement des attributs des nœuds"),
+                               error);
+}
+
+bool SqlProjectStore::writeAttributeTable(const StoreTable &table, const QList<AttributeRow> &rows, qint64 owners,
+                                          const QString &phase, QString *error)
+{
+    RowBinder runs(db_, table, RowBinder::InsertOrIgnore, kRowsPerRun),
+        single(db_, table, RowBinder::InsertOrIgnore);
+    if (!runs.prepared(error) || !single.prepared(error))
         return false;
-    const QString phase = tr("Enregistrement des attributs des nœuds");
-    qint64 done = 0;
-    for (const Node *record : nodes) {
-        const Node &node = *record;
-        if (!writeAttributeRows(insert, nullptr, node.id, node.attrs, error))
+    // A run that left rows out (their ids taken by copies of their records written before) is
+    // written again row by row, in its order, each row left out under a new id: the rows it
+    // wrote are the last ones of the table (each insert takes the next rowid).
+    const QByteArray dropLast = QByteArray("DELETE FROM ") + table.name() + " WHERE rowid > (SELECT max(rowid) FROM "
+                                + table.name() + ") - ?";
+    const auto writeAgainOneByOne = [&](qsizetype first, qsizetype end, int written) {
+        SqliteStatement drop(db_, dropLast.constData());
+        drop.bindInteger(1, written);
+        if (!drop.exec()) {
+            setError(error, drop.errorText());
             return false;
-        report(phase, ++done, nodes.size());
+        }
+        for (qsizetype i = first; i < end; ++i) {
+            if (!writeAttributeRows(single, nullptr, *rows.at(i).owner, {*rows.at(i).attr}, error))
+                return false;
+        }
+        return true;
+    };
+    qint64 done = 0;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const AttributeRow &row = rows.at(i);
+        RowBinder &binder = binderFor(runs, single, i, rows.size());
+        if (&binder == &single) {
+            if (!writeAttributeRows(single, nullptr, *row.owner, {*row.attr}, error))
+                return false;
+        } else {
+            binder.text(storedAttributeId(*row.owner, *row.attr));
+            binder.text(*row.owner);
+            binder.text(row.attr->key);
+            binder.text(row.attr->value);
+            if (!binder.exec(error))
+                return false;
+            if (binder.ran() && binder.changes() < binder.rows()
+                && !writeAgainOneByOne(i + 1 - binder.rows(), i + 1, binder.changes()))
+                return false;
+        }
+        // Told by record, as the other phases.
+        if (i + 1 == rows.size() || rows.at(i + 1).owner != row.owner)
+            report(phase, std::min(++done, owners - 1), owners);
     }
+    if (owners > 0)
+        report(phase, owners, owners);
     return true;
 }
 
 bool SqlProjectStore::writeMedias(const QList<const Node *> &nodes, ProjectFiles &files, QString *error)
 {
     QSqlQuery insert(db_);
-    if (!prepareStoreSql(insert, kInsertMediaSql, error))
+    if (!prepareStoreSql(insert, nodeMediasTable().insertSql(), error))
         return false;
     const QString phase = tr("Enregistrement des médias");
     qint64 done = 0;
@@ -619,36 +668,36 @@ bool SqlProjectStore::writeMedias(const QList<const Node *> &nodes, ProjectFiles
 
 bool SqlProjectStore::writeEdges(const QList<const Edge *> &edges, QString *error)
 {
-    SqliteStatement insert(db_, kInsertEdgeSql);
-    if (!prepareStoreStatement(insert, error))
+    RowBinder runs(db_, edgesTable(), RowBinder::Insert, kRowsPerRun), single(db_, edgesTable());
+    if (!runs.prepared(error) || !single.prepared(error))
         return false;
-    RowBinder row(insert, false, 14);
     const QString phase = tr("Enregistrement des relations");
-    qint64 done = 0;
-    for (const Edge *record : edges) {
-        const Edge &edge = *record;
-        edgeRow(row, edge);
+    for (qsizetype i = 0; i < edges.size(); ++i) {
+        RowBinder &row = binderFor(runs, single, i, edges.size());
+        edgeRow(row, *edges.at(i));
         if (!row.exec(error))
             return false;
-        report(phase, ++done, edges.size());
+        report(phase, i + 1, edges.size());
     }
     return true;
 }
 
 bool SqlProjectStore::writeEdgeAttributes(const QList<const Edge *> &edges, QString *error)
 {
-    SqliteStatement insert(db_, kInsertEdgeAttributeSql);
-    if (!prepareStoreStatement(insert, error))
-        return false;
-    const QString phase = tr("Enregistrement des attributs des relations");
-    qint64 done = 0;
-    for (const Edge *record : edges) {
-        const Edge &edge = *record;
-        report(phase, ++done, edges.size());
-        if (!writeAttributeRows(insert, nullptr, edge.id, edgeAttributeRows(edge), error))
-            return false;
+    QList<AttributeRow> rows;
+    rows.reserve(edges.size() * 3);
+    // The rows made from a relation's map live until they are written.
+    std::deque<QList<Attribute>> fromMaps;
+    for (const Edge *edge : edges) {
+        if (edge->attrs.isEmpty() && !edge->attrMap.isEmpty()) {
+            fromMaps.push_back(edgeAttributeRows(*edge));
+            appendAttributeRows(rows, edge->id, fromMaps.back());
+        } else {
+            appendAttributeRows(rows, edge->id, edge->attrs);
+        }
     }
-    return true;
+    return writeAttributeTable(edgeAttributesTable(), rows, edges.size(),
+                               tr("Enregistrement des attributs des relations"), error);
 }
 
 bool SqlProjectStore::writeGroups(const Graph &graph, QString *error)
@@ -702,8 +751,8 @@ bool SqlProjectStore::loadGraph(Graph &graph, const QString &projectDir, QString
     // Rows are read typed through SQLite's own interface: the Qt driver would make a QVariant
     // of every value of a million rows.
     std::unique_ptr<SqliteStatement> query;
-    auto run = [&](const char *statement) {
-        query = std::make_unique<SqliteStatement>(db_, statement);
+    auto run = [&](const QByteArray &statement) {
+        query = std::make_unique<SqliteStatement>(db_, statement.constData());
         if (query->isValid())
             return true;
         setError(error, query->errorText());
@@ -741,8 +790,7 @@ bool SqlProjectStore::loadGraph(Graph &graph, const QString &projectDir, QString
     SharedTexts names;
     SharedTexts values;
 
-    if (!run("SELECT id,label,type,shape,color,size,media_path,description,valid_start,valid_end,"
-             "show_label,anchored,visible,hypothesis,x,y,geo_lat,geo_lon FROM nodes"))
+    if (!run(nodesTable().selectSql()))
         return false;
     while (query->next()) {
         if (!step(loadingNodes, nodeRows))
@@ -752,7 +800,7 @@ bool SqlProjectStore::loadGraph(Graph &graph, const QString &projectDir, QString
         const QString id = node.id;
         graph.nodes.emplace(id, std::move(node));
     }
-    if (!finished() || !run("SELECT id,node_id,k,v FROM node_attrs"))
+    if (!finished() || !run(nodeAttributesTable().selectSql()))
         return false;
     done = 0;
     // Attribute rows come owner by owner, as saves write them: the owner found for a row serves
@@ -772,7 +820,7 @@ bool SqlProjectStore::loadGraph(Graph &graph, const QString &projectDir, QString
             lastNode->attrs.append(Attribute{query->text(0), names.share(*query, 2), values.share(*query, 3)});
     }
 
-    if (!finished() || !run("SELECT node_id,name,file,description,tags,date,author,sha256 FROM node_medias"))
+    if (!finished() || !run(nodeMediasTable().selectSql()))
         return false;
     done = 0;
     while (query->next()) {
@@ -785,8 +833,7 @@ bool SqlProjectStore::loadGraph(Graph &graph, const QString &projectDir, QString
     }
 
     if (!finished()
-        || !run("SELECT id,src,dst,label,show_label,hypothesis,type,direction,description,"
-                "valid_start,valid_end,color,width,visible FROM edges"))
+        || !run(edgesTable().selectSql()))
         return false;
     done = 0;
     // An end that names a node shares the node's id rather than holding a copy of its own.
@@ -805,7 +852,7 @@ bool SqlProjectStore::loadGraph(Graph &graph, const QString &projectDir, QString
         graph.edges.emplace(id, std::move(edge));
     }
 
-    if (!finished() || !run("SELECT id,edge_id,k,v FROM edge_attrs"))
+    if (!finished() || !run(edgeAttributesTable().selectSql()))
         return false;
     done = 0;
     QString lastEdgeId;

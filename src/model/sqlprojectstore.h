@@ -14,6 +14,8 @@
 
 class ProjectFiles;
 struct SaveChanges;
+class StoreTable;
+struct AttributeRow;
 class QSqlQuery;
 
 // A new REST API key: 64 lower-case hexadecimal characters, the SHA-256 of a fresh UUID
@@ -138,6 +140,9 @@ private:
     bool writeMedias(const QList<const Node *> &nodes, ProjectFiles &files, QString *error);
     bool writeEdges(const QList<const Edge *> &edges, QString *error);
     bool writeEdgeAttributes(const QList<const Edge *> &edges, QString *error);
+    // The attribute rows of `owners` records, told by record.
+    bool writeAttributeTable(const StoreTable &table, const QList<AttributeRow> &rows, qint64 owners,
+                             const QString &phase, QString *error);
     bool writeGroups(const Graph &graph, QString *error);
     bool writeInvestigationLinks(const Graph &graph, QString *error);
     qint64 countRows(const char *table);

@@ -14,25 +14,6 @@
 #include <QUuid>
 #include <QVarLengthArray>
 
-const char *const kNodeColumns = "id,label,type,shape,color,size,media_path,description,valid_start,valid_end,"
-                                 "show_label,anchored,visible,hypothesis,x,y,geo_lat,geo_lon";
-const char *const kEdgeColumns = "id,src,dst,label,show_label,hypothesis,type,direction,description,"
-                                 "valid_start,valid_end,color,width,visible";
-const char *const kMediaColumns = "name,file,description,tags,date,author,sha256";
-const char *const kInsertNodeSql =
-    "INSERT INTO nodes(id,label,type,shape,color,size,media_path,description,valid_start,valid_end,"
-    "show_label,anchored,visible,hypothesis,x,y,geo_lat,geo_lon) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
-const char *const kInsertEdgeSql =
-    "INSERT INTO edges(id,src,dst,label,show_label,hypothesis,type,direction,description,valid_start,"
-    "valid_end,color,width,visible) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
-const char *const kInsertMediaSql =
-    "INSERT INTO node_medias(node_id,name,file,description,tags,date,author,sha256) VALUES(?,?,?,?,?,?,?,?)";
-const char *const kUpdateNodeSql =
-    "UPDATE nodes SET label=?,type=?,shape=?,color=?,size=?,media_path=?,description=?,valid_start=?,"
-    "valid_end=?,show_label=?,anchored=?,visible=?,hypothesis=?,x=?,y=?,geo_lat=?,geo_lon=? WHERE id=?";
-const char *const kUpdateEdgeSql =
-    "UPDATE edges SET src=?,dst=?,label=?,show_label=?,hypothesis=?,type=?,direction=?,description=?,"
-    "valid_start=?,valid_end=?,color=?,width=?,visible=? WHERE id=?";
 const char *const kCreateLinksSql =
     "CREATE TABLE IF NOT EXISTS node_links(node_id TEXT PRIMARY KEY, is_link INTEGER, path TEXT, "
     "FOREIGN KEY(node_id) REFERENCES nodes(id) ON DELETE CASCADE)";
@@ -121,20 +102,120 @@ QVariantList edgeRowValues(const Edge &edge)
     return row.values;
 }
 
-bool RowBinder::exec(QString *error)
+namespace {
+
+// The statement of a binder: `rows` rows per run for an insert.
+QByteArray binderSql(const StoreTable &table, RowBinder::Kind kind, int rows)
 {
-    column_ = 0;
-    if (statement_.exec())
+    if (kind == RowBinder::Update)
+        return table.updateSql();
+    QByteArray sql = kind == RowBinder::InsertOrIgnore ? table.insertOrIgnoreSql() : table.insertSql();
+    // A run that fails part-way keeps the rows before (OR FAIL) rather than taking them back
+    // (the default, ABORT): the write fails and is rolled back whole anyway, and SQLite then
+    // keeps no journal of its own for each run, which would copy every page the run touches.
+    if (kind == RowBinder::Insert && rows > 1)
+        sql.replace("INSERT INTO", "INSERT OR FAIL INTO");
+    const QByteArray values = sql.mid(sql.lastIndexOf("VALUES(") + 6);
+    for (int row = 1; row < rows; ++row)
+        sql += ',' + values;
+    return sql;
+}
+
+} // namespace
+
+RowBinder::RowBinder(const QSqlDatabase &db, const StoreTable &table, Kind kind, int rows)
+    : statement_(db, binderSql(table, kind, kind == Update ? 1 : std::max(rows, 1)).constData()),
+      table_(table), idLast_(kind == Update), rows_(kind == Update ? 1 : std::max(rows, 1)),
+      utf8_(QStringConverter::Utf8, QStringConverter::Flag::Stateless),
+      held_(table.columnCount() * rows_), heldUtf16_(table.columnCount() * rows_)
+{
+}
+
+bool RowBinder::prepared(QString *error) const
+{
+    if (statement_.isValid())
         return true;
     setError(error, statement_.errorText());
     return false;
 }
 
-bool prepareStoreStatement(SqliteStatement &statement, QString *error)
+int RowBinder::nextParameter()
 {
-    if (statement.isValid())
+    const int column = given_++;
+    const int columns = table_.columnCount();
+    if (column >= columns)
+        return 0;
+    if (idLast_)
+        return column == 0 ? columns : column;
+    return row_ * columns + column + 1;
+}
+
+void RowBinder::text(const QString &value)
+{
+    const int parameter = nextParameter();
+    if (!parameter)
+        return;
+    if (value.isNull()) {
+        statement_.bindNull(parameter);
+        return;
+    }
+    QByteArray &bytes = held_[parameter - 1];
+    bytes.resize(utf8_.requiredSpace(value.size()));
+    const char *end = utf8_.appendToBuffer(bytes.data(), value);
+    if (!utf8_.hasError()) {
+        statement_.bindUtf8(parameter, bytes.constData(), end - bytes.constData());
+        return;
+    }
+    utf8_.resetState();
+    heldUtf16_[parameter - 1] = value;
+    statement_.bindText(parameter, heldUtf16_[parameter - 1]);
+}
+
+void RowBinder::integer(qint64 value)
+{
+    if (const int parameter = nextParameter())
+        statement_.bindInteger(parameter, value);
+}
+
+void RowBinder::real(double value)
+{
+    if (const int parameter = nextParameter())
+        statement_.bindReal(parameter, value);
+}
+
+void RowBinder::optionalReal(const std::optional<double> &value)
+{
+    if (const int parameter = nextParameter()) {
+        if (value)
+            statement_.bindReal(parameter, *value);
+        else
+            statement_.bindNull(parameter);
+    }
+}
+
+bool RowBinder::exec(QString *error)
+{
+    const int given = given_;
+    given_ = 0;
+    ran_ = false;
+    if (given != table_.columnCount()) {
+        // The rows of the run so far are dropped with it: the write fails.
+        row_ = 0;
+        setError(error, QCoreApplication::translate("SqlProjectStore",
+                                                    "Ligne de la table %1 incomplète : %2 valeur(s) pour %3 "
+                                                    "colonne(s). Rien n’a été écrit (erreur interne de Kalvio).")
+                            .arg(QLatin1String(table_.name()))
+                            .arg(given)
+                            .arg(table_.columnCount()));
+        return false;
+    }
+    if (++row_ < rows_)
         return true;
-    setError(error, statement.errorText());
+    row_ = 0;
+    ran_ = true;
+    if (statement_.exec())
+        return true;
+    setError(error, statement_.errorText());
     return false;
 }
 
@@ -235,26 +316,32 @@ bool writeAttributeRows(QSqlQuery &insert, AttributeRowIds *ids, const QString &
     return true;
 }
 
-bool writeAttributeRows(SqliteStatement &insert, AttributeRowIds *ids, const QString &ownerId,
+void appendAttributeRows(QList<AttributeRow> &rows, const QString &ownerId, const QList<Attribute> &attrs)
+{
+    for (qsizetype i : distinctAttributes(attrs))
+        rows.append({&ownerId, &attrs.at(i)});
+}
+
+bool writeAttributeRows(RowBinder &insert, AttributeRowIds *ids, const QString &ownerId,
                         const QList<Attribute> &attrs, QString *error)
 {
     for (qsizetype i : distinctAttributes(attrs)) {
         const Attribute &attr = attrs.at(i);
-        QString id = ids ? ids->take(ownerId, attr) : storedAttributeId(ownerId, attr);
-        insert.bindText(1, id);
-        insert.bindText(2, ownerId);
-        insert.bindText(3, attr.key);
-        insert.bindText(4, attr.value);
-        bool written = insert.exec();
-        // As above: an id taken elsewhere gives a new one.
-        if (written && !ids && insert.changes() == 0) {
-            id = newRecordId();
-            insert.bindText(1, id);
-            written = insert.exec();
-        }
-        if (!written) {
-            setError(error, insert.errorText());
+        const QString id = ids ? ids->take(ownerId, attr) : storedAttributeId(ownerId, attr);
+        auto bindRow = [&](const QString &rowId) {
+            insert.text(rowId);
+            insert.text(ownerId);
+            insert.text(attr.key);
+            insert.text(attr.value);
+        };
+        bindRow(id);
+        if (!insert.exec(error))
             return false;
+        // As above: an id taken elsewhere gives a new one.
+        if (!ids && insert.changes() == 0) {
+            bindRow(newRecordId());
+            if (!insert.exec(error))
+                return false;
         }
     }
     return true;

@@ -4,10 +4,12 @@
 #include "projectpaths.h"
 #include "sqlitestatement.h"
 #include "sqlvalues.h"
+#include "storetable.h"
 
 #include <QCoreApplication>
 #include <QSet>
 #include <QString>
+#include <QStringEncoder>
 #include <QVarLengthArray>
 #include <QVariantList>
 
@@ -21,24 +23,12 @@ class QSqlQuery;
 // whole-graph save and load and the record-level reads and writes, so that both give the same
 // rows.
 
-// Columns of the table "nodes" (18) and "edges" (14), in schema order.
-extern const char *const kNodeColumns;
-extern const char *const kEdgeColumns;
-extern const char *const kMediaColumns;
-// The inserts of one row of "nodes" (with nodeRowValues), "edges" (edgeRowValues) and
-// "node_medias" (node_id then kMediaColumns).
-extern const char *const kInsertNodeSql;
-extern const char *const kInsertEdgeSql;
-extern const char *const kInsertMediaSql;
-// The updates of every column but the id of one row, the id bound last.
-extern const char *const kUpdateNodeSql;
-extern const char *const kUpdateEdgeSql;
 // The side table of investigation links; made by the first write that needs it, so that
 // opening an older project changes nothing in it.
 extern const char *const kCreateLinksSql;
 
-// The values of a node's row in column order, with its main image stored as `storedMediaPath`,
-// given to `out`: text(QString, a null one for NULL), integer(qint64), real(double),
+// The values of a node's row in the column order of nodesTable(), with its main image stored as
+// `storedMediaPath`, given to `out`: text(QString, a null one for NULL), integer(qint64), real(double),
 // optionalReal(std::optional<double>, NULL when unset).
 template<typename Out>
 void nodeRow(Out &out, const Node &node, const QString &storedMediaPath)
@@ -63,6 +53,7 @@ void nodeRow(Out &out, const Node &node, const QString &storedMediaPath)
     out.optionalReal(node.geoLon);
 }
 
+// The values of a relation's row in the column order of edgesTable().
 template<typename Out>
 void edgeRow(Out &out, const Edge &edge)
 {
@@ -82,8 +73,8 @@ void edgeRow(Out &out, const Edge &edge)
     out.integer(edge.visible);
 }
 
-// The values of a media's row from "name" to "author" (kMediaColumns without its checksum), with
-// its file stored as `storedFile`.
+// The values of a media's row from "name" to "author" (the columns of nodeMediasTable() between
+// the node's id and the checksum), with its file stored as `storedFile`.
 template<typename Out>
 void mediaRow(Out &out, const Media &media, const QString &storedFile)
 {
@@ -99,43 +90,67 @@ void mediaRow(Out &out, const Media &media, const QString &storedFile)
 QVariantList nodeRowValues(const Node &node, const QString &storedMediaPath);
 QVariantList edgeRowValues(const Edge &edge);
 
-// Binds the values of one row to a prepared insert (columns in order) or update (every column
-// but the first, then the first: the id goes to "WHERE id=?"), keeping the texts until it runs.
+// Writes rows of one table through one statement made from the table's column list: an insert
+// (values in column order), an insert that leaves out a row whose key is taken, or an update
+// (every column but the first, then the first, which goes to "WHERE id=?"). A row is given
+// value by value in column order (nodeRow, edgeRow); exec() refuses one that gave another
+// number of values than the table has columns, where SQLite would write NULL for a value left
+// out or each value after a missing one into the column before its own.
+//
+// An insert may take `rows` rows per run of its statement ("VALUES (...),(...)"): exec() then
+// runs it once every `rows` rows, and the rows of a run are written together. A statement run
+// costs SQLite as much as the row it writes (its cursors opened and closed): a large save writes
+// its rows that way, the last rows of a table through a binder of one row (binderFor()).
 class RowBinder
 {
 public:
-    RowBinder(SqliteStatement &statement, bool idLast, int columns)
-        : statement_(statement), idLast_(idLast), columns_(columns)
-    {
-    }
-    void text(const QString &value)
-    {
-        held_[column_] = value;
-        statement_.bindText(parameter(), held_[column_]);
-        ++column_;
-    }
-    void integer(qint64 value) { statement_.bindInteger(parameter(), value), ++column_; }
-    void real(double value) { statement_.bindReal(parameter(), value), ++column_; }
-    void optionalReal(const std::optional<double> &value)
-    {
-        if (value)
-            statement_.bindReal(parameter(), *value);
-        else
-            statement_.bindNull(parameter());
-        ++column_;
-    }
-    // Runs the statement with the row bound; ready for the next row.
+    enum Kind { Insert, InsertOrIgnore, Update };
+
+    RowBinder(const QSqlDatabase &db, const StoreTable &table, Kind kind = Insert, int rows = 1);
+    RowBinder(const RowBinder &) = delete;
+    RowBinder &operator=(const RowBinder &) = delete;
+
+    // False with the driver's text when the statement did not compile.
+    bool prepared(QString *error) const;
+    // The values of the row, in column order. Texts are kept until the row has run.
+    void text(const QString &value);
+    void integer(qint64 value);
+    void real(double value);
+    void optionalReal(const std::optional<double> &value);
+    // Ends the row given since the last exec(); runs the statement once it holds `rows` rows.
     bool exec(QString *error);
+    // Rows per run of the statement.
+    int rows() const { return rows_; }
+    // Rows the last run wrote (fewer than its rows when an insert left some out).
+    int changes() const { return statement_.changes(); }
+    // Whether the last exec() ran the statement (the end of a run).
+    bool ran() const { return ran_; }
 
 private:
-    int parameter() const { return idLast_ ? (column_ == 0 ? columns_ : column_) : column_ + 1; }
+    // The 1-based parameter of the next value; 0 past the last column of the row.
+    int nextParameter();
 
-    SqliteStatement &statement_;
+    SqliteStatement statement_;
+    const StoreTable &table_;
     bool idLast_;
-    int columns_;
-    int column_ = 0;
-    QString held_[24];
+    int rows_;
+    // Values given for the current row, rows of the current run already ended.
+    int given_ = 0;
+    int row_ = 0;
+    bool ran_ = false;
+    QStringEncoder utf8_;
+    // The texts of the run as bound: UTF-8, or the text itself when it does not encode (a lone
+    // surrogate, which SQLite keeps as it is).
+    QVarLengthArray<QByteArray, 18> held_;
+    QVarLengthArray<QString, 18> heldUtf16_;
 };
+
+// `full` for the rows of a table that fill whole runs of it, `single` for the rest: the row
+// `index` of `count`.
+inline RowBinder &binderFor(RowBinder &full, RowBinder &single, qsizetype index, qsizetype count)
+{
+    return index < count - count % full.rows() ? full : single;
+}
 
 // Column readers of a row, for the Qt driver's queries and SQLite's own statements alike.
 inline QString rowText(const QSqlQuery &query, int column) { return textOf(query, column); }
@@ -156,7 +171,7 @@ std::optional<double> rowOptionalReal(const Row &row, int column)
     return rowReal(row, column);
 }
 
-// A node from the columns of kNodeColumns starting at `first`; paths resolved against the
+// A node from the columns of nodesTable() starting at `first`; paths resolved against the
 // project folder. Fields without a column keep their defaults.
 template<typename Row>
 Node nodeFromRow(const Row &row, int first, const QString &projectDir)
@@ -183,7 +198,7 @@ Node nodeFromRow(const Row &row, int first, const QString &projectDir)
     return node;
 }
 
-// A relation from the columns of kEdgeColumns starting at `first`.
+// A relation from the columns of edgesTable() starting at `first`.
 template<typename Row>
 Edge edgeFromRow(const Row &row, int first)
 {
@@ -220,9 +235,6 @@ Media mediaFromRow(const Row &row, int first, const QString &projectDir)
     media.sha256 = rowText(row, first + 6);
     return media;
 }
-
-// Prepares a statement of SQLite's own; false with the driver's text.
-bool prepareStoreStatement(SqliteStatement &statement, QString *error);
 
 // Statement helpers writing the driver's text into `error` on failure.
 bool prepareStoreSql(QSqlQuery &query, const char *statement, QString *error);
@@ -262,12 +274,21 @@ QList<Attribute> edgeAttributeRows(const Edge &edge);
 // (key, value) pair, as the table allows one row per owner, key and value.
 QVarLengthArray<qsizetype, 16> distinctAttributes(const QList<Attribute> &attrs);
 
+// One attribute row a save writes: its owner's id and the attribute, both in the graph.
+struct AttributeRow
+{
+    const QString *owner;
+    const Attribute *attr;
+};
+// Appends the attribute rows of one owner: the first of each (key, value) pair (distinctAttributes).
+void appendAttributeRows(QList<AttributeRow> &rows, const QString &ownerId, const QList<Attribute> &attrs);
+
 // Inserts the attribute rows of one owner with `insert` ("INSERT INTO ..._attrs(id,owner,k,v)"
 // prepared), one row per distinct (key, value) pair. With `ids`, row ids come from it; without,
 // `insert` is an "INSERT OR IGNORE" and a row whose id is taken is written again under a new one.
 bool writeAttributeRows(QSqlQuery &insert, AttributeRowIds *ids, const QString &ownerId,
                         const QList<Attribute> &attrs, QString *error);
-bool writeAttributeRows(SqliteStatement &insert, AttributeRowIds *ids, const QString &ownerId,
+bool writeAttributeRows(RowBinder &insert, AttributeRowIds *ids, const QString &ownerId,
                         const QList<Attribute> &attrs, QString *error);
 
 // Inserts the media rows of `node` with `insert` (node_medias prepared with its eight columns),

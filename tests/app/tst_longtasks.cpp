@@ -17,6 +17,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using ComponentUtils::ComponentProgressDialog;
 
@@ -94,6 +95,7 @@ private slots:
     void cancelledCommandsChangeNothing_data();
     void cancelledCommandsChangeNothing();
     void saveShowsItsPhases();
+    void longSaveKeepsTheWindowAnswering();
     void groupedNumbers();
 };
 
@@ -181,6 +183,35 @@ void TestLongTasks::saveShowsItsPhases()
     QVERIFY2(watch.statuses.contains(QStringLiteral("Enregistrement des nœuds 3 / 3")),
              qPrintable(watch.statuses.join(QLatin1Char('|'))));
     QVERIFY(watch.statuses.contains(QStringLiteral("Enregistrement des relations 1 / 1")));
+    QVERIFY(w.findChildren<ComponentProgressDialog *>().isEmpty());
+}
+
+void TestLongTasks::longSaveKeepsTheWindowAnswering()
+{
+    QTemporaryDir dir;
+    MainWindow w;
+    w.setLayoutProgressDelay(0);
+    TabContext *tab = w.currentTab();
+    // Not a large graph (no window up front), but past the delay: enough rows to be told of.
+    for (int i = 0; i < 3000; ++i)
+        addNode(tab->graph, makeNode(QStringLiteral("n%1").arg(i), QPointF(i, i % 7)));
+    w.connectSceneItems(tab);
+
+    DialogAnswers answers;
+    answers.saveFileAnswer = dir.filePath(QStringLiteral("Cas.kalvio.db"));
+    LongTaskWatch watch(false);
+    // What the window answers meanwhile besides user input (its repaints, its timers).
+    int answered = 0;
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&answered] { ++answered; });
+    tick.start();
+    menuEntry(w, QStringLiteral("&Fichier>Enregistrer &sous…"))->trigger();
+    tick.stop();
+    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Enregistré : %1").arg(tab->dbPath));
+    QCOMPARE(watch.shown, 1);
+    QVERIFY(!watch.hadCancel);
+    QVERIFY(answered > 0);
     QVERIFY(w.findChildren<ComponentProgressDialog *>().isEmpty());
 }
 

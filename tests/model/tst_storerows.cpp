@@ -1,0 +1,191 @@
+#include "common/testregistry.h"
+
+#include "model/sqlprojectstore.h"
+#include "model/storerows.h"
+#include "model/storetable.h"
+
+#include <QSet>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The rows of the graph tables as the store binds them: one column list per table, and a row
+// refused unless it gives a value for every column.
+class TestStoreRows : public QObject
+{
+    Q_OBJECT
+
+    // A row sink that gives `count` values of the nodes table, texts naming their column.
+    struct PartialRow
+    {
+        int count;
+        void to(RowBinder &row) const
+        {
+            for (int c = 0; c < count; ++c)
+                row.text(QStringLiteral("v%1").arg(c));
+        }
+    };
+
+    static QStringList schemaColumns(const QSqlDatabase &db, const char *table)
+    {
+        QStringList columns;
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(QLatin1String(table)));
+        while (q.next())
+            columns << q.value(1).toString();
+        return columns;
+    }
+
+    static int rowCount(const QSqlDatabase &db, const char *table)
+    {
+        QSqlQuery q(db);
+        return q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))) && q.next()
+                   ? q.value(0).toInt()
+                   : -1;
+    }
+
+private slots:
+    static const StoreTable *graphTable(int index)
+    {
+        const StoreTable *tables[] = {&nodesTable(), &nodeAttributesTable(), &nodeMediasTable(), &edgesTable(),
+                                      &edgeAttributesTable()};
+        return tables[index];
+    }
+
+    void tablesFollowTheSchema_data()
+    {
+        QTest::addColumn<int>("index");
+        for (int i = 0; i < 5; ++i)
+            QTest::newRow(graphTable(i)->name()) << i;
+    }
+    void tablesFollowTheSchema()
+    {
+        QFETCH(int, index);
+        const StoreTable *table = graphTable(index);
+        QTemporaryDir dir;
+        SqlProjectStore store(dir.filePath(QStringLiteral("p.kalvio.db")));
+        QVERIFY(store.open());
+        QStringList listed;
+        for (int c = 0; c < table->columnCount(); ++c)
+            listed << QString::fromLatin1(table->column(c));
+        QCOMPARE(listed, schemaColumns(store.database(), table->name()));
+        QCOMPARE(QString::fromLatin1(table->columns()), listed.join(QLatin1Char(',')));
+        // Every statement made from the list compiles on the schema.
+        for (RowBinder::Kind kind : {RowBinder::Insert, RowBinder::InsertOrIgnore, RowBinder::Update}) {
+            RowBinder binder(store.database(), *table, kind);
+            QString error;
+            QVERIFY2(binder.prepared(&error), qPrintable(error));
+        }
+        QSqlQuery select(store.database());
+        QVERIFY(select.exec(QString::fromLatin1(table->selectSql("LIMIT 1"))));
+    }
+
+    void rowsMissingOrExtraValuesAreRefused_data()
+    {
+        QTest::addColumn<int>("given");
+        QTest::newRow("one forgotten") << nodesTable().columnCount() - 1;
+        QTest::newRow("one too many") << nodesTable().columnCount() + 1;
+        QTest::newRow("none") << 0;
+    }
+    void rowsMissingOrExtraValuesAreRefused()
+    {
+        QFETCH(int, given);
+        QTemporaryDir dir;
+        SqlProjectStore store(dir.filePath(QStringLiteral("p.kalvio.db")));
+        QVERIFY(store.open());
+        RowBinder row(store.database(), nodesTable());
+        QVERIFY(row.prepared(nullptr));
+        PartialRow{given}.to(row);
+        QString error;
+        QVERIFY(!row.exec(&error));
+        QVERIFY(error.contains(QLatin1String("nodes")));
+        QCOMPARE(rowCount(store.database(), "nodes"), 0);
+
+        // The refused row leaves nothing behind: the next whole row is written as given.
+        Node node;
+        node.id = QStringLiteral("n1");
+        node.label = QStringLiteral("étiquette");
+        node.geoLat = 4.5;
+        nodeRow(row, node, QString());
+        QVERIFY2(row.exec(&error), qPrintable(error));
+        Graph loaded;
+        QVERIFY(store.loadGraph(loaded, dir.path(), &error));
+        QCOMPARE(loaded.nodes.size(), 1);
+        QCOMPARE(loaded.nodes.value(QStringLiteral("n1")).label, node.label);
+        QCOMPARE(loaded.nodes.value(QStringLiteral("n1")).geoLat, node.geoLat);
+    }
+
+    void updatesBindTheIdLast()
+    {
+        QTemporaryDir dir;
+        SqlProjectStore store(dir.filePath(QStringLiteral("p.kalvio.db")));
+        QVERIFY(store.open());
+        Edge a, b;
+        a.id = QStringLiteral("e1");
+        a.src = QStringLiteral("x");
+        a.dst = QStringLiteral("y");
+        b = a;
+        b.id = QStringLiteral("e2");
+        RowBinder insert(store.database(), edgesTable());
+        QString error;
+        for (const Edge *edge : {&a, &b}) {
+            edgeRow(insert, *edge);
+            QVERIFY2(insert.exec(&error), qPrintable(error));
+        }
+        RowBinder update(store.database(), edgesTable(), RowBinder::Update);
+        Edge changed = b;
+        changed.src = QStringLiteral("z");
+        changed.label = QStringLiteral("nouveau");
+        changed.width = 3;
+        edgeRow(update, changed);
+        QVERIFY2(update.exec(&error), qPrintable(error));
+        QCOMPARE(update.changes(), 1);
+
+        Graph loaded;
+        QVERIFY(store.loadGraph(loaded, dir.path(), &error));
+        QCOMPARE(loaded.edges.value(QStringLiteral("e2")).src, QStringLiteral("z"));
+        QCOMPARE(loaded.edges.value(QStringLiteral("e2")).label, QStringLiteral("nouveau"));
+        QCOMPARE(loaded.edges.value(QStringLiteral("e2")).width, 3.0);
+        QCOMPARE(loaded.edges.value(QStringLiteral("e1")).src, QStringLiteral("x"));
+        QCOMPARE(loaded.edges.value(QStringLiteral("e1")).label, QString());
+    }
+
+    // Copies of a record keep the ids of its attributes: in a save that writes its rows many at
+    // a time, each copy's rows still come back whole and in order, the id kept by the first.
+    void copiedAttributeIdsInRunsOfRows()
+    {
+        QTemporaryDir dir;
+        Graph graph;
+        for (int i = 0; i < 75; ++i) {
+            Node node;
+            node.id = QStringLiteral("n%1").arg(i, 3, 10, QLatin1Char('0'));
+            node.attrs = {Attribute{QStringLiteral("a-%1").arg(i), QStringLiteral("avant"), QString::number(i)},
+                          Attribute{QStringLiteral("copie"), QStringLiteral("source"), QString::number(i)},
+                          Attribute{QStringLiteral("b-%1").arg(i), QStringLiteral("après"), QString::number(i)}};
+            graph.nodes.insert(node.id, node);
+        }
+        SqlProjectStore store(dir.filePath(QStringLiteral("p.kalvio.db")));
+        QString error;
+        QVERIFY(store.open(&error));
+        QVERIFY2(store.saveGraph(graph, dir.path(), &error), qPrintable(error));
+
+        Graph loaded;
+        QVERIFY2(store.loadGraph(loaded, dir.path(), &error), qPrintable(error));
+        QCOMPARE(loaded.nodes.size(), graph.nodes.size());
+        QSet<QString> ids;
+        for (const Node &node : std::as_const(loaded.nodes)) {
+            const QString n = QString::number(node.id.mid(1).toInt());
+            QStringList rows;
+            for (const Attribute &attr : node.attrs) {
+                rows << attr.key + '=' + attr.value;
+                ids.insert(attr.id);
+            }
+            QCOMPARE(rows, QStringList({"avant=" + n, "source=" + n, "après=" + n}));
+        }
+        QCOMPARE(ids.size(), 3 * graph.nodes.size());
+        QCOMPARE(loaded.nodes.value(QStringLiteral("n000")).attrs.at(1).id, QStringLiteral("copie"));
+    }
+};
+
+KALVIO_TEST(TestStoreRows)
+#include "tst_storerows.moc"
