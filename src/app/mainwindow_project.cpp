@@ -172,26 +172,21 @@ bool MainWindow::loadDatabaseIntoTab(TabContext *tab, const QString &dbPath,
     // The loaded graph in sight, wherever the tab's view looked before.
     fitTabView(tab);
     markTabSaved(tab);
-    // The load mended the graph (a group that contained itself): the tab now differs from
-    // its file until it is saved.
-    if (!store.loadNotes().isEmpty()) {
+    // What the load mended or left out: the tab now differs from its file until it is saved.
+    const auto tell = [this, tab](const QStringList &notes, const QString &text) {
+        if (notes.isEmpty())
+            return;
         markTabChanged(tab);
-        showMessageBox(this, QMessageBox::Warning, tr("Ouverture du projet"),
-                       tr("Des groupes de ce projet se contenaient eux-mêmes : leurs nœuds étaient "
-                          "cachés. Kalvio les a séparés ; enregistrez le projet pour garder la "
-                          "correction.\n\n%1")
-                           .arg(store.loadNotes().join(QLatin1Char('\n'))));
-    }
-    // Rows naming files outside the project folder: nothing of those files was read.
-    if (!store.refusedPaths().isEmpty()) {
-        markTabChanged(tab);
-        showMessageBox(this, QMessageBox::Warning, tr("Ouverture du projet"),
-                       tr("Des éléments de ce projet désignent des fichiers situés hors de son dossier. "
-                          "Kalvio ne lit pas ces fichiers : les éléments sont ouverts sans eux. "
-                          "Enregistrez le projet pour retirer ces chemins de son fichier.\n\n%1")
-                           .arg(listedLines(store.refusedPaths())),
+        showMessageBox(this, QMessageBox::Warning, tr("Ouverture du projet"), text.arg(listedLines(notes)),
                        Qt::PlainText);
-    }
+    };
+    tell(store.loadNotes(), tr("Des groupes de ce projet se contenaient eux-mêmes : leurs nœuds étaient "
+                               "cachés. Kalvio les a séparés ; enregistrez le projet pour garder la "
+                               "correction.\n\n%1"));
+    // Rows naming files outside the project folder: nothing of those files was read.
+    tell(store.refusedPaths(), tr("Des éléments de ce projet désignent des fichiers situés hors de son dossier. "
+                                  "Kalvio ne lit pas ces fichiers : les éléments sont ouverts sans eux. "
+                                  "Enregistrez le projet pour retirer ces chemins de son fichier.\n\n%1"));
     saveAction_->setEnabled(true);
     setEntryEnabled(reloadAction_, true);
     tabWidget_->setTabText(tabIndexOf(tab), title);

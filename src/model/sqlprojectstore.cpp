@@ -299,11 +299,11 @@ bool SqlProjectStore::setJournalModeForWriting()
         return true;
     // Leaving WAL needs the database to itself; while another connection holds it open the
     // mode stays, and the write is as safe in it.
-    const bool changed = query.exec(QStringLiteral("PRAGMA journal_mode=DELETE")) && query.next()
-                         && query.value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) == 0;
-    if (!changed)
-        qWarning().noquote() << "[SQL] journal mode kept:" << query.lastError().text();
-    return changed;
+    if (!query.exec(QStringLiteral("PRAGMA journal_mode=DELETE")) || !query.next()) {
+        qWarning().noquote() << "[SQL] pragma failed: PRAGMA journal_mode=DELETE" << query.lastError().text();
+        return false;
+    }
+    return query.value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) == 0;
 }
 
 void SqlProjectStore::removeDeadJournal()
