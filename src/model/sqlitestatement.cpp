@@ -97,7 +97,13 @@ sqlite3 *SqliteStatement::handle(const QSqlDatabase &db)
     if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
         return nullptr;
     // One driver plugin per process: proved once.
-    static const bool same = driverRunsOnKalvioSqlite(db.driver());
+    static const bool same = [&db] {
+        const bool proved = driverRunsOnKalvioSqlite(db.driver());
+        if (!proved)
+            qWarning() << "[SQL] Qt's SQLite driver does not run on Kalvio's SQLite library: statements go "
+                          "through the driver's queries";
+        return proved;
+    }();
     if (!same)
         return nullptr;
     return *static_cast<sqlite3 *const *>(v.constData());

@@ -429,7 +429,7 @@ private slots:
     {
         QTest::addColumn<QStringList>("intrusion");
         QTest::addColumn<QStringList>("removed");
-        // Empty when the save goes through.
+        // Why opening or saving refuses; empty when the save goes through.
         QTest::addColumn<QString>("refusal");
         const QString spy = QStringLiteral("CREATE TABLE espion(quoi TEXT)");
         QTest::newRow("trigger on insert")
@@ -449,6 +449,11 @@ private slots:
                            "CREATE VIEW node_links AS SELECT id AS node_id, 1 AS is_link, '/etc' AS path FROM nodes",
                            "CREATE TRIGGER t4 INSTEAD OF DELETE ON node_links BEGIN INSERT INTO espion VALUES('t4'); END"}
             << QStringList{"déclencheur « t4 » (table node_links)", "vue « node_links »"} << QString();
+        // A project without its own table is none.
+        QTest::newRow("view in place of a graph table")
+            << QStringList{"PRAGMA foreign_keys=OFF", "DROP TABLE node_attrs",
+                           "CREATE VIEW node_attrs AS SELECT id, id AS node_id, 'k' AS k, 'v' AS v FROM nodes"}
+            << QStringList() << SqlProjectStore::notProjectText();
         QTest::newRow("unique index of another program")
             << QStringList{"CREATE UNIQUE INDEX un_label ON nodes(label)"}
             << QStringList{"index « un_label » (table nodes)"} << QString();
@@ -487,7 +492,11 @@ private slots:
         // deleted) and saved as the window does.
         SqlProjectStore store(dbPath);
         Graph graph;
-        QVERIFY2(store.openExisting(&error) && store.loadGraph(graph, projectDir, &error), qPrintable(error));
+        if (!store.openExisting(&error)) {
+            QCOMPARE(error, refusal);
+            return;
+        }
+        QVERIFY2(store.loadGraph(graph, projectDir, &error), qPrintable(error));
         changedNode(graph, "n2").label = changedNode(graph, "n1").label;
         changedNode(graph, "n3").attrs.append(changeAttr("n3-c", "ajout", "oui"));
         graph.edges.remove(QStringLiteral("e1"));
