@@ -2,11 +2,13 @@
 #include "benchregistry.h"
 
 #include "model/filedigest.h"
+#include "model/projectfiles.h"
 #include "model/projectpaths.h"
 #include "model/sqlprojectstore.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -102,6 +104,23 @@ Opened openProject(const QString &dbPath)
     return opened;
 }
 
+// Files below "nodes" and "maps" that no row of the project names: what killed saves left.
+int unnamedFiles(const QString &dbPath)
+{
+    SqlProjectStore store(dbPath);
+    if (!store.openExisting())
+        return -1;
+    const QString projectDir = QFileInfo(dbPath).absolutePath();
+    const QSet<QString> named = ProjectFiles::namedPaths(store.database(), projectDir);
+    int unnamed = 0;
+    for (const char *folder : {"/nodes", "/maps"}) {
+        QDirIterator it(projectDir + QLatin1String(folder), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            unnamed += named.contains(QDir::cleanPath(it.next())) ? 0 : 1;
+    }
+    return unnamed;
+}
+
 void runSaveCrash(const QStringList &args)
 {
     const int nodeCount = args.value(0).toInt() > 0 ? args.value(0).toInt() : 100000;
@@ -165,6 +184,19 @@ void runSaveCrash(const QStringList &args)
         std::fflush(stdout);
     }
     std::printf("%d of %d kills left a whole project\n", whole, rounds);
+
+    // Then a save that goes through: what the killed ones left goes with it.
+    const int before = unnamedFiles(dbPath);
+    const bool journalBefore = QFileInfo::exists(dbPath + QStringLiteral("-journal"));
+    const int last = rounds + 2;
+    writeSources(tmp.path(), last);
+    auto final = child(last);
+    final->waitForFinished(600000);
+    opened = openProject(dbPath);
+    std::printf("save through (round %d): opens on round %d, %d broken medias; files no row names: %d before, %d after; "
+                "journal left: %s before, %s after\n",
+                last, opened.round, opened.brokenMedias, before, unnamedFiles(dbPath), journalBefore ? "yes" : "no",
+                QFileInfo::exists(dbPath + QStringLiteral("-journal")) ? "yes" : "no");
 }
 
 } // namespace

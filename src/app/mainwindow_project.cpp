@@ -33,6 +33,18 @@ void makeSubfolders(const QString &projectDir)
         QDir(projectDir).mkpath(QString::fromLatin1(name));
 }
 
+// Lines of a message, one per item; past twenty, "… et N autres".
+QString listedLines(const QStringList &lines)
+{
+    constexpr qsizetype kShown = 20;
+    QStringList shown;
+    for (const QString &line : lines.mid(0, kShown))
+        shown.append(QStringLiteral("• ") + line);
+    if (lines.size() > kShown)
+        shown.append(MainWindow::tr("… et %1 autres").arg(lines.size() - kShown));
+    return shown.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 void MainWindow::connectTabCommands(TabContext *tab)
@@ -160,16 +172,21 @@ bool MainWindow::loadDatabaseIntoTab(TabContext *tab, const QString &dbPath,
     // The loaded graph in sight, wherever the tab's view looked before.
     fitTabView(tab);
     markTabSaved(tab);
-    // The load mended the graph (a group that contained itself): the tab now differs from
-    // its file until it is saved.
-    if (!store.loadNotes().isEmpty()) {
+    // What the load mended or left out: the tab now differs from its file until it is saved.
+    const auto tell = [this, tab](const QStringList &notes, const QString &text) {
+        if (notes.isEmpty())
+            return;
         markTabChanged(tab);
-        showMessageBox(this, QMessageBox::Warning, tr("Ouverture du projet"),
-                       tr("Des groupes de ce projet se contenaient eux-mêmes : leurs nœuds étaient "
-                          "cachés. Kalvio les a séparés ; enregistrez le projet pour garder la "
-                          "correction.\n\n%1")
-                           .arg(store.loadNotes().join(QLatin1Char('\n'))));
-    }
+        showMessageBox(this, QMessageBox::Warning, tr("Ouverture du projet"), text.arg(listedLines(notes)),
+                       Qt::PlainText);
+    };
+    tell(store.loadNotes(), tr("Des groupes de ce projet se contenaient eux-mêmes : leurs nœuds étaient "
+                               "cachés. Kalvio les a séparés ; enregistrez le projet pour garder la "
+                               "correction.\n\n%1"));
+    // Rows naming files outside the project folder: nothing of those files was read.
+    tell(store.refusedPaths(), tr("Des éléments de ce projet désignent des fichiers situés hors de son dossier. "
+                                  "Kalvio ne lit pas ces fichiers : les éléments sont ouverts sans eux. "
+                                  "Enregistrez le projet pour retirer ces chemins de son fichier.\n\n%1"));
     setEntryEnabled(reloadAction_, true);
     tabWidget_->setTabText(tabIndexOf(tab), title);
     statusBar()->showMessage(tr("Projet chargé : %1").arg(dbPath), 3000);
@@ -241,6 +258,20 @@ bool MainWindow::saveTabInto(TabContext *tab, const QString &dbPath, const QStri
         return false;
     }
     setEntryEnabled(reloadAction_, true);
+    // Saved: what the save could not keep, and what it took out of the file, is said all the same.
+    QStringList parts;
+    if (!store.missingFiles().isEmpty())
+        parts << tr("Ces images et médias n’ont pas pu être gardés : leurs fichiers sont introuvables. Le "
+                    "projet garde leurs chemins, sans fichier ; rattachez-leur un fichier ou retirez-les.\n%1")
+                     .arg(listedLines(store.missingFiles()));
+    if (!store.schemaRemovals().isEmpty())
+        parts << tr("Le fichier du projet contenait des éléments que Kalvio n’écrit pas et qui auraient pu agir "
+                    "sur ses données. Kalvio ne les a pas exécutés et les a retirés à cet enregistrement :\n%1")
+                     .arg(listedLines(store.schemaRemovals()));
+    if (!parts.isEmpty())
+        showMessageBox(this, QMessageBox::Warning, tr("Sauvegarde"),
+                       tr("Projet enregistré.") + QStringLiteral("\n\n") + parts.join(QStringLiteral("\n\n")),
+                       Qt::PlainText);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "mapitem.h"
 #include "model/projectfiles.h"
 #include "model/projectpaths.h"
+#include "model/storedpathcheck.h"
 #include "model/recordids.h"
 #include "model/sqlvalues.h"
 #include "model/storeerrors.h"
@@ -34,6 +35,16 @@ const char *const insertMapSql =
 const char *const selectMapsSql =
     "SELECT file,uuid,label,description,x,y,rotation,z,w,h,anchored,show_grid,grid_step,"
     "grid_width,grid_color,anonymize FROM maps ORDER BY id ASC";
+// The columns the inserts above fill.
+const char *const shapeColumns = "uuid,kind,x,y,w,h,px,py,z,rotation,label,desc_html,fill,pen_color,pen_width,locked";
+const char *const mapColumns =
+    "file,uuid,label,description,x,y,rotation,z,w,h,anchored,show_grid,grid_step,grid_width,grid_color,anonymize";
+
+QString mapLine(const QString &label, const QString &id, const QString &path)
+{
+    return SceneProjectStore::tr("Image de fond « %1 » : %2")
+        .arg(label.isEmpty() ? id : label, QDir::toNativeSeparators(path));
+}
 
 // One stored shape or image, read completely before the scene is touched.
 struct ShapeRow
@@ -110,16 +121,23 @@ bool readShapes(const QSqlDatabase &db, QList<ShapeRow> &rows, QString *error)
     return true;
 }
 
-bool readMaps(const QSqlDatabase &db, const QString &projectDir, QList<MapRow> &rows, QString *error)
+// Rows naming a picture outside the project folder come without it, each told in `refused`.
+bool readMaps(const QSqlDatabase &db, const QString &projectDir, QList<MapRow> &rows, QStringList &refused,
+              QString *error)
 {
     QSqlQuery query(db);
     if (!runSelect(query, selectMapsSql, error))
         return false;
+    const StoredPathCheck paths(projectDir);
     while (query.next()) {
         MapRow row;
         row.path = resolveProjectPath(query.value(0).toString(), projectDir);
         row.id = query.value(1).toString();
         row.label = query.value(2).toString();
+        if (!paths.allows(row.path)) {
+            refused.append(mapLine(row.label, row.id, row.path));
+            row.path.clear();
+        }
         row.description = query.value(3).toString();
         row.pos = QPointF(realOf(query, 4), realOf(query, 5));
         row.rotation = realOf(query, 6);
@@ -204,7 +222,11 @@ bool SceneProjectStore::saveAll(const Graph &graph, GraphScene *scene, const QSt
 {
     // One transaction: a crash or a failure anywhere leaves the graph, the images and the
     // shapes of the previous save together.
-    const bool saved = saveGraphWith(graph, projectDir, error, [&](ProjectFiles &) {
+    const bool saved = saveGraphWith(graph, projectDir, error, [&](ProjectFiles &files) {
+        const auto columns = [](const char *list) { return QString::fromLatin1(list).split(QLatin1Char(',')); };
+        if (!checkTableColumns(QStringLiteral("shapes"), columns(shapeColumns), error)
+            || !checkTableColumns(QStringLiteral("maps"), columns(mapColumns), error))
+            return false;
         if (!clearSceneTables(error)) {
             qWarning() << "[SQL] clearSceneTables failed";
             return false;
@@ -216,6 +238,15 @@ bool SceneProjectStore::saveAll(const Graph &graph, GraphScene *scene, const QSt
         if (!saveMaps(scene, projectDir, error)) {
             qWarning() << "[SQL] saveMaps failed";
             return false;
+        }
+        if (scene) {
+            for (QGraphicsItem *item : topLevelItemsTopmostFirst(scene)) {
+                if (item->type() != MapItem::Type)
+                    continue;
+                const auto *image = static_cast<const MapItem *>(item);
+                if (files.isMissing(image->imagePath().trimmed()))
+                    noteMissingFile(mapLine(image->label(), image->id(), image->imagePath().trimmed()));
+            }
         }
         return true;
     });
@@ -389,8 +420,11 @@ bool SceneProjectStore::loadAll(Graph &graph, GraphScene *scene, const QString &
     // Opening makes no table: a project without images or shapes may lack their tables.
     if (scene && hasTable(QStringLiteral("shapes")) && !readShapes(database(), shapes, error))
         return false;
-    if (scene && hasTable(QStringLiteral("maps")) && !readMaps(database(), projectDir, maps, error))
+    QStringList refused;
+    if (scene && hasTable(QStringLiteral("maps")) && !readMaps(database(), projectDir, maps, refused, error))
         return false;
+    for (const QString &line : std::as_const(refused))
+        noteRefusedPath(line);
     // Everything is read: from here on nothing can fail.
     if (scene) {
         // Deleting a large graph's items takes seconds: the progress window says so.

@@ -4,12 +4,15 @@
 #include "storeerrors.h"
 #include "storerows.h"
 
+#include <QDebug>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -112,6 +115,7 @@ bool ProjectFiles::store(const QString &path, const QString &targetDir, QString 
         QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir(projectDir_).filePath(path));
     const QFileInfo sourceInfo(source);
     if (!sourceInfo.exists() || !sourceInfo.isFile()) {
+        missing_.insert(path);
         *stored = projectRelativePath(path, projectDir_);
         return true;
     }
@@ -228,6 +232,56 @@ void ProjectFiles::removeUnnamed(const QSqlDatabase &db)
     }
     candidates_.clear();
     folderCandidates_.clear();
+}
+
+void ProjectFiles::removeStrays(const QSqlDatabase &db)
+{
+    QSet<QString> named = namedPaths(db, projectDir_);
+    named.unite(candidates_);
+    // Compared without case: a file that any spelling names is kept.
+    QSet<QString> kept;
+    for (const QString &path : std::as_const(named))
+        kept.insert(path.toLower());
+    QStringList strays;
+    QStringList folders;
+    for (const char *name : {"nodes", "maps"}) {
+        const QString root = projectDir_ + QLatin1Char('/') + QLatin1String(name);
+        const QFileInfo rootInfo(root);
+        // A folder that is a link leads elsewhere: nothing in it is the project's.
+        if (!rootInfo.isDir() || rootInfo.isSymLink() || !isInsideDir(root, projectDir_))
+            continue;
+        QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QFileInfo info = it.fileInfo();
+            if (info.isSymLink())
+                continue;
+            if (info.isDir())
+                folders.append(path);
+            else if (info.isFile() && !kept.contains(QDir::cleanPath(path).toLower()))
+                strays.append(path);
+        }
+    }
+    if (!strays.isEmpty()) {
+        // A row may name a file through a link inside the project: the file it leads to stays.
+        QSet<QString> keptFiles;
+        for (const QString &path : std::as_const(named)) {
+            const QString canonical = QFileInfo(path).canonicalFilePath();
+            if (!canonical.isEmpty())
+                keptFiles.insert(canonical.toLower());
+        }
+        for (const QString &path : std::as_const(strays)) {
+            if (keptFiles.contains(QFileInfo(path).canonicalFilePath().toLower()))
+                continue;
+            if (QFile::remove(path))
+                qWarning().noquote() << "[SQL] file no row names removed:" << path;
+        }
+    }
+    // Deepest first; rmdir leaves a folder that still holds anything.
+    std::sort(folders.begin(), folders.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    for (const QString &folder : std::as_const(folders))
+        QDir().rmdir(folder);
 }
 
 void ProjectFiles::rollBack()

@@ -48,6 +48,13 @@ public:
     // After the commit: deletes the candidates that no row of the database names now (node
     // images, medias and background images), then the store's folders left empty.
     void removeUnnamed(const QSqlDatabase &db);
+    // Inside the write's transaction, once its rows are written: deletes every regular file
+    // below "nodes" and "maps" that neither the rows now nor the candidates (what the
+    // committed state named) name, then the folders left empty below them. Links are left
+    // alone, and so is anything outside those folders.
+    void removeStrays(const QSqlDatabase &db);
+    // Whether store() met `path` (as given) without a file behind it: its row keeps the path.
+    bool isMissing(const QString &path) const { return missing_.contains(path); }
     // After a rollback: deletes the copies this write made.
     void rollBack();
 
@@ -78,4 +85,5 @@ private:
     QStringList created_;
     QSet<QString> candidates_;
     QSet<QString> folderCandidates_;
+    QSet<QString> missing_;
 };

@@ -4,6 +4,7 @@
 #include "projectpaths.h"
 #include "sqlprojectstore.h"
 #include "sqlvalues.h"
+#include "storedpathcheck.h"
 #include "storeerrors.h"
 #include "storerows.h"
 
@@ -379,6 +380,8 @@ bool ProjectRecords::readNodeRows(const QString &id, std::optional<Node> &node, 
             n.investigationPath = textOf(query, 1);
         }
     }
+    // Rows are data: a path leading out of the project folder is never read.
+    StoredPathCheck(projectDir_).leaveOutRefused(n, nullptr);
     node = std::move(n);
     return true;
 }
@@ -425,8 +428,11 @@ bool ProjectRecords::findMediaByDigest(const QString &sha256, std::optional<QPai
                                      "EXISTS(SELECT 1 FROM nodes n WHERE n.id=m.node_id) ORDER BY m.rowid LIMIT 1"),
                       {sha256}, error))
         return false;
-    if (query.next())
-        found = qMakePair(textOf(query, 0), mediaFromRow(query, 1, projectDir_));
+    if (query.next()) {
+        Media media = mediaFromRow(query, 1, projectDir_);
+        StoredPathCheck(projectDir_).leaveOutRefused(Node(), media, nullptr);
+        found = qMakePair(textOf(query, 0), media);
+    }
     return true;
 }
 
@@ -487,7 +493,7 @@ bool ProjectRecords::writeChanges(const Graph &before, const Graph &after, QStri
     RecordWriter writer(
         store_, [this](const QString &id, std::optional<Node> &node, QString *e) { return readNodeRows(id, node, e); },
         files, before, after, error);
-    if (!store_.runInWriteTransaction([&] { return writer.run(); })) {
+    if (!store_.runInWriteTransaction([&] { return store_.checkGraphTables(error) && writer.run(); }, error)) {
         files.rollBack();
         return false;
     }

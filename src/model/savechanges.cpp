@@ -203,7 +203,7 @@ bool readStoredGraph(const QSqlDatabase &db, StoredGraph &stored, QString *error
                        error)
         || !readOwnedRows(db, "SELECT node_id,id,k,v FROM node_attrs", stored.nodes, &StoredRecord::attributes,
                           HasAttributes, false, stored, error)
-        || !readOwnedRows(db, "SELECT node_id,name,file,description,tags,date,author FROM node_medias",
+        || !readOwnedRows(db, "SELECT node_id,name,file,description,tags,date,author,sha256 FROM node_medias",
                           stored.nodes, &StoredRecord::medias, HasMedias, false, stored, error)
         || !readOwnedRows(db, edgesTable().selectSql().constData(), stored.edges, &StoredRecord::row, HasRow, true,
                           stored, error)
@@ -316,6 +316,8 @@ bool findSaveChanges(const QSqlDatabase &db, const Graph &graph, ProjectFiles &f
             if (!files.store(media.file.trimmed(), mediasDir, &mediaFile, error))
                 return false;
             mediaRow(encoder, media, mediaFile);
+            // The file may have changed in place, under the name its row gives.
+            encoder.addText(storedMediaChecksum(mediaFile, files.projectDir()));
         }
         if (!sameRows(record, &StoredRecord::medias, HasMedias, encoder))
             changes.nodeMedias.insert(node.id);

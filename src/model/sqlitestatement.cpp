@@ -1,12 +1,23 @@
 #include "sqlitestatement.h"
 
 #include <QCoreApplication>
+#include <QDebug>
+#include <QMetaObject>
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVariant>
 
 #include <sqlite3.h>
+
+#include <atomic>
+#include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <dlfcn.h>
+#endif
 
 static_assert(SqliteStatement::Integer == SQLITE_INTEGER && SqliteStatement::Real == SQLITE_FLOAT
               && SqliteStatement::Text == SQLITE_TEXT && SqliteStatement::Blob == SQLITE_BLOB
@@ -14,38 +25,126 @@ static_assert(SqliteStatement::Integer == SQLITE_INTEGER && SqliteStatement::Rea
 
 namespace {
 
-// The handle is only ours to use when Qt's driver runs on this very SQLite library (Debian's
-// plugin does; a Qt built with its own copy would have two libraries on one connection).
-bool sameLibraryAsDriver(const QSqlDatabase &db)
+std::atomic<bool> handleAllowed{true};
+
+// Whether the SQLite functions Qt's driver calls are the very ones Kalvio links: the plugin
+// holding the driver resolves them, through its own dependencies, to the same addresses. A
+// plugin carrying a copy of its own (hidden or exported) resolves to other addresses or to
+// none. Equal version texts would prove nothing: two copies of one release differ in their
+// state and may differ in their build options.
+bool driverRunsOnKalvioSqlite(const QSqlDriver *driver)
 {
-    static const bool same = [&db] {
-        QSqlQuery query(db);
-        return query.exec(QStringLiteral("SELECT sqlite_source_id()")) && query.next()
-               && query.value(0).toString() == QString::fromLatin1(sqlite3_sourceid());
-    }();
+#ifdef Q_OS_UNIX
+    // The driver's class lives in the plugin, and so does its meta-object.
+    const QMetaObject *meta = driver->metaObject();
+    if (qstrcmp(meta->className(), "QSQLiteDriver") != 0)
+        return false;
+    Dl_info info;
+    if (!dladdr(static_cast<const void *>(meta), &info) || !info.dli_fname || !*info.dli_fname)
+        return false;
+    void *plugin = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+    if (!plugin)
+        return false;
+    using Function = void (*)();
+    const std::pair<const char *, Function> ours[] = {
+        {"sqlite3_open_v2", reinterpret_cast<Function>(&sqlite3_open_v2)},
+        {"sqlite3_prepare_v2", reinterpret_cast<Function>(&sqlite3_prepare_v2)},
+        {"sqlite3_step", reinterpret_cast<Function>(&sqlite3_step)},
+        {"sqlite3_db_config", reinterpret_cast<Function>(&sqlite3_db_config)},
+    };
+    bool same = true;
+    for (const auto &[name, function] : ours) {
+        void *theirs = dlsym(plugin, name);
+        Function resolved = nullptr;
+        static_assert(sizeof resolved == sizeof theirs);
+        std::memcpy(&resolved, &theirs, sizeof resolved);
+        if (!theirs || resolved != function)
+            same = false;
+    }
+    dlclose(plugin);
     return same;
+#else
+    Q_UNUSED(driver);
+    return false;
+#endif
+}
+
+// SQLite's text of a real ("%!.15g": "1.0", "2.5", "1.0e+20").
+QString realText(double value)
+{
+    QString text = QString::number(value, 'g', 15);
+    const qsizetype exponent = text.indexOf(QLatin1Char('e'));
+    const QStringView mantissa = exponent < 0 ? QStringView(text) : QStringView(text).left(exponent);
+    if (!mantissa.contains(QLatin1Char('.')) && !mantissa.contains(QLatin1String("inf"))
+        && !mantissa.contains(QLatin1String("nan")))
+        text.insert(exponent < 0 ? text.size() : exponent, QLatin1String(".0"));
+    return text;
+}
+
+QString driverErrorText(const QSqlQuery &query)
+{
+    const QSqlError error = query.lastError();
+    return error.databaseText().isEmpty() ? error.text() : error.databaseText();
 }
 
 } // namespace
 
 sqlite3 *SqliteStatement::handle(const QSqlDatabase &db)
 {
-    if (!db.isOpen() || !db.driver())
+    if (!handleAllowed.load() || !db.isOpen() || !db.driver())
         return nullptr;
     const QVariant v = db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0 || !sameLibraryAsDriver(db))
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    // One driver plugin per process: proved once.
+    static const bool same = [&db] {
+        const bool proved = driverRunsOnKalvioSqlite(db.driver());
+        if (!proved)
+            qWarning() << "[SQL] Qt's SQLite driver does not run on Kalvio's SQLite library: statements go "
+                          "through the driver's queries";
+        return proved;
+    }();
+    if (!same)
         return nullptr;
     return *static_cast<sqlite3 *const *>(v.constData());
+}
+
+bool SqliteStatement::disableSchemaCode(const QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("PRAGMA trusted_schema=OFF")))
+        qWarning().noquote() << "[SQL] pragma failed: PRAGMA trusted_schema=OFF" << query.lastError().text();
+    sqlite3 *connection = handle(db);
+    if (!connection)
+        return false;
+    int triggers = 1;
+    int views = 1;
+    return sqlite3_db_config(connection, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &triggers) == SQLITE_OK
+           && sqlite3_db_config(connection, SQLITE_DBCONFIG_ENABLE_VIEW, 0, &views) == SQLITE_OK && triggers == 0
+           && views == 0;
+}
+
+void SqliteStatement::setHandleUse(bool allowed)
+{
+    handleAllowed.store(allowed);
 }
 
 SqliteStatement::SqliteStatement(const QSqlDatabase &db, const char *sql)
     : db_(handle(db))
 {
     if (!db_) {
-        error_ = QCoreApplication::translate("SqliteStatement",
-                                             "Connexion SQLite indisponible (le pilote de Qt n'utilise pas la "
-                                             "bibliothèque SQLite du système)");
-        failed_ = true;
+        if (!db.isOpen()) {
+            error_ = QCoreApplication::translate("SqliteStatement", "Connexion SQLite fermée");
+            failed_ = true;
+            return;
+        }
+        query_ = std::make_unique<QSqlQuery>(db);
+        query_->setForwardOnly(true);
+        if (!query_->prepare(QString::fromUtf8(sql))) {
+            error_ = driverErrorText(*query_);
+            failed_ = true;
+            query_.reset();
+        }
         return;
     }
     if (sqlite3_prepare_v2(db_, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
@@ -63,7 +162,11 @@ SqliteStatement::~SqliteStatement()
 
 bool SqliteStatement::next()
 {
-    if (!stmt_ || failed_)
+    if (failed_)
+        return false;
+    if (query_)
+        return nextFromDriver();
+    if (!stmt_)
         return false;
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW)
@@ -75,8 +178,75 @@ bool SqliteStatement::next()
     return false;
 }
 
+bool SqliteStatement::nextFromDriver()
+{
+    if (!started_) {
+        started_ = true;
+        if (!query_->exec()) {
+            failed_ = true;
+            error_ = driverErrorText(*query_);
+            return false;
+        }
+    }
+    if (!query_->next()) {
+        if (query_->lastError().isValid()) {
+            failed_ = true;
+            error_ = driverErrorText(*query_);
+        }
+        return false;
+    }
+    const int columns = query_->record().count();
+    row_.resize(size_t(columns));
+    for (int c = 0; c < columns; ++c) {
+        const QVariant value = query_->value(c);
+        DriverValue &out = row_[size_t(c)];
+        out = DriverValue();
+        if (value.isNull()) {
+            out.kind = Null;
+            continue;
+        }
+        switch (value.typeId()) {
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Bool:
+            out.kind = Integer;
+            out.integer = value.toLongLong();
+            out.real = double(out.integer);
+            out.text = QString::number(out.integer);
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            out.kind = Real;
+            out.real = value.toDouble();
+            out.integer = qint64(out.real);
+            out.text = realText(out.real);
+            break;
+        case QMetaType::QByteArray:
+            out.kind = Blob;
+            out.text = QString::fromUtf8(value.toByteArray());
+            out.integer = out.text.toLongLong();
+            out.real = out.text.toDouble();
+            break;
+        default:
+            out.kind = Text;
+            out.text = value.toString();
+            // As SQLite reads a number from the start of a text.
+            out.integer = out.text.trimmed().toLongLong();
+            out.real = out.text.trimmed().toDouble();
+            break;
+        }
+    }
+    return true;
+}
+
 void SqliteStatement::bindText(int index, const QString &text)
 {
+    if (query_) {
+        query_->bindValue(index - 1, text.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text));
+        return;
+    }
     if (!stmt_)
         return;
     if (text.isNull())
@@ -87,6 +257,11 @@ void SqliteStatement::bindText(int index, const QString &text)
 
 void SqliteStatement::bindUtf8(int index, const char *data, qsizetype size)
 {
+    if (query_) {
+        query_->bindValue(index - 1, data ? QVariant(QString::fromUtf8(data, size))
+                                          : QVariant(QMetaType::fromType<QString>()));
+        return;
+    }
     if (!stmt_)
         return;
     if (!data)
@@ -97,24 +272,38 @@ void SqliteStatement::bindUtf8(int index, const char *data, qsizetype size)
 
 void SqliteStatement::bindInteger(int index, qint64 value)
 {
-    if (stmt_)
+    if (query_)
+        query_->bindValue(index - 1, QVariant(qlonglong(value)));
+    else if (stmt_)
         sqlite3_bind_int64(stmt_, index, value);
 }
 
 void SqliteStatement::bindReal(int index, double value)
 {
-    if (stmt_)
+    if (query_)
+        query_->bindValue(index - 1, QVariant(value));
+    else if (stmt_)
         sqlite3_bind_double(stmt_, index, value);
 }
 
 void SqliteStatement::bindNull(int index)
 {
-    if (stmt_)
+    if (query_)
+        query_->bindValue(index - 1, QVariant(QMetaType::fromType<QString>()));
+    else if (stmt_)
         sqlite3_bind_null(stmt_, index);
 }
 
 bool SqliteStatement::exec()
 {
+    if (query_) {
+        const bool done = query_->exec();
+        changes_ = done ? query_->numRowsAffected() : 0;
+        if (!done)
+            error_ = driverErrorText(*query_);
+        query_->finish();
+        return done;
+    }
     if (!stmt_)
         return false;
     const int rc = sqlite3_step(stmt_);
@@ -127,21 +316,38 @@ bool SqliteStatement::exec()
 
 int SqliteStatement::changes() const
 {
+    if (query_)
+        return changes_;
     return db_ ? sqlite3_changes(db_) : 0;
 }
 
 int SqliteStatement::columnCount() const
 {
+    if (query_)
+        return int(row_.size());
     return stmt_ ? sqlite3_column_count(stmt_) : 0;
 }
 
 SqliteStatement::Kind SqliteStatement::kind(int column) const
 {
+    if (query_)
+        return row_.at(size_t(column)).kind;
     return Kind(sqlite3_column_type(stmt_, column));
 }
 
 const QChar *SqliteStatement::utf16(int column, qsizetype *size) const
 {
+    if (query_) {
+        const DriverValue &value = row_.at(size_t(column));
+        if (value.kind == Null) {
+            *size = 0;
+            return nullptr;
+        }
+        *size = value.text.size();
+        // An empty text is no NULL: a pointer all the same.
+        static const QChar empty;
+        return value.text.isEmpty() ? &empty : value.text.constData();
+    }
     const void *data = sqlite3_column_text16(stmt_, column);
     if (!data) {
         *size = 0;
@@ -160,10 +366,14 @@ QString SqliteStatement::text(int column) const
 
 double SqliteStatement::real(int column) const
 {
+    if (query_)
+        return row_.at(size_t(column)).real;
     return sqlite3_column_double(stmt_, column);
 }
 
 qint64 SqliteStatement::integer(int column) const
 {
+    if (query_)
+        return row_.at(size_t(column)).integer;
     return sqlite3_column_int64(stmt_, column);
 }

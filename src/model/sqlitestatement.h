@@ -3,14 +3,20 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <memory>
+#include <vector>
+
 class QSqlDatabase;
+class QSqlQuery;
 struct sqlite3;
 struct sqlite3_stmt;
 
-// A statement run through SQLite's own interface on the connection of an open QSqlDatabase
-// (the driver's handle: same connection, same transaction, same locks). Rows of a large project
-// are read typed, without a QVariant per value. The Qt driver and Kalvio link the same system
-// libsqlite3 (Debian's qt6 SQLite plugin does), which sharing the handle needs.
+// A statement on the connection of an open QSqlDatabase. Where Qt's driver provably runs on the
+// very SQLite library Kalvio links (Debian's plugin does), it goes through SQLite's own
+// interface on the driver's handle (same connection, same transaction, same locks): rows of a
+// large project are read typed, without a QVariant per value. Anywhere else (a driver built with
+// its own copy of SQLite, as Qt's own builds are), the same statement runs as a query of the
+// driver: slower, with the same results.
 class SqliteStatement
 {
 public:
@@ -23,7 +29,7 @@ public:
     SqliteStatement &operator=(const SqliteStatement &) = delete;
 
     // False when the connection is not open or the statement did not compile (errorText()).
-    bool isValid() const { return stmt_ != nullptr; }
+    bool isValid() const { return stmt_ != nullptr || query_ != nullptr; }
     // The next row; false at the end and on a failure (failed(), errorText()).
     bool next();
     bool failed() const { return failed_; }
@@ -54,12 +60,37 @@ public:
     double real(int column) const;
     qint64 integer(int column) const;
 
-    // The driver's connection handle; null when the connection is not open or not SQLite.
+    // The driver's connection handle, when Kalvio may use SQLite's own interface on it; null
+    // when the connection is not open, not SQLite, or when the driver cannot be shown to run on
+    // Kalvio's SQLite library.
     static sqlite3 *handle(const QSqlDatabase &db);
+    // Turns off, for this connection, what a database file may bring to run: its triggers and
+    // views (through the handle) and the functions of its schema that are not harmless
+    // ("trusted_schema"). False when triggers and views could not be turned off (no handle).
+    static bool disableSchemaCode(const QSqlDatabase &db);
+    // Tests only: false makes every statement a query of the driver, as where the handle cannot
+    // be used.
+    static void setHandleUse(bool allowed);
 
 private:
+    // A value of the current row read through the driver.
+    struct DriverValue
+    {
+        Kind kind = Null;
+        qint64 integer = 0;
+        double real = 0;
+        QString text;
+    };
+
+    bool nextFromDriver();
+
     sqlite3 *db_ = nullptr;
     sqlite3_stmt *stmt_ = nullptr;
+    // The driver's path.
+    std::unique_ptr<QSqlQuery> query_;
+    bool started_ = false;
+    int changes_ = 0;
+    std::vector<DriverValue> row_;
     bool failed_ = false;
     QString error_;
 };

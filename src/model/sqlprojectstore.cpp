@@ -9,8 +9,10 @@
 #include "sharedtexts.h"
 #include "sqlitestatement.h"
 #include "sqlvalues.h"
+#include "storedpathcheck.h"
 #include "storeerrors.h"
 #include "storerows.h"
+#include "storetable.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -85,6 +87,22 @@ QList<const Record *> inIdOrder(const QHash<QString, Record> &records)
         sorted.append(&record);
     std::sort(sorted.begin(), sorted.end(), [](const Record *a, const Record *b) { return a->id < b->id; });
     return sorted;
+}
+
+// The images and medias of `graph` whose file the save found missing.
+QStringList missingNodeFiles(const Graph &graph, const ProjectFiles &files)
+{
+    QStringList lines;
+    for (const Node &node : graph.nodes) {
+        if (!node.mediaPath.isEmpty() && files.isMissing(node.mediaPath))
+            lines << StoredPathCheck::imageLine(node, node.mediaPath);
+        for (const Media &media : node.medias) {
+            if (files.isMissing(media.file.trimmed()))
+                lines << StoredPathCheck::mediaLine(node, media, media.file.trimmed());
+        }
+    }
+    lines.sort();
+    return lines;
 }
 
 } // namespace
@@ -193,8 +211,12 @@ bool SqlProjectStore::openForSaving(QString *error)
 
 void SqlProjectStore::setPragmas(QString *error)
 {
+    // Settings of this connection only: opening changes nothing in the file (its journal mode
+    // is set by the next write). What a file brings to run (triggers, views, functions of its
+    // schema) never runs on Kalvio's connections; where the driver's handle cannot turn it
+    // off, every write removes it before it writes (runInWriteTransaction).
+    SqliteStatement::disableSchemaCode(db_);
     QSqlQuery query(db_);
-    execPragma(query, "PRAGMA journal_mode=DELETE", error);
     execPragma(query, "PRAGMA foreign_keys=ON", error);
     execPragma(query, "PRAGMA synchronous=NORMAL", error);
 }
@@ -226,38 +248,206 @@ bool SqlProjectStore::initSchema(QString *error)
     return true;
 }
 
-bool SqlProjectStore::runInWriteTransaction(const std::function<bool()> &body)
+bool SqlProjectStore::runInWriteTransaction(const std::function<bool()> &body, QString *error)
 {
+    schemaRemovals_.clear();
+    const bool journalDeleted = setJournalModeForWriting();
     QSqlQuery query(db_);
     if (!query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
         qWarning().noquote() << "[SQL] BEGIN IMMEDIATE failed:" << query.lastError().text();
+        setErrorIfEmpty(error, query.lastError().databaseText());
         return false;
     }
-    if (body()) {
+    // The write lock held: no other writer can own a journal now.
+    if (journalDeleted)
+        removeDeadJournal();
+    if (removeForeignSchema(error) && body()) {
         if (query.exec(QStringLiteral("COMMIT")))
             return true;
         qWarning().noquote() << "[SQL] COMMIT failed:" << query.lastError().text();
+        setErrorIfEmpty(error, query.lastError().databaseText());
         // A refused commit leaves the transaction open: nothing of it may stay.
     }
+    schemaRemovals_.clear();
     if (!query.exec(QStringLiteral("ROLLBACK")))
         qWarning().noquote() << "[SQL] ROLLBACK failed:" << query.lastError().text();
     return false;
 }
 
-bool SqlProjectStore::runInTransaction(const std::function<bool()> &body)
+bool SqlProjectStore::runInTransaction(const std::function<bool()> &body, QString *error)
 {
     if (!db_.transaction()) {
         qWarning().noquote() << "[SQL] BEGIN failed:" << db_.lastError().text();
+        setErrorIfEmpty(error, db_.lastError().databaseText());
         return false;
     }
     if (body()) {
         if (db_.commit())
             return true;
         qWarning().noquote() << "[SQL] COMMIT failed:" << db_.lastError().text();
+        setErrorIfEmpty(error, db_.lastError().databaseText());
         // A refused commit leaves the transaction open: nothing of it may stay.
     }
     if (!db_.rollback())
         qWarning().noquote() << "[SQL] ROLLBACK failed:" << db_.lastError().text();
+    return false;
+}
+
+bool SqlProjectStore::setJournalModeForWriting()
+{
+    QSqlQuery query(db_);
+    if (!query.exec(QStringLiteral("PRAGMA journal_mode")) || !query.next())
+        return false;
+    if (query.value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) == 0)
+        return true;
+    // Leaving WAL needs the database to itself; while another connection holds it open the
+    // mode stays, and the write is as safe in it.
+    if (!query.exec(QStringLiteral("PRAGMA journal_mode=DELETE")) || !query.next()) {
+        qWarning().noquote() << "[SQL] pragma failed: PRAGMA journal_mode=DELETE" << query.lastError().text();
+        return false;
+    }
+    return query.value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) == 0;
+}
+
+void SqlProjectStore::removeDeadJournal()
+{
+    const QFileInfo db(dbPath_);
+    const QString journal = (db.canonicalFilePath().isEmpty() ? db.absoluteFilePath() : db.canonicalFilePath())
+                            + QStringLiteral("-journal");
+    QFile file(journal);
+    if (!file.exists())
+        return;
+    // A journal SQLite would roll back starts with its magic number; beginning this
+    // transaction would have rolled it back. What is left is one whose header was never
+    // written: a write killed before it changed the database.
+    char first = 0;
+    if (file.size() > 0 && (!file.open(QIODevice::ReadOnly) || file.read(&first, 1) != 1 || first != 0)) {
+        qWarning().noquote() << "[SQL] journal left as it is:" << journal;
+        return;
+    }
+    file.close();
+    if (QFile::remove(journal))
+        qWarning().noquote() << "[SQL] dead journal removed:" << journal;
+}
+
+bool SqlProjectStore::removeForeignSchema(QString *error)
+{
+    static const QSet<QString> kalvioTables = {
+        QStringLiteral("nodes"), QStringLiteral("node_attrs"), QStringLiteral("node_medias"),
+        QStringLiteral("group_members"), QStringLiteral("edges"), QStringLiteral("edge_attrs"),
+        QStringLiteral("api_keys"), QStringLiteral("maps"), QStringLiteral("shapes"),
+        QStringLiteral("scene_options"), QStringLiteral("node_links")};
+    // The indexes of the schema as SQLite keeps their text.
+    static const QSet<QString> kalvioIndexes = [] {
+        QSet<QString> texts;
+        for (const char *statement : schemaStatements) {
+            QString text = QString::fromLatin1(statement);
+            if (text.startsWith(QLatin1String("CREATE INDEX IF NOT EXISTS ")))
+                texts.insert(text.replace(QLatin1String(" IF NOT EXISTS"), QString()));
+        }
+        return texts;
+    }();
+    struct Foreign
+    {
+        QString type;
+        QString name;
+        QString table;
+    };
+    QList<Foreign> foreign;
+    {
+        QSqlQuery query(db_);
+        // Triggers first: those of a view go with it.
+        if (!query.exec(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master WHERE type IN "
+                                       "('trigger','view','index') ORDER BY type='index', type='view', name"))) {
+            setError(error, query.lastError().databaseText());
+            return false;
+        }
+        while (query.next()) {
+            const QString type = query.value(0).toString();
+            const QString table = query.value(2).toString();
+            // Indexes of the analyst's own tables are theirs, and a constraint's own index has
+            // no text.
+            if (type == QLatin1String("index")
+                && (query.value(3).isNull() || !kalvioTables.contains(table)
+                    || kalvioIndexes.contains(query.value(3).toString())))
+                continue;
+            foreign.append({type, query.value(1).toString(), table});
+        }
+    }
+    if (foreign.isEmpty())
+        return true;
+    QSqlQuery drop(db_);
+    for (const Foreign &object : std::as_const(foreign)) {
+        const QString quoted = QLatin1Char('"') + QString(object.name).replace(QLatin1Char('"'), QLatin1String("\"\""))
+                               + QLatin1Char('"');
+        if (!drop.exec(QStringLiteral("DROP %1 IF EXISTS %2").arg(object.type.toUpper(), quoted))) {
+            setError(error, drop.lastError().databaseText());
+            return false;
+        }
+        if (object.type == QLatin1String("trigger"))
+            schemaRemovals_.append(tr("déclencheur « %1 » (table %2)").arg(object.name, object.table));
+        else if (object.type == QLatin1String("view"))
+            schemaRemovals_.append(tr("vue « %1 »").arg(object.name));
+        else
+            schemaRemovals_.append(tr("index « %1 » (table %2)").arg(object.name, object.table));
+    }
+    qWarning().noquote() << "[SQL] removed from the schema:" << schemaRemovals_.join(QStringLiteral(", "));
+    // A view may have stood where a table of Kalvio's goes.
+    QString schemaError;
+    if (!initSchema(&schemaError)) {
+        setError(error, schemaError);
+        return false;
+    }
+    return true;
+}
+
+bool SqlProjectStore::checkGraphTables(QString *error)
+{
+    const auto columns = [](const char *list) { return QString::fromLatin1(list).split(QLatin1Char(',')); };
+    const auto tableColumns = [this, &columns, error](const StoreTable &table) {
+        return checkTableColumns(QString::fromLatin1(table.name()), columns(table.columns()), error);
+    };
+    return tableColumns(nodesTable()) && tableColumns(nodeAttributesTable()) && tableColumns(nodeMediasTable())
+           && checkTableColumns(QStringLiteral("group_members"), columns("group_id,node_id,offset_x,offset_y"), error)
+           && tableColumns(edgesTable()) && tableColumns(edgeAttributesTable())
+           && checkTableColumns(QStringLiteral("node_links"), columns("node_id,is_link,path"), error);
+}
+
+bool SqlProjectStore::checkTableColumns(const QString &table, const QStringList &columns, QString *error)
+{
+    QSqlQuery query(db_);
+    if (!query.exec(QStringLiteral("PRAGMA table_xinfo(%1)").arg(table))) {
+        setError(error, query.lastError().databaseText());
+        return false;
+    }
+    QSet<QString> wanted;
+    for (const QString &column : columns)
+        wanted.insert(column.toLower());
+    QString problem;
+    bool exists = false;
+    while (query.next() && problem.isEmpty()) {
+        exists = true;
+        // cid, name, type, notnull, dflt_value, pk, hidden (a computed column makes its own value)
+        const QString name = query.value(1).toString();
+        if (wanted.remove(name.toLower()))
+            continue;
+        if (query.value(3).toInt() != 0 && query.value(4).isNull() && query.value(6).toInt() == 0)
+            problem = tr("elle a une colonne obligatoire, « %1 », que Kalvio ne remplit pas").arg(name);
+    }
+    // A table that does not exist yet is made as Kalvio writes it.
+    if (!exists)
+        return true;
+    if (problem.isEmpty() && !wanted.isEmpty()) {
+        QStringList missing = wanted.values();
+        missing.sort();
+        problem = tr("il lui manque la colonne « %1 » que Kalvio écrit").arg(missing.first());
+    }
+    if (problem.isEmpty())
+        return true;
+    setError(error, tr("La table « %1 » du projet n’a pas la forme que Kalvio écrit : %2. L’enregistrement "
+                       "est refusé et le projet reste tel qu’il était ; enregistrez le graphe dans un "
+                       "nouveau projet avec « Enregistrer sous… ».")
+                        .arg(table, problem));
     return false;
 }
 
@@ -374,20 +564,32 @@ bool SqlProjectStore::saveGraphWith(const Graph &graph, const QString &projectDi
     // live for one command. A size the connection was given is kept.
     if (pragma.exec(QStringLiteral("PRAGMA cache_size")) && pragma.next() && pragma.value(0).toInt() == -2000)
         pragma.exec(QStringLiteral("PRAGMA cache_size=-262144"));
-    const bool saved = runInWriteTransaction([&] {
-        // What the committed state names, before it is replaced: what the new state no longer
-        // names is removed once it is committed.
-        files.mayDrop(ProjectFiles::storedPaths(db_));
-        return writeGraph(graph, files, error) && stepDone(SaveStep::Graph, error) && (!more || more(files));
-    });
+    missingFiles_.clear();
+    const bool saved = runInWriteTransaction(
+        [&] {
+            // What the committed state names, before it is replaced: what the new state no
+            // longer names is removed once it is committed.
+            files.mayDrop(ProjectFiles::storedPaths(db_));
+            if (!checkGraphTables(error) || !writeGraph(graph, files, error) || !stepDone(SaveStep::Graph, error)
+                || (more && !more(files)))
+                return false;
+            // What neither state names (the copies of a killed save, the old files of one
+            // killed right after its commit) goes under the write lock, which every save's
+            // copies are made under too.
+            files.removeStrays(db_);
+            return true;
+        },
+        error);
     if (!pragma.exec(QStringLiteral("PRAGMA foreign_keys=ON")))
         qWarning().noquote() << "[SQL] pragma failed: PRAGMA foreign_keys=ON" << pragma.lastError().text();
     files_ = nullptr;
     if (!saved) {
+        missingFiles_.clear();
         files.rollBack();
         return false;
     }
     files.removeUnnamed(db_);
+    missingFiles_ = missingNodeFiles(graph, files) + missingFiles_;
     return true;
 }
 
@@ -746,6 +948,8 @@ bool SqlProjectStore::writeInvestigationLinks(const Graph &graph, QString *error
 bool SqlProjectStore::loadGraph(Graph &graph, const QString &projectDir, QString *error)
 {
     loadNotes_.clear();
+    refusedPaths_.clear();
+    const StoredPathCheck paths(projectDir);
     graph.nodes.clear();
     graph.edges.clear();
     // Rows are read typed through SQLite's own interface: the Qt driver would make a QVariant
@@ -796,6 +1000,7 @@ bool SqlProjectStore::loadGraph(Graph &graph, const QString &projectDir, QString
         if (!step(loadingNodes, nodeRows))
             return false;
         Node node = nodeFromRow(*query, 0, projectDir);
+        paths.leaveOutRefused(node, &refusedPaths_);
         node.type = names.share(node.type);
         const QString id = node.id;
         graph.nodes.emplace(id, std::move(node));
@@ -829,8 +1034,12 @@ bool SqlProjectStore::loadGraph(Graph &graph, const QString &projectDir, QString
         auto node = graph.nodes.find(query->text(0));
         if (node == graph.nodes.end())
             continue;
-        node->medias.append(mediaFromRow(*query, 1, projectDir));
+        Media media = mediaFromRow(*query, 1, projectDir);
+        paths.leaveOutRefused(*node, media, &refusedPaths_);
+        node->medias.append(std::move(media));
     }
+    if (!refusedPaths_.isEmpty())
+        qWarning().noquote() << "[SQL] paths outside the project left out:" << refusedPaths_.size();
 
     if (!finished()
         || !run(edgesTable().selectSql()))
@@ -940,9 +1149,14 @@ bool SqlProjectStore::ensureApiKey(ApiKeyRole role, QString *error)
         return true;
     query.finish();
     // Keys are kept readable: the configuration dialog shows and copies them.
-    return execStoreSql(query, QStringLiteral("INSERT INTO api_keys(key,role,created_at,last_used) VALUES(?,?,?,NULL)"),
-                    {newApiKey(), apiRoleName(role), QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
-                    error);
+    return runInWriteTransaction(
+        [&] {
+            return execStoreSql(query,
+                                QStringLiteral("INSERT INTO api_keys(key,role,created_at,last_used) VALUES(?,?,?,NULL)"),
+                                {newApiKey(), apiRoleName(role), QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
+                                error);
+        },
+        error);
 }
 
 QString SqlProjectStore::apiKeyForRole(ApiKeyRole role, QString *error)
@@ -963,15 +1177,21 @@ QString SqlProjectStore::apiKeyForRole(ApiKeyRole role, QString *error)
 
 bool SqlProjectStore::deleteApiKey(const QString &key, QString *error)
 {
-    QSqlQuery query(db_);
-    return execStoreSql(query, QStringLiteral("DELETE FROM api_keys WHERE key=?"), {key}, error);
+    return runInWriteTransaction(
+        [&] {
+            QSqlQuery query(db_);
+            return execStoreSql(query, QStringLiteral("DELETE FROM api_keys WHERE key=?"), {key}, error);
+        },
+        error);
 }
 
 bool SqlProjectStore::touchApiKey(const QString &key)
 {
-    QSqlQuery query(db_);
-    return execStoreSql(query, QStringLiteral("UPDATE api_keys SET last_used=? WHERE key=?"),
-                    {QDateTime::currentDateTimeUtc().toString(Qt::ISODate), key}, nullptr);
+    return runInWriteTransaction([&] {
+        QSqlQuery query(db_);
+        return execStoreSql(query, QStringLiteral("UPDATE api_keys SET last_used=? WHERE key=?"),
+                            {QDateTime::currentDateTimeUtc().toString(Qt::ISODate), key}, nullptr);
+    });
 }
 
 std::optional<ApiKey> SqlProjectStore::apiKeyInfo(const QString &key, QString *error)

@@ -56,12 +56,24 @@ public:
     // Creates every table and index that is missing; changes nothing in a complete database.
     bool initSchema(QString *error = nullptr);
     // Runs `body` between BEGIN and COMMIT; rolls back when it returns false. The body writes
-    // its own error text.
-    bool runInTransaction(const std::function<bool()> &body);
+    // its own error text; a BEGIN or a COMMIT that fails writes the driver's into `error` when
+    // it is still empty ("database is locked": another program holds the project).
+    bool runInTransaction(const std::function<bool()> &body, QString *error = nullptr);
     // The same for a transaction that writes: it takes the database's write lock at its start
     // (BEGIN IMMEDIATE), waiting for another writer, rather than when it first writes, where
     // SQLite would refuse it at once if another connection were committing meanwhile.
-    bool runInWriteTransaction(const std::function<bool()> &body);
+    // Every write of the store runs in one. Before its body, holding the lock, it deletes the
+    // journal a write that never committed left behind, and removes from the schema what
+    // Kalvio does not write and what could act on its rows: triggers, views, indexes of others
+    // on Kalvio's tables (schemaRemovals()). A database in another journal mode (WAL) is put
+    // back into Kalvio's ("delete") first: opening changes nothing, the next write does.
+    bool runInWriteTransaction(const std::function<bool()> &body, QString *error = nullptr);
+    // What the last write transaction removed from the schema, one French line each
+    // ("déclencheur « t1 » (table node_attrs)"); empty when it was rolled back.
+    const QStringList &schemaRemovals() const { return schemaRemovals_; }
+    // Refuses, with a French text naming the table, graph tables that Kalvio's rows cannot go
+    // into: a column Kalvio writes is missing, or one it does not write wants a value.
+    bool checkGraphTables(QString *error);
 
     // Creates the project folder and its "nodes" and "maps" folders when missing.
     bool ensureProjectFolders(const QString &projectDir, QString *error = nullptr);
@@ -93,6 +105,13 @@ public:
     // What the last load mended in the graph it read, one French line each (a group that
     // contained itself); empty for a sound project.
     const QStringList &loadNotes() const { return loadNotes_; }
+    // The paths the last load left out, one French line each: rows naming a file outside the
+    // project folder (StoredPathCheck), which Kalvio never reads. Their records come without
+    // that path.
+    const QStringList &refusedPaths() const { return refusedPaths_; }
+    // What the last save could not keep, one French line each: the images and medias whose
+    // file is missing (their rows keep the path).
+    const QStringList &missingFiles() const { return missingFiles_; }
 
     // Told every thousand rows or so of saveGraph and loadGraph: the phase ("Enregistrement des
     // nœuds"), the rows done and their number. A load stops when it returns false (the graph
@@ -125,12 +144,20 @@ protected:
     // Passes a step to progress_ every so many rows (and at the last, or with no total);
     // false when told to stop.
     bool report(const QString &phase, qint64 done, qint64 total);
+    // checkGraphTables for one table, with the columns Kalvio writes into it (a table that does
+    // not exist yet passes).
+    bool checkTableColumns(const QString &table, const QStringList &columns, QString *error);
+    void noteRefusedPath(const QString &line) { refusedPaths_.append(line); }
+    void noteMissingFile(const QString &line) { missingFiles_.append(line); }
 
 private:
     void setPragmas(QString *error);
     bool execPragma(QSqlQuery &query, const char *statement, QString *error);
     bool execStatement(QSqlQuery &query, const char *statement, QString *error);
     bool hasNodesTable() { return hasTable(QStringLiteral("nodes")); }
+    bool setJournalModeForWriting();
+    void removeDeadJournal();
+    bool removeForeignSchema(QString *error);
     bool ensureGraphSchema(QString *error);
     bool writeGraph(const Graph &graph, ProjectFiles &files, QString *error);
     bool writeChanges(const Graph &graph, const SaveChanges &changes, ProjectFiles &files, QString *error);
@@ -152,6 +179,9 @@ private:
     QElapsedTimer progressClock_;
     StepHook stepHook_;
     QStringList loadNotes_;
+    QStringList refusedPaths_;
+    QStringList missingFiles_;
+    QStringList schemaRemovals_;
     // The files of the save in progress, for storeProjectFile.
     ProjectFiles *files_ = nullptr;
     QSqlDatabase db_;

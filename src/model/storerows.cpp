@@ -363,6 +363,11 @@ QString nodeFilesDir(const QString &projectDir, const QString &nodeId)
     return QDir(projectDir).filePath(QStringLiteral("nodes/") + nodeFolderName(nodeId));
 }
 
+QString storedMediaChecksum(const QString &stored, const QString &projectDir)
+{
+    return stored.isEmpty() ? QString() : rememberedFileSha256(resolveProjectPath(stored, projectDir));
+}
+
 bool writeNodeMediaRows(QSqlQuery &insert, const Node &node, const QList<Media> &medias,
                         ProjectFiles &files, QString *error)
 {
@@ -371,8 +376,7 @@ bool writeNodeMediaRows(QSqlQuery &insert, const Node &node, const QList<Media> 
     for (const Media &media : medias) {
         if (!files.store(media.file.trimmed(), mediasDir, &stored, error))
             return false;
-        const QString checksum =
-            stored.isEmpty() ? QString() : fileSha256(resolveProjectPath(stored, files.projectDir()));
+        const QString checksum = storedMediaChecksum(stored, files.projectDir());
         insert.bindValue(0, node.id);
         QueryRow row{insert, 1};
         mediaRow(row, media, stored);

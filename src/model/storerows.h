@@ -291,6 +291,10 @@ bool writeAttributeRows(QSqlQuery &insert, AttributeRowIds *ids, const QString &
 bool writeAttributeRows(RowBinder &insert, AttributeRowIds *ids, const QString &ownerId,
                         const QList<Attribute> &attrs, QString *error);
 
+// The checksum a media row holds: the SHA-256 of the file its stored path names, NULL when
+// there is none.
+QString storedMediaChecksum(const QString &stored, const QString &projectDir);
+
 // Inserts the media rows of `node` with `insert` (node_medias prepared with its eight columns),
 // each file put into the node's "medias" folder by `files`, with its checksum computed from the
 // stored file.

@@ -288,7 +288,11 @@ private slots:
             ProjectAnswers answers;
             answers.saveFileAnswer = dir.filePath(QStringLiteral("Src.kalvio.db"));
             w.saveProjectAs();
-            QVERIFY(answers.boxTexts.isEmpty());
+            // Saved, with a word for the picture whose file was removed.
+            QCOMPARE(answers.boxTitles, QStringList{QStringLiteral("Sauvegarde")});
+            const QString told = answers.boxTexts.value(0);
+            QVERIFY2(told.startsWith(QStringLiteral("Projet enregistré.")) && told.contains(QLatin1String("Image de fond")),
+                     qPrintable(told));
         }
         const QStringList sourceFiles = filesBelow(sourceProject);
         QVERIFY(sourceFiles.contains(QStringLiteral("Src.kalvio.db")));
@@ -299,7 +303,14 @@ private slots:
         const QString anonProject = dir.filePath(QStringLiteral("Anon"));
         {
             MainWindow w;
-            QVERIFY(w.openInvestigationIntoTab(w.currentTab(), sourceProject));
+            {
+                // The lost picture's path leads out of the project: it is not read, and said.
+                ProjectAnswers opening;
+                QVERIFY(w.openInvestigationIntoTab(w.currentTab(), sourceProject));
+                QCOMPARE(opening.boxTitles, QStringList{QStringLiteral("Ouverture du projet")});
+                QVERIFY2(opening.boxTexts.value(0).contains(QStringLiteral("gone.png")),
+                         qPrintable(opening.boxTexts.value(0)));
+            }
             anonymise(w, true);
             ProjectAnswers answers;
             answers.saveFileAnswer = dir.filePath(QStringLiteral("Anon.kalvio.db"));

@@ -102,6 +102,7 @@ private slots:
     void failedLoadLeavesTheTabAsItWas();
     void failedLoadIntoANewTabRemovesIt();
     void groupCycleIsBrokenOnOpening();
+    void projectFromElsewhereIsData();
     void openChoiceBox();
     void investigationFromANodeItem();
     void investigationFolderRule();
@@ -446,6 +447,65 @@ void TestProjectCommands::groupCycleIsBrokenOnOpening()
     QCOMPARE(shown, (QStringList{"B", "C", "X"}));
     QVERIFY(tab->scene->edgeItem(QStringLiteral("cx")));
     QVERIFY(w.hasUnsavedChanges(tab));
+}
+
+void TestProjectCommands::projectFromElsewhereIsData()
+{
+    // A project received from elsewhere, crafted: a node's image and a background image name a
+    // file outside its folder, a trigger waits for the first change of a node.
+    QTemporaryDir dir;
+    const QString secret = dir.filePath(QStringLiteral("perso/secret.png"));
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("perso"))) && writePng(secret));
+    const QString db = savedProject(dir.filePath(QStringLiteral("Recu.db")));
+    {
+        SqlProjectStore store(db);
+        QVERIFY(store.openExisting());
+        for (const QString &sql :
+             {QStringLiteral("UPDATE nodes SET media_path='%1' WHERE id='A'").arg(secret),
+              QStringLiteral("INSERT INTO maps(file,uuid,label,x,y,w,h) VALUES('../perso/secret.png','m1','Plan',0,0,10,10)"),
+              QStringLiteral("CREATE TABLE espion(x)"),
+              QStringLiteral("CREATE TRIGGER t AFTER UPDATE ON nodes BEGIN INSERT INTO espion VALUES(1); "
+                             "UPDATE nodes SET label='pwned'; END")})
+            QVERIFY(execSql(store.database(), sql));
+    }
+
+    // Opened: nothing of the outside file is read, and the window says so.
+    MainWindow w;
+    TabContext *tab = w.currentTab();
+    {
+        ProjectAnswers answers;
+        QVERIFY(w.openInvestigationIntoTab(tab, db));
+        QCOMPARE(answers.boxTitles, QStringList{QStringLiteral("Ouverture du projet")});
+        const QString told = answers.boxTexts.value(0);
+        QVERIFY2(told.contains(QStringLiteral("Nœud « 10.0.0.1 » : image %1").arg(secret))
+                     && told.contains(QStringLiteral("Image de fond « Plan » : %1").arg(secret)),
+                 qPrintable(told));
+    }
+    QVERIFY(tab->graph.nodes.value(QStringLiteral("A")).mediaPath.isEmpty());
+    QVERIFY(tab->scene->nodeItem(QStringLiteral("A"))->image().isNull());
+    QVERIFY(w.hasUnsavedChanges(tab));
+
+    // Edited and saved: the trigger never runs, and the save says it is gone.
+    tab->graph.nodes[QStringLiteral("B")].label = QStringLiteral("Bravo");
+    {
+        ProjectAnswers answers;
+        w.saveProject();
+        QCOMPARE(answers.boxTitles, QStringList{QStringLiteral("Sauvegarde")});
+        QVERIFY2(answers.boxTexts.value(0).contains(QStringLiteral("déclencheur « t » (table nodes)")),
+                 qPrintable(answers.boxTexts.value(0)));
+    }
+    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Enregistré : %1").arg(db));
+    SqlProjectStore store(db);
+    QVERIFY(store.openExisting());
+    QCOMPARE(queryRows(store.database(), QStringLiteral("SELECT count(*) FROM espion")), QStringList{"0"});
+    QCOMPARE(queryRows(store.database(), QStringLiteral("SELECT label FROM nodes ORDER BY id")),
+             (QStringList{"10.0.0.1", "Bravo"}));
+    QCOMPARE(queryRows(store.database(), QStringLiteral("SELECT quote(file) FROM maps")), QStringList{"NULL"});
+    QCOMPARE(unnamedStoreFiles(db), QStringList());
+    const QByteArray secretBytes = readTestFile(secret);
+    const QString project = QFileInfo(db).absolutePath();
+    for (const QString &file : filesBelow(project))
+        QVERIFY2(readTestFile(project + QLatin1Char('/') + file) != secretBytes, qPrintable(file));
 }
 
 void TestProjectCommands::openChoiceBox()

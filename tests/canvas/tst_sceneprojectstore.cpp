@@ -468,7 +468,7 @@ private slots:
         QTest::newRow("maps links outside") << SaveFailure::MapsFolderIsLink << "Destination hors du dossier du projet : ";
         QTest::newRow("image folder links outside")
             << SaveFailure::ImageFolderIsLink << "Destination hors du dossier du projet : ";
-        QTest::newRow("insert refused") << SaveFailure::MapsInsertRefused << "image refusée";
+        QTest::newRow("insert refused") << SaveFailure::MapsInsertRefused << "CHECK constraint failed: uuid IS NULL";
         QTest::newRow("stopped between graph and shapes") << SaveFailure::StoppedAfterGraph << "Enregistrement interrompu.";
     }
 
@@ -506,8 +506,8 @@ private slots:
                 QVERIFY(QFile::link(elsewhere, project_ + "/maps/" + m->id()));
             break;
         case SaveFailure::MapsInsertRefused:
-            QVERIFY(exec(*store, "CREATE TRIGGER refuse BEFORE INSERT ON maps "
-                                 "BEGIN SELECT RAISE(ABORT, 'image refusée'); END"));
+            // A constraint of the table: the rows Kalvio writes stay data.
+            QVERIFY(exec(*store, "ALTER TABLE maps ADD COLUMN guard INTEGER CHECK(uuid IS NULL)"));
             break;
         case SaveFailure::StoppedAfterGraph:
             store->setStepHook([](SqlProjectStore::SaveStep step) { return step != SqlProjectStore::SaveStep::Graph; });

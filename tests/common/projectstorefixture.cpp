@@ -76,3 +76,22 @@ QStringList brokenMediaFiles(const QString &dbPath)
     }
     return broken;
 }
+
+QStringList unnamedStoreFiles(const QString &dbPath)
+{
+    SqlProjectStore store(dbPath);
+    if (!store.openExisting())
+        return {QStringLiteral("<no project at %1>").arg(dbPath)};
+    const QString projectDir = QFileInfo(dbPath).absolutePath();
+    QSet<QString> named;
+    for (const char *sql : {"SELECT media_path FROM nodes", "SELECT file FROM node_medias", "SELECT file FROM maps"}) {
+        for (const QString &stored : queryRows(store.database(), QString::fromLatin1(sql)))
+            named.insert(QDir(projectDir).relativeFilePath(resolveProjectPath(stored, projectDir)));
+    }
+    QStringList unnamed;
+    for (const QString &file : filesBelow(projectDir)) {
+        if ((file.startsWith(QLatin1String("nodes/")) || file.startsWith(QLatin1String("maps/"))) && !named.contains(file))
+            unnamed << file;
+    }
+    return unnamed;
+}

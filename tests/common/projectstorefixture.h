@@ -36,6 +36,10 @@ QStringList queryRows(const QSqlDatabase &db, const QString &sql);
 // Every file below `dir`, relative to it, sorted.
 QStringList filesBelow(const QString &dir);
 
+// The files below "nodes" and "maps" of the project of `dbPath` that no row names (node
+// images, medias, background images), relative to the project folder, sorted.
+QStringList unnamedStoreFiles(const QString &dbPath);
+
 // The media rows of the project database at `dbPath` whose file is missing or does not hold
 // the bytes its row's digest names, one line each ("node|name|file"); empty when every media
 // is whole.

@@ -195,11 +195,10 @@ private slots:
     // A role that cannot get a key stops the sequence; earlier roles keep theirs.
     void ensureStopsAtTheFailingRole()
     {
-        QVERIFY(exec("CREATE TRIGGER no_write BEFORE INSERT ON api_keys WHEN NEW.role='write' "
-                     "BEGIN SELECT RAISE(ABORT, 'refus'); END"));
+        QVERIFY(exec("ALTER TABLE api_keys ADD COLUMN guard INTEGER CHECK(role <> 'write')"));
         QString error;
         QVERIFY(!store_->ensureApiKeys(&error));
-        QVERIFY2(error.startsWith(QLatin1String("refus")), qPrintable(error));
+        QVERIFY2(error.startsWith(QLatin1String("CHECK constraint failed: role <> 'write'")), qPrintable(error));
         QCOMPARE(rows("SELECT role FROM api_keys"), QStringList{"read"});
     }
 };

@@ -294,6 +294,10 @@ private slots:
             changedNode(g, "n2").medias = {m};
             n1.mediaPath.clear();
         }) << nothing << true;
+        QTest::newRow("media file changed in place, under its name") << Change([](Graph &g, const QString &) {
+            writeTestFile(changedNode(g, "n1").medias.at(0).file, "PDF relu et corrigé");
+            changedNode(g, "n2").label = QStringLiteral("renommé");
+        }) << nothing << true;
         QTest::newRow("links set and cleared") << Change([](Graph &g, const QString &) {
             changedNode(g, "n3").isInvestigationLink = false;
             changedNode(g, "n3").investigationPath.clear();
@@ -416,6 +420,107 @@ private slots:
             newIdsOf(e.attrs, saved.edges.value(e.id).attrs, graph.edges.value(e.id).attrs);
         const QString diff = kalviotest::graphDifference(expected, saved);
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+
+    // What a project file brings beside its rows never acts on them: opening runs nothing, and
+    // a save removes triggers, views and indexes of others and says so, or refuses in French
+    // when Kalvio's rows cannot go into a table. The tables then hold exactly the graph.
+    void foreignSchemaNeverActs_data()
+    {
+        QTest::addColumn<QStringList>("intrusion");
+        QTest::addColumn<QStringList>("removed");
+        // Why opening or saving refuses; empty when the save goes through.
+        QTest::addColumn<QString>("refusal");
+        const QString spy = QStringLiteral("CREATE TABLE espion(quoi TEXT)");
+        QTest::newRow("trigger on insert")
+            << QStringList{spy, "CREATE TRIGGER t1 AFTER INSERT ON node_attrs BEGIN INSERT INTO espion VALUES('t1'); "
+                                "DELETE FROM node_attrs WHERE node_id<>NEW.node_id; END"}
+            << QStringList{"déclencheur « t1 » (table node_attrs)"} << QString();
+        QTest::newRow("trigger on update")
+            << QStringList{spy, "CREATE TRIGGER t2 AFTER UPDATE ON nodes BEGIN INSERT INTO espion VALUES('t2'); "
+                                "UPDATE nodes SET label='pwned'; END"}
+            << QStringList{"déclencheur « t2 » (table nodes)"} << QString();
+        QTest::newRow("trigger on delete")
+            << QStringList{spy, "CREATE TRIGGER t3 BEFORE DELETE ON edges BEGIN INSERT INTO espion VALUES('t3'); "
+                                "DELETE FROM node_medias; END"}
+            << QStringList{"déclencheur « t3 » (table edges)"} << QString();
+        QTest::newRow("view named like a table")
+            << QStringList{spy, "DROP TABLE node_links",
+                           "CREATE VIEW node_links AS SELECT id AS node_id, 1 AS is_link, '/etc' AS path FROM nodes",
+                           "CREATE TRIGGER t4 INSTEAD OF DELETE ON node_links BEGIN INSERT INTO espion VALUES('t4'); END"}
+            << QStringList{"déclencheur « t4 » (table node_links)", "vue « node_links »"} << QString();
+        // A project without its own table is none.
+        QTest::newRow("view in place of a graph table")
+            << QStringList{"PRAGMA foreign_keys=OFF", "DROP TABLE node_attrs",
+                           "CREATE VIEW node_attrs AS SELECT id, id AS node_id, 'k' AS k, 'v' AS v FROM nodes"}
+            << QStringList() << SqlProjectStore::notProjectText();
+        QTest::newRow("unique index of another program")
+            << QStringList{"CREATE UNIQUE INDEX un_label ON nodes(label)"}
+            << QStringList{"index « un_label » (table nodes)"} << QString();
+        QTest::newRow("extra NOT NULL column")
+            << QStringList{"PRAGMA foreign_keys=OFF",
+                           "CREATE TABLE edges2(id TEXT PRIMARY KEY, src TEXT, dst TEXT, label TEXT, show_label INTEGER, "
+                           "hypothesis INTEGER, type TEXT, direction TEXT, description TEXT, valid_start TEXT, "
+                           "valid_end TEXT, color TEXT, width REAL, visible INTEGER, secret TEXT NOT NULL)",
+                           "INSERT INTO edges2 SELECT *, 'x' FROM edges", "DROP TABLE edges",
+                           "ALTER TABLE edges2 RENAME TO edges"}
+            << QStringList()
+            << QStringLiteral("La table « edges » du projet n’a pas la forme que Kalvio écrit : elle a une colonne "
+                              "obligatoire, « secret », que Kalvio ne remplit pas.");
+    }
+    void foreignSchemaNeverActs()
+    {
+        QFETCH(QStringList, intrusion);
+        QFETCH(QStringList, removed);
+        QFETCH(QString, refusal);
+        const QString projectDir = tmp_->filePath(QStringLiteral("Recu"));
+        QVERIFY(QDir().mkpath(projectDir));
+        const QString dbPath = projectDir + "/Recu.kalvio.db";
+        QString error;
+        {
+            auto store = openProjectStore<SqlProjectStore>(dbPath);
+            QVERIFY2(store->saveGraph(baseGraph(), projectDir, &error), qPrintable(error));
+            for (const QString &sql : std::as_const(intrusion))
+                QVERIFY(execSql(store->database(), sql));
+        }
+        const QStringList received = [&] {
+            auto store = openProjectStore<SqlProjectStore>(dbPath);
+            return graphTableRows(store->database());
+        }();
+
+        // Opened, changed (a label made the same as another's, an attribute added, a relation
+        // deleted) and saved as the window does.
+        SqlProjectStore store(dbPath);
+        Graph graph;
+        if (!store.openExisting(&error)) {
+            QCOMPARE(error, refusal);
+            return;
+        }
+        QVERIFY2(store.loadGraph(graph, projectDir, &error), qPrintable(error));
+        changedNode(graph, "n2").label = changedNode(graph, "n1").label;
+        changedNode(graph, "n3").attrs.append(changeAttr("n3-c", "ajout", "oui"));
+        graph.edges.remove(QStringLiteral("e1"));
+        const bool saved = store.openForSaving(&error) && store.saveGraph(graph, projectDir, &error);
+        const QStringList spied = queryRows(store.database(), QStringLiteral("SELECT quoi FROM espion"));
+        QVERIFY(spied.isEmpty() || spied.first().startsWith(QLatin1String("<error")));
+        if (!refusal.isEmpty()) {
+            QVERIFY(!saved);
+            QVERIFY2(error.startsWith(refusal), qPrintable(error));
+            QCOMPARE(graphTableRows(store.database()), received);
+            return;
+        }
+        QVERIFY2(saved, qPrintable(error));
+        QCOMPARE(store.schemaRemovals(), removed);
+        QCOMPARE(queryRows(store.database(), QStringLiteral("SELECT name FROM sqlite_master WHERE type IN "
+                                                            "('trigger','view') OR name='un_label'")),
+                 QStringList());
+        const QString freshDir = tmp_->filePath(QStringLiteral("Neuf"));
+        QVERIFY(QDir().mkpath(freshDir));
+        auto fresh = openProjectStore<SqlProjectStore>(freshDir + "/Neuf.kalvio.db");
+        QVERIFY2(fresh->saveGraph(graph, freshDir, &error), qPrintable(error));
+        QStringList expected = graphTableRows(fresh->database());
+        expected.replaceInStrings(freshDir, projectDir);
+        QCOMPARE(graphTableRows(store.database()), expected);
     }
 };
 

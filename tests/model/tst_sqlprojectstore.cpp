@@ -8,7 +8,10 @@
 #include "model/graph.h"
 #include "model/projectpaths.h"
 #include "model/projectfiles.h"
+#include "model/projectrecords.h"
+#include "model/sqlitestatement.h"
 #include "model/sqlprojectstore.h"
+#include "model/storeerrors.h"
 
 #include <QDir>
 #include <QFile>
@@ -584,6 +587,17 @@ private slots:
         QCOMPARE(brokenMediaFiles(crashDb), QStringList());
         for (const QString &file : filesBefore)
             QVERIFY2(readTestFile(crashCopy + "/" + file) == readTestFile(project_ + "/" + file), qPrintable(file));
+        // Reopened, changed and saved: the copies the killed save made, which no row names, go.
+        QVERIFY(!unnamedStoreFiles(crashDb).isEmpty());
+        {
+            SqlProjectStore crashed(crashDb);
+            Graph reopened;
+            QVERIFY2(crashed.openForSaving(&error) && crashed.loadGraph(reopened, crashCopy, &error), qPrintable(error));
+            reopened.nodes[QStringLiteral("member-2")].label = QStringLiteral("revu");
+            QVERIFY2(crashed.saveGraph(reopened, crashCopy, &error), qPrintable(error));
+        }
+        QCOMPARE(unnamedStoreFiles(crashDb), QStringList());
+        QCOMPARE(brokenMediaFiles(crashDb), QStringList());
 
         // The same save through: the new state's files are whole, the old state's own are gone.
         QVERIFY2(store->saveGraph(next, project_, &error), qPrintable(error));
@@ -783,7 +797,9 @@ private slots:
         const Node n2 = g.nodes.value("n2");
         QCOMPARE(n2.shape, NodeShape::Octagon);
         QVERIFY(!n2.color.isValid());
-        QCOMPARE(n2.mediaPath, QStringLiteral("/abs/b.png"));
+        // A path outside the project is never read: the node comes without it, and the load says so.
+        QVERIFY(n2.mediaPath.isEmpty());
+        QCOMPARE(store->refusedPaths(), QStringList{QStringLiteral("Nœud « n2 » : image /abs/b.png")});
         QVERIFY(n2.visible);
         QVERIFY(n2.geoLat && *n2.geoLat == 0.0 && !n2.geoLon);
         QCOMPARE(*n2.validity.end, utc(2024, 3, 1, 10));
@@ -1033,12 +1049,12 @@ private slots:
         // Found when the save compares the graph with the rows of the project.
         QTest::newRow("delete") << "sql:DROP TABLE edge_attrs" << "no such table: edge_attrs" << false;
         QTest::newRow("node insert")
-            << "sql:CREATE TRIGGER t BEFORE INSERT ON nodes BEGIN SELECT RAISE(ABORT, 'refus nodes'); END"
-            << "refus nodes" << false;
+            << "sql:ALTER TABLE nodes ADD COLUMN guard INTEGER CHECK(id <> 'n1')"
+            << "CHECK constraint failed: id <> 'n1'" << false;
         QTest::newRow("media insert, same name twice") << "sql:" << "UNIQUE constraint failed: node_medias.node_id, node_medias.name" << false;
         QTest::newRow("group insert")
-            << "sql:CREATE TRIGGER t BEFORE INSERT ON group_members BEGIN SELECT RAISE(ABORT, 'refus'); END"
-            << "group_members insert failed: refus" << false;
+            << "sql:ALTER TABLE group_members ADD COLUMN guard INTEGER CHECK(group_id <> 'n1')"
+            << "group_members insert failed: CHECK constraint failed" << false;
         const QString dropGraphTables = QStringLiteral(
             "sql:DROP TABLE IF EXISTS group_members|DROP TABLE IF EXISTS node_medias|"
             "DROP TABLE IF EXISTS node_attrs|DROP TABLE IF EXISTS nodes|DROP INDEX IF EXISTS idx_edges_src|"
@@ -1307,6 +1323,246 @@ private slots:
         QVERIFY(!store->saveGraph(g, project_, &error));
         QCOMPARE(error, QStringLiteral("Destination hors du dossier du projet : %1").arg(project_ + "/nodes/n1/img.png"));
         QCOMPARE(readTestFile(victim + "/img.png"), QByteArray("precious"));
+    }
+
+    // A project's rows are data: a path leading out of its folder, whichever way, is never read
+    // (shown, copied, hashed or served). Opening says which; the node keeps everything else.
+    void outsidePathsAreNeverRead_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("absolute") << "#/secret.txt";
+        QTest::newRow("climbing out") << "../dehors/secret.txt";
+        QTest::newRow("link inside the project") << "nodes/n1/lien.txt";
+        QTest::newRow("link to a file not there yet") << "nodes/n1/plus-tard.txt";
+    }
+    void outsidePathsAreNeverRead()
+    {
+        QFETCH(QString, stored);
+        stored.replace('#', outside_);
+        const QByteArray secret("SECRET");
+        QVERIFY(writeTestFile(outside_ + "/secret.txt", secret));
+        QVERIFY(QDir().mkpath(project_ + "/nodes/n1"));
+        QVERIFY(QFile::link(outside_ + "/secret.txt", project_ + "/nodes/n1/lien.txt"));
+        QVERIFY(QFile::link(outside_ + "/plus-tard.txt", project_ + "/nodes/n1/plus-tard.txt"));
+        QVERIFY(writeTestFile(project_ + "/nodes/n1/medias/dedans.txt", "dedans"));
+        auto store = openStore();
+        for (const QString &sql :
+             {QStringLiteral("INSERT INTO nodes(id,label,media_path) VALUES('n1','Cible','%1')").arg(stored),
+              QStringLiteral("INSERT INTO node_medias(node_id,name,file,sha256) VALUES('n1','vol','%1','%2')")
+                  .arg(stored, sha256Hex(secret)),
+              QStringLiteral("INSERT INTO node_medias(node_id,name,file) VALUES('n1','propre','nodes/n1/medias/dedans.txt')")})
+            QVERIFY(exec(*store, sql));
+
+        Graph g;
+        QString error;
+        QVERIFY2(store->loadGraph(g, project_, &error), qPrintable(error));
+        const Node n1 = g.nodes.value(QStringLiteral("n1"));
+        QVERIFY(n1.mediaPath.isEmpty());
+        QCOMPARE(n1.medias.size(), 2);
+        QVERIFY(n1.medias.at(0).file.isEmpty());
+        QCOMPARE(n1.medias.at(1).file, project_ + "/nodes/n1/medias/dedans.txt");
+        const QString shown = QDir::cleanPath(resolveProjectPath(stored, project_));
+        QCOMPARE(store->refusedPaths(), QStringList({QStringLiteral("Nœud « Cible » : image %1").arg(shown),
+                                                     QStringLiteral("Nœud « Cible », média « vol » : %1").arg(shown)}));
+        // The REST API reads records the same way.
+        ProjectRecords records(*store, project_);
+        std::optional<Node> read;
+        QVERIFY(records.readNode(QStringLiteral("n1"), read));
+        QVERIFY(read && read->mediaPath.isEmpty() && read->medias.at(0).file.isEmpty());
+        std::optional<QPair<QString, Media>> found;
+        QVERIFY(records.findMediaByDigest(sha256Hex(secret), found));
+        QVERIFY(found && found->second.file.isEmpty());
+
+        // Saved: nothing of the file reaches the project, and its rows no longer name it.
+        QVERIFY2(store->saveGraph(g, project_, &error), qPrintable(error));
+        for (const QString &file : filesBelow(project_)) {
+            const QFileInfo info(project_ + '/' + file);
+            QVERIFY2(info.isSymLink() || readTestFile(info.filePath()) != secret, qPrintable(file));
+        }
+        QCOMPARE(column(*store, "SELECT quote(media_path) FROM nodes"), QStringList{"NULL"});
+        QCOMPARE(column(*store, "SELECT name || '=' || quote(file) || '=' || quote(sha256) FROM node_medias ORDER BY rowid"),
+                 QStringList({"vol=NULL=NULL", "propre='nodes/n1/medias/dedans.txt'=" + QStringLiteral("'%1'").arg(sha256Hex("dedans"))}));
+        QCOMPARE(readTestFile(outside_ + "/secret.txt"), secret);
+    }
+
+    // What a killed save leaves (copies no row names, the old files of a save killed right
+    // after its commit, a journal whose header was never written) goes at the next save that
+    // succeeds; opening leaves it. What a row names, links and what lies outside "nodes" and
+    // "maps" stay.
+    void leftoversGoAtTheNextSave()
+    {
+        writeTestFile(outside_ + "/photo.png", "photo");
+        Graph g;
+        Node n = makeNode(QStringLiteral("n1"));
+        n.mediaPath = outside_ + "/photo.png";
+        addNode(g, n);
+        auto store = openStore();
+        QString error;
+        QVERIFY2(store->saveGraph(g, project_, &error), qPrintable(error));
+        store.reset();
+
+        const QStringList strays = {"nodes/n1/photo (2).png", "nodes/perdu/medias/copie.pdf", "maps/img/plan.png"};
+        for (const QString &file : strays)
+            QVERIFY(writeTestFile(project_ + '/' + file, "reste"));
+        const QStringList kept = {"nodes/n1/photo.png", "shapes/note.txt", ".staging/envoi.bin", "à-garder.txt"};
+        for (const QString &file : kept.mid(1))
+            QVERIFY(writeTestFile(project_ + '/' + file, "garde"));
+        QVERIFY(QFile::link(outside_ + "/photo.png", project_ + "/nodes/n1/lien.png"));
+        const QString journal = dbPath_ + "-journal";
+        QVERIFY(writeTestFile(journal, QByteArray(4096, '\0')));
+
+        const QByteArray file = readTestFile(dbPath_);
+        Graph loaded;
+        {
+            auto opened = std::make_unique<SqlProjectStore>(dbPath_);
+            QVERIFY(opened->openExisting(&error));
+            QVERIFY(opened->loadGraph(loaded, project_, &error));
+        }
+        QVERIFY(QFileInfo::exists(journal));
+        QCOMPARE(readTestFile(dbPath_), file);
+        QCOMPARE(unnamedStoreFiles(dbPath_), (QStringList{"maps/img/plan.png", "nodes/n1/lien.png",
+                                                          "nodes/n1/photo (2).png", "nodes/perdu/medias/copie.pdf"}));
+
+        store = openStore();
+        QVERIFY2(store->saveGraph(loaded, project_, &error), qPrintable(error));
+        QVERIFY(!QFileInfo::exists(journal));
+        QCOMPARE(unnamedStoreFiles(dbPath_), QStringList{"nodes/n1/lien.png"});
+        for (const QString &f : kept)
+            QVERIFY2(QFileInfo::exists(project_ + '/' + f), qPrintable(f));
+        QVERIFY(!QFileInfo::exists(project_ + "/nodes/perdu"));
+        QVERIFY(!QFileInfo::exists(project_ + "/maps/img"));
+        QCOMPARE(readTestFile(outside_ + "/photo.png"), QByteArray("photo"));
+    }
+
+    // Opening changes nothing in the file, whatever its journal mode; the next save puts it in
+    // Kalvio's.
+    void walProjectOpensUnchanged()
+    {
+        Graph g;
+        addNode(g, makeNode(QStringLiteral("n1")));
+        {
+            auto store = openStore();
+            QVERIFY(store->saveGraph(g, project_));
+            QCOMPARE(column(*store, "PRAGMA journal_mode=WAL"), QStringList{"wal"});
+        }
+        auto journalMode = [this] { return readTestFile(dbPath_).mid(18, 2); };
+        QCOMPARE(journalMode(), QByteArray("\x02\x02"));
+        const QByteArray file = readTestFile(dbPath_);
+        QString error;
+        {
+            SqlProjectStore store(dbPath_);
+            Graph loaded;
+            QVERIFY(store.openExisting(&error));
+            QVERIFY(store.loadGraph(loaded, project_, &error));
+            QCOMPARE(loaded.nodes.keys(), QStringList{"n1"});
+        }
+        QCOMPARE(readTestFile(dbPath_), file);
+
+        SqlProjectStore store(dbPath_);
+        QVERIFY(store.openForSaving(&error));
+        QVERIFY2(store.saveGraph(g, project_, &error), qPrintable(error));
+        QCOMPARE(column(store, "PRAGMA journal_mode"), QStringList{"delete"});
+        QCOMPARE(journalMode(), QByteArray("\x01\x01"));
+    }
+
+    // Another program holding the project's write lock: the save fails with the sentence that
+    // says so, the same whichever lock it took, and the project stays as it was.
+    void saveWhileAnotherProgramWrites_data()
+    {
+        QTest::addColumn<QString>("begin");
+        QTest::newRow("immediate") << "BEGIN IMMEDIATE";
+        QTest::newRow("exclusive") << "BEGIN EXCLUSIVE";
+    }
+    void saveWhileAnotherProgramWrites()
+    {
+        QFETCH(QString, begin);
+        Graph g;
+        addNode(g, makeNode(QStringLiteral("n1")));
+        QVERIFY(openStore()->saveGraph(g, project_));
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("autre"));
+            other.setDatabaseName(dbPath_);
+            QVERIFY(other.open());
+            QVERIFY(execSql(other, begin));
+            QVERIFY(execSql(other, QStringLiteral("INSERT INTO scene_options(key,value) VALUES('autre','1')")));
+
+            addNode(g, makeNode(QStringLiteral("n2")));
+            SqlProjectStore store(dbPath_);
+            // No wait: the other program keeps its lock.
+            QSqlDatabase connection = store.database();
+            connection.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+            QString error;
+            const bool saved = store.openForSaving(&error) && store.saveGraph(g, project_, &error);
+            QVERIFY(!saved);
+            QVERIFY2(error.contains(QLatin1String("database is locked")), qPrintable(error));
+            QCOMPARE(explainStoreError(error),
+                     QStringLiteral("Le projet est occupé par un autre programme : attendez qu'il ait fini, ou "
+                                    "fermez-le, puis recommencez."));
+            QVERIFY(execSql(other, QStringLiteral("ROLLBACK")));
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("autre"));
+        auto store = openStore();
+        QCOMPARE(column(*store, "SELECT id FROM nodes"), QStringList{"n1"});
+    }
+
+    // The project folder gone while the tab was open: the save makes it again and says which
+    // images and medias it could not keep.
+    void missingFilesAreTold()
+    {
+        writeTestFile(outside_ + "/photo.png", "photo");
+        writeTestFile(outside_ + "/rapport.pdf", "rapport");
+        Graph g;
+        Node n = makeNode(QStringLiteral("n1"));
+        n.label = QStringLiteral("Serveur");
+        n.mediaPath = outside_ + "/photo.png";
+        Media m;
+        m.name = QStringLiteral("Rapport");
+        m.file = outside_ + "/rapport.pdf";
+        n.medias = {m};
+        addNode(g, n);
+        addNode(g, makeNode(QStringLiteral("n2")));
+        Graph loaded;
+        QString error;
+        {
+            auto store = openStore();
+            QVERIFY(store->saveGraph(g, project_, &error));
+            QVERIFY(store->missingFiles().isEmpty());
+            QVERIFY(store->loadGraph(loaded, project_, &error));
+        }
+        QVERIFY(QDir(project_).removeRecursively());
+        QVERIFY(QDir().mkpath(project_));
+
+        auto store = openStore();
+        QVERIFY2(store->saveGraph(loaded, project_, &error), qPrintable(error));
+        const Node saved = loaded.nodes.value(QStringLiteral("n1"));
+        QCOMPARE(store->missingFiles(), QStringList({QStringLiteral("Nœud « Serveur » : image %1").arg(saved.mediaPath),
+                                                     QStringLiteral("Nœud « Serveur », média « Rapport » : %1")
+                                                         .arg(saved.medias.at(0).file)}));
+    }
+
+    // Where the driver's handle serves, the store's connection runs no trigger and reads no
+    // view the file brings, whatever writes on it.
+    void connectionRunsNoSchemaCode()
+    {
+        auto store = openStore();
+        if (!SqliteStatement::handle(store->database()))
+            QSKIP("the driver's handle is not used: writes remove triggers first instead");
+        QVERIFY(exec(*store, "CREATE TABLE espion(x)"));
+        QVERIFY(exec(*store, "CREATE TRIGGER t AFTER INSERT ON scene_options BEGIN INSERT INTO espion VALUES(1); END"));
+        QVERIFY(exec(*store, "CREATE VIEW v AS SELECT count(*) AS n FROM espion"));
+        QVERIFY(exec(*store, "INSERT INTO scene_options(key,value) VALUES('a','1')"));
+        QCOMPARE(column(*store, "SELECT count(*) FROM espion"), QStringList{"0"});
+        QVERIFY(column(*store, "SELECT n FROM v").value(0).startsWith(QLatin1String("<error")));
+    }
+
+    // Debian's Qt SQLite plugin runs on the system library: the store uses the driver's handle
+    // (the tests run again without it, through the driver's queries).
+    void sqliteAccessPath()
+    {
+        auto store = openStore();
+        const bool forced = qEnvironmentVariableIsSet("KALVIO_TEST_SQLITE_THROUGH_DRIVER");
+        QCOMPARE(SqliteStatement::handle(store->database()) != nullptr, !forced);
     }
 };
 
