@@ -615,6 +615,7 @@ void GraphScene::invalidateGrid()
 {
     if (!grid_.isValid())
         return;
+    ++gridRevision_;
     grid_.invalidate();
     // Until it is filled again no item tells its old place: the whole view is drawn anew.
     emit contentChanged();
@@ -671,6 +672,14 @@ int GraphScene::graphItemCount()
     return grid_.size();
 }
 
+quint64 GraphScene::graphItemsRevision()
+{
+    // Changes are counted while the index follows the items; its invalidation counts for every
+    // change until it is filled again.
+    ensureGrid();
+    return gridRevision_;
+}
+
 QList<QGraphicsItem *> GraphScene::otherTopLevelItems()
 {
     // Without an index Qt hands out its own list of items, shared, not a copy.
@@ -694,8 +703,10 @@ QList<QGraphicsItem *> GraphScene::otherTopLevelItems()
 
 void GraphScene::itemEntered(QGraphicsItem *item, GridEntry &entry)
 {
-    if (grid_.isValid())
+    if (grid_.isValid()) {
+        ++gridRevision_;
         grid_.insert(entry, item, gridRect(item));
+    }
 }
 
 void GraphScene::followSceneChange(QGraphicsItem *item, GridEntry &entry, QGraphicsItem::GraphicsItemChange change)
@@ -716,6 +727,7 @@ void GraphScene::itemLeaving(GridEntry &entry)
 {
     if (!grid_.contains(entry))
         return;
+    ++gridRevision_;
     update(entry.rect);
     grid_.remove(entry);
 }
@@ -725,8 +737,10 @@ void GraphScene::itemExtentChanged(QGraphicsItem *item, GridEntry &entry)
     if (!grid_.contains(entry))
         return;
     const QRectF before = entry.rect;
-    if (grid_.move(entry, gridRect(item)))
+    if (grid_.move(entry, gridRect(item))) {
+        ++gridRevision_;
         update(before);
+    }
 }
 
 void GraphScene::noteDrawnBy(QPainter *painter, QWidget *viewport)
