@@ -684,12 +684,17 @@ QList<QGraphicsItem *> GraphScene::otherTopLevelItems()
 {
     // Without an index Qt hands out its own list of items, shared, not a copy.
     const QList<QGraphicsItem *> all = items(Qt::AscendingOrder);
+    // Only the graph's items: none other, whatever came and went. Qt's list is not kept then,
+    // or Qt would copy its hundreds of thousands of items at the next one added (a paste).
+    if (all.size() == nodeOrder_.size() + edgeItems_.size()) {
+        itemsSeen_.clear();
+        otherItems_.clear();
+        return otherItems_;
+    }
     if (all.constData() == itemsSeen_.constData() && all.size() == itemsSeen_.size())
         return otherItems_;
     itemsSeen_ = all;
     otherItems_.clear();
-    if (all.size() == nodeOrder_.size() + edgeItems_.size())
-        return otherItems_;
     for (QGraphicsItem *item : all) {
         // The kind first: it is read from the item itself, its parent from Qt's data beside it,
         // a second look into memory for each of the graph's hundreds of thousands of items.

@@ -321,9 +321,10 @@ private:
                         const QColor &lineColor, const QFont &font);
 
     Graph *graph_ = nullptr;
-    // A copy of Qt's list of the scene's items, kept so that any addition or removal makes Qt
-    // copy its list: while the two share their data, nothing entered or left, and the items
-    // the graph does not own need no new search among hundreds of thousands.
+    // A copy of Qt's list of the scene's items, kept while the scene holds items the graph does
+    // not own, so that any addition or removal makes Qt copy its list: while the two share
+    // their data, nothing entered or left, and those items need no new search among hundreds
+    // of thousands.
     QList<QGraphicsItem *> itemsSeen_;
     QList<QGraphicsItem *> otherItems_;
     QHash<QString, NodeItem *> nodeItems_;

@@ -155,28 +155,50 @@ int ringCapacity(double radius, double spacing)
     return std::max(1, int(std::floor(kPlacementPi / std::asin(spacing / (2.0 * radius)) + 1e-9)));
 }
 
-// Places `ids` (free nodes, `moving` in `spots`) on rings around `centre`, the first place of
-// each ring straight above it. A ring holds as many as keep their footprints apart; the rest
-// go to the next ring out, one spacing further. When something already stands on the rings,
-// the rings are tried further out (turned by half a step), and when none is clear each node
-// takes the free spot nearest to its place.
-void ringAround(Graph &graph, OccupiedSpots &spots, const QPointF &centre, const NodeFootprint &centreFootprint,
-                const QStringList &ids)
+// The rings round a node: how far the first is, how far apart they are (and the places on
+// each), how many each holds.
+struct Rings
+{
+    double first = 0;
+    double spacing = 0;
+    QVector<int> counts;
+    NodeFootprint largest;
+
+    // How far from the centre what the rings place may cover, rings moved out included.
+    double reach() const
+    {
+        return first + (counts.size() - 1 + kRingTries - 1) * spacing + largest.extent();
+    }
+};
+
+// A ring holds as many as keep their footprints apart; the rest go to the next ring out, one
+// spacing further; the last takes what is left, spread evenly.
+Rings planRings(const Graph &graph, const NodeFootprint &centreFootprint, const QStringList &ids)
+{
+    Rings rings;
+    rings.largest = largestFootprint(graph, ids);
+    rings.spacing = footprintSpacing(rings.largest, rings.largest);
+    rings.first = std::max(160.0, footprintSpacing(centreFootprint, rings.largest));
+    for (int left = int(ids.size()), ring = 0; left > 0; ++ring) {
+        const int count = std::min(left, ringCapacity(rings.first + ring * rings.spacing, rings.spacing));
+        rings.counts.append(count);
+        left -= count;
+    }
+    return rings;
+}
+
+// Places `ids` (free nodes, `moving` in `spots`) on the rings round `centre`, the first place
+// of each straight above it. When something already stands on the rings, they are tried
+// further out (turned by half a step), and when none is clear each node takes the free spot
+// nearest to its place.
+void ringAround(Graph &graph, OccupiedSpots &spots, const QPointF &centre, const Rings &rings, const QStringList &ids)
 {
     const int m = int(ids.size());
     if (m == 0)
         return;
-    const NodeFootprint largest = largestFootprint(graph, ids);
-    const double neighbours = footprintSpacing(largest, largest);
-    const double first = std::max(160.0, footprintSpacing(centreFootprint, largest));
-
-    // The rings' sizes, inside out; the last takes what is left, spread evenly.
-    QVector<int> counts;
-    for (int left = m, ring = 0; left > 0; ++ring) {
-        const int count = std::min(left, ringCapacity(first + ring * neighbours, neighbours));
-        counts.append(count);
-        left -= count;
-    }
+    const QVector<int> &counts = rings.counts;
+    const double neighbours = rings.spacing;
+    const double first = rings.first;
     QVector<QPointF> places(m);
     auto layOut = [&](double shift, bool turned) {
         int j = 0;
@@ -448,6 +470,35 @@ OccupiedSpots::OccupiedSpots(const Graph &graph, const QSet<QString> &moving)
     takeAll(taken, largest);
 }
 
+OccupiedSpots::OccupiedSpots(const Graph &graph, const QSet<QString> &moving, const QRectF &within,
+                             const NodeFootprint &toCome)
+{
+    QVector<Spot> taken;
+    double largest = toCome.extent();
+    for (auto it = graph.nodes.cbegin(); it != graph.nodes.cend(); ++it) {
+        // A bound of what the node covers from its size and the length of its label, every
+        // character as wide as the widest and a row of its own; measured only when that
+        // reaches the area.
+        const QPointF p = it->pos;
+        const double chars = double(it->label.size());
+        const double bound = std::max({radiusForSize(it->size), chars * kOtherAdvance / 2.0 + kLabelMargin,
+                                       radiusForSize(it->size) + NodeFootprint::kLabelTop
+                                           + chars * kLabelRowHeight + 2 * kLabelMargin});
+        if (!finitePoint(p) || p.x() + bound < within.left() || p.x() - bound > within.right()
+            || p.y() + bound < within.top() || p.y() - bound > within.bottom())
+            continue;
+        if (!it->anchored && moving.contains(it.key()))
+            continue;
+        const NodeFootprint footprint = nodeFootprint(*it);
+        const double e = footprint.extent();
+        if (!within.intersects(QRectF(p.x() - e, p.y() - e, 2 * e, 2 * e)))
+            continue;
+        largest = std::max(largest, e);
+        taken.append(Spot{p, footprint});
+    }
+    takeAll(taken, largest);
+}
+
 OccupiedSpots::OccupiedSpots(const QVector<PlacedSpot> &placed)
 {
     QVector<Spot> taken;
@@ -585,19 +636,28 @@ bool OccupiedSpots::isFree(const QPointF &p, const NodeFootprint &footprint) con
 {
     if (!finitePoint(p))
         return false;
+    auto cellClear = [&](qint64 column, qint64 row) {
+        const auto first = firstInCell_.constFind(cellKey(column, row));
+        if (first == firstInCell_.cend())
+            return true;
+        for (int i = *first; i >= 0; i = nextInCell_.at(i)) {
+            const Spot &spot = spots_.at(i);
+            if (!footprintsApart(p, footprint, spot.pos, spot.footprint))
+                return false;
+        }
+        return true;
+    };
+    // The spot's own cell first: in a crowded place what stands in the way is most often there.
+    const qint64 column0 = cellIndex(p.x()), row0 = cellIndex(p.y());
+    if (!cellClear(column0, row0))
+        return false;
     const double r = reach(footprint);
     const qint64 left = cellIndex(p.x() - r), right = cellIndex(p.x() + r);
     const qint64 top = cellIndex(p.y() - r), bottom = cellIndex(p.y() + r);
     for (qint64 column = left; column <= right; ++column) {
         for (qint64 row = top; row <= bottom; ++row) {
-            const auto first = firstInCell_.constFind(cellKey(column, row));
-            if (first == firstInCell_.cend())
-                continue;
-            for (int i = *first; i >= 0; i = nextInCell_.at(i)) {
-                const Spot &spot = spots_.at(i);
-                if (!footprintsApart(p, footprint, spot.pos, spot.footprint))
-                    return false;
-            }
+            if ((column != column0 || row != row0) && !cellClear(column, row))
+                return false;
         }
     }
     return std::all_of(large_.cbegin(), large_.cend(), [&](int i) {
@@ -626,11 +686,12 @@ std::optional<QPointF> OccupiedSpots::freeWithin(const QPointF &preferred, const
 std::optional<QPointF> OccupiedSpots::search(const QPointF &from, const NodeFootprint &footprint, double angle,
                                              bool forwardOnly, double maxDistance, double *beyond) const
 {
-    // Rings a node's size apart near the wanted spot; farther out, rings and spots a twentieth
-    // of the distance apart, so that a search through a crowded region (the middle of a large
-    // laid-out graph) costs a few thousand tries, not one per node's size of its area. Past the
-    // last taken shape every spot is free: the search ends there at the latest.
-    const double step = std::max(footprint.radius, 10.0) + kPlacementGap / 2.0;
+    // Rings a node's size apart near the wanted spot (a quarter of its label's width for a
+    // long label); farther out, rings and spots a twentieth of the distance apart, so that a
+    // search through a crowded region (the middle of a large laid-out graph) costs a few
+    // thousand tries, not one per node's size of its area. Past the last taken shape every
+    // spot is free: the search ends there at the latest.
+    const double step = std::max({footprint.radius, footprint.labelWidth / 4.0, 10.0}) + kPlacementGap / 2.0;
     const bool again = last_.valid && last_.releases == releases_ && last_.from.x() == from.x()
                        && last_.from.y() == from.y() && last_.footprint.radius == footprint.radius
                        && last_.footprint.labelWidth == footprint.labelWidth
@@ -764,8 +825,8 @@ void placeNewNodes(Graph &graph, const QStringList &ids)
         // Copies: the ring writes into the node table.
         const Node &anchor = *graph.nodes.constFind(it.key());
         const QPointF centre = anchor.pos;
-        const NodeFootprint centreFootprint = nodeFootprint(anchor);
-        ringAround(graph, spots, centre, centreFootprint, it.value());
+        const Rings plan = planRings(graph, nodeFootprint(anchor), it.value());
+        ringAround(graph, spots, centre, plan, it.value());
     }
     placeBeside(graph, spots, linkedEdge ? linkedEdge : anyEdge, beside);
 }
@@ -799,9 +860,28 @@ void placeAroundNode(Graph &graph, const QString &sourceId, const QStringList &i
     if (source == graph.nodes.cend() || ids.isEmpty())
         return;
     const QPointF centre = source->pos;
-    const NodeFootprint centreFootprint = nodeFootprint(*source);
     QStringList moving = freeNodeIds(graph, ids);
     moving.removeAll(sourceId);
-    OccupiedSpots spots(graph, QSet<QString>(moving.cbegin(), moving.cend()));
-    ringAround(graph, spots, centre, centreFootprint, moving);
+    if (moving.isEmpty())
+        return;
+    const QSet<QString> movingSet(moving.cbegin(), moving.cend());
+    const Rings plan = planRings(graph, nodeFootprint(*source), moving);
+    // The spots of the nodes near the rings only: a run on a node of a large graph costs what
+    // stands round it.
+    // Should a node still land where the nodes left out could be in its way, all of them count.
+    const double half = plan.reach() + plan.largest.extent() + kPlacementGap;
+    const QRectF near(centre.x() - half, centre.y() - half, 2 * half, 2 * half);
+    if (finitePoint(centre)) {
+        OccupiedSpots spots(graph, movingSet, near, plan.largest);
+        ringAround(graph, spots, centre, plan, moving);
+        const bool inside = std::all_of(moving.cbegin(), moving.cend(), [&](const QString &id) {
+            const Node &n = *graph.nodes.constFind(id);
+            const double e = nodeFootprint(n).extent() + kPlacementGap;
+            return near.contains(QRectF(n.pos.x() - e, n.pos.y() - e, 2 * e, 2 * e));
+        });
+        if (inside)
+            return;
+    }
+    OccupiedSpots spots(graph, movingSet);
+    ringAround(graph, spots, centre, plan, moving);
 }

@@ -84,6 +84,11 @@ public:
     // Every node of the graph takes its spot, except the free (not anchored) nodes of `moving`,
     // which are about to be placed.
     OccupiedSpots(const Graph &graph, const QSet<QString> &moving);
+    // The same for the nodes whose footprint meets `within` alone: what is free there is known
+    // only for a footprint whose box, grown by kPlacementGap, lies inside it. The cells are
+    // made for footprints up to `toCome` as well (those about to be placed).
+    OccupiedSpots(const Graph &graph, const QSet<QString> &moving, const QRectF &within,
+                  const NodeFootprint &toCome = NodeFootprint());
     explicit OccupiedSpots(const QVector<PlacedSpot> &placed);
 
     bool isEmpty() const { return count_ == 0; }

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QtEndian>
 
 DatabaseStamp DatabaseStamp::read(const QString &path)
@@ -78,35 +79,39 @@ bool ProjectPlacement::load(const QSqlDatabase &db, QString *error)
     all_.clear();
     linked_.clear();
     ++reads_;
-    // A missing coordinate or size is 0, a missing show-label flag false, as the whole load
-    // reads them; a later row of an id replaces an earlier one.
-    SqliteStatement nodes(db, "SELECT id, x, y, size, label, show_label, EXISTS(SELECT 1 FROM edges WHERE src = "
-                              "nodes.id) OR EXISTS(SELECT 1 FROM edges WHERE dst = nodes.id) FROM nodes");
-    QVector<PlacedSpot> placed;
-    QHash<QString, bool> linked;
-    while (nodes.next()) {
-        const QString id = rowText(nodes, 0);
-        const Entry entry{QPointF(rowReal(nodes, 1), rowReal(nodes, 2)),
-                          nodeFootprint(rowReal(nodes, 3), rowText(nodes, 4), rowFlag(nodes, 5))};
-        if (entries_.contains(id)) {
-            const Entry &old = entries_[id];
-            all_.erase({rightOf(old), id});
-        }
-        entries_.insert(id, entry);
-        all_.insert({rightOf(entry), id});
-        linked.insert(id, rowFlag(nodes, 6));
-    }
-    if (!nodes.isValid() || nodes.failed()) {
+    auto failed = [&](const SqliteStatement &statement) {
         if (error)
-            *error = nodes.errorText();
+            *error = statement.errorText();
         entries_.clear();
         all_.clear();
+        linked_.clear();
         return false;
+    };
+    // The ends of the relations, each through its own index (no table row is read).
+    QSet<QString> linked;
+    for (const char *sql : {"SELECT DISTINCT src FROM edges", "SELECT DISTINCT dst FROM edges"}) {
+        SqliteStatement ends(db, sql);
+        while (ends.next())
+            linked.insert(rowText(ends, 0));
+        if (!ends.isValid() || ends.failed())
+            return failed(ends);
     }
+    // A missing coordinate or size is 0, a missing show-label flag false, as the whole load
+    // reads them; a later row of an id replaces an earlier one.
+    SqliteStatement nodes(db, "SELECT id, x, y, size, label, show_label FROM nodes");
+    while (nodes.next()) {
+        const QString id = rowText(nodes, 0);
+        entries_.insert(id, Entry{QPointF(rowReal(nodes, 1), rowReal(nodes, 2)),
+                                  nodeFootprint(rowReal(nodes, 3), rowText(nodes, 4), rowFlag(nodes, 5))});
+    }
+    if (!nodes.isValid() || nodes.failed())
+        return failed(nodes);
+    QVector<PlacedSpot> placed;
     placed.reserve(entries_.size());
     for (auto it = entries_.cbegin(); it != entries_.cend(); ++it) {
         placed.append(PlacedSpot{it->pos, it->footprint});
-        if (linked.value(it.key()))
+        all_.insert({rightOf(*it), it.key()});
+        if (linked.contains(it.key()))
             linked_.insert({rightOf(*it), it.key()});
     }
     spots_ = OccupiedSpots(placed);
