@@ -613,9 +613,9 @@ QRectF GraphScene::gridRect(const QGraphicsItem *item)
 
 void GraphScene::invalidateGrid()
 {
+    ++itemsRevision_;
     if (!grid_.isValid())
         return;
-    ++gridRevision_;
     grid_.invalidate();
     // Until it is filled again no item tells its old place: the whole view is drawn anew.
     emit contentChanged();
@@ -672,12 +672,9 @@ int GraphScene::graphItemCount()
     return grid_.size();
 }
 
-quint64 GraphScene::graphItemsRevision()
+quint64 GraphScene::graphItemsRevision() const
 {
-    // Changes are counted while the index follows the items; its invalidation counts for every
-    // change until it is filled again.
-    ensureGrid();
-    return gridRevision_;
+    return itemsRevision_;
 }
 
 QList<QGraphicsItem *> GraphScene::otherTopLevelItems()
@@ -708,10 +705,9 @@ QList<QGraphicsItem *> GraphScene::otherTopLevelItems()
 
 void GraphScene::itemEntered(QGraphicsItem *item, GridEntry &entry)
 {
-    if (grid_.isValid()) {
-        ++gridRevision_;
+    ++itemsRevision_;
+    if (grid_.isValid())
         grid_.insert(entry, item, gridRect(item));
-    }
 }
 
 void GraphScene::followSceneChange(QGraphicsItem *item, GridEntry &entry, QGraphicsItem::GraphicsItemChange change)
@@ -730,22 +726,21 @@ void GraphScene::followSceneChange(QGraphicsItem *item, GridEntry &entry, QGraph
 
 void GraphScene::itemLeaving(GridEntry &entry)
 {
+    ++itemsRevision_;
     if (!grid_.contains(entry))
         return;
-    ++gridRevision_;
     update(entry.rect);
     grid_.remove(entry);
 }
 
 void GraphScene::itemExtentChanged(QGraphicsItem *item, GridEntry &entry)
 {
+    ++itemsRevision_;
     if (!grid_.contains(entry))
         return;
     const QRectF before = entry.rect;
-    if (grid_.move(entry, gridRect(item))) {
-        ++gridRevision_;
+    if (grid_.move(entry, gridRect(item)))
         update(before);
-    }
 }
 
 void GraphScene::noteDrawnBy(QPainter *painter, QWidget *viewport)

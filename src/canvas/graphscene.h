@@ -148,7 +148,7 @@ public:
     // A number that changes whenever a node or relation item enters, leaves, moves or changes
     // its extent (or the items are rebuilt): while it stays, what the graph's nodes cover on
     // the canvas stays as it was.
-    quint64 graphItemsRevision();
+    quint64 graphItemsRevision() const;
     // The top-level items that are not node or relation items (background images, shapes,
     // drawing previews), in the order they were added.
     QList<QGraphicsItem *> otherTopLevelItems();
@@ -354,7 +354,7 @@ private:
     bool batchUpdate_ = false;
     bool overview_ = false;
     ItemGrid grid_;
-    quint64 gridRevision_ = 0;
+    quint64 itemsRevision_ = 0;
     std::function<void(qint64, qint64)> rebuildProgress_;
     QColor axisColor_;
     QColor linkColor_;

@@ -9,6 +9,9 @@
 #include <QSet>
 #include <QtEndian>
 
+#include <algorithm>
+#include <vector>
+
 DatabaseStamp DatabaseStamp::read(const QString &path)
 {
     DatabaseStamp stamp;
@@ -50,26 +53,17 @@ void ProjectPlacement::drop(const QString &id)
     const auto it = entries_.constFind(id);
     if (it == entries_.cend())
         return;
-    const double right = rightOf(*it);
     spots_.release(it->pos, it->footprint);
-    all_.erase({right, id});
-    linked_.erase({right, id});
+    all_.erase({rightOf(*it), id});
     entries_.erase(it);
 }
 
 void ProjectPlacement::put(const QString &id, const Entry &entry)
 {
-    bool linked = false;
-    const auto it = entries_.constFind(id);
-    if (it != entries_.cend()) {
-        linked = linked_.count({rightOf(*it), id}) > 0;
-        drop(id);
-    }
+    drop(id);
     entries_.insert(id, entry);
     spots_.take(entry.pos, entry.footprint);
     all_.insert({rightOf(entry), id});
-    if (linked)
-        linked_.insert({rightOf(entry), id});
 }
 
 bool ProjectPlacement::load(const QSqlDatabase &db, QString *error)
@@ -77,43 +71,34 @@ bool ProjectPlacement::load(const QSqlDatabase &db, QString *error)
     loaded_ = false;
     entries_.clear();
     all_.clear();
-    linked_.clear();
+    unlinked_.clear();
     ++reads_;
-    auto failed = [&](const SqliteStatement &statement) {
-        if (error)
-            *error = statement.errorText();
-        entries_.clear();
-        all_.clear();
-        linked_.clear();
-        return false;
-    };
-    // The ends of the relations, each through its own index (no table row is read).
-    QSet<QString> linked;
-    for (const char *sql : {"SELECT DISTINCT src FROM edges", "SELECT DISTINCT dst FROM edges"}) {
-        SqliteStatement ends(db, sql);
-        while (ends.next())
-            linked.insert(rowText(ends, 0));
-        if (!ends.isValid() || ends.failed())
-            return failed(ends);
-    }
     // A missing coordinate or size is 0, a missing show-label flag false, as the whole load
-    // reads them; a later row of an id replaces an earlier one.
+    // reads them; a later row of an id replaces an earlier one. Which nodes have relations is
+    // asked when needed, of the few on the right.
     SqliteStatement nodes(db, "SELECT id, x, y, size, label, show_label FROM nodes");
     while (nodes.next()) {
         const QString id = rowText(nodes, 0);
         entries_.insert(id, Entry{QPointF(rowReal(nodes, 1), rowReal(nodes, 2)),
                                   nodeFootprint(rowReal(nodes, 3), rowText(nodes, 4), rowFlag(nodes, 5))});
     }
-    if (!nodes.isValid() || nodes.failed())
-        return failed(nodes);
+    if (!nodes.isValid() || nodes.failed()) {
+        if (error)
+            *error = nodes.errorText();
+        entries_.clear();
+        return false;
+    }
     QVector<PlacedSpot> placed;
     placed.reserve(entries_.size());
+    std::vector<std::pair<double, QString>> byRight;
+    byRight.reserve(size_t(entries_.size()));
     for (auto it = entries_.cbegin(); it != entries_.cend(); ++it) {
         placed.append(PlacedSpot{it->pos, it->footprint});
-        all_.insert({rightOf(*it), it.key()});
-        if (linked.contains(it.key()))
-            linked_.insert({rightOf(*it), it.key()});
+        byRight.emplace_back(rightOf(*it), it.key());
     }
+    // Sorted first: the set is then built in one pass.
+    std::sort(byRight.begin(), byRight.end());
+    all_ = ByRight(byRight.cbegin(), byRight.cend());
     spots_ = OccupiedSpots(placed);
     loaded_ = true;
     return true;
@@ -128,12 +113,12 @@ bool ProjectPlacement::spotFor(const QSqlDatabase &db, const NodeFootprint &foot
             return false;
         stamp_ = now;
     }
-    // The rightmost node that still has relations: those that lost theirs since they were
-    // seen leave the list as they are met.
+    // The rightmost node that has relations; those found without are noted as such.
     std::optional<QPointF> edge;
-    while (!linked_.empty()) {
-        const auto top = std::prev(linked_.end());
-        const QString id = top->second;
+    for (auto it = all_.crbegin(); it != all_.crend() && !edge; ++it) {
+        const QString &id = it->second;
+        if (unlinked_.contains(id))
+            continue;
         SqliteStatement hasRelations(db, "SELECT EXISTS(SELECT 1 FROM edges WHERE src = ?1) OR "
                                          "EXISTS(SELECT 1 FROM edges WHERE dst = ?1)");
         hasRelations.bindText(1, id);
@@ -142,11 +127,10 @@ bool ProjectPlacement::spotFor(const QSqlDatabase &db, const NodeFootprint &foot
                 *error = hasRelations.errorText();
             return false;
         }
-        if (hasRelations.integer(0) != 0) {
-            edge = QPointF(top->first, entries_.value(id).pos.y());
-            break;
-        }
-        linked_.erase(top);
+        if (hasRelations.integer(0) != 0)
+            edge = QPointF(it->first, entries_.value(id).pos.y());
+        else
+            unlinked_.insert(id);
     }
     if (!edge && !all_.empty()) {
         const auto top = std::prev(all_.end());
@@ -168,24 +152,27 @@ void ProjectPlacement::noteWrite(const Graph &before, const Graph &after, const 
     }
     stamp_ = now;
     for (auto it = before.nodes.cbegin(); it != before.nodes.cend(); ++it) {
-        if (!after.nodes.contains(it.key()))
+        if (!after.nodes.contains(it.key())) {
             drop(it.key());
+            unlinked_.remove(it.key());
+        }
     }
     for (auto it = after.nodes.cbegin(); it != after.nodes.cend(); ++it) {
         const auto old = before.nodes.constFind(it.key());
-        if (old != before.nodes.cend() && old->pos == it->pos && old->size == it->size && old->label == it->label
-            && old->showLabel == it->showLabel)
+        // A node that is new has no relation but those of this write (below).
+        if (old == before.nodes.cend())
+            unlinked_.insert(it.key());
+        else if (old->pos == it->pos && old->size == it->size && old->label == it->label
+                 && old->showLabel == it->showLabel)
             continue;
         put(it.key(), Entry{it->pos, nodeFootprint(*it)});
     }
+    // The ends of new or moved relations have relations now.
     for (auto it = after.edges.cbegin(); it != after.edges.cend(); ++it) {
         const auto old = before.edges.constFind(it.key());
         if (old != before.edges.cend() && old->src == it->src && old->dst == it->dst)
             continue;
-        for (const QString &end : {it->src, it->dst}) {
-            const auto entry = entries_.constFind(end);
-            if (entry != entries_.cend())
-                linked_.insert({rightOf(*entry), end});
-        }
+        unlinked_.remove(it->src);
+        unlinked_.remove(it->dst);
     }
 }

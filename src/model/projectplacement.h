@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QPointF>
+#include <QSet>
 #include <QString>
 
 #include <set>
@@ -30,8 +31,9 @@ struct DatabaseStamp
 };
 
 // Where nodes created through the REST API without a position go in one project, kept
-// between requests: the spots of every node of the project and the nodes that have relations,
-// read once, then kept up to date as the writes of this process land (noteWrite). Another
+// between requests: the spots of every node of the project, read once, then kept up to date as
+// the writes of this process land (noteWrite), and what is known of which nodes have
+// relations. Another
 // writer (the window's save, a script component, another process) changes the file's stamp,
 // and the next placement reads the project again. Not for more than one thread at a time.
 class ProjectPlacement
@@ -72,8 +74,9 @@ private:
     int reads_ = 0;
     OccupiedSpots spots_;
     QHash<QString, Entry> entries_;
-    // Every node, and the nodes that had relations when last seen (checked again before one is
-    // used), by the right end of what they cover.
+    // Every node by the right end of what it covers.
     ByRight all_;
-    ByRight linked_;
+    // Nodes known to have no relation (found so, or created so by a write of this process): the
+    // others are asked about, rightmost first, when a placement needs the rightmost that has.
+    QSet<QString> unlinked_;
 };
