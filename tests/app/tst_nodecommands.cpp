@@ -89,6 +89,7 @@ private slots:
     void cloneLandsBesideItsOriginal();
     void newNodesTakeTheNextFreeSpot_data();
     void newNodesTakeTheNextFreeSpot();
+    void pasteSeesNodesMovedSinceTheLastOne();
     void copyThenPasteTwice();
     void pasteOfAForeignClipboardDoesNothing();
     void positionOfAnUnknownIdChangesNothing();
@@ -475,6 +476,31 @@ void TestNodeCommands::newNodesTakeTheNextFreeSpot()
             continue;
         QVERIFY2(whatCrowds(f.tab->graph, n.id).isEmpty(), qPrintable(whatCrowds(f.tab->graph, n.id)));
         QVERIFY2(QLineF(n.pos, asked).length() <= within, qPrintable(QString::number(QLineF(n.pos, asked).length())));
+    }
+}
+
+// The spots counted for one paste serve the next only while nothing moved meanwhile: a node
+// dragged onto the spot the next paste would take keeps it.
+void TestNodeCommands::pasteSeesNodesMovedSinceTheLastOne()
+{
+    EditingWindow f(addChain);
+    showWindowCentredOn(f.w, QPointF(500, 300));
+    copyNodeToClipboardData(f.tab->graph.nodes.value(QStringLiteral("B")));
+    f.w.pasteNodeFromClipboard();
+    // Where the next paste would go, found on a copy of the graph.
+    Graph ahead = f.tab->graph;
+    Node probe = f.tab->graph.nodes.value(QStringLiteral("B"));
+    probe.id = QStringLiteral("probe");
+    OccupiedSpots spots(ahead, {});
+    placeNodeNear(spots, probe, viewCentre(f.w));
+    f.scene()->nodeItem(QStringLiteral("C"))->setPos(probe.pos);
+    QCOMPARE(f.tab->graph.nodes.value(QStringLiteral("C")).pos, probe.pos);
+
+    const QSet<QString> before(f.tab->graph.nodes.keyBegin(), f.tab->graph.nodes.keyEnd());
+    f.w.pasteNodeFromClipboard();
+    for (const Node &n : std::as_const(f.tab->graph.nodes)) {
+        if (!before.contains(n.id))
+            QVERIFY2(whatCrowds(f.tab->graph, n.id).isEmpty(), qPrintable(whatCrowds(f.tab->graph, n.id)));
     }
 }
 
