@@ -173,17 +173,10 @@ void TestApiWrites::clusterKeepsLabelsApartWhateverWritesMeanwhile()
         const HttpReply reply = api.call("POST", QStringLiteral("/api/node?db=alpha"), api.writeKey, body);
         return kNewId.match(QString::fromUtf8(reply.body)).captured(1);
     };
-    auto load = [&api] {
-        Graph g;
-        SqlProjectStore store(api.dbPath);
-        store.openExisting();
-        store.loadGraph(g, QFileInfo(api.dbPath).absolutePath());
-        return g;
-    };
     QStringList made;
     for (int i = 0; i < 10; ++i)
         made << create(i);
-    Graph g = load();
+    Graph g = loadTestProject(api.dbPath);
     for (const QString &id : std::as_const(made)) {
         QVERIFY(g.nodes.contains(id));
         QVERIFY2(whatCrowds(g, id).isEmpty(), qPrintable(whatCrowds(g, id)));
@@ -199,7 +192,7 @@ void TestApiWrites::clusterKeepsLabelsApartWhateverWritesMeanwhile()
         QVERIFY(other.saveGraph(g, QFileInfo(api.dbPath).absolutePath()));
     }
     const QStringList late{create(10), create(11)};
-    g = load();
+    g = loadTestProject(api.dbPath);
     for (const QString &id : late) {
         QVERIFY(g.nodes.contains(id));
         QVERIFY2(whatCrowds(g, id).isEmpty(), qPrintable(whatCrowds(g, id)));

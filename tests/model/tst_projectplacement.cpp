@@ -45,15 +45,6 @@ QString createNode(ProjectPlacement &placement, const QString &dbPath, const QSt
     return n.id;
 }
 
-Graph loadProject(const QString &dbPath)
-{
-    Graph g;
-    SqlProjectStore store(dbPath);
-    if (store.openExisting())
-        store.loadGraph(g, QFileInfo(dbPath).absolutePath());
-    return g;
-}
-
 } // namespace
 
 class TestProjectPlacement : public QObject
@@ -75,7 +66,7 @@ private slots:
             QVERIFY(!made.last().isEmpty());
         }
         QCOMPARE(placement.reads(), 1);
-        Graph g = loadProject(dbPath);
+        Graph g = loadTestProject(dbPath);
         for (const QString &id : std::as_const(made)) {
             QVERIFY2(whatCrowds(g, id).isEmpty(), qPrintable(whatCrowds(g, id)));
             // Right of the linked pair, not beside the lone node.
@@ -95,7 +86,7 @@ private slots:
         const QString late = createNode(placement, dbPath, QStringLiteral("late.malicieux-exem198.51.100.1"));
         QVERIFY(!late.isEmpty());
         QCOMPARE(placement.reads(), 2);
-        g = loadProject(dbPath);
+        g = loadTestProject(dbPath);
         QVERIFY2(whatCrowds(g, late).isEmpty(), qPrintable(whatCrowds(g, late)));
     }
 };
