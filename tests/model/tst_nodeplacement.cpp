@@ -45,6 +45,18 @@ QString describe(const Node &n)
     return QStringLiteral("%1 (%2, %3)").arg(n.id).arg(n.pos.x(), 0, 'f', 1).arg(n.pos.y(), 0, 'f', 1);
 }
 
+// A square of nodes 60 apart round the origin, `half` of them on each side of it: no room for
+// a node of size 1 anywhere among them.
+QVector<PlacedSpot> crowdOf(int half, const NodeFootprint &footprint)
+{
+    QVector<PlacedSpot> crowd;
+    for (int x = -half; x <= half; ++x) {
+        for (int y = -half; y <= half; ++y)
+            crowd.append(PlacedSpot{QPointF(60 * x, 60 * y), footprint});
+    }
+    return crowd;
+}
+
 // Bounds of the shapes of the listed nodes.
 QRectF shapesOf(const Graph &g, const QStringList &ids)
 {
@@ -240,12 +252,7 @@ private slots:
     void freeSpotWithin()
     {
         const NodeFootprint dot{25, 0, 0};
-        QVector<PlacedSpot> crowd;
-        for (int x = -6; x <= 6; ++x) {
-            for (int y = -6; y <= 6; ++y)
-                crowd.append(PlacedSpot{QPointF(60 * x, 60 * y), dot});
-        }
-        const OccupiedSpots spots(crowd);
+        const OccupiedSpots spots(crowdOf(6, dot));
         QVERIFY(!spots.freeWithin(QPointF(0, 0), dot, 300).has_value());
         const std::optional<QPointF> far = spots.freeWithin(QPointF(0, 0), dot, 1000);
         QVERIFY(far.has_value());
@@ -259,12 +266,7 @@ private slots:
     void spotsFollowTakesAndReleases()
     {
         const NodeFootprint dot{25, 0, 0};
-        QVector<PlacedSpot> crowd;
-        for (int x = -4; x <= 4; ++x) {
-            for (int y = -4; y <= 4; ++y)
-                crowd.append(PlacedSpot{QPointF(60 * x, 60 * y), dot});
-        }
-        OccupiedSpots spots(crowd);
+        OccupiedSpots spots(crowdOf(4, dot));
         QList<QPointF> found;
         for (int i = 0; i < 5; ++i) {
             const QPointF p = spots.nearestFree(QPointF(0, 0), dot);
