@@ -380,19 +380,40 @@ void runApiBench(const QStringList &args)
          }},
     };
     std::printf("%-36s %10s %10s %7s   (median of %d)\n", "", "route ms", "bare ms", "ratio", singleRuns);
+    auto runBare = [&bare](const Op &op) {
+        return kalviobench::timeMs([&] {
+            if (!bare.run(op.baseline))
+                std::printf("baseline failed\n");
+        });
+    };
     for (const Op &op : ops) {
         std::vector<double> routes;
         std::vector<double> bases;
-        for (int run = 0; run < singleRuns; ++run) {
+        // The route's runs one after the other, then the baseline's: a baseline's write is
+        // another writer's commit, after which a node creation reads again what placement
+        // needs of the project (measured apart below).
+        for (int run = 0; run < singleRuns; ++run)
             routes.push_back(timeRequest(port, op.request()));
-            bases.push_back(kalviobench::timeMs([&] {
-                if (!bare.run(op.baseline))
-                    std::printf("baseline failed\n");
-            }));
-        }
+        for (int run = 0; run < singleRuns; ++run)
+            bases.push_back(runBare(op));
         const double route = kalviobench::median(routes);
         const double base = kalviobench::median(bases);
         std::printf("%-36s %10.2f %10.2f %7.2f\n", op.what, route, base, route / base);
+        std::fflush(stdout);
+    }
+    {
+        const Op &creation = *std::find_if(ops.cbegin(), ops.cend(), [](const Op &op) {
+            return QByteArray(op.what).startsWith("node creation");
+        });
+        std::vector<double> routes;
+        std::vector<double> bases;
+        for (int run = 0; run < 5; ++run) {
+            bases.push_back(runBare(creation));
+            routes.push_back(timeRequest(port, creation.request()));
+        }
+        const double route = kalviobench::median(routes);
+        const double base = kalviobench::median(bases);
+        std::printf("%-36s %10.2f %10.2f %7.2f\n", "creation after another's commit", route, base, route / base);
         std::fflush(stdout);
     }
 

@@ -20,6 +20,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QHash>
+#include <QSet>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -176,6 +177,49 @@ void showGraph(MainWindow &window, const Graph &graph)
     QCoreApplication::processEvents();
 }
 
+// Pastes the first node of the tab `count` times, one at a time, as the window's "Coller"
+// does, within `budgetMs` (the rest projected from those done); `distinct` gets how many
+// different places they took.
+double timePastes(MainWindow &window, TabContext *tab, int count, double budgetMs, int *done, int *distinct)
+{
+    const QList<QString> before = tab->graph.nodes.keys();
+    const QSet<QString> old(before.cbegin(), before.cend());
+    copyNodeToClipboardData(tab->graph.nodes.cbegin().value());
+    int pasted = 0;
+    QElapsedTimer pasting;
+    pasting.start();
+    while (pasted < count && pasting.nsecsElapsed() / 1e6 < budgetMs) {
+        window.pasteNodeFromClipboard();
+        ++pasted;
+    }
+    QCoreApplication::processEvents();
+    const double ms = pasting.nsecsElapsed() / 1e6 * count / pasted;
+    QSet<QPair<double, double>> places;
+    for (const Node &n : std::as_const(tab->graph.nodes)) {
+        if (!old.contains(n.id))
+            places.insert({n.pos.x(), n.pos.y()});
+    }
+    *done = pasted;
+    *distinct = int(places.size());
+    return ms;
+}
+
+void pasteRow(int count, double ms, int done, int distinct, double budgetMs)
+{
+    std::printf("paste %d nodes, one at a time                 %9.1f ms  (goal < 300 ms at 100,000 nodes); "
+                "%d different places\n",
+                count, ms, distinct);
+    if (done < count)
+        std::printf("  projected from the first %d pastes (budget %.0f ms)\n", done, budgetMs);
+}
+
+// Where the load average is written: the figures depend on it.
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return QString::fromLatin1(f.open(QIODevice::ReadOnly) ? f.readLine().trimmed() : QByteArray("?"));
+}
+
 } // namespace
 
 static void benchEdit(const QStringList &args)
@@ -205,11 +249,8 @@ static void benchEdit(const QStringList &args)
     GraphScene *scene = tab->scene;
     const DialogOpenings openings = openDialogs(window, tab);
 
-    std::printf("== %d nodes, %d relations; %d selected, pasted; load average %s", n,
-                int(graph.edges.size()), count, qPrintable(QString::fromLatin1([] {
-                    QFile f(QStringLiteral("/proc/loadavg"));
-                    return f.open(QIODevice::ReadOnly) ? f.readLine() : QByteArray("?\n");
-                }())));
+    std::printf("== %d nodes, %d relations; %d selected, pasted; load average %s\n", n, int(graph.edges.size()),
+                count, qPrintable(loadAverage()));
 
     // Every count-th node in the graph's order, and the relations they take with them.
     QStringList picked;
@@ -239,16 +280,9 @@ static void benchEdit(const QStringList &args)
     });
     const int relationsLeft = int(tab->graph.edges.size());
 
-    copyNodeToClipboardData(tab->graph.nodes.cbegin().value());
     int pasted = 0;
-    QElapsedTimer pasting;
-    pasting.start();
-    while (pasted < count && pasting.nsecsElapsed() / 1e6 < pasteBudgetMs) {
-        window.pasteNodeFromClipboard();
-        ++pasted;
-    }
-    QCoreApplication::processEvents();
-    const double pasteMs = pasting.nsecsElapsed() / 1e6 * count / pasted;
+    int places = 0;
+    const double pasteMs = timePastes(window, tab, count, pasteBudgetMs, &pasted, &places);
 
     // One node's edit through the editor, five times on five nodes.
     std::vector<double> edits;
@@ -312,11 +346,6 @@ static void benchEdit(const QStringList &args)
         bare.removeNodes(picked);
         QCoreApplication::processEvents();
     });
-    const double barePaste = kalviobench::timeMs([&] {
-        for (int i = 0; i < count; ++i)
-            bare.scene.addEllipse(-25, -25, 50, 50)->setPos(i, i);
-        QCoreApplication::processEvents();
-    });
     // The share, from the plain scene (less the nodes pasted since, which it does not have).
     const double bareShare = kalviobench::timeMs([&] {
         bare.removeNodes(share);
@@ -336,10 +365,8 @@ static void benchEdit(const QStringList &args)
     std::snprintf(what, sizeof what, "delete %d selected nodes", int(picked.size()));
     editRow(what, deleteMs, bareDelete, 500);
     std::printf("  relations left %d of %d\n", relationsLeft, int(graph.edges.size()));
-    std::snprintf(what, sizeof what, "paste %d nodes, one at a time", count);
-    editRow(what, pasteMs, barePaste, 500);
-    if (pasted < count)
-        std::printf("  projected from the first %d pastes (budget %.0f ms)\n", pasted, pasteBudgetMs);
+    // No bare figure: a paste places its node among the others, which plain items do not.
+    pasteRow(count, pasteMs, pasted, places, pasteBudgetMs);
     editRow("one node's edit, Ctrl+E (median of 5)", kalviobench::median(edits), kalviobench::median(bareEdits), 20);
     editRow("one node's edit, double click (median of 5)", kalviobench::median(clickedEdits),
             kalviobench::median(bareEdits), 20);
@@ -351,3 +378,32 @@ static void benchEdit(const QStringList &args)
 }
 
 KALVIO_BENCH_CASE(edit, "[nodes] [paste budget ms] (default: 100000 60000)", benchEdit)
+
+// 1,000 pastes one at a time on graphs of each size, each pasted where the view looks (the
+// middle of the graph, 100,000 nodes spread evenly: no room anywhere, so each takes the next
+// free spot further out): what a paste costs should not grow with the graph.
+static void benchPaste(const QStringList &args)
+{
+    QList<int> sizes;
+    for (const QString &a : args)
+        sizes << a.toInt();
+    if (sizes.isEmpty())
+        sizes = {10000, 100000, 300000};
+    std::printf("load average %s\n", qPrintable(loadAverage()));
+    std::printf("%-10s %12s %12s %12s\n", "nodes", "1,000 ms", "per paste", "places");
+    for (int n : sizes) {
+        MainWindow window;
+        TabContext *tab = window.currentTab();
+        tab->graph = syntheticGraph(n);
+        window.connectSceneItems(tab);
+        window.resize(1200, 800);
+        QCoreApplication::processEvents();
+        int done = 0;
+        int places = 0;
+        const double ms = timePastes(window, tab, 1000, 60000, &done, &places);
+        std::printf("%-10d %12.1f %12.3f %12d%s\n", n, ms, ms / 1000, places, done < 1000 ? " (projected)" : "");
+        std::fflush(stdout);
+    }
+}
+
+KALVIO_BENCH_CASE(paste, "[nodes...] (default: 10000 100000 300000)", benchPaste)

@@ -12,6 +12,7 @@
 
 #include <functional>
 
+class ProjectPlacement;
 class ProjectRecords;
 class SqlProjectStore;
 
@@ -48,6 +49,9 @@ struct ApiRequest
     // before).
     SqlProjectStore *store = nullptr;
     ProjectRecords *records = nullptr;
+    // Where nodes created without a position go in the project, kept by the server between
+    // requests (null: read for this request alone).
+    ProjectPlacement *placement = nullptr;
     // Run when the request ends, whatever its outcome (set by a route's check before the
     // project is opened, e.g. to remove a staged file).
     std::function<void()> cleanup;

@@ -9,6 +9,7 @@
 #include "apiuploadroute.h"
 #include "apiwriteroutes.h"
 #include "model/projectlock.h"
+#include "model/projectplacement.h"
 #include "model/projectrecords.h"
 #include "model/sqlprojectstore.h"
 #include "model/storabletext.h"
@@ -477,16 +478,23 @@ void ApiServer::enqueue(const Responder &responder, std::shared_ptr<Job> job)
             // The key's last use, recorded here rather than by the GUI thread, which never writes
             // into a database; before the reply, as the frame wants it.
             if (!job->touchKey.isEmpty()) {
+                const DatabaseStamp before = DatabaseStamp::read(keyStorePath);
                 SqlProjectStore keys(keyStorePath);
                 if (keys.openExisting())
                     keys.touchApiKey(job->touchKey);
+                // A commit of this process that moves no node: what placement keeps stays.
+                if (const auto kept = placements_.constFind(keyStorePath); kept != placements_.cend())
+                    (*kept)->noteWrite(Graph(), Graph(), before);
             }
             if (job->passThrough) {
                 handOver();
                 return;
             }
             ProjectLock lock(job->request.dbPath);
-            runJob(*job, lock);
+            std::shared_ptr<ProjectPlacement> &placement = placements_[job->request.dbPath];
+            if (!placement)
+                placement = std::make_shared<ProjectPlacement>(job->request.dbPath);
+            runJob(*job, lock, *placement);
             // What a check set up (a staged file) goes before the reply.
             if (job->request.cleanup)
                 job->request.cleanup();
@@ -498,7 +506,7 @@ void ApiServer::enqueue(const Responder &responder, std::shared_ptr<Job> job)
         Qt::QueuedConnection);
 }
 
-void ApiServer::runJob(Job &job, ProjectLock &lock)
+void ApiServer::runJob(Job &job, ProjectLock &lock, ProjectPlacement &placement)
 {
     const Route &route = *job.route;
     ApiRequest &request = job.request;
@@ -535,6 +543,10 @@ void ApiServer::runJob(Job &job, ProjectLock &lock)
     ProjectRecords records(store, request.projectDir);
     request.store = &store;
     request.records = &records;
+    request.placement = &placement;
+    // Read before the work: placement follows this request's write only when nothing else was
+    // committed since.
+    const DatabaseStamp stampBefore = route.writes ? DatabaseStamp::read(request.dbPath) : DatabaseStamp();
     if (route.parts && !loadGraphSummary(store.database(), route.parts, request.summary, &error))
         return refuse(500);
 
@@ -547,6 +559,7 @@ void ApiServer::runJob(Job &job, ProjectLock &lock)
             // A full disk (or another failure met in practice) is said in French.
             return refuse(500, explainStoreError(error));
         }
+        placement.noteWrite(request.before, request.graph, stampBefore);
         if (reply.afterSave)
             reply.afterSave(request, reply);
         job.edit = reply.edit;

@@ -20,6 +20,7 @@
 #include <memory>
 
 class ProjectLock;
+class ProjectPlacement;
 class QHttpServer;
 class QHttpServerResponder;
 class QTcpServer;
@@ -177,7 +178,7 @@ private:
     void enqueue(const Responder &responder, std::shared_ptr<Job> job);
     // Worker thread: the request's work on the project, holding `lock` from the moment it
     // opens it; the outcome into job.answer and job.edit.
-    static void runJob(Job &job, ProjectLock &lock);
+    static void runJob(Job &job, ProjectLock &lock, ProjectPlacement &placement);
     // GUI thread: the reply (when its connection is still there), then the change for the
     // window.
     void finish(const Responder &responder, const QPointer<QTcpSocket> &socket, Job &job);
@@ -201,4 +202,6 @@ private:
     mutable QHash<QString, QString> touched_;
     // The keys of the last read of the key store, used while a commit keeps it locked.
     mutable QList<ApiKey> keyCache_;
+    // Where new nodes go in each project, by database path (worker thread only).
+    QHash<QString, std::shared_ptr<ProjectPlacement>> placements_;
 };

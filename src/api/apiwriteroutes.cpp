@@ -2,6 +2,7 @@
 
 #include "apibodyrules.h"
 #include "model/nodeplacement.h"
+#include "model/projectplacement.h"
 #include "model/projectrecords.h"
 #include "model/projectsummaries.h"
 #include "model/sqlprojectstore.h"
@@ -145,8 +146,10 @@ bool freshId(ApiRequest &request, bool node, QString &id)
 // relations (nodeplacement.h), not on the origin where every other such node would be.
 bool placeAmongProjectNodes(ApiRequest &request, Node &node)
 {
+    ProjectPlacement once(request.dbPath);
+    ProjectPlacement &placement = request.placement ? *request.placement : once;
     QPointF spot;
-    if (!spotBesideProject(request.store->database(), nodeRadius(node), &spot))
+    if (!placement.spotFor(request.store->database(), nodeFootprint(node), &spot))
         return false;
     node.pos = spot;
     return true;

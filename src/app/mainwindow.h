@@ -302,10 +302,11 @@ private:
     // The node on the clipboard into `node`; false when there is none, or when one of its texts
     // cannot be kept (a box then says which, and nothing is pasted).
     bool readPastedNode(Node *node);
-    // Moves a pasted node (when free) to the free spot nearest to where it was put, among the
-    // node items the scene's index finds around that spot: a paste costs what stands near it,
-    // not the whole graph. With no room nearby the node stays where it was put.
-    void placePastedNode(TabContext *tab, const QString &id);
+    // Adds a node made in the window (created, pasted, cloned) to the record's graph at the free
+    // spot nearest to `wanted` (placeNodeNear) and shows it. The spots of the tab's nodes are
+    // counted once and kept while the scene's items stay as this leaves them: a run of pastes
+    // costs what each adds, not the whole graph.
+    void addNodeNear(TabContext *tab, Node node, const QPointF &wanted);
     // Arms the record's drawing filter for a rectangle (1) or an ellipse (2).
     void startDrawing(TabContext *tab, int mode);
     // Selects the node item of `id` alone on the record's scene.

@@ -250,8 +250,8 @@ void MainWindow::createNodeAt(TabContext *tab, const QPointF &scenePos)
     Node created = dialog.node;
     if (created.id.isEmpty() || tab->graph.nodes.contains(created.id))
         created.id = freeNodeId(tab->graph);
-    tab->graph.nodes.insert(created.id, created);
-    showChanges(tab, {{created.id}, {}});
+    // At the free spot nearest to where it was asked for: never on another node.
+    addNodeNear(tab, created, created.pos);
     selectNodeItem(tab, created.id);
     statusBar()->showMessage(tr("Nœud %1 créé").arg(created.id), 2000);
 }
@@ -393,9 +393,7 @@ void MainWindow::pasteNodeAt(TabContext *tab, const QPointF &scenePos)
     if (!readPastedNode(&node))
         return;
     prepareNodeForPaste(&node, tab->graph, scenePos + QPointF(12, 12));
-    tab->graph.nodes.insert(node.id, node);
-    placePastedNode(tab, node.id);
-    showChanges(tab, {{node.id}, {}});
+    addNodeNear(tab, node, node.pos);
     selectNodeItem(tab, node.id);
     statusBar()->showMessage(tr("Nœud collé : %1").arg(node.id), 2000);
 }

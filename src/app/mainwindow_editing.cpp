@@ -173,10 +173,9 @@ void MainWindow::cloneNode(TabContext *tab, const Node &n)
 {
     if (!tab || !tabs_.contains(tab))
         return;
+    // Beside the node it was made from, not on it.
     const Node copy = prepareNodeClone(n, tab->graph);
-    tab->graph.nodes.insert(copy.id, copy);
-
-    showChanges(tab, {{copy.id}, {}});
+    addNodeNear(tab, copy, n.pos);
     selectNodeAlone(tab->scene, copy.id);
     statusBar()->showMessage(tr("Nœud cloné : %1").arg(copy.id), 2000);
 }
@@ -202,12 +201,9 @@ void MainWindow::pasteNodeFromClipboard()
     if (!readPastedNode(&n))
         return;
     // A new node id and new attribute row ids every time: the clipboard's belong to the
-    // node it was copied from.
+    // node it was copied from. Pasted again, a node lands beside the earlier copy.
     prepareNodeForPaste(&n, tab->graph, visibleCentre(tab));
-    tab->graph.nodes.insert(n.id, n);
-    // Pasted again, a node lands beside the earlier copy rather than on it.
-    placePastedNode(tab, n.id);
-    showChanges(tab, {{n.id}, {}});
+    addNodeNear(tab, n, n.pos);
 }
 
 bool MainWindow::readPastedNode(Node *node)
@@ -222,31 +218,23 @@ bool MainWindow::readPastedNode(Node *node)
     return false;
 }
 
-void MainWindow::placePastedNode(TabContext *tab, const QString &id)
+void MainWindow::addNodeNear(TabContext *tab, Node node, const QPointF &wanted)
 {
-    const auto it = tab->graph.nodes.find(id);
-    if (it == tab->graph.nodes.end() || it->anchored)
-        return;
-    const double radius = nodeRadius(*it);
-    const QPointF wanted = it->pos;
-    // Only the neighbourhood counts: in a crowded area with no room near the spot asked for,
-    // the node stays there rather than jump far from where the analyst pasted it. Nothing
-    // beyond the area is looked at, so the spot is sought no nearer its edge than a node
-    // outside it can reach.
-    const double margin = radius + kPlacementGap;
-    const double half = 8 * margin;
-    const QRectF area(wanted.x() - half, wanted.y() - half, 2 * half, 2 * half);
-    QVector<NodeItem *> items;
-    // Nodes wider than the area are few; the long relations it would also visit are many.
-    tab->scene->graphItemsIn(area, &items, nullptr, 2 * half);
-    QVector<PlacedSpot> placed;
-    placed.reserve(items.size());
-    for (const NodeItem *item : std::as_const(items)) {
-        if (item->node().id != id)
-            placed.append(PlacedSpot{item->pos(), nodeRadius(item->node())});
+    GraphScene *scene = tab->scene;
+    if (!tab->spots || !scene || tab->spotsRevision != scene->graphItemsRevision()) {
+        tab->spots = std::make_shared<OccupiedSpots>(tab->graph, QSet<QString>());
+        tab->spotsRevision = scene ? scene->graphItemsRevision() : 0;
     }
-    if (const std::optional<QPointF> spot = OccupiedSpots(placed).freeWithin(wanted, radius, half - margin))
-        it->pos = *spot;
+    placeNodeNear(*tab->spots, node, wanted);
+    tab->graph.nodes.insert(node.id, node);
+    showChanges(tab, {{node.id}, {}});
+    // Only this node's item came since the spots were counted: they stay as they are, unless
+    // the update moved it (the lone node of a graph goes to the origin).
+    const auto shown = tab->graph.nodes.constFind(node.id);
+    if (scene && shown != tab->graph.nodes.cend() && shown->pos == node.pos)
+        tab->spotsRevision = scene->graphItemsRevision();
+    else
+        tab->spots.reset();
 }
 
 // ---- Relations -----------------------------------------------------------------------------

@@ -638,6 +638,7 @@ QRectF GraphScene::gridRect(const QGraphicsItem *item)
 
 void GraphScene::invalidateGrid()
 {
+    ++itemsRevision_;
     if (!grid_.isValid())
         return;
     grid_.invalidate();
@@ -696,16 +697,26 @@ int GraphScene::graphItemCount()
     return grid_.size();
 }
 
+quint64 GraphScene::graphItemsRevision() const
+{
+    return itemsRevision_;
+}
+
 QList<QGraphicsItem *> GraphScene::otherTopLevelItems()
 {
     // Without an index Qt hands out its own list of items, shared, not a copy.
     const QList<QGraphicsItem *> all = items(Qt::AscendingOrder);
+    // Only the graph's items: none other, whatever came and went. Qt's list is not kept then,
+    // or Qt would copy its hundreds of thousands of items at the next one added (a paste).
+    if (all.size() == nodeOrder_.size() + edgeItems_.size()) {
+        itemsSeen_.clear();
+        otherItems_.clear();
+        return otherItems_;
+    }
     if (all.constData() == itemsSeen_.constData() && all.size() == itemsSeen_.size())
         return otherItems_;
     itemsSeen_ = all;
     otherItems_.clear();
-    if (all.size() == nodeOrder_.size() + edgeItems_.size())
-        return otherItems_;
     for (QGraphicsItem *item : all) {
         // The kind first: it is read from the item itself, its parent from Qt's data beside it,
         // a second look into memory for each of the graph's hundreds of thousands of items.
@@ -719,6 +730,7 @@ QList<QGraphicsItem *> GraphScene::otherTopLevelItems()
 
 void GraphScene::itemEntered(QGraphicsItem *item, GridEntry &entry)
 {
+    ++itemsRevision_;
     if (grid_.isValid())
         grid_.insert(entry, item, gridRect(item));
 }
@@ -739,6 +751,7 @@ void GraphScene::followSceneChange(QGraphicsItem *item, GridEntry &entry, QGraph
 
 void GraphScene::itemLeaving(GridEntry &entry)
 {
+    ++itemsRevision_;
     if (!grid_.contains(entry))
         return;
     update(entry.rect);
@@ -747,6 +760,7 @@ void GraphScene::itemLeaving(GridEntry &entry)
 
 void GraphScene::itemExtentChanged(QGraphicsItem *item, GridEntry &entry)
 {
+    ++itemsRevision_;
     if (!grid_.contains(entry))
         return;
     const QRectF before = entry.rect;

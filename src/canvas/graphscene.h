@@ -151,6 +151,10 @@ public:
                       double maxSide = std::numeric_limits<double>::infinity());
     // The number of node and relation items in the scene.
     int graphItemCount();
+    // A number that changes whenever a node or relation item enters, leaves, moves or changes
+    // its extent (or the items are rebuilt): while it stays, what the graph's nodes cover on
+    // the canvas stays as it was.
+    quint64 graphItemsRevision() const;
     // The top-level items that are not node or relation items (background images, shapes,
     // drawing previews), in the order they were added.
     QList<QGraphicsItem *> otherTopLevelItems();
@@ -323,9 +327,10 @@ private:
                         const QColor &lineColor, const QFont &font);
 
     Graph *graph_ = nullptr;
-    // A copy of Qt's list of the scene's items, kept so that any addition or removal makes Qt
-    // copy its list: while the two share their data, nothing entered or left, and the items
-    // the graph does not own need no new search among hundreds of thousands.
+    // A copy of Qt's list of the scene's items, kept while the scene holds items the graph does
+    // not own, so that any addition or removal makes Qt copy its list: while the two share
+    // their data, nothing entered or left, and those items need no new search among hundreds
+    // of thousands.
     QList<QGraphicsItem *> itemsSeen_;
     QList<QGraphicsItem *> otherItems_;
     QHash<QString, NodeItem *> nodeItems_;
@@ -355,6 +360,7 @@ private:
     bool batchUpdate_ = false;
     bool overview_ = false;
     ItemGrid grid_;
+    quint64 itemsRevision_ = 0;
     std::function<void(qint64, qint64)> rebuildProgress_;
     QColor axisColor_;
     QColor linkColor_;

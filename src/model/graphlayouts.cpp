@@ -275,16 +275,20 @@ double circleRadius(const Graph &graph, const QStringList &ids, double gap)
     const double radius = 200.0 + 10.0 * std::sqrt(double(n));
     if (n < 2)
         return radius;
-    // The widest pair of neighbours (the last node neighbours the first) must fit on the chord
-    // between two places.
+    // The widest pair of neighbours (the last node neighbours the first), shapes and labels,
+    // must fit on the chord between two places.
+    auto footprintOf = [&graph](const QString &id) {
+        const auto it = graph.nodes.constFind(id);
+        return it != graph.nodes.cend() ? nodeFootprint(*it) : NodeFootprint();
+    };
     double widest = 0;
-    double previous = nodeRadius(graph, ids.last());
+    NodeFootprint previous = footprintOf(ids.last());
     for (const QString &id : ids) {
-        const double r = nodeRadius(graph, id);
-        widest = std::max(widest, previous + r);
-        previous = r;
+        const NodeFootprint current = footprintOf(id);
+        widest = std::max(widest, footprintSpacing(previous, current, gap));
+        previous = current;
     }
-    return std::max(radius, (widest + gap) / (2.0 * std::sin(kPi / n)));
+    return std::max(radius, widest / (2.0 * std::sin(kPi / n)));
 }
 
 void circleLayout(Graph &graph, const QStringList &targets)

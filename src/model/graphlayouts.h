@@ -50,7 +50,8 @@ QStringList topologicalOrder(const Graph &graph, const QSet<QString> &ids);
 inline constexpr double kCircleGap = 10.0;
 
 // Radius of a circle of the ids: 200 + 10 x sqrt(n), or more when the chord between two places
-// cannot hold two neighbouring nodes (their radii) and `gap` between them.
+// cannot hold two neighbouring nodes with `gap` between their shapes and their labels apart
+// (footprintSpacing, nodeplacement.h).
 double circleRadius(const Graph &graph, const QStringList &ids, double gap);
 
 void gridLayout(Graph &graph, const QStringList &ids);
@@ -71,11 +72,12 @@ void placeFreeNode(Graph &graph, const QString &id, const QPointF &pos);
 // clockwise on screen, since scene y grows downwards.
 void placeOnCircle(Graph &graph, const QStringList &ids, const QPointF &centre, double radius);
 
-// Places the listed nodes (free ones only) on a ring around the node `sourceId`, the first
-// straight above it: how the nodes one enrichment step created for one node are spread
-// instead of stacked. The radius leaves every label room (labelSpacing) and is at least 160;
-// a ring that would meet nodes already there (an earlier run on the same node) moves outwards,
-// and failing that each node takes the free spot nearest to its place (nodeplacement.h).
+// Places the listed nodes (free ones only) on rings around the node `sourceId`, the first
+// place of each straight above it: how the nodes one enrichment step created for one node are
+// spread instead of stacked. The first ring is at least 160 from the source; a ring holds as
+// many as keep their shapes and labels apart and the rest go to the next one out. Rings that
+// would meet nodes already there (an earlier run on the same node) move outwards, and failing
+// that each node takes the free spot nearest to its place (nodeplacement.h).
 // Nothing when the source is gone or the list is empty.
 void placeAroundNode(Graph &graph, const QString &sourceId, const QStringList &ids);
 

@@ -6,6 +6,7 @@
 #include <QMap>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -21,6 +22,26 @@ constexpr int kRingSetLimit = 12;
 // their places on it one by one.
 constexpr int kRingTries = 6;
 
+// Advances of the printable ASCII characters (from the space) in the canvas's label font,
+// 10 points of DejaVu Sans at 96 dpi, in pixels.
+constexpr std::array<double, 95> kAsciiAdvances = {
+    4.125, 5.203, 5.969, 10.891, 8.266, 12.344, 10.125, 3.562, 5.062, 5.062, 6.500, 10.891,
+    4.125, 4.688, 4.125, 4.375, 8.266, 8.266, 8.266, 8.266, 8.266, 8.266, 8.266, 8.266,
+    8.266, 8.266, 4.375, 4.375, 10.891, 10.891, 10.891, 6.891, 13.000, 8.891, 8.906, 9.062,
+    10.000, 8.203, 7.469, 10.062, 9.766, 3.828, 3.828, 8.516, 7.234, 11.203, 9.719, 10.219,
+    7.828, 10.219, 9.031, 8.250, 7.938, 9.500, 8.891, 12.844, 8.891, 7.938, 8.891, 5.062,
+    4.375, 5.062, 10.891, 6.500, 6.500, 7.953, 8.250, 7.141, 8.250, 7.984, 4.562, 8.250,
+    8.234, 3.609, 3.609, 7.516, 3.609, 12.656, 8.234, 7.953, 8.250, 8.250, 5.344, 6.766,
+    5.094, 8.234, 7.688, 10.625, 7.688, 7.688, 6.812, 8.266, 4.375, 8.266, 10.891};
+// Accented Latin letters (up to the end of Latin Extended-B): as wide as the widest of them
+// but the ligatures.
+constexpr double kLatinAdvance = 10.0;
+// Anything else (other scripts, symbols): an em, as wide as a CJK ideograph.
+constexpr double kOtherAdvance = 13.4;
+// Height of a row of the label font, and the blank margin a label keeps around its text.
+constexpr double kLabelRowHeight = 15.125;
+constexpr double kLabelMargin = 4.0;
+
 bool atOrigin(const QPointF &p)
 {
     return std::abs(p.x()) <= 1e-12 && std::abs(p.y()) <= 1e-12;
@@ -31,11 +52,83 @@ bool finitePoint(const QPointF &p)
     return std::isfinite(p.x()) && std::isfinite(p.y());
 }
 
-double largestRadius(const Graph &graph, const QStringList &ids)
+double characterAdvance(char16_t c)
 {
-    double largest = 0;
-    for (const QString &id : ids)
-        largest = std::max(largest, nodeRadius(graph, id));
+    if (c >= 0x20 && c < 0x7f)
+        return kAsciiAdvances[c - 0x20];
+    if (c < 0xa0 || QChar::isLowSurrogate(c))
+        return 0.0; // controls; a pair counts once, on its first half
+    return c <= 0x024f ? kLatinAdvance : kOtherAdvance;
+}
+
+// A box in scene coordinates.
+struct Box
+{
+    double left, top, right, bottom;
+};
+
+Box shapeBox(const QPointF &p, const NodeFootprint &f)
+{
+    return {p.x() - f.radius, p.y() - f.radius, p.x() + f.radius, p.y() + f.radius};
+}
+
+Box labelBox(const QPointF &p, const NodeFootprint &f)
+{
+    const double top = p.y() + f.radius + NodeFootprint::kLabelTop;
+    return {p.x() - f.labelWidth / 2.0, top, p.x() + f.labelWidth / 2.0, top + f.labelHeight};
+}
+
+bool boxesApart(const Box &a, const Box &b)
+{
+    constexpr double slack = 1e-6;
+    return a.left >= b.right + kLabelGap - slack || b.left >= a.right + kLabelGap - slack
+           || a.top >= b.bottom + kLabelGap - slack || b.top >= a.bottom + kLabelGap - slack;
+}
+
+// Whether two footprints keep their distances: the shapes kPlacementGap, a label kLabelGap
+// from the other's label and shape (the shape taken as its square).
+bool footprintsApart(const QPointF &a, const NodeFootprint &fa, const QPointF &b, const NodeFootprint &fb)
+{
+    const double need = fa.radius + fb.radius + kPlacementGap;
+    const double dx = b.x() - a.x();
+    const double dy = b.y() - a.y();
+    if (dx * dx + dy * dy < need * need - 1e-6)
+        return false;
+    if (fa.hasLabel()) {
+        const Box la = labelBox(a, fa);
+        if (!boxesApart(la, shapeBox(b, fb)) || (fb.hasLabel() && !boxesApart(la, labelBox(b, fb))))
+            return false;
+    }
+    return !fb.hasLabel() || boxesApart(labelBox(b, fb), shapeBox(a, fa));
+}
+
+// Distance from the origin to the farthest corner of the box (dx in [-halfWidth, halfWidth],
+// dy in [low, high]) of the offsets at which two boxes meet.
+double farthestCorner(double halfWidth, double low, double high)
+{
+    const double dy = std::max(std::abs(low), std::abs(high));
+    return std::hypot(halfWidth, dy);
+}
+
+// Half the width of what a footprint covers: the right end of a placed node.
+double halfWidth(const NodeFootprint &f)
+{
+    return std::max(f.radius, f.labelWidth / 2.0);
+}
+
+// The largest of each measure of the listed nodes' footprints: one footprint that holds each.
+NodeFootprint largestFootprint(const Graph &graph, const QStringList &ids)
+{
+    NodeFootprint largest;
+    for (const QString &id : ids) {
+        const auto it = graph.nodes.constFind(id);
+        if (it == graph.nodes.cend())
+            continue;
+        const NodeFootprint f = nodeFootprint(*it);
+        largest.radius = std::max(largest.radius, f.radius);
+        largest.labelWidth = std::max(largest.labelWidth, f.labelWidth);
+        largest.labelHeight = std::max(largest.labelHeight, f.labelHeight);
+    }
     return largest;
 }
 
@@ -54,48 +147,95 @@ QStringList freeNodeIds(const Graph &graph, const QStringList &ids)
     return kept;
 }
 
-// Places `ids` (free nodes, `moving` in `spots`) on a ring around `centre`, the first straight
-// above it. The ring leaves the labels room and keeps neighbours and the centre node apart;
-// when something already stands on it, the next rings outwards (turned by half a step) are
-// tried, and when none is clear each node takes the free spot nearest to its place.
-void ringAround(Graph &graph, OccupiedSpots &spots, const QPointF &centre, double centreRadius,
-                const QStringList &ids)
+// How many places a ring of `radius` holds when neighbours are `spacing` apart (the chord
+// between two of them).
+int ringCapacity(double radius, double spacing)
+{
+    if (spacing >= 2.0 * radius)
+        return 1;
+    return std::max(1, int(std::floor(kPi / std::asin(spacing / (2.0 * radius)) + 1e-9)));
+}
+
+// The rings round a node: how far the first is, how far apart they are (and the places on
+// each), how many each holds.
+struct Rings
+{
+    double first = 0;
+    double spacing = 0;
+    QVector<int> counts;
+    NodeFootprint largest;
+
+    // How far from the centre what the rings place may cover, rings moved out included.
+    double reach() const
+    {
+        return first + (counts.size() - 1 + kRingTries - 1) * spacing + largest.extent();
+    }
+};
+
+// A ring holds as many as keep their footprints apart; the rest go to the next ring out, one
+// spacing further; the last takes what is left, spread evenly.
+Rings planRings(const Graph &graph, const NodeFootprint &centreFootprint, const QStringList &ids)
+{
+    Rings rings;
+    rings.largest = largestFootprint(graph, ids);
+    rings.spacing = footprintSpacing(rings.largest, rings.largest);
+    rings.first = std::max(160.0, footprintSpacing(centreFootprint, rings.largest));
+    for (int left = int(ids.size()), ring = 0; left > 0; ++ring) {
+        const int count = std::min(left, ringCapacity(rings.first + ring * rings.spacing, rings.spacing));
+        rings.counts.append(count);
+        left -= count;
+    }
+    return rings;
+}
+
+// Places `ids` (free nodes, `moving` in `spots`) on the rings round `centre`, the first place
+// of each straight above it. When something already stands on the rings, they are tried
+// further out (turned by half a step), and when none is clear each node takes the free spot
+// nearest to its place.
+void ringAround(Graph &graph, OccupiedSpots &spots, const QPointF &centre, const Rings &rings, const QStringList &ids)
 {
     const int m = int(ids.size());
     if (m == 0)
         return;
-    const double largest = largestRadius(graph, ids);
-    const double neighbours = 2.0 * largest + kPlacementGap;
-    double radius = std::max({160.0, m * labelSpacing(graph, ids) / (2.0 * kPi),
-                              centreRadius + largest + kPlacementGap});
-    if (m > 1)
-        radius = std::max(radius, neighbours / (2.0 * std::sin(kPi / m)));
-
-    auto slot = [&](int j, double r, double turn) {
-        const double angle = 2.0 * kPi * j / m - kPi / 2.0 + turn;
-        return centre + QPointF(r * std::cos(angle), r * std::sin(angle));
+    const QVector<int> &counts = rings.counts;
+    const double neighbours = rings.spacing;
+    const double first = rings.first;
+    QVector<QPointF> places(m);
+    auto layOut = [&](double shift, bool turned) {
+        int j = 0;
+        for (int ring = 0; ring < counts.size(); ++ring) {
+            const double r = first + ring * neighbours + shift;
+            const int count = counts.at(ring);
+            const double turn = turned ? kPi / count : 0.0;
+            for (int i = 0; i < count; ++i, ++j) {
+                const double angle = 2.0 * kPi * i / count - kPi / 2.0 + turn;
+                places[j] = centre + QPointF(r * std::cos(angle), r * std::sin(angle));
+            }
+        }
     };
+    QVector<NodeFootprint> footprints(m);
+    for (int j = 0; j < m; ++j)
+        footprints[j] = nodeFootprint(graph.nodes.value(ids.at(j)));
     for (int k = 0; k < kRingTries; ++k) {
-        const double r = radius + k * neighbours;
-        const double turn = (k % 2 == 1) ? kPi / m : 0.0;
+        layOut(k * neighbours, k % 2 == 1);
         bool clear = true;
         for (int j = 0; j < m && clear; ++j)
-            clear = spots.isFree(slot(j, r, turn), nodeRadius(graph, ids.at(j)));
+            clear = spots.isFree(places.at(j), footprints.at(j));
         if (!clear)
             continue;
         for (int j = 0; j < m; ++j) {
-            Node &node = graph.nodes[ids.at(j)];
-            node.pos = slot(j, r, turn);
-            spots.take(node.pos, nodeRadius(node));
+            graph.nodes[ids.at(j)].pos = places.at(j);
+            spots.take(places.at(j), footprints.at(j));
         }
         return;
     }
+    layOut(0.0, false);
     for (int j = 0; j < m; ++j) {
-        Node &node = graph.nodes[ids.at(j)];
-        const QPointF wanted = slot(j, radius, 0.0);
+        const QPointF wanted = places.at(j);
         const double outward = std::atan2(wanted.y() - centre.y(), wanted.x() - centre.x());
-        node.pos = spots.nearestFree(wanted, nodeRadius(node), outward);
-        spots.take(node.pos, nodeRadius(node));
+        const QPointF spot = spots.nearestFree(wanted, footprints.at(j), outward);
+        graph.nodes[ids.at(j)].pos = spot;
+        spots.take(spot, footprints.at(j));
     }
 }
 
@@ -138,33 +278,34 @@ QVector<QPointF> sunflowerPlaces(int m, double spacing)
 }
 
 // Lays `ids` (free nodes) out as one disk and puts it in the free space on the right of `edge`
-// (the right end of the rightmost placed shape, see placeNewNodes; none: nothing is placed), as
+// (the right end of the rightmost placed node, see placeNewNodes; none: nothing is placed), as
 // close to it as the taken spots allow.
 void placeBeside(Graph &graph, OccupiedSpots &spots, const std::optional<QPointF> &edge, const QStringList &ids)
 {
     const int m = int(ids.size());
     if (m == 0)
         return;
-    QVector<double> radii(m);
+    QVector<NodeFootprint> footprints(m);
     for (int j = 0; j < m; ++j)
-        radii[j] = nodeRadius(graph, ids.at(j));
-    // Neighbours keep a node's size between them, and their labels room.
-    const double spacing = std::max(2.0 * largestRadius(graph, ids) + kPlacementGap, labelSpacing(graph, ids));
+        footprints[j] = nodeFootprint(graph.nodes.value(ids.at(j)));
+    // Neighbours keep their shapes and their labels apart.
+    const NodeFootprint largest = largestFootprint(graph, ids);
+    const double spacing = footprintSpacing(largest, largest);
     const QVector<QPointF> offsets = sunflowerPlaces(m, spacing);
     double extent = 0;
     for (int j = 0; j < m; ++j)
-        extent = std::max(extent, std::hypot(offsets[j].x(), offsets[j].y()) + radii[j]);
+        extent = std::max(extent, std::hypot(offsets[j].x(), offsets[j].y()) + footprints[j].extent());
 
     QPointF centre(0, 0);
     if (edge) {
         const double right = edge->x();
         const double centreY = edge->y();
         if (m == 1) {
-            centre = spotBesideGraph(spots, right, centreY, radii.first());
+            centre = spotBesideGraph(spots, right, centreY, footprints.first());
         } else {
             auto fits = [&](const QPointF &at) {
                 for (int j = 0; j < m; ++j) {
-                    if (!spots.isFree(at + offsets.at(j), radii.at(j)))
+                    if (!spots.isFree(at + offsets.at(j), footprints.at(j)))
                         return false;
                 }
                 return true;
@@ -172,7 +313,7 @@ void placeBeside(Graph &graph, OccupiedSpots &spots, const std::optional<QPointF
             // Candidate centres on rings around the seed, right side first; the step grows with
             // the circle so that a large one needs few tries.
             const QPointF seed(right + kPlacementGap + extent, centreY);
-            const double step = std::max(2.0 * largestRadius(graph, ids) + kPlacementGap, extent / 4.0);
+            const double step = std::max(spacing, extent / 4.0);
             centre = seed;
             bool found = fits(seed);
             for (int k = 1; !found; ++k) {
@@ -200,7 +341,7 @@ void placeBeside(Graph &graph, OccupiedSpots &spots, const std::optional<QPointF
     for (int j = 0; j < m; ++j) {
         Node &node = graph.nodes[ids.at(j)];
         node.pos = centre + offsets.at(j);
-        spots.take(node.pos, radii.at(j));
+        spots.take(node.pos, footprints.at(j));
     }
 }
 
@@ -239,17 +380,122 @@ double nodeRadius(const Graph &graph, const QString &id)
     return it != graph.nodes.cend() ? nodeRadius(*it) : 0.0;
 }
 
+QSizeF labelSizeEstimate(const QString &label)
+{
+    if (label.isEmpty())
+        return QSizeF();
+    double widest = 0;
+    double row = 0;
+    int rows = 1;
+    const char16_t *text = reinterpret_cast<const char16_t *>(label.utf16());
+    const qsizetype n = label.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i];
+        if (c == u'\r' || c == u'\n') {
+            // "\r\n" is one break.
+            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+                ++i;
+            widest = std::max(widest, row);
+            row = 0;
+            ++rows;
+            continue;
+        }
+        row += characterAdvance(c);
+    }
+    widest = std::max(widest, row);
+    return QSizeF(widest + 2 * kLabelMargin, rows * kLabelRowHeight + 2 * kLabelMargin);
+}
+
+double NodeFootprint::extent() const
+{
+    const double below = hasLabel() ? radius + kLabelTop + labelHeight : 0.0;
+    return std::max({radius, labelWidth / 2.0, below});
+}
+
+NodeFootprint nodeFootprint(double size, const QString &label, bool showLabel)
+{
+    NodeFootprint f;
+    f.radius = radiusForSize(size);
+    if (showLabel && !label.isEmpty()) {
+        const QSizeF text = labelSizeEstimate(label);
+        f.labelWidth = text.width();
+        f.labelHeight = text.height();
+    }
+    return f;
+}
+
+NodeFootprint nodeFootprint(const Node &node)
+{
+    return nodeFootprint(node.size, node.label, node.showLabel);
+}
+
+double footprintSpacing(const NodeFootprint &a, const NodeFootprint &b, double shapeGap)
+{
+    // The offsets of b from a at which two of their boxes would come closer than their gap
+    // form a box around the origin; a circle of offsets clears it only beyond its farthest
+    // corner.
+    double spacing = a.radius + b.radius + shapeGap;
+    auto labelAgainstShape = [&](const NodeFootprint &l, const NodeFootprint &s) {
+        if (!l.hasLabel())
+            return;
+        const double top = l.radius + NodeFootprint::kLabelTop;
+        spacing = std::max(spacing, farthestCorner(l.labelWidth / 2.0 + s.radius + kLabelGap,
+                                                   top - s.radius - kLabelGap,
+                                                   top + l.labelHeight + s.radius + kLabelGap));
+    };
+    labelAgainstShape(a, b);
+    labelAgainstShape(b, a);
+    if (a.hasLabel() && b.hasLabel()) {
+        const double topA = a.radius + NodeFootprint::kLabelTop;
+        const double topB = b.radius + NodeFootprint::kLabelTop;
+        spacing = std::max(spacing, farthestCorner((a.labelWidth + b.labelWidth) / 2.0 + kLabelGap,
+                                                   topA - topB - b.labelHeight - kLabelGap,
+                                                   topA + a.labelHeight - topB + kLabelGap));
+    }
+    return spacing;
+}
+
 OccupiedSpots::OccupiedSpots(const Graph &graph, const QSet<QString> &moving)
 {
     // One pass over the nodes (the table is large: each record is read once), then the cells.
     QVector<Spot> taken;
     taken.reserve(graph.nodes.size());
-    double largest = 25.0;
+    double largest = 0;
     for (auto it = graph.nodes.cbegin(); it != graph.nodes.cend(); ++it) {
-        const double radius = nodeRadius(*it);
-        largest = std::max(largest, radius);
-        if (it->anchored || !moving.contains(it.key()))
-            taken.append(Spot{it->pos, radius});
+        if (!it->anchored && moving.contains(it.key()))
+            continue;
+        const NodeFootprint footprint = nodeFootprint(*it);
+        largest = std::max(largest, footprint.extent());
+        taken.append(Spot{it->pos, footprint});
+    }
+    takeAll(taken, largest);
+}
+
+OccupiedSpots::OccupiedSpots(const Graph &graph, const QSet<QString> &moving, const QRectF &within,
+                             const NodeFootprint &toCome)
+{
+    QVector<Spot> taken;
+    double largest = toCome.extent();
+    for (auto it = graph.nodes.cbegin(); it != graph.nodes.cend(); ++it) {
+        // A bound of what the node covers from its size and the length of its label, every
+        // character as wide as the widest and a row of its own; measured only when that
+        // reaches the area.
+        const QPointF p = it->pos;
+        const double chars = double(it->label.size());
+        const double bound = std::max({radiusForSize(it->size), chars * kOtherAdvance / 2.0 + kLabelMargin,
+                                       radiusForSize(it->size) + NodeFootprint::kLabelTop
+                                           + chars * kLabelRowHeight + 2 * kLabelMargin});
+        if (!finitePoint(p) || p.x() + bound < within.left() || p.x() - bound > within.right()
+            || p.y() + bound < within.top() || p.y() - bound > within.bottom())
+            continue;
+        if (!it->anchored && moving.contains(it.key()))
+            continue;
+        const NodeFootprint footprint = nodeFootprint(*it);
+        const double e = footprint.extent();
+        if (!within.intersects(QRectF(p.x() - e, p.y() - e, 2 * e, 2 * e)))
+            continue;
+        largest = std::max(largest, e);
+        taken.append(Spot{p, footprint});
     }
     takeAll(taken, largest);
 }
@@ -258,25 +504,48 @@ OccupiedSpots::OccupiedSpots(const QVector<PlacedSpot> &placed)
 {
     QVector<Spot> taken;
     taken.reserve(placed.size());
-    double largest = 25.0;
+    double largest = 0;
     for (const PlacedSpot &spot : placed) {
-        largest = std::max(largest, spot.radius);
-        taken.append(Spot{spot.pos, spot.radius});
+        largest = std::max(largest, spot.footprint.extent());
+        taken.append(Spot{spot.pos, spot.footprint});
     }
     takeAll(taken, largest);
 }
 
 void OccupiedSpots::takeAll(const QVector<Spot> &taken, double largest)
 {
-    // Cells fit the nodes of the graph (at most size 8: larger ones are few and listed apart),
-    // so a free spot is decided by the cells next to it.
-    cellRadius_ = std::min(largest, 200.0);
-    cellSize_ = 2.0 * cellRadius_ + kPlacementGap;
+    // Cells fit what the graph's nodes cover (up to a size 8 node or a label of about fifty
+    // characters: larger ones are few and listed apart), so a free spot is decided by the
+    // cells next to it.
+    cellExtent_ = std::clamp(largest, kLeastCellExtent, kMostCellExtent);
+    cellSize_ = 2.0 * cellExtent_ + kPlacementGap;
     spots_.reserve(taken.size());
     nextInCell_.reserve(taken.size());
     firstInCell_.reserve(taken.size());
     for (const Spot &spot : taken)
-        take(spot.pos, spot.radius);
+        take(spot.pos, spot.footprint);
+}
+
+void OccupiedSpots::regrid(double extent)
+{
+    cellExtent_ = extent;
+    cellSize_ = 2.0 * cellExtent_ + kPlacementGap;
+    firstInCell_.clear();
+    large_.clear();
+    for (int i = 0; i < spots_.size(); ++i) {
+        const Spot &spot = spots_.at(i);
+        nextInCell_[i] = -1;
+        if (!spot.taken)
+            continue;
+        if (spot.footprint.extent() > cellExtent_) {
+            large_.append(i);
+            continue;
+        }
+        const quint64 key = cellKey(cellIndex(spot.pos.x()), cellIndex(spot.pos.y()));
+        const auto first = firstInCell_.constFind(key);
+        nextInCell_[i] = first == firstInCell_.cend() ? -1 : *first;
+        firstInCell_.insert(key, i);
+    }
 }
 
 qint64 OccupiedSpots::cellIndex(double coordinate) const
@@ -291,20 +560,26 @@ quint64 OccupiedSpots::cellKey(qint64 column, qint64 row) const
     return (quint64(quint32(qint32(column))) << 32) | quint64(quint32(qint32(row)));
 }
 
-double OccupiedSpots::reach(double radius) const
+double OccupiedSpots::reach(const NodeFootprint &footprint) const
 {
-    return radius + cellRadius_ + kPlacementGap;
+    return footprint.extent() + cellExtent_ + kPlacementGap;
 }
 
-void OccupiedSpots::take(const QPointF &p, double radius)
+void OccupiedSpots::take(const QPointF &p, const NodeFootprint &footprint)
 {
     if (!finitePoint(p))
         return;
+    const double e = footprint.extent();
+    // Larger than the cells but not huge: the cells grow (by half at least, so that this
+    // happens a few times at most) rather than the list checked one by one.
+    if (e > cellExtent_ && e <= kMostCellExtent)
+        regrid(std::min(std::max(e, 1.5 * cellExtent_), kMostCellExtent));
     const int index = int(spots_.size());
-    spots_.append(Spot{p, radius});
-    const QRectF shape(p.x() - radius, p.y() - radius, 2 * radius, 2 * radius);
-    bounds_ = bounds_.isNull() ? shape : bounds_.united(shape);
-    if (radius > cellRadius_) {
+    spots_.append(Spot{p, footprint});
+    ++count_;
+    const QRectF covered(p.x() - e, p.y() - e, 2 * e, 2 * e);
+    bounds_ = bounds_.isNull() ? covered : bounds_.united(covered);
+    if (e > cellExtent_) {
         large_.append(index);
         nextInCell_.append(-1);
         return;
@@ -315,67 +590,130 @@ void OccupiedSpots::take(const QPointF &p, double radius)
     firstInCell_.insert(key, index);
 }
 
-bool OccupiedSpots::isFree(const QPointF &p, double radius) const
+bool OccupiedSpots::release(const QPointF &p, const NodeFootprint &footprint)
 {
     if (!finitePoint(p))
         return false;
-    auto clear = [&](const Spot &spot) {
-        const double apart = radius + spot.radius + kPlacementGap;
-        const double dx = spot.pos.x() - p.x();
-        const double dy = spot.pos.y() - p.y();
-        return dx * dx + dy * dy >= apart * apart - 1e-6;
+    auto same = [&](int i) {
+        const Spot &s = spots_.at(i);
+        return s.taken && s.pos.x() == p.x() && s.pos.y() == p.y() && s.footprint.radius == footprint.radius
+               && s.footprint.labelWidth == footprint.labelWidth && s.footprint.labelHeight == footprint.labelHeight;
     };
-    const double r = reach(radius);
+    int found = -1;
+    if (footprint.extent() > cellExtent_) {
+        const auto it = std::find_if(large_.begin(), large_.end(), same);
+        if (it == large_.end())
+            return false;
+        found = *it;
+        large_.erase(it);
+    } else {
+        const quint64 key = cellKey(cellIndex(p.x()), cellIndex(p.y()));
+        const auto first = firstInCell_.find(key);
+        if (first == firstInCell_.end())
+            return false;
+        int previous = -1;
+        for (int i = *first; i >= 0; previous = i, i = nextInCell_.at(i)) {
+            if (!same(i))
+                continue;
+            found = i;
+            if (previous >= 0)
+                nextInCell_[previous] = nextInCell_.at(i);
+            else if (nextInCell_.at(i) >= 0)
+                *first = nextInCell_.at(i);
+            else
+                firstInCell_.erase(first);
+            break;
+        }
+        if (found < 0)
+            return false;
+    }
+    spots_[found].taken = false;
+    --count_;
+    ++releases_;
+    return true;
+}
+
+bool OccupiedSpots::isFree(const QPointF &p, const NodeFootprint &footprint) const
+{
+    if (!finitePoint(p))
+        return false;
+    auto cellClear = [&](qint64 column, qint64 row) {
+        const auto first = firstInCell_.constFind(cellKey(column, row));
+        if (first == firstInCell_.cend())
+            return true;
+        for (int i = *first; i >= 0; i = nextInCell_.at(i)) {
+            const Spot &spot = spots_.at(i);
+            if (!footprintsApart(p, footprint, spot.pos, spot.footprint))
+                return false;
+        }
+        return true;
+    };
+    // The spot's own cell first: in a crowded place what stands in the way is most often there.
+    const qint64 column0 = cellIndex(p.x()), row0 = cellIndex(p.y());
+    if (!cellClear(column0, row0))
+        return false;
+    const double r = reach(footprint);
     const qint64 left = cellIndex(p.x() - r), right = cellIndex(p.x() + r);
     const qint64 top = cellIndex(p.y() - r), bottom = cellIndex(p.y() + r);
     for (qint64 column = left; column <= right; ++column) {
         for (qint64 row = top; row <= bottom; ++row) {
-            const auto first = firstInCell_.constFind(cellKey(column, row));
-            if (first == firstInCell_.cend())
-                continue;
-            for (int i = *first; i >= 0; i = nextInCell_.at(i)) {
-                if (!clear(spots_.at(i)))
-                    return false;
-            }
+            if ((column != column0 || row != row0) && !cellClear(column, row))
+                return false;
         }
     }
-    return std::all_of(large_.cbegin(), large_.cend(), [&](int i) { return clear(spots_.at(i)); });
+    return std::all_of(large_.cbegin(), large_.cend(), [&](int i) {
+        return footprintsApart(p, footprint, spots_.at(i).pos, spots_.at(i).footprint);
+    });
 }
 
-QPointF OccupiedSpots::nearestFree(const QPointF &preferred, double radius, double angle, bool forwardOnly) const
+QPointF OccupiedSpots::nearestFree(const QPointF &preferred, const NodeFootprint &footprint, double angle,
+                                   bool forwardOnly) const
 {
     const QPointF from = finitePoint(preferred) ? preferred : QPointF(0, 0);
     double beyond = 0;
-    if (const std::optional<QPointF> spot = search(from, radius, angle, forwardOnly, -1, &beyond))
+    if (const std::optional<QPointF> spot = search(from, footprint, angle, forwardOnly, -1, &beyond))
         return *spot;
     return from + QPointF(beyond * std::cos(angle), beyond * std::sin(angle));
 }
 
-std::optional<QPointF> OccupiedSpots::freeWithin(const QPointF &preferred, double radius, double maxDistance) const
+std::optional<QPointF> OccupiedSpots::freeWithin(const QPointF &preferred, const NodeFootprint &footprint,
+                                                 double maxDistance) const
 {
     if (!finitePoint(preferred))
         return std::nullopt;
-    return search(preferred, radius, 0.0, false, maxDistance, nullptr);
+    return search(preferred, footprint, 0.0, false, maxDistance, nullptr);
 }
 
-std::optional<QPointF> OccupiedSpots::search(const QPointF &from, double radius, double angle, bool forwardOnly,
-                                             double maxDistance, double *beyond) const
+std::optional<QPointF> OccupiedSpots::search(const QPointF &from, const NodeFootprint &footprint, double angle,
+                                             bool forwardOnly, double maxDistance, double *beyond) const
 {
-    if (isFree(from, radius))
-        return from;
-    // Rings a node's size apart near the wanted spot; farther out, rings and spots a twentieth
-    // of the distance apart, so that a search through a crowded region (the middle of a large
-    // laid-out graph) costs a few thousand tries, not one per node's size of its area. Past the
-    // last taken shape every spot is free: the search ends there at the latest.
-    const double step = std::max(radius, 10.0) + kPlacementGap / 2.0;
-    const QRectF taken = bounds_.adjusted(-reach(radius), -reach(radius), reach(radius), reach(radius));
+    // Rings a node's size apart near the wanted spot (a quarter of its label's width for a
+    // long label); farther out, rings and spots a twentieth of the distance apart, so that a
+    // search through a crowded region (the middle of a large laid-out graph) costs a few
+    // thousand tries, not one per node's size of its area. Past the last taken shape every
+    // spot is free: the search ends there at the latest.
+    const double step = std::max({footprint.radius, footprint.labelWidth / 4.0, 10.0}) + kPlacementGap / 2.0;
+    const bool again = last_.valid && last_.releases == releases_ && last_.from.x() == from.x()
+                       && last_.from.y() == from.y() && last_.footprint.radius == footprint.radius
+                       && last_.footprint.labelWidth == footprint.labelWidth
+                       && last_.footprint.labelHeight == footprint.labelHeight && last_.angle == angle
+                       && last_.forwardOnly == forwardOnly && last_.maxDistance == maxDistance;
+    auto found = [&](const QPointF &spot, double distance) {
+        last_ = LastSearch{from, footprint, angle, forwardOnly, maxDistance, releases_, distance, true};
+        return std::optional<QPointF>(spot);
+    };
+    const double start = again ? last_.distance : 0.0;
+    if (start == 0.0 && isFree(from, footprint))
+        return found(from, 0.0);
+    const double r = reach(footprint);
+    const QRectF taken = bounds_.adjusted(-r, -r, r, r);
     double farthest = std::max({std::hypot(taken.left() - from.x(), taken.top() - from.y()),
                                 std::hypot(taken.right() - from.x(), taken.top() - from.y()),
                                 std::hypot(taken.left() - from.x(), taken.bottom() - from.y()),
                                 std::hypot(taken.right() - from.x(), taken.bottom() - from.y())});
     if (maxDistance >= 0)
         farthest = std::min(farthest, maxDistance - step);
-    double distance = step;
+    double distance = start > 0.0 ? start : step;
     while (distance <= farthest + step) {
         const double spacing = std::max(step, distance / 20.0);
         const int count = std::max(6, int(std::ceil(2.0 * kPi * distance / spacing)));
@@ -385,8 +723,8 @@ std::optional<QPointF> OccupiedSpots::search(const QPointF &from, double radius,
             if (forwardOnly && std::cos(a - angle) < -1e-9)
                 continue;
             const QPointF candidate = from + QPointF(distance * std::cos(a), distance * std::sin(a));
-            if (isFree(candidate, radius))
-                return candidate;
+            if (isFree(candidate, footprint))
+                return found(candidate, distance);
         }
         distance += spacing;
     }
@@ -433,16 +771,16 @@ void placeNewNodes(Graph &graph, const QStringList &ids)
         else if (dst >= 0)
             links.append({dst, edge.src});
     }
-    // The edge new nodes go beside: the rightmost shape among the placed nodes that have
-    // relations (among all placed nodes when none has). Read in the node table's own order: far
-    // cheaper than a lookup per relation end.
+    // The edge new nodes go beside: the right end of the rightmost placed node among those that
+    // have relations (among all placed nodes when none has). Read in the node table's own
+    // order: far cheaper than a lookup per relation end.
     std::optional<QPointF> linkedEdge;
     std::optional<QPointF> anyEdge;
     for (auto it = graph.nodes.cbegin(); it != graph.nodes.cend(); ++it) {
         const int end = ends.value(key(it.key()));
         if (end > 0 || !finitePoint(it->pos))
             continue;
-        const QPointF edge(it->pos.x() + nodeRadius(*it), it->pos.y());
+        const QPointF edge(it->pos.x() + halfWidth(nodeFootprint(*it)), it->pos.y());
         auto keep = [&edge](std::optional<QPointF> &best) {
             if (!best || edge.x() > best->x())
                 best = edge;
@@ -488,15 +826,22 @@ void placeNewNodes(Graph &graph, const QStringList &ids)
         // Copies: the ring writes into the node table.
         const Node &anchor = *graph.nodes.constFind(it.key());
         const QPointF centre = anchor.pos;
-        const double centreRadius = nodeRadius(anchor);
-        ringAround(graph, spots, centre, centreRadius, it.value());
+        const Rings plan = planRings(graph, nodeFootprint(anchor), it.value());
+        ringAround(graph, spots, centre, plan, it.value());
     }
     placeBeside(graph, spots, linkedEdge ? linkedEdge : anyEdge, beside);
 }
 
-QPointF spotBesideGraph(const OccupiedSpots &spots, double right, double y, double radius)
+QPointF spotBesideGraph(const OccupiedSpots &spots, double right, double y, const NodeFootprint &footprint)
 {
-    return spots.nearestFree(QPointF(right + kPlacementGap + radius, y), radius, 0.0, true);
+    return spots.nearestFree(QPointF(right + kPlacementGap + halfWidth(footprint), y), footprint, 0.0, true);
+}
+
+void placeNodeNear(OccupiedSpots &spots, Node &node, const QPointF &wanted)
+{
+    const NodeFootprint footprint = nodeFootprint(node);
+    node.pos = spots.nearestFree(wanted, footprint);
+    spots.take(node.pos, footprint);
 }
 
 QStringList newNodesWithoutPosition(const Graph &graph, const QSet<QString> &before)
@@ -516,9 +861,28 @@ void placeAroundNode(Graph &graph, const QString &sourceId, const QStringList &i
     if (source == graph.nodes.cend() || ids.isEmpty())
         return;
     const QPointF centre = source->pos;
-    const double centreRadius = nodeRadius(*source);
     QStringList moving = freeNodeIds(graph, ids);
     moving.removeAll(sourceId);
-    OccupiedSpots spots(graph, QSet<QString>(moving.cbegin(), moving.cend()));
-    ringAround(graph, spots, centre, centreRadius, moving);
+    if (moving.isEmpty())
+        return;
+    const QSet<QString> movingSet(moving.cbegin(), moving.cend());
+    const Rings plan = planRings(graph, nodeFootprint(*source), moving);
+    // The spots of the nodes near the rings only: a run on a node of a large graph costs what
+    // stands round it.
+    // Should a node still land where the nodes left out could be in its way, all of them count.
+    const double half = plan.reach() + plan.largest.extent() + kPlacementGap;
+    const QRectF near(centre.x() - half, centre.y() - half, 2 * half, 2 * half);
+    if (finitePoint(centre)) {
+        OccupiedSpots spots(graph, movingSet, near, plan.largest);
+        ringAround(graph, spots, centre, plan, moving);
+        const bool inside = std::all_of(moving.cbegin(), moving.cend(), [&](const QString &id) {
+            const Node &n = *graph.nodes.constFind(id);
+            const double e = nodeFootprint(n).extent() + kPlacementGap;
+            return near.contains(QRectF(n.pos.x() - e, n.pos.y() - e, 2 * e, 2 * e));
+        });
+        if (inside)
+            return;
+    }
+    OccupiedSpots spots(graph, movingSet);
+    ringAround(graph, spots, centre, plan, moving);
 }

@@ -6,6 +6,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QSet>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -13,12 +14,16 @@
 #include <optional>
 
 // Where nodes made without a position go: one rule for imports into a graph, pastes, nodes
-// created through the REST API, the assistant's nodes and the rings of the enrichment
-// components. A new node never lands on a node already placed, and two placed nodes keep at
-// least a standard node's size (kPlacementGap) between their shapes.
+// created or cloned in the window, nodes created through the REST API, the assistant's nodes
+// and the rings of the enrichment components. A new node never lands on a node already placed:
+// two placed nodes keep at least a standard node's size (kPlacementGap) between their shapes,
+// and a label shown under a node keeps kLabelGap from any other label or shape.
 
 // Room left between the shapes of two placed nodes: the diameter of a node of size 1.
 inline constexpr double kPlacementGap = 50.0;
+
+// Room left between a node's label and another node's label or shape.
+inline constexpr double kLabelGap = 12.0;
 
 // Radius of a node's drawn shape: 25 x its size; 0 for a size that is not a positive number.
 double radiusForSize(double size);
@@ -26,66 +31,135 @@ double nodeRadius(const Node &node);
 // The same for the node `id` of `graph`; 0 when there is none.
 double nodeRadius(const Graph &graph, const QString &id);
 
-// A node already placed, as a project database gives it: where it stands and its radius.
+// Size of a label as the canvas draws it under its node (its widest row, every row, margins
+// included), estimated from a table of the advances of the canvas's label font (10 points of
+// DejaVu Sans at 96 dpi, which is wider than the usual sans-serif fonts). A table rather than
+// the font itself: the REST API places nodes on its worker thread, where no font may be used,
+// and a placement must not depend on the screen it was made on. Empty text: an empty size.
+QSizeF labelSizeEstimate(const QString &label);
+
+// What a node covers on the canvas: its shape, and the label drawn under it.
+struct NodeFootprint
+{
+    double radius = 0;
+    // The label's rectangle: centred under the shape, its top kLabelTop below the shape's
+    // bottom; 0 x 0 when no label is shown.
+    double labelWidth = 0;
+    double labelHeight = 0;
+
+    // Room between the bottom of the shape and the top of its label.
+    static constexpr double kLabelTop = 4.0;
+
+    bool hasLabel() const { return labelWidth > 0 && labelHeight > 0; }
+    // Half the side of the square around the centre that holds the shape and the label.
+    double extent() const;
+};
+
+NodeFootprint nodeFootprint(const Node &node);
+// The same from what a project database row gives: size, label and show-label flag.
+NodeFootprint nodeFootprint(double size, const QString &label, bool showLabel);
+
+// Least distance between the centres of two footprints, whatever the direction from one to
+// the other, for their shapes to keep `shapeGap` and their labels kLabelGap.
+double footprintSpacing(const NodeFootprint &a, const NodeFootprint &b, double shapeGap = kPlacementGap);
+
+// A node already placed: where it stands and what it covers.
 struct PlacedSpot
 {
     QPointF pos;
-    double radius = 0;
+    NodeFootprint footprint;
 };
 
 // The spots the placed nodes take, kept in a grid of cells: whether a spot is free looks at the
-// few cells around it, whatever the size of the graph.
+// few cells around it, whatever the size of the graph. Kept by a caller across placements
+// (take as nodes land, release as they go or move), repeated searches from one spot cost what
+// is new since the last one.
 class OccupiedSpots
 {
 public:
+    OccupiedSpots() = default;
     // Every node of the graph takes its spot, except the free (not anchored) nodes of `moving`,
     // which are about to be placed.
     OccupiedSpots(const Graph &graph, const QSet<QString> &moving);
+    // The same for the nodes whose footprint meets `within` alone: what is free there is known
+    // only for a footprint whose box, grown by kPlacementGap, lies inside it. The cells are
+    // made for footprints up to `toCome` as well (those about to be placed).
+    OccupiedSpots(const Graph &graph, const QSet<QString> &moving, const QRectF &within,
+                  const NodeFootprint &toCome = NodeFootprint());
     explicit OccupiedSpots(const QVector<PlacedSpot> &placed);
 
-    bool isEmpty() const { return spots_.isEmpty(); }
-    // Bounds of the taken shapes (null when nothing is taken).
+    bool isEmpty() const { return count_ == 0; }
+    // Bounds of what has been taken (null when nothing was; not shrunk as spots are released).
     QRectF bounds() const { return bounds_; }
 
-    // True when no taken shape comes closer than kPlacementGap to a shape of `radius` at `p`.
-    bool isFree(const QPointF &p, double radius) const;
-    void take(const QPointF &p, double radius);
+    // True when `footprint` at `p` keeps its distances to everything taken.
+    bool isFree(const QPointF &p, const NodeFootprint &footprint) const;
+    void take(const QPointF &p, const NodeFootprint &footprint);
+    // Gives back a spot taken with this position and footprint; false when there is none.
+    bool release(const QPointF &p, const NodeFootprint &footprint);
 
     // The free spot nearest to `preferred`, tried ring by ring around it; on each ring the
     // direction `angle` (radians) is tried first, then its neighbours on either side. With
-    // `forwardOnly`, spots behind `preferred` (against `angle`) are not considered.
-    QPointF nearestFree(const QPointF &preferred, double radius, double angle = 0.0,
+    // `forwardOnly`, spots behind `preferred` (against `angle`) are not considered. Past every
+    // taken spot all is free, so there always is one.
+    QPointF nearestFree(const QPointF &preferred, const NodeFootprint &footprint, double angle = 0.0,
                         bool forwardOnly = false) const;
     // The free spot nearest to `preferred` no farther than `maxDistance` from it; none when every
     // spot that near is taken (or `preferred` is not a finite point).
-    std::optional<QPointF> freeWithin(const QPointF &preferred, double radius, double maxDistance) const;
+    std::optional<QPointF> freeWithin(const QPointF &preferred, const NodeFootprint &footprint,
+                                      double maxDistance) const;
 
 private:
     struct Spot
     {
         QPointF pos;
-        double radius;
+        NodeFootprint footprint;
+        bool taken = true;
+    };
+    // Where the last search stopped: a search asked again from the same place, with only
+    // takes since, starts at the ring where that one found its spot (nothing nearer has
+    // become free).
+    struct LastSearch
+    {
+        QPointF from;
+        NodeFootprint footprint;
+        double angle = 0;
+        bool forwardOnly = false;
+        double maxDistance = -1;
+        quint64 releases = 0;
+        double distance = 0;
+        bool valid = false;
     };
 
+    // The extent of the cells' spots: a node of size 1 with a short label at the least, a
+    // node of size 8 or a label of about fifty characters at the most.
+    static constexpr double kLeastCellExtent = 78.0;
+    static constexpr double kMostCellExtent = 200.0;
+
     void takeAll(const QVector<Spot> &spots, double largest);
+    // Lays the taken spots out again in cells of `extent`.
+    void regrid(double extent);
     // The search of nearestFree, up to `maxDistance` when it is not negative; `beyond` gets the
     // distance it reached when it found nothing.
-    std::optional<QPointF> search(const QPointF &from, double radius, double angle, bool forwardOnly,
-                                  double maxDistance, double *beyond) const;
+    std::optional<QPointF> search(const QPointF &from, const NodeFootprint &footprint, double angle,
+                                  bool forwardOnly, double maxDistance, double *beyond) const;
     quint64 cellKey(qint64 column, qint64 row) const;
     qint64 cellIndex(double coordinate) const;
-    // How far from a free spot (along one axis) a candidate can be and still be taken.
-    double reach(double radius) const;
+    // How far from a free spot (along one axis) the centre of what stands in its way can be.
+    double reach(const NodeFootprint &footprint) const;
 
     QVector<Spot> spots_;
     // Cell key -> first spot of the cell; each spot -> the next spot of its cell (-1: none).
     QHash<quint64, int> firstInCell_;
     QVector<int> nextInCell_;
-    // Spots too large for the cells, checked one by one (rare: very large nodes).
+    // Spots too large for the cells, checked one by one (rare: very large nodes or labels).
     QVector<int> large_;
-    double cellRadius_ = 25.0;
-    double cellSize_ = 100.0;
+    double cellExtent_ = 78.0;
+    double cellSize_ = 206.0;
     QRectF bounds_;
+    int count_ = 0;
+    quint64 releases_ = 0;
+    mutable LastSearch last_;
 };
 
 // Places the listed nodes (the free ones; anchored ones stay) among the others of the graph:
@@ -97,11 +171,15 @@ private:
 // - with nothing placed at all, that disk is centred on the origin.
 void placeNewNodes(Graph &graph, const QStringList &ids);
 
-// Where one new node of `radius` without relations goes among `spots`: the free spot nearest
-// to (right + kPlacementGap + radius, y), on its right, (right, y) being the right end of the
+// Where one new node without relations goes among `spots`: the free spot nearest to
+// (right + kPlacementGap + its radius, y), on its right, (right, y) being the right end of the
 // rightmost placed node that has relations. Nodes placed so one after the other gather there
 // rather than drift away, since they leave that node where it was.
-QPointF spotBesideGraph(const OccupiedSpots &spots, double right, double y, double radius);
+QPointF spotBesideGraph(const OccupiedSpots &spots, double right, double y, const NodeFootprint &footprint);
+
+// Puts the node at the free spot nearest to `wanted` and takes it in `spots` (which must not
+// hold the node itself): where a node made, pasted or cloned in the window goes.
+void placeNodeNear(OccupiedSpots &spots, Node &node, const QPointF &wanted);
 
 // Ids of `graph` that are not keys of `before` and sit at the origin: the nodes an import or a
 // batch of changes made without a position.

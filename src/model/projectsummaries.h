@@ -1,7 +1,6 @@
 #pragma once
 
 #include "attribute.h"
-#include "nodeplacement.h"
 #include "edge.h"
 #include "media.h"
 
@@ -78,12 +77,6 @@ bool loadGraphSummary(const QSqlDatabase &db, SummaryParts parts, GraphSummary &
 bool loadAttributeMatches(const QSqlDatabase &db, bool relations, const QString &key, const QString &value,
                           GraphSummary &summary, QString *error = nullptr);
 
-// Where a new node of `radius` without relations goes in the project: spotBesideGraph
-// (nodeplacement.h) on the project's nodes, reading only what that needs (the rightmost nodes
-// until one has a relation, the vertical extent, the nodes near that edge), so that it costs
-// a few scans of the node table however large the project. False with the driver's text on a
-// failed query.
-bool spotBesideProject(const QSqlDatabase &db, double radius, QPointF *spot, QString *error = nullptr);
 // The query loadAttributeMatches runs, and the values it binds.
 QString attributeMatchSql(bool relations);
 QVariantList attributeMatchValues(bool relations, const QString &key, const QString &value);

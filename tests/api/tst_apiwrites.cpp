@@ -1,10 +1,13 @@
 #include "apifixtures.h"
 
+#include "common/graphfixtures.h"
+#include "common/placementchecks.h"
 #include "common/projectstorefixture.h"
 #include "common/testregistry.h"
 
 #include "model/sqlprojectstore.h"
 
+#include <QFileInfo>
 #include <QLineF>
 #include <QRegularExpression>
 #include <QTest>
@@ -36,6 +39,7 @@ private slots:
     void createNode_data();
     void createNode();
     void nodesWithoutPositionAreSpread();
+    void clusterKeepsLabelsApartWhateverWritesMeanwhile();
     void createEdge_data();
     void createEdge();
     void setAttribute_data();
@@ -133,6 +137,42 @@ void TestApiWrites::nodesWithoutPositionAreSpread()
     const HttpReply given =
         api.call("POST", QStringLiteral("/api/node?db=alpha"), api.writeKey, QByteArray(R"({"pos":{"x":0,"y":0}})"));
     QCOMPARE(readBack(api, "node", given, QStringLiteral("pos")), QByteArray(R"({"pos":{"x":0,"y":0}})"));
+}
+
+// Long host names created one after the other: no label over another; and a save of another
+// writer between two creations is seen (the room it took is not given again).
+void TestApiWrites::clusterKeepsLabelsApartWhateverWritesMeanwhile()
+{
+    ApiTestServer api(portsGraph());
+    auto create = [&api](int i) {
+        const QByteArray body = QStringLiteral(R"({"label":"update%1.malicieux-exem198.51.100.1"})").arg(i).toUtf8();
+        const HttpReply reply = api.call("POST", QStringLiteral("/api/node?db=alpha"), api.writeKey, body);
+        return kNewId.match(QString::fromUtf8(reply.body)).captured(1);
+    };
+    QStringList made;
+    for (int i = 0; i < 10; ++i)
+        made << create(i);
+    Graph g = loadTestProject(api.dbPath);
+    for (const QString &id : std::as_const(made)) {
+        QVERIFY(g.nodes.contains(id));
+        QVERIFY2(whatCrowds(g, id).isEmpty(), qPrintable(whatCrowds(g, id)));
+    }
+    // Over the first ones too: only the next ones are looked at.
+    for (int x = 0; x < 30; ++x) {
+        for (int y = -15; y < 15; ++y)
+            addNode(g, makeNode(QStringLiteral("w%1_%2").arg(x).arg(y), QPointF(60 * x, 60 * y)));
+    }
+    {
+        SqlProjectStore other(api.dbPath);
+        QVERIFY(other.openExisting());
+        QVERIFY(other.saveGraph(g, QFileInfo(api.dbPath).absolutePath()));
+    }
+    const QStringList late{create(10), create(11)};
+    g = loadTestProject(api.dbPath);
+    for (const QString &id : late) {
+        QVERIFY(g.nodes.contains(id));
+        QVERIFY2(whatCrowds(g, id).isEmpty(), qPrintable(whatCrowds(g, id)));
+    }
 }
 
 void TestApiWrites::createEdge_data()

@@ -1,6 +1,7 @@
 #include "projectfixtures.h"
 
 #include "common/menuanswers.h"
+#include "common/placementchecks.h"
 
 #include "common/testregistry.h"
 #include "common/scenecheck.h"
@@ -269,7 +270,9 @@ void TestBackgroundMenu::addNodeHere()
     QVERIFY(!id.isEmpty());
     QVERIFY(!id.startsWith(QLatin1Char('{')));
     const Node created = tab->graph.nodes.value(id);
-    QCOMPARE(created.pos, point);
+    // The point is on A: the node takes the free spot nearest to it.
+    QVERIFY2(whatCrowds(tab->graph, id).isEmpty(), qPrintable(whatCrowds(tab->graph, id)));
+    QVERIFY2(QLineF(created.pos, point).length() < 250, qPrintable(QString::number(QLineF(created.pos, point).length())));
     QCOMPARE(created.type, QStringLiteral("IP"));
     QCOMPARE(title, QStringLiteral("Éditer le nœud — %1").arg(id));
     QCOMPARE(tab->scene->selectedItems(), QList<QGraphicsItem *>{tab->scene->nodeItem(id)});

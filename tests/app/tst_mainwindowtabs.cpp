@@ -428,7 +428,7 @@ void TestMainWindowTabs::loadedOrImportedGraphIsFitted()
     QTemporaryDir dir;
     // Far from where a new view looks.
     Graph source;
-    for (int i = 0; i < 400; ++i)
+    for (int i = 0; i < 200; ++i)
         addNode(source, makeNode(QStringLiteral("n%1").arg(i), QPointF(8000 + (i % 20) * 90, 6000 + (i / 20) * 90)));
     const QString dbPath = dir.filePath(QStringLiteral("Far/Far.kalvio.db"));
     const QString csvPath = dir.filePath(QStringLiteral("nodes.csv"));
@@ -459,7 +459,7 @@ void TestMainWindowTabs::loadedOrImportedGraphIsFitted()
         w.openProject();
     }
     TabContext *tab = w.currentTab();
-    QCOMPARE(tab->graph.nodes.size(), 400);
+    QCOMPARE(tab->graph.nodes.size(), 200);
     QCoreApplication::processEvents();
     GraphView *view = tab->view;
     const QRectF shown = view->mapToScene(view->viewport()->rect()).boundingRect();

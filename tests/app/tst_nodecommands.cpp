@@ -1,7 +1,8 @@
 #include "editingfixtures.h"
 
-#include "common/testregistry.h"
+#include "common/placementchecks.h"
 #include "common/scenecheck.h"
+#include "common/testregistry.h"
 
 #include "canvas/edgeitem.h"
 #include "model/nodeclipboard.h"
@@ -85,7 +86,10 @@ private slots:
     void deletions();
     void deletingAGroupReleasesItsMembers_data();
     void deletingAGroupReleasesItsMembers();
-    void cloneSitsOnItsOriginal();
+    void cloneLandsBesideItsOriginal();
+    void newNodesTakeTheNextFreeSpot_data();
+    void newNodesTakeTheNextFreeSpot();
+    void pasteSeesNodesMovedSinceTheLastOne();
     void copyThenPasteTwice();
     void pasteOfAForeignClipboardDoesNothing();
     void pasteOfAnUnstorableTextIsRefused();
@@ -378,7 +382,7 @@ void TestNodeCommands::deletingAGroupReleasesItsMembers()
     QVERIFY(!f.scene()->nodeItem(QStringLiteral("K")));
 }
 
-void TestNodeCommands::cloneSitsOnItsOriginal()
+void TestNodeCommands::cloneLandsBesideItsOriginal()
 {
     EditingWindow f([&](Graph &g) {
         addChain(g);
@@ -398,7 +402,9 @@ void TestNodeCommands::cloneSitsOnItsOriginal()
             clone = n;
     }
     QVERIFY(!clone.id.isEmpty());
-    QCOMPARE(clone.pos, original.pos);
+    // Beside it, not on it.
+    QVERIFY2(whatCrowds(f.tab->graph, clone.id).isEmpty(), qPrintable(whatCrowds(f.tab->graph, clone.id)));
+    QVERIFY(QLineF(clone.pos, original.pos).length() < 250);
     QVERIFY(clone.anchored);
     QCOMPARE(attributePairs(clone), attributePairs(original));
     // Fresh row ids: two rows of the database never share one.
@@ -413,6 +419,90 @@ void TestNodeCommands::cloneSitsOnItsOriginal()
     Node outsider = makeNode(QStringLiteral("Z"), QPointF(10, 10));
     f.w.cloneNode(f.tab, outsider);
     QVERIFY(f.tab->graph.nodes.contains(QStringLiteral("Z")));
+}
+
+// Three nodes made one after the other from the same place (the visible centre, a node to
+// clone) each take the next free spot: none on another, no label over another node or label.
+void TestNodeCommands::newNodesTakeTheNextFreeSpot_data()
+{
+    QTest::addColumn<QString>("how");
+    // A block of nodes 60 apart around the visible centre: no room anywhere near it.
+    QTest::addColumn<bool>("crowd");
+    // How far from where they were asked for the three may land.
+    QTest::addColumn<double>("within");
+    QTest::newRow("created") << QStringLiteral("create") << false << 250.0;
+    QTest::newRow("cloned") << QStringLiteral("clone") << false << 300.0;
+    QTest::newRow("pasted") << QStringLiteral("paste") << false << 250.0;
+    QTest::newRow("pasted into a crowd") << QStringLiteral("paste") << true << 1000.0;
+}
+
+void TestNodeCommands::newNodesTakeTheNextFreeSpot()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, crowd);
+    QFETCH(double, within);
+    const QPointF middle(500, 300);
+    EditingWindow f([&](Graph &g) {
+        addChain(g);
+        if (!crowd)
+            return;
+        for (int x = -5; x <= 5; ++x) {
+            for (int y = -5; y <= 5; ++y)
+                addNode(g, makeNode(QStringLiteral("c%1_%2").arg(x).arg(y), middle + QPointF(60 * x, 60 * y)));
+        }
+    });
+    showWindowCentredOn(f.w, middle);
+    const QPointF centre = viewCentre(f.w);
+    // Labels of their own: the editor asks about a label the graph already holds.
+    int made = 0;
+    f.answers.editor = acceptEditor<NodeEditDialog>([&made](NodeEditDialog *d) {
+        namedChild<QLineEdit>(d, "labelEdit")->setText(QStringLiteral("update%1.malicieux-exem198.51.100.1").arg(++made));
+    });
+    const QPointF asked = how == QLatin1String("clone") ? f.tab->graph.nodes.value(QStringLiteral("B")).pos : centre;
+    if (how == QLatin1String("paste"))
+        copyNodeToClipboardData(f.tab->graph.nodes.value(QStringLiteral("B")));
+    const QSet<QString> before(f.tab->graph.nodes.keyBegin(), f.tab->graph.nodes.keyEnd());
+    for (int i = 0; i < 3; ++i) {
+        if (how == QLatin1String("create"))
+            f.w.createNodeFromMenu();
+        else if (how == QLatin1String("paste"))
+            f.w.pasteNodeFromClipboard();
+        else
+            f.w.cloneNode(f.tab, f.tab->graph.nodes.value(QStringLiteral("B")));
+    }
+
+    QCOMPARE(f.tab->graph.nodes.size(), before.size() + 3);
+    for (const Node &n : std::as_const(f.tab->graph.nodes)) {
+        if (before.contains(n.id))
+            continue;
+        QVERIFY2(whatCrowds(f.tab->graph, n.id).isEmpty(), qPrintable(whatCrowds(f.tab->graph, n.id)));
+        QVERIFY2(QLineF(n.pos, asked).length() <= within, qPrintable(QString::number(QLineF(n.pos, asked).length())));
+    }
+}
+
+// The spots counted for one paste serve the next only while nothing moved meanwhile: a node
+// dragged onto the spot the next paste would take keeps it.
+void TestNodeCommands::pasteSeesNodesMovedSinceTheLastOne()
+{
+    EditingWindow f(addChain);
+    showWindowCentredOn(f.w, QPointF(500, 300));
+    copyNodeToClipboardData(f.tab->graph.nodes.value(QStringLiteral("B")));
+    f.w.pasteNodeFromClipboard();
+    // Where the next paste would go, found on a copy of the graph.
+    Graph ahead = f.tab->graph;
+    Node probe = f.tab->graph.nodes.value(QStringLiteral("B"));
+    probe.id = QStringLiteral("probe");
+    OccupiedSpots spots(ahead, {});
+    placeNodeNear(spots, probe, viewCentre(f.w));
+    f.scene()->nodeItem(QStringLiteral("C"))->setPos(probe.pos);
+    QCOMPARE(f.tab->graph.nodes.value(QStringLiteral("C")).pos, probe.pos);
+
+    const QSet<QString> before(f.tab->graph.nodes.keyBegin(), f.tab->graph.nodes.keyEnd());
+    f.w.pasteNodeFromClipboard();
+    for (const Node &n : std::as_const(f.tab->graph.nodes)) {
+        if (!before.contains(n.id))
+            QVERIFY2(whatCrowds(f.tab->graph, n.id).isEmpty(), qPrintable(whatCrowds(f.tab->graph, n.id)));
+    }
 }
 
 void TestNodeCommands::copyThenPasteTwice()

@@ -1,6 +1,7 @@
 #include "projectfixtures.h"
 #include "scriptfixtures.h"
 
+#include "common/projectstorefixture.h"
 #include "common/scopedhome.h"
 #include "common/testregistry.h"
 
@@ -49,14 +50,6 @@ ScriptRunWindow *runComponent(MainWindow &w, TabContext *tab, const QStringList 
     return newestRun(w);
 }
 
-Graph loadProject(const QString &dbPath)
-{
-    Graph g;
-    SqlProjectStore store(dbPath);
-    if (store.open())
-        store.loadGraph(g, QFileInfo(dbPath).absolutePath());
-    return g;
-}
 
 bool processGone(qint64 pid)
 {
@@ -602,7 +595,7 @@ void TestScriptComponents::scriptSeesTheTabAndItsWritesShow()
     menuEntry(w, QStringLiteral("&Affichage>Recharger"))->trigger();
     QVERIFY(w.statusBar()->currentMessage().contains(QStringLiteral("rechargement refusé")));
     QCOMPARE(tab->graph.nodes.value(QStringLiteral("B")).label, QStringLiteral("pendant"));
-    QCOMPARE(loadProject(tab->dbPath).nodes.value(QStringLiteral("B")).label, label);
+    QCOMPARE(loadTestProject(tab->dbPath).nodes.value(QStringLiteral("B")).label, label);
     tab->graph.nodes[QStringLiteral("B")].label = label; // as saved: no question at the end
 
     go(folder, 1);
@@ -619,7 +612,7 @@ void TestScriptComponents::scriptSeesTheTabAndItsWritesShow()
 
     // And the next save keeps them.
     w.saveProject();
-    const Graph stored = loadProject(tab->dbPath);
+    const Graph stored = loadTestProject(tab->dbPath);
     QVERIFY(stored.nodes.contains(QStringLiteral("S")) && stored.edges.contains(QStringLiteral("SE")));
 }
 
@@ -656,7 +649,7 @@ void TestScriptComponents::databaseOutsideItsFolder()
     w.markTabChanged(tab);
     ScriptRunWindow *run = runComponent(w, tab, {QStringLiteral("A")});
     QVERIFY(run);
-    QCOMPARE(loadProject(moved).nodes.value(QStringLiteral("B")).label, QStringLiteral("changé"));
+    QCOMPARE(loadTestProject(moved).nodes.value(QStringLiteral("B")).label, QStringLiteral("changé"));
     QTRY_VERIFY_WITH_TIMEOUT(!recorded(folder, QStringLiteral("seen.json")).isNull(), kRunTimeoutMs);
     go(folder, 1);
     QTRY_VERIFY_WITH_TIMEOUT(runEnded(run), kRunTimeoutMs);
@@ -724,7 +717,7 @@ void TestScriptComponents::closedTabIsLeftAlone()
     QCOMPARE(w.tabs(), QList<TabContext *>{first});
     QVERIFY(first->graph.nodes.isEmpty());
     QVERIFY(answers.texts.isEmpty());
-    QVERIFY(loadProject(dbPath).nodes.contains(QStringLiteral("S")));
+    QVERIFY(loadTestProject(dbPath).nodes.contains(QStringLiteral("S")));
 }
 
 KALVIO_TEST(TestScriptComponents)

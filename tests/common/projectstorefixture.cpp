@@ -60,6 +60,15 @@ QString saveTestProject(const QString &dir, const QString &name, const Graph &gr
     return path;
 }
 
+Graph loadTestProject(const QString &dbPath)
+{
+    Graph g;
+    SqlProjectStore store(dbPath);
+    if (store.openExisting())
+        store.loadGraph(g, QFileInfo(dbPath).absolutePath());
+    return g;
+}
+
 QStringList brokenMediaFiles(const QString &dbPath)
 {
     SqlProjectStore store(dbPath);

@@ -26,6 +26,9 @@ struct Graph;
 // on failure (logged).
 QString saveTestProject(const QString &dir, const QString &name, const Graph &graph);
 
+// The whole graph of the project at `dbPath` (empty when it cannot be read).
+Graph loadTestProject(const QString &dbPath);
+
 // Runs one statement on the connection; a failure is logged.
 bool execSql(const QSqlDatabase &db, const QString &sql);
 

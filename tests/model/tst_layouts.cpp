@@ -1,4 +1,5 @@
 #include "common/graphfixtures.h"
+#include "common/placementchecks.h"
 #include "common/testregistry.h"
 
 #include "model/forcelayouts.h"
@@ -817,6 +818,21 @@ private slots:
             const double apart = distance(p, g.nodes[ids.at((i + 1) % count)].pos);
             QVERIFY2(apart >= 50 * size + kCircleGap - 1e-6, qPrintable(QString::number(apart)));
         }
+    }
+
+    // Long labels widen the circle until no label runs over its neighbours' (an import of
+    // forty host names into an empty tab).
+    void circleKeepsLabelsApart()
+    {
+        Graph g;
+        for (int i = 0; i < 40; ++i) {
+            const QString id = QStringLiteral("n%1").arg(i, 2, 10, QLatin1Char('0'));
+            addNode(g, id, QPointF());
+            g.nodes[id].label = QStringLiteral("update%1.malicieux-exem198.51.100.1").arg(i);
+        }
+        circleLayout(g, {});
+        for (const QString &id : g.nodes.keys())
+            QVERIFY2(whatCrowds(g, id, kCircleGap).isEmpty(), qPrintable(whatCrowds(g, id, kCircleGap)));
     }
 };
 

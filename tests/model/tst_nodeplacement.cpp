@@ -1,4 +1,5 @@
 #include "common/graphfixtures.h"
+#include "common/placementchecks.h"
 #include "common/testregistry.h"
 
 #include "model/graphlayouts.h"
@@ -44,6 +45,18 @@ QString describe(const Node &n)
     return QStringLiteral("%1 (%2, %3)").arg(n.id).arg(n.pos.x(), 0, 'f', 1).arg(n.pos.y(), 0, 'f', 1);
 }
 
+// A square of nodes 60 apart round the origin, `half` of them on each side of it: no room for
+// a node of size 1 anywhere among them.
+QVector<PlacedSpot> crowdOf(int half, const NodeFootprint &footprint)
+{
+    QVector<PlacedSpot> crowd;
+    for (int x = -half; x <= half; ++x) {
+        for (int y = -half; y <= half; ++y)
+            crowd.append(PlacedSpot{QPointF(60 * x, 60 * y), footprint});
+    }
+    return crowd;
+}
+
 // Bounds of the shapes of the listed nodes.
 QRectF shapesOf(const Graph &g, const QStringList &ids)
 {
@@ -78,6 +91,8 @@ private slots:
         QTest::addColumn<bool>("beside");
         // Largest distance between two new nodes (0: not checked).
         QTest::addColumn<double>("spread");
+        // Appended to the labels of the new nodes (their ids otherwise).
+        QTest::addColumn<QString>("labels");
 
         QStringList ring;
         QStringList spokes;
@@ -98,35 +113,45 @@ private slots:
             chain << QStringLiteral("m%1>m%2").arg(i).arg(i + 1);
 
         QTest::newRow("nothing placed yet") << QStringList{} << QStringList{} << QStringList{"new:n1..n30"}
-                                            << QStringList{} << false << 0.0;
+                                            << QStringList{} << false << 0.0 << QString();
         QTest::newRow("linked to a hub ringed by earlier nodes")
             << (QStringList{"hub@0,0"} + ring) << (spokes + QStringList{"hub>x1", "x2>hub"})
-            << QStringList{"new:x1,x2"} << QStringList{"x1@hub:450", "x2@hub:450"} << false << 0.0;
+            << QStringList{"new:x1,x2"} << QStringList{"x1@hub:450", "x2@hub:450"} << false << 0.0 << QString();
         QTest::newRow("chained runs on one node")
             << QStringList{"s@300,-200"} << QStringList{}
             << QStringList{"around:s:u1..u5", "around:s:c1..c8", "around:s:d1..d3"}
-            << QStringList{"c1@s:700", "d1@s:900"} << false << 0.0;
+            << QStringList{"c1@s:700", "d1@s:900"} << false << 0.0 << QString();
         QTest::newRow("run on a node whose ring is taken")
             << (QStringList{"hub@0,0"} + ring) << spokes << QStringList{"around:hub:a1..a8"}
-            << QStringList{"a1@hub:600"} << false << 0.0;
+            << QStringList{"a1@hub:600"} << false << 0.0 << QString();
         QTest::newRow("run next to a large node")
             << QStringList{"s@0,0", "big@0,-200*6"} << QStringList{"s>big"} << QStringList{"around:s:a1..a4"}
-            << QStringList{} << false << 0.0;
+            << QStringList{} << false << 0.0 << QString();
         QTest::newRow("linked to two far apart nodes")
             << QStringList{"a@0,0", "b@3000,0", "c@1500,900"} << QStringList{"a>c", "b>c", "x>a", "b>y"}
-            << QStringList{"new:x,y"} << QStringList{"x@a:400", "y@b:400"} << false << 0.0;
+            << QStringList{"new:x,y"} << QStringList{"x@a:400", "y@b:400"} << false << 0.0 << QString();
         QTest::newRow("a large import beside the graph")
             << report << (reportLinks + chain + QStringList{"m1>o0"}) << QStringList{"new:m1..m300"}
-            << QStringList{} << true << 0.0;
+            << QStringList{} << true << 0.0 << QString();
         QTest::newRow("unlinked nodes one at a time gather")
             << report << reportLinks
             << QStringList{"new:p1", "new:p2", "new:p3", "new:p4", "new:p5", "new:p6", "new:p7", "new:p8",
                            "new:p9", "new:p10", "new:p11", "new:p12", "new:p13", "new:p14", "new:p15",
                            "new:p16", "new:p17", "new:p18", "new:p19", "new:p20"}
-            << QStringList{} << true << 1200.0;
+            << QStringList{} << true << 1200.0 << QString();
+        const QString host = QStringLiteral(".malicieux-exem198.51.100.1");
+        QTest::newRow("long labels round a node")
+            << QStringList{"s@0,0"} << QStringList{} << QStringList{"around:s:u1..u8", "around:s:v1..v3"}
+            << QStringList{"u1@s:600", "v1@s:900"} << false << 0.0 << host;
+        // Two hundred counterparts of one address: rings inside one another, not one wide ring.
+        QTest::newRow("many long labels round a node")
+            << QStringList{"s@0,0", "t@900,0"} << QStringList{} << QStringList{"around:s:w1..w200"}
+            << QStringList{} << false << 7000.0 << host;
+        QTest::newRow("long labels beside the graph")
+            << report << reportLinks << QStringList{"new:h1..h30"} << QStringList{} << true << 0.0 << host;
         QTest::newRow("isolated placed nodes in the way")
             << (report + QStringList{"lone1@800,0", "lone2@900,0", "lone3@850,80"}) << reportLinks
-            << QStringList{"new:q1..q3"} << QStringList{} << true << 0.0;
+            << QStringList{"new:q1..q3"} << QStringList{} << true << 0.0 << QString();
     }
     void rule()
     {
@@ -136,6 +161,7 @@ private slots:
         QFETCH(QStringList, near);
         QFETCH(bool, beside);
         QFETCH(double, spread);
+        QFETCH(QString, labels);
 
         Graph g;
         QStringList placedIds;
@@ -167,8 +193,11 @@ private slots:
         for (const QString &step : steps) {
             const QString mode = step.section(QLatin1Char(':'), 0, 0);
             last = expand(step.section(QLatin1Char(':'), -1));
-            for (const QString &id : std::as_const(last))
-                addNode(g, makeNode(id));
+            for (const QString &id : std::as_const(last)) {
+                Node n = makeNode(id);
+                n.label += labels;
+                addNode(g, n);
+            }
             if (mode == QLatin1String("new"))
                 placeNewNodes(g, last);
             else
@@ -178,15 +207,10 @@ private slots:
 
         for (const QString &id : std::as_const(placedIds))
             QCOMPARE(g.nodes[id].pos, before.nodes[id].pos);
-        // No new node on another: a standard node's size between every new shape and any other.
-        for (int i = 0; i < made.size(); ++i) {
-            const Node n = g.nodes.value(made.at(i));
-            for (const Node &other : std::as_const(g.nodes)) {
-                if (other.id != n.id)
-                    QVERIFY2(gapBetween(n, other) >= kPlacementGap - 1e-6,
-                             qPrintable(describe(n) + " too close to " + describe(other)));
-            }
-        }
+        // No new node on another: a standard node's size between every new shape and any other,
+        // and no label over another label or shape.
+        for (const QString &id : std::as_const(made))
+            QVERIFY2(whatCrowds(g, id).isEmpty(), qPrintable(whatCrowds(g, id)));
         for (const QString &entry : near) {
             const Node n = g.nodes.value(entry.section(QLatin1Char('@'), 0, 0));
             const Node to = g.nodes.value(entry.section(QLatin1Char('@'), 1).section(QLatin1Char(':'), 0, 0));
@@ -227,18 +251,47 @@ private slots:
     // taken.
     void freeSpotWithin()
     {
-        QVector<PlacedSpot> crowd;
-        for (int x = -6; x <= 6; ++x) {
-            for (int y = -6; y <= 6; ++y)
-                crowd.append(PlacedSpot{QPointF(60 * x, 60 * y), 25});
-        }
-        const OccupiedSpots spots(crowd);
-        QVERIFY(!spots.freeWithin(QPointF(0, 0), 25, 300).has_value());
-        const std::optional<QPointF> far = spots.freeWithin(QPointF(0, 0), 25, 1000);
+        const NodeFootprint dot{25, 0, 0};
+        const OccupiedSpots spots(crowdOf(6, dot));
+        QVERIFY(!spots.freeWithin(QPointF(0, 0), dot, 300).has_value());
+        const std::optional<QPointF> far = spots.freeWithin(QPointF(0, 0), dot, 1000);
         QVERIFY(far.has_value());
-        QVERIFY(spots.isFree(*far, 25));
+        QVERIFY(spots.isFree(*far, dot));
         QVERIFY(std::hypot(far->x(), far->y()) > 300);
-        QCOMPARE(spots.freeWithin(QPointF(2000, 0), 25, 10), std::optional<QPointF>(QPointF(2000, 0)));
+        QCOMPARE(spots.freeWithin(QPointF(2000, 0), dot, 10), std::optional<QPointF>(QPointF(2000, 0)));
+    }
+
+    // Spots kept across placements: each search from the same place takes the next free spot,
+    // and a spot given back is found again.
+    void spotsFollowTakesAndReleases()
+    {
+        const NodeFootprint dot{25, 0, 0};
+        OccupiedSpots spots(crowdOf(4, dot));
+        QList<QPointF> found;
+        for (int i = 0; i < 5; ++i) {
+            const QPointF p = spots.nearestFree(QPointF(0, 0), dot);
+            QVERIFY(spots.isFree(p, dot));
+            QVERIFY(!found.contains(p));
+            found << p;
+            spots.take(p, dot);
+        }
+        // The first of them, given back, is the nearest again; the middle of the crowd, once
+        // cleared, too.
+        QVERIFY(spots.release(found.first(), dot));
+        QVERIFY(!spots.release(found.first(), dot));
+        QCOMPARE(spots.nearestFree(QPointF(0, 0), dot), found.first());
+        for (int x = -1; x <= 1; ++x) {
+            for (int y = -1; y <= 1; ++y)
+                QVERIFY(spots.release(QPointF(60 * x, 60 * y), dot));
+        }
+        QCOMPARE(spots.nearestFree(QPointF(0, 0), dot), QPointF(0, 0));
+        // A label keeps its neighbours off: beside a labelled node there is room for a bare one
+        // where there is none for one of the same width of label.
+        OccupiedSpots lone(QVector<PlacedSpot>{PlacedSpot{QPointF(0, 0), nodeFootprint(1.0, QStringLiteral("x"), true)}});
+        const NodeFootprint wide = nodeFootprint(1.0, QStringLiteral("update2.malicieux-exem198.51.100.1"), true);
+        QVERIFY(lone.isFree(QPointF(110, 0), dot));
+        QVERIFY(!lone.isFree(QPointF(110, 0), wide));
+        QVERIFY(lone.isFree(QPointF(110 + wide.labelWidth / 2, 0), wide));
     }
 
     // Only the nodes an import added without a position are new.

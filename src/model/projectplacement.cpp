@@ -1,0 +1,178 @@
+#include "projectplacement.h"
+
+#include "sqlitestatement.h"
+#include "storerows.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QtEndian>
+
+#include <algorithm>
+#include <vector>
+
+DatabaseStamp DatabaseStamp::read(const QString &path)
+{
+    DatabaseStamp stamp;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return stamp;
+    // The header's file change counter: four bytes, big-endian, at offset 24.
+    const QByteArray header = file.read(28);
+    if (header.size() < 28)
+        return stamp;
+    stamp.changeCounter = qFromBigEndian<quint32>(header.constData() + 24);
+    const QFileInfo info(file);
+    stamp.size = info.size();
+    stamp.modifiedMs = info.lastModified().toMSecsSinceEpoch();
+    const QDateTime born = info.birthTime();
+    stamp.bornMs = born.isValid() ? born.toMSecsSinceEpoch() : 0;
+    stamp.valid = true;
+    return stamp;
+}
+
+bool DatabaseStamp::operator==(const DatabaseStamp &other) const
+{
+    return valid && other.valid && changeCounter == other.changeCounter && size == other.size
+           && modifiedMs == other.modifiedMs && bornMs == other.bornMs;
+}
+
+ProjectPlacement::ProjectPlacement(const QString &dbPath)
+    : path_(dbPath)
+{
+}
+
+double ProjectPlacement::rightOf(const Entry &entry)
+{
+    return entry.pos.x() + std::max(entry.footprint.radius, entry.footprint.labelWidth / 2.0);
+}
+
+void ProjectPlacement::drop(const QString &id)
+{
+    const auto it = entries_.constFind(id);
+    if (it == entries_.cend())
+        return;
+    spots_.release(it->pos, it->footprint);
+    all_.erase({rightOf(*it), id});
+    entries_.erase(it);
+}
+
+void ProjectPlacement::put(const QString &id, const Entry &entry)
+{
+    drop(id);
+    entries_.insert(id, entry);
+    spots_.take(entry.pos, entry.footprint);
+    all_.insert({rightOf(entry), id});
+}
+
+bool ProjectPlacement::load(const QSqlDatabase &db, QString *error)
+{
+    loaded_ = false;
+    entries_.clear();
+    all_.clear();
+    unlinked_.clear();
+    ++reads_;
+    // A missing coordinate or size is 0, a missing show-label flag false, as the whole load
+    // reads them; a later row of an id replaces an earlier one. Which nodes have relations is
+    // asked when needed, of the few on the right.
+    SqliteStatement nodes(db, "SELECT id, x, y, size, label, show_label FROM nodes");
+    while (nodes.next()) {
+        const QString id = rowText(nodes, 0);
+        entries_.insert(id, Entry{QPointF(rowReal(nodes, 1), rowReal(nodes, 2)),
+                                  nodeFootprint(rowReal(nodes, 3), rowText(nodes, 4), rowFlag(nodes, 5))});
+    }
+    if (!nodes.isValid() || nodes.failed()) {
+        if (error)
+            *error = nodes.errorText();
+        entries_.clear();
+        return false;
+    }
+    QVector<PlacedSpot> placed;
+    placed.reserve(entries_.size());
+    std::vector<std::pair<double, QString>> byRight;
+    byRight.reserve(size_t(entries_.size()));
+    for (auto it = entries_.cbegin(); it != entries_.cend(); ++it) {
+        placed.append(PlacedSpot{it->pos, it->footprint});
+        byRight.emplace_back(rightOf(*it), it.key());
+    }
+    // Sorted first: the set is then built in one pass.
+    std::sort(byRight.begin(), byRight.end());
+    all_ = ByRight(byRight.cbegin(), byRight.cend());
+    spots_ = OccupiedSpots(placed);
+    loaded_ = true;
+    return true;
+}
+
+bool ProjectPlacement::spotFor(const QSqlDatabase &db, const NodeFootprint &footprint, QPointF *spot, QString *error)
+{
+    // Read before the project is: a commit made while it is read shows at the next look.
+    const DatabaseStamp now = DatabaseStamp::read(path_);
+    if (!loaded_ || now != stamp_) {
+        if (!load(db, error))
+            return false;
+        stamp_ = now;
+    }
+    // The rightmost node that has relations; those found without are noted as such.
+    std::optional<QPointF> edge;
+    for (auto it = all_.crbegin(); it != all_.crend() && !edge; ++it) {
+        const QString &id = it->second;
+        if (unlinked_.contains(id))
+            continue;
+        SqliteStatement hasRelations(db, "SELECT EXISTS(SELECT 1 FROM edges WHERE src = ?1) OR "
+                                         "EXISTS(SELECT 1 FROM edges WHERE dst = ?1)");
+        hasRelations.bindText(1, id);
+        if (!hasRelations.next()) {
+            if (error)
+                *error = hasRelations.errorText();
+            return false;
+        }
+        if (hasRelations.integer(0) != 0)
+            edge = QPointF(it->first, entries_.value(id).pos.y());
+        else
+            unlinked_.insert(id);
+    }
+    if (!edge && !all_.empty()) {
+        const auto top = std::prev(all_.end());
+        edge = QPointF(top->first, entries_.value(top->second).pos.y());
+    }
+    *spot = edge ? spotBesideGraph(spots_, edge->x(), edge->y(), footprint) : QPointF(0, 0);
+    return true;
+}
+
+void ProjectPlacement::noteWrite(const Graph &before, const Graph &after, const DatabaseStamp &stampBefore)
+{
+    if (!loaded_)
+        return;
+    // Only this write since the stamp the placement knows: one commit more.
+    const DatabaseStamp now = DatabaseStamp::read(path_);
+    if (stamp_ != stampBefore || !now.valid || now.changeCounter != stampBefore.changeCounter + 1) {
+        loaded_ = false;
+        return;
+    }
+    stamp_ = now;
+    for (auto it = before.nodes.cbegin(); it != before.nodes.cend(); ++it) {
+        if (!after.nodes.contains(it.key())) {
+            drop(it.key());
+            unlinked_.remove(it.key());
+        }
+    }
+    for (auto it = after.nodes.cbegin(); it != after.nodes.cend(); ++it) {
+        const auto old = before.nodes.constFind(it.key());
+        // A node that is new has no relation but those of this write (below).
+        if (old == before.nodes.cend())
+            unlinked_.insert(it.key());
+        else if (old->pos == it->pos && old->size == it->size && old->label == it->label
+                 && old->showLabel == it->showLabel)
+            continue;
+        put(it.key(), Entry{it->pos, nodeFootprint(*it)});
+    }
+    // The ends of new or moved relations have relations now.
+    for (auto it = after.edges.cbegin(); it != after.edges.cend(); ++it) {
+        const auto old = before.edges.constFind(it.key());
+        if (old != before.edges.cend() && old->src == it->src && old->dst == it->dst)
+            continue;
+        unlinked_.remove(it->src);
+        unlinked_.remove(it->dst);
+    }
+}

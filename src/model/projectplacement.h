@@ -1,0 +1,82 @@
+#pragma once
+
+#include "graph.h"
+#include "nodeplacement.h"
+
+#include <QHash>
+#include <QPointF>
+#include <QSet>
+#include <QString>
+
+#include <set>
+#include <utility>
+
+class QSqlDatabase;
+
+// What a project database file looks like from outside: the change counter SQLite raises at
+// every commit (the journal is a rollback journal), the file's size, its times. Two equal
+// stamps: nothing was committed to the file in between, by anyone.
+struct DatabaseStamp
+{
+    quint32 changeCounter = 0;
+    qint64 size = -1;
+    qint64 modifiedMs = 0;
+    qint64 bornMs = 0;
+    bool valid = false;
+
+    // Reads the stamp of the database file; not valid when it cannot be read.
+    static DatabaseStamp read(const QString &path);
+    bool operator==(const DatabaseStamp &other) const;
+    bool operator!=(const DatabaseStamp &other) const { return !(*this == other); }
+};
+
+// Where nodes created through the REST API without a position go in one project, kept
+// between requests: the spots of every node of the project, read once, then kept up to date as
+// the writes of this process land (noteWrite), and what is known of which nodes have
+// relations. Another
+// writer (the window's save, a script component, another process) changes the file's stamp,
+// and the next placement reads the project again. Not for more than one thread at a time.
+class ProjectPlacement
+{
+public:
+    explicit ProjectPlacement(const QString &dbPath);
+
+    // spotBesideGraph (nodeplacement.h) for a new node of `footprint` without relations, on
+    // every node of the project as `db` (a connection on the database) holds it. False with the
+    // driver's text when a read fails.
+    bool spotFor(const QSqlDatabase &db, const NodeFootprint &footprint, QPointF *spot, QString *error = nullptr);
+
+    // A write of this process committed, as one transaction, the change from `before` to
+    // `after` (the records a request read and left); `stampBefore` is the file's stamp read
+    // before the write's work began. What is kept follows the change when nothing else was
+    // committed meanwhile; otherwise it is read again at the next placement.
+    void noteWrite(const Graph &before, const Graph &after, const DatabaseStamp &stampBefore);
+
+    // How many times the project was read whole (for the tests).
+    int reads() const { return reads_; }
+
+private:
+    struct Entry
+    {
+        QPointF pos;
+        NodeFootprint footprint;
+    };
+    using ByRight = std::set<std::pair<double, QString>>;
+
+    bool load(const QSqlDatabase &db, QString *error);
+    void put(const QString &id, const Entry &entry);
+    void drop(const QString &id);
+    static double rightOf(const Entry &entry);
+
+    QString path_;
+    DatabaseStamp stamp_;
+    bool loaded_ = false;
+    int reads_ = 0;
+    OccupiedSpots spots_;
+    QHash<QString, Entry> entries_;
+    // Every node by the right end of what it covers.
+    ByRight all_;
+    // Nodes known to have no relation (found so, or created so by a write of this process): the
+    // others are asked about, rightmost first, when a placement needs the rightmost that has.
+    QSet<QString> unlinked_;
+};
