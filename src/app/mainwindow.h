@@ -299,9 +299,11 @@ private:
     void editBackgroundGrid(GraphScene *scene);
     void editCenterCross(GraphScene *scene);
     void pasteNodeAt(TabContext *tab, const QPointF &scenePos);
-    // The node on the clipboard into `node`; false when there is none, or when one of its texts
-    // cannot be kept (a box then says which, and nothing is pasted).
-    bool readPastedNode(Node *node);
+    // Pastes the node on the clipboard into the record's graph near `wanted` and gives its id;
+    // empty when there is none, or when one of its texts cannot be kept (a box then says which,
+    // and nothing is pasted). A node another program put there comes without the files it names
+    // outside the tab's project folder, and a box lists them.
+    QString pasteNodeNear(TabContext *tab, const QPointF &wanted);
     // Adds a node made in the window (created, pasted, cloned) to the record's graph at the free
     // spot nearest to `wanted` (placeNodeNear) and shows it. The spots of the tab's nodes are
     // counted once and kept while the scene's items stay as this leaves them: a run of pastes

@@ -389,11 +389,9 @@ void MainWindow::startDrawing(TabContext *tab, int mode)
 
 void MainWindow::pasteNodeAt(TabContext *tab, const QPointF &scenePos)
 {
-    Node node;
-    if (!readPastedNode(&node))
+    const QString id = pasteNodeNear(tab, scenePos + QPointF(12, 12));
+    if (id.isEmpty())
         return;
-    prepareNodeForPaste(&node, tab->graph, scenePos + QPointF(12, 12));
-    addNodeNear(tab, node, node.pos);
-    selectNodeItem(tab, node.id);
-    statusBar()->showMessage(tr("Nœud collé : %1").arg(node.id), 2000);
+    selectNodeItem(tab, id);
+    statusBar()->showMessage(tr("Nœud collé : %1").arg(id), 2000);
 }

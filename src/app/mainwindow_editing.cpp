@@ -11,11 +11,13 @@
 #include "editing/edgetypesdialog.h"
 #include "editing/nodeeditdialog.h"
 #include "editing/nodetypesdialog.h"
+#include "model/frenchtext.h"
 #include "model/graphoperations.h"
 #include "model/nodeclipboard.h"
 #include "model/nodeplacement.h"
 #include "model/recordids.h"
 
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QSet>
 #include <QStatusBar>
@@ -197,25 +199,38 @@ void MainWindow::pasteNodeFromClipboard()
     TabContext *tab = currentTab();
     if (!tab || !tab->view || !tab->scene)
         return;
-    Node n;
-    if (!readPastedNode(&n))
-        return;
-    // A new node id and new attribute row ids every time: the clipboard's belong to the
-    // node it was copied from. Pasted again, a node lands beside the earlier copy.
-    prepareNodeForPaste(&n, tab->graph, visibleCentre(tab));
-    addNodeNear(tab, n, n.pos);
+    pasteNodeNear(tab, visibleCentre(tab));
 }
 
-bool MainWindow::readPastedNode(Node *node)
+QString MainWindow::pasteNodeNear(TabContext *tab, const QPointF &wanted)
 {
+    Node node;
     QString refusal;
-    if (readNodeFromClipboard(node, &refusal))
-        return true;
-    if (!refusal.isEmpty())
+    QStringList leftOut;
+    const QString projectDir = tab->dbPath.isEmpty() ? QString() : QFileInfo(tab->dbPath).absolutePath();
+    if (!readNodeForPaste(&node, projectDir, &leftOut, &refusal)) {
+        if (!refusal.isEmpty())
+            showMessageBox(this, QMessageBox::Warning, tr("Coller"),
+                           tr("Le nœud du presse-papiers n'a pas été collé.") + QStringLiteral("\n\n") + refusal,
+                           Qt::PlainText);
+        return QString();
+    }
+    // A new node id and new attribute row ids every time: the clipboard's belong to the
+    // node it was copied from. Pasted again, a node lands beside the earlier copy.
+    prepareNodeForPaste(&node, tab->graph, wanted);
+    addNodeNear(tab, node, node.pos);
+    if (!leftOut.isEmpty())
         showMessageBox(this, QMessageBox::Warning, tr("Coller"),
-                       tr("Le nœud du presse-papiers n'a pas été collé.") + QStringLiteral("\n\n") + refusal,
+                       (projectDir.isEmpty()
+                            ? tr("Le nœud collé vient d'un autre programme. Kalvio ne lit les fichiers qu'il "
+                                 "désigne que dans le dossier du projet de l'onglet, et cet onglet n'a pas encore "
+                                 "de projet : le nœud est collé sans ces fichiers.")
+                            : tr("Le nœud collé vient d'un autre programme. Kalvio ne lit les fichiers qu'il "
+                                 "désigne que dans le dossier du projet de l'onglet : le nœud est collé sans "
+                                 "les fichiers situés ailleurs."))
+                           + QStringLiteral("\n\n") + listedLines(leftOut),
                        Qt::PlainText);
-    return false;
+    return node.id;
 }
 
 void MainWindow::addNodeNear(TabContext *tab, Node node, const QPointF &wanted)

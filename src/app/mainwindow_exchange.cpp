@@ -48,22 +48,18 @@ void exportCsvFile(MainWindow *window, const Graph &graph, const QString &captio
         showMessageBox(window, QMessageBox::Critical, MainWindow::tr("Erreur d’export"), error);
 }
 
-// What an importer tells besides its counts: the encoding a CSV file was read in, and how many
-// records it left out because the tab holds their id already.
-struct ImportNotes
-{
-    CsvEncoding encoding = CsvEncoding::Utf8;
-    int skipped = 0;
-};
-
 // An import's status text: the counts, what was left out as already there (so that 0 added
-// reads as what it is), and the encoding when it was not UTF-8, so that the analyst learns why
-// accented letters look as they do.
-QString importStatus(const QString &counts, const ImportNotes &notes)
+// reads as what it is), the pictures left out, and the encoding when it was not UTF-8, so that
+// the analyst learns why accented letters look as they do.
+QString importStatus(const QString &counts, const CsvImportNotes &notes)
 {
     QString text = counts;
     if (notes.skipped > 0)
         text = MainWindow::tr("%1 — %2 déjà présent(s), ignoré(s)").arg(text).arg(notes.skipped);
+    if (!notes.leftOutPaths.isEmpty())
+        text = MainWindow::tr("%1 — %2 image(s) hors du dossier du fichier non lue(s)")
+                   .arg(text)
+                   .arg(notes.leftOutPaths.size());
     if (notes.encoding == CsvEncoding::Windows1252)
         text = MainWindow::tr("%1 (fichier lu en Windows-1252)").arg(text);
     return text;
@@ -73,11 +69,11 @@ QString importStatus(const QString &counts, const ImportNotes &notes)
 
 void MainWindow::importFile(TabContext *tab, const QString &path, ImportKind kind, bool dropped)
 {
-    ImportNotes notes;
+    CsvImportNotes notes;
     auto import = [&](Graph *graph, QString *error, const std::function<bool(qint64, qint64)> &progress) {
         switch (kind) {
-        case ImportKind::Nodes: return importNodesCsv(path, graph, error, progress, &notes.encoding, &notes.skipped);
-        case ImportKind::Relations: return importEdgesCsv(path, graph, error, progress, &notes.encoding, &notes.skipped);
+        case ImportKind::Nodes: return importNodesCsv(path, graph, error, progress, &notes);
+        case ImportKind::Relations: return importEdgesCsv(path, graph, error, progress, &notes);
         case ImportKind::Stix: return ::importStix(path, graph, error, progress, &notes.skipped);
         }
         return false;
@@ -140,6 +136,15 @@ void MainWindow::importFile(TabContext *tab, const QString &path, ImportKind kin
         break;
     }
     statusBar()->showMessage(importStatus(counts, notes), kind == ImportKind::Stix ? 6000 : 4000);
+    // Nothing of those files was read: the nodes came without their picture.
+    if (!notes.leftOutPaths.isEmpty())
+        showMessageBox(this, QMessageBox::Warning, tr("Import"),
+                       tr("Des nœuds de %1 désignent des images situées hors du dossier de ce fichier. "
+                          "Kalvio ne lit pas ces fichiers : les nœuds sont importés sans leur image. "
+                          "Placez les images dans le dossier du fichier CSV (ou un sous-dossier) pour "
+                          "les importer avec les nœuds.\n\n%2")
+                           .arg(name, listedLines(notes.leftOutPaths)),
+                       Qt::PlainText);
 }
 
 void MainWindow::importNodes()

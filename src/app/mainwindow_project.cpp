@@ -6,6 +6,7 @@
 #include "canvas/graphscene.h"
 #include "canvas/graphview.h"
 #include "canvas/sceneprojectstore.h"
+#include "model/frenchtext.h"
 #include "model/projectlock.h"
 #include "model/storeerrors.h"
 #include "ui/dialogseam.h"
@@ -31,18 +32,6 @@ void makeSubfolders(const QString &projectDir)
 {
     for (const char *name : kSubfolders)
         QDir(projectDir).mkpath(QString::fromLatin1(name));
-}
-
-// Lines of a message, one per item; past twenty, "… et N autres".
-QString listedLines(const QStringList &lines)
-{
-    constexpr qsizetype kShown = 20;
-    QStringList shown;
-    for (const QString &line : lines.mid(0, kShown))
-        shown.append(QStringLiteral("• ") + line);
-    if (lines.size() > kShown)
-        shown.append(MainWindow::tr("… et %1 autres").arg(lines.size() - kShown));
-    return shown.join(QLatin1Char('\n'));
 }
 
 } // namespace

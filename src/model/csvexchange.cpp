@@ -4,11 +4,13 @@
 #include "recordids.h"
 #include "sharedtexts.h"
 #include "sqlvalues.h"
+#include "storedpathcheck.h"
 #include "storeerrors.h"
 #include "validityrange.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QStringView>
 #include <QVarLengthArray>
@@ -852,27 +854,33 @@ namespace {
 // graph->edges): `recordMaker(header)` gives the function that makes one record of a row.
 template <typename Table, typename FreeId, typename RecordMaker>
 bool importCsvRows(const QString &path, Graph *graph, Table Graph::*table, FreeId freeId, const QString &openFailure,
-                   RecordMaker recordMaker, const CsvProgress &progress, QString *error, CsvEncoding *encoding,
-                   int *skipped)
+                   RecordMaker recordMaker, const CsvProgress &progress, QString *error, CsvImportNotes *notes)
 {
-    if (skipped)
-        *skipped = 0;
+    if (notes)
+        *notes = CsvImportNotes();
     if (!graph)
         return false;
     CsvFileReader reader(path);
     CsvHeader header;
-    if (!readCsvHeader(reader, path, openFailure, &header, error, encoding))
+    if (!readCsvHeader(reader, path, openFailure, &header, error, notes ? &notes->encoding : nullptr))
         return false;
-    return addRows(reader, header, graph->*table, [graph, freeId] { return freeId(*graph); }, recordMaker(header),
-                   progress, error, skipped);
+    const bool added = addRows(reader, header, graph->*table, [graph, freeId] { return freeId(*graph); },
+                               recordMaker(header), progress, error, notes ? &notes->skipped : nullptr);
+    // What a refused import left out was taken back with its rows.
+    if (!added && notes)
+        notes->leftOutPaths.clear();
+    return added;
 }
 
 } // namespace
 
 bool importNodesCsv(const QString &path, Graph *graph, QString *error, const CsvProgress &progress,
-                    CsvEncoding *encoding, int *skipped)
+                    CsvImportNotes *notes)
 {
-    auto nodeMaker = [](const CsvHeader &header) {
+    // The file's folder, and no other, holds the pictures its rows may name.
+    const StoredPathCheck paths(QFileInfo(path).absolutePath());
+    QStringList *leftOut = notes ? &notes->leftOutPaths : nullptr;
+    auto nodeMaker = [&paths, leftOut](const CsvHeader &header) {
         const int labelColumn = header.column("label");
         const int mediaColumn = header.column("media_path");
         const int typeColumn = header.column("type");
@@ -883,13 +891,12 @@ bool importNodesCsv(const QString &path, Graph *graph, QString *error, const Csv
         const int startColumn = header.column("valid_start");
         const int endColumn = header.column("valid_end");
         const auto attributeColumns = header.attributeColumns;
-        return [=, shared = SharedTexts(4096), readDate = ReadOnce<std::optional<QDateTime>>(dateFromCell),
+        return [=, &paths, shared = SharedTexts(4096), readDate = ReadOnce<std::optional<QDateTime>>(dateFromCell),
                 readNumber = ReadOnce<std::optional<double>>(numberFromCell)](const CsvRow &row,
                                                                                const QString &id) mutable {
             Node node;
             node.id = id;
             node.label = row.cell(labelColumn);
-            node.mediaPath = row.cell(mediaColumn);
             const QString type = row.cell(typeColumn);
             if (!type.isEmpty())
                 node.type = shared.share(type);
@@ -910,16 +917,19 @@ bool importNodesCsv(const QString &path, Graph *graph, QString *error, const Csv
                 if (!value.isEmpty())
                     node.attrs.append(Attribute{QString(), key, value});
             }
+            node.mediaPath = row.cell(mediaColumn);
+            if (!node.mediaPath.isEmpty())
+                paths.resolveAndLeaveOutRefused(node, leftOut);
             return node;
         };
     };
     return importCsvRows(path, graph, &Graph::nodes, freeNodeId,
                          csvExchangeTr("Impossible d'ouvrir le fichier CSV de nœuds : "), nodeMaker, progress, error,
-                         encoding, skipped);
+                         notes);
 }
 
 bool importEdgesCsv(const QString &path, Graph *graph, QString *error, const CsvProgress &progress,
-                    CsvEncoding *encoding, int *skipped)
+                    CsvImportNotes *notes)
 {
     auto edgeMaker = [graph](const CsvHeader &header) {
         const int srcColumn = header.column("src");
@@ -967,5 +977,5 @@ bool importEdgesCsv(const QString &path, Graph *graph, QString *error, const Csv
     };
     return importCsvRows(path, graph, &Graph::edges, freeEdgeId,
                          csvExchangeTr("Impossible d'ouvrir le fichier CSV de relations : "), edgeMaker, progress,
-                         error, encoding, skipped);
+                         error, notes);
 }

@@ -18,21 +18,33 @@ using CsvProgress = std::function<bool(qint64 done, qint64 total)>;
 // The text encoding a CSV file was read in.
 enum class CsvEncoding { Utf8, Windows1252 };
 
+// What a CSV import tells besides the rows it added.
+struct CsvImportNotes
+{
+    // The encoding the file was read in, set as soon as the file is known to be text.
+    CsvEncoding encoding = CsvEncoding::Utf8;
+    // Rows left out because the graph holds their id already.
+    int skipped = 0;
+    // Nodes' image paths left out because they lead outside the file's folder, one French line
+    // each (StoredPathCheck::imageLine).
+    QStringList leftOutPaths;
+};
+
 // Nodes and relations as two CSV files (UTF-8, one header row, columns found by name).
 // The readers add rows to the graph and never update existing records; every function
 // returns false with a French text in `error` (when given) on failure. The readers go through
 // the file record by record: the time and memory they take grow with the rows alone.
 // A file holding a NUL byte is refused (not text); one that is not valid UTF-8 is read as
-// Windows-1252, as French spreadsheets write it (a UTF-8 byte-order mark keeps UTF-8), and
-// `encoding`, when given, receives the one used as soon as the file is known to be text. Rows
+// Windows-1252, as French spreadsheets write it (a UTF-8 byte-order mark keeps UTF-8). Rows
 // holding nothing but separators and blanks are skipped. A quote still open at the end of the
 // file refuses the import, with the line where it opened. A refusal leaves the graph as it was.
-// `skipped`, when given, receives the number of rows left out because the graph holds their id
-// already.
+// A file from elsewhere is data: a node's "media_path" is read only inside the file's own
+// folder (a relative path is relative to that folder); a path leading out of it is left out.
+// `notes`, when given, receives what the import tells besides its rows.
 bool importNodesCsv(const QString &path, Graph *graph, QString *error = nullptr,
-                    const CsvProgress &progress = {}, CsvEncoding *encoding = nullptr, int *skipped = nullptr);
+                    const CsvProgress &progress = {}, CsvImportNotes *notes = nullptr);
 bool importEdgesCsv(const QString &path, Graph *graph, QString *error = nullptr,
-                    const CsvProgress &progress = {}, CsvEncoding *encoding = nullptr, int *skipped = nullptr);
+                    const CsvProgress &progress = {}, CsvImportNotes *notes = nullptr);
 bool exportNodesCsv(const QString &path, const Graph &graph, QString *error = nullptr);
 bool exportEdgesCsv(const QString &path, const Graph &graph, QString *error = nullptr);
 

@@ -1,5 +1,6 @@
 #include "frenchtext.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 
 QString countText(qint64 n, const QString &one, const QString &many)
@@ -20,4 +21,15 @@ QString decimalText(double value, int decimals)
 QString percentText(double value)
 {
     return decimalText(value, 1) + QStringLiteral(" %");
+}
+
+QString listedLines(const QStringList &lines)
+{
+    constexpr qsizetype kShown = 20;
+    QStringList shown;
+    for (const QString &line : lines.mid(0, kShown))
+        shown.append(QStringLiteral("• ") + line);
+    if (lines.size() > kShown)
+        shown.append(QCoreApplication::translate("FrenchText", "… et %1 autres").arg(lines.size() - kShown));
+    return shown.join(QLatin1Char('\n'));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Numbers and counts as a French text reads them, for what the analyst reads (labels, titles,
 // status lines, messages), never for files, keys or anything read back.
@@ -12,3 +13,5 @@ QString countText(qint64 n, const QString &one, const QString &many);
 QString decimalText(double value, int decimals);
 // A percentage with one decimal, a comma and a space before the sign ("28,7 %").
 QString percentText(double value);
+// The lines of a message, one per item after a bullet; past twenty, "… et N autres".
+QString listedLines(const QStringList &lines);

@@ -4,6 +4,7 @@
 #include "recordids.h"
 #include "sqlvalues.h"
 #include "storabletext.h"
+#include "storedpathcheck.h"
 #include "validityrange.h"
 
 #include <QClipboard>
@@ -54,6 +55,37 @@ std::optional<QDateTime> boundFromText(const QJsonValue &value)
     return readIsoInstant(text); // may be invalid, and is kept so
 }
 
+// The bytes this process put on the clipboard last: the clipboard holds its own copy exactly
+// when it holds these bytes, whichever program put them back there.
+QByteArray &ownCopyBytes()
+{
+    static QByteArray bytes;
+    return bytes;
+}
+
+// Reads the clipboard's node once; `own` tells whether it is this process's copy.
+bool readClipboardNode(Node *out, QString *refusal, bool *own)
+{
+    if (!out)
+        return false;
+    const QMimeData *mime = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    if (!mime || !mime->hasFormat(mimeType()))
+        return false;
+    const QByteArray bytes = mime->data(mimeType());
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes);
+    if (!doc.isObject())
+        return false;
+    const QString unstorable = jsonTextRefusal(doc.object());
+    if (!unstorable.isEmpty()) {
+        if (refusal)
+            *refusal = unstorable;
+        return false;
+    }
+    *out = nodeFromJson(doc.object());
+    *own = !ownCopyBytes().isEmpty() && bytes == ownCopyBytes();
+    return true;
+}
+
 } // namespace
 
 bool clipboardHasNode()
@@ -98,7 +130,8 @@ QJsonObject nodeToJson(const Node &node)
 void copyNodeToClipboardData(const Node &node)
 {
     auto *mime = new QMimeData;
-    mime->setData(mimeType(), QJsonDocument(nodeToJson(node)).toJson(QJsonDocument::Compact));
+    ownCopyBytes() = QJsonDocument(nodeToJson(node)).toJson(QJsonDocument::Compact);
+    mime->setData(mimeType(), ownCopyBytes());
     mime->setText(node.label);
     QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
 }
@@ -164,21 +197,17 @@ Node nodeFromJson(const QJsonObject &obj)
 
 bool readNodeFromClipboard(Node *out, QString *refusal)
 {
-    if (!out)
+    bool own = false;
+    return readClipboardNode(out, refusal, &own);
+}
+
+bool readNodeForPaste(Node *out, const QString &projectDir, QStringList *leftOut, QString *refusal)
+{
+    bool own = false;
+    if (!readClipboardNode(out, refusal, &own))
         return false;
-    const QMimeData *mime = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
-    if (!mime || !mime->hasFormat(mimeType()))
-        return false;
-    const QJsonDocument doc = QJsonDocument::fromJson(mime->data(mimeType()));
-    if (!doc.isObject())
-        return false;
-    const QString unstorable = jsonTextRefusal(doc.object());
-    if (!unstorable.isEmpty()) {
-        if (refusal)
-            *refusal = unstorable;
-        return false;
-    }
-    *out = nodeFromJson(doc.object());
+    if (!own)
+        StoredPathCheck(projectDir).resolveAndLeaveOutRefused(*out, leftOut);
     return true;
 }
 

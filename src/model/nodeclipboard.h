@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 
 struct Graph;
 struct Node;
@@ -20,6 +21,12 @@ Node nodeFromJson(const QJsonObject &obj);
 // also when a text of the node cannot be kept (storabletext.h), with the French refusal naming
 // it in `refusal` (when given).
 bool readNodeFromClipboard(Node *out, QString *refusal = nullptr);
+// Reads the node for a paste into a tab whose project folder is `projectDir` (empty for a tab
+// without project), as readNodeFromClipboard does. The node this process copied last keeps its
+// paths: a copy between tabs keeps its picture and medias. A node another program put there is
+// data from elsewhere: its paths are read only inside `projectDir` (relative ones resolved
+// against it; none without a project), the others left out, one French line each in `leftOut`.
+bool readNodeForPaste(Node *out, const QString &projectDir, QStringList *leftOut, QString *refusal = nullptr);
 
 // Readies a node read from the clipboard for insertion into `graph`: a new node id that the
 // graph does not hold, new attribute row ids (the copied ones belong to the original node's

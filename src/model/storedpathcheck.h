@@ -16,6 +16,7 @@ class StoredPathCheck
     Q_DECLARE_TR_FUNCTIONS(StoredPathCheck)
 
 public:
+    // `projectDir` empty: no folder, so no file at all may be read.
     explicit StoredPathCheck(const QString &projectDir);
 
     // Whether a stored path, resolved against the project folder, may be read: a path that
@@ -27,6 +28,9 @@ public:
     void leaveOutRefused(Node &node, QStringList *notes) const;
     // The same for one media of `owner`; false when its path was left out.
     bool leaveOutRefused(const Node &owner, Media &media, QStringList *notes) const;
+    // The same for a node that comes from elsewhere (a file, a clipboard) whose relative paths
+    // are relative to the folder: its paths, trimmed, are first resolved against the folder.
+    void resolveAndLeaveOutRefused(Node &node, QStringList *notes) const;
 
     // The French line naming a node's image, or one of its medias, and its path.
     static QString imageLine(const Node &node, const QString &path);

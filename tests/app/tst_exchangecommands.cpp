@@ -4,6 +4,8 @@
 #include "common/testregistry.h"
 #include "common/scenecheck.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QLineF>
 #include <QTemporaryDir>
@@ -36,6 +38,7 @@ private slots:
     void csvImports_data();
     void csvImports();
     void importPlacesNewNodesBeside();
+    void csvPicturesOnlyFromTheFilesFolder();
     void importFailures_data();
     void importFailures();
     void cancelledChoosersChangeNothing();
@@ -132,6 +135,50 @@ void TestExchangeCommands::importPlacesNewNodesBeside()
     const TabContext *fresh = empty.currentTab();
     QVERIFY(!MainWindow::allNodesAtOrigin(fresh));
     QCOMPARE(empty.statusBar()->currentMessage(), QStringLiteral("Nœuds importés : 2 (total 2)"));
+}
+
+// A nodes file received from elsewhere names a picture of the analyst's outside its folder:
+// the node comes without it, a box says which, and the save copies nothing of it into the
+// project. A picture beside the file comes with its node and into the project.
+void TestExchangeCommands::csvPicturesOnlyFromTheFilesFolder()
+{
+    QTemporaryDir root;
+    const QString received = root.filePath(QStringLiteral("recu"));
+    const QString secret = root.filePath(QStringLiteral("perso/secret.png"));
+    QVERIFY(QDir().mkpath(received + QStringLiteral("/img")) && QDir().mkpath(root.filePath(QStringLiteral("perso"))));
+    QVERIFY(writePng(secret, Qt::red) && writePng(received + QStringLiteral("/img/logo.png"), Qt::blue));
+    const QString csv = received + QStringLiteral("/nodes.csv");
+    QVERIFY(writeTestFile(csv, "id,label,media_path\nn1,Alpha," + secret.toUtf8() + "\nn2,Beta,img/logo.png\n"));
+
+    MainWindow w;
+    TabContext *tab = w.currentTab();
+    {
+        ProjectAnswers answers;
+        answers.fileAnswer = csv;
+        menuEntry(w, QStringLiteral("&Fichier>Import>Importer &Nœuds CSV…"))->trigger();
+        QCOMPARE(answers.boxTitles, QStringList{QStringLiteral("Import")});
+        QVERIFY2(answers.boxTexts.first().endsWith(QStringLiteral("\n\n• Nœud « Alpha » : image %1").arg(secret)),
+                 qPrintable(answers.boxTexts.first()));
+    }
+    QCOMPARE(w.statusBar()->currentMessage(),
+             QStringLiteral("Nœuds importés : 2 (total 2) — 1 image(s) hors du dossier du fichier non lue(s)"));
+    QVERIFY(tab->graph.nodes.value(QStringLiteral("n1")).mediaPath.isEmpty());
+    QCOMPARE(tab->graph.nodes.value(QStringLiteral("n2")).mediaPath, received + QStringLiteral("/img/logo.png"));
+    QVERIFY(tab->scene->nodeItem(QStringLiteral("n1"))->image().isNull());
+    QVERIFY(!tab->scene->nodeItem(QStringLiteral("n2"))->image().isNull());
+
+    saveAs(w, root.filePath(QStringLiteral("Dossier.db")));
+    QVERIFY(!tab->dbPath.isEmpty());
+    const QByteArray secretBytes = readTestFile(secret);
+    const QByteArray logoBytes = readTestFile(received + QStringLiteral("/img/logo.png"));
+    int logos = 0;
+    QDirIterator files(QFileInfo(tab->dbPath).absolutePath(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QByteArray bytes = readTestFile(files.next());
+        QVERIFY2(bytes != secretBytes, qPrintable(files.filePath()));
+        logos += bytes == logoBytes;
+    }
+    QCOMPARE(logos, 1);
 }
 
 void TestExchangeCommands::importFailures_data()

@@ -1,6 +1,7 @@
 #include "editingfixtures.h"
 
 #include "common/placementchecks.h"
+#include "common/testfiles.h"
 #include "common/scenecheck.h"
 #include "common/testregistry.h"
 
@@ -8,11 +9,14 @@
 #include "model/nodeclipboard.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QJsonDocument>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QCheckBox>
 #include <QMimeData>
 #include <QLineF>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -93,6 +97,7 @@ private slots:
     void copyThenPasteTwice();
     void pasteOfAForeignClipboardDoesNothing();
     void pasteOfAnUnstorableTextIsRefused();
+    void pastedFilesDependOnWhoCopied();
     void positionOfAnUnknownIdChangesNothing();
 };
 
@@ -579,6 +584,66 @@ void TestNodeCommands::pasteOfAnUnstorableTextIsRefused()
     QVERIFY2(f.answers.boxes.first().text.startsWith(QStringLiteral("Le nœud du presse-papiers n'a pas été collé.\n\n« label » "
                                                                    "refusé : le texte contient un caractère nul")),
              qPrintable(f.answers.boxes.first().text));
+}
+
+// Kalvio's own copy keeps the files it names, wherever they lie: a node copied into another
+// tab keeps its picture and medias. A node another program put on the clipboard comes without
+// the files it names outside the tab's project folder, and a box lists them.
+void TestNodeCommands::pastedFilesDependOnWhoCopied()
+{
+    QTemporaryDir root;
+    const QString project = root.filePath(QStringLiteral("projet"));
+    const QString out = root.filePath(QStringLiteral("perso"));
+    QVERIFY(QDir().mkpath(project + QStringLiteral("/nodes")) && QDir().mkpath(out));
+    const QString secret = out + QStringLiteral("/secret.png");
+    const QString inside = project + QStringLiteral("/nodes/a.png");
+    QVERIFY(writeTestFile(secret, "secret") && writeTestFile(inside, "picture"));
+    EditingWindow f(addChain);
+    f.tab->dbPath = project + QStringLiteral("/projet.kalvio.db");
+    Node copied = f.tab->graph.nodes.value(QStringLiteral("A"));
+    copied.mediaPath = secret;
+    Media note;
+    note.name = QStringLiteral("note");
+    note.file = secret;
+    Media picture;
+    picture.name = QStringLiteral("photo");
+    picture.file = inside;
+    copied.medias = {note, picture};
+
+    const auto pasteNew = [&f] {
+        const QSet<QString> before(f.tab->graph.nodes.keyBegin(), f.tab->graph.nodes.keyEnd());
+        f.w.pasteNodeFromClipboard();
+        for (const Node &n : std::as_const(f.tab->graph.nodes)) {
+            if (!before.contains(n.id))
+                return n;
+        }
+        return Node();
+    };
+
+    copyNodeToClipboardData(copied);
+    const Node own = pasteNew();
+    QCOMPARE(own.label, copied.label);
+    QCOMPARE(own.mediaPath, secret);
+    QCOMPARE(own.medias.size(), 2);
+    QCOMPARE(own.medias.at(0).file, secret);
+    QVERIFY(f.answers.boxes.isEmpty());
+
+    auto *mime = new QMimeData;
+    mime->setData(QString::fromLatin1(kNodeMimeType), QJsonDocument(nodeToJson(copied)).toJson());
+    QGuiApplication::clipboard()->setMimeData(mime);
+    const Node foreign = pasteNew();
+    QCOMPARE(foreign.label, copied.label);
+    QVERIFY(foreign.mediaPath.isEmpty());
+    QCOMPARE(foreign.medias.size(), 2);
+    QVERIFY(foreign.medias.at(0).file.isEmpty());
+    QCOMPARE(foreign.medias.at(1).file, inside);
+    QCOMPARE(f.answers.boxes.size(), 1);
+    QCOMPARE(f.answers.boxes.first().title, QStringLiteral("Coller"));
+    const QString told = f.answers.boxes.first().text;
+    QVERIFY2(told.contains(QStringLiteral("• Nœud « A » : image %1").arg(secret))
+                 && told.contains(QStringLiteral("• Nœud « A », média « note » : %1").arg(secret))
+                 && !told.contains(inside),
+             qPrintable(told));
 }
 
 void TestNodeCommands::positionOfAnUnknownIdChangesNothing()

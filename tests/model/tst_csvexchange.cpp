@@ -10,6 +10,7 @@
 #include "model/sqlvalues.h"
 #include "model/storabletext.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -110,7 +111,7 @@ private slots:
         QVERIFY(import(path("big.csv"), &whole, nullptr, [&](qint64 done, qint64 total) {
             steps.append({done, total});
             return true;
-        }, nullptr, nullptr));
+        }, nullptr));
         QCOMPARE(relations ? whole.edges.size() : whole.nodes.size(), 5001);
         QVERIFY(!steps.isEmpty());
         for (const auto &[done, total] : std::as_const(steps))
@@ -119,7 +120,7 @@ private slots:
         // Stopped, it takes back everything it added.
         QString error;
         int calls = 0;
-        QVERIFY(!import(path("big.csv"), &g, &error, [&](qint64, qint64) { return ++calls < 2; }, nullptr, nullptr));
+        QVERIFY(!import(path("big.csv"), &g, &error, [&](qint64, qint64) { return ++calls < 2; }, nullptr));
         QCOMPARE(calls, 2);
         QCOMPARE(error, QStringLiteral("Import annulé"));
         QCOMPARE(g.nodes.keys(), QStringList{QStringLiteral("keep")});
@@ -171,9 +172,8 @@ private slots:
         addLinkedPair(g);
         const Graph before = g;
         QString error;
-        CsvEncoding encoding = CsvEncoding::Windows1252;
         auto import = relations ? importEdgesCsv : importNodesCsv;
-        QVERIFY(!import(path("refused.csv"), &g, &error, {}, &encoding, nullptr));
+        QVERIFY(!import(path("refused.csv"), &g, &error, {}, nullptr));
         QCOMPARE(error, QString(message).replace(QStringLiteral("{path}"), path("refused.csv")));
         QCOMPARE(g.nodes.keys(), before.nodes.keys());
         QCOMPARE(g.edges.keys(), before.edges.keys());
@@ -231,11 +231,12 @@ private slots:
         const CsvEncoding expected = windows1252 ? CsvEncoding::Windows1252 : CsvEncoding::Utf8;
         for (bool relations : {false, true}) {
             Graph g;
-            CsvEncoding encoding = windows1252 ? CsvEncoding::Utf8 : CsvEncoding::Windows1252;
+            CsvImportNotes notes;
+            notes.encoding = windows1252 ? CsvEncoding::Utf8 : CsvEncoding::Windows1252;
             QString error;
-            QVERIFY2((relations ? importEdgesCsv : importNodesCsv)(path("encoded.csv"), &g, &error, {}, &encoding, nullptr),
+            QVERIFY2((relations ? importEdgesCsv : importNodesCsv)(path("encoded.csv"), &g, &error, {}, &notes),
                      qPrintable(error));
-            QCOMPARE(encoding, expected);
+            QCOMPARE(notes.encoding, expected);
             const QString id = QStringLiteral("n1");
             QCOMPARE(relations ? g.edges.value(id).label : g.nodes.value(id).label, label);
             QCOMPARE(unstorableCharacter(relations ? g.edges.value(id).label : g.nodes.value(id).label), -1);
@@ -763,6 +764,55 @@ private slots:
         QVERIFY(checkGraph(back).filter(QStringLiteral("attribute")).isEmpty());
     }
 
+    // A file from elsewhere names pictures only inside its own folder ("{in}", where the file
+    // lies; "{out}" a folder beside it): a relative path is relative to that folder, a path
+    // leading out of it is left out and told.
+    void mediaPathsStayInTheFilesFolder_data()
+    {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("kept"); // empty: left out
+
+        QTest::newRow("relative, inside") << "img/a.png" << "{in}/img/a.png";
+        QTest::newRow("absolute, inside") << "{in}/img/a.png" << "{in}/img/a.png";
+        QTest::newRow("not there yet, inside") << "img/later.png" << "{in}/img/later.png";
+        QTest::newRow("absolute, outside") << "{out}/secret.png" << "";
+        QTest::newRow("climbing out") << "img/../../out/secret.png" << "";
+        QTest::newRow("link to a file outside") << "img/link.png" << "";
+        QTest::newRow("through a linked folder") << "linked/secret.png" << "";
+        QTest::newRow("built-in picture") << ":/icons/ip.png" << ":/icons/ip.png";
+        QTest::newRow("web link") << "https://example.org/a.png" << "https://example.org/a.png";
+    }
+
+    void mediaPathsStayInTheFilesFolder()
+    {
+        QFETCH(QString, cell);
+        QFETCH(QString, kept);
+        QTemporaryDir root;
+        const QString in = root.filePath(QStringLiteral("in"));
+        const QString out = root.filePath(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(in + QStringLiteral("/img")) && QDir().mkpath(out));
+        QVERIFY(writeTestFile(out + QStringLiteral("/secret.png"), "secret"));
+        QVERIFY(writeTestFile(in + QStringLiteral("/img/a.png"), "picture"));
+        QVERIFY(QFile::link(out + QStringLiteral("/secret.png"), in + QStringLiteral("/img/link.png")));
+        QVERIFY(QFile::link(out, in + QStringLiteral("/linked")));
+        const auto expand = [&](QString text) {
+            return text.replace(QStringLiteral("{in}"), in).replace(QStringLiteral("{out}"), out);
+        };
+        const QString csv = in + QStringLiteral("/nodes.csv");
+        QVERIFY(writeTestFile(csv, "id,label,media_path\nn1,Alpha," + expand(cell).toUtf8() + "\nn2,Beta,\n"));
+
+        Graph g;
+        CsvImportNotes notes;
+        QVERIFY(importNodesCsv(csv, &g, nullptr, {}, &notes));
+        QCOMPARE(g.nodes.size(), 2);
+        QCOMPARE(g.nodes.value(QStringLiteral("n1")).mediaPath, expand(kept));
+        QVERIFY(g.nodes.value(QStringLiteral("n2")).mediaPath.isEmpty());
+        const QStringList told = kept.isEmpty()
+            ? QStringList{QStringLiteral("Nœud « Alpha » : image %1").arg(QDir::cleanPath(QDir(in).filePath(expand(cell))))}
+            : QStringList();
+        QCOMPARE(notes.leftOutPaths, told);
+    }
+
     void wholeGraphRoundTrip()
     {
         Graph g;
@@ -806,7 +856,8 @@ private slots:
         QCOMPARE(ba.shape, NodeShape::Octagon);
         QCOMPARE(ba.color, QColor(0x10, 0x20, 0x30));
         QCOMPARE(ba.size, 5.0);
-        QCOMPARE(ba.mediaPath, a.mediaPath);
+        // A relative path is relative to the file's folder.
+        QCOMPARE(ba.mediaPath, path("nodes/a/image.png"));
         QCOMPARE(*ba.validity.start, QDate(2023, 1, 2).startOfDay());
         QVERIFY(!ba.validity.end);
         QCOMPARE(ba.pos, QPointF());

@@ -1,4 +1,5 @@
 #include "common/scopedtimezone.h"
+#include "common/testfiles.h"
 #include "common/testregistry.h"
 #include "common/verifygraph.h"
 
@@ -6,11 +7,14 @@
 #include "model/nodeclipboard.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMimeData>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -238,6 +242,66 @@ private slots:
         QVERIFY(!readNodeFromClipboard(&kept, &refusal));
         QCOMPARE(kept.id, QStringLiteral("intact"));
         QVERIFY2(refusal.startsWith(QStringLiteral("« %1 » refusé : le texte contient").arg(field)), qPrintable(refusal));
+    }
+
+    // The node this process copied keeps its paths (between tabs, its picture and medias go
+    // with it). One another program put there is data from elsewhere: its picture and medias are
+    // read only inside the target tab's project folder ("{project}"; "{out}" a folder beside
+    // it), relative paths resolved against it, and none at all for a tab without project.
+    void pastedPathsFollowWhoFilledTheClipboard_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("ownCopy");
+        QTest::addColumn<bool>("inProject");
+        QTest::addColumn<QString>("kept"); // empty: left out
+
+        QTest::newRow("own copy, outside") << "{out}/secret.png" << true << true << "{out}/secret.png";
+        QTest::newRow("own copy, tab without project") << "{out}/secret.png" << true << false << "{out}/secret.png";
+        QTest::newRow("foreign, absolute outside") << "{out}/secret.png" << false << true << "";
+        QTest::newRow("foreign, climbing out") << "nodes/../../out/secret.png" << false << true << "";
+        QTest::newRow("foreign, link leading out") << "nodes/link.png" << false << true << "";
+        QTest::newRow("foreign, inside") << "{project}/nodes/a.png" << false << true << "{project}/nodes/a.png";
+        QTest::newRow("foreign, inside, relative") << " nodes/a.png" << false << true << "{project}/nodes/a.png";
+        QTest::newRow("foreign, tab without project") << "{project}/nodes/a.png" << false << false << "";
+        QTest::newRow("foreign, built-in picture") << ":/icons/ip.png" << false << false << ":/icons/ip.png";
+    }
+
+    void pastedPathsFollowWhoFilledTheClipboard()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, ownCopy);
+        QFETCH(bool, inProject);
+        QFETCH(QString, kept);
+        QTemporaryDir root;
+        const QString project = root.filePath(QStringLiteral("projet"));
+        const QString out = root.filePath(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(project + QStringLiteral("/nodes")) && QDir().mkpath(out));
+        QVERIFY(writeTestFile(out + QStringLiteral("/secret.png"), "secret"));
+        QVERIFY(writeTestFile(project + QStringLiteral("/nodes/a.png"), "picture"));
+        QVERIFY(QFile::link(out + QStringLiteral("/secret.png"), project + QStringLiteral("/nodes/link.png")));
+        const auto expand = [&](QString text) {
+            return text.replace(QStringLiteral("{project}"), project).replace(QStringLiteral("{out}"), out);
+        };
+
+        Node copied = sampleNode();
+        copied.mediaPath = expand(path);
+        copied.medias.first().file = expand(path);
+        if (ownCopy)
+            copyNodeToClipboardData(copied);
+        else // as another program (another Kalvio among them) would write it
+            setClipboardData(QString::fromLatin1(kNodeMimeType), QJsonDocument(nodeToJson(copied)).toJson());
+
+        Node pasted;
+        QStringList leftOut;
+        QVERIFY(readNodeForPaste(&pasted, inProject ? project : QString(), &leftOut));
+        QCOMPARE(pasted.label, copied.label);
+        QCOMPARE(pasted.mediaPath, expand(kept));
+        QCOMPARE(pasted.medias.size(), 1);
+        QCOMPARE(pasted.medias.first().file, expand(kept));
+        QCOMPARE(leftOut.size(), kept.isEmpty() ? 2 : 0);
+        if (!leftOut.isEmpty())
+            QVERIFY2(leftOut.first().startsWith(QStringLiteral("Nœud « %1 » : image ").arg(copied.label)),
+                     qPrintable(leftOut.first()));
     }
 
     // A copy names its instants with their zone, and a date-time without one reads as UTC: a node
