@@ -96,7 +96,14 @@ FileDropDialog::FileDropDialog(const QString &filePath, Graph *graph, GraphScene
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->setObjectName(QStringLiteral("buttonBox"));
     layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        // A text the project could not keep keeps the dialog open, with everything as entered.
+        const QString refusal = kind_ == MediaFile ? mediaTextRefusal(media()) : QString();
+        if (refusal.isEmpty())
+            accept();
+        else
+            showTextRefusal(this, refusal);
+    });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     connect(kindCombo_, qOverload<int>(&QComboBox::currentIndexChanged), this,
@@ -241,4 +248,18 @@ QDateTime FileDropDialog::mediaDate() const
     if (!dateEdit_ || !dateEdit_->date().isValid())
         return QDateTime();
     return QDateTime(dateEdit_->date(), QTime(0, 0));
+}
+
+Media FileDropDialog::media() const
+{
+    const QFileInfo info(filePath_);
+    Media m;
+    m.name = info.completeBaseName();
+    m.file = info.absoluteFilePath();
+    m.description = mediaDescription();
+    m.tags = mediaTags();
+    if (const QDateTime date = mediaDate(); date.isValid())
+        m.date = date;
+    m.author = mediaAuthor();
+    return m;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/media.h"
+
 #include <QDateTime>
 #include <QDialog>
 #include <QString>
@@ -37,6 +39,9 @@ public:
     QString mediaAuthor() const;
     // The chosen date at 00:00:00 local time; invalid when the date is not valid.
     QDateTime mediaDate() const;
+    // The media the file becomes: named after the file (without its last suffix), its absolute
+    // path and the fields above.
+    Media media() const;
 
 private slots:
     void onTypeChanged(int index);

@@ -244,14 +244,7 @@ void MainWindow::onViewFileDropped(const QString &filePath)
             statusBar()->showMessage(tr("Aucun nœud sélectionné pour le média."), 3000);
             return;
         }
-        Media media;
-        media.file = info.absoluteFilePath();
-        media.description = dialog.mediaDescription();
-        media.tags = dialog.mediaTags();
-        const QDateTime date = dialog.mediaDate();
-        if (date.isValid())
-            media.date = date;
-        media.author = dialog.mediaAuthor();
+        const Media media = dialog.media();
         int attached = 0;
         SceneChange change;
         for (const QString &id : ids) {
@@ -261,7 +254,7 @@ void MainWindow::onViewFileDropped(const QString &filePath)
             change.nodes.insert(id);
             // A node's media names stay distinct: the project database keys medias by them.
             Media copy = media;
-            copy.name = freeMediaName(it->medias, info.completeBaseName());
+            copy.name = freeMediaName(it->medias, media.name);
             it->medias.append(copy);
             ++attached;
         }

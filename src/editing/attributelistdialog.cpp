@@ -76,7 +76,10 @@ void AttributeListDialog::init(const QStringList &knownKeys,
     connect(addButton, &QPushButton::clicked, this, &AttributeListDialog::onAdd);
     connect(deleteButton, &QPushButton::clicked, this, &AttributeListDialog::onRemoveSelected);
     connect(table, &QTableWidget::cellChanged, this, &AttributeListDialog::onCellChanged);
-    connect(buttonBox, &QDialogButtonBox::accepted, this, [this] { onOk(); });
+    connect(buttonBox, &QDialogButtonBox::accepted, this, [this] {
+        if (!refusesUnstorableText())
+            onOk();
+    });
     connect(buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(checkAllBox, &QCheckBox::toggled, this, [this](bool on) {
         // Only the rows of the page shown exist.
@@ -150,6 +153,15 @@ void AttributeListDialog::onCellChanged(int row, int col)
         a.key = item->text().trimmed();
     else if (col == kValueColumn)
         a.value = item->text();
+}
+
+bool AttributeListDialog::refusesUnstorableText()
+{
+    const QString refusal = attributesTextRefusal(attributes());
+    if (refusal.isEmpty())
+        return false;
+    showTextRefusal(this, refusal);
+    return true;
 }
 
 QList<int> AttributeListDialog::chosenIndexes() const

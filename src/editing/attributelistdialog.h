@@ -36,6 +36,9 @@ protected:
 
     // The ticked rows' attributes, else the selected rows'; in row order, possibly repeated.
     QList<int> chosenIndexes() const;
+    // True, with a box naming it, when a text of the attributes could not be kept
+    // (storabletext.h): the dialog then stays open, with everything as entered.
+    bool refusesUnstorableText();
     // Gives an attribute whose id is blank a new one.
     static void ensureAttributeId(Attribute &a);
 

@@ -341,6 +341,22 @@ QString edgeTextRefusal(const Edge &edge)
     return firstUnstorable(fields);
 }
 
+QString attributesTextRefusal(const QList<Attribute> &attrs)
+{
+    QList<QPair<QString, QString>> fields;
+    appendAttributeFields(attrs, &fields);
+    return firstUnstorable(fields);
+}
+
+QString mediaTextRefusal(const Media &media)
+{
+    return firstUnstorable({{editorTextTr("Nom"), media.name},
+                            {editorTextTr("Fichier"), media.file},
+                            {editorTextTr("Description"), media.description},
+                            {editorTextTr("Tags"), media.tags},
+                            {editorTextTr("Auteur"), media.author}});
+}
+
 void showTextRefusal(QWidget *parent, const QString &refusal)
 {
     showMessageBox(parent, QMessageBox::Warning, editorTextTr("Texte impossible à enregistrer"), refusal, Qt::PlainText);

@@ -106,6 +106,8 @@ QSize editorOpeningSize(const QWidget *dialog, const QScrollArea *scroll, const 
 // empty when every text can be kept. The editors stay open on it.
 QString nodeTextRefusal(const Node &node);
 QString edgeTextRefusal(const Edge &edge);
+QString attributesTextRefusal(const QList<Attribute> &attrs);
+QString mediaTextRefusal(const Media &media);
 // Shows such a refusal over the editor `parent`.
 void showTextRefusal(QWidget *parent, const QString &refusal);
 

@@ -97,15 +97,23 @@ void MediaEditDialog::updateSha256()
 
 void MediaEditDialog::accept()
 {
-    media.name = nameEdit->text();
-    media.file = fileEdit->text();
-    media.description = descriptionEdit->toPlainText();
-    media.tags = tagsEdit->text();
+    Media edited = media;
+    edited.name = nameEdit->text();
+    edited.file = fileEdit->text();
+    edited.description = descriptionEdit->toPlainText();
+    edited.tags = tagsEdit->text();
     if (dateCheck->isChecked() && dateEdit->dateTime().isValid())
-        media.date = dateEdit->dateTime();
+        edited.date = dateEdit->dateTime();
     else
-        media.date.reset();
-    media.author = authorEdit->text();
-    media.sha256 = sha256Edit->text();
+        edited.date.reset();
+    edited.author = authorEdit->text();
+    edited.sha256 = sha256Edit->text();
+    // A text the project could not keep keeps the editor open, with everything as entered.
+    const QString refusal = mediaTextRefusal(edited);
+    if (!refusal.isEmpty()) {
+        showTextRefusal(this, refusal);
+        return;
+    }
+    media = edited;
     QDialog::accept();
 }

@@ -31,6 +31,9 @@ void NodeAttributesDialog::onCreateNodesFromSelected()
     chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
     if (!graph->nodes.contains(node.id))
         return;
+    // The dialog ends accepted, and its node is then written back whole.
+    if (refusesUnstorableText())
+        return;
 
     const QPointF origin = node.pos;
     int created = 0;

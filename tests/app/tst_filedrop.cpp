@@ -68,6 +68,7 @@ private slots:
     void nodeListAndTypeFilter();
     void tickingShowsTheNodeOrItsGroup();
     void mediaFields();
+    void mediaFieldsTheProjectCouldNotKeep();
     void dropsThatOpenNothing();
     void droppedCsvFiles();
     void droppedMedia();
@@ -174,6 +175,27 @@ void TestFileDrop::mediaFields()
     QCOMPARE(d.mediaTags(), QStringLiteral("#apt"));
     QCOMPARE(d.mediaAuthor(), QStringLiteral("CERT"));
     QCOMPARE(d.mediaDate(), QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
+}
+
+// A media text the project could not keep is refused by name and the dialog stays open; the
+// media fields count only for a media.
+void TestFileDrop::mediaFieldsTheProjectCouldNotKeep()
+{
+    Graph g;
+    ProjectAnswers answers;
+    FileDropDialog d(QStringLiteral("/tmp/f.pdf"), &g, nullptr);
+    chooseKind(d, FileDropDialog::MediaFile);
+    namedChild<QLineEdit>(&d, "tagsEdit")->setText(QStringLiteral("#a") + QChar(0) + QStringLiteral("b"));
+    pressButton(&d, QDialogButtonBox::Ok);
+    QCOMPARE(answers.boxTitles, QStringList{QStringLiteral("Texte impossible à enregistrer")});
+    QVERIFY2(answers.boxTexts.first().startsWith(QStringLiteral("« Tags » refusé : le texte contient un caractère nul")),
+             qPrintable(answers.boxTexts.first()));
+    QCOMPARE(d.result(), int(QDialog::Rejected));
+
+    chooseKind(d, FileDropDialog::NodesCsv);
+    pressButton(&d, QDialogButtonBox::Ok);
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    QCOMPARE(answers.boxTitles.size(), 1);
 }
 
 void TestFileDrop::dropsThatOpenNothing()

@@ -9,9 +9,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUuid>
+
+#include <memory>
 
 namespace {
 
@@ -272,6 +275,70 @@ private slots:
         QCOMPARE(again.result(), int(QDialog::Accepted));
         QCOMPARE(g.nodes.size(), 5);
         QCOMPARE(g.edges.size(), 4);
+    }
+
+    // A text the project could not keep, typed into a cell, is refused by name when the dialog
+    // would hand its list on (OK, or the nodes made from it): the dialog stays open and the
+    // graph is untouched; mended, the list goes through.
+    void unstorableTextKeepsTheDialogOpen_data()
+    {
+        QTest::addColumn<bool>("relation");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("field");
+        const QString nul = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+        const QString half = QStringLiteral("a") + QChar(0xdc00);
+        QTest::newRow("node, NUL in a value, OK") << false << "ok" << int(Value) << nul << "attribut « k0 »";
+        QTest::newRow("node, half a pair in a key, nodes made")
+            << false << "createNodesButton" << int(Key) << half << "clé d'attribut « a\ufffd »";
+        QTest::newRow("relation, NUL in a value, OK") << true << "ok" << int(Value) << nul << "attribut « k0 »";
+    }
+
+    void unstorableTextKeepsTheDialogOpen()
+    {
+        QFETCH(bool, relation);
+        QFETCH(QString, button);
+        QFETCH(int, column);
+        QFETCH(QString, text);
+        QFETCH(QString, field);
+        Graph g;
+        const Node n = nodeWithAttrs(1);
+        addNode(g, n);
+        Edge e = makeEdge(QStringLiteral("e"), n.id, n.id);
+        e.attrs = n.attrs;
+        const Graph before = g;
+        DialogAnswers answers;
+        QString shown;
+        answers.onExec = [&shown](QDialog *d) {
+            if (auto *box = qobject_cast<QMessageBox *>(d))
+                shown = box->text();
+            return int(QMessageBox::Ok);
+        };
+        std::unique_ptr<AttributeListDialog> d;
+        if (relation)
+            d = std::make_unique<EdgeAttributesDialog>(e, &g);
+        else
+            d = std::make_unique<NodeAttributesDialog>(n, &g);
+        const auto press = [&] {
+            if (button == QLatin1String("ok"))
+                pressButton(d.get(), QDialogButtonBox::Ok);
+            else
+                clickNamed(*d, qPrintable(button));
+        };
+        tick(*d, 0);
+        editCell(*d, 0, column, text);
+        press();
+        QCOMPARE(answers.execTitles, QStringList{QStringLiteral("Texte impossible à enregistrer")});
+        QVERIFY2(shown.startsWith(QStringLiteral("« %1 » refusé : le texte contient").arg(field)), qPrintable(shown));
+        QCOMPARE(d->result(), int(QDialog::Rejected));
+        QCOMPARE(g.nodes.keys(), before.nodes.keys());
+        QVERIFY(g.edges.isEmpty());
+
+        editCell(*d, 0, column, QStringLiteral("ab"));
+        press();
+        QCOMPARE(d->result(), int(QDialog::Accepted));
+        QCOMPARE(answers.execTitles.size(), 1);
     }
 
     void createNodesNeedsTheNodeInTheGraph()

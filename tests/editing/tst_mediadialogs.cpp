@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -163,6 +164,53 @@ private slots:
         m.file = path;
         MediaEditDialog dlg(m, nullptr);
         QCOMPARE(namedChild<QLineEdit>(&dlg, "sha256Edit")->text(), QString());
+    }
+
+    // A text the project could not keep is refused by the name of its field: the editor stays
+    // open with what was entered, and the media is as it came.
+    void unstorableTextKeepsTheEditorOpen_data()
+    {
+        QTest::addColumn<QString>("widget");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("NUL in the name") << "nameEdit" << "Nom";
+        QTest::newRow("half a pair in the description") << "descriptionEdit" << "Description";
+        QTest::newRow("NUL in the author") << "authorEdit" << "Auteur";
+    }
+
+    void unstorableTextKeepsTheEditorOpen()
+    {
+        QFETCH(QString, widget);
+        QFETCH(QString, field);
+        const QString text = field == QLatin1String("Description") ? QStringLiteral("a") + QChar(0xd800)
+                                                                    : QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+        Media m;
+        m.name = QStringLiteral("capture");
+        m.file = QStringLiteral("/x/capture.png");
+        DialogAnswers answers;
+        QString shown;
+        answers.onExec = [&shown](QDialog *d) {
+            if (auto *box = qobject_cast<QMessageBox *>(d))
+                shown = box->text();
+            return int(QMessageBox::Ok);
+        };
+        MediaEditDialog dlg(m, nullptr);
+        const auto enter = [&dlg, &widget](const QString &entered) {
+            if (auto *edit = dlg.findChild<QTextEdit *>(widget))
+                edit->setPlainText(entered);
+            else
+                namedChild<QLineEdit>(&dlg, qPrintable(widget))->setText(entered);
+        };
+        enter(text);
+        pressButton(&dlg, QDialogButtonBox::Ok);
+        QCOMPARE(answers.execTitles, QStringList{QStringLiteral("Texte impossible à enregistrer")});
+        QVERIFY2(shown.startsWith(QStringLiteral("« %1 » refusé : le texte contient").arg(field)), qPrintable(shown));
+        QCOMPARE(dlg.result(), int(QDialog::Rejected));
+        QVERIFY(kalviotest::mediaDifference(m, dlg.media).isEmpty());
+
+        // Mended, the media goes through.
+        enter(QStringLiteral("ab"));
+        pressButton(&dlg, QDialogButtonBox::Ok);
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
     }
 
     void cancelKeepsTheMedia()
