@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
 #include <QUrl>
@@ -89,6 +90,19 @@ struct DialogAnswers
     DialogAnswers(const DialogAnswers &) = delete;
     DialogAnswers &operator=(const DialogAnswers &) = delete;
 };
+
+// An answer for DialogAnswers::onExec: every message box is answered OK and its text kept in
+// `*text` (the last one's); any other dialog is rejected.
+inline std::function<int(QDialog *)> keepBoxText(QString *text)
+{
+    return [text](QDialog *d) {
+        auto *box = qobject_cast<QMessageBox *>(d);
+        if (!box)
+            return int(QDialog::Rejected);
+        *text = box->text();
+        return int(QMessageBox::Ok);
+    };
+}
 
 // The named child of a dialog; a missing one is a broken test, so stop at once.
 template<class T>

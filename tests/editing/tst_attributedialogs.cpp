@@ -9,7 +9,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUuid>
@@ -310,11 +309,7 @@ private slots:
         const Graph before = g;
         DialogAnswers answers;
         QString shown;
-        answers.onExec = [&shown](QDialog *d) {
-            if (auto *box = qobject_cast<QMessageBox *>(d))
-                shown = box->text();
-            return int(QMessageBox::Ok);
-        };
+        answers.onExec = keepBoxText(&shown);
         std::unique_ptr<AttributeListDialog> d;
         if (relation)
             d = std::make_unique<EdgeAttributesDialog>(e, &g);

@@ -322,11 +322,7 @@ private slots:
         const Edge e = baseEdge();
         DialogAnswers answers;
         QString shown;
-        answers.onExec = [&shown](QDialog *d) {
-            if (auto *box = qobject_cast<QMessageBox *>(d))
-                shown = box->text();
-            return int(QMessageBox::Ok);
-        };
+        answers.onExec = keepBoxText(&shown);
         EdgeEditDialog dlg(e, ids, labels, nullptr);
         namedChild<QLineEdit>(&dlg, "labelEdit")->setText(QStringLiteral("a") + QChar(0xdc00));
         pressButton(&dlg, QDialogButtonBox::Ok);

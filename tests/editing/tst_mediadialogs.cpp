@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -188,11 +187,7 @@ private slots:
         m.file = QStringLiteral("/x/capture.png");
         DialogAnswers answers;
         QString shown;
-        answers.onExec = [&shown](QDialog *d) {
-            if (auto *box = qobject_cast<QMessageBox *>(d))
-                shown = box->text();
-            return int(QMessageBox::Ok);
-        };
+        answers.onExec = keepBoxText(&shown);
         MediaEditDialog dlg(m, nullptr);
         const auto enter = [&dlg, &widget](const QString &entered) {
             if (auto *edit = dlg.findChild<QTextEdit *>(widget))

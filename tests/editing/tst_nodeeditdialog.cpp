@@ -556,11 +556,7 @@ private slots:
             n.attrs = {Attribute{QStringLiteral("a1"), QStringLiteral("port"), attribute}};
         DialogAnswers answers;
         QString shown;
-        answers.onExec = [&shown](QDialog *d) {
-            if (auto *box = qobject_cast<QMessageBox *>(d))
-                shown = box->text();
-            return int(QMessageBox::Ok);
-        };
+        answers.onExec = keepBoxText(&shown);
         NodeEditDialog dlg(n, nullptr);
         namedChild<QLineEdit>(&dlg, "labelEdit")->setText(label);
         namedChild<QPlainTextEdit>(&dlg, "descriptionEdit")->setPlainText(description);
