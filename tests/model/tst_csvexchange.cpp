@@ -1,4 +1,5 @@
 #include "common/filesizelimit.h"
+#include "common/foldersbeside.h"
 #include "common/scopedtimezone.h"
 #include "common/graphfixtures.h"
 #include "common/testfiles.h"
@@ -765,8 +766,8 @@ private slots:
     }
 
     // A file from elsewhere names pictures only inside its own folder ("{in}", where the file
-    // lies; "{out}" a folder beside it): a relative path is relative to that folder, a path
-    // leading out of it is left out and told.
+    // lies; "{out}" a folder beside it, FoldersBeside): a relative path is relative to that
+    // folder, a path leading out of it is left out and told.
     void mediaPathsStayInTheFilesFolder_data()
     {
         QTest::addColumn<QString>("cell");
@@ -787,30 +788,20 @@ private slots:
     {
         QFETCH(QString, cell);
         QFETCH(QString, kept);
-        QTemporaryDir root;
-        const QString in = root.filePath(QStringLiteral("in"));
-        const QString out = root.filePath(QStringLiteral("out"));
-        QVERIFY(QDir().mkpath(in + QStringLiteral("/img")) && QDir().mkpath(out));
-        QVERIFY(writeTestFile(out + QStringLiteral("/secret.png"), "secret"));
-        QVERIFY(writeTestFile(in + QStringLiteral("/img/a.png"), "picture"));
-        QVERIFY(QFile::link(out + QStringLiteral("/secret.png"), in + QStringLiteral("/img/link.png")));
-        QVERIFY(QFile::link(out, in + QStringLiteral("/linked")));
-        const auto expand = [&](QString text) {
-            return text.replace(QStringLiteral("{in}"), in).replace(QStringLiteral("{out}"), out);
-        };
-        const QString csv = in + QStringLiteral("/nodes.csv");
-        QVERIFY(writeTestFile(csv, "id,label,media_path\nn1,Alpha," + expand(cell).toUtf8() + "\nn2,Beta,\n"));
+        const FoldersBeside folders;
+        QVERIFY(folders.make());
+        const QString csv = folders.in + QStringLiteral("/nodes.csv");
+        QVERIFY(writeTestFile(csv, "id,label,media_path\nn1,Alpha," + folders.expand(cell).toUtf8() + "\nn2,Beta,\n"));
 
         Graph g;
         CsvImportNotes notes;
         QVERIFY(importNodesCsv(csv, &g, nullptr, {}, &notes));
         QCOMPARE(g.nodes.size(), 2);
-        QCOMPARE(g.nodes.value(QStringLiteral("n1")).mediaPath, expand(kept));
+        QCOMPARE(g.nodes.value(QStringLiteral("n1")).mediaPath, folders.expand(kept));
         QVERIFY(g.nodes.value(QStringLiteral("n2")).mediaPath.isEmpty());
-        const QStringList told = kept.isEmpty()
-            ? QStringList{QStringLiteral("Nœud « Alpha » : image %1").arg(QDir::cleanPath(QDir(in).filePath(expand(cell))))}
-            : QStringList();
-        QCOMPARE(notes.leftOutPaths, told);
+        const QString resolved = QDir::cleanPath(QDir(folders.in).filePath(folders.expand(cell)));
+        QCOMPARE(notes.leftOutPaths, kept.isEmpty() ? QStringList{QStringLiteral("Nœud « Alpha » : image %1").arg(resolved)}
+                                                    : QStringList());
     }
 
     void wholeGraphRoundTrip()

@@ -1,5 +1,5 @@
 #include "common/scopedtimezone.h"
-#include "common/testfiles.h"
+#include "common/foldersbeside.h"
 #include "common/testregistry.h"
 #include "common/verifygraph.h"
 
@@ -7,14 +7,11 @@
 #include "model/nodeclipboard.h"
 
 #include <QClipboard>
-#include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMimeData>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -246,8 +243,9 @@ private slots:
 
     // The node this process copied keeps its paths (between tabs, its picture and medias go
     // with it). One another program put there is data from elsewhere: its picture and medias are
-    // read only inside the target tab's project folder ("{project}"; "{out}" a folder beside
-    // it), relative paths resolved against it, and none at all for a tab without project.
+    // read only inside the target tab's project folder ("{in}"; "{out}" a folder beside it,
+    // FoldersBeside), relative paths resolved against it, and none at all for a tab without
+    // project.
     void pastedPathsFollowWhoFilledTheClipboard_data()
     {
         QTest::addColumn<QString>("path");
@@ -258,11 +256,11 @@ private slots:
         QTest::newRow("own copy, outside") << "{out}/secret.png" << true << true << "{out}/secret.png";
         QTest::newRow("own copy, tab without project") << "{out}/secret.png" << true << false << "{out}/secret.png";
         QTest::newRow("foreign, absolute outside") << "{out}/secret.png" << false << true << "";
-        QTest::newRow("foreign, climbing out") << "nodes/../../out/secret.png" << false << true << "";
-        QTest::newRow("foreign, link leading out") << "nodes/link.png" << false << true << "";
-        QTest::newRow("foreign, inside") << "{project}/nodes/a.png" << false << true << "{project}/nodes/a.png";
-        QTest::newRow("foreign, inside, relative") << " nodes/a.png" << false << true << "{project}/nodes/a.png";
-        QTest::newRow("foreign, tab without project") << "{project}/nodes/a.png" << false << false << "";
+        QTest::newRow("foreign, climbing out") << "img/../../out/secret.png" << false << true << "";
+        QTest::newRow("foreign, link leading out") << "img/link.png" << false << true << "";
+        QTest::newRow("foreign, inside") << "{in}/img/a.png" << false << true << "{in}/img/a.png";
+        QTest::newRow("foreign, inside, relative") << " img/a.png" << false << true << "{in}/img/a.png";
+        QTest::newRow("foreign, tab without project") << "{in}/img/a.png" << false << false << "";
         QTest::newRow("foreign, built-in picture") << ":/icons/ip.png" << false << false << ":/icons/ip.png";
     }
 
@@ -272,20 +270,12 @@ private slots:
         QFETCH(bool, ownCopy);
         QFETCH(bool, inProject);
         QFETCH(QString, kept);
-        QTemporaryDir root;
-        const QString project = root.filePath(QStringLiteral("projet"));
-        const QString out = root.filePath(QStringLiteral("out"));
-        QVERIFY(QDir().mkpath(project + QStringLiteral("/nodes")) && QDir().mkpath(out));
-        QVERIFY(writeTestFile(out + QStringLiteral("/secret.png"), "secret"));
-        QVERIFY(writeTestFile(project + QStringLiteral("/nodes/a.png"), "picture"));
-        QVERIFY(QFile::link(out + QStringLiteral("/secret.png"), project + QStringLiteral("/nodes/link.png")));
-        const auto expand = [&](QString text) {
-            return text.replace(QStringLiteral("{project}"), project).replace(QStringLiteral("{out}"), out);
-        };
+        const FoldersBeside folders;
+        QVERIFY(folders.make());
 
         Node copied = sampleNode();
-        copied.mediaPath = expand(path);
-        copied.medias.first().file = expand(path);
+        copied.mediaPath = folders.expand(path);
+        copied.medias.first().file = folders.expand(path);
         if (ownCopy)
             copyNodeToClipboardData(copied);
         else // as another program (another Kalvio among them) would write it
@@ -293,11 +283,11 @@ private slots:
 
         Node pasted;
         QStringList leftOut;
-        QVERIFY(readNodeForPaste(&pasted, inProject ? project : QString(), &leftOut));
+        QVERIFY(readNodeForPaste(&pasted, inProject ? folders.in : QString(), &leftOut));
         QCOMPARE(pasted.label, copied.label);
-        QCOMPARE(pasted.mediaPath, expand(kept));
+        QCOMPARE(pasted.mediaPath, folders.expand(kept));
         QCOMPARE(pasted.medias.size(), 1);
-        QCOMPARE(pasted.medias.first().file, expand(kept));
+        QCOMPARE(pasted.medias.first().file, folders.expand(kept));
         QCOMPARE(leftOut.size(), kept.isEmpty() ? 2 : 0);
         if (!leftOut.isEmpty())
             QVERIFY2(leftOut.first().startsWith(QStringLiteral("Nœud « %1 » : image ").arg(copied.label)),
