@@ -72,11 +72,10 @@ struct BareScene
     }
 };
 
-// A double click of the left button on the scene at `pos`, as the view passes it on.
-void doubleClickAt(QGraphicsScene &scene, const QPointF &pos)
+// Left-button events on the scene at `pos`, as the view passes them on.
+void mouseAt(QGraphicsScene &scene, const QPointF &pos, std::initializer_list<QEvent::Type> types)
 {
-    for (QEvent::Type type : {QEvent::GraphicsSceneMousePress, QEvent::GraphicsSceneMouseRelease,
-                              QEvent::GraphicsSceneMouseDoubleClick, QEvent::GraphicsSceneMouseRelease}) {
+    for (QEvent::Type type : types) {
         QGraphicsSceneMouseEvent event(type);
         event.setScenePos(pos);
         event.setButtonDownScenePos(Qt::LeftButton, pos);
@@ -88,10 +87,25 @@ void doubleClickAt(QGraphicsScene &scene, const QPointF &pos)
     }
 }
 
+// A click: press and release.
+void clickAt(QGraphicsScene &scene, const QPointF &pos)
+{
+    mouseAt(scene, pos, {QEvent::GraphicsSceneMousePress, QEvent::GraphicsSceneMouseRelease});
+}
+
+// A double click: press, release, double click, release.
+void doubleClickAt(QGraphicsScene &scene, const QPointF &pos)
+{
+    mouseAt(scene, pos, {QEvent::GraphicsSceneMousePress, QEvent::GraphicsSceneMouseRelease,
+                         QEvent::GraphicsSceneMouseDoubleClick, QEvent::GraphicsSceneMouseRelease});
+}
+
 // How long each everyday dialog takes to show on the tab's graph, from the command to the
 // dialog drawn on screen (median of three). The dialog is closed unchanged.
 struct DialogOpenings
 {
+    // A click that selects a node, until the events it caused are handled (no dialog).
+    double nodeSelectedByClick = 0;
     double nodeByDoubleClick = 0;
     double nodeByCtrlE = 0;
     double relationsFromFirst = 0;
@@ -131,6 +145,19 @@ DialogOpenings openDialogs(MainWindow &window, TabContext *tab)
     };
 
     DialogOpenings o;
+    {
+        // Each click selects another node, which is raised over the others.
+        std::vector<double> clicks;
+        auto node = tab->graph.nodes.cbegin();
+        for (int i = 0; i < 3 && node != tab->graph.nodes.cend(); ++i, ++node) {
+            const QPointF at = scene->nodeItem(node.key())->pos();
+            clicks.push_back(kalviobench::timeMs([&] {
+                clickAt(*scene, at);
+                QCoreApplication::processEvents();
+            }));
+        }
+        o.nodeSelectedByClick = kalviobench::median(clicks);
+    }
     o.nodeByDoubleClick = time([&] { doubleClickAt(*scene, first->pos()); });
     scene->clearSelection();
     first->setSelected(true);
@@ -158,6 +185,7 @@ void printOpenings(const DialogOpenings &big, const DialogOpenings &small, int n
     auto row = [](const char *what, double ms, double base) {
         std::printf("  %-52s %8.1f ms  baseline %7.1f ms  x%6.1f\n", what, ms, base, base > 0 ? ms / base : 0.0);
     };
+    row("a node selected by a click on the canvas", big.nodeSelectedByClick, small.nodeSelectedByClick);
     row("node editor, double click on the canvas", big.nodeByDoubleClick, small.nodeByDoubleClick);
     row("node editor, \"Éditer un nœud…\" (Ctrl+E)", big.nodeByCtrlE, small.nodeByCtrlE);
     row("relations from the first clicked, 2 selected", big.relationsFromFirst, small.relationsFromFirst);

@@ -7,6 +7,7 @@
 #include "model/graph.h"
 #include "model/mathconstants.h"
 #include "nodeitem.h"
+#include "scenelookup.h"
 
 #include <QAction>
 #include <QGraphicsSceneContextMenuEvent>
@@ -614,6 +615,20 @@ double EdgeItem::distanceToPath(const QPointF &p) const
     return best;
 }
 
+bool EdgeItem::mayMeet(const QRectF &area) const
+{
+    if (!source_ || !target_)
+        return true;
+    ensurePath();
+    if (routeEmpty_ || count_ >= 2)
+        return true;
+    // The stroke's outline lies within the stroke's half width of the route, give or take the
+    // flattening of its round ends. The item is top-level and only ever moved, as the scene's
+    // index takes it (GraphScene::gridRect).
+    const double reach = halfStroke_ * 1.01 + 0.5 * std::hypot(area.width(), area.height()) + 1e-6;
+    return distanceToSegment(area.center() - pos(), line_.p1(), line_.p2()) <= reach;
+}
+
 void EdgeItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
 {
     pickedOnPress_ = false;
@@ -628,12 +643,17 @@ void EdgeItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
     disc.addEllipse(at, r, r);
     EdgeItem *winner = nullptr;
     double best = kFar;
-    const QList<QGraphicsItem *> near =
-        s->items(disc, Qt::IntersectsItemShape, Qt::DescendingOrder);
-    for (QGraphicsItem *item : near) {
-        if (item->type() != Type)
-            continue;
-        auto *candidate = static_cast<EdgeItem *>(item);
+    QList<EdgeItem *> near;
+    // From the scene's index where it can: Qt's search looks at every item of the scene.
+    auto *gs = qobject_cast<GraphScene *>(s);
+    if (!gs || !SceneLookup::relationItemsMeeting(gs, disc, &near)) {
+        const QList<QGraphicsItem *> found = s->items(disc, Qt::IntersectsItemShape, Qt::DescendingOrder);
+        for (QGraphicsItem *item : found) {
+            if (item->type() == Type)
+                near.append(static_cast<EdgeItem *>(item));
+        }
+    }
+    for (EdgeItem *candidate : std::as_const(near)) {
         const double d = candidate->distanceToPath(candidate->mapFromScene(at));
         if (d < best) {
             best = d;

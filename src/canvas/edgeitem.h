@@ -63,6 +63,11 @@ public:
     QPainterPath path() const;
     // Smallest distance from a point (item coordinates) to the route.
     double distanceToPath(const QPointF &p) const;
+    // False when `area` (scene coordinates) lies beyond the reach of the picking stroke round a
+    // straight route, so that the item's shape cannot meet it; true otherwise (and for a
+    // curve). Spares a search of a small area the strokes of the many long relations whose
+    // extent covers it.
+    bool mayMeet(const QRectF &area) const;
     // Control point of the curve (the middle of the line for a straight relation).
     QPointF controlPoint() const;
     // The arrow heads its direction calls for, as triangles of three points each (the one at

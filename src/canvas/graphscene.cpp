@@ -7,6 +7,7 @@
 
 #include "canvas/mapitem.h"
 #include "canvas/overviewpainter.h"
+#include "canvas/scenelookup.h"
 
 #include <QFontMetricsF>
 #include <QEvent>
@@ -19,6 +20,10 @@
 #include <QTimeZone>
 #include <QTransform>
 #include <QVarLengthArray>
+
+// Qt's list of the items under the mouse, which its mouse handling fills by a search of every
+// item when it finds it empty (see offerItemsUnderMouse).
+#include <QtWidgets/private/qgraphicsscene_p.h>
 
 #include <algorithm>
 #include <cmath>
@@ -92,6 +97,23 @@ void numberParallelEdges(QVector<PendingEdge> &entries)
         }
         from = to;
     }
+}
+
+// Stands for "no item" in Qt's list of the items under the mouse: Qt searches every item again
+// whenever that list is empty. It takes no mouse button and no hover, has no cursor, is no
+// panel, widget or focus and is never in a scene, so Qt's handling of a list holding it alone
+// is its handling of an empty one.
+class NothingUnderMouse : public QGraphicsItem
+{
+public:
+    NothingUnderMouse() { setAcceptedMouseButtons(Qt::NoButton); }
+    QRectF boundingRect() const override { return QRectF(); }
+    void paint(QPainter *, const QStyleOptionGraphicsItem *, QWidget *) override {}
+};
+
+QGraphicsScenePrivate *qtSceneData(QGraphicsScene *scene)
+{
+    return static_cast<QGraphicsScenePrivate *>(QObjectPrivate::get(scene));
 }
 
 } // namespace
@@ -689,6 +711,12 @@ void GraphScene::graphItemsIn(const QRectF &area, QVector<NodeItem *> *nodes, QV
             edges->append(static_cast<EdgeItem *>(e->item));
         }
     }
+}
+
+void GraphScene::visitGraphItemsIn(const QRectF &area, const std::function<void(QGraphicsItem *)> &visit)
+{
+    ensureGrid();
+    grid_.visit(area, [&visit](const GridEntry &e) { visit(e.item); });
 }
 
 int GraphScene::graphItemCount()
@@ -1324,14 +1352,59 @@ void GraphScene::drawForeground(QPainter *painter, const QRectF &rect)
 
 // ---- Events --------------------------------------------------------------------------------
 
+void GraphScene::offerItemsUnderMouse(const QPoint &screenPos, const QPointF &scenePos, QWidget *widget)
+{
+    QGraphicsScenePrivate *d = qtSceneData(this);
+    // Qt searches only when the list is empty (it empties it as each mouse event comes in).
+    // Modal panels change what Qt makes of an empty list: Kalvio makes none, Qt handles them.
+    if (!d->cachedItemsUnderMouse.isEmpty() || !d->modalPanels.isEmpty())
+        return;
+    QList<QGraphicsItem *> items;
+    if (!SceneLookup::itemsUnderMouse(this, screenPos, scenePos, widget, &items))
+        return;
+    if (items.isEmpty()) {
+        if (!nothingUnderMouse_)
+            nothingUnderMouse_ = std::make_unique<NothingUnderMouse>();
+        items.append(nothingUnderMouse_.get());
+    }
+    d->cachedItemsUnderMouse = items;
+}
+
+bool GraphScene::movesLookUnderMouse(Qt::MouseButtons buttons)
+{
+    const QGraphicsScenePrivate *d = qtSceneData(this);
+    // A move without a button is a hover when some item takes hover events; otherwise, when
+    // some item has a cursor of its own, the view looks for it under the mouse.
+    if (!d->allItemsIgnoreHoverEvents)
+        return buttons == Qt::NoButton;
+    return !d->allItemsUseDefaultCursor;
+}
+
 void GraphScene::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
 {
-    if (!itemAt(event->scenePos(), QTransform())) {
+    QList<QGraphicsItem *> atPoint;
+    const bool empty = SceneLookup::itemsAt(this, event->scenePos(), &atPoint)
+                           ? atPoint.isEmpty()
+                           : !itemAt(event->scenePos(), QTransform());
+    if (empty) {
         emit backgroundContextMenuRequested(event->screenPos());
         event->accept();
         return;
     }
-    QGraphicsScene::contextMenuEvent(event);
+    QList<QGraphicsItem *> under;
+    if (!SceneLookup::itemsUnderMouse(this, event->screenPos(), event->scenePos(), event->widget(), &under)) {
+        QGraphicsScene::contextMenuEvent(event);
+        return;
+    }
+    // As QGraphicsScene passes it on: to each item under the cursor, topmost first, until one
+    // takes it.
+    event->ignore();
+    for (QGraphicsItem *item : std::as_const(under)) {
+        event->setPos(SceneLookup::itemPosition(item, event->scenePos(), event->widget()));
+        event->accept();
+        if (!sendEvent(item, event) || event->isAccepted())
+            break;
+    }
 }
 
 void GraphScene::mousePressEvent(QGraphicsSceneMouseEvent *event)
@@ -1349,6 +1422,9 @@ void GraphScene::mousePressEvent(QGraphicsSceneMouseEvent *event)
         event->accept();
         return;
     }
+    // With a grabber, Qt hands it the press without a search.
+    if (!mouseGrabberItem())
+        offerItemsUnderMouse(event->screenPos(), event->scenePos(), event->widget());
     QGraphicsScene::mousePressEvent(event);
     emit selectionChangedWithItems();
 }
@@ -1362,6 +1438,8 @@ void GraphScene::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
         event->accept();
         return;
     }
+    if (!mouseGrabberItem() && movesLookUnderMouse(event->buttons()))
+        offerItemsUnderMouse(event->screenPos(), event->scenePos(), event->widget());
     QGraphicsScene::mouseMoveEvent(event);
 }
 
@@ -1372,6 +1450,9 @@ void GraphScene::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
         event->accept();
         return;
     }
+    // The last button up ends the grab, and Qt then sends hover events from under the mouse.
+    if (mouseGrabberItem() && event->buttons() == Qt::NoButton && !qtSceneData(this)->allItemsIgnoreHoverEvents)
+        offerItemsUnderMouse(event->screenPos(), event->scenePos(), event->widget());
     QGraphicsScene::mouseReleaseEvent(event);
 }
 
@@ -1382,5 +1463,8 @@ void GraphScene::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
         event->accept();
         return;
     }
+    // Qt handles it as a press (a press, when another item took the last one).
+    if (!mouseGrabberItem())
+        offerItemsUnderMouse(event->screenPos(), event->scenePos(), event->widget());
     QGraphicsScene::mouseDoubleClickEvent(event);
 }

@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <limits>
+#include <memory>
 #include <type_traits>
 
 struct Graph;
@@ -149,6 +150,10 @@ public:
     // relations, mostly), which spares a search of a small area the many long ones.
     void graphItemsIn(const QRectF &area, QVector<NodeItem *> *nodes, QVector<EdgeItem *> *edges,
                       double maxSide = std::numeric_limits<double>::infinity());
+    // Calls `visit` with each node and relation item whose extent may meet `area`, shown or
+    // not, each once, in no particular order: graphItemsIn without its order and its lists, for
+    // a search that looks at each item once (see SceneLookup).
+    void visitGraphItemsIn(const QRectF &area, const std::function<void(QGraphicsItem *)> &visit);
     // The number of node and relation items in the scene.
     int graphItemCount();
     // A number that changes whenever a node or relation item enters, leaves, moves or changes
@@ -296,6 +301,13 @@ protected:
     void drawForeground(QPainter *painter, const QRectF &rect) override;
 
 private:
+    // Hands Qt's mouse handling the items under the mouse, found among those near it
+    // (SceneLookup), where Qt would search every item of the scene for them; left to Qt when
+    // the lookup cannot stand for its search.
+    void offerItemsUnderMouse(const QPoint &screenPos, const QPointF &scenePos, QWidget *widget);
+    // Whether Qt looks for the items under the mouse on a move with these buttons (hover events
+    // or an item's own cursor).
+    bool movesLookUnderMouse(Qt::MouseButtons buttons);
     // Gives the items waiting for the scene's deferred polish their polish now: removing one
     // of them otherwise looks it up in a list of all of them.
     void polishPendingItems();
@@ -360,6 +372,8 @@ private:
     bool batchUpdate_ = false;
     bool overview_ = false;
     ItemGrid grid_;
+    // Stands for "no item" in the list handed to Qt (see offerItemsUnderMouse); made at first use.
+    std::unique_ptr<QGraphicsItem> nothingUnderMouse_;
     quint64 itemsRevision_ = 0;
     std::function<void(qint64, qint64)> rebuildProgress_;
     QColor axisColor_;
