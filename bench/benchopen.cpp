@@ -141,7 +141,10 @@ void runOpenSize(int nodeCount, int runs, const QString &keepIn)
             std::printf("\"Enregistrer sous\" failed\n");
             return;
         }
-        copy.keep(sqliteBareCopyMs(saveAsPath, tmp.filePath(QStringLiteral("copy.db"))));
+        // -1 when the copy failed: no baseline rather than a negative one.
+        const double copyMs = sqliteBareCopyMs(saveAsPath, tmp.filePath(QStringLiteral("copy.db")));
+        if (copyMs >= 0)
+            copy.keep(copyMs);
         QFile::remove(tmp.filePath(QStringLiteral("copy.db")));
         window.removeTabAt(window.tabWidget()->indexOf(tab->view));
         QCoreApplication::processEvents();

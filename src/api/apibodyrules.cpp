@@ -1,5 +1,6 @@
 #include "apibodyrules.h"
 
+#include "model/edge.h"
 #include "model/sqlvalues.h"
 #include "model/stixvalues.h"
 #include "model/validityrange.h"
@@ -245,9 +246,15 @@ QString apiLabelAndTypeRefusal(const QJsonObject &body)
 QString apiWidthRefusal(const QJsonObject &body)
 {
     const QJsonValue width = body.value(QLatin1String("width"));
-    if (!width.isDouble() || (width.toDouble() > 0 && width.toDouble() <= kApiMaxEdgeWidth))
+    if (!width.isDouble() || (width.toDouble() > 0 && width.toDouble() <= kMaxEdgeWidth))
         return QString();
-    return apiRulesTr("« width » refusé : un nombre plus grand que 0 et au plus %1 est attendu.").arg(kApiMaxEdgeWidth);
+    return apiRulesTr("« width » refusé : un nombre plus grand que 0 et au plus %1 est attendu.").arg(kMaxEdgeWidth);
+}
+
+QString apiEdgeFieldsRefusal(const QJsonObject &body)
+{
+    const QString refusal = apiLabelAndTypeRefusal(body);
+    return refusal.isEmpty() ? apiWidthRefusal(body) : refusal;
 }
 
 QMap<QStringList, QString> apiWrittenNumbers(const QByteArray &body)

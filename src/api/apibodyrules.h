@@ -42,9 +42,6 @@ QVariant apiAttributeValue(const QJsonValue &value, const QString &written = QSt
 // range of its scroll bars).
 constexpr double kApiMaxNodeSize = 100.0;
 constexpr double kApiMaxCoordinate = 1e7;
-// The widest line the canvas draws a relation with (a width of 0 or below is no width at all:
-// the canvas, and a CSV export, take the default instead).
-constexpr double kApiMaxEdgeWidth = 12.0;
 // The French refusal of a body whose "size", or whose "x" or "y" inside "pos" or
 // "groupOffset", is present but not such a number (a text, null, 1e308, -5); empty when there is
 // none to refuse. A "pos" or "groupOffset" that is not an object is not looked into.
@@ -55,8 +52,11 @@ QString apiTextRefusal(const QJsonObject &body, const char *key);
 // needs them as texts, which another JSON type would erase. Empty when both are fine.
 QString apiLabelAndTypeRefusal(const QJsonObject &body);
 // The French refusal of a "width" that is a number but not one the canvas draws (above 0, at
-// most kApiMaxEdgeWidth); empty otherwise (a "width" of another JSON type is ignored).
+// most kMaxEdgeWidth; a width of 0 or below is no width at all: the canvas and a CSV export
+// take the default); empty otherwise (a "width" of another JSON type is ignored).
 QString apiWidthRefusal(const QJsonObject &body);
+// The first of a relation body's refusals: its label or type, then its width.
+QString apiEdgeFieldsRefusal(const QJsonObject &body);
 
 // An ISO 8601 date-time (a date alone: the start of that day), in UTC when it gives no zone
 // (readIsoInstant); unset when it does not parse.

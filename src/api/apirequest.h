@@ -50,7 +50,7 @@ struct ApiRequest
     SqlProjectStore *store = nullptr;
     ProjectRecords *records = nullptr;
     // Where nodes created without a position go in the project, kept by the server between
-    // requests (null: read for this request alone).
+    // requests.
     ProjectPlacement *placement = nullptr;
     // Run when the request ends, whatever its outcome (set by a route's check before the
     // project is opened, e.g. to remove a staged file).

@@ -258,9 +258,7 @@ int apiCheckNodeUpdate(ApiRequest &request)
 
 int apiCheckEdgeUpdate(ApiRequest &request)
 {
-    request.refusal = apiLabelAndTypeRefusal(request.body);
-    if (request.refusal.isEmpty())
-        request.refusal = apiWidthRefusal(request.body);
+    request.refusal = apiEdgeFieldsRefusal(request.body);
     return request.refusal.isEmpty() ? 0 : 400;
 }
 

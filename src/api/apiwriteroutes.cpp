@@ -146,10 +146,8 @@ bool freshId(ApiRequest &request, bool node, QString &id)
 // relations (nodeplacement.h), not on the origin where every other such node would be.
 bool placeAmongProjectNodes(ApiRequest &request, Node &node)
 {
-    ProjectPlacement once(request.dbPath);
-    ProjectPlacement &placement = request.placement ? *request.placement : once;
     QPointF spot;
-    if (!placement.spotFor(request.store->database(), nodeFootprint(node), &spot))
+    if (!request.placement->spotFor(request.store->database(), nodeFootprint(node), &spot))
         return false;
     node.pos = spot;
     return true;
@@ -189,9 +187,7 @@ int apiCheckNewEdge(ApiRequest &request)
                       && !apiTrimmedText(request.body.value(QLatin1String("dst"))).isEmpty();
     if (!ends)
         return 400;
-    request.refusal = apiLabelAndTypeRefusal(request.body);
-    if (request.refusal.isEmpty())
-        request.refusal = apiWidthRefusal(request.body);
+    request.refusal = apiEdgeFieldsRefusal(request.body);
     return request.refusal.isEmpty() ? 0 : 400;
 }
 

@@ -308,12 +308,12 @@ void EdgeItem::refreshStyle()
     // Width: the relation's own, else its "width" attribute, else 1.8; within [0.5, 12].
     width_ = 1.8;
     if (edge_.width > 0) {
-        width_ = qBound(0.5, edge_.width, 12.0);
+        width_ = qBound(kMinEdgeWidth, edge_.width, kMaxEdgeWidth);
     } else {
         bool ok = false;
         const double w = edge_.attrMap.value(QStringLiteral("width")).toDouble(&ok);
         if (ok && w > 0)
-            width_ = qBound(0.5, w, 12.0);
+            width_ = qBound(kMinEdgeWidth, w, kMaxEdgeWidth);
     }
     look_.dashed = edge_.direction == EdgeDirection::None;
     look_.hypothesis = edge_.hypothesis;

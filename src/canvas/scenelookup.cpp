@@ -154,8 +154,7 @@ void collectTree(QGraphicsItem *item, const Probe &probe, QList<QGraphicsItem *>
         visitChild(children.at(i));
 }
 
-// The items `probe` meets, topmost first: the node and relation items the scene's index finds
-// in its area, and every other top-level item with its children.
+// The number of items in `item`'s tree: itself and its children, at every depth.
 qsizetype treeSize(const QGraphicsItem *item)
 {
     qsizetype n = 1;
@@ -177,6 +176,9 @@ bool searchNearFindsAll(GraphScene *scene, const QList<QGraphicsItem *> &others)
     return known == scene->items(Qt::AscendingOrder).size();
 }
 
+// The items `probe` meets, topmost first: the node and relation items the scene's index finds
+// in its area, and every other top-level item with its children. False when the index cannot
+// stand for Qt's search (searchNearFindsAll).
 bool collect(GraphScene *scene, const Probe &probe, QList<QGraphicsItem *> *items)
 {
     const QList<QGraphicsItem *> others = scene->otherTopLevelItems();

@@ -1,5 +1,7 @@
 #include "stackingorder.h"
 
+#include "canvas/graphscene.h"
+
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 
@@ -8,10 +10,14 @@
 QList<QGraphicsItem *> topLevelItemsTopmostFirst(QGraphicsScene *scene)
 {
     QList<QGraphicsItem *> items;
-    const QList<QGraphicsItem *> all = scene->items(Qt::AscendingOrder);
-    for (QGraphicsItem *item : all) {
-        if (!item->parentItem())
-            items.append(item);
+    if (auto *graphScene = qobject_cast<GraphScene *>(scene)) {
+        items = graphScene->otherTopLevelItems();
+    } else {
+        const QList<QGraphicsItem *> all = scene->items(Qt::AscendingOrder);
+        for (QGraphicsItem *item : all) {
+            if (!item->parentItem())
+                items.append(item);
+        }
     }
     std::stable_sort(items.begin(), items.end(), [](const QGraphicsItem *a, const QGraphicsItem *b) {
         return a->zValue() < b->zValue();

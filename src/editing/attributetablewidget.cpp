@@ -101,12 +101,6 @@ void AttributeTableWidget::askKeys()
         setKnownKeys(ask());
 }
 
-QStringList AttributeTableWidget::knownKeys()
-{
-    askKeys();
-    return keys;
-}
-
 void AttributeTableWidget::removeSelectedRows()
 {
     QList<int> rows;

@@ -30,8 +30,6 @@ public:
     void setKnownKeys(const QStringList &keys);
     // Offers the keys `keysOf` gives, asked the first time the analyst reaches a key box.
     void setKnownKeysLater(std::function<QStringList()> keysOf);
-    // The keys offered (asked now when they are still to be asked).
-    QStringList knownKeys();
     // Removes the selected rows, highest first.
     void removeSelectedRows();
     // The key shown in a row, trimmed.

@@ -128,7 +128,7 @@ EdgeEditDialog::EdgeEditDialog(const Edge &e, const NodeChoices &choices, QWidge
 
     widthSpin = new QDoubleSpinBox(this);
     widthSpin->setObjectName(QStringLiteral("widthSpin"));
-    widthSpin->setRange(0.5, 12.0);
+    widthSpin->setRange(kMinEdgeWidth, kMaxEdgeWidth);
     widthSpin->setSingleStep(0.5);
     widthSpin->setDecimals(1);
 

@@ -451,7 +451,6 @@ void NodeEditDialog::fillTypeCombo()
 
 void NodeEditDialog::fillAttributeKeyCombos()
 {
-    knownKeys.clear();
     attrTable->setKnownKeysLater([this] {
         QStringList keys;
         if (graph) {
@@ -460,8 +459,7 @@ void NodeEditDialog::fillAttributeKeyCombos()
                     keys.append(a.key);
             }
         }
-        knownKeys = distinctSortedTexts(keys);
-        return knownKeys;
+        return distinctSortedTexts(keys);
     });
 }
 

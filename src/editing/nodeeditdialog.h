@@ -93,7 +93,6 @@ private:
     // The node as given, and the form as it showed it.
     Node original;
     Form shown;
-    QStringList knownKeys;
     QList<Media> medias;
 
     QLineEdit *idEdit = nullptr;

@@ -18,6 +18,10 @@ enum class EdgeDirection : std::int32_t {
     None = 3,
 };
 
+// The narrowest and widest lines the canvas draws a relation with.
+constexpr double kMinEdgeWidth = 0.5;
+constexpr double kMaxEdgeWidth = 12.0;
+
 // Direction of a stored word, compared exactly; anything unknown gives None.
 EdgeDirection directionFromName(const QString &word);
 // The stored word of a direction ("none" for values other than 0, 1, 2).

@@ -42,8 +42,10 @@ struct RememberedDigest
 QString rememberedFileSha256(const QString &path)
 {
     static QMutex guard;
-    // Digests of a few thousand files; the least used go first.
-    static QCache<QString, RememberedDigest> remembered(20000);
+    // A save of changes asks for every media of the project in turn: the cache holds them all
+    // (an entry is a couple of hundred bytes), or a project past its size would read each file
+    // again at every save.
+    static QCache<QString, RememberedDigest> remembered(1 << 20);
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile())
         return fileSha256(path);

@@ -30,6 +30,7 @@ QString listedLines(const QStringList &lines)
     for (const QString &line : lines.mid(0, kShown))
         shown.append(QStringLiteral("• ") + line);
     if (lines.size() > kShown)
-        shown.append(QCoreApplication::translate("FrenchText", "… et %1 autres").arg(lines.size() - kShown));
+        shown.append(countText(lines.size() - kShown, QCoreApplication::translate("FrenchText", "… et %1 autre"),
+                               QCoreApplication::translate("FrenchText", "… et %1 autres")));
     return shown.join(QLatin1Char('\n'));
 }

@@ -374,12 +374,6 @@ double nodeRadius(const Node &node)
     return radiusForSize(node.size);
 }
 
-double nodeRadius(const Graph &graph, const QString &id)
-{
-    const auto it = graph.nodes.constFind(id);
-    return it != graph.nodes.cend() ? nodeRadius(*it) : 0.0;
-}
-
 QSizeF labelSizeEstimate(const QString &label)
 {
     if (label.isEmpty())
@@ -576,7 +570,6 @@ void OccupiedSpots::take(const QPointF &p, const NodeFootprint &footprint)
         regrid(std::min(std::max(e, 1.5 * cellExtent_), kMostCellExtent));
     const int index = int(spots_.size());
     spots_.append(Spot{p, footprint});
-    ++count_;
     const QRectF covered(p.x() - e, p.y() - e, 2 * e, 2 * e);
     bounds_ = bounds_.isNull() ? covered : bounds_.united(covered);
     if (e > cellExtent_) {
@@ -628,7 +621,6 @@ bool OccupiedSpots::release(const QPointF &p, const NodeFootprint &footprint)
             return false;
     }
     spots_[found].taken = false;
-    --count_;
     ++releases_;
     return true;
 }
@@ -739,7 +731,6 @@ void placeNewNodes(Graph &graph, const QStringList &ids)
     if (moving.isEmpty())
         return;
     const QSet<QString> movingSet(moving.cbegin(), moving.cend());
-    OccupiedSpots spots(graph, movingSet);
 
     // Sets of new nodes joined among themselves, with their relations to placed nodes; and the
     // placed nodes that have a relation (the part of the graph new nodes go beside). One hash
@@ -771,16 +762,24 @@ void placeNewNodes(Graph &graph, const QStringList &ids)
         else if (dst >= 0)
             links.append({dst, edge.src});
     }
-    // The edge new nodes go beside: the right end of the rightmost placed node among those that
-    // have relations (among all placed nodes when none has). Read in the node table's own
-    // order: far cheaper than a lookup per relation end.
+    // The spots placed nodes take, and the edge new nodes go beside: the right end of the
+    // rightmost placed node among those that have relations (among all placed nodes when none
+    // has). One pass in the node table's own order, each footprint measured once: far cheaper
+    // than a lookup per relation end.
+    QVector<PlacedSpot> placed;
+    placed.reserve(graph.nodes.size());
     std::optional<QPointF> linkedEdge;
     std::optional<QPointF> anyEdge;
     for (auto it = graph.nodes.cbegin(); it != graph.nodes.cend(); ++it) {
         const int end = ends.value(key(it.key()));
-        if (end > 0 || !finitePoint(it->pos))
+        const bool isNew = end > 0;
+        if (isNew && !it->anchored)
             continue;
-        const QPointF edge(it->pos.x() + halfWidth(nodeFootprint(*it)), it->pos.y());
+        const NodeFootprint footprint = nodeFootprint(*it);
+        placed.append(PlacedSpot{it->pos, footprint});
+        if (isNew || !finitePoint(it->pos))
+            continue;
+        const QPointF edge(it->pos.x() + halfWidth(footprint), it->pos.y());
         auto keep = [&edge](std::optional<QPointF> &best) {
             if (!best || edge.x() > best->x())
                 best = edge;
@@ -789,6 +788,7 @@ void placeNewNodes(Graph &graph, const QStringList &ids)
         if (end == -1)
             keep(linkedEdge);
     }
+    OccupiedSpots spots(placed);
     QMap<int, NewSet> sets; // by root, in the order of the first member
     QVector<int> rootOrder;
     for (int i = 0; i < moving.size(); ++i) {

@@ -28,8 +28,6 @@ inline constexpr double kLabelGap = 12.0;
 // Radius of a node's drawn shape: 25 x its size; 0 for a size that is not a positive number.
 double radiusForSize(double size);
 double nodeRadius(const Node &node);
-// The same for the node `id` of `graph`; 0 when there is none.
-double nodeRadius(const Graph &graph, const QString &id);
 
 // Size of a label as the canvas draws it under its node (its widest row, every row, margins
 // included), estimated from a table of the advances of the canvas's label font (10 points of
@@ -88,7 +86,6 @@ public:
                   const NodeFootprint &toCome = NodeFootprint());
     explicit OccupiedSpots(const QVector<PlacedSpot> &placed);
 
-    bool isEmpty() const { return count_ == 0; }
     // Bounds of what has been taken (null when nothing was; not shrunk as spots are released).
     QRectF bounds() const { return bounds_; }
 
@@ -157,7 +154,6 @@ private:
     double cellExtent_ = 78.0;
     double cellSize_ = 206.0;
     QRectF bounds_;
-    int count_ = 0;
     quint64 releases_ = 0;
     mutable LastSearch last_;
 };
@@ -172,9 +168,10 @@ private:
 void placeNewNodes(Graph &graph, const QStringList &ids);
 
 // Where one new node without relations goes among `spots`: the free spot nearest to
-// (right + kPlacementGap + its radius, y), on its right, (right, y) being the right end of the
-// rightmost placed node that has relations. Nodes placed so one after the other gather there
-// rather than drift away, since they leave that node where it was.
+// (right + kPlacementGap + half its width, y) on its right, its width being its shape's or its
+// label's, the wider; (right, y) is the right end of the rightmost placed node that has
+// relations. Nodes placed so one after the other gather there rather than drift away, since
+// they leave that node where it was.
 QPointF spotBesideGraph(const OccupiedSpots &spots, double right, double y, const NodeFootprint &footprint);
 
 // Puts the node at the free spot nearest to `wanted` and takes it in `spots` (which must not

@@ -6,7 +6,6 @@
 
 #include <QDebug>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -207,6 +206,13 @@ QSet<QString> ProjectFiles::namedPaths(const QSqlDatabase &db, const QString &pr
     QSet<QString> named;
     for (const QString &stored : storedPaths(db))
         named.insert(QDir::cleanPath(resolveProjectPath(stored, dir)));
+    // A linked project may sit in a node's folder: the analyst put it there, it stays.
+    QSqlQuery links(db);
+    links.setForwardOnly(true);
+    if (links.exec(QStringLiteral("SELECT path FROM node_links WHERE path IS NOT NULL AND path <> ''"))) {
+        while (links.next())
+            named.insert(QDir::cleanPath(resolveProjectPath(links.value(0).toString(), dir)));
+    }
     return named;
 }
 
@@ -242,7 +248,8 @@ void ProjectFiles::removeStrays(const QSqlDatabase &db)
     QSet<QString> kept;
     for (const QString &path : std::as_const(named))
         kept.insert(path.toLower());
-    QStringList strays;
+    // Only where the store writes: right inside nodes/<node>/, nodes/<node>/medias/ and
+    // maps/<image>/. What lies deeper (an analyst's own folder, a project kept there) stays.
     QStringList folders;
     for (const char *name : {"nodes", "maps"}) {
         const QString root = projectDir_ + QLatin1Char('/') + QLatin1String(name);
@@ -250,17 +257,23 @@ void ProjectFiles::removeStrays(const QSqlDatabase &db)
         // A folder that is a link leads elsewhere: nothing in it is the project's.
         if (!rootInfo.isDir() || rootInfo.isSymLink() || !isInsideDir(root, projectDir_))
             continue;
-        QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            const QFileInfo info = it.fileInfo();
-            if (info.isSymLink())
-                continue;
-            if (info.isDir())
-                folders.append(path);
-            else if (info.isFile() && !kept.contains(QDir::cleanPath(path).toLower()))
-                strays.append(path);
+        const QFileInfoList owners =
+            QDir(root).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+        for (const QFileInfo &owner : owners) {
+            const QString medias = owner.filePath() + QStringLiteral("/medias");
+            const QFileInfo mediasInfo(medias);
+            if (qstrcmp(name, "nodes") == 0 && mediasInfo.isDir() && !mediasInfo.isSymLink())
+                folders.append(medias);
+            folders.append(owner.filePath());
+        }
+    }
+    QStringList strays;
+    for (const QString &folder : std::as_const(folders)) {
+        const QFileInfoList files =
+            QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+        for (const QFileInfo &info : files) {
+            if (!kept.contains(QDir::cleanPath(info.filePath()).toLower()))
+                strays.append(info.filePath());
         }
     }
     if (!strays.isEmpty()) {
@@ -278,8 +291,7 @@ void ProjectFiles::removeStrays(const QSqlDatabase &db)
                 qWarning().noquote() << "[SQL] file no row names removed:" << path;
         }
     }
-    // Deepest first; rmdir leaves a folder that still holds anything.
-    std::sort(folders.begin(), folders.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    // A node's medias folder before the node's; rmdir leaves a folder that still holds anything.
     for (const QString &folder : std::as_const(folders))
         QDir().rmdir(folder);
 }

@@ -115,12 +115,12 @@ bool ProjectPlacement::spotFor(const QSqlDatabase &db, const NodeFootprint &foot
     }
     // The rightmost node that has relations; those found without are noted as such.
     std::optional<QPointF> edge;
+    SqliteStatement hasRelations(db, "SELECT EXISTS(SELECT 1 FROM edges WHERE src = ?1) OR "
+                                     "EXISTS(SELECT 1 FROM edges WHERE dst = ?1)");
     for (auto it = all_.crbegin(); it != all_.crend() && !edge; ++it) {
         const QString &id = it->second;
         if (unlinked_.contains(id))
             continue;
-        SqliteStatement hasRelations(db, "SELECT EXISTS(SELECT 1 FROM edges WHERE src = ?1) OR "
-                                         "EXISTS(SELECT 1 FROM edges WHERE dst = ?1)");
         hasRelations.bindText(1, id);
         if (!hasRelations.next()) {
             if (error)
@@ -131,6 +131,7 @@ bool ProjectPlacement::spotFor(const QSqlDatabase &db, const NodeFootprint &foot
             edge = QPointF(it->first, entries_.value(id).pos.y());
         else
             unlinked_.insert(id);
+        hasRelations.reset();
     }
     if (!edge && !all_.empty()) {
         const auto top = std::prev(all_.end());

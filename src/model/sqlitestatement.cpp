@@ -314,6 +314,16 @@ bool SqliteStatement::exec()
     return rc == SQLITE_DONE || rc == SQLITE_ROW;
 }
 
+void SqliteStatement::reset()
+{
+    if (query_) {
+        query_->finish();
+        started_ = false;
+    } else if (stmt_) {
+        sqlite3_reset(stmt_);
+    }
+}
+
 int SqliteStatement::changes() const
 {
     if (query_)

@@ -47,6 +47,9 @@ public:
     // Runs a statement that gives no row, then readies it for the next bindings; false with the
     // driver's text in errorText().
     bool exec();
+    // Ends the rows of the last run: the statement takes new bindings and runs again at the
+    // next next().
+    void reset();
     // Rows changed by the last exec().
     int changes() const;
 

@@ -213,8 +213,8 @@ void SqlProjectStore::setPragmas(QString *error)
 {
     // Settings of this connection only: opening changes nothing in the file (its journal mode
     // is set by the next write). What a file brings to run (triggers, views, functions of its
-    // schema) never runs on Kalvio's connections; where the driver's handle cannot turn it
-    // off, every write removes it before it writes (runInWriteTransaction).
+    // schema) never runs on Kalvio's connections, and every write removes the triggers and
+    // views Kalvio does not write before it writes (runInWriteTransaction).
     SqliteStatement::disableSchemaCode(db_);
     QSqlQuery query(db_);
     execPragma(query, "PRAGMA foreign_keys=ON", error);

@@ -16,6 +16,24 @@
 
 namespace {
 
+// The longest wait Kalvio keeps in one piece: a service that asks for longer is asked again
+// after it (and answers its limit once more if it still holds).
+constexpr int kLongestLimitWaitMs = 15 * 60 * 1000;
+
+// The limit signals of one reply, read in one place. Each wait is in milliseconds,
+// at most kLongestLimitWaitMs; -1 when its header is absent or does not read.
+struct LimitHeaders
+{
+    // "Retry-After": delta-seconds, or an HTTP date measured against the system's clock (a
+    // date already past gives 0).
+    int retryAfterMs = -1;
+    // ip-api's "X-Ttl", the seconds until its window opens again, and one second more: the
+    // window is counted in whole seconds.
+    int windowResetMs = -1;
+    // ip-api's "X-Rl" reads 0 (or less): no request is left in the window.
+    bool windowSpent = false;
+};
+
 // A header of whole seconds (delta-seconds) in milliseconds, capped before it is multiplied;
 // -1 when it is absent, negative or not a number.
 qint64 headerSecondsMs(const QByteArray &value)
@@ -58,6 +76,8 @@ QByteArray kalvioUserAgent()
     return QByteArrayLiteral("Kalvio/") + QByteArrayLiteral(KALVIO_VERSION);
 }
 
+namespace {
+
 LimitHeaders readLimitHeaders(const BoundedReply &reply)
 {
     LimitHeaders limits;
@@ -80,6 +100,8 @@ LimitHeaders readLimitHeaders(const BoundedReply &reply)
     limits.windowSpent = counted && left <= 0;
     return limits;
 }
+
+} // namespace
 
 RequestPacer::RequestPacer(int minIntervalMs, int fallbackWaitMs)
     : minIntervalMs_(std::max(0, minIntervalMs)), fallbackWaitMs_(std::max(0, fallbackWaitMs))

@@ -20,25 +20,6 @@ QByteArray kalvioUserAgent();
 // clock springs forward) is a time like any other.
 QDateTime httpDate(const QByteArray &value);
 
-// The longest wait Kalvio keeps in one piece: a service that asks for longer is asked again
-// after it (and answers its limit once more if it still holds).
-constexpr int kLongestLimitWaitMs = 15 * 60 * 1000;
-
-// The limit signals of one reply, read once for every caller. Each wait is in milliseconds,
-// at most kLongestLimitWaitMs; -1 when its header is absent or does not read.
-struct LimitHeaders
-{
-    // "Retry-After": delta-seconds, or an HTTP date measured against the system's clock (a
-    // date already past gives 0).
-    int retryAfterMs = -1;
-    // ip-api's "X-Ttl", the seconds until its window opens again, and one second more: the
-    // window is counted in whole seconds.
-    int windowResetMs = -1;
-    // ip-api's "X-Rl" reads 0 (or less): no request is left in the window.
-    bool windowSpent = false;
-};
-LimitHeaders readLimitHeaders(const BoundedReply &reply);
-
 // What one outside service allows: a least spacing between two requests (its published limit:
 // 45 a minute is 1,334 ms apart), and the waits its answers ask for: an HTTP 429 (with
 // "Retry-After" when it has one), ip-api's "X-Rl" of 0 with its "X-Ttl", or a limit answer that

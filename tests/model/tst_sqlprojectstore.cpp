@@ -1434,6 +1434,31 @@ private slots:
         QCOMPARE(readTestFile(outside_ + "/photo.png"), QByteArray("photo"));
     }
 
+    // The leftovers a save removes are only where the store writes: an analyst's own folder in
+    // a node's folder, a project kept there or linked from a node, stay.
+    void savesKeepWhatTheStoreDidNotWrite()
+    {
+        Graph g;
+        Node n = makeNode(QStringLiteral("n1"));
+        n.isInvestigationLink = true;
+        n.investigationPath = project_ + "/nodes/n1/Lie.kalvio.db";
+        addNode(g, n);
+        auto store = openStore();
+        QString error;
+        QVERIFY2(store->saveGraph(g, project_, &error), qPrintable(error));
+        const QStringList kept = {"nodes/n1/Lie.kalvio.db", "nodes/n1/dossier/notes.txt",
+                                  "nodes/n1/medias/Sous/Sous.kalvio.db", "maps/carte/Sous/nodes/x/y.png"};
+        for (const QString &file : kept)
+            QVERIFY(writeTestFile(project_ + '/' + file, "garde"));
+        QVERIFY(writeTestFile(project_ + "/nodes/n1/reste.png", "reste"));
+
+        g.nodes[QStringLiteral("n1")].label = QStringLiteral("revu");
+        QVERIFY2(store->saveGraph(g, project_, &error), qPrintable(error));
+        for (const QString &file : kept)
+            QCOMPARE(readTestFile(project_ + '/' + file), QByteArray("garde"));
+        QVERIFY(!QFileInfo::exists(project_ + "/nodes/n1/reste.png"));
+    }
+
     // Opening changes nothing in the file, whatever its journal mode; the next save puts it in
     // Kalvio's.
     void walProjectOpensUnchanged()

@@ -21,11 +21,6 @@ namespace {
 
 const QString kSeparator = QStringLiteral(" -- ");
 
-QList<QPair<QString, QString>> asAttributesOf(const ComponentCidrToAs::AsInfo &as)
-{
-    return asAttributes(as.asn, as.name, as.org);
-}
-
 // Key of "an AS node of this type answering to this AS text".
 QString asKey(const QString &type, const QString &asText)
 {
@@ -211,7 +206,7 @@ void applyAsAttrsToCidrNode(Graph *graph, const QString &nodeId, const QList<Com
     if (!node)
         return;
     for (const ComponentCidrToAs::AsInfo &as : asns) {
-        for (const auto &[key, value] : asAttributesOf(as))
+        for (const auto &[key, value] : asAttributes(as.asn, as.name, as.org))
             appendAttributeOnce(*node, key, value);
     }
 }
@@ -221,7 +216,7 @@ void createAsNodesAndEdges(Graph *graph, const QString &nodeId, const QList<Comp
 {
     QList<ResultNode> results;
     for (const ComponentCidrToAs::AsInfo &as : asns)
-        results.append({labelOf(as), asAttributesOf(as), asKey(options.nodeType, as.asn)});
+        results.append({labelOf(as), asAttributes(as.asn, as.name, as.org), asKey(options.nodeType, as.asn)});
     ResultLinks links{options.nodeType, options.nodeColor, options.edgeLabel};
     links.nodeKeys = asKeysOf;
     // Any relation from the CIDR node to the AS node, whatever its label or direction.

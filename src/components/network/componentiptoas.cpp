@@ -8,15 +8,13 @@
 #include "components/componentrun.h"
 #include "components/graphindex.h"
 #include "model/graph.h"
-#include "model/recordids.h"
+#include "components/nodeattributes.h"
 #include "ui/dialogseam.h"
 
-#include <QHash>
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSet>
 
 ComponentIpToAs::ComponentIpToAs(QWidget *parentWidget, Graph *graph, const QStringList &nodeIds, QObject *parent)
     : EnrichmentComponent(parentWidget, graph, nodeIds, parent)
@@ -130,23 +128,10 @@ bool fetchAsInfo(ComponentRun &run, const QString &ip, const IpToAsOptions &opti
 
 void applyAsAttributes(Graph *graph, const QString &nodeId, const IpAsInfo &info)
 {
-    Node *found = nodeOf(graph, nodeId);
-    if (!found)
-        return;
-    Node &node = *found;
-    QHash<QString, QSet<QString>> held; // by key, lower-cased and not trimmed
-    for (const Attribute &a : std::as_const(node.attrs))
-        held[a.key.toLower()].insert(a.value);
-    const auto addIfMissing = [&](const QString &key, const QString &value) {
-        QSet<QString> &values = held[key];
-        if (value.isEmpty() || values.contains(value))
-            return;
-        node.attrs.append(Attribute{newRecordId(), key, value});
-        values.insert(value);
-    };
-    addIfMissing(QStringLiteral("asn"), info.number);
-    addIfMissing(QStringLiteral("asn_name"), info.name);
-    addIfMissing(QStringLiteral("asn_org"), info.org);
+    if (Node *node = nodeOf(graph, nodeId)) {
+        for (const auto &[key, value] : asAttributes(info.number, info.name, info.org))
+            appendAttributeOnce(*node, key, value);
+    }
 }
 
 void createAsNodeAndEdge(Graph *graph, const QString &nodeId, const IpAsInfo &info, const IpToAsOptions &options)
