@@ -277,14 +277,10 @@ double circleRadius(const Graph &graph, const QStringList &ids, double gap)
         return radius;
     // The widest pair of neighbours (the last node neighbours the first), shapes and labels,
     // must fit on the chord between two places.
-    auto footprintOf = [&graph](const QString &id) {
-        const auto it = graph.nodes.constFind(id);
-        return it != graph.nodes.cend() ? nodeFootprint(*it) : NodeFootprint();
-    };
     double widest = 0;
-    NodeFootprint previous = footprintOf(ids.last());
+    NodeFootprint previous = nodeFootprint(graph, ids.last());
     for (const QString &id : ids) {
-        const NodeFootprint current = footprintOf(id);
+        const NodeFootprint current = nodeFootprint(graph, id);
         widest = std::max(widest, footprintSpacing(previous, current, gap));
         previous = current;
     }

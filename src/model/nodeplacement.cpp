@@ -110,21 +110,21 @@ double farthestCorner(double halfWidth, double low, double high)
     return std::hypot(halfWidth, dy);
 }
 
-// Half the width of what a footprint covers: the right end of a placed node.
-double halfWidth(const NodeFootprint &f)
+// The listed nodes' footprints, in list order.
+QVector<NodeFootprint> footprintsOf(const Graph &graph, const QStringList &ids)
 {
-    return std::max(f.radius, f.labelWidth / 2.0);
+    QVector<NodeFootprint> footprints;
+    footprints.reserve(ids.size());
+    for (const QString &id : ids)
+        footprints.append(nodeFootprint(graph, id));
+    return footprints;
 }
 
-// The largest of each measure of the listed nodes' footprints: one footprint that holds each.
-NodeFootprint largestFootprint(const Graph &graph, const QStringList &ids)
+// The largest of each measure of the footprints: one footprint that holds each.
+NodeFootprint largestFootprint(const QVector<NodeFootprint> &footprints)
 {
     NodeFootprint largest;
-    for (const QString &id : ids) {
-        const auto it = graph.nodes.constFind(id);
-        if (it == graph.nodes.cend())
-            continue;
-        const NodeFootprint f = nodeFootprint(*it);
+    for (const NodeFootprint &f : footprints) {
         largest.radius = std::max(largest.radius, f.radius);
         largest.labelWidth = std::max(largest.labelWidth, f.labelWidth);
         largest.labelHeight = std::max(largest.labelHeight, f.labelHeight);
@@ -177,7 +177,7 @@ struct Rings
 Rings planRings(const Graph &graph, const NodeFootprint &centreFootprint, const QStringList &ids)
 {
     Rings rings;
-    rings.largest = largestFootprint(graph, ids);
+    rings.largest = largestFootprint(footprintsOf(graph, ids));
     rings.spacing = footprintSpacing(rings.largest, rings.largest);
     rings.first = std::max(160.0, footprintSpacing(centreFootprint, rings.largest));
     for (int left = int(ids.size()), ring = 0; left > 0; ++ring) {
@@ -213,9 +213,7 @@ void ringAround(Graph &graph, OccupiedSpots &spots, const QPointF &centre, const
             }
         }
     };
-    QVector<NodeFootprint> footprints(m);
-    for (int j = 0; j < m; ++j)
-        footprints[j] = nodeFootprint(graph.nodes.value(ids.at(j)));
+    const QVector<NodeFootprint> footprints = footprintsOf(graph, ids);
     for (int k = 0; k < kRingTries; ++k) {
         layOut(k * neighbours, k % 2 == 1);
         bool clear = true;
@@ -285,11 +283,9 @@ void placeBeside(Graph &graph, OccupiedSpots &spots, const std::optional<QPointF
     const int m = int(ids.size());
     if (m == 0)
         return;
-    QVector<NodeFootprint> footprints(m);
-    for (int j = 0; j < m; ++j)
-        footprints[j] = nodeFootprint(graph.nodes.value(ids.at(j)));
+    const QVector<NodeFootprint> footprints = footprintsOf(graph, ids);
     // Neighbours keep their shapes and their labels apart.
-    const NodeFootprint largest = largestFootprint(graph, ids);
+    const NodeFootprint largest = largestFootprint(footprints);
     const double spacing = footprintSpacing(largest, largest);
     const QVector<QPointF> offsets = sunflowerPlaces(m, spacing);
     double extent = 0;
@@ -406,6 +402,11 @@ double NodeFootprint::extent() const
     return std::max({radius, labelWidth / 2.0, below});
 }
 
+double NodeFootprint::halfWidth() const
+{
+    return std::max(radius, labelWidth / 2.0);
+}
+
 NodeFootprint nodeFootprint(double size, const QString &label, bool showLabel)
 {
     NodeFootprint f;
@@ -421,6 +422,12 @@ NodeFootprint nodeFootprint(double size, const QString &label, bool showLabel)
 NodeFootprint nodeFootprint(const Node &node)
 {
     return nodeFootprint(node.size, node.label, node.showLabel);
+}
+
+NodeFootprint nodeFootprint(const Graph &graph, const QString &id)
+{
+    const auto it = graph.nodes.constFind(id);
+    return it != graph.nodes.cend() ? nodeFootprint(*it) : NodeFootprint();
 }
 
 double footprintSpacing(const NodeFootprint &a, const NodeFootprint &b, double shapeGap)
@@ -779,7 +786,7 @@ void placeNewNodes(Graph &graph, const QStringList &ids)
         placed.append(PlacedSpot{it->pos, footprint});
         if (isNew || !finitePoint(it->pos))
             continue;
-        const QPointF edge(it->pos.x() + halfWidth(footprint), it->pos.y());
+        const QPointF edge(it->pos.x() + footprint.halfWidth(), it->pos.y());
         auto keep = [&edge](std::optional<QPointF> &best) {
             if (!best || edge.x() > best->x())
                 best = edge;
@@ -834,7 +841,7 @@ void placeNewNodes(Graph &graph, const QStringList &ids)
 
 QPointF spotBesideGraph(const OccupiedSpots &spots, double right, double y, const NodeFootprint &footprint)
 {
-    return spots.nearestFree(QPointF(right + kPlacementGap + halfWidth(footprint), y), footprint, 0.0, true);
+    return spots.nearestFree(QPointF(right + kPlacementGap + footprint.halfWidth(), y), footprint, 0.0, true);
 }
 
 void placeNodeNear(OccupiedSpots &spots, Node &node, const QPointF &wanted)

@@ -51,9 +51,13 @@ struct NodeFootprint
     bool hasLabel() const { return labelWidth > 0 && labelHeight > 0; }
     // Half the side of the square around the centre that holds the shape and the label.
     double extent() const;
+    // Half the width of what the footprint covers: the right end of a placed node.
+    double halfWidth() const;
 };
 
 NodeFootprint nodeFootprint(const Node &node);
+// The footprint of the graph's node `id`; an empty one when there is no such node.
+NodeFootprint nodeFootprint(const Graph &graph, const QString &id);
 // The same from what a project database row gives: size, label and show-label flag.
 NodeFootprint nodeFootprint(double size, const QString &label, bool showLabel);
 

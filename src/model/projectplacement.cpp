@@ -45,7 +45,7 @@ ProjectPlacement::ProjectPlacement(const QString &dbPath)
 
 double ProjectPlacement::rightOf(const Entry &entry)
 {
-    return entry.pos.x() + std::max(entry.footprint.radius, entry.footprint.labelWidth / 2.0);
+    return entry.pos.x() + entry.footprint.halfWidth();
 }
 
 void ProjectPlacement::drop(const QString &id)
