@@ -10,6 +10,7 @@
 #include "model/sqlvalues.h"
 #include "model/storeerrors.h"
 #include "model/storerows.h"
+#include "model/storetable.h"
 #include "stackingorder.h"
 
 #include <QCryptographicHash>
@@ -23,22 +24,20 @@
 
 namespace {
 
-const char *const insertShapeSql =
-    "INSERT INTO shapes(uuid, kind, x, y, w, h, px, py, z, rotation, label, desc_html, fill, "
-    "pen_color, pen_width, locked) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-const char *const selectShapesSql =
-    "SELECT uuid, kind, x, y, w, h, px, py, z, rotation, label, desc_html, fill, pen_color, "
-    "pen_width, locked FROM shapes ORDER BY id ASC";
-const char *const insertMapSql =
-    "INSERT INTO maps(file,uuid,label,description,x,y,rotation,z,w,h,anchored,show_grid,grid_step,"
-    "grid_width,grid_color,anonymize) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
-const char *const selectMapsSql =
-    "SELECT file,uuid,label,description,x,y,rotation,z,w,h,anchored,show_grid,grid_step,"
-    "grid_width,grid_color,anonymize FROM maps ORDER BY id ASC";
-// The columns the inserts above fill.
-const char *const shapeColumns = "uuid,kind,x,y,w,h,px,py,z,rotation,label,desc_html,fill,pen_color,pen_width,locked";
-const char *const mapColumns =
-    "file,uuid,label,description,x,y,rotation,z,w,h,anchored,show_grid,grid_step,grid_width,grid_color,anonymize";
+const StoreTable &shapesTable()
+{
+    static const StoreTable table("shapes", {"uuid", "kind", "x", "y", "w", "h", "px", "py", "z", "rotation", "label",
+                                             "desc_html", "fill", "pen_color", "pen_width", "locked"});
+    return table;
+}
+
+const StoreTable &mapsTable()
+{
+    static const StoreTable table("maps", {"file", "uuid", "label", "description", "x", "y", "rotation", "z", "w",
+                                           "h", "anchored", "show_grid", "grid_step", "grid_width", "grid_color",
+                                           "anonymize"});
+    return table;
+}
 
 QString mapLine(const QString &label, const QString &id, const QString &path)
 {
@@ -86,7 +85,7 @@ double realOf(const QSqlQuery &query, int column)
     return query.value(column).toDouble();
 }
 
-bool runSelect(QSqlQuery &query, const char *statement, QString *error)
+bool runSelect(QSqlQuery &query, const QByteArray &statement, QString *error)
 {
     query.setForwardOnly(true);
     if (query.exec(QString::fromLatin1(statement)))
@@ -98,7 +97,7 @@ bool runSelect(QSqlQuery &query, const char *statement, QString *error)
 bool readShapes(const QSqlDatabase &db, QList<ShapeRow> &rows, QString *error)
 {
     QSqlQuery query(db);
-    if (!runSelect(query, selectShapesSql, error))
+    if (!runSelect(query, shapesTable().selectSql("ORDER BY id ASC"), error))
         return false;
     while (query.next()) {
         ShapeRow row;
@@ -126,7 +125,7 @@ bool readMaps(const QSqlDatabase &db, const QString &projectDir, QList<MapRow> &
               QString *error)
 {
     QSqlQuery query(db);
-    if (!runSelect(query, selectMapsSql, error))
+    if (!runSelect(query, mapsTable().selectSql("ORDER BY id ASC"), error))
         return false;
     const StoredPathCheck paths(projectDir);
     while (query.next()) {
@@ -223,9 +222,7 @@ bool SceneProjectStore::saveAll(const Graph &graph, GraphScene *scene, const QSt
     // One transaction: a crash or a failure anywhere leaves the graph, the images and the
     // shapes of the previous save together.
     const bool saved = saveGraphWith(graph, projectDir, error, [&](ProjectFiles &files) {
-        const auto columns = [](const char *list) { return QString::fromLatin1(list).split(QLatin1Char(',')); };
-        if (!checkTableColumns(QStringLiteral("shapes"), columns(shapeColumns), error)
-            || !checkTableColumns(QStringLiteral("maps"), columns(mapColumns), error))
+        if (!checkTableColumns(shapesTable(), error) || !checkTableColumns(mapsTable(), error))
             return false;
         if (!clearSceneTables(error)) {
             qWarning() << "[SQL] clearSceneTables failed";
@@ -274,7 +271,7 @@ bool SceneProjectStore::saveShapes(GraphScene *scene, QString *error)
         return true;
     QSqlQuery insert(database());
     if (!insert.exec(QStringLiteral("DELETE FROM shapes"))
-        || !insert.prepare(QString::fromLatin1(insertShapeSql))) {
+        || !insert.prepare(QString::fromLatin1(shapesTable().insertSql()))) {
         setError(error, insert.lastError().text());
         return false;
     }
@@ -329,7 +326,7 @@ bool SceneProjectStore::saveMaps(GraphScene *scene, const QString &projectDir, Q
         return false;
     }
     QSqlQuery insert(database());
-    if (!insert.prepare(QString::fromLatin1(insertMapSql))) {
+    if (!insert.prepare(QString::fromLatin1(mapsTable().insertSql()))) {
         setError(error, insert.lastError().text());
         return false;
     }

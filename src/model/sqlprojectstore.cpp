@@ -404,13 +404,17 @@ bool SqlProjectStore::removeForeignSchema(QString *error)
 bool SqlProjectStore::checkGraphTables(QString *error)
 {
     const auto columns = [](const char *list) { return QString::fromLatin1(list).split(QLatin1Char(',')); };
-    const auto tableColumns = [this, &columns, error](const StoreTable &table) {
-        return checkTableColumns(QString::fromLatin1(table.name()), columns(table.columns()), error);
-    };
-    return tableColumns(nodesTable()) && tableColumns(nodeAttributesTable()) && tableColumns(nodeMediasTable())
+    return checkTableColumns(nodesTable(), error) && checkTableColumns(nodeAttributesTable(), error)
+           && checkTableColumns(nodeMediasTable(), error)
            && checkTableColumns(QStringLiteral("group_members"), columns("group_id,node_id,offset_x,offset_y"), error)
-           && tableColumns(edgesTable()) && tableColumns(edgeAttributesTable())
+           && checkTableColumns(edgesTable(), error) && checkTableColumns(edgeAttributesTable(), error)
            && checkTableColumns(QStringLiteral("node_links"), columns("node_id,is_link,path"), error);
+}
+
+bool SqlProjectStore::checkTableColumns(const StoreTable &table, QString *error)
+{
+    return checkTableColumns(QString::fromLatin1(table.name()),
+                             QString::fromLatin1(table.columns()).split(QLatin1Char(',')), error);
 }
 
 bool SqlProjectStore::checkTableColumns(const QString &table, const QStringList &columns, QString *error)

@@ -147,6 +147,8 @@ protected:
     // checkGraphTables for one table, with the columns Kalvio writes into it (a table that does
     // not exist yet passes).
     bool checkTableColumns(const QString &table, const QStringList &columns, QString *error);
+    // The same with every column of `table`.
+    bool checkTableColumns(const StoreTable &table, QString *error);
     void noteRefusedPath(const QString &line) { refusedPaths_.append(line); }
     void noteMissingFile(const QString &line) { missingFiles_.append(line); }
 
