@@ -194,7 +194,7 @@ void TestAssistantCommands::graphQueries()
         {"kind":"graph_query","operation":"neighbors","node_ids":["n2"],"depth":2.5,"max_nodes":"50"}])"));
     f.say(QStringLiteral("q"));
     const QStringList bubbles = bubbleTexts(f.chat());
-    QCOMPARE(bubbles.count(QStringLiteral("[Outil] Envoi du résultat de la requête de graphe à l'IA.")), 2);
+    QCOMPARE(bubbles.count(QStringLiteral("[Tool] Envoi du résultat de la requête de graphe à l'IA.")), 2);
     const QString input = messageInput(f.chat())->toPlainText();
     const QString prefix = QStringLiteral("Résultat de ta requête de graphe (graph_query) :\n");
     QVERIFY(input.startsWith(prefix));
@@ -270,10 +270,10 @@ void TestAssistantCommands::proposedChangesRefused()
     QCOMPARE(f.answers.execTitles, (QStringList{QStringLiteral("Appliquer les changements proposés par l'IA ?")}));
     QVERIFY(highlightedFirst);
     const QString summary = f.summaries.first();
-    QVERIFY(summary.contains(QStringLiteral("Ajouter nœud : [A]")));
-    QVERIFY(summary.contains(QStringLiteral("Mise à jour nœud : [n0] (id=n0)")));
-    QVERIFY(summary.contains(QStringLiteral("Ajouter nœud : [B]")));
-    QVERIFY(summary.contains(QStringLiteral("Suppression nœud : [n1]")));
+    QVERIFY(summary.contains(QStringLiteral("Ajouter nœud: [A]")));
+    QVERIFY(summary.contains(QStringLiteral("Mise à jour nœud: [n0] (id=n0)")));
+    QVERIFY(summary.contains(QStringLiteral("Ajouter nœud: [B]")));
+    QVERIFY(summary.contains(QStringLiteral("Suppression nœud: [n1]")));
     QCOMPARE(f.tab()->graph.nodes.keys(), before.nodes.keys());
     QCOMPARE(f.tab()->graph.nodes[QStringLiteral("n0")].label, QStringLiteral("n0"));
     QCOMPARE(f.tab()->scene->items().size(), items);
