@@ -28,7 +28,7 @@ const char kBasePrompt[] = "Tu es un analyste CTI expert. Tu reçois en entrée 
 const char kReflectionPrompt[] = "\n\nMODE REFLEXION:\n- Tu analyses le graphe, tu expliques, tu proposes des "
                                  "hypothèses.\n- Tu NE renvoies PAS de JSON d'actions.\n";
 
-// Part of the wire protocol: the actions and change objects the window carries out.
+// Of the wire protocol: the actions and change objects the window carries out.
 const char kActionPrompt[] = R"PROMPT(
 
 MODE ACTION (IMPORTANT):

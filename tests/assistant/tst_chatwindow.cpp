@@ -304,7 +304,7 @@ void TestChatWindow::longReplyShownByParts()
     }
     QCOMPARE(parts.size(), 3);
     QCOMPARE(parts.join(QString()), reply);
-    // Parts end after a line break when one is near.
+    // A bubble's pieces end after a line break when one is near.
     QVERIFY(parts.first().endsWith(QLatin1Char('\n')));
 
     // A further part goes right after the one it continues, not after later messages.
