@@ -77,6 +77,7 @@ private slots:
     void highlight();
     void graphQueries();
     void graphQueryLimits();
+    void fullGraphExtract();
     void proposedChangesRefused();
     void proposedChangesApplied();
     void deletedGroupMembersStayOnTheCanvas();
@@ -243,6 +244,26 @@ void TestAssistantCommands::graphQueryLimits()
                 .toJson(QJsonDocument::Compact));
     f.say(QStringLiteral("q"));
     QCOMPARE(resultNodes(), 500); // seeds count within the 500 nodes at most
+}
+
+// The whole graph, lone nodes and relations included; nothing for no tab or an empty graph.
+void TestAssistantCommands::fullGraphExtract()
+{
+    MainWindow w;
+    TabContext *tab = w.currentTab();
+    QVERIFY(w.buildFullGraphJson(nullptr).isEmpty());
+    QVERIFY(w.buildFullGraphJson(tab).isEmpty());
+    for (const char *id : {"a", "b", "c", "lone1", "lone2"})
+        addNode(tab->graph, makeNode(QString::fromLatin1(id)));
+    addEdge(tab->graph, makeEdge(QStringLiteral("ab"), QStringLiteral("a"), QStringLiteral("b")));
+    addEdge(tab->graph, makeEdge(QStringLiteral("bc"), QStringLiteral("b"), QStringLiteral("c")));
+    const QJsonObject whole = w.buildFullGraphJson(tab);
+    QStringList ids;
+    for (const QJsonValue &n : whole.value(QLatin1String("nodes")).toArray())
+        ids.append(n.toObject().value(QLatin1String("id")).toString());
+    ids.sort();
+    QCOMPARE(ids, (QStringList{"a", "b", "c", "lone1", "lone2"}));
+    QCOMPARE(whole.value(QLatin1String("edges")).toArray().size(), 2);
 }
 
 void TestAssistantCommands::proposedChangesRefused()

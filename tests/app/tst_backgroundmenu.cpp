@@ -112,6 +112,7 @@ private slots:
     void statesFollowTheSelection_data();
     void statesFollowTheSelection();
     void theScenesTabComesInFront();
+    void menuOfTheCurrentScene();
     void addNodeHere();
     void groupTheSelection();
     void rightClickKeepsTheSelection();
@@ -241,6 +242,25 @@ void TestBackgroundMenu::theScenesTabComesInFront()
     openMenu(first);
     QCOMPARE(w.currentTab(), first);
     QCOMPARE(menu.shown, 1);
+}
+
+// The slot without a scene opens the menu of the current tab's scene: its entries follow
+// that scene's content.
+void TestBackgroundMenu::menuOfTheCurrentScene()
+{
+    MainWindow w;
+    TabContext *first = w.currentTab();
+    triangle(w, first);
+    w.addNewTab();
+    BackgroundMenu menu(w);
+    w.onSceneBackgroundMenu(QPoint(10, 10));
+    QCOMPARE(menu.shown, 1);
+    QVERIFY(!menu.on(QStringLiteral("Lister les nœuds…")));
+    w.tabWidget()->setCurrentWidget(first->view);
+    w.onSceneBackgroundMenu(QPoint(10, 10));
+    QCOMPARE(menu.shown, 2);
+    QVERIFY(menu.on(QStringLiteral("Lister les nœuds…")));
+    QCOMPARE(w.currentTab(), first);
 }
 
 void TestBackgroundMenu::addNodeHere()
