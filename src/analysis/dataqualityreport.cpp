@@ -1,7 +1,6 @@
 #include "dataqualityreport.h"
 
 #include "canvas/canvasresources.h"
-#include "model/frenchtext.h"
 #include "model/graph.h"
 #include "model/projectpaths.h"
 
@@ -20,10 +19,11 @@ QString dataQualityDialogTr(const char *text)
     return QCoreApplication::translate("DataQualityDialog", text);
 }
 
-// A count's share of max(nodes, 1), as "28,7 %".
+// A count's share of max(nodes, 1), with one decimal and "%".
 QString share(qsizetype count, qsizetype nodes)
 {
-    return percentText(100.0 * double(count) / double(std::max<qsizetype>(nodes, 1)));
+    const double value = 100.0 * double(count) / double(std::max<qsizetype>(nodes, 1));
+    return QString::number(value, 'f', 1) + QLatin1Char('%');
 }
 
 // A "resources:" icon names a built-in picture: missing only when that resource is. A web link
@@ -156,7 +156,7 @@ QList<DataQualitySection> dataQualityReport(const Graph &graph)
          {{dataQualityDialogTr("Nœuds"), number.arg(nodeCount)},
           {dataQualityDialogTr("Relations"), number.arg(graph.edges.size())},
           {dataQualityDialogTr("Nœuds isolés"), dataQualityDialogTr("%1 (%2)").arg(isolated).arg(share(isolated, nodeCount))}}},
-        {dataQualityDialogTr("Labels et identifiants"),
+        {dataQualityDialogTr("Labels & IDs"),
          {{dataQualityDialogTr("Labels vides"), number.arg(emptyLabels)},
           {dataQualityDialogTr("Labels dupliqués (valeurs distinctes)"), duplicates}}},
         {dataQualityDialogTr("Validité temporelle"),
@@ -172,7 +172,6 @@ QList<DataQualitySection> dataQualityReport(const Graph &graph)
           {dataQualityDialogTr("Destination inexistante"), number.arg(missingTarget)},
           {dataQualityDialogTr("Relations dupliquées (signature identique)"), number.arg(duplicatedSignatures)}}},
         {dataQualityDialogTr("Attributs (couverture)"),
-         {{dataQualityDialogTr("5 clés les plus utilisées"), listOrDash(top)},
-          {dataQualityDialogTr("Faible couverture (< 20 %)"), listOrDash(sparse)}}},
+         {{dataQualityDialogTr("Top 5"), listOrDash(top)}, {dataQualityDialogTr("Faible couverture (<20%)"), listOrDash(sparse)}}},
     };
 }

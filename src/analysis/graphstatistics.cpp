@@ -88,13 +88,7 @@ StatisticBars edgesPerLabel(const Graph &graph)
 
 StatisticBars degreeDistribution(const Graph &graph)
 {
-    // Isolated nodes are nodes too: they count under degree 0, as the quality report counts them.
-    QHash<QString, int> degree = relationDegrees(graph);
-    for (auto it = graph.nodes.cbegin(); it != graph.nodes.cend(); ++it) {
-        if (!degree.contains(it.key()))
-            degree.insert(it.key(), 0);
-    }
-    return sortedByNumber(countValues(degree));
+    return sortedByNumber(countValues(relationDegrees(graph)));
 }
 
 StatisticBars mediasPerNode(const Graph &graph)

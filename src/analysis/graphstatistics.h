@@ -14,8 +14,8 @@ using StatisticBars = QList<QPair<QString, double>>;
 StatisticBars nodesPerType(const Graph &graph);
 // Relations per label as stored, in code-unit order.
 StatisticBars edgesPerLabel(const Graph &graph);
-// Ids per degree, ascending: every node (those without a relation under 0) and every relation
-// end that is no node; each end of a relation counts.
+// Ids per degree, ascending; degrees from the relations alone (each end counts, node or not;
+// nodes without a relation are absent).
 StatisticBars degreeDistribution(const Graph &graph);
 // Nodes per number of medias written in decimal, in code-unit order ("10" before "2").
 StatisticBars mediasPerNode(const Graph &graph);

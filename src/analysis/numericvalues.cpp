@@ -1,7 +1,6 @@
 #include "numericvalues.h"
 
 #include "textsort.h"
-#include "model/frenchtext.h"
 
 #include <QCoreApplication>
 #include <QMap>
@@ -61,12 +60,12 @@ void meanAndStdDev(const QList<double> &values, double &mean, double &sd)
 QString statisticsLine(const QList<double> &values)
 {
     if (values.isEmpty())
-        return QCoreApplication::translate("NumericCharts", "Moyenne : n.d. — Écart-type : n.d. — N = 0");
+        return QCoreApplication::translate("NumericCharts", "Moyenne : n/a — Écart-type : n/a — N = 0");
     double mean = 0;
     double sd = 0;
     meanAndStdDev(values, mean, sd);
     return QCoreApplication::translate("NumericCharts", "Moyenne : %1 — Écart-type : %2 — N = %3")
-        .arg(decimalText(mean, 3), decimalText(sd, 3), QString::number(values.size()));
+        .arg(QString::number(mean, 'f', 3), QString::number(sd, 'f', 3), QString::number(values.size()));
 }
 
 QList<NumericEntry> collectNumericEntries(const Graph &graph, const NumericEntryQuery &query)

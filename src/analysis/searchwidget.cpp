@@ -29,10 +29,10 @@ SearchWidget::SearchWidget(QWidget *parent)
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(new QLabel(tr("Chercher dans :"), this));
+    layout->addWidget(new QLabel(tr("Chercher dans:"), this));
     layout->addWidget(scopeCombo);
     layout->addSpacing(6);
-    layout->addWidget(new QLabel(tr("Champ :"), this));
+    layout->addWidget(new QLabel(tr("Champ:"), this));
     layout->addWidget(fieldCombo);
     layout->addSpacing(6);
     layout->addWidget(queryEdit, 1);

@@ -41,7 +41,7 @@ TimelineWidget::TimelineWidget(QWidget *parent)
     speedCombo = new QComboBox(this);
     speedCombo->setObjectName(QStringLiteral("speedCombo"));
     const std::pair<const char *, int> speeds[] = {
-        {"0,25×", 1000}, {"0,5×", 500}, {"1×", 250}, {"2×", 125},
+        {"0.25×", 1000}, {"0.5×", 500}, {"1×", 250}, {"2×", 125},
         {"4×", 62},      {"10×", 25},   {"25×", 10}, {"100×", 3},
     };
     for (const auto &[text, ms] : speeds)

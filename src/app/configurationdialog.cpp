@@ -121,13 +121,13 @@ void ConfigurationDialog::buildUi()
     kalvioLayout->addLayout(pathsForm);
     kalvioLayout->addStretch();
 
-    pythonEdit = newLineEdit("pythonEdit", tr("Ex : C:/Python312/python.exe ou /usr/bin/python3"));
+    pythonEdit = newLineEdit("pythonEdit", tr("Ex: C:/Python312/python.exe ou /usr/bin/python3"));
     powershellEdit = newLineEdit(
         "powershellEdit",
-        tr("Ex : C:/Windows/System32/WindowsPowerShell/v1.0/powershell.exe ou "
+        tr("Ex: C:/Windows/System32/WindowsPowerShell/v1.0/powershell.exe ou "
            "C:/Program Files/PowerShell/7/pwsh.exe"));
     componentsDirEdit = newLineEdit("componentsDirEdit",
-                                    tr("Ex : D:/KalvioComponents ou /home/user/kalvio_components"));
+                                    tr("Ex: D:/KalvioComponents ou /home/user/kalvio_components"));
 
     // Each chooser starts from the field's text; a cancelled chooser leaves the field alone.
     auto addBrowseRow = [&](const QString &label, QLineEdit *edit, const char *buttonName,
@@ -186,7 +186,7 @@ void ConfigurationDialog::buildUi()
     QWidget *aiPage = newPage(tabs);
     auto *aiLayout = static_cast<QVBoxLayout *>(aiPage->layout());
     auto *aiTitle = new QLabel(
-        tr("<h2>IA / LLM</h2><p>Configuration des fournisseurs d'API IA (compatibles OpenAI, "
+        tr("<h2>IA / LLM</h2><p>Configuration des fournisseurs d'API IA (OpenAI compatible, "
            "Claude, Grok, ...).</p>"),
         aiPage);
     aiTitle->setTextFormat(Qt::RichText);
@@ -197,7 +197,7 @@ void ConfigurationDialog::buildUi()
     providerForm->setSpacing(6);
     providerCombo = new QComboBox(aiPage);
     providerCombo->setObjectName(QStringLiteral("providerCombo"));
-    providerCombo->addItem(tr("Compatible OpenAI"), kOpenAiCompatible);
+    providerCombo->addItem(tr("OpenAI compatible"), kOpenAiCompatible);
     providerForm->addRow(tr("Fournisseur d'API :"), providerCombo);
     aiLayout->addLayout(providerForm);
 
@@ -227,7 +227,7 @@ void ConfigurationDialog::buildUi()
     idleTimeoutSpin->setSuffix(tr(" s"));
     idleTimeoutSpin->setSpecialValueText(tr("Aucun"));
     idleTimeoutSpin->setToolTip(tr("Abandonne une réponse restée sans aucune donnée pendant ce délai ; "
-                                   "« Arrêter » met fin à l'attente à tout moment."));
+                                   "« Stop » met fin à l'attente à tout moment."));
     openAiForm->addRow(tr("Délai d'inactivité :"), idleTimeoutSpin);
     sendModeCheck = new QCheckBox(tr("Envoyer le mode de la conversation (champ « mode »)"), openAiPage);
     sendModeCheck->setObjectName(QStringLiteral("sendModeCheck"));

@@ -288,6 +288,8 @@ private:
     // --- Background menu ---
 public slots:
     void showBackgroundMenuForScene(GraphScene *scene, const QPoint &screenPos);
+    // The background menu of the current scene; nothing in the window calls it.
+    void onSceneBackgroundMenu(const QPoint &screenPos);
 
 private:
     // The node editor on a new node "Nouveau" at `scenePos`; added to the record's graph when
@@ -299,16 +301,14 @@ private:
     void editBackgroundGrid(GraphScene *scene);
     void editCenterCross(GraphScene *scene);
     void pasteNodeAt(TabContext *tab, const QPointF &scenePos);
-    // Pastes the node on the clipboard into the record's graph near `wanted` and gives its id;
+    // Pastes the node on the clipboard into the record's graph at `wanted` and gives its id;
     // empty when there is none, or when one of its texts cannot be kept (a box then says which,
     // and nothing is pasted). A node another program put there comes without the files it names
     // outside the tab's project folder, and a box lists them.
     QString pasteNodeNear(TabContext *tab, const QPointF &wanted);
-    // Adds a node made in the window (created, pasted, cloned) to the record's graph at the free
-    // spot nearest to `wanted` (placeNodeNear) and shows it. The spots of the tab's nodes are
-    // counted once and kept while the scene's items stay as this leaves them: a run of pastes
-    // costs what each adds, not the whole graph.
-    void addNodeNear(TabContext *tab, Node node, const QPointF &wanted);
+    // Adds a node made in the window (created, pasted, cloned) to the record's graph where it
+    // stands and shows it.
+    void addMadeNode(TabContext *tab, const Node &node);
     // Arms the record's drawing filter for a rectangle (1) or an ellipse (2).
     void startDrawing(TabContext *tab, int mode);
     // Selects the node item of `id` alone on the record's scene.
@@ -653,6 +653,9 @@ public slots:
 public:
     QJsonObject buildSubGraphJson(TabContext *t, const QStringList &seedNodeIds, int depth, int maxNodes) const;
     QJsonObject buildSelectedSubGraphJson(TabContext *t, const QStringList &selectedNodeIds) const;
+    // The whole graph of the tab; an empty object for no tab or an empty graph. Nothing in the
+    // window sends it.
+    QJsonObject buildFullGraphJson(TabContext *t) const;
     // Null until "Chat IA..." was first chosen.
     ChatAIDialog *chatAiDialog() const;
 

@@ -68,6 +68,13 @@ QJsonObject MainWindow::buildSelectedSubGraphJson(TabContext *t, const QStringLi
     return t ? aiSelectionSubGraph(t->graph, selectedNodeIds) : QJsonObject();
 }
 
+QJsonObject MainWindow::buildFullGraphJson(TabContext *t) const
+{
+    if (!t || t->graph.nodes.isEmpty())
+        return QJsonObject();
+    return buildSubGraphJson(t, t->graph.nodes.keys(), 9999, int(t->graph.nodes.size()));
+}
+
 void MainWindow::onAiUserMessageEntered(AiMode mode, const QString &text)
 {
     if (!chatAi_)

@@ -11,12 +11,10 @@
 #include "canvas/selecteditems.h"
 #include "ui/dialogseam.h"
 #include "editing/editorhelpers.h"
-#include "model/frenchtext.h"
 #include "model/groupoperations.h"
 #include "editing/nodeeditdialog.h"
 #include "editing/selectgroupdialog.h"
 #include "model/nodeclipboard.h"
-#include "model/nodeplacement.h"
 #include "model/recordids.h"
 
 #include <QAction>
@@ -100,6 +98,12 @@ QDialogButtonBox *okCancel(QDialog *dialog, QFormLayout *form)
 
 } // namespace
 
+void MainWindow::onSceneBackgroundMenu(const QPoint &screenPos)
+{
+    if (GraphScene *scene = currentScene())
+        showBackgroundMenuForScene(scene, screenPos);
+}
+
 void MainWindow::showBackgroundMenuForScene(GraphScene *scene, const QPoint &screenPos)
 {
     TabContext *tab = nullptr;
@@ -181,12 +185,12 @@ void MainWindow::showBackgroundMenuForScene(GraphScene *scene, const QPoint &scr
                     &MainWindow::deleteSelectedEdges);
     menu.addSeparator();
 
-    QAction *fit = entry(tr("Ajuster la vue"), s.hasNodes);
+    QAction *fit = entry(tr("Ajuster la vue (Fit)"), s.hasNodes);
     commands.insert(fit, &MainWindow::fitView);
     // Applied through their own signal, which the menu emits when one is chosen.
     QMenu *separation = menu.addMenu(tr("Séparation multi-liens"));
-    addMultiEdgeSepAction(separation, tr("×0,1"), 0.1);
-    addMultiEdgeSepAction(separation, tr("×1,0"), 1.0);
+    addMultiEdgeSepAction(separation, tr("×0.1"), 0.1);
+    addMultiEdgeSepAction(separation, tr("×1.0"), 1.0);
     addMultiEdgeSepAction(separation, tr("×2"), 2.0);
     addMultiEdgeSepAction(separation, tr("×3"), 3.0);
     setEntryEnabled(separation, s.hasEdges);
@@ -250,8 +254,7 @@ void MainWindow::createNodeAt(TabContext *tab, const QPointF &scenePos)
     Node created = dialog.node;
     if (created.id.isEmpty() || tab->graph.nodes.contains(created.id))
         created.id = freeNodeId(tab->graph);
-    // At the free spot nearest to where it was asked for: never on another node.
-    addNodeNear(tab, created, created.pos);
+    addMadeNode(tab, created);
     selectNodeItem(tab, created.id);
     statusBar()->showMessage(tr("Nœud %1 créé").arg(created.id), 2000);
 }
@@ -288,11 +291,10 @@ void MainWindow::groupSelection(TabContext *tab)
     const int bridges = insertGroupNode(tab->graph, group);
     showChanges(tab, groupChange(tab->graph, touched));
     selectNodeItem(tab, group.id);
-    statusBar()->showMessage(
-        tr("Groupe créé (%1, %2)")
-            .arg(countText(tab->graph.nodes.value(group.id).groupMembers.size(), tr("%1 membre"), tr("%1 membres")),
-                 countText(bridges, tr("%1 relation pont"), tr("%1 relations pont"))),
-        3000);
+    statusBar()->showMessage(tr("Groupe créé (%1 membres, %2 relations pont)")
+                                 .arg(tab->graph.nodes.value(group.id).groupMembers.size())
+                                 .arg(bridges),
+                             3000);
 }
 
 void MainWindow::addSelectionToGroup(TabContext *tab, const QStringList &ids)
@@ -382,8 +384,8 @@ void MainWindow::startDrawing(TabContext *tab, int mode)
     if (!tab->view->hasFocus())
         tab->view->setFocus(Qt::OtherFocusReason);
     statusBar()->showMessage(mode == DrawEventFilter::RectangleMode
-                                 ? tr("Mode dessin : Rectangle (clic-gauche + glisser)")
-                                 : tr("Mode dessin : Ellipse (clic-gauche + glisser)"),
+                                 ? tr("Mode dessin: Rectangle (clic-gauche + glisser)")
+                                 : tr("Mode dessin: Ellipse (clic-gauche + glisser)"),
                              3000);
 }
 
@@ -393,5 +395,5 @@ void MainWindow::pasteNodeAt(TabContext *tab, const QPointF &scenePos)
     if (id.isEmpty())
         return;
     selectNodeItem(tab, id);
-    statusBar()->showMessage(tr("Nœud collé : %1").arg(id), 2000);
+    statusBar()->showMessage(tr("Nœud collé: %1").arg(id), 2000);
 }

@@ -11,7 +11,6 @@
 #include "analysis/graphstatistics.h"
 #include "components/componentutils.h"
 #include "canvas/graphscene.h"
-#include "model/frenchtext.h"
 #include "ui/dialogseam.h"
 
 #include <QCoreApplication>
@@ -210,7 +209,7 @@ const QVector<MainWindow::MenuCommand> &MainWindow::statisticsCommands()
         {QT_TR_NOOP("Relations par type"), &MainWindow::chartEdgesPerLabel},
         {QT_TR_NOOP("Distribution des degrés"), &MainWindow::chartDegreeDistribution},
         {QT_TR_NOOP("Médias par nœud"), &MainWindow::chartMediasPerNode},
-        {QT_TR_NOOP("10 nœuds de plus haut degré"), &MainWindow::chartTopDegree},
+        {QT_TR_NOOP("Top 10 nœuds par degré"), &MainWindow::chartTopDegree},
     };
     return commands;
 }
@@ -283,7 +282,7 @@ void MainWindow::chartMediasPerNode()
 
 void MainWindow::chartTopDegree()
 {
-    showStatistic([](const Graph &g) { return topDegree(g); }, tr("10 nœuds de plus haut degré"), tr("Nœud"),
+    showStatistic([](const Graph &g) { return topDegree(g); }, tr("Top 10 par degré"), tr("Nœud"),
                   tr("Degré"));
 }
 
@@ -319,7 +318,6 @@ void MainWindow::showStatsMedias()
         return;
     int total = 0;
     const StatisticBars bars = mediaFileCounts(tab->graph, &total);
-    const QString files = countText(total, tr("%1 fichier"), tr("%1 fichiers"));
-    showBarChartDialog(this, tr("Médias par nœud (total %1)").arg(files), bars, tr("Nb de fichiers associés"),
-                       tr("Nombre de nœuds"));
+    showBarChartDialog(this, tr("Médias par nœud (total %1 fichiers)").arg(total), bars,
+                       tr("Nb de fichiers associés"), tr("Nombre de nœuds"));
 }

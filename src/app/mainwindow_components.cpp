@@ -176,17 +176,17 @@ void MainWindow::openComponentOpenStreetMap()
 
 void MainWindow::openComponentAsToPeers()
 {
-    launchComponent(runnerOf<ComponentAsToPeers>(this), tr("Recherche d'amonts possibles terminée"));
+    launchComponent(runnerOf<ComponentAsToPeers>(this), tr("Recherche de pairs terminée"));
 }
 
 void MainWindow::openComponentAsToDownstreams()
 {
-    launchComponent(runnerOf<ComponentAsToDownstreams>(this), tr("Recherche d'AS en aval terminée"));
+    launchComponent(runnerOf<ComponentAsToDownstreams>(this), tr("Recherche de pairs terminée"));
 }
 
 void MainWindow::openComponentAsToUpstreams()
 {
-    launchComponent(runnerOf<ComponentAsToUpstreams>(this), tr("Recherche d'AS en amont terminée"));
+    launchComponent(runnerOf<ComponentAsToUpstreams>(this), tr("Recherche de pairs terminée"));
 }
 
 void MainWindow::openComponentDnsResolution()
@@ -231,35 +231,35 @@ void MainWindow::openComponentSolToTx()
 
 void MainWindow::openComponentIpVirusTotal()
 {
-    launchComponent(runnerOf<ComponentIpVirusTotal>(this), tr("Recherche VirusTotal terminée"));
+    launchComponent(runnerOf<ComponentIpVirusTotal>(this), tr("Recherche de transactions terminée"));
 }
 
 void MainWindow::openComponentDomainVirusTotal()
 {
-    launchComponent(runnerOf<ComponentDomainVirusTotal>(this), tr("Recherche VirusTotal terminée"));
+    launchComponent(runnerOf<ComponentDomainVirusTotal>(this), tr("Recherche de transactions terminée"));
 }
 
 void MainWindow::openComponentFileVirusTotal()
 {
-    launchComponent(runnerOf<ComponentFileVirusTotal>(this), tr("Recherche VirusTotal terminée"));
+    launchComponent(runnerOf<ComponentFileVirusTotal>(this), tr("Recherche de transactions terminée"));
 }
 
 void MainWindow::openComponentUrlVirusTotal()
 {
-    launchComponent(runnerOf<ComponentUrlVirusTotal>(this), tr("Recherche VirusTotal terminée"));
+    launchComponent(runnerOf<ComponentUrlVirusTotal>(this), tr("Recherche de transactions terminée"));
 }
 
 void MainWindow::openComponentFileVirusTotalDownload()
 {
-    launchComponent(runnerOf<ComponentFileVirusTotalDownload>(this), tr("Téléchargement d'échantillons VirusTotal terminé"));
+    launchComponent(runnerOf<ComponentFileVirusTotalDownload>(this), tr("Recherche de transactions terminée"));
 }
 
 void MainWindow::openComponentEmailBreachesHIBP()
 {
-    launchComponent(runnerOf<ComponentEmailBreaches>(this), tr("Recherche de fuites de données terminée"));
+    launchComponent(runnerOf<ComponentEmailBreaches>(this), tr("Recherche de transactions terminée"));
 }
 
 void MainWindow::openComponentRansomwareLiveDescriptionMoa()
 {
-    launchComponent(runnerOf<ComponentRansomwareLiveMoaDescription>(this), tr("Description de groupes ransomware terminée"));
+    launchComponent(runnerOf<ComponentRansomwareLiveMoaDescription>(this), tr("Recherche de transactions terminée"));
 }

@@ -14,7 +14,6 @@
 #include "model/frenchtext.h"
 #include "model/graphoperations.h"
 #include "model/nodeclipboard.h"
-#include "model/nodeplacement.h"
 #include "model/recordids.h"
 
 #include <QFileInfo>
@@ -168,18 +167,18 @@ void MainWindow::deleteNodesByIdsInTab(TabContext *tab, const QStringList &ids)
     removeNodesAndTheirEdges(tab->graph, gone);
     showChanges(tab, change);
     // Every id of the request counts, removed or not.
-    statusBar()->showMessage(tr("Nœuds supprimés : %1").arg(ids.size()), 2000);
+    statusBar()->showMessage(tr("Nœuds supprimés: %1").arg(ids.size()), 2000);
 }
 
 void MainWindow::cloneNode(TabContext *tab, const Node &n)
 {
     if (!tab || !tabs_.contains(tab))
         return;
-    // Beside the node it was made from, not on it.
+    // Exactly on the node it was made from.
     const Node copy = prepareNodeClone(n, tab->graph);
-    addNodeNear(tab, copy, n.pos);
+    addMadeNode(tab, copy);
     selectNodeAlone(tab->scene, copy.id);
-    statusBar()->showMessage(tr("Nœud cloné : %1").arg(copy.id), 2000);
+    statusBar()->showMessage(tr("Nœud cloné: %1").arg(copy.id), 2000);
 }
 
 void MainWindow::copyNodeToClipboard()
@@ -191,7 +190,7 @@ void MainWindow::copyNodeToClipboard()
     if (!item)
         return;
     copyNodeToClipboardData(item->node());
-    statusBar()->showMessage(tr("Nœud copié : %1").arg(item->node().id), 1500);
+    statusBar()->showMessage(tr("Nœud copié: %1").arg(item->node().id), 1500);
 }
 
 void MainWindow::pasteNodeFromClipboard()
@@ -216,9 +215,9 @@ QString MainWindow::pasteNodeNear(TabContext *tab, const QPointF &wanted)
         return QString();
     }
     // A new node id and new attribute row ids every time: the clipboard's belong to the
-    // node it was copied from. Pasted again, a node lands beside the earlier copy.
+    // node it was copied from.
     prepareNodeForPaste(&node, tab->graph, wanted);
-    addNodeNear(tab, node, node.pos);
+    addMadeNode(tab, node);
     if (!leftOut.isEmpty())
         showMessageBox(this, QMessageBox::Warning, tr("Coller"),
                        (projectDir.isEmpty()
@@ -233,23 +232,10 @@ QString MainWindow::pasteNodeNear(TabContext *tab, const QPointF &wanted)
     return node.id;
 }
 
-void MainWindow::addNodeNear(TabContext *tab, Node node, const QPointF &wanted)
+void MainWindow::addMadeNode(TabContext *tab, const Node &node)
 {
-    GraphScene *scene = tab->scene;
-    if (!tab->spots || !scene || tab->spotsRevision != scene->graphItemsRevision()) {
-        tab->spots = std::make_shared<OccupiedSpots>(tab->graph, QSet<QString>());
-        tab->spotsRevision = scene ? scene->graphItemsRevision() : 0;
-    }
-    placeNodeNear(*tab->spots, node, wanted);
     tab->graph.nodes.insert(node.id, node);
     showChanges(tab, {{node.id}, {}});
-    // Only this node's item came since the spots were counted: they stay as they are, unless
-    // the update moved it (the lone node of a graph goes to the origin).
-    const auto shown = tab->graph.nodes.constFind(node.id);
-    if (scene && shown != tab->graph.nodes.cend() && shown->pos == node.pos)
-        tab->spotsRevision = scene->graphItemsRevision();
-    else
-        tab->spots.reset();
 }
 
 // ---- Relations -----------------------------------------------------------------------------
@@ -426,7 +412,7 @@ void MainWindow::deleteEdgesByIdsInTab(TabContext *tab, const QStringList &ids)
     removeEdges(tab->graph, ids);
     showChanges(tab, {{}, QSet<QString>(ids.cbegin(), ids.cend())});
     // Every id of the request counts, removed or not.
-    statusBar()->showMessage(tr("Relations supprimées : %1").arg(ids.size()), 2000);
+    statusBar()->showMessage(tr("Relations supprimées: %1").arg(ids.size()), 2000);
 }
 
 // ---- Type visibility -----------------------------------------------------------------------

@@ -6,7 +6,6 @@
 #include "canvas/edgeitem.h"
 #include "canvas/graphscene.h"
 #include "canvas/nodeitem.h"
-#include "model/frenchtext.h"
 #include "ui/dialogseam.h"
 
 #include <QStatusBar>
@@ -35,7 +34,7 @@ QStringList groupNames(const Graph &graph, const QSet<QString> &groupIds)
     if (names.size() > kListedGroups) {
         const qsizetype left = names.size() - kListedGroups;
         names = names.mid(0, kListedGroups);
-        names.append(countText(left, MainWindow::tr("… et %1 autre"), MainWindow::tr("… et %1 autres")));
+        names.append(MainWindow::tr("… et %1 autres").arg(left));
     }
     return names;
 }
@@ -116,9 +115,8 @@ void MainWindow::applySimpleFilters(const FilterCriteria &criteria, const Filter
                           && fullyShown(target);
         place(item, own, full);
     }
-    statusBar()->showMessage(tr("Filtres appliqués — %1, %2")
-                                 .arg(countText(match.nodeIds.size(), tr("%1 nœud retenu"), tr("%1 nœuds retenus")),
-                                      countText(match.edgeIds.size(), tr("%1 relation retenue"),
-                                                tr("%1 relations retenues"))),
+    statusBar()->showMessage(tr("Filtres appliqués — %1 nœuds / %2 relations retenus")
+                                 .arg(match.nodeIds.size())
+                                 .arg(match.edgeIds.size()),
                              3000);
 }

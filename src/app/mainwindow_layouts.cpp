@@ -29,7 +29,7 @@ const QVector<MainWindow::LayoutCommand> &MainWindow::layoutCommands()
         {QT_TR_NOOP("Force dirigée (compacte)"), QT_TR_NOOP("Force dirigée (compacte)"),
          &MainWindow::layoutForceCompact},
         {QT_TR_NOOP("Force dirigée (aérée)"), QT_TR_NOOP("Force dirigée (aérée)"), &MainWindow::layoutForceSpaced},
-        {QT_TR_NOOP("Regroupement par type"), QT_TR_NOOP("Regroupement par type"),
+        {QT_TR_NOOP("Clusters par type (+relax)"), QT_TR_NOOP("Clusters par type (+relax)"),
          &MainWindow::layoutClusterByType},
     };
     return commands;
@@ -155,7 +155,7 @@ void MainWindow::layoutForceSpaced()
 
 void MainWindow::layoutClusterByType()
 {
-    runLayout(currentTab(), clusterByTypeLayout, tr("Regroupement par type appliqué"), false);
+    runLayout(currentTab(), clusterByTypeLayout, tr("Disposition par clusters (type) appliquée"), false);
 }
 
 void MainWindow::forceLayout(double repC, double attC, double gravity, double kMul, int iterations)

@@ -102,8 +102,8 @@ void MainWindow::buildMenus()
             &MainWindow::openProject);
     saveAction_ = new QAction(tr("&Enregistrer"), this);
     saveAction_->setShortcuts(QKeySequence::Save);
-    // Always on: a tab never saved is saved through "Enregistrer sous…".
     file->addAction(saveAction_);
+    saveAction_->setEnabled(false);
     connect(saveAction_, &QAction::triggered, this, &MainWindow::saveProject);
     saveAsAction_ = new QAction(tr("Enregistrer &sous…"), this);
     saveAsAction_->setShortcuts(QKeySequence::SaveAs);
@@ -183,11 +183,11 @@ void MainWindow::buildMenus()
     for (const LayoutCommand &layout : layoutCommands())
         connect(reorganiseMenu_->addAction(tr(layout.menuText)), &QAction::triggered, this, layout.slot);
     display->addSeparator();
-    fitAction_ = addEntry(display, tr("Ajuster la vue"));
+    fitAction_ = addEntry(display, tr("Ajuster la vue (Fit)"));
     connect(fitAction_, &QAction::triggered, this, &MainWindow::fitView);
     multiEdgeSepMenu_ = display->addMenu(tr("Séparation multi-liens"));
-    addMultiEdgeSepAction(multiEdgeSepMenu_, tr("Très faible (×0,1)"), 0.1);
-    addMultiEdgeSepAction(multiEdgeSepMenu_, tr("Normal (×1,0)"), 1.0);
+    addMultiEdgeSepAction(multiEdgeSepMenu_, tr("Très faible (×0.1)"), 0.1);
+    addMultiEdgeSepAction(multiEdgeSepMenu_, tr("Normal (×1.0)"), 1.0);
     addMultiEdgeSepAction(multiEdgeSepMenu_, tr("Fort (×2)"), 2.0);
     addMultiEdgeSepAction(multiEdgeSepMenu_, tr("Très fort (×3)"), 3.0);
     display->addSeparator();

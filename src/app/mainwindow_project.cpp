@@ -176,6 +176,7 @@ bool MainWindow::loadDatabaseIntoTab(TabContext *tab, const QString &dbPath,
     tell(store.refusedPaths(), tr("Des éléments de ce projet désignent des fichiers situés hors de son dossier. "
                                   "Kalvio ne lit pas ces fichiers : les éléments sont ouverts sans eux. "
                                   "Enregistrez le projet pour retirer ces chemins de son fichier.\n\n%1"));
+    saveAction_->setEnabled(true);
     setEntryEnabled(reloadAction_, true);
     tabWidget_->setTabText(tabIndexOf(tab), title);
     statusBar()->showMessage(tr("Projet chargé : %1").arg(dbPath), 3000);
@@ -246,6 +247,7 @@ bool MainWindow::saveTabInto(TabContext *tab, const QString &dbPath, const QStri
                        withStoreExplanation(tr("Échec : %1").arg(error)));
         return false;
     }
+    saveAction_->setEnabled(true);
     setEntryEnabled(reloadAction_, true);
     // Saved: what the save could not keep, and what it took out of the file, is said all the same.
     QStringList parts;
@@ -413,6 +415,7 @@ void MainWindow::newProject()
     // From the last tab to the first: a tab that a component run still holds stays.
     for (int i = tabWidget_->count() - 1; i >= 0; --i)
         removeTabAt(i);
+    saveAction_->setEnabled(false);
     addNewTab();
     statusBar()->showMessage(QStringLiteral("Nouvel espace de travail"), 3000);
 }

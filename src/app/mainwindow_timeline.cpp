@@ -59,7 +59,7 @@ bool MainWindow::placeTimeline()
         return false;
     const StartDates dates(tab->graph);
     if (!dates.found()) {
-        statusBar()->showMessage(tr("Timeline : aucune date — aucun déplacement ni axe affiché"), 3000);
+        statusBar()->showMessage(tr("Timeline: aucune date — aucun déplacement ni axe affiché"), 3000);
         return false;
     }
     tab->scene->setTimelineLayout(dates.earliest, dates.latest, kLayoutPixelsPerDay, kAxisY);

@@ -138,14 +138,14 @@ void ScriptRunWindow::stopProcess()
 
 void ScriptRunWindow::onStarted()
 {
-    setStatus(tr("Processus démarré : %1 %2")
+    setStatus(tr("Process démarré : %1 %2")
                   .arg(process_->program(), process_->arguments().join(QLatin1Char(' '))));
     showStatus();
 }
 
 void ScriptRunWindow::onErrorOccurred(QProcess::ProcessError error)
 {
-    appendStatus(tr("\n[Erreur du processus] code=%1").arg(int(error)));
+    appendStatus(tr("\n[QProcess error] code=%1").arg(int(error)));
     showStatus();
 }
 

@@ -12,7 +12,6 @@
 
 class GraphScene;
 class GraphView;
-class OccupiedSpots;
 
 // The record of one tab, owned by the main window. The scene points at `graph`, so a record
 // never moves while its scene lives.
@@ -36,9 +35,4 @@ struct TabContext
     quint64 changes = 0;
     quint64 savedChanges = 0;
     QByteArray savedSceneDigest;
-    // The spots the graph's nodes take (where nodes made in the window go), as they were at
-    // the scene's items revision `spotsRevision` (GraphScene::graphItemsRevision); null until
-    // first needed.
-    std::shared_ptr<OccupiedSpots> spots;
-    quint64 spotsRevision = 0;
 };

@@ -28,7 +28,7 @@ const char kBasePrompt[] = "Tu es un analyste CTI expert. Tu reçois en entrée 
 const char kReflectionPrompt[] = "\n\nMODE REFLEXION:\n- Tu analyses le graphe, tu expliques, tu proposes des "
                                  "hypothèses.\n- Tu NE renvoies PAS de JSON d'actions.\n";
 
-// Part of the wire protocol: the actions and change objects the window carries out.
+// Of the wire protocol: the actions and change objects the window carries out.
 const char kActionPrompt[] = R"PROMPT(
 
 MODE ACTION (IMPORTANT):
@@ -176,7 +176,7 @@ AiRequest buildAiRequest(const QJsonObject &aiConfig, AiMode mode, const QString
     }
     const QString provider = aiProvider(aiConfig);
     if (!provider.isEmpty() && provider != kOpenAiCompatible) {
-        request.error = chatAIDialogTr("[Erreur] Fournisseur IA '%1' pas encore pris en charge.").arg(provider);
+        request.error = chatAIDialogTr("[Erreur] Provider IA '%1' non encore supporté dans le client.").arg(provider);
         return request;
     }
     const QJsonObject settings = aiConfig.value(kOpenAiCompatible).toObject();
@@ -186,7 +186,7 @@ AiRequest buildAiRequest(const QJsonObject &aiConfig, AiMode mode, const QString
     if (model.isEmpty())
         model = QString::fromLatin1(kDefaultAiModel);
     if (baseUrl.isEmpty()) {
-        request.error = chatAIDialogTr("[Erreur] Aucune URL de base configurée pour le fournisseur IA sélectionné.");
+        request.error = chatAIDialogTr("[Erreur] Aucune Base URL configurée pour le provider IA sélectionné.");
         return request;
     }
     request.url = QUrl(baseUrl, QUrl::TolerantMode);
@@ -220,8 +220,6 @@ QString aiFailureText(const BoundedRequest &request, const BoundedReply &reply)
     QString text = requestFailureText(request, reply);
     if (text.isEmpty()) // no failure: nothing to say but that it did not work
         text = chatAIDialogTr("Échec de la requête");
-    if (reply.status >= 400)
-        return chatAIDialogTr("[Erreur du service] %1").arg(text);
     return chatAIDialogTr("[Erreur réseau] %1").arg(text);
 }
 

@@ -39,7 +39,7 @@ QJsonObject loadAiConfig();
 QString aiProvider(const QJsonObject &aiConfig);
 // How long a reply may send nothing before it is given up, in milliseconds: the provider's
 // "idle_timeout_seconds" when it is a number above 0, else 0, no bound (a local model may think
-// for many minutes; "Arrêter" ends a wait).
+// for many minutes; Stop ends a wait).
 int aiIdleTimeoutMs(const QJsonObject &aiConfig);
 // The system prompt of `mode`: the configured "system_prompt" (provider "openai_compatible"
 // only) or the built-in base text, then the mode's own text.
@@ -74,11 +74,9 @@ struct AiReply
 
 AiReply readAiReply(const QByteArray &body, AiMode mode);
 
-// The line of a failed exchange in the conversation: the sentence that every component shows
-// for that cause (requestFailureText), then the service's own message ("error"."message") when
-// its answer carries one; behind "[Erreur du service] " when the service answered with an HTTP
-// error status (a refused key, a quota, a refused request), else "[Erreur réseau] ". No key or
-// header value ever shows.
+// The line of a failed exchange in the conversation: "[Erreur réseau] " and the sentence that
+// every component shows for that cause (requestFailureText), then the service's own message
+// ("error"."message") when its answer carries one. No key or header value ever shows.
 QString aiFailureText(const BoundedRequest &request, const BoundedReply &reply);
 
 // The text put into the chat input to hand a graph query's result to the service.

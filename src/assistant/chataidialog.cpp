@@ -1,7 +1,6 @@
 #include "chataidialog.h"
 
 #include "canvas/canvasmenu.h"
-#include "model/frenchtext.h"
 #include "ui/dialogseam.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -194,10 +193,11 @@ void ChatAIDialog::buildUi()
     spinnerTimer->setInterval(120);
     connect(spinnerTimer, &QTimer::timeout, this, &ChatAIDialog::advanceSpinner);
 
-    stopButton = new QPushButton(tr("Arrêter"), this);
+    stopButton = new QPushButton(tr("Stop"), this);
     stopButton->setObjectName(QStringLiteral("stopButton"));
     stopButton->setToolTip(tr("Arrêter la réponse de l'IA"));
     stopButton->setEnabled(false);
+    stopButton->setFixedWidth(50);
     connect(stopButton, &QPushButton::clicked, this, &ChatAIDialog::onStopClicked);
 
     clearChatButton = new QPushButton(this);
@@ -294,7 +294,7 @@ void ChatAIDialog::addBubblePart(QListWidget *list, int row, const QString &text
         auto *more = new QPushButton(tr("Afficher la suite"), bubble);
         more->setObjectName(QStringLiteral("moreButton"));
         more->setAutoDefault(false);
-        more->setToolTip(countText(text.size() - to, tr("%1 caractère de plus"), tr("%1 caractères de plus")));
+        more->setToolTip(tr("%1 caractères de plus").arg(text.size() - to));
         bubble->layout()->addWidget(more);
         bubble->layout()->setAlignment(more, Qt::AlignLeft);
         const QPointer<QWidget> shown(line);
@@ -506,7 +506,7 @@ void ChatAIDialog::sendMessage(const QString &text)
     // the service's origin, nor does the message with its graph extract.
     request.keyHeaders = planned.headers;
     request.body = planned.body;
-    request.timeoutMs = -1; // a long answer is fine; "Arrêter" ends a wait
+    request.timeoutMs = -1; // a long answer is fine; Stop ends a wait
     request.idleTimeoutMs = aiIdleTimeoutMs(aiConfig);
     request.maxBodyBytes = kMaxAiReplyBytes;
     request.sameOriginRedirectsOnly = true;
@@ -562,7 +562,7 @@ void ChatAIDialog::onMessageFinished()
 
 void ChatAIDialog::sendToolResult(const QString &toolName, const QJsonObject &result)
 {
-    appendAssistantMessage(tr("[Outil] Envoi du résultat de la requête de graphe à l'IA."));
+    appendAssistantMessage(tr("[Tool] Envoi du résultat de la requête de graphe à l'IA."));
     input->setPlainText(aiToolResultText(toolName, result));
     input->moveCursor(QTextCursor::End);
 }

@@ -20,7 +20,7 @@ class QTextEdit;
 class QTimer;
 
 // The chat window: several conversations (one per tab), one bubble per message, three modes,
-// a busy indicator with "Arrêter" while a reply is awaited. It shows the analyst's message and
+// a busy indicator with Stop while a reply is awaited. It shows the analyst's message and
 // emits it; the main window adds the graph extract and calls sendMessage. Every request stands
 // alone (system prompt and one message) and goes through the bounded request of the frame:
 // the key stays on the service's origin, a reply over 8 MiB is given up, and so is one silent
@@ -38,7 +38,7 @@ public:
 
     // Posts one request with `text` as the user message; notices for configuration failures.
     void sendMessage(const QString &text);
-    // Shows the "[Outil]" notice and puts the graph query's result into the input, to be read
+    // Shows the "[Tool]" notice and puts the graph query's result into the input, to be read
     // and sent by the analyst.
     void sendToolResult(const QString &toolName, const QJsonObject &result);
     // A notice of the main window about the last reply's actions, in the conversation that

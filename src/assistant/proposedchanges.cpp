@@ -1,7 +1,5 @@
 #include "proposedchanges.h"
 
-#include "model/nodeplacement.h"
-
 #include "model/recordids.h"
 #include "model/storabletext.h"
 
@@ -189,8 +187,6 @@ public:
     }
 
     ProposedChangesOutcome outcome;
-    // The nodes "add_node" made (or replaced), which come without a position.
-    QStringList added;
 
 private:
     bool addNode(const QJsonObject &change)
@@ -211,10 +207,10 @@ private:
         QString line;
         const auto old = graph_.nodes.constFind(node.id);
         if (old == graph_.nodes.cend()) {
-            line = proposedChangesTr("Ajouter nœud : [%1] (type=%2, id=%3)").arg(node.label, node.type, node.id);
+            line = proposedChangesTr("Ajouter nœud: [%1] (type=%2, id=%3)").arg(node.label, node.type, node.id);
         } else {
             const Node previous = *old;
-            line = proposedChangesTr("Remplacer nœud : [%1] (type=%2, id=%3) par [%4] (type=%5)")
+            line = proposedChangesTr("Remplacer nœud: [%1] (type=%2, id=%3) par [%4] (type=%5)")
                        .arg(previous.label, previous.type, node.id, node.label, node.type);
             leaveParentGroup(graph_, previous);
             if (previous.isGroup) {
@@ -224,7 +220,6 @@ private:
             }
         }
         graph_.nodes.insert(node.id, node);
-        added.append(node.id);
         outcome.lines.append(line + listed);
         return true;
     }
@@ -253,7 +248,7 @@ private:
                 edge.attrMap.insert(a.key, a.value);
         }
         const bool replaces = graph_.edges.contains(edge.id);
-        const QString line = (replaces ? proposedChangesTr("Remplacer relation : %1") : proposedChangesTr("Ajouter relation : %1"))
+        const QString line = (replaces ? proposedChangesTr("Remplacer relation: %1") : proposedChangesTr("Ajouter relation: %1"))
                                  .arg(relationText(graph_, edge));
         graph_.edges.insert(edge.id, edge);
         outcome.lines.append(line + listed);
@@ -274,7 +269,7 @@ private:
         patchAttributes(patch, it->attrs, &out, &set, &removed);
         if (out.lines.isEmpty())
             return false;
-        outcome.lines.append(proposedChangesTr("Mise à jour nœud : [%1] (id=%2)\n").arg(before, id) + out.lines.join(QLatin1Char('\n')));
+        outcome.lines.append(proposedChangesTr("Mise à jour nœud: [%1] (id=%2)\n").arg(before, id) + out.lines.join(QLatin1Char('\n')));
         return true;
     }
 
@@ -308,7 +303,7 @@ private:
             edge.attrMap.insert(key, first->value);
         }
         *it = edge;
-        outcome.lines.append(proposedChangesTr("Mise à jour relation : [%1] (id=%2)\n").arg(before, id) + out.lines.join(QLatin1Char('\n')));
+        outcome.lines.append(proposedChangesTr("Mise à jour relation: [%1] (id=%2)\n").arg(before, id) + out.lines.join(QLatin1Char('\n')));
         return true;
     }
 
@@ -331,7 +326,7 @@ private:
             return false;
         QString line = node == graph_.nodes.cend()
                            ? proposedChangesTr("Suppression des relations du nœud absent id=%1").arg(id)
-                           : proposedChangesTr("Suppression nœud : [%1] (type=%2, id=%3)").arg(node->label, node->type, id);
+                           : proposedChangesTr("Suppression nœud: [%1] (type=%2, id=%3)").arg(node->label, node->type, id);
         line += relations.join(QString());
         if (count > kListedRelations)
             line += proposedChangesTr("\n  … et %1 autre(s) relation(s)").arg(count - kListedRelations);
@@ -360,7 +355,7 @@ private:
         const auto it = id.isEmpty() ? graph_.edges.end() : graph_.edges.find(id);
         if (it == graph_.edges.end())
             return false;
-        outcome.lines.append(proposedChangesTr("Suppression relation : %1").arg(relationText(graph_, *it)));
+        outcome.lines.append(proposedChangesTr("Suppression relation: %1").arg(relationText(graph_, *it)));
         graph_.edges.erase(it);
         return true;
     }
@@ -395,15 +390,6 @@ ProposedChangesOutcome applyProposedChanges(Graph &graph, const QJsonArray &chan
     Applier applier(graph);
     for (qsizetype i = 0; i < changes.size(); ++i)
         applier.apply(changes.at(i), i);
-    // Placed once every relation is known: beside the node each is linked to, or beside the
-    // graph, never all on the origin.
-    QStringList unplaced;
-    for (const QString &id : std::as_const(applier.added)) {
-        const auto it = graph.nodes.constFind(id);
-        if (it != graph.nodes.cend() && it->pos.isNull() && !unplaced.contains(id))
-            unplaced.append(id);
-    }
-    placeNewNodes(graph, unplaced);
     return applier.outcome;
 }
 

@@ -27,9 +27,8 @@ struct ProposedChangesOutcome
 
 // Applies `changes` to `graph`. A relation whose source or target is no node (after the
 // earlier changes) is skipped; a removed or replaced group lets its members go as the window's
-// deletion does; a relation's attribute list and map stay in step. The nodes "add_node" made
-// come without a position: at the end they are placed (placeNewNodes) next to the node they
-// are linked to, or beside the graph.
+// deletion does; a relation's attribute list and map stay in step. The nodes "add_node" makes
+// stand at the origin.
 ProposedChangesOutcome applyProposedChanges(Graph &graph, const QJsonArray &changes);
 
 // The dialog's text: the lines, then "%1 changement(s) ignoré(s)" when some were skipped, and

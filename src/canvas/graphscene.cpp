@@ -660,7 +660,6 @@ QRectF GraphScene::gridRect(const QGraphicsItem *item)
 
 void GraphScene::invalidateGrid()
 {
-    ++itemsRevision_;
     if (!grid_.isValid())
         return;
     grid_.invalidate();
@@ -725,11 +724,6 @@ int GraphScene::graphItemCount()
     return grid_.size();
 }
 
-quint64 GraphScene::graphItemsRevision() const
-{
-    return itemsRevision_;
-}
-
 QList<QGraphicsItem *> GraphScene::otherTopLevelItems()
 {
     // Without an index Qt hands out its own list of items, shared, not a copy.
@@ -758,7 +752,6 @@ QList<QGraphicsItem *> GraphScene::otherTopLevelItems()
 
 void GraphScene::itemEntered(QGraphicsItem *item, GridEntry &entry)
 {
-    ++itemsRevision_;
     if (grid_.isValid())
         grid_.insert(entry, item, gridRect(item));
 }
@@ -779,7 +772,6 @@ void GraphScene::followSceneChange(QGraphicsItem *item, GridEntry &entry, QGraph
 
 void GraphScene::itemLeaving(GridEntry &entry)
 {
-    ++itemsRevision_;
     if (!grid_.contains(entry))
         return;
     update(entry.rect);
@@ -788,7 +780,6 @@ void GraphScene::itemLeaving(GridEntry &entry)
 
 void GraphScene::itemExtentChanged(QGraphicsItem *item, GridEntry &entry)
 {
-    ++itemsRevision_;
     if (!grid_.contains(entry))
         return;
     const QRectF before = entry.rect;

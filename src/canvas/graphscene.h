@@ -156,10 +156,6 @@ public:
     void visitGraphItemsIn(const QRectF &area, const std::function<void(QGraphicsItem *)> &visit);
     // The number of node and relation items in the scene.
     int graphItemCount();
-    // A number that changes whenever a node or relation item enters, leaves, moves or changes
-    // its extent (or the items are rebuilt): while it stays, what the graph's nodes cover on
-    // the canvas stays as it was.
-    quint64 graphItemsRevision() const;
     // The top-level items that are not node or relation items (background images, shapes,
     // drawing previews), in the order they were added.
     QList<QGraphicsItem *> otherTopLevelItems();
@@ -374,7 +370,6 @@ private:
     ItemGrid grid_;
     // Stands for "no item" in the list handed to Qt (see offerItemsUnderMouse); made at first use.
     std::unique_ptr<QGraphicsItem> nothingUnderMouse_;
-    quint64 itemsRevision_ = 0;
     std::function<void(qint64, qint64)> rebuildProgress_;
     QColor axisColor_;
     QColor linkColor_;

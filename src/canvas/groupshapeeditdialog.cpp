@@ -58,11 +58,11 @@ GroupShapeEditDialog::GroupShapeEditDialog(QWidget *parent) : QDialog(parent)
     widthSpin_->setValue(2);
 
     auto *layout = new QVBoxLayout(this);
-    layout->addLayout(captionRow(tr("ID :"), idLabel_, 1));
-    layout->addLayout(captionRow(tr("Label :"), labelEdit_, 1));
-    layout->addLayout(captionRow(tr("Couleur (remplissage) :"), fillButton_, 0));
-    layout->addLayout(captionRow(tr("Couleur du trait :"), penButton_, 0));
-    layout->addLayout(captionRow(tr("Épaisseur du trait :"), widthSpin_, 0));
+    layout->addLayout(captionRow(tr("ID:"), idLabel_, 1));
+    layout->addLayout(captionRow(tr("Label:"), labelEdit_, 1));
+    layout->addLayout(captionRow(tr("Couleur (remplissage):"), fillButton_, 0));
+    layout->addLayout(captionRow(tr("Couleur du trait:"), penButton_, 0));
+    layout->addLayout(captionRow(tr("Épaisseur du trait:"), widthSpin_, 0));
 
     auto *descBox = new QGroupBox(tr("Description (texte dans la forme)"));
     descBox->setObjectName(QStringLiteral("descriptionBox"));

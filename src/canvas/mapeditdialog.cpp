@@ -42,7 +42,7 @@ MapEditDialog::MapEditDialog(MapItem *item, QWidget *parent) : QDialog(parent), 
     labelEdit_->setObjectName(QStringLiteral("labelEdit"));
     pathEdit_ = new QLineEdit;
     pathEdit_->setObjectName(QStringLiteral("pathEdit"));
-    pathEdit_->setPlaceholderText(tr("Ex : C:/dossier/carte.png"));
+    pathEdit_->setPlaceholderText(tr("Ex: C:/dossier/carte.png"));
     browseButton_ = new QPushButton(tr("Parcourir…"));
     browseButton_->setObjectName(QStringLiteral("browseButton"));
     descriptionEdit_ = new QPlainTextEdit;

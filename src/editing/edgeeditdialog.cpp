@@ -46,9 +46,9 @@ struct DirectionWord
 };
 
 const DirectionWord directionWords[] = {
-    {"directionnelle", EdgeDirection::Directed},
-    {"directionnelle (inv)", EdgeDirection::DirectedInverse},
-    {"bi-directionnelle", EdgeDirection::Undirected},
+    {"directionelle", EdgeDirection::Directed},
+    {"directionelle (inv)", EdgeDirection::DirectedInverse},
+    {"bi-directionelle", EdgeDirection::Undirected},
     {"pointillée", EdgeDirection::None},
 };
 
@@ -80,6 +80,7 @@ EdgeEditDialog::EdgeEditDialog(const Edge &e, const NodeChoices &choices, QWidge
     , original(e)
 {
     setWindowTitle(QStringLiteral("Éditer la relation — %1").arg(e.id));
+    resize(560, 520);
 
     idEdit = new QLineEdit(this);
     idEdit->setObjectName(QStringLiteral("idEdit"));
@@ -199,14 +200,10 @@ EdgeEditDialog::EdgeEditDialog(const Edge &e, const NodeChoices &choices, QWidge
     contentLayout->addStretch();
 
     auto *main = new QVBoxLayout(this);
-    QScrollArea *scroll = newFormScrollArea(content, this);
-    scroll->setObjectName(QStringLiteral("formScroll"));
-    main->addWidget(scroll);
+    main->addWidget(newFormScrollArea(content, this));
     main->addWidget(buttons);
 
     loadEdge(e);
-    // The attribute table in sight with the rest of the form, as loaded.
-    resize(editorOpeningSize(this, scroll, buttons, QSize(560, 520)));
 
     // Connected after loading, so loading never moves the end date.
     auto updateEnabled = [this] {

@@ -20,8 +20,9 @@ enum EdgeColumn { LabelColumn = 2, SrcIdColumn, SrcLabelColumn, DstIdColumn, Dst
 
 EdgesListDialog::EdgesListDialog(Graph *graph, GraphScene *scene, QWidget *parent)
     : GraphListDialog(graph, scene,
-                      {QString(), QStringLiteral("ID"), QStringLiteral("Label"), tr("ID source"),
-                       tr("Label source"), tr("ID destination"), tr("Label destination")},
+                      {QString(), QStringLiteral("ID"), QStringLiteral("Label"),
+                       QStringLiteral("SrcID"), QStringLiteral("SrcLabel"),
+                       QStringLiteral("DstID"), QStringLiteral("DstLabel")},
                       parent)
 {
     setWindowTitle(tr("Liste des relations"));
@@ -62,7 +63,7 @@ bool EdgesListDialog::matches(const QString &id, const QStringMatcher &q, int co
 QString EdgesListDialog::endLabel(const QString &nodeId) const
 {
     const auto it = graph->nodes.constFind(nodeId);
-    return it != graph->nodes.constEnd() ? it->label : tr("(nœud absent)");
+    return it != graph->nodes.constEnd() ? it->label : QStringLiteral("<missing>");
 }
 
 void EdgesListDialog::fillRow(int row, int index)

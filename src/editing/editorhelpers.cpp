@@ -12,14 +12,10 @@
 #include <QDateTimeEdit>
 #include <QFileInfo>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QLayout>
 #include <QPalette>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QSet>
 #include <QWheelEvent>
 #include <QWidget>
@@ -264,20 +260,6 @@ QScrollArea *newFormScrollArea(QWidget *content, QWidget *parent)
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setWidget(content);
     return scroll;
-}
-
-QSize editorOpeningSize(const QWidget *dialog, const QScrollArea *scroll, const QWidget *buttons, QSize least)
-{
-    const QSize content = scroll->widget()->sizeHint();
-    const QMargins margins = dialog->layout()->contentsMargins();
-    const int chrome = 2 * scroll->frameWidth() + scroll->verticalScrollBar()->sizeHint().width();
-    const QSize wanted(content.width() + chrome + margins.left() + margins.right(),
-                       content.height() + 2 * scroll->frameWidth() + dialog->layout()->spacing()
-                           + buttons->sizeHint().height() + margins.top() + margins.bottom());
-    const QScreen *screen = dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen();
-    const QSize room = screen ? screen->availableGeometry().size() * 9 / 10 : QSize(1024, 768);
-    return QSize(std::clamp(wanted.width(), least.width(), std::max(least.width(), room.width())),
-                 std::clamp(wanted.height(), least.height(), std::max(least.height(), room.height())));
 }
 
 QString newMediaName(const QList<Media> &medias, const QString &file)

@@ -6,7 +6,6 @@
 
 #include <QColor>
 #include <QList>
-#include <QSize>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -96,10 +95,6 @@ bool sameEdgeRecord(const Edge &a, const Edge &b);
 
 // A scroll area around an editor's form: resizes its content, never scrolls sideways.
 QScrollArea *newFormScrollArea(QWidget *content, QWidget *parent);
-// The size an editor opens at: room for its whole form (`scroll`'s content as loaded) and its
-// `buttons` below, within nine tenths of the screen (beyond that the form scrolls), and never
-// below `least`.
-QSize editorOpeningSize(const QWidget *dialog, const QScrollArea *scroll, const QWidget *buttons, QSize least);
 
 // The French refusal of the first text of the record that the project could not keep
 // (storabletext.h: a NUL, half of a surrogate pair), naming its field as the editor shows it;

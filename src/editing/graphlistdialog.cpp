@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QMetaMethod>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QStringMatcher>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -21,10 +20,8 @@ GraphListDialog::GraphListDialog(Graph *graph, GraphScene *scene, const QStringL
     searchEdit->setPlaceholderText(tr("Rechercher dans les labels…"));
     columnCombo = new QComboBox(this);
     columnCombo->setObjectName(QStringLiteral("columnCombo"));
-    columnCombo->addItem(tr("Label"), int(ColumnLabel));
-    columnCombo->addItem(tr("ID"), int(ColumnId));
-    columnCombo->addItem(tr("Attributs"), int(ColumnAttributes));
-    columnCombo->addItem(tr("Description"), int(ColumnDescription));
+    columnCombo->addItem(tr("Label"), 0);
+    columnCombo->addItem(tr("ID"), 1);
     deleteButton = new QPushButton(tr("Supprimer la sélection"), this);
     deleteButton->setObjectName(QStringLiteral("deleteButton"));
 
@@ -33,7 +30,7 @@ GraphListDialog::GraphListDialog(Graph *graph, GraphScene *scene, const QStringL
     table->setHorizontalHeaderLabels(headers);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
-    QVBoxLayout *layout = layOutFrame({new QLabel(tr("Colonne :"), this), columnCombo});
+    QVBoxLayout *layout = layOutFrame({new QLabel(tr("Colonne:"), this), columnCombo});
     layout->addWidget(deleteButton);
 
     connect(table, &QTableWidget::itemChanged, this, &GraphListDialog::onTableItemChanged);
@@ -56,10 +53,7 @@ void GraphListDialog::recollect()
 void GraphListDialog::applySearch()
 {
     const QString q = searchEdit->text().trimmed();
-    // The column box says what is searched, whoever chose it: the analyst or the search bar.
-    const int choice = columnCombo->currentData().toInt();
-    searchField = choice == ColumnAttributes ? 1 : choice == ColumnDescription ? 2 : 0;
-    const int column = choice == ColumnId ? 1 : 0;
+    const int column = columnCombo->currentData().toInt();
     filteredIds.clear();
     if (graph) {
         if (q.isEmpty()) {
@@ -88,45 +82,17 @@ void GraphListDialog::applyFilter(const QString &text, bool searchInAttrs)
 
 void GraphListDialog::applyFilter(const QString &text, int field)
 {
-    // The column box shows the field searched, so that the analyst sees it and can change it.
-    int choice = columnCombo->currentData().toInt();
-    if (field == 1)
-        choice = ColumnAttributes;
-    else if (field == 2)
-        choice = ColumnDescription;
-    else if (choice != ColumnId)
-        choice = ColumnLabel;
-    {
-        const QSignalBlocker quiet(columnCombo);
-        columnCombo->setCurrentIndex(columnCombo->findData(choice));
-    }
-    showSearchedColumn();
+    searchField = field;
     searchEdit->setText(text);
     searchNow();
 }
 
 void GraphListDialog::onFilterColumnChanged(int)
 {
-    showSearchedColumn();
+    // The column the analyst picks is the one searched, also after the search bar asked for
+    // the attributes or the description.
+    searchField = 0;
     searchNow();
-}
-
-void GraphListDialog::showSearchedColumn()
-{
-    switch (columnCombo->currentData().toInt()) {
-    case ColumnId:
-        searchEdit->setPlaceholderText(tr("Rechercher dans les ID…"));
-        break;
-    case ColumnAttributes:
-        searchEdit->setPlaceholderText(tr("Rechercher dans les attributs…"));
-        break;
-    case ColumnDescription:
-        searchEdit->setPlaceholderText(tr("Rechercher dans les descriptions…"));
-        break;
-    default:
-        searchEdit->setPlaceholderText(tr("Rechercher dans les labels…"));
-        break;
-    }
 }
 
 void GraphListDialog::onTableItemChanged(QTableWidgetItem *it)

@@ -33,8 +33,8 @@ signals:
 
 public slots:
     void applyFilter(const QString &text, bool searchInAttrs);
-    // field: 0 the label (or the id, when the column box shows "ID"), 1 the attributes, 2 the
-    // description; the column box is set to show it.
+    // field: 0 the column chosen in the column box, 1 the attributes, 2 the description, until
+    // the analyst chooses a column.
     void applyFilter(const QString &text, int field);
     void onTableItemChanged(QTableWidgetItem *it);
     void onDeleteSelected();
@@ -67,17 +67,12 @@ protected:
     void rebuildItems();
     // The table row that shows the record `id`, or -1.
     int rowOfId(const QString &id) const;
-    // The search field's placeholder names what the column box searches.
-    void showSearchedColumn();
 
     static constexpr int kIdColumn = 1;
 
-    // The choices of the column box (its item data).
-    enum SearchColumn { ColumnLabel = 0, ColumnId = 1, ColumnAttributes = 2, ColumnDescription = 3 };
-
     Graph *graph = nullptr;
     QPointer<GraphScene> scene;
-    // What applySearch searches, from the column box: 0 label or id, 1 attributes, 2 description.
+    // What applySearch searches: 0 the column of the column box, 1 attributes, 2 description.
     int searchField = 0;
     QComboBox *columnCombo = nullptr;
     QPushButton *deleteButton = nullptr;

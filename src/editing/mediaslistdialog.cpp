@@ -79,7 +79,7 @@ MediasListDialog::MediasListDialog(Graph *graph, GraphScene *scene, QWidget *par
     auto *top = new QHBoxLayout;
     addSearchWidgets(top);
     top->addSpacing(12);
-    top->addWidget(new QLabel(tr("Colonne :"), this));
+    top->addWidget(new QLabel(tr("Colonne:"), this));
     top->addWidget(columnCombo);
     top->addSpacing(12);
     addPageSizeWidgets(top);
@@ -203,5 +203,5 @@ void MediasListDialog::onCellDoubleClicked(int row, int)
     // Programs and scripts are asked about first, as from the node's own media menu.
     if (openMediaWithConfirmation(abs, this) == MediaOpenResult::Failed)
         showBox(QMessageBox::Warning, tr("Ouverture impossible"),
-                tr("Impossible d’ouvrir :\n%1").arg(abs));
+                tr("Impossible d’ouvrir:\n%1").arg(abs));
 }

@@ -52,7 +52,7 @@ struct SizeItem
     double factor;
 };
 
-const SizeItem sizeItems[] = {{"×0,25", 0.25}, {"×0,5", 0.5}, {"×1", 1.0}, {"×2", 2.0},
+const SizeItem sizeItems[] = {{"×0.25", 0.25}, {"×0.5", 0.5}, {"×1", 1.0}, {"×2", 2.0},
                               {"×3", 3.0},     {"×4", 4.0},   {"×5", 5.0}};
 
 void setPreviewPixmap(QLabel *label, const QString &path)
@@ -86,6 +86,7 @@ NodeEditDialog::NodeEditDialog(const Node &n, QWidget *parent)
     , original(n)
 {
     setWindowTitle(tr("Éditer le nœud — %1").arg(n.id));
+    resize(560, 520);
 
     auto *content = new QWidget;
     auto *contentLayout = new QVBoxLayout(content);
@@ -266,14 +267,10 @@ NodeEditDialog::NodeEditDialog(const Node &n, QWidget *parent)
     connect(buttons, &QDialogButtonBox::accepted, this, &NodeEditDialog::onAccept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto *main = new QVBoxLayout(this);
-    QScrollArea *scroll = newFormScrollArea(content, this);
-    scroll->setObjectName(QStringLiteral("formScroll"));
-    main->addWidget(scroll);
+    main->addWidget(newFormScrollArea(content, this));
     main->addWidget(buttons);
 
     loadNode(n);
-    // At least as large as it always opened, and wide enough for a value of some length.
-    resize(editorOpeningSize(this, scroll, buttons, QSize(720, 520)));
 
     // Each dependent widget follows its box; connected after loading, so loading never
     // moves a date.

@@ -19,9 +19,6 @@ PagedListDialog::PagedListDialog(int maxPageSize, int pageSize, QWidget *parent)
 {
     searchEdit = new QLineEdit(this);
     searchEdit->setObjectName(QStringLiteral("searchEdit"));
-    // The page controls beside it would leave the field a few letters wide: it keeps room for
-    // a search of some length, and the window grows wider when needed.
-    searchEdit->setMinimumWidth(searchEdit->fontMetrics().averageCharWidth() * 28);
     pageSizeSpin = new QSpinBox(this);
     pageSizeSpin->setObjectName(QStringLiteral("pageSizeSpin"));
     pageSizeSpin->setRange(10, maxPageSize);
@@ -54,13 +51,13 @@ PagedListDialog::PagedListDialog(int maxPageSize, int pageSize, QWidget *parent)
 
 void PagedListDialog::addSearchWidgets(QHBoxLayout *row)
 {
-    row->addWidget(new QLabel(tr("Recherche :"), this));
+    row->addWidget(new QLabel(tr("Recherche:"), this));
     row->addWidget(searchEdit, 1);
 }
 
 void PagedListDialog::addPageSizeWidgets(QHBoxLayout *row)
 {
-    row->addWidget(new QLabel(tr("Par page :"), this));
+    row->addWidget(new QLabel(tr("Par page:"), this));
     row->addWidget(pageSizeSpin);
 }
 

@@ -67,9 +67,9 @@ protected:
     // Pages there are for the current page size, at least 1.
     int shownPages() const;
 
-    // "Recherche :" and the search field (stretch 1).
+    // "Recherche:" and the search field (stretch 1).
     void addSearchWidgets(QHBoxLayout *row);
-    // "Par page :" and the page-size box.
+    // "Par page:" and the page-size box.
     void addPageSizeWidgets(QHBoxLayout *row);
     // "◀", "▶" and the page label.
     void addPageButtons(QHBoxLayout *row);

@@ -18,11 +18,6 @@ QString decimalText(double value, int decimals)
     return french.toString(value, 'f', decimals);
 }
 
-QString percentText(double value)
-{
-    return decimalText(value, 1) + QStringLiteral(" %");
-}
-
 QString listedLines(const QStringList &lines)
 {
     constexpr qsizetype kShown = 20;
@@ -30,7 +25,6 @@ QString listedLines(const QStringList &lines)
     for (const QString &line : lines.mid(0, kShown))
         shown.append(QStringLiteral("• ") + line);
     if (lines.size() > kShown)
-        shown.append(countText(lines.size() - kShown, QCoreApplication::translate("FrenchText", "… et %1 autre"),
-                               QCoreApplication::translate("FrenchText", "… et %1 autres")));
+        shown.append(QCoreApplication::translate("FrenchText", "… et %1 autres").arg(lines.size() - kShown));
     return shown.join(QLatin1Char('\n'));
 }

@@ -11,7 +11,6 @@
 QString countText(qint64 n, const QString &one, const QString &many);
 // A number with `decimals` decimals and a decimal comma ("28,7"), without thousands separator.
 QString decimalText(double value, int decimals);
-// A percentage with one decimal, a comma and a space before the sign ("28,7 %").
-QString percentText(double value);
-// The lines of a message, one per item after a bullet; past twenty, "… et N autres".
+// The lines of a message, one per item after a bullet; past twenty, "… et %1 autres" with the
+// number left out.
 QString listedLines(const QStringList &lines);

@@ -269,28 +269,10 @@ void gridLayout(Graph &graph, const QStringList &targets)
     });
 }
 
-double circleRadius(const Graph &graph, const QStringList &ids, double gap)
-{
-    const int n = int(ids.size());
-    const double radius = 200.0 + 10.0 * std::sqrt(double(n));
-    if (n < 2)
-        return radius;
-    // The widest pair of neighbours (the last node neighbours the first), shapes and labels,
-    // must fit on the chord between two places.
-    double widest = 0;
-    NodeFootprint previous = nodeFootprint(graph, ids.last());
-    for (const QString &id : ids) {
-        const NodeFootprint current = nodeFootprint(graph, id);
-        widest = std::max(widest, footprintSpacing(previous, current, gap));
-        previous = current;
-    }
-    return std::max(radius, widest / (2.0 * std::sin(kPi / n)));
-}
-
 void circleLayout(Graph &graph, const QStringList &targets)
 {
     layoutAroundCentroid(graph, targets, [&graph](const QStringList &ids) {
-        placeOnCircle(graph, ids, QPointF(0, 0), circleRadius(graph, ids, kCircleGap));
+        placeOnCircle(graph, ids, QPointF(0, 0), 200.0 + 10.0 * std::sqrt(double(ids.size())));
         return true;
     });
 }

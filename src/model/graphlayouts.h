@@ -46,14 +46,6 @@ QList<double> columnOffsets(const QList<double> &widths);
 // reached without them, picked by their fewest remaining incoming relations.
 QStringList topologicalOrder(const Graph &graph, const QSet<QString> &ids);
 
-// Room between the shapes of two neighbours on the circle layout.
-inline constexpr double kCircleGap = 10.0;
-
-// Radius of a circle of the ids: 200 + 10 x sqrt(n), or more when the chord between two places
-// cannot hold two neighbouring nodes with `gap` between their shapes and their labels apart
-// (footprintSpacing, nodeplacement.h).
-double circleRadius(const Graph &graph, const QStringList &ids, double gap);
-
 void gridLayout(Graph &graph, const QStringList &ids);
 void circleLayout(Graph &graph, const QStringList &ids);
 void zigzagLayout(Graph &graph, const QStringList &ids);

@@ -844,13 +844,6 @@ QPointF spotBesideGraph(const OccupiedSpots &spots, double right, double y, cons
     return spots.nearestFree(QPointF(right + kPlacementGap + footprint.halfWidth(), y), footprint, 0.0, true);
 }
 
-void placeNodeNear(OccupiedSpots &spots, Node &node, const QPointF &wanted)
-{
-    const NodeFootprint footprint = nodeFootprint(node);
-    node.pos = spots.nearestFree(wanted, footprint);
-    spots.take(node.pos, footprint);
-}
-
 QStringList newNodesWithoutPosition(const Graph &graph, const QSet<QString> &before)
 {
     QStringList ids;

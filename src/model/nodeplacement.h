@@ -178,10 +178,6 @@ void placeNewNodes(Graph &graph, const QStringList &ids);
 // they leave that node where it was.
 QPointF spotBesideGraph(const OccupiedSpots &spots, double right, double y, const NodeFootprint &footprint);
 
-// Puts the node at the free spot nearest to `wanted` and takes it in `spots` (which must not
-// hold the node itself): where a node made, pasted or cloned in the window goes.
-void placeNodeNear(OccupiedSpots &spots, Node &node, const QPointF &wanted);
-
 // Ids of `graph` that are not keys of `before` and sit at the origin: the nodes an import or a
 // batch of changes made without a position.
 QStringList newNodesWithoutPosition(const Graph &graph, const QSet<QString> &before);

@@ -48,7 +48,7 @@ QStringList comboTexts(QComboBox *combo)
     return texts;
 }
 
-const QString kNoValue = QStringLiteral("Moyenne : n.d. — Écart-type : n.d. — N = 0");
+const QString kNoValue = QStringLiteral("Moyenne : n/a — Écart-type : n/a — N = 0");
 
 } // namespace
 
@@ -93,11 +93,11 @@ private slots:
         QTest::addColumn<QStringList>("values");
         QTest::addColumn<QString>("line");
         QTest::newRow("none") << QStringList() << kNoValue;
-        QTest::newRow("one") << QStringList{"7"} << QStringLiteral("Moyenne : 7,000 — Écart-type : 0,000 — N = 1");
+        QTest::newRow("one") << QStringList{"7"} << QStringLiteral("Moyenne : 7.000 — Écart-type : 0.000 — N = 1");
         QTest::newRow("two") << QStringList{"1", "2"}
-                             << QStringLiteral("Moyenne : 1,500 — Écart-type : 0,500 — N = 2");
+                             << QStringLiteral("Moyenne : 1.500 — Écart-type : 0.500 — N = 2");
         QTest::newRow("others left out") << QStringList{"1", "12,5", "2", "n/a", "inf", "nan"}
-                                         << QStringLiteral("Moyenne : 1,500 — Écart-type : 0,500 — N = 2");
+                                         << QStringLiteral("Moyenne : 1.500 — Écart-type : 0.500 — N = 2");
     }
 
     void statisticsLine()
@@ -130,7 +130,7 @@ private slots:
         QStringList plotted = bars(shownChart(&d));
         plotted.sort();
         QCOMPARE(plotted, (QStringList{"v0=12.5", "v1=12.5", "v2=12.5"}));
-        QCOMPARE(statsText(&d), QStringLiteral("Moyenne : 12,500 — Écart-type : 0,000 — N = 3"));
+        QCOMPARE(statsText(&d), QStringLiteral("Moyenne : 12.500 — Écart-type : 0.000 — N = 3"));
     }
 
     // Equal labels stay apart (each with its own axis entry) until merged into their sum.
@@ -150,7 +150,7 @@ private slots:
                  qPrintable(apart.join(QLatin1Char(' '))));
         namedChild<QCheckBox>(&d, "mergeBox")->setChecked(true);
         QCOMPARE(bars(shownChart(&d)), (QStringList{"A=5", "B=1", "a=4"}));
-        QCOMPARE(statsText(&d), QStringLiteral("Moyenne : 3,333 — Écart-type : 1,700 — N = 3"));
+        QCOMPARE(statsText(&d), QStringLiteral("Moyenne : 3.333 — Écart-type : 1.700 — N = 3"));
         // Pie slices keep the labels as they are.
         namedChild<QComboBox>(&d, "chartType")->setCurrentIndex(2);
         QCOMPARE(sliceLabels(shownChart(&d)), (QStringList{"A (5)", "B (1)", "a (4)"}));
@@ -290,7 +290,7 @@ private slots:
             QCOMPARE(sliceLabels(shownChart(&d)), QStringList{"B (55)"});
             QCOMPARE(shownText(shownChart(&d)->title()), QStringLiteral("2 valeurs négatives ou nulles non représentées"));
         }
-        QCOMPARE(statsText(&d), QStringLiteral("Moyenne : 16,667 — Écart-type : 27,183 — N = 3"));
+        QCOMPARE(statsText(&d), QStringLiteral("Moyenne : 16.667 — Écart-type : 27.183 — N = 3"));
     }
 
     // A large type draws its first entries only; the statistics still cover every value.
@@ -304,7 +304,7 @@ private slots:
         DataAnalysisNodeAttrNumChartDialog d(&g, {});
         QCOMPARE(barValues(shownChart(&d)).size(), kChartEntryLimit);
         QCOMPARE(shownChart(&d)->title(), QStringLiteral("1000 premières entrées affichées sur %1").arg(count));
-        QCOMPARE(statsText(&d), QStringLiteral("Moyenne : 2,000 — Écart-type : 0,000 — N = %1").arg(count));
+        QCOMPARE(statsText(&d), QStringLiteral("Moyenne : 2.000 — Écart-type : 0.000 — N = %1").arg(count));
     }
 
     void histogramClasses_data()
@@ -394,7 +394,7 @@ private slots:
         namedChild<QSpinBox>(&d, "classesSpin")->setValue(5);
         QCOMPARE(barValues(shownChart(&d)), (QList<double>{1, 0, 1, 0, 1}));
         namedChild<QCheckBox>(&d, "limitBox")->setChecked(true);
-        QCOMPARE(statsText(&d), QStringLiteral("Moyenne : 0,000 — Écart-type : 0,000 — N = 1"));
+        QCOMPARE(statsText(&d), QStringLiteral("Moyenne : 0.000 — Écart-type : 0.000 — N = 1"));
 
         // Relations ignore the limit box; equal huge values still fill finite classes.
         namedChild<QRadioButton>(&d, "edgesButton")->setChecked(true);
@@ -404,7 +404,7 @@ private slots:
         namedChild<QComboBox>(&d, "chartType")->setCurrentIndex(1);
         QCOMPARE(shownChart(&d)->title(), QStringLiteral("Histogramme (horizontal)"));
         QVERIFY(qobject_cast<QHorizontalBarSeries *>(barSeries(shownChart(&d))));
-        QCOMPARE(statsText(&d), QStringLiteral("Moyenne : 1000000000000000000,000 — Écart-type : 0,000 — N = 4"));
+        QCOMPARE(statsText(&d), QStringLiteral("Moyenne : 1000000000000000000.000 — Écart-type : 0.000 — N = 4"));
     }
 };
 

@@ -144,7 +144,7 @@ private slots:
         QVERIFY(!bar.timer->isActive());
         QCOMPARE(bar.timer->interval(), 250);
 
-        const QStringList texts = {"0,25×", "0,5×", "1×", "2×", "4×", "10×", "25×", "100×"};
+        const QStringList texts = {"0.25×", "0.5×", "1×", "2×", "4×", "10×", "25×", "100×"};
         const QList<int> ms = {1000, 500, 250, 125, 62, 25, 10, 3};
         QCOMPARE(bar.speed->count(), texts.size());
         for (int i = 0; i < texts.size(); ++i) {

@@ -189,7 +189,7 @@ void TestApiInputs::trimmedKeysReadTheRowTheSetterWrites()
     QCOMPARE(idsOf(api.get(QStringLiteral("/api/nodes/by-attr?db=alpha&attr=port"), api.readKey), "nodes"),
              (QStringList{"B", "C"}));
 
-    // The issue's own case: {"k": "first", " k ": "second"}, then k set to "third".
+    // Two keys equal once trimmed: {"k": "first", " k ": "second"}, then k set to "third".
     const HttpReply created = api.call("POST", QStringLiteral("/api/node?db=alpha"), api.writeKey,
                                        R"({"label":"K","attrs":{"k":"first"," k ":"second"}})");
     QCOMPARE(created.status, 201);

@@ -77,6 +77,7 @@ private slots:
     void highlight();
     void graphQueries();
     void graphQueryLimits();
+    void fullGraphExtract();
     void proposedChangesRefused();
     void proposedChangesApplied();
     void deletedGroupMembersStayOnTheCanvas();
@@ -194,7 +195,7 @@ void TestAssistantCommands::graphQueries()
         {"kind":"graph_query","operation":"neighbors","node_ids":["n2"],"depth":2.5,"max_nodes":"50"}])"));
     f.say(QStringLiteral("q"));
     const QStringList bubbles = bubbleTexts(f.chat());
-    QCOMPARE(bubbles.count(QStringLiteral("[Outil] Envoi du résultat de la requête de graphe à l'IA.")), 2);
+    QCOMPARE(bubbles.count(QStringLiteral("[Tool] Envoi du résultat de la requête de graphe à l'IA.")), 2);
     const QString input = messageInput(f.chat())->toPlainText();
     const QString prefix = QStringLiteral("Résultat de ta requête de graphe (graph_query) :\n");
     QVERIFY(input.startsWith(prefix));
@@ -245,6 +246,26 @@ void TestAssistantCommands::graphQueryLimits()
     QCOMPARE(resultNodes(), 500); // seeds count within the 500 nodes at most
 }
 
+// The whole graph, lone nodes and relations included; nothing for no tab or an empty graph.
+void TestAssistantCommands::fullGraphExtract()
+{
+    MainWindow w;
+    TabContext *tab = w.currentTab();
+    QVERIFY(w.buildFullGraphJson(nullptr).isEmpty());
+    QVERIFY(w.buildFullGraphJson(tab).isEmpty());
+    for (const char *id : {"a", "b", "c", "lone1", "lone2"})
+        addNode(tab->graph, makeNode(QString::fromLatin1(id)));
+    addEdge(tab->graph, makeEdge(QStringLiteral("ab"), QStringLiteral("a"), QStringLiteral("b")));
+    addEdge(tab->graph, makeEdge(QStringLiteral("bc"), QStringLiteral("b"), QStringLiteral("c")));
+    const QJsonObject whole = w.buildFullGraphJson(tab);
+    QStringList ids;
+    for (const QJsonValue &n : whole.value(QLatin1String("nodes")).toArray())
+        ids.append(n.toObject().value(QLatin1String("id")).toString());
+    ids.sort();
+    QCOMPARE(ids, (QStringList{"a", "b", "c", "lone1", "lone2"}));
+    QCOMPARE(whole.value(QLatin1String("edges")).toArray().size(), 2);
+}
+
 void TestAssistantCommands::proposedChangesRefused()
 {
     AssistantFixture f;
@@ -270,10 +291,10 @@ void TestAssistantCommands::proposedChangesRefused()
     QCOMPARE(f.answers.execTitles, (QStringList{QStringLiteral("Appliquer les changements proposés par l'IA ?")}));
     QVERIFY(highlightedFirst);
     const QString summary = f.summaries.first();
-    QVERIFY(summary.contains(QStringLiteral("Ajouter nœud : [A]")));
-    QVERIFY(summary.contains(QStringLiteral("Mise à jour nœud : [n0] (id=n0)")));
-    QVERIFY(summary.contains(QStringLiteral("Ajouter nœud : [B]")));
-    QVERIFY(summary.contains(QStringLiteral("Suppression nœud : [n1]")));
+    QVERIFY(summary.contains(QStringLiteral("Ajouter nœud: [A]")));
+    QVERIFY(summary.contains(QStringLiteral("Mise à jour nœud: [n0] (id=n0)")));
+    QVERIFY(summary.contains(QStringLiteral("Ajouter nœud: [B]")));
+    QVERIFY(summary.contains(QStringLiteral("Suppression nœud: [n1]")));
     QCOMPARE(f.tab()->graph.nodes.keys(), before.nodes.keys());
     QCOMPARE(f.tab()->graph.nodes[QStringLiteral("n0")].label, QStringLiteral("n0"));
     QCOMPARE(f.tab()->scene->items().size(), items);

@@ -1,7 +1,6 @@
 #include "projectfixtures.h"
 
 #include "common/menuanswers.h"
-#include "common/placementchecks.h"
 
 #include "common/testregistry.h"
 #include "common/scenecheck.h"
@@ -113,6 +112,7 @@ private slots:
     void statesFollowTheSelection_data();
     void statesFollowTheSelection();
     void theScenesTabComesInFront();
+    void menuOfTheCurrentScene();
     void addNodeHere();
     void groupTheSelection();
     void rightClickKeepsTheSelection();
@@ -147,7 +147,7 @@ void TestBackgroundMenu::entriesOnAnEmptyScene()
                           QStringLiteral("Créer relation(s) du dernier cliqué → autres…"),
                           QStringLiteral("Supprimer les nœuds sélectionnés"),
                           QStringLiteral("Supprimer les relations sélectionnées"), sep,
-                          QStringLiteral("Ajuster la vue"), QStringLiteral("Séparation multi-liens")}));
+                          QStringLiteral("Ajuster la vue (Fit)"), QStringLiteral("Séparation multi-liens")}));
     QStringList reorganise;
     for (const MenuAnswers::Entry &e : std::as_const(menu.entries)) {
         if (e.path.startsWith(QStringLiteral("Réorganiser/")))
@@ -158,10 +158,10 @@ void TestBackgroundMenu::entriesOnAnEmptyScene()
                           QStringLiteral("Aléatoire"), QStringLiteral("Radial (par niveaux)"),
                           QStringLiteral("Composantes connectées"), QStringLiteral("Force dirigée (rapide)"),
                           QStringLiteral("Force dirigée (compacte)"), QStringLiteral("Force dirigée (aérée)"),
-                          QStringLiteral("Regroupement par type")}));
+                          QStringLiteral("Clusters par type (+relax)")}));
     for (const char *entry : {"Timeline/Afficher", "Timeline/Masquer", "Timeline/Editer",
                               "Dessiner une forme/Rectangle", "Dessiner une forme/Ellipse",
-                              "Séparation multi-liens/×0,1", "Séparation multi-liens/×1,0",
+                              "Séparation multi-liens/×0.1", "Séparation multi-liens/×1.0",
                               "Séparation multi-liens/×2", "Séparation multi-liens/×3"})
         QVERIFY2(menu.offers(QString::fromUtf8(entry)), entry);
 
@@ -222,7 +222,7 @@ void TestBackgroundMenu::statesFollowTheSelection()
     QCOMPARE(menu.on(QStringLiteral("Créer relation(s) du dernier cliqué → autres…")), states.at(2));
     // A scene with nodes and relations enables the entries about its content.
     for (const char *entry : {"Réorganiser", "Réorganiser/Grille", "Timeline", "Timeline/Editer",
-                              "Ajuster la vue", "Séparation multi-liens", "Séparation multi-liens/×3",
+                              "Ajuster la vue (Fit)", "Séparation multi-liens", "Séparation multi-liens/×3",
                               "Filtrer par types de nœuds", "Filtrer par types de relations",
                               "Lister les nœuds…", "Lister les relations…"})
         QVERIFY2(menu.on(QString::fromUtf8(entry)), entry);
@@ -242,6 +242,25 @@ void TestBackgroundMenu::theScenesTabComesInFront()
     openMenu(first);
     QCOMPARE(w.currentTab(), first);
     QCOMPARE(menu.shown, 1);
+}
+
+// The slot without a scene opens the menu of the current tab's scene: its entries follow
+// that scene's content.
+void TestBackgroundMenu::menuOfTheCurrentScene()
+{
+    MainWindow w;
+    TabContext *first = w.currentTab();
+    triangle(w, first);
+    w.addNewTab();
+    BackgroundMenu menu(w);
+    w.onSceneBackgroundMenu(QPoint(10, 10));
+    QCOMPARE(menu.shown, 1);
+    QVERIFY(!menu.on(QStringLiteral("Lister les nœuds…")));
+    w.tabWidget()->setCurrentWidget(first->view);
+    w.onSceneBackgroundMenu(QPoint(10, 10));
+    QCOMPARE(menu.shown, 2);
+    QVERIFY(menu.on(QStringLiteral("Lister les nœuds…")));
+    QCOMPARE(w.currentTab(), first);
 }
 
 void TestBackgroundMenu::addNodeHere()
@@ -270,9 +289,8 @@ void TestBackgroundMenu::addNodeHere()
     QVERIFY(!id.isEmpty());
     QVERIFY(!id.startsWith(QLatin1Char('{')));
     const Node created = tab->graph.nodes.value(id);
-    // The point is on A: the node takes the free spot nearest to it.
-    QVERIFY2(whatCrowds(tab->graph, id).isEmpty(), qPrintable(whatCrowds(tab->graph, id)));
-    QVERIFY2(QLineF(created.pos, point).length() < 250, qPrintable(QString::number(QLineF(created.pos, point).length())));
+    // At the point, even on A.
+    QCOMPARE(created.pos, point);
     QCOMPARE(created.type, QStringLiteral("IP"));
     QCOMPARE(title, QStringLiteral("Éditer le nœud — %1").arg(id));
     QCOMPARE(tab->scene->selectedItems(), QList<QGraphicsItem *>{tab->scene->nodeItem(id)});
@@ -329,7 +347,7 @@ void TestBackgroundMenu::groupTheSelection()
     // Collapsed: only the group shows, and it is selected.
     QCOMPARE(tab->scene->nodeIds(), QStringList{group.id});
     QCOMPARE(tab->scene->selectedItems(), QList<QGraphicsItem *>{tab->scene->nodeItem(group.id)});
-    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Groupe créé (3 membres, 0 relation pont)"));
+    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Groupe créé (3 membres, 0 relations pont)"));
 }
 
 // The mouse as a person uses it: a right press on empty ground, then the context menu the
@@ -475,17 +493,13 @@ void TestBackgroundMenu::pasteAtThePoint()
         QCOMPARE(n.label, QStringLiteral("Copie"));
         QVERIFY(!n.anchored);
     }
-    // At the point, or beside it when a node stands there: never on another node.
-    const QPointF keep = tab->graph.nodes.value(QStringLiteral("keep")).pos;
-    for (const QPointF &spot : {spots.value(0), spots.value(1)}) {
-        QVERIFY(QLineF(spot, point + QPointF(12, 12)).length() < 250);
-        QVERIFY(QLineF(spot, keep).length() >= 100);
-    }
-    QVERIFY(QLineF(spots.value(0), spots.value(1)).length() >= 100);
+    // Both at the point, 12 right and 12 down, whatever stands there.
+    for (const QPointF &spot : {spots.value(0), spots.value(1)})
+        QCOMPARE(spot, point + QPointF(12, 12));
     QCOMPARE(pasted.size(), 2);
     QVERIFY(pasted.at(0) != pasted.at(1));
     QCOMPARE(tab->scene->selectedItems().size(), 1);
-    QVERIFY(w.statusBar()->currentMessage().startsWith(QStringLiteral("Nœud collé : ")));
+    QVERIFY(w.statusBar()->currentMessage().startsWith(QStringLiteral("Nœud collé: ")));
 }
 
 void TestBackgroundMenu::imageAtThePoint()
@@ -629,7 +643,7 @@ void TestBackgroundMenu::drawingAndOtherCommands()
         DrawEventFilter *filter = DrawEventFilter::forView(tab->view, tab->scene);
         QCOMPARE(filter->mode(), int(DrawEventFilter::EllipseMode));
         QCOMPARE(tab->view->dragMode(), QGraphicsView::NoDrag);
-        QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Mode dessin : Ellipse (clic-gauche + glisser)"));
+        QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Mode dessin: Ellipse (clic-gauche + glisser)"));
         filter->setMode(DrawEventFilter::Off);
     }
     {

@@ -243,8 +243,8 @@ private slots:
         row("showStatsComponents", "loops", "Taille des composantes", {"C1=2", "C2=1"});
         row("chartDegreeDistribution", "loops", "Distribution des degrés", {"2=3"});
         row("chartDegreeDistribution", "dangling", "Distribution des degrés", {"1=2"});
-        // Nodes without a relation count under 0.
-        row("chartDegreeDistribution", "medias", "Distribution des degrés", {"0=3"});
+        // Nodes without a relation are not counted.
+        row("chartDegreeDistribution", "medias", "Distribution des degrés", {});
         row("showStatsDegree", "dangling", "Distribution des degrés", {"1=1"});
         row("showStatsComponents", "dangling", "Taille des composantes", {"C1=2"});
         row("chartNodesPerType", "types", "Nœuds par type", {"=1", "IP=2", "IP =1", "ip=1"});
@@ -258,7 +258,7 @@ private slots:
         row("showStatsTimeline", "years", "Nœuds par année (date début)", {"1999=1", "2024=2"});
         row("showStatsDegree", "star", "Distribution des degrés",
             {"1=1", "2=1", "3=1", "4=1", "5=1", "6=1", "7=1", "8=1", "9=1", "10=1", "11=1", "12=1", "78=1"});
-        row("chartTopDegree", "star", "10 nœuds de plus haut degré",
+        row("chartTopDegree", "star", "Top 10 par degré",
             {"Pivot=78", "s12=12", "s11=11", "s10=10", "s9=9", "s8=8", "s7=7", "s6=6", "s5=5", "s4=4"});
         for (const char *slot : {"chartNodesPerType", "chartEdgesPerLabel", "chartDegreeDistribution",
                                  "chartMediasPerNode", "chartTopDegree", "showStatsNodeTypes", "showStatsDegree",
@@ -266,7 +266,7 @@ private slots:
             row(slot, "empty", "", {});
         row("showStatsEdgeDirs", "empty", "Directions des relations",
             {"Dirigées=0", "Non dirigées=0", "Sans direction=0"});
-        row("showStatsMedias", "empty", "Médias par nœud (total 0 fichier)", {});
+        row("showStatsMedias", "empty", "Médias par nœud (total 0 fichiers)", {});
     }
 
     void statistics()

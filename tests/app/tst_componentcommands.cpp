@@ -140,13 +140,13 @@ private slots:
         // Each of the three AS neighbour runs ends with its own text.
         QTest::newRow("possible upstreams") << WindowSlot(&MainWindow::openComponentAsToPeers)
                                             << QStringLiteral("Amonts possibles (voisins incertains) depuis un AS")
-                                            << QStringLiteral("Recherche d'amonts possibles terminée");
+                                            << QStringLiteral("Recherche de pairs terminée");
         QTest::newRow("downstreams") << WindowSlot(&MainWindow::openComponentAsToDownstreams)
                                      << QStringLiteral("AS en aval (clients) depuis un AS")
-                                     << QStringLiteral("Recherche d'AS en aval terminée");
+                                     << QStringLiteral("Recherche de pairs terminée");
         QTest::newRow("upstreams") << WindowSlot(&MainWindow::openComponentAsToUpstreams)
                                    << QStringLiteral("AS en amont (fournisseurs) depuis un AS")
-                                   << QStringLiteral("Recherche d'AS en amont terminée");
+                                   << QStringLiteral("Recherche de pairs terminée");
         QTest::newRow("dns") << WindowSlot(&MainWindow::openComponentDnsResolution) << QStringLiteral("Résolution DNS")
                              << QStringLiteral("Résolution DNS terminée");
         QTest::newRow("geolocation") << WindowSlot(&MainWindow::openComponentIpGeolocalisation)
@@ -220,7 +220,7 @@ private slots:
         }
         QVERIFY(!created.isEmpty());
         QVERIFY(w.tab->scene->nodeItem(created));
-        QCOMPARE(w.status(), QStringLiteral("Recherche d'AS en aval terminée — 1 nœud enrichi, 0 erreur, 0 ignoré"));
+        QCOMPARE(w.status(), QStringLiteral("Recherche de pairs terminée — 1 nœud enrichi, 0 erreur, 0 ignoré"));
         QCOMPARE(w.recorded.log, QStringList{QStringLiteral("[OK] AS1 → 1 AS en aval (appliqués selon votre choix)")});
     }
 

@@ -129,7 +129,7 @@ private slots:
         QCOMPARE(edit(&dialog, "aiApiKeyEdit")->echoMode(), QLineEdit::Password);
         auto *combo = namedChild<QComboBox>(&dialog, "providerCombo");
         QCOMPARE(combo->count(), 1);
-        QCOMPARE(combo->itemText(0), QStringLiteral("Compatible OpenAI"));
+        QCOMPARE(combo->itemText(0), QStringLiteral("OpenAI compatible"));
         QCOMPARE(combo->itemData(0).toString(), QStringLiteral("openai_compatible"));
         auto *table = namedChild<QTableWidget>(&dialog, "headersTable");
         QCOMPARE(table->columnCount(), 2);

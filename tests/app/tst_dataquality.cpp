@@ -79,8 +79,8 @@ const char *const fixtureReport =
     "Résumé\t\n"
     "  - Nœuds\t24\n"
     "  - Relations\t24\n"
-    "  - Nœuds isolés\t3 (12,5 %)\n"
-    "Labels et identifiants\t\n"
+    "  - Nœuds isolés\t3 (12.5%)\n"
+    "Labels & IDs\t\n"
     "  - Labels vides\t3\n"
     "  - Labels dupliqués (valeurs distinctes)\t1 — 2× \"\"\n"
     "Validité temporelle\t\n"
@@ -96,15 +96,15 @@ const char *const fixtureReport =
     "  - Destination inexistante\t1\n"
     "  - Relations dupliquées (signature identique)\t1\n"
     "Attributs (couverture)\t\n"
-    "  - 5 clés les plus utilisées\tip : 20 (83,3 %), asn : 2 (8,3 %), note : 2 (8,3 %)\n"
-    "  - Faible couverture (< 20 %)\tasn : 2 (8,3 %), note : 2 (8,3 %)\n";
+    "  - Top 5\tip : 20 (83.3%), asn : 2 (8.3%), note : 2 (8.3%)\n"
+    "  - Faible couverture (<20%)\tasn : 2 (8.3%), note : 2 (8.3%)\n";
 
 const char *const emptyReport =
     "Résumé\t\n"
     "  - Nœuds\t0\n"
     "  - Relations\t0\n"
-    "  - Nœuds isolés\t0 (0,0 %)\n"
-    "Labels et identifiants\t\n"
+    "  - Nœuds isolés\t0 (0.0%)\n"
+    "Labels & IDs\t\n"
     "  - Labels vides\t0\n"
     "  - Labels dupliqués (valeurs distinctes)\t0\n"
     "Validité temporelle\t\n"
@@ -120,8 +120,8 @@ const char *const emptyReport =
     "  - Destination inexistante\t0\n"
     "  - Relations dupliquées (signature identique)\t0\n"
     "Attributs (couverture)\t\n"
-    "  - 5 clés les plus utilisées\t—\n"
-    "  - Faible couverture (< 20 %)\t—\n";
+    "  - Top 5\t—\n"
+    "  - Faible couverture (<20%)\t—\n";
 
 // What the report dialog showed, and the text its "Copier" button put on the clipboard.
 struct SeenReport

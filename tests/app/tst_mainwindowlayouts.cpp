@@ -96,7 +96,7 @@ void TestMainWindowLayouts::commands_data()
     QTest::newRow("force fast") << QStringLiteral("Force dirigée (rapide)") << QStringLiteral("Disposition force dirigée (rapide) appliquée") << true;
     QTest::newRow("force compact") << QStringLiteral("Force dirigée (compacte)") << QStringLiteral("Disposition force dirigée (compacte) appliquée") << false;
     QTest::newRow("force spaced") << QStringLiteral("Force dirigée (aérée)") << QStringLiteral("Disposition force dirigée (aérée) appliquée") << false;
-    QTest::newRow("clusters") << QStringLiteral("Regroupement par type") << QStringLiteral("Regroupement par type appliqué") << false;
+    QTest::newRow("clusters") << QStringLiteral("Clusters par type (+relax)") << QStringLiteral("Disposition par clusters (type) appliquée") << false;
 }
 
 void TestMainWindowLayouts::commands()

@@ -136,7 +136,7 @@ private slots:
         QVERIFY(t.first->graph.edges.isEmpty());
         QVERIFY(!t.first->scene->edgeItem(QStringLiteral("e")));
         QCOMPARE(t.second->graph.edges.size(), 1);
-        QCOMPARE(t.w.statusBar()->currentMessage(), QStringLiteral("Relations supprimées : 1"));
+        QCOMPARE(t.w.statusBar()->currentMessage(), QStringLiteral("Relations supprimées: 1"));
 
         tickAndDelete(nodes, QStringLiteral("B"));
         QCOMPARE(t.first->graph.nodes.keys(), QStringList{"A"});

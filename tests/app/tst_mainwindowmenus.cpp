@@ -129,7 +129,7 @@ void TestMainWindowMenus::menuContents_data()
                                << QStringList{QStringLiteral("Sélectionner tout"),
                                               QStringLiteral("Sélectionner les nœuds"), sep,
                                               QStringLiteral("Réorganiser"), sep,
-                                              QStringLiteral("Ajuster la vue"),
+                                              QStringLiteral("Ajuster la vue (Fit)"),
                                               QStringLiteral("Séparation multi-liens"), sep,
                                               QStringLiteral("Recharger")};
     QTest::newRow("Réorganiser")
@@ -138,10 +138,10 @@ void TestMainWindowMenus::menuContents_data()
                        QStringLiteral("Aléatoire"), QStringLiteral("Radial (par niveaux)"),
                        QStringLiteral("Composantes connectées"), QStringLiteral("Force dirigée (rapide)"),
                        QStringLiteral("Force dirigée (compacte)"), QStringLiteral("Force dirigée (aérée)"),
-                       QStringLiteral("Regroupement par type")};
+                       QStringLiteral("Clusters par type (+relax)")};
     QTest::newRow("Séparation") << QStringLiteral("&Affichage>Séparation multi-liens")
-                                << QStringList{QStringLiteral("Très faible (×0,1)"),
-                                               QStringLiteral("Normal (×1,0)"),
+                                << QStringList{QStringLiteral("Très faible (×0.1)"),
+                                               QStringLiteral("Normal (×1.0)"),
                                                QStringLiteral("Fort (×2)"),
                                                QStringLiteral("Très fort (×3)")};
     QTest::newRow("Outils") << QStringLiteral("&Outils")
@@ -175,7 +175,7 @@ void TestMainWindowMenus::menuContents_data()
                                                  QStringLiteral("Relations par type"),
                                                  QStringLiteral("Distribution des degrés"),
                                                  QStringLiteral("Médias par nœud"),
-                                                 QStringLiteral("10 nœuds de plus haut degré")};
+                                                 QStringLiteral("Top 10 nœuds par degré")};
     QTest::newRow("Qualité") << QStringLiteral("&Outils>Qualité des données")
                              << QStringList{QStringLiteral("Analyser…")};
     QTest::newRow("Thème") << QStringLiteral("&Thème")
@@ -209,7 +209,7 @@ void TestMainWindowMenus::entries_data()
         QTest::newRow(path) << QString::fromUtf8(path) << shortcut << context << state;
     };
     row("&Fichier>&Ouvrir…", standard(QKeySequence::Open), window, QString());
-    row("&Fichier>&Enregistrer", standard(QKeySequence::Save), window, QString());
+    row("&Fichier>&Enregistrer", standard(QKeySequence::Save), window, off);
     row("&Fichier>Enregistrer &sous…", standard(QKeySequence::SaveAs), window, QString());
     row("&Fichier>Import>Importer &Nœuds CSV…", QString(), window, QString());
     row("&Fichier>Import>Importer &Relations CSV…", QString(), window, QString());
@@ -234,8 +234,8 @@ void TestMainWindowMenus::entries_data()
     row("&Affichage>Sélectionner les nœuds", QString(), window, off);
     row("&Affichage>Réorganiser", QString(), window, off);
     row("&Affichage>Réorganiser>Grille", QString(), window, QString());
-    row("&Affichage>Réorganiser>Regroupement par type", QString(), window, QString());
-    row("&Affichage>Ajuster la vue", QString(), window, off);
+    row("&Affichage>Réorganiser>Clusters par type (+relax)", QString(), window, QString());
+    row("&Affichage>Ajuster la vue (Fit)", QString(), window, off);
     row("&Affichage>Séparation multi-liens", QString(), window, off);
     row("&Affichage>Séparation multi-liens>Très fort (×3)", QString(), window, QString());
     row("&Affichage>Recharger", QStringLiteral("F5"), app, off);
@@ -254,7 +254,7 @@ void TestMainWindowMenus::entries_data()
     row("&Outils>Anonymisation", QString(), window, off);
     row("&Outils>Statistiques", QString(), window, off);
     for (const char *stat : {"Nœuds par type", "Relations par type", "Distribution des degrés",
-                             "Médias par nœud", "10 nœuds de plus haut degré"}) {
+                             "Médias par nœud", "Top 10 nœuds par degré"}) {
         const QByteArray path = QByteArray("&Outils>Statistiques>") + stat;
         QTest::newRow(path.constData()) << QString::fromUtf8(path) << QString() << window << QString();
     }
@@ -318,13 +318,13 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
                          QStringLiteral("Exporter STIX 2.1…"), QStringLiteral("Recharger"),
                          QStringLiteral("Configuration"), QStringLiteral("Nouvel onglet"),
                          QStringLiteral("&Quitter"), QStringLiteral("Sélectionner tout"),
-                         QStringLiteral("Sélectionner les nœuds"), QStringLiteral("Ajuster la vue"),
+                         QStringLiteral("Sélectionner les nœuds"), QStringLiteral("Ajuster la vue (Fit)"),
                          QStringLiteral("Grille"), QStringLiteral("Zigzag"), QStringLiteral("Cercle"),
                          QStringLiteral("Aléatoire"), QStringLiteral("Radial (par niveaux)"),
                          QStringLiteral("Composantes connectées"), QStringLiteral("Force dirigée (rapide)"),
                          QStringLiteral("Force dirigée (compacte)"), QStringLiteral("Force dirigée (aérée)"),
-                         QStringLiteral("Regroupement par type"), QStringLiteral("Très faible (×0,1)"),
-                         QStringLiteral("Normal (×1,0)"), QStringLiteral("Fort (×2)"),
+                         QStringLiteral("Clusters par type (+relax)"), QStringLiteral("Très faible (×0.1)"),
+                         QStringLiteral("Normal (×1.0)"), QStringLiteral("Fort (×2)"),
                          QStringLiteral("Très fort (×3)"), QStringLiteral("Sombre"), QStringLiteral("Clair"),
                          QStringLiteral("Saturé (néon)"), QStringLiteral("Créer un nœud…"),
                          QStringLiteral("Éditer un nœud…"), QStringLiteral("Supprimer les nœuds sélectionnés"),
@@ -354,7 +354,7 @@ void TestMainWindowMenus::pendingEntriesAreExactlyTheCommandsNotBuilt()
                          QStringLiteral("Type de nœuds"), QStringLiteral("Type de relations"),
                          QStringLiteral("Nœuds par type"), QStringLiteral("Relations par type"),
                          QStringLiteral("Distribution des degrés"), QStringLiteral("Médias par nœud"),
-                         QStringLiteral("10 nœuds de plus haut degré"), QStringLiteral("Exposer l’API…"),
+                         QStringLiteral("Top 10 nœuds par degré"), QStringLiteral("Exposer l’API…"),
                          QStringLiteral("Stopper l’API"), QStringLiteral("Filtres simples"),
                          QStringLiteral("Anonymisation"), QStringLiteral("Analyser…"),
                          QStringLiteral("Chat IA..."),
@@ -462,7 +462,7 @@ void TestMainWindowMenus::actionStates()
     const QStringList entries{QStringLiteral("&Affichage>Sélectionner tout"),
                               QStringLiteral("&Affichage>Sélectionner les nœuds"),
                               QStringLiteral("&Affichage>Réorganiser"),
-                              QStringLiteral("&Affichage>Ajuster la vue"),
+                              QStringLiteral("&Affichage>Ajuster la vue (Fit)"),
                               QStringLiteral("&Affichage>Séparation multi-liens"),
                               QStringLiteral("&Outils>Statistiques"),
                               QStringLiteral("&Outils>Qualité des données")};
@@ -483,7 +483,7 @@ void TestMainWindowMenus::noTabDisablesEverySceneEntry()
     QVERIFY(menuEntry(w, QStringLiteral("&Affichage>Séparation multi-liens"))->isEnabled());
     w.removeTabAt(0);
     for (const char *path : {"&Affichage>Sélectionner tout", "&Affichage>Sélectionner les nœuds",
-                             "&Affichage>Réorganiser", "&Affichage>Ajuster la vue",
+                             "&Affichage>Réorganiser", "&Affichage>Ajuster la vue (Fit)",
                              "&Affichage>Séparation multi-liens", "&Outils>Statistiques",
                              "&Outils>Qualité des données", "&Outils>Anonymisation"})
         QVERIFY2(!menuEntry(w, QString::fromUtf8(path))->isEnabled(), path);
@@ -518,8 +518,8 @@ void TestMainWindowMenus::multiEdgeSeparation_data()
     QTest::addColumn<QString>("entry");
     QTest::addColumn<double>("factor");
     QTest::addColumn<QString>("status");
-    QTest::newRow("very weak") << QStringLiteral("Très faible (×0,1)") << 0.2 << QStringLiteral("Séparation multi-liens : ×0,10");
-    QTest::newRow("normal") << QStringLiteral("Normal (×1,0)") << 0.25 << QStringLiteral("Séparation multi-liens : ×1,00");
+    QTest::newRow("very weak") << QStringLiteral("Très faible (×0.1)") << 0.2 << QStringLiteral("Séparation multi-liens : ×0,10");
+    QTest::newRow("normal") << QStringLiteral("Normal (×1.0)") << 0.25 << QStringLiteral("Séparation multi-liens : ×1,00");
     QTest::newRow("strong") << QStringLiteral("Fort (×2)") << 0.5 << QStringLiteral("Séparation multi-liens : ×2,00");
     QTest::newRow("very strong") << QStringLiteral("Très fort (×3)") << 0.75 << QStringLiteral("Séparation multi-liens : ×3,00");
 }

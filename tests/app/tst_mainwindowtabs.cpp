@@ -380,7 +380,7 @@ void TestMainWindowTabs::fitView()
     TabContext *tab = w.currentTab();
     fillGraph(tab->graph, {{QStringLiteral("solo"), QPointF(3000, -2000)}});
     w.connectSceneItems(tab);
-    menuEntry(w, QStringLiteral("&Affichage>Ajuster la vue"))->trigger();
+    menuEntry(w, QStringLiteral("&Affichage>Ajuster la vue (Fit)"))->trigger();
     const QRectF items = tab->scene->itemsBoundingRect();
     const QRectF shown = view->mapToScene(view->viewport()->rect()).boundingRect();
     // The items with a margin of 50 fill the view along one axis.

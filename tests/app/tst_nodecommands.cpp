@@ -1,6 +1,5 @@
 #include "editingfixtures.h"
 
-#include "common/placementchecks.h"
 #include "common/testfiles.h"
 #include "common/scenecheck.h"
 #include "common/testregistry.h"
@@ -90,10 +89,9 @@ private slots:
     void deletions();
     void deletingAGroupReleasesItsMembers_data();
     void deletingAGroupReleasesItsMembers();
-    void cloneLandsBesideItsOriginal();
-    void newNodesTakeTheNextFreeSpot_data();
-    void newNodesTakeTheNextFreeSpot();
-    void pasteSeesNodesMovedSinceTheLastOne();
+    void cloneSitsOnItsOriginal();
+    void newNodesGoWhereAsked_data();
+    void newNodesGoWhereAsked();
     void copyThenPasteTwice();
     void pasteOfAForeignClipboardDoesNothing();
     void pasteOfAnUnstorableTextIsRefused();
@@ -218,7 +216,7 @@ void TestNodeCommands::editAndCopyTakeTheNodeAmongOtherItems()
     Node copied;
     QVERIFY(readNodeFromClipboard(&copied));
     QCOMPARE(copied.id, QStringLiteral("C"));
-    QCOMPARE(f.status(), QStringLiteral("Nœud copié : C"));
+    QCOMPARE(f.status(), QStringLiteral("Nœud copié: C"));
 }
 
 void TestNodeCommands::deletions_data()
@@ -260,7 +258,7 @@ void TestNodeCommands::deletions_data()
         << QStringList{"A", "B", "C", "D"} << bothEdges << "";
     QTest::newRow("ids, some absent")
         << "ids" << QStringList{"C", "ghost", "D"} << true << "" << ""
-        << QStringList{"A", "B"} << QStringList{"ab"} << "Nœuds supprimés : 3";
+        << QStringList{"A", "B"} << QStringList{"ab"} << "Nœuds supprimés: 3";
 }
 
 void TestNodeCommands::deletions()
@@ -387,7 +385,7 @@ void TestNodeCommands::deletingAGroupReleasesItsMembers()
     QVERIFY(!f.scene()->nodeItem(QStringLiteral("K")));
 }
 
-void TestNodeCommands::cloneLandsBesideItsOriginal()
+void TestNodeCommands::cloneSitsOnItsOriginal()
 {
     EditingWindow f([&](Graph &g) {
         addChain(g);
@@ -407,9 +405,7 @@ void TestNodeCommands::cloneLandsBesideItsOriginal()
             clone = n;
     }
     QVERIFY(!clone.id.isEmpty());
-    // Beside it, not on it.
-    QVERIFY2(whatCrowds(f.tab->graph, clone.id).isEmpty(), qPrintable(whatCrowds(f.tab->graph, clone.id)));
-    QVERIFY(QLineF(clone.pos, original.pos).length() < 250);
+    QCOMPARE(clone.pos, original.pos);
     QVERIFY(clone.anchored);
     QCOMPARE(attributePairs(clone), attributePairs(original));
     // Fresh row ids: two rows of the database never share one.
@@ -418,7 +414,7 @@ void TestNodeCommands::cloneLandsBesideItsOriginal()
         QVERIFY(!row.isEmpty() && !attributeIds(original).contains(row));
     QCOMPARE(QSet<QString>(cloneRows.begin(), cloneRows.end()).size(), 2);
     QCOMPARE(selectedNodeIds(f.scene()), QStringList{clone.id});
-    QCOMPARE(f.status(), QStringLiteral("Nœud cloné : %1").arg(clone.id));
+    QCOMPARE(f.status(), QStringLiteral("Nœud cloné: %1").arg(clone.id));
 
     // A node the graph does not hold keeps its id.
     Node outsider = makeNode(QStringLiteral("Z"), QPointF(10, 10));
@@ -427,25 +423,23 @@ void TestNodeCommands::cloneLandsBesideItsOriginal()
 }
 
 // Three nodes made one after the other from the same place (the visible centre, a node to
-// clone) each take the next free spot: none on another, no label over another node or label.
-void TestNodeCommands::newNodesTakeTheNextFreeSpot_data()
+// clone) all stand there: nothing moves them aside, also into a crowd.
+void TestNodeCommands::newNodesGoWhereAsked_data()
 {
     QTest::addColumn<QString>("how");
-    // A block of nodes 60 apart around the visible centre: no room anywhere near it.
+    // A block of nodes 60 apart around the visible centre.
     QTest::addColumn<bool>("crowd");
-    // How far from where they were asked for the three may land.
-    QTest::addColumn<double>("within");
-    QTest::newRow("created") << QStringLiteral("create") << false << 250.0;
-    QTest::newRow("cloned") << QStringLiteral("clone") << false << 300.0;
-    QTest::newRow("pasted") << QStringLiteral("paste") << false << 250.0;
-    QTest::newRow("pasted into a crowd") << QStringLiteral("paste") << true << 1000.0;
+    QTest::newRow("created") << QStringLiteral("create") << false;
+    QTest::newRow("created into a crowd") << QStringLiteral("create") << true;
+    QTest::newRow("cloned") << QStringLiteral("clone") << false;
+    QTest::newRow("pasted") << QStringLiteral("paste") << false;
+    QTest::newRow("pasted into a crowd") << QStringLiteral("paste") << true;
 }
 
-void TestNodeCommands::newNodesTakeTheNextFreeSpot()
+void TestNodeCommands::newNodesGoWhereAsked()
 {
     QFETCH(QString, how);
     QFETCH(bool, crowd);
-    QFETCH(double, within);
     const QPointF middle(500, 300);
     EditingWindow f([&](Graph &g) {
         addChain(g);
@@ -461,7 +455,7 @@ void TestNodeCommands::newNodesTakeTheNextFreeSpot()
     // Labels of their own: the editor asks about a label the graph already holds.
     int made = 0;
     f.answers.editor = acceptEditor<NodeEditDialog>([&made](NodeEditDialog *d) {
-        namedChild<QLineEdit>(d, "labelEdit")->setText(QStringLiteral("update%1.malicieux-exem198.51.100.1").arg(++made));
+        namedChild<QLineEdit>(d, "labelEdit")->setText(QStringLiteral("nouveau %1").arg(++made));
     });
     const QPointF asked = how == QLatin1String("clone") ? f.tab->graph.nodes.value(QStringLiteral("B")).pos : centre;
     if (how == QLatin1String("paste"))
@@ -478,35 +472,8 @@ void TestNodeCommands::newNodesTakeTheNextFreeSpot()
 
     QCOMPARE(f.tab->graph.nodes.size(), before.size() + 3);
     for (const Node &n : std::as_const(f.tab->graph.nodes)) {
-        if (before.contains(n.id))
-            continue;
-        QVERIFY2(whatCrowds(f.tab->graph, n.id).isEmpty(), qPrintable(whatCrowds(f.tab->graph, n.id)));
-        QVERIFY2(QLineF(n.pos, asked).length() <= within, qPrintable(QString::number(QLineF(n.pos, asked).length())));
-    }
-}
-
-// The spots counted for one paste serve the next only while nothing moved meanwhile: a node
-// dragged onto the spot the next paste would take keeps it.
-void TestNodeCommands::pasteSeesNodesMovedSinceTheLastOne()
-{
-    EditingWindow f(addChain);
-    showWindowCentredOn(f.w, QPointF(500, 300));
-    copyNodeToClipboardData(f.tab->graph.nodes.value(QStringLiteral("B")));
-    f.w.pasteNodeFromClipboard();
-    // Where the next paste would go, found on a copy of the graph.
-    Graph ahead = f.tab->graph;
-    Node probe = f.tab->graph.nodes.value(QStringLiteral("B"));
-    probe.id = QStringLiteral("probe");
-    OccupiedSpots spots(ahead, {});
-    placeNodeNear(spots, probe, viewCentre(f.w));
-    f.scene()->nodeItem(QStringLiteral("C"))->setPos(probe.pos);
-    QCOMPARE(f.tab->graph.nodes.value(QStringLiteral("C")).pos, probe.pos);
-
-    const QSet<QString> before(f.tab->graph.nodes.keyBegin(), f.tab->graph.nodes.keyEnd());
-    f.w.pasteNodeFromClipboard();
-    for (const Node &n : std::as_const(f.tab->graph.nodes)) {
         if (!before.contains(n.id))
-            QVERIFY2(whatCrowds(f.tab->graph, n.id).isEmpty(), qPrintable(whatCrowds(f.tab->graph, n.id)));
+            QCOMPARE(n.pos, asked);
     }
 }
 
@@ -525,7 +492,7 @@ void TestNodeCommands::copyThenPasteTwice()
     windowAction(f.w, "copyNodeAction")->trigger();
     QVERIFY(QGuiApplication::clipboard()->mimeData()->hasFormat(QString::fromLatin1(kNodeMimeType)));
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("A"));
-    QCOMPARE(f.status(), QStringLiteral("Nœud copié : A"));
+    QCOMPARE(f.status(), QStringLiteral("Nœud copié: A"));
 
     f.w.statusBar()->clearMessage();
     f.scene()->clearSelection();
@@ -542,11 +509,8 @@ void TestNodeCommands::copyThenPasteTwice()
     QCOMPARE(pasted.size(), 2);
     QVERIFY(pasted.at(0).id != pasted.at(1).id);
     const QString originalRow = QStringLiteral("r1");
-    // The first at the visible centre, the second beside it rather than on it.
-    QVERIFY(pasted.at(0).pos == centre || pasted.at(1).pos == centre);
-    const double apart = QLineF(pasted.at(0).pos, pasted.at(1).pos).length();
-    QVERIFY2(apart >= 100 && apart < 200, qPrintable(QString::number(apart)));
     for (const Node &n : pasted) {
+        QCOMPARE(n.pos, centre);
         QCOMPARE(n.label, QStringLiteral("A"));
         QVERIFY(!n.anchored);
         QCOMPARE(attributePairs(n), attributePairs(f.tab->graph.nodes.value(QStringLiteral("A"))));

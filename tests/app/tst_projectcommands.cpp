@@ -217,7 +217,10 @@ void TestProjectCommands::saveWithoutProjectAsksForAFile()
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     ProjectAnswers answers; // the file chooser is cancelled
+    // "&Enregistrer" stays off until a project is loaded or saved: Ctrl+S does nothing yet.
     QTest::keySequence(&w, QKeySequence::Save);
+    QVERIFY(answers.saveCaptions.isEmpty());
+    w.saveProject();
     QCOMPARE(answers.saveCaptions, QStringList{QStringLiteral("Enregistrer projet sous")});
     QVERIFY(w.currentTab()->dbPath.isEmpty());
     QVERIFY(answers.boxTexts.isEmpty());
@@ -634,6 +637,7 @@ void TestProjectCommands::newWorkspace()
     w.currentTab()->graph = caseGraph();
     w.connectSceneItems(w.currentTab());
     saveAs(w, dir.filePath(QStringLiteral("Case1.db")));
+    QVERIFY(saveAction(w)->isEnabled());
     w.addNewTab();
     w.addNewTab();
     QCOMPARE(w.tabs().size(), 3);
@@ -641,6 +645,7 @@ void TestProjectCommands::newWorkspace()
     QCOMPARE(w.tabs().size(), 1);
     QCOMPARE(w.tabWidget()->tabText(0), QStringLiteral("Graphe 1"));
     QVERIFY(w.currentTab()->graph.nodes.isEmpty());
+    QVERIFY(!saveAction(w)->isEnabled());
     QVERIFY(!reloadAction(w)->isEnabled());
     QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Nouvel espace de travail"));
 }

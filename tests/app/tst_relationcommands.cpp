@@ -351,7 +351,7 @@ void TestRelationCommands::deleteByIds()
     QVERIFY(f.answers.boxes.isEmpty());
     QCOMPARE(f.tab->graph.edges.keys(), QStringList{QStringLiteral("bc")});
     QCOMPARE(f.scene()->edgeItems().size(), 1);
-    QCOMPARE(f.status(), QStringLiteral("Relations supprimées : 3"));
+    QCOMPARE(f.status(), QStringLiteral("Relations supprimées: 3"));
 }
 
 void TestRelationCommands::editedRelationWithCheckedEnds()

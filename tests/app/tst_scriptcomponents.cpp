@@ -445,7 +445,7 @@ sys.exit(2)
     QCOMPARE(run->progress(), 0);
 
     QTRY_COMPARE_WITH_TIMEOUT(run->progress(), 100, kRunTimeoutMs);
-    const QString started = QStringLiteral("Processus démarré : %1 %2 --db %3 --nodes A")
+    const QString started = QStringLiteral("Process démarré : %1 %2 --db %3 --nodes A")
                                 .arg(realPython(), QDir(folder).filePath(QStringLiteral("main.py")),
                                      tab->dbPath);
     QCOMPARE(run->statusText(), started);
@@ -476,7 +476,7 @@ void TestScriptComponents::selfKilledScriptIsInterrupted()
         runComponent(w, savedCase(w, projectFolder(), answers), {QStringLiteral("A")});
     QTRY_VERIFY_WITH_TIMEOUT(runEnded(run), kRunTimeoutMs);
     const QString text = run->statusText();
-    QVERIFY2(text.contains(QStringLiteral("\navant\n[Erreur du processus] code=1\nInterrompu (code ")),
+    QVERIFY2(text.contains(QStringLiteral("\navant\n[QProcess error] code=1\nInterrompu (code ")),
              qPrintable(text));
     QCOMPARE(run->progress(), 100);
 }
@@ -523,7 +523,7 @@ void TestScriptComponents::missingInterpreter()
     ScriptAnswers answers;
     TabContext *tab = savedCase(w, projectFolder(), answers);
     ScriptRunWindow *run = runComponent(w, tab, {QStringLiteral("A")});
-    QTRY_COMPARE_WITH_TIMEOUT(run->statusText(), QStringLiteral("En cours…\n[Erreur du processus] code=0"),
+    QTRY_COMPARE_WITH_TIMEOUT(run->statusText(), QStringLiteral("En cours…\n[QProcess error] code=0"),
                               kRunTimeoutMs);
     QCOMPARE(run->progress(), 0);
     QVERIFY(answers.texts.isEmpty());

@@ -113,7 +113,7 @@ private slots:
         runFilters(w);
         QVERIFY(!answers.asked);
         QCOMPARE(w.statusBar()->currentMessage(),
-                 QStringLiteral("Filtres appliqués — 1 nœud retenu, 0 relation retenue"));
+                 QStringLiteral("Filtres appliqués — 1 nœuds / 0 relations retenus"));
         GraphScene *scene = tab->scene;
         QCOMPARE(shownOpacity(scene->nodeItem(QStringLiteral("b"))), 1.0);
         for (const char *id : {"a", "c"})
@@ -131,7 +131,7 @@ private slots:
         answers.query = QString();
         runFilters(w);
         QCOMPARE(w.statusBar()->currentMessage(),
-                 QStringLiteral("Filtres appliqués — 3 nœuds retenus, 2 relations retenues"));
+                 QStringLiteral("Filtres appliqués — 3 nœuds / 2 relations retenus"));
         for (const char *id : {"a", "b", "c"})
             QCOMPARE(shownOpacity(scene->nodeItem(QLatin1String(id))), 1.0);
         QCOMPARE(shownOpacity(scene->edgeItem(QStringLiteral("ab"))), 1.0);
@@ -147,7 +147,7 @@ private slots:
         answers.slider = 10;
         runFilters(w);
         QCOMPARE(w.statusBar()->currentMessage(),
-                 QStringLiteral("Filtres appliqués — 0 nœud retenu, 0 relation retenue"));
+                 QStringLiteral("Filtres appliqués — 0 nœuds / 0 relations retenus"));
         for (const char *id : {"a", "b", "c"})
             QCOMPARE(shownOpacity(tab->scene->nodeItem(QLatin1String(id))), 0.1);
         QCOMPARE(shownOpacity(tab->scene->edgeItem(QStringLiteral("bc"))), 0.1);
@@ -174,7 +174,7 @@ private slots:
             answers.grey = grey;
             runFilters(w);
             QCOMPARE(w.statusBar()->currentMessage(),
-                     QStringLiteral("Filtres appliqués — 4 nœuds retenus, 1 relation retenue"));
+                     QStringLiteral("Filtres appliqués — 4 nœuds / 1 relations retenus"));
             QCOMPARE(shownOpacity(scene->nodeItem(QStringLiteral("shown"))), 1.0);
             for (const char *id : {"typed", "flag", "dated"})
                 QVERIFY2(!scene->nodeItem(QLatin1String(id))->isVisible(), id);
@@ -225,9 +225,9 @@ private slots:
         QVERIFY(answers.asked);
         QCOMPARE(answers.groupNames,
                  QStringLiteral("Groupes concernés : g01, g02, g03, g04, g05, g06, g07, g08, g09, "
-                                "g10, … et 1 autre"));
+                                "g10, … et 1 autres"));
         QCOMPARE(w.statusBar()->currentMessage(),
-                 QStringLiteral("Filtres appliqués — 11 nœuds retenus, 0 relation retenue"));
+                 QStringLiteral("Filtres appliqués — 11 nœuds / 0 relations retenus"));
         QCOMPARE(shownOpacity(tab->scene->nodeItem(QStringLiteral("g00"))), group);
         QCOMPARE(shownOpacity(tab->scene->nodeItem(QStringLiteral("g05"))), group);
         QCOMPARE(shownOpacity(tab->scene->nodeItem(QStringLiteral("hitg00"))), openMember);

@@ -98,7 +98,7 @@ void TestTimelineCommands::nothingToShow_data()
     QTest::addColumn<QString>("status");
     QTest::newRow("empty graph") << QList<int>() << QString();
     QTest::newRow("end dates only") << QList<int>{0, 0}
-                                    << QStringLiteral("Timeline : aucune date — aucun déplacement ni axe affiché");
+                                    << QStringLiteral("Timeline: aucune date — aucun déplacement ni axe affiché");
 }
 
 void TestTimelineCommands::nothingToShow()

@@ -189,10 +189,10 @@ void TestAiProvider::configurationFailures_data()
     QTest::newRow("section not an object") << QJsonObject{{QStringLiteral("ai"), QStringLiteral("x")}} << none;
     QTest::newRow("provider in another case")
         << QJsonObject{{QStringLiteral("ai"), QJsonObject{{QStringLiteral("provider"), QStringLiteral("OpenAI_Compatible")}}}}
-        << QStringLiteral("[Erreur] Fournisseur IA 'OpenAI_Compatible' pas encore pris en charge.");
+        << QStringLiteral("[Erreur] Provider IA 'OpenAI_Compatible' non encore supporté dans le client.");
     QTest::newRow("no base URL")
         << QJsonObject{{QStringLiteral("ai"), QJsonObject{{QStringLiteral("provider"), QStringLiteral("openai_compatible")}}}}
-        << QStringLiteral("[Erreur] Aucune URL de base configurée pour le fournisseur IA sélectionné.");
+        << QStringLiteral("[Erreur] Aucune Base URL configurée pour le provider IA sélectionné.");
 }
 
 void TestAiProvider::configurationFailures()
@@ -300,7 +300,7 @@ void TestAiProvider::networkFailures()
     f.server.answer(QStringLiteral("/v1/chat/completions"), FakeHttpResponse::text("boom", 500));
     f.send(QStringLiteral("q"));
     const QString http = bubbleTexts(f.chat()).last();
-    QCOMPARE(http, QStringLiteral("[Erreur du service] Erreur du service (HTTP 500), réessayez plus tard — boom"));
+    QCOMPARE(http, QStringLiteral("[Erreur réseau] Erreur du service (HTTP 500), réessayez plus tard — boom"));
 
     // The sentence every component shows, then the provider's "error.message"; the key that
     // the provider echoes is masked.
@@ -309,26 +309,26 @@ void TestAiProvider::networkFailures()
                                            401));
     f.send(QStringLiteral("q"));
     QCOMPARE(bubbleTexts(f.chat()).last(),
-             QStringLiteral("[Erreur du service] Clé API refusée par le service (HTTP 401) — Incorrect API key provided: ••••"));
+             QStringLiteral("[Erreur réseau] Clé API refusée par le service (HTTP 401) — Incorrect API key provided: ••••"));
     f.server.answer(QStringLiteral("/v1/chat/completions"),
                     FakeHttpResponse::json(R"({"error":{"message":"Rate limit reached"}})", 429));
     f.send(QStringLiteral("q"));
     QCOMPARE(bubbleTexts(f.chat()).last(),
-             QStringLiteral("[Erreur du service] Quota du service dépassé, réessayez plus tard (HTTP 429) — Rate limit reached"));
+             QStringLiteral("[Erreur réseau] Quota du service dépassé, réessayez plus tard (HTTP 429) — Rate limit reached"));
     // A refusal of the client, not of the key.
     f.server.answer(QStringLiteral("/v1/chat/completions"),
                     FakeHttpResponse::json(R"({"error":{"message":"Country, region, or territory not supported","code":"unsupported_country_region_territory"}})",
                                            403));
     f.send(QStringLiteral("q"));
     QCOMPARE(bubbleTexts(f.chat()).last(),
-             QStringLiteral("[Erreur du service] Requête refusée par le service (HTTP 403) — Country, region, or territory not supported"));
+             QStringLiteral("[Erreur réseau] Requête refusée par le service (HTTP 403) — Country, region, or territory not supported"));
     // What OpenAI answers to a field it does not document.
     f.server.answer(QStringLiteral("/v1/chat/completions"),
                     FakeHttpResponse::json(R"({"error":{"message":"Unrecognized request argument supplied: mode","type":"invalid_request_error","param":null,"code":null}})",
                                            400));
     f.send(QStringLiteral("q"));
     QCOMPARE(bubbleTexts(f.chat()).last(),
-             QStringLiteral("[Erreur du service] Requête refusée par le service (HTTP 400) — Unrecognized request argument supplied: mode"));
+             QStringLiteral("[Erreur réseau] Requête refusée par le service (HTTP 400) — Unrecognized request argument supplied: mode"));
 
     // A port nobody listens on.
     QTcpServer closed;

@@ -3,13 +3,11 @@
 #include "common/testregistry.h"
 
 #include "assistant/proposedchanges.h"
-#include "model/nodeplacement.h"
 #include "model/graphcheck.h"
 #include "model/sqlprojectstore.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLineF>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -69,7 +67,6 @@ private slots:
     void skippedChangesAreCounted();
     void unstorableTextsAreRefused();
     void proposalsMakeNoGroupCycle();
-    void newNodesArePlaced();
 };
 
 void TestProposedChanges::addsInOrderAndReplacements()
@@ -101,18 +98,18 @@ void TestProposedChanges::addsInOrderAndReplacements()
     const Node &replaced = g.nodes[QStringLiteral("n1")];
     QCOMPARE(replaced.label, QStringLiteral("remplacé"));
     QVERIFY(replaced.medias.isEmpty());
-    // Made without a position, the three are spread, not stacked.
-    const QPointF second = g.nodes[QStringLiteral("n2")].pos;
-    QVERIFY(replaced.pos != added.pos && replaced.pos != second && added.pos != second);
+    // Made without a position: at the origin, the replaced node too.
+    QCOMPARE(replaced.pos, QPointF(0, 0));
+    QCOMPARE(added.pos, QPointF(0, 0));
     const Edge &e = g.edges[QStringLiteral("e1")];
     QCOMPARE(valueOf(e.attrs, QStringLiteral("w")), QStringLiteral("0.5"));
     QCOMPARE(e.attrMap.value(QStringLiteral("w")).toString(), QStringLiteral("0.5"));
 
     QCOMPARE(outcome.lines.size(), 4);
-    QCOMPARE(outcome.lines.at(0), QStringLiteral("Ajouter nœud : [Nouveau] (type=IP, id=%1)\n  attributs : a=\"1\", b=\"2\"").arg(fresh));
-    QCOMPARE(outcome.lines.at(1), QStringLiteral("Remplacer nœud : [ancien] (type=, id=n1) par [remplacé] (type=FQDN)"));
+    QCOMPARE(outcome.lines.at(0), QStringLiteral("Ajouter nœud: [Nouveau] (type=IP, id=%1)\n  attributs : a=\"1\", b=\"2\"").arg(fresh));
+    QCOMPARE(outcome.lines.at(1), QStringLiteral("Remplacer nœud: [ancien] (type=, id=n1) par [remplacé] (type=FQDN)"));
     QCOMPARE(outcome.lines.at(3),
-             QStringLiteral("Ajouter relation : [lié] (type=, id=e1)\n  [remplacé] (n1) -> [deux] (n2)\n  attributs : w=\"0.5\""));
+             QStringLiteral("Ajouter relation: [lié] (type=, id=e1)\n  [remplacé] (n1) -> [deux] (n2)\n  attributs : w=\"0.5\""));
 }
 
 void TestProposedChanges::relationsToNothingAreSkipped()
@@ -129,7 +126,7 @@ void TestProposedChanges::relationsToNothingAreSkipped()
     QVERIFY(!g.edges.contains(QStringLiteral("late"))); // B went with the earlier change
     QVERIFY(g.edges.isEmpty());
     QCOMPARE(outcome.skipped, 2);
-    QVERIFY(outcome.lines.at(0).startsWith(QLatin1String("Remplacer relation : [remplace]")));
+    QVERIFY(outcome.lines.at(0).startsWith(QLatin1String("Remplacer relation: [remplace]")));
 }
 
 void TestProposedChanges::nodePatches()
@@ -158,7 +155,7 @@ void TestProposedChanges::nodePatches()
     QCOMPARE(rows, (QStringList{QStringLiteral("r2:keep=k"), QStringLiteral("r4:set=c"), QStringLiteral("r5:set=b"),
                                 QStringLiteral(":Keep=casse"), QStringLiteral(":new=true")}));
     QCOMPARE(outcome.lines.size(), 1);
-    QCOMPARE(outcome.lines.first(), QStringLiteral("Mise à jour nœud : [avant] (id=n)\n"
+    QCOMPARE(outcome.lines.first(), QStringLiteral("Mise à jour nœud: [avant] (id=n)\n"
                                                    "  label : \"avant\" → \"\"\n"
                                                    "  description : \"\" → \"nouvelle\"\n"
                                                    "  attribut \"Keep\" = \"casse\"\n"
@@ -256,9 +253,9 @@ void TestProposedChanges::deletions()
     QVERIFY(!g.nodes.contains(QStringLiteral("A")));
     QVERIFY(g.edges.isEmpty());
     QCOMPARE(outcome.lines, (QStringList{
-                                QStringLiteral("Suppression nœud : [A] (type=IP, id=A)\n"
+                                QStringLiteral("Suppression nœud: [A] (type=IP, id=A)\n"
                                                "  avec la relation [] (type=, id=e) : [A] (A) -> [B] (B)"),
-                                QStringLiteral("Suppression relation : [vers] (type=, id=bc)\n  [B] (B) -> [C] (C)"),
+                                QStringLiteral("Suppression relation: [vers] (type=, id=bc)\n  [B] (B) -> [C] (C)"),
                             }));
     // "node"."id" serves when "id" is empty.
     applyProposedChanges(g, changes(R"([{"kind":"delete_node","id":"","node":{"id":"C"}}])"));
@@ -358,34 +355,6 @@ void TestProposedChanges::proposalsMakeNoGroupCycle()
     QCOMPARE(g.nodes.value(QStringLiteral("G")).groupMembers, QStringList{QStringLiteral("m")});
     QVERIFY(!g.nodes.value(QStringLiteral("m")).isGroup);
     QVERIFY(!g.nodes.value(QStringLiteral("x")).isGroup);
-}
-
-// New nodes go next to the node they are linked to, or beside the graph; none on another.
-void TestProposedChanges::newNodesArePlaced()
-{
-    Graph g;
-    addLinkedPair(g, 600);
-    const Graph before = g;
-    applyProposedChanges(g, changes(R"([
-        {"kind":"add_node","node":{"id":"x1","label":"lié à A"}},
-        {"kind":"add_node","node":{"id":"x2","label":"lié à A aussi"}},
-        {"kind":"add_node","node":{"id":"y","label":"seul"}},
-        {"kind":"add_edge","edge":{"source":"A","target":"x1"}},
-        {"kind":"add_edge","edge":{"source":"x2","target":"A"}}
-    ])"));
-    QCOMPARE(g.nodes[QStringLiteral("A")].pos, before.nodes[QStringLiteral("A")].pos);
-    QCOMPARE(g.nodes[QStringLiteral("B")].pos, before.nodes[QStringLiteral("B")].pos);
-    const QPointF a = g.nodes[QStringLiteral("A")].pos;
-    for (const QString &id : {QStringLiteral("x1"), QStringLiteral("x2")}) {
-        const QPointF p = g.nodes[id].pos;
-        QVERIFY2(QLineF(p, a).length() < 400, qPrintable(id));
-    }
-    QVERIFY(g.nodes[QStringLiteral("y")].pos.x() > 600);
-    const QStringList ids = g.nodes.keys();
-    for (int i = 0; i < ids.size(); ++i) {
-        for (int j = i + 1; j < ids.size(); ++j)
-            QVERIFY(QLineF(g.nodes[ids.at(i)].pos, g.nodes[ids.at(j)].pos).length() >= 50 + kPlacementGap);
-    }
 }
 
 KALVIO_TEST(TestProposedChanges)

@@ -80,7 +80,8 @@ private slots:
         }
         e->setParallel(-100, 100);
         QVERIFY(e->curveOffset() < 0 && e->curveOffset() > -4 * len);
-        // Below the knee, the offsets of the Part.
+        // Below the knee the offset is not squeezed: index × (1.5 × width + max(0.45 × length,
+        // 50)) × (0.35 × (count − 1) + 1) × (0.25 × (index − 1) + 1) × the curvature factor.
         e->setParallel(2, 3);
         QVERIFY(qAbs(e->curveOffset() - 98.49375) < 1e-9);
         EdgeItem::setCurvatureFactor(3.0);

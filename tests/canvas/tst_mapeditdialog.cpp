@@ -38,7 +38,7 @@ private slots:
         QCOMPARE(namedChild<QLineEdit>(&dialog, "labelEdit")->text(), QStringLiteral("Plan"));
         auto *path = namedChild<QLineEdit>(&dialog, "pathEdit");
         QCOMPARE(path->text(), QStringLiteral("/projets/maps/plan.png"));
-        QCOMPARE(path->placeholderText(), QStringLiteral("Ex : C:/dossier/carte.png"));
+        QCOMPARE(path->placeholderText(), QStringLiteral("Ex: C:/dossier/carte.png"));
         QCOMPARE(namedChild<QPlainTextEdit>(&dialog, "descriptionEdit")->toPlainText(), QStringLiteral("ligne 1\nligne 2"));
         QVERIFY(!namedChild<QCheckBox>(&dialog, "anchoredCheck")->isChecked());
         QVERIFY(!namedChild<QCheckBox>(&dialog, "gridCheck")->isChecked());

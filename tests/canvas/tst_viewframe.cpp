@@ -282,7 +282,7 @@ private slots:
             a->setSelected(true);
         }
         // What the window shows once it has handled the change: nothing drawn anew on purpose.
-        // Parts drawn again under a clip may differ from a whole picture by a shade.
+        // Areas drawn again under a clip may differ from a whole picture by a shade.
         QTRY_COMPARE(differingPixels(onScreen(s.view), directPicture(s.view), 8), 0);
     }
 

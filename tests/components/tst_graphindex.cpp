@@ -101,7 +101,7 @@ private slots:
         QVERIFY(!edges.contains(lookupKey({QStringLiteral("n1"), QStringLiteral("new"), QStringLiteral("z")})));
     }
 
-    // Parts never run into each other, and an empty key keeps a record out.
+    // Key pieces never run into each other, and an empty key keeps a record out.
     void keys()
     {
         QVERIFY(lookupKey({QStringLiteral("a:b"), QStringLiteral("c")})

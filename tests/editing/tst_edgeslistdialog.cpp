@@ -74,7 +74,7 @@ private slots:
         QCOMPARE(list.windowTitle(), QStringLiteral("Liste des relations"));
         QCOMPARE(columnTexts(list, Id), QStringList({"ab", "bc", "cx"}));
         const int row = rowOf(list, Id, QStringLiteral("cx"));
-        const QStringList expected{"cx", "dehors", "C", "C", "X", "(nœud absent)"};
+        const QStringList expected{"cx", "dehors", "C", "C", "X", "<missing>"};
         for (int c = Id; c <= DstLabel; ++c)
             QCOMPARE(tableOf(list)->item(row, c)->text(), expected.at(c - Id));
         QCOMPARE(pageTextOf(list), QStringLiteral("Page 1 / 1 — 3 élément(s)"));
@@ -133,29 +133,27 @@ private slots:
         QCOMPARE(list.matchingIds(), ids);
     }
 
-    // The column box shows what a search from the search bar looks in; choosing another
-    // column then searches that one, with the same text.
+    // The column box offers the label and the id; a search from the search bar looks where it
+    // asks (here the attributes) until the analyst chooses a column, which is then searched.
     void columnBoxDecidesAfterTheSearchBar()
     {
         SceneTab tab;
         groupedGraph(tab.graph);
         tab.graph.edges[QStringLiteral("ab")].attrMap.insert(QStringLiteral("note"), QStringLiteral("interne aussi"));
+        tab.graph.edges[QStringLiteral("cx")].description = QStringLiteral("Vu la nuit");
         EdgesListDialog list(&tab.graph, &tab.scene);
         auto *column = namedChild<QComboBox>(&list, "columnCombo");
+        QCOMPARE(column->count(), 2);
+        QCOMPARE(column->itemText(0), QStringLiteral("Label"));
+        QCOMPARE(column->itemText(1), QStringLiteral("ID"));
         list.applyFilter(QStringLiteral("interne"), 1);
-        QCOMPARE(column->currentText(), QStringLiteral("Attributs"));
         QCOMPARE(list.matchingIds(), QStringList{"ab"});
-        column->setCurrentIndex(column->findText(QStringLiteral("Label")));
+        column->setCurrentIndex(1);
+        QCOMPARE(list.matchingIds(), QStringList{});
+        column->setCurrentIndex(0);
         QCOMPARE(list.matchingIds(), QStringList{"bc"});
-        column->setCurrentIndex(column->findText(QStringLiteral("ID")));
-        typeSearch(list, QStringLiteral("CX"));
-        QTRY_COMPARE(list.matchingIds(), QStringList{"cx"});
-        // A label search from the search bar keeps the id column the analyst chose.
-        list.applyFilter(QStringLiteral("ab"), 0);
-        QCOMPARE(column->currentText(), QStringLiteral("ID"));
-        QCOMPARE(list.matchingIds(), QStringList{"ab"});
         list.applyFilter(QStringLiteral("nuit"), 2);
-        QCOMPARE(column->currentText(), QStringLiteral("Description"));
+        QCOMPARE(list.matchingIds(), QStringList{"cx"});
     }
 
     // A tick selects the relation and its ends, flashes the ends (a member hidden in a

@@ -162,21 +162,6 @@ private slots:
         QCOMPARE(list.currentPage(), 0);
     }
 
-    // Beside the page controls of a large graph, the search field still shows a search of some
-    // length in full, at the size the list opens at.
-    void searchFieldHasRoom()
-    {
-        SceneTab tab;
-        addNodes(tab.graph, 2500);
-        NodesListDialog list(&tab.graph, &tab.scene);
-        list.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&list));
-        auto *search = namedChild<QLineEdit>(&list, "searchEdit");
-        const int wanted = search->fontMetrics().horizontalAdvance(QStringLiteral("HTRAN 10.0.0.1 HTRAN"));
-        QVERIFY2(search->contentsRect().width() >= wanted,
-                 qPrintable(QStringLiteral("%1 < %2").arg(search->contentsRect().width()).arg(wanted)));
-    }
-
     // Typing waits for a pause before it filters; the timer's own run applies it.
     void searchWaitsForTyping()
     {

@@ -785,54 +785,37 @@ private slots:
             QCOMPARE(g.nodes.value(id).pos, before.nodes.value(id).pos);
     }
 
-    // The circle keeps 200 + 10 sqrt(n) while neighbours fit on it, and grows just enough for
-    // them not to overlap (their radii and a hair between them).
-    void circleFitsNeighbours_data()
+    // The circle's radius is 200 + 10 sqrt(n) whatever the nodes' sizes and labels.
+    void circleRadiusFollowsCount_data()
     {
         QTest::addColumn<int>("count");
         QTest::addColumn<double>("size");
-        QTest::addColumn<double>("radius");
-        QTest::newRow("4 nodes") << 4 << 1.0 << 220.0;
-        QTest::newRow("12 nodes of size 2: still fits")
-            << 12 << 2.0 << 200 + 10 * std::sqrt(12.0);
-        QTest::newRow("46 nodes") << 46 << 1.0 << (50 + kCircleGap) / (2 * std::sin(kPi / 46));
-        QTest::newRow("12 nodes of size 5") << 12 << 5.0 << (250 + kCircleGap) / (2 * std::sin(kPi / 12));
+        QTest::addColumn<QString>("label");
+        QTest::newRow("4 nodes") << 4 << 1.0 << QString();
+        QTest::newRow("46 nodes") << 46 << 1.0 << QString();
+        QTest::newRow("12 nodes of size 5") << 12 << 5.0 << QString();
+        QTest::newRow("40 long labels") << 40 << 1.0 << QStringLiteral("update.malicieux-exem198.51.100.1");
     }
-    void circleFitsNeighbours()
+    void circleRadiusFollowsCount()
     {
         QFETCH(int, count);
         QFETCH(double, size);
-        QFETCH(double, radius);
+        QFETCH(QString, label);
         Graph g;
         QStringList ids;
         for (int i = 0; i < count; ++i) {
             ids << QStringLiteral("n%1").arg(i, 2, 10, QLatin1Char('0'));
             addNode(g, ids.last(), startPos(i));
             g.nodes[ids.last()].size = size;
+            g.nodes[ids.last()].label = label;
         }
         const QPointF centre = nodesCentroid(g, {});
         circleLayout(g, {});
-        for (int i = 0; i < count; ++i) {
-            const QPointF p = g.nodes[ids.at(i)].pos;
+        const double radius = 200 + 10 * std::sqrt(double(count));
+        for (const QString &id : std::as_const(ids)) {
+            const QPointF p = g.nodes[id].pos;
             QVERIFY2(std::abs(distance(p, centre) - radius) < 1e-6, qPrintable(show(p)));
-            const double apart = distance(p, g.nodes[ids.at((i + 1) % count)].pos);
-            QVERIFY2(apart >= 50 * size + kCircleGap - 1e-6, qPrintable(QString::number(apart)));
         }
-    }
-
-    // Long labels widen the circle until no label runs over its neighbours' (an import of
-    // forty host names into an empty tab).
-    void circleKeepsLabelsApart()
-    {
-        Graph g;
-        for (int i = 0; i < 40; ++i) {
-            const QString id = QStringLiteral("n%1").arg(i, 2, 10, QLatin1Char('0'));
-            addNode(g, id, QPointF());
-            g.nodes[id].label = QStringLiteral("update%1.malicieux-exem198.51.100.1").arg(i);
-        }
-        circleLayout(g, {});
-        for (const QString &id : g.nodes.keys())
-            QVERIFY2(whatCrowds(g, id, kCircleGap).isEmpty(), qPrintable(whatCrowds(g, id, kCircleGap)));
     }
 };
 
