@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 
 namespace {
 
@@ -13,7 +14,8 @@ namespace {
 // the folder that really holds it (links followed) still refuses what is never read.
 bool readableWhenAllowed(const QString &path)
 {
-    const QFileInfo info(path);
+    const QUrl url(path);
+    const QFileInfo info(url.isLocalFile() ? url.toLocalFile() : path);
     const QString real = info.exists() ? info.canonicalFilePath() : QDir::cleanPath(info.absoluteFilePath());
     return StoredPathCheck(QFileInfo(real).absolutePath()).allows(path);
 }

@@ -331,7 +331,7 @@ bool isRelationObject(const QJsonObject &obj)
 // ids go to `added`. False when `step` asked to stop.
 template <typename Record, typename Build, typename Step>
 bool addObjects(const QJsonArray &objects, bool relations, QHash<QString, Record> *table, Build build,
-                Step step, QStringList *added, int *skipped)
+                Step step, QStringList *added)
 {
     for (const QJsonValue &element : objects) {
         if (!step())
@@ -340,10 +340,8 @@ bool addObjects(const QJsonArray &objects, bool relations, QHash<QString, Record
         if (isRelationObject(obj) != relations)
             continue;
         const QString id = recordId(obj);
-        if (!id.isEmpty() && table->contains(id)) {
-            ++*skipped; // existing records are never updated
-            continue;
-        }
+        if (!id.isEmpty() && table->contains(id))
+            continue; // existing records are never updated
         const Record record = build(obj);
         if (table->contains(record.id))
             continue;
@@ -449,7 +447,7 @@ bool isStixBundleFile(const QString &path)
 }
 
 bool importStix(const QString &path, Graph *graph, QString *message,
-                const std::function<bool(qint64 done, qint64 total)> &progress, int *skipped)
+                const std::function<bool(qint64 done, qint64 total)> &progress)
 {
     auto fail = [message](const QString &text) {
         if (message)
@@ -492,14 +490,12 @@ bool importStix(const QString &path, Graph *graph, QString *message,
     // Every node first, so the order of the objects in the file does not matter.
     QStringList nodesAdded;
     QStringList edgesAdded;
-    int present = 0;
     const bool completed =
         addObjects(objects, false, &graph->nodes,
-                   [graph](const QJsonObject &obj) { return stixObjectToNode(obj, *graph); }, step, &nodesAdded,
-                   &present)
+                   [graph](const QJsonObject &obj) { return stixObjectToNode(obj, *graph); }, step, &nodesAdded)
         && addObjects(objects, true, &graph->edges,
                       [graph](const QJsonObject &obj) { return stixObjectToEdge(obj, *graph); }, step,
-                      &edgesAdded, &present);
+                      &edgesAdded);
     if (!completed) {
         // Stopped: the graph goes back to what it was.
         for (const QString &id : std::as_const(nodesAdded))
@@ -513,7 +509,5 @@ bool importStix(const QString &path, Graph *graph, QString *message,
         *message = stixImportTr("Import STIX terminé: %1 nœuds, %2 relations ajoutés.")
                        .arg(nodesAdded.size())
                        .arg(edgesAdded.size());
-    if (skipped)
-        *skipped = present;
     return true;
 }

@@ -32,10 +32,8 @@ inline const QString kStixPrefix = QStringLiteral("stix:");
 // line, then "JSON invalide: " and the JSON parser's own text.
 // `progress` is called every few hundred objects with the objects done and their number; when it
 // returns false the import stops, leaves the graph as it was and returns false ("Import annulé").
-// `skipped`, when given, receives the number of objects left out because the graph holds
-// their id already.
 bool importStix(const QString &path, Graph *graph, QString *message = nullptr,
-                const std::function<bool(qint64 done, qint64 total)> &progress = {}, int *skipped = nullptr);
+                const std::function<bool(qint64 done, qint64 total)> &progress = {});
 
 // True when the file is named "*.json" and holds a STIX bundle (a JSON object of type "bundle").
 bool isStixBundleFile(const QString &path);

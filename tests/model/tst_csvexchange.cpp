@@ -733,9 +733,14 @@ private slots:
         QCOMPARE(relations.edges.value(QStringLiteral("e1")).attrMap.value(QStringLiteral("note")).toString(),
                  QStringLiteral("multi\rline"));
 
-        QByteArray quoted("id,label\r");
-        for (int i = 0; quoted.size() + 20 < (1 << 20); ++i)
-            quoted += "n" + QByteArray::number(i) + ",a\r";
+        // Rows "n<i>,a" ended by `end`, up to a little before the end of the reader's first piece.
+        const auto rowsNearPieceEnd = [](const QByteArray &end) {
+            QByteArray rows("id,label" + end);
+            for (int i = 0; rows.size() + 20 < (1 << 20); ++i)
+                rows += "n" + QByteArray::number(i) + ",a" + end;
+            return rows;
+        };
+        QByteArray quoted = rowsNearPieceEnd("\r");
         quoted += "cut,\"" + QByteArray((1 << 20) - 1 - quoted.size() - 5, 'x'); // its quoted CR ends the piece
         quoted += "\rline\"\rafter,b\r";
         QCOMPARE(quoted.indexOf("\rline"), (1 << 20) - 1);
@@ -743,9 +748,7 @@ private slots:
         QVERIFY(split.nodes.value(QStringLiteral("cut")).label.endsWith(QStringLiteral("x\rline")));
         QCOMPARE(split.nodes.value(QStringLiteral("after")).label, QStringLiteral("b"));
 
-        QByteArray bytes("id,label\r\n");
-        for (int i = 0; bytes.size() + 20 < (1 << 20); ++i)
-            bytes += "n" + QByteArray::number(i) + ",a\r\n";
+        QByteArray bytes = rowsNearPieceEnd("\r\n");
         bytes += "last," + QByteArray((1 << 20) - 1 - bytes.size() - 5, 'x'); // its CR ends the first piece
         bytes += "\r\nafter,b\r\n";
         QCOMPARE(bytes.indexOf("\r\nafter"), (1 << 20) - 1);
