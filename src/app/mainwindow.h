@@ -6,6 +6,7 @@
 #include "app/tabcontext.h"
 #include "assistant/aiclient.h"
 #include "model/forcelayouts.h"
+#include "model/outsidepaths.h"
 
 #include <QHash>
 #include <QList>
@@ -281,9 +282,15 @@ private:
     enum class ImportKind { Nodes, Relations, Stix };
     // Imports `path` into the record's graph and tells how it went: the status text with the
     // counts (naming the file when it was dropped on a view), the error box on failure, a status
-    // text when the user cancelled it in its progress window (the graph then is as it was). A
-    // file that adds nothing leaves the tab as it was: nothing rebuilt, no change to save.
+    // text when the user cancelled it in its progress window (the graph then is as it was). The
+    // items are rebuilt also when the file adds nothing (then with no change to save). Pictures
+    // a nodes file names outside its folder are read only when the analyst says so.
     void importFile(TabContext *tab, const QString &path, ImportKind kind, bool dropped);
+    // Asks whether the files of `outside`, which nodes from elsewhere name outside the folder they
+    // may be read in, may be read (`origin` says where the nodes come from); true to read them.
+    // Files never read (`neverRead`: special files) are listed too, or told alone in a box.
+    bool askToReadOutsideFiles(const QString &title, const QString &origin, const OutsidePaths &outside,
+                               const QStringList &neverRead);
 
     // --- Background menu ---
 public slots:

@@ -11,7 +11,6 @@
 #include "editing/edgetypesdialog.h"
 #include "editing/nodeeditdialog.h"
 #include "editing/nodetypesdialog.h"
-#include "model/frenchtext.h"
 #include "model/graphoperations.h"
 #include "model/nodeclipboard.h"
 #include "model/recordids.h"
@@ -205,30 +204,32 @@ QString MainWindow::pasteNodeNear(TabContext *tab, const QPointF &wanted)
 {
     Node node;
     QString refusal;
-    QStringList leftOut;
+    OutsidePaths outside;
+    QStringList neverRead;
     const QString projectDir = tab->dbPath.isEmpty() ? QString() : QFileInfo(tab->dbPath).absolutePath();
-    if (!readNodeForPaste(&node, projectDir, &leftOut, &refusal)) {
+    if (!readNodeForPaste(&node, projectDir, &outside, &neverRead, &refusal)) {
         if (!refusal.isEmpty())
             showMessageBox(this, QMessageBox::Warning, tr("Coller"),
                            tr("Le nœud du presse-papiers n'a pas été collé.") + QStringLiteral("\n\n") + refusal,
                            Qt::PlainText);
         return QString();
     }
+    // Files another program's node names outside the tab's project folder are read only when
+    // the analyst says so (the node is not in the graph yet: nothing has read them).
+    if (askToReadOutsideFiles(tr("Coller"),
+                              projectDir.isEmpty()
+                                  ? tr("Le nœud collé vient d'un autre programme et désigne des fichiers, alors que "
+                                       "cet onglet n'a pas encore de dossier de projet :")
+                                  : tr("Le nœud collé vient d'un autre programme et désigne des fichiers situés "
+                                       "hors du dossier du projet de l'onglet :"),
+                              outside, neverRead))
+        giveBackOutsidePaths(node, outside);
+    if (!tabs_.contains(tab))
+        return QString();
     // A new node id and new attribute row ids every time: the clipboard's belong to the
     // node it was copied from.
     prepareNodeForPaste(&node, tab->graph, wanted);
     addMadeNode(tab, node);
-    if (!leftOut.isEmpty())
-        showMessageBox(this, QMessageBox::Warning, tr("Coller"),
-                       (projectDir.isEmpty()
-                            ? tr("Le nœud collé vient d'un autre programme. Kalvio ne lit les fichiers qu'il "
-                                 "désigne que dans le dossier du projet de l'onglet, et cet onglet n'a pas encore "
-                                 "de projet : le nœud est collé sans ces fichiers.")
-                            : tr("Le nœud collé vient d'un autre programme. Kalvio ne lit les fichiers qu'il "
-                                 "désigne que dans le dossier du projet de l'onglet : le nœud est collé sans "
-                                 "les fichiers situés ailleurs."))
-                           + QStringLiteral("\n\n") + listedLines(leftOut),
-                       Qt::PlainText);
     return node.id;
 }
 

@@ -14,6 +14,7 @@
 #include "model/stiximport.h"
 
 #include <QFileInfo>
+#include <QPushButton>
 #include <QStatusBar>
 
 // CSV and STIX files in and out of the current tab's graph, and files dropped on a view.
@@ -48,21 +49,13 @@ void exportCsvFile(MainWindow *window, const Graph &graph, const QString &captio
         showMessageBox(window, QMessageBox::Critical, MainWindow::tr("Erreur d’export"), error);
 }
 
-// An import's status text: the counts, what was left out as already there (so that 0 added
-// reads as what it is), the pictures left out, and the encoding when it was not UTF-8, so that
-// the analyst learns why accented letters look as they do.
+// An import's status text: the counts, and the encoding when it was not UTF-8, so that the
+// analyst learns why accented letters look as they do.
 QString importStatus(const QString &counts, const CsvImportNotes &notes)
 {
-    QString text = counts;
-    if (notes.skipped > 0)
-        text = MainWindow::tr("%1 — %2 déjà présent(s), ignoré(s)").arg(text).arg(notes.skipped);
-    if (!notes.leftOutPaths.isEmpty())
-        text = MainWindow::tr("%1 — %2 image(s) hors du dossier du fichier non lue(s)")
-                   .arg(text)
-                   .arg(notes.leftOutPaths.size());
     if (notes.encoding == CsvEncoding::Windows1252)
-        text = MainWindow::tr("%1 (fichier lu en Windows-1252)").arg(text);
-    return text;
+        return MainWindow::tr("%1 (fichier lu en Windows-1252)").arg(counts);
+    return counts;
 }
 
 } // namespace
@@ -74,7 +67,7 @@ void MainWindow::importFile(TabContext *tab, const QString &path, ImportKind kin
         switch (kind) {
         case ImportKind::Nodes: return importNodesCsv(path, graph, error, progress, &notes);
         case ImportKind::Relations: return importEdgesCsv(path, graph, error, progress, &notes);
-        case ImportKind::Stix: return ::importStix(path, graph, error, progress, &notes.skipped);
+        case ImportKind::Stix: return ::importStix(path, graph, error, progress);
         }
         return false;
     };
@@ -102,6 +95,12 @@ void MainWindow::importFile(TabContext *tab, const QString &path, ImportKind kin
         showMessageBox(this, QMessageBox::Critical, tr("Erreur"), error);
         return;
     }
+    // The new nodes have no item yet: nothing has read the pictures held back.
+    if (askToReadOutsideFiles(tr("Import"),
+                              tr("Des nœuds de %1 désignent des images situées hors du dossier de ce fichier :")
+                                  .arg(name),
+                              notes.outsidePaths, notes.neverReadPaths))
+        giveBackOutsidePaths(tab->graph, notes.outsidePaths);
     const int nodes = tab->graph.nodes.size() - nodesBefore;
     const int edges = tab->graph.edges.size() - edgesBefore;
     if (nodes > 0 || edges > 0) {
@@ -112,6 +111,9 @@ void MainWindow::importFile(TabContext *tab, const QString &path, ImportKind kin
         connectSceneItems(tab);
         if (wasEmpty)
             fitTabView(tab);
+    } else {
+        // Nothing added is no failure: the items are rebuilt all the same, with nothing to save.
+        refreshSceneItems(tab);
     }
 
     const int nodesTotal = tab->graph.nodes.size();
@@ -120,43 +122,68 @@ void MainWindow::importFile(TabContext *tab, const QString &path, ImportKind kin
     switch (kind) {
     case ImportKind::Nodes:
         counts = dropped ? tr("Nœuds importés depuis %1 : %2 (total %3)").arg(name).arg(nodes).arg(nodesTotal)
-                         : tr("Nœuds importés : %1 (total %2)").arg(nodes).arg(nodesTotal);
+                         : tr("Nœuds importés: %1 (total %2)").arg(nodes).arg(nodesTotal);
         break;
     case ImportKind::Relations:
         counts = dropped ? tr("Relations importées depuis %1 : %2 (total %3)").arg(name).arg(edges).arg(edgesTotal)
-                         : tr("Relations importées : %1 (total %2)").arg(edges).arg(edgesTotal);
+                         : tr("Relations importées: %1 (total %2)").arg(edges).arg(edgesTotal);
         break;
     case ImportKind::Stix:
-        counts = (dropped ? tr("Import STIX depuis %1 : %2, %3 ajoutés (total %4, %5)").arg(name)
-                          : tr("Import STIX : %1, %2 ajoutés (total %3, %4)"))
-                     .arg(countText(nodes, tr("%1 nœud"), tr("%1 nœuds")),
-                          countText(edges, tr("%1 relation"), tr("%1 relations")),
-                          countText(nodesTotal, tr("%1 nœud"), tr("%1 nœuds")),
-                          countText(edgesTotal, tr("%1 relation"), tr("%1 relations")));
+        counts = dropped ? tr("Import STIX depuis %1 : %2 nœuds, %3 relations ajoutés (total %4 nœuds, %5 relations)")
+                               .arg(name)
+                               .arg(nodes)
+                               .arg(edges)
+                               .arg(nodesTotal)
+                               .arg(edgesTotal)
+                         : tr("Import STIX : %1 nœuds, %2 relations ajoutés (total %3 nœuds, %4 relations)")
+                               .arg(nodes)
+                               .arg(edges)
+                               .arg(nodesTotal)
+                               .arg(edgesTotal);
         break;
     }
     statusBar()->showMessage(importStatus(counts, notes), kind == ImportKind::Stix ? 6000 : 4000);
-    // Nothing of those files was read: the nodes came without their picture.
-    if (!notes.leftOutPaths.isEmpty())
-        showMessageBox(this, QMessageBox::Warning, tr("Import"),
-                       tr("Des nœuds de %1 désignent des images situées hors du dossier de ce fichier. "
-                          "Kalvio ne lit pas ces fichiers : les nœuds sont importés sans leur image. "
-                          "Placez les images dans le dossier du fichier CSV (ou un sous-dossier) pour "
-                          "les importer avec les nœuds.\n\n%2")
-                           .arg(name, listedLines(notes.leftOutPaths)),
-                       Qt::PlainText);
+}
+
+bool MainWindow::askToReadOutsideFiles(const QString &title, const QString &origin, const OutsidePaths &outside,
+                                       const QStringList &neverRead)
+{
+    const QString never =
+        neverRead.isEmpty() ? QString()
+                            : tr("Ces fichiers-ci ne sont pas des fichiers ordinaires (tube, périphérique, lien "
+                                 "vers rien…) : Kalvio ne les lit jamais.")
+                                  + QStringLiteral("\n\n") + listedLines(neverRead);
+    if (outside.isEmpty()) {
+        if (!neverRead.isEmpty())
+            showMessageBox(this, QMessageBox::Warning, title, origin + QStringLiteral("\n\n") + never, Qt::PlainText);
+        return false;
+    }
+    QString text = origin + QStringLiteral("\n\n") + listedLines(outsidePathLines(outside)) + QStringLiteral("\n\n")
+                   + tr("Lire ces fichiers ? Ne le faites que si vous connaissez la provenance des nœuds (un "
+                        "export de Kalvio lu depuis un autre dossier, par exemple). Sinon, les nœuds sont ajoutés "
+                        "sans ces fichiers.");
+    if (!never.isEmpty())
+        text += QStringLiteral("\n\n") + never;
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, this);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton *read = box.addButton(tr("Lire ces fichiers"), QMessageBox::AcceptRole);
+    QPushButton *leave = box.addButton(tr("Les laisser de côté"), QMessageBox::RejectRole);
+    box.setDefaultButton(leave);
+    box.setEscapeButton(leave);
+    DialogSeam::exec(&box);
+    return box.clickedButton() == read;
 }
 
 void MainWindow::importNodes()
 {
-    const QString path = DialogSeam::openFileName(this, tr("Importer des nœuds (CSV)"), csvFilter());
+    const QString path = DialogSeam::openFileName(this, tr("Importer nodes.csv"), csvFilter());
     if (TabContext *tab = currentTab(); tab && !path.isEmpty())
         importFile(tab, path, ImportKind::Nodes, false);
 }
 
 void MainWindow::importEdges()
 {
-    const QString path = DialogSeam::openFileName(this, tr("Importer des relations (CSV)"), csvFilter());
+    const QString path = DialogSeam::openFileName(this, tr("Importer edges.csv"), csvFilter());
     if (TabContext *tab = currentTab(); tab && !path.isEmpty())
         importFile(tab, path, ImportKind::Relations, false);
 }

@@ -4,7 +4,6 @@
 #include "recordids.h"
 #include "sharedtexts.h"
 #include "sqlvalues.h"
-#include "storedpathcheck.h"
 #include "storeerrors.h"
 #include "validityrange.h"
 
@@ -391,6 +390,12 @@ QString openQuoteText(qint64 line)
         .arg(line);
 }
 
+// The column recorded for exactly `name`, -1 when there is none.
+int headerColumn(const CsvColumns &columns, const QString &name)
+{
+    return columns.value(name, -1);
+}
+
 // The columns of a file's header, and the attribute columns in header-name order.
 struct CsvHeader
 {
@@ -398,7 +403,7 @@ struct CsvHeader
     QChar separator = kComma;
     QList<QPair<QString, int>> attributeColumns; // key and column, in header-name order
 
-    int column(const char *name) const { return columns.value(QLatin1String(name), -1); }
+    int column(const char *name) const { return headerColumn(columns, QLatin1String(name)); }
 };
 
 // Opens the file, checks that it is text, chooses its encoding and reads its header; false
@@ -427,13 +432,22 @@ bool readCsvHeader(CsvFileReader &reader, const QString &path, const QString &op
     }
     const QString line = record.toString();
     header->separator = detectCsvSeparator(line);
-    const QStringList names = splitCsvLineTrimmed(line);
-    for (int i = 0; i < names.size(); ++i)
-        header->columns.insert(names.at(i), i);
-    for (auto it = header->columns.cbegin(); it != header->columns.cend(); ++it) {
-        if (it.key().startsWith(kAttrPrefix))
-            header->attributeColumns.append({it.key().mid(kAttrPrefix.size()), it.value()});
+    const QStringList names = splitCsvLine(line, header->separator);
+    // An attribute's key is all that follows "attr:", blanks at its end as well as after the
+    // colon: the relations' export writes keys as they stand, and a key half trimmed would come
+    // back as another key.
+    QMap<QString, int> attributes;
+    for (int i = 0; i < names.size(); ++i) {
+        const QString &name = names.at(i);
+        header->columns.insert(name.trimmed(), i);
+        qsizetype start = 0;
+        while (start < name.size() && name.at(start).isSpace())
+            ++start;
+        if (QStringView(name).mid(start).startsWith(kAttrPrefix))
+            attributes.insert(name.mid(start + kAttrPrefix.size()), i);
     }
+    for (auto it = attributes.cbegin(); it != attributes.cend(); ++it)
+        header->attributeColumns.append({it.key(), it.value()});
     return true;
 }
 
@@ -573,12 +587,12 @@ private:
 
 // Adds the records of the rows after the header to `table` (the graph's nodes or relations):
 // `makeRecord(row, id)` builds one. A row without text is skipped, and so is a row whose id
-// the table holds already (existing records are never updated; counted in `skipped` when
-// given); a row without an id gets `freeId()`. A stop asked through `progress`, or a quote never
-// closed, takes back every record added: the graph is then as it was.
+// the table holds already (existing records are never updated); a row without an id gets
+// `freeId()`. A stop asked through `progress`, or a quote never closed, takes back every
+// record added: the graph is then as it was.
 template<typename Table, typename FreeId, typename MakeRecord>
 bool addRows(CsvFileReader &reader, const CsvHeader &header, Table &table, FreeId freeId,
-             MakeRecord makeRecord, const CsvProgress &progress, QString *error, int *skipped)
+             MakeRecord makeRecord, const CsvProgress &progress, QString *error)
 {
     const int idColumn = header.column("id");
     ImportProgress report(progress, reader);
@@ -599,13 +613,10 @@ bool addRows(CsvFileReader &reader, const CsvHeader &header, Table &table, FreeI
         if (row.blank())
             continue;
         QString id = row.cell(idColumn);
-        if (id.isEmpty()) {
+        if (id.isEmpty())
             id = freeId();
-        } else if (table.contains(id)) {
-            if (skipped)
-                ++*skipped;
+        else if (table.contains(id))
             continue;
-        }
         table.insert(id, makeRecord(row, id));
         added.append(id);
         if (!report.rowDone())
@@ -703,6 +714,16 @@ QString csvField(const QStringList &fields, int index)
     return fields.at(index).trimmed();
 }
 
+int nodeColumnIndex(const CsvColumns &columns, const QString &name)
+{
+    return headerColumn(columns, name);
+}
+
+int edgeColumnIndex(const CsvColumns &columns, const QString &name)
+{
+    return headerColumn(columns, name);
+}
+
 QDateTime parseCsvDate(const QString &text)
 {
     return readIsoInstant(text);
@@ -745,7 +766,7 @@ bool exportNodesCsv(const QString &path, const Graph &graph, QString *error)
 
     CsvWriter out(path);
     if (!out.open()) {
-        setError(error, csvExchangeTr("Impossible d’écrire le fichier : ") + path);
+        setError(error, csvExchangeTr("Impossible d’écrire le fichier: ") + path);
         return false;
     }
     out.header(header);
@@ -788,7 +809,7 @@ bool exportNodesCsv(const QString &path, const Graph &graph, QString *error)
         out.endRow();
     }
     if (!out.finish()) {
-        setError(error, csvExchangeTr("Impossible d’écrire le fichier : ") + path);
+        setError(error, csvExchangeTr("Impossible d’écrire le fichier: ") + path);
         return false;
     }
     return true;
@@ -818,7 +839,7 @@ bool exportEdgesCsv(const QString &path, const Graph &graph, QString *error)
 
     CsvWriter out(path);
     if (!out.open()) {
-        setError(error, csvExchangeTr("Impossible d’écrire le fichier : ") + path);
+        setError(error, csvExchangeTr("Impossible d’écrire le fichier: ") + path);
         return false;
     }
     out.header(header);
@@ -842,7 +863,7 @@ bool exportEdgesCsv(const QString &path, const Graph &graph, QString *error)
         out.endRow();
     }
     if (!out.finish()) {
-        setError(error, csvExchangeTr("Impossible d’écrire le fichier : ") + path);
+        setError(error, csvExchangeTr("Impossible d’écrire le fichier: ") + path);
         return false;
     }
     return true;
@@ -865,10 +886,12 @@ bool importCsvRows(const QString &path, Graph *graph, Table Graph::*table, FreeI
     if (!readCsvHeader(reader, path, openFailure, &header, error, notes ? &notes->encoding : nullptr))
         return false;
     const bool added = addRows(reader, header, graph->*table, [graph, freeId] { return freeId(*graph); },
-                               recordMaker(header), progress, error, notes ? &notes->skipped : nullptr);
-    // What a refused import left out was taken back with its rows.
-    if (!added && notes)
-        notes->leftOutPaths.clear();
+                               recordMaker(header), progress, error);
+    // What a refused import held back was taken back with its rows.
+    if (!added && notes) {
+        notes->outsidePaths.clear();
+        notes->neverReadPaths.clear();
+    }
     return added;
 }
 
@@ -877,21 +900,23 @@ bool importCsvRows(const QString &path, Graph *graph, Table Graph::*table, FreeI
 bool importNodesCsv(const QString &path, Graph *graph, QString *error, const CsvProgress &progress,
                     CsvImportNotes *notes)
 {
-    // The file's folder, and no other, holds the pictures its rows may name.
-    const StoredPathCheck paths(QFileInfo(path).absolutePath());
-    QStringList *leftOut = notes ? &notes->leftOutPaths : nullptr;
-    auto nodeMaker = [&paths, leftOut](const CsvHeader &header) {
-        const int labelColumn = header.column("label");
-        const int mediaColumn = header.column("media_path");
-        const int typeColumn = header.column("type");
-        const int shapeColumn = header.column("shape");
-        const int colorColumn = header.column("color");
-        const int sizeColumn = header.column("size");
-        const int descriptionColumn = header.column("description");
-        const int startColumn = header.column("valid_start");
-        const int endColumn = header.column("valid_end");
+    // The file's folder, and no other, holds the pictures its rows may name without a question.
+    const QString folder = QFileInfo(path).absolutePath();
+    OutsidePaths *outside = notes ? &notes->outsidePaths : nullptr;
+    QStringList *neverRead = notes ? &notes->neverReadPaths : nullptr;
+    auto nodeMaker = [&folder, outside, neverRead](const CsvHeader &header) {
+        auto column = [&header](const char *name) { return nodeColumnIndex(header.columns, QLatin1String(name)); };
+        const int labelColumn = column("label");
+        const int mediaColumn = column("media_path");
+        const int typeColumn = column("type");
+        const int shapeColumn = column("shape");
+        const int colorColumn = column("color");
+        const int sizeColumn = column("size");
+        const int descriptionColumn = column("description");
+        const int startColumn = column("valid_start");
+        const int endColumn = column("valid_end");
         const auto attributeColumns = header.attributeColumns;
-        return [=, &paths, shared = SharedTexts(4096), readDate = ReadOnce<std::optional<QDateTime>>(dateFromCell),
+        return [=, &folder, shared = SharedTexts(4096), readDate = ReadOnce<std::optional<QDateTime>>(dateFromCell),
                 readNumber = ReadOnce<std::optional<double>>(numberFromCell)](const CsvRow &row,
                                                                                const QString &id) mutable {
             Node node;
@@ -919,12 +944,12 @@ bool importNodesCsv(const QString &path, Graph *graph, QString *error, const Csv
             }
             node.mediaPath = row.cell(mediaColumn);
             if (!node.mediaPath.isEmpty())
-                paths.resolveAndLeaveOutRefused(node, leftOut);
+                holdOutsidePaths(node, folder, outside, neverRead);
             return node;
         };
     };
     return importCsvRows(path, graph, &Graph::nodes, freeNodeId,
-                         csvExchangeTr("Impossible d'ouvrir le fichier CSV de nœuds : "), nodeMaker, progress, error,
+                         csvExchangeTr("Impossible d'ouvrir nodes CSV: "), nodeMaker, progress, error,
                          notes);
 }
 
@@ -932,15 +957,16 @@ bool importEdgesCsv(const QString &path, Graph *graph, QString *error, const Csv
                     CsvImportNotes *notes)
 {
     auto edgeMaker = [graph](const CsvHeader &header) {
-        const int srcColumn = header.column("src");
-        const int dstColumn = header.column("dst");
-        const int labelColumn = header.column("label");
-        const int directionColumn = header.column("direction");
-        const int colorColumn = header.column("color");
-        const int widthColumn = header.column("width");
-        const int descriptionColumn = header.column("description");
-        const int startColumn = header.column("valid_start");
-        const int endColumn = header.column("valid_end");
+        auto column = [&header](const char *name) { return edgeColumnIndex(header.columns, QLatin1String(name)); };
+        const int srcColumn = column("src");
+        const int dstColumn = column("dst");
+        const int labelColumn = column("label");
+        const int directionColumn = column("direction");
+        const int colorColumn = column("color");
+        const int widthColumn = column("width");
+        const int descriptionColumn = column("description");
+        const int startColumn = column("valid_start");
+        const int endColumn = column("valid_end");
         const auto attributeColumns = header.attributeColumns;
         // An end that names a node shares the node's id rather than holding a copy of its own.
         auto endId = [graph](const QString &id) {
@@ -976,6 +1002,6 @@ bool importEdgesCsv(const QString &path, Graph *graph, QString *error, const Csv
         };
     };
     return importCsvRows(path, graph, &Graph::edges, freeEdgeId,
-                         csvExchangeTr("Impossible d'ouvrir le fichier CSV de relations : "), edgeMaker, progress,
+                         csvExchangeTr("Impossible d'ouvrir edges CSV: "), edgeMaker, progress,
                          error, notes);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "outsidepaths.h"
+
 #include <QChar>
 #include <QColor>
 #include <QDateTime>
@@ -23,11 +25,11 @@ struct CsvImportNotes
 {
     // The encoding the file was read in, set as soon as the file is known to be text.
     CsvEncoding encoding = CsvEncoding::Utf8;
-    // Rows left out because the graph holds their id already.
-    int skipped = 0;
-    // Nodes' image paths left out because they lead outside the file's folder, one French line
-    // each (StoredPathCheck::imageLine).
-    QStringList leftOutPaths;
+    // Nodes' image paths outside the file's folder, held back from the added nodes until the
+    // analyst allows them (giveBackOutsidePaths).
+    OutsidePaths outsidePaths;
+    // Nodes' image paths never read (special files), one French line each.
+    QStringList neverReadPaths;
 };
 
 // Nodes and relations as two CSV files (UTF-8, one header row, columns found by name).
@@ -38,8 +40,10 @@ struct CsvImportNotes
 // Windows-1252, as French spreadsheets write it (a UTF-8 byte-order mark keeps UTF-8). Rows
 // holding nothing but separators and blanks are skipped. A quote still open at the end of the
 // file refuses the import, with the line where it opened. A refusal leaves the graph as it was.
-// A file from elsewhere is data: a node's "media_path" is read only inside the file's own
-// folder (a relative path is relative to that folder); a path leading out of it is left out.
+// A file from elsewhere is data: a node's "media_path" is relative to the file's own folder, and
+// a picture outside that folder is held back from its node (CsvImportNotes). Header names are
+// trimmed, but the key of an "attr:" column is all that follows "attr:", blanks at both ends
+// included (the relations' export writes keys as they stand).
 // `notes`, when given, receives what the import tells besides its rows.
 bool importNodesCsv(const QString &path, Graph *graph, QString *error = nullptr,
                     const CsvProgress &progress = {}, CsvImportNotes *notes = nullptr);
@@ -61,6 +65,10 @@ QStringList splitCsvLineTrimmed(const QString &line);
 // refuse such a file).
 QStringList splitCsvRecords(const QString &text);
 QString csvField(const QStringList &fields, int index);
+// The column of exactly `name` in a header's map, -1 when there is none (one lookup; the two
+// names serve the two importers).
+int nodeColumnIndex(const CsvColumns &columns, const QString &name);
+int edgeColumnIndex(const CsvColumns &columns, const QString &name);
 // A cell's date or date-time: readIsoInstant (no zone, or a day alone: UTC).
 QDateTime parseCsvDate(const QString &text);
 QColor parseCsvColor(const QString &text);

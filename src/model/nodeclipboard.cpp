@@ -4,7 +4,6 @@
 #include "recordids.h"
 #include "sqlvalues.h"
 #include "storabletext.h"
-#include "storedpathcheck.h"
 #include "validityrange.h"
 
 #include <QClipboard>
@@ -201,13 +200,14 @@ bool readNodeFromClipboard(Node *out, QString *refusal)
     return readClipboardNode(out, refusal, &own);
 }
 
-bool readNodeForPaste(Node *out, const QString &projectDir, QStringList *leftOut, QString *refusal)
+bool readNodeForPaste(Node *out, const QString &projectDir, OutsidePaths *outside, QStringList *neverRead,
+                      QString *refusal)
 {
     bool own = false;
     if (!readClipboardNode(out, refusal, &own))
         return false;
     if (!own)
-        StoredPathCheck(projectDir).resolveAndLeaveOutRefused(*out, leftOut);
+        holdOutsidePaths(*out, projectDir, outside, neverRead);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "outsidepaths.h"
+
 #include <QJsonObject>
 #include <QPointF>
 #include <QString>
@@ -23,10 +25,12 @@ Node nodeFromJson(const QJsonObject &obj);
 bool readNodeFromClipboard(Node *out, QString *refusal = nullptr);
 // Reads the node for a paste into a tab whose project folder is `projectDir` (empty for a tab
 // without project), as readNodeFromClipboard does. The node this process copied last keeps its
-// paths: a copy between tabs keeps its picture and medias. A node another program put there is
-// data from elsewhere: its paths are read only inside `projectDir` (relative ones resolved
-// against it; none without a project), the others left out, one French line each in `leftOut`.
-bool readNodeForPaste(Node *out, const QString &projectDir, QStringList *leftOut, QString *refusal = nullptr);
+// paths: a copy between tabs keeps its picture and medias. A node another program (another
+// Kalvio among them) put there is data from elsewhere: the files it names outside `projectDir`
+// (relative paths resolved against it; every file without a project) are held back in `outside`
+// until the analyst allows them (holdOutsidePaths), and those never read go to `neverRead`.
+bool readNodeForPaste(Node *out, const QString &projectDir, OutsidePaths *outside, QStringList *neverRead,
+                      QString *refusal = nullptr);
 
 // Readies a node read from the clipboard for insertion into `graph`: a new node id that the
 // graph does not hold, new attribute row ids (the copied ones belong to the original node's

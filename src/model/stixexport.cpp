@@ -1,6 +1,5 @@
 #include "stixexport.h"
 
-#include "frenchtext.h"
 #include "graph.h"
 #include "recordids.h"
 #include "stiximport.h"
@@ -632,7 +631,7 @@ bool exportStix(const QString &path, const Graph &graph, QString *message,
     };
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return fail(stixExportTr("Impossible d'écrire le fichier STIX : ") + path);
+        return fail(stixExportTr("Impossible d'écrire le fichier STIX: ") + path);
     const QByteArray bytes = QJsonDocument(bundle).toJson(QJsonDocument::Indented);
     // A failed flush (full disk) does not always make commit() fail: check it first.
     if (file.write(bytes) != bytes.size() || !file.flush()) {
@@ -642,7 +641,6 @@ bool exportStix(const QString &path, const Graph &graph, QString *message,
     if (!file.commit())
         return fail(stixExportTr("Erreur lors de l'enregistrement du fichier STIX."));
     if (message)
-        *message = stixExportTr("Export STIX terminé : %1 dans le bundle.")
-                       .arg(countText(objects.size(), stixExportTr("%1 objet"), stixExportTr("%1 objets")));
+        *message = stixExportTr("Export STIX terminé : %1 objets dans le bundle.").arg(objects.size());
     return true;
 }

@@ -282,37 +282,10 @@ Edge stixObjectToEdge(const QJsonObject &stixObject, const Graph &graph)
     return edge;
 }
 
-// What Qt's JSON parser found wrong, in French.
-QString jsonErrorText(QJsonParseError::ParseError error)
-{
-    switch (error) {
-    case QJsonParseError::UnterminatedObject: return stixImportTr("un objet n'est pas fermé par « } »");
-    case QJsonParseError::MissingNameSeparator: return stixImportTr("il manque « : » après le nom d'un membre");
-    case QJsonParseError::UnterminatedArray: return stixImportTr("une liste n'est pas fermée par « ] »");
-    case QJsonParseError::MissingValueSeparator: return stixImportTr("il manque une virgule entre deux valeurs");
-    case QJsonParseError::IllegalValue: return stixImportTr("une valeur n'est pas du JSON (texte sans guillemets, mot inconnu)");
-    case QJsonParseError::TerminationByNumber: return stixImportTr("le fichier s'arrête au milieu d'un nombre");
-    case QJsonParseError::IllegalNumber: return stixImportTr("un nombre est mal écrit");
-    case QJsonParseError::IllegalEscapeSequence: return stixImportTr("une séquence d'échappement (\\…) n'est pas valide");
-    case QJsonParseError::IllegalUTF8String: return stixImportTr("un texte n'est pas en UTF-8 valide");
-    case QJsonParseError::UnterminatedString: return stixImportTr("un texte n'est pas fermé par un guillemet");
-    case QJsonParseError::MissingObject: return stixImportTr("un objet était attendu");
-    case QJsonParseError::DeepNesting: return stixImportTr("les objets sont imbriqués trop profondément");
-    case QJsonParseError::DocumentTooLarge: return stixImportTr("le fichier est trop volumineux");
-    case QJsonParseError::GarbageAtEnd: return stixImportTr("du texte suit la fin du JSON");
-    default: return stixImportTr("ce n'est pas du JSON");
-    }
-}
-
-// An object is a STIX object when it says its type; one that does not (an empty object, or
-// anything else a file may hold) carries nothing to import.
-bool isStixObject(const QJsonValue &value)
-{
-    return value.isObject() && !value.toObject().value(QLatin1String("type")).toString().isEmpty();
-}
-
-// The STIX objects of a document: those of a bundle's "objects" (a bundle without them holds
-// none), the object itself, or the objects of a list.
+// The objects of a document: the elements of a member "objects" that is a list (a bundle,
+// whatever its "type"), else the object itself (a bundle without "objects" is one node of type
+// "bundle"), or the elements of a list. Elements that are not objects are left out; every other
+// object counts, with or without a "type".
 QJsonArray stixObjectsOf(const QJsonDocument &doc)
 {
     QJsonArray listed;
@@ -321,14 +294,14 @@ QJsonArray stixObjectsOf(const QJsonDocument &doc)
         const QJsonValue list = root.value(QLatin1String("objects"));
         if (list.isArray())
             listed = list.toArray();
-        else if (root.value(QLatin1String("type")).toString() != QLatin1String("bundle"))
+        else
             listed.append(root);
     } else {
         listed = doc.array();
     }
     QJsonArray objects;
     for (const QJsonValue &value : std::as_const(listed)) {
-        if (isStixObject(value))
+        if (value.isObject())
             objects.append(value);
     }
     return objects;
@@ -358,7 +331,7 @@ bool isRelationObject(const QJsonObject &obj)
 // ids go to `added`. False when `step` asked to stop.
 template <typename Record, typename Build, typename Step>
 bool addObjects(const QJsonArray &objects, bool relations, QHash<QString, Record> *table, Build build,
-                Step step, QStringList *added, int *skipped)
+                Step step, QStringList *added)
 {
     for (const QJsonValue &element : objects) {
         if (!step())
@@ -367,10 +340,8 @@ bool addObjects(const QJsonArray &objects, bool relations, QHash<QString, Record
         if (isRelationObject(obj) != relations)
             continue;
         const QString id = recordId(obj);
-        if (!id.isEmpty() && table->contains(id)) {
-            ++*skipped; // existing records are never updated
-            continue;
-        }
+        if (!id.isEmpty() && table->contains(id))
+            continue; // existing records are never updated
         const Record record = build(obj);
         if (table->contains(record.id))
             continue;
@@ -476,7 +447,7 @@ bool isStixBundleFile(const QString &path)
 }
 
 bool importStix(const QString &path, Graph *graph, QString *message,
-                const std::function<bool(qint64 done, qint64 total)> &progress, int *skipped)
+                const std::function<bool(qint64 done, qint64 total)> &progress)
 {
     auto fail = [message](const QString &text) {
         if (message)
@@ -487,7 +458,7 @@ bool importStix(const QString &path, Graph *graph, QString *message,
         return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return fail(stixImportTr("Impossible d'ouvrir le fichier STIX : ") + path);
+        return fail(stixImportTr("Impossible d'ouvrir le fichier STIX: ") + path);
     const QByteArray bytes = file.readAll();
     file.close();
 
@@ -498,18 +469,15 @@ bool importStix(const QString &path, Graph *graph, QString *message,
         const QJsonDocument wrapped = QJsonDocument::fromJson('[' + bytes + ']');
         if (wrapped.isArray() && wrapped.array().size() == 1)
             return fail(stixImportTr("Structure JSON inattendue pour STIX."));
+        // A sentence and the line first; then the parser's own text.
         const int line = int(bytes.left(parseError.offset).count('\n')) + 1;
-        return fail(stixImportTr("Le fichier STIX est incomplet ou mal formé (ligne %1) : %2.")
-                        .arg(line)
-                        .arg(jsonErrorText(parseError.error)));
+        return fail(stixImportTr("Le fichier STIX est incomplet ou mal formé (ligne %1).").arg(line)
+                    + QStringLiteral("\n\n") + stixImportTr("JSON invalide: ") + parseError.errorString());
     }
     if (!doc.isObject() && !doc.isArray())
         return fail(stixImportTr("Structure JSON inattendue pour STIX."));
 
     const QJsonArray objects = stixObjectsOf(doc);
-    if (objects.isEmpty())
-        return fail(stixImportTr("Le fichier ne contient aucun objet STIX (aucun objet qui dise son « type ») : "
-                                 "rien n'a été importé."));
     const QString unstorable = unstorableObjectText(objects);
     if (!unstorable.isEmpty())
         return fail(stixImportTr("Le fichier STIX n'a pas été importé : un de ses textes ne peut pas être enregistré.")
@@ -522,14 +490,12 @@ bool importStix(const QString &path, Graph *graph, QString *message,
     // Every node first, so the order of the objects in the file does not matter.
     QStringList nodesAdded;
     QStringList edgesAdded;
-    int present = 0;
     const bool completed =
         addObjects(objects, false, &graph->nodes,
-                   [graph](const QJsonObject &obj) { return stixObjectToNode(obj, *graph); }, step, &nodesAdded,
-                   &present)
+                   [graph](const QJsonObject &obj) { return stixObjectToNode(obj, *graph); }, step, &nodesAdded)
         && addObjects(objects, true, &graph->edges,
                       [graph](const QJsonObject &obj) { return stixObjectToEdge(obj, *graph); }, step,
-                      &edgesAdded, &present);
+                      &edgesAdded);
     if (!completed) {
         // Stopped: the graph goes back to what it was.
         for (const QString &id : std::as_const(nodesAdded))
@@ -543,7 +509,5 @@ bool importStix(const QString &path, Graph *graph, QString *message,
         *message = stixImportTr("Import STIX terminé: %1 nœuds, %2 relations ajoutés.")
                        .arg(nodesAdded.size())
                        .arg(edgesAdded.size());
-    if (skipped)
-        *skipped = present;
     return true;
 }

@@ -25,16 +25,15 @@ inline const QString kStixPrefix = QStringLiteral("stix:");
 // are skipped.
 // Objects that Kalvio wrote (see StixKalvio in stixexport.h) come back with their record's id,
 // type, label, description, validity, ends and own attributes.
-// A STIX object says its "type": an object without one (and a bundle without "objects") holds
-// nothing, and a file holding no STIX object is refused ("aucun objet STIX"), as is one with a
-// text the project could not keep (storabletext.h, naming the object and the property); a file
-// that is not JSON is refused with the line and, in French, what is wrong there.
+// Every object of the file that is not a relationship or a sighting is a node, also one without a
+// "type"; a bundle without a list of "objects" is one node of type "bundle", and a file without
+// objects adds nothing (no failure). A file with a text the project could not keep is refused
+// (storabletext.h, naming the object and the property); one that is not JSON is refused with the
+// line, then "JSON invalide: " and the JSON parser's own text.
 // `progress` is called every few hundred objects with the objects done and their number; when it
 // returns false the import stops, leaves the graph as it was and returns false ("Import annulé").
-// `skipped`, when given, receives the number of objects left out because the graph holds
-// their id already.
 bool importStix(const QString &path, Graph *graph, QString *message = nullptr,
-                const std::function<bool(qint64 done, qint64 total)> &progress = {}, int *skipped = nullptr);
+                const std::function<bool(qint64 done, qint64 total)> &progress = {});
 
 // True when the file is named "*.json" and holds a STIX bundle (a JSON object of type "bundle").
 bool isStixBundleFile(const QString &path);

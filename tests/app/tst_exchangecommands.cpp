@@ -1,5 +1,6 @@
 #include "projectfixtures.h"
 
+#include "canvas/nodeitem.h"
 #include "common/testfiles.h"
 #include "common/testregistry.h"
 #include "common/scenecheck.h"
@@ -8,6 +9,8 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QLineF>
+#include <QPointer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,7 +41,8 @@ private slots:
     void csvImports_data();
     void csvImports();
     void importPlacesNewNodesBeside();
-    void csvPicturesOnlyFromTheFilesFolder();
+    void csvPicturesOutsideTheFilesFolderAsked_data();
+    void csvPicturesOutsideTheFilesFolderAsked();
     void importFailures_data();
     void importFailures();
     void cancelledChoosersChangeNothing();
@@ -54,24 +58,21 @@ void TestExchangeCommands::csvImports_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
-    QTest::newRow("nodes") << "&Fichier>Import>Importer &Nœuds CSV…" << kNodesCsv
-                           << "Importer des nœuds (CSV)" << "Nœuds importés : 2 (total 2)"
-                           << "Nœuds importés : 0 (total 2) — 2 déjà présent(s), ignoré(s)";
-    QTest::newRow("relations") << "&Fichier>Import>Importer &Relations CSV…" << kEdgesCsv
-                               << "Importer des relations (CSV)" << "Relations importées : 1 (total 1)"
-                               << "Relations importées : 0 (total 1) — 1 déjà présent(s), ignoré(s)";
+    QTest::newRow("nodes") << "&Fichier>Import>Importer &Nœuds CSV…" << kNodesCsv << "Importer nodes.csv"
+                           << "Nœuds importés: 2 (total 2)" << "Nœuds importés: 0 (total 2)";
+    QTest::newRow("relations") << "&Fichier>Import>Importer &Relations CSV…" << kEdgesCsv << "Importer edges.csv"
+                               << "Relations importées: 1 (total 1)" << "Relations importées: 0 (total 1)";
     // As a French spreadsheet saves it: the status tells the file was not UTF-8.
     QTest::newRow("nodes, Windows-1252") << "&Fichier>Import>Importer &Nœuds CSV…"
                                          << QByteArray("id;label;type\r\nn1;Soci\xe9t\xe9;ORG\r\n;;\r\n")
-                                         << "Importer des nœuds (CSV)"
-                                         << "Nœuds importés : 1 (total 1) (fichier lu en Windows-1252)"
-                                         << "Nœuds importés : 0 (total 1) — 1 déjà présent(s), ignoré(s) "
-                                            "(fichier lu en Windows-1252)";
+                                         << "Importer nodes.csv"
+                                         << "Nœuds importés: 1 (total 1) (fichier lu en Windows-1252)"
+                                         << "Nœuds importés: 0 (total 1) (fichier lu en Windows-1252)";
     // Lines ended by CR alone, as old spreadsheets write them.
     QTest::newRow("nodes, CR line ends") << "&Fichier>Import>Importer &Nœuds CSV…"
                                          << QByteArray("id,label,type\rn1,Alpha,IP\rn2,Beta,FQDN\r")
-                                         << "Importer des nœuds (CSV)" << "Nœuds importés : 2 (total 2)"
-                                         << "Nœuds importés : 0 (total 2) — 2 déjà présent(s), ignoré(s)";
+                                         << "Importer nodes.csv" << "Nœuds importés: 2 (total 2)"
+                                         << "Nœuds importés: 0 (total 2)";
 }
 
 void TestExchangeCommands::csvImports()
@@ -95,12 +96,14 @@ void TestExchangeCommands::csvImports()
     QCOMPARE(answers.fileCaptions, QStringList{caption});
     QCOMPARE(answers.fileFilters, QStringList{QStringLiteral("CSV (*.csv)")});
     QCOMPARE(w.statusBar()->currentMessage(), first);
-    // The same ids a second time add nothing, and that is no failure: the status says why. The
-    // tab is as it was: nothing new to save.
+    // The same ids a second time add nothing, and that is no failure: 0 added, the items
+    // rebuilt all the same, and nothing new to save.
     const auto changes = w.currentTab()->changes;
+    QSignalSpy rebuilt(w.currentTab()->scene, &GraphScene::contentChanged);
     menuEntry(w, entry)->trigger();
     QCOMPARE(w.statusBar()->currentMessage(), second);
     QCOMPARE(w.currentTab()->changes, changes);
+    QVERIFY(!rebuilt.isEmpty());
     QVERIFY(answers.boxTexts.isEmpty());
     // Items follow the graph; relations without their nodes are not drawn.
     TabContext *tab = w.currentTab();
@@ -134,14 +137,25 @@ void TestExchangeCommands::importPlacesNewNodesBeside()
     menuEntry(empty, QStringLiteral("&Fichier>Import>Importer &Nœuds CSV…"))->trigger();
     const TabContext *fresh = empty.currentTab();
     QVERIFY(!MainWindow::allNodesAtOrigin(fresh));
-    QCOMPARE(empty.statusBar()->currentMessage(), QStringLiteral("Nœuds importés : 2 (total 2)"));
+    QCOMPARE(empty.statusBar()->currentMessage(), QStringLiteral("Nœuds importés: 2 (total 2)"));
 }
 
-// A nodes file received from elsewhere names a picture of the analyst's outside its folder:
-// the node comes without it, a box says which, and the save copies nothing of it into the
-// project. A picture beside the file comes with its node and into the project.
-void TestExchangeCommands::csvPicturesOnlyFromTheFilesFolder()
+// A nodes file names a picture outside its folder (Kalvio's own export read from another
+// folder does; so could a crafted file naming an analyst's file): the analyst is asked, before
+// anything reads it, and the answer decides. A picture beside the file comes without a question.
+void TestExchangeCommands::csvPicturesOutsideTheFilesFolderAsked_data()
 {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("read them") << "Lire ces fichiers" << true;
+    QTest::newRow("leave them out") << "Les laisser de côté" << false;
+    QTest::newRow("box closed") << "" << false;
+}
+
+void TestExchangeCommands::csvPicturesOutsideTheFilesFolderAsked()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, read);
     QTemporaryDir root;
     const QString received = root.filePath(QStringLiteral("recu"));
     const QString secret = root.filePath(QStringLiteral("perso/secret.png"));
@@ -155,29 +169,45 @@ void TestExchangeCommands::csvPicturesOnlyFromTheFilesFolder()
     {
         ProjectAnswers answers;
         answers.fileAnswer = csv;
+        answers.choice = answer;
+        // While the question is open, the node names nothing outside and has no item yet.
+        bool untouchedWhileAsked = false;
+        const auto respond = answers.onExec;
+        answers.onExec = [&](QDialog *d) {
+            untouchedWhileAsked = tab->graph.nodes.value(QStringLiteral("n1")).mediaPath.isEmpty()
+                                  && !tab->scene->nodeItem(QStringLiteral("n1"));
+            return respond(d);
+        };
         menuEntry(w, QStringLiteral("&Fichier>Import>Importer &Nœuds CSV…"))->trigger();
         QCOMPARE(answers.boxTitles, QStringList{QStringLiteral("Import")});
-        QVERIFY2(answers.boxTexts.first().endsWith(QStringLiteral("\n\n• Nœud « Alpha » : image %1").arg(secret)),
-                 qPrintable(answers.boxTexts.first()));
+        const QString asked = answers.boxTexts.first();
+        QVERIFY2(asked.startsWith(QStringLiteral("Des nœuds de nodes.csv désignent des images situées hors du dossier "
+                                                 "de ce fichier :\n\n• Nœud « Alpha » : image %1\n\nLire ces fichiers ?")
+                                      .arg(secret))
+                     && !asked.contains(QStringLiteral("logo")),
+                 qPrintable(asked));
+        QVERIFY(untouchedWhileAsked);
     }
-    QCOMPARE(w.statusBar()->currentMessage(),
-             QStringLiteral("Nœuds importés : 2 (total 2) — 1 image(s) hors du dossier du fichier non lue(s)"));
-    QVERIFY(tab->graph.nodes.value(QStringLiteral("n1")).mediaPath.isEmpty());
+    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Nœuds importés: 2 (total 2)"));
+    QCOMPARE(tab->graph.nodes.value(QStringLiteral("n1")).mediaPath, read ? secret : QString());
     QCOMPARE(tab->graph.nodes.value(QStringLiteral("n2")).mediaPath, received + QStringLiteral("/img/logo.png"));
-    QVERIFY(tab->scene->nodeItem(QStringLiteral("n1"))->image().isNull());
+    QCOMPARE(tab->scene->nodeItem(QStringLiteral("n1"))->image().isNull(), !read);
     QVERIFY(!tab->scene->nodeItem(QStringLiteral("n2"))->image().isNull());
 
+    // What the save copies into the project follows the answer.
     saveAs(w, root.filePath(QStringLiteral("Dossier.db")));
     QVERIFY(!tab->dbPath.isEmpty());
     const QByteArray secretBytes = readTestFile(secret);
     const QByteArray logoBytes = readTestFile(received + QStringLiteral("/img/logo.png"));
+    int secrets = 0;
     int logos = 0;
     QDirIterator files(QFileInfo(tab->dbPath).absolutePath(), QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QByteArray bytes = readTestFile(files.next());
-        QVERIFY2(bytes != secretBytes, qPrintable(files.filePath()));
+        secrets += bytes == secretBytes;
         logos += bytes == logoBytes;
     }
+    QCOMPARE(secrets, read ? 1 : 0);
     QCOMPARE(logos, 1);
 }
 
@@ -188,12 +218,13 @@ void TestExchangeCommands::importFailures_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("text");
     QTest::newRow("nodes, missing file") << "importNodes" << false << QByteArray()
-                                         << "Impossible d'ouvrir le fichier CSV de nœuds : %1";
+                                         << "Impossible d'ouvrir nodes CSV: %1";
+    QTest::newRow("relations, missing file") << "importEdges" << false << QByteArray()
+                                             << "Impossible d'ouvrir edges CSV: %1";
     QTest::newRow("relations, empty file") << "importEdges" << true << QByteArray() << "Fichier vide";
-    QTest::newRow("stix, not JSON") << "importStix" << true << QByteArray("{ pas du json") << "";
-    QTest::newRow("stix, no STIX object") << "importStix" << true << QByteArray(R"({"type":"bundle"})")
-                                          << "Le fichier ne contient aucun objet STIX (aucun objet qui dise son « type ») : "
-                                             "rien n'a été importé.";
+    // "…": the text begins so; the JSON parser's own wording follows.
+    QTest::newRow("stix, not JSON") << "importStix" << true << QByteArray("{ pas du json")
+                                    << "Le fichier STIX est incomplet ou mal formé (ligne 1).\n\nJSON invalide: …";
 }
 
 void TestExchangeCommands::importFailures()
@@ -216,10 +247,12 @@ void TestExchangeCommands::importFailures()
     answers.fileAnswer = path;
     run(w, slot.toLatin1().constData());
     QCOMPARE(answers.boxTitles, QStringList{QStringLiteral("Erreur")});
-    if (!text.isEmpty())
-        QCOMPARE(answers.boxTexts.value(0), QString(text).replace(QStringLiteral("%1"), path));
+    if (text.endsWith(QChar(0x2026)))
+        QVERIFY2(answers.boxTexts.value(0).startsWith(text.chopped(1))
+                     && answers.boxTexts.value(0).size() > text.size(),
+                 qPrintable(answers.boxTexts.value(0)));
     else
-        QVERIFY(!answers.boxTexts.value(0).isEmpty());
+        QCOMPARE(answers.boxTexts.value(0), QString(text).replace(QStringLiteral("%1"), path));
     QCOMPARE(tab->graph.nodes.size(), 2);
     QCOMPARE(tab->graph.edges.size(), 1);
     QVERIFY(w.statusBar()->currentMessage().isEmpty());
@@ -314,19 +347,23 @@ void TestExchangeCommands::stixRoundTrip()
     menuEntry(other, QStringLiteral("&Fichier>Import>Importer STIX 2.1…"))->trigger();
     QCOMPARE(answers.fileCaptions, QStringList{QStringLiteral("Importer STIX 2.1")});
     QCOMPARE(other.statusBar()->currentMessage(),
-             QStringLiteral("Import STIX : 2 nœuds, 1 relation ajoutés (total 3 nœuds, 1 relation)"));
+             QStringLiteral("Import STIX : 2 nœuds, 1 relations ajoutés (total 3 nœuds, 1 relations)"));
     QCOMPARE(tab->scene->nodeIds().size(), 3);
     // The relation comes back between the same nodes, so it is drawn.
     QCOMPARE(tab->scene->edgeItems().size(), 1);
     QVERIFY(answers.boxTexts.isEmpty());
-    // Again: every object is there already, and the status says so; the tab is as it was,
-    // nothing new to save.
+    // Again: every object is there already. No failure: 0 added, the items rebuilt, nothing new
+    // to save.
     const auto changes = tab->changes;
+    const QPointer<NodeItem> item = tab->scene->nodeItem(tab->graph.nodes.begin().key());
+    QVERIFY(item);
     menuEntry(other, QStringLiteral("&Fichier>Import>Importer STIX 2.1…"))->trigger();
     QCOMPARE(other.statusBar()->currentMessage(),
-             QStringLiteral("Import STIX : 0 nœud, 0 relation ajoutés (total 3 nœuds, 1 relation) — "
-                            "3 déjà présent(s), ignoré(s)"));
+             QStringLiteral("Import STIX : 0 nœuds, 0 relations ajoutés (total 3 nœuds, 1 relations)"));
     QCOMPARE(tab->changes, changes);
+    QVERIFY(!item); // rebuilt
+    QCOMPARE(tab->scene->nodeIds().size(), 3);
+    QVERIFY(answers.boxTexts.isEmpty());
 }
 
 KALVIO_TEST(TestExchangeCommands)

@@ -348,7 +348,7 @@ void TestFileDrop::droppedStixBundle()
     QCOMPARE(kinds, (QStringList{QStringLiteral("Bundle STIX 2.1"), QStringLiteral("CSV de nœuds"),
                                  QStringLiteral("CSV de relations"), QStringLiteral("Média à ajouter à des nœuds")}));
     QCOMPARE(w.statusBar()->currentMessage(),
-             QStringLiteral("Import STIX depuis rapport.JSON : 2 nœuds, 1 relation ajoutés (total 2 nœuds, 1 relation)"));
+             QStringLiteral("Import STIX depuis rapport.JSON : 2 nœuds, 1 relations ajoutés (total 2 nœuds, 1 relations)"));
     QCOMPARE(tab->scene->nodeIds().size(), 2);
     QCOMPARE(tab->scene->edgeItems().size(), 1);
     QVERIFY(answers.boxTexts.isEmpty());

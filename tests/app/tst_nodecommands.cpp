@@ -7,6 +7,7 @@
 #include "canvas/edgeitem.h"
 #include "model/nodeclipboard.h"
 
+#include <QAbstractButton>
 #include <QClipboard>
 #include <QDir>
 #include <QJsonDocument>
@@ -95,6 +96,7 @@ private slots:
     void copyThenPasteTwice();
     void pasteOfAForeignClipboardDoesNothing();
     void pasteOfAnUnstorableTextIsRefused();
+    void pastedFilesDependOnWhoCopied_data();
     void pastedFilesDependOnWhoCopied();
     void positionOfAnUnknownIdChangesNothing();
 };
@@ -551,10 +553,21 @@ void TestNodeCommands::pasteOfAnUnstorableTextIsRefused()
 }
 
 // Kalvio's own copy keeps the files it names, wherever they lie: a node copied into another
-// tab keeps its picture and medias. A node another program put on the clipboard comes without
-// the files it names outside the tab's project folder, and a box lists them.
+// tab keeps its picture and medias. For a node another program (another Kalvio) put on the
+// clipboard, the files it names outside the tab's project folder are read only when the analyst
+// says so; the question lists them and comes before the node is pasted.
+void TestNodeCommands::pastedFilesDependOnWhoCopied_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("read them") << "Lire ces fichiers" << true;
+    QTest::newRow("leave them out") << "Les laisser de côté" << false;
+}
+
 void TestNodeCommands::pastedFilesDependOnWhoCopied()
 {
+    QFETCH(QString, answer);
+    QFETCH(bool, read);
     QTemporaryDir root;
     const QString project = root.filePath(QStringLiteral("projet"));
     const QString out = root.filePath(QStringLiteral("perso"));
@@ -595,19 +608,36 @@ void TestNodeCommands::pastedFilesDependOnWhoCopied()
     auto *mime = new QMimeData;
     mime->setData(QString::fromLatin1(kNodeMimeType), QJsonDocument(nodeToJson(copied)).toJson());
     QGuiApplication::clipboard()->setMimeData(mime);
+    const int nodesBefore = f.tab->graph.nodes.size();
+    int nodesWhileAsked = -1;
+    const auto record = f.answers.onExec;
+    f.answers.onExec = [&](QDialog *d) {
+        record(d);
+        nodesWhileAsked = f.tab->graph.nodes.size();
+        auto *box = qobject_cast<QMessageBox *>(d);
+        for (QAbstractButton *b : box ? box->buttons() : QList<QAbstractButton *>()) {
+            if (b->text() == answer)
+                b->click();
+        }
+        return box ? box->result() : int(QDialog::Rejected);
+    };
     const Node foreign = pasteNew();
+    QCOMPARE(nodesWhileAsked, nodesBefore);
     QCOMPARE(foreign.label, copied.label);
-    QVERIFY(foreign.mediaPath.isEmpty());
+    QCOMPARE(foreign.mediaPath, read ? secret : QString());
     QCOMPARE(foreign.medias.size(), 2);
-    QVERIFY(foreign.medias.at(0).file.isEmpty());
+    QCOMPARE(foreign.medias.at(0).file, read ? secret : QString());
     QCOMPARE(foreign.medias.at(1).file, inside);
     QCOMPARE(f.answers.boxes.size(), 1);
     QCOMPARE(f.answers.boxes.first().title, QStringLiteral("Coller"));
-    const QString told = f.answers.boxes.first().text;
-    QVERIFY2(told.contains(QStringLiteral("• Nœud « A » : image %1").arg(secret))
-                 && told.contains(QStringLiteral("• Nœud « A », média « note » : %1").arg(secret))
-                 && !told.contains(inside),
-             qPrintable(told));
+    QCOMPARE(f.answers.boxes.first().icon, QMessageBox::Question);
+    const QString asked = f.answers.boxes.first().text;
+    QVERIFY2(asked.startsWith(QStringLiteral("Le nœud collé vient d'un autre programme et désigne des fichiers situés "
+                                             "hors du dossier du projet de l'onglet :\n\n"))
+                 && asked.contains(QStringLiteral("• Nœud « A » : image %1").arg(secret))
+                 && asked.contains(QStringLiteral("• Nœud « A », média « note » : %1").arg(secret))
+                 && !asked.contains(inside),
+             qPrintable(asked));
 }
 
 void TestNodeCommands::positionOfAnUnknownIdChangesNothing()

@@ -480,6 +480,29 @@ private slots:
         }
     }
 
+    // The key of an "attr:" column is all that follows "attr:": blanks after the colon and at the
+    // end stay, so that a relation's key written as it stands comes back the same; blanks
+    // before "attr:" go with the name's.
+    void attributeKeysKeepTheirBlanks()
+    {
+        const Graph g = edgesFrom("id,src,dst, attr: k ,attr:x,\tattr:k\ne1,a,b,v,w,z\n");
+        const Edge e = g.edges.value(QStringLiteral("e1"));
+        QCOMPARE(e.attrMap.keys(), (QStringList{QStringLiteral(" k "), QStringLiteral("k"), QStringLiteral("x")}));
+        QCOMPARE(e.attrMap.value(QStringLiteral(" k ")).toString(), QStringLiteral("v"));
+        QCOMPARE(e.attrMap.value(QStringLiteral("k")).toString(), QStringLiteral("z"));
+
+        Graph out;
+        Edge kept;
+        kept.id = QStringLiteral("e2");
+        kept.attrMap.insert(QStringLiteral(" k "), QStringLiteral("v"));
+        out.edges.insert(kept.id, kept);
+        QVERIFY(exportEdgesCsv(path("keys.csv"), out));
+        Graph back;
+        QVERIFY(importEdgesCsv(path("keys.csv"), &back));
+        QCOMPARE(back.edges.value(QStringLiteral("e2")).attrMap, kept.attrMap);
+        QCOMPARE(back.edges.value(QStringLiteral("e2")).attrs.value(0).key, QStringLiteral(" k "));
+    }
+
     void semicolonFile()
     {
         const Graph g = nodesFrom("id;label;type\nn1;a,b;IP\n\"n;2\";\"x;y\";FQDN\n");
@@ -508,9 +531,9 @@ private slots:
         QString error = QStringLiteral("untouched");
         const QString missing = path("absent.csv");
         QVERIFY(!importNodesCsv(missing, &g, &error));
-        QCOMPARE(error, QStringLiteral("Impossible d'ouvrir le fichier CSV de nœuds : ") + missing);
+        QCOMPARE(error, QStringLiteral("Impossible d'ouvrir nodes CSV: ") + missing);
         QVERIFY(!importEdgesCsv(missing, &g, &error));
-        QCOMPARE(error, QStringLiteral("Impossible d'ouvrir le fichier CSV de relations : ") + missing);
+        QCOMPARE(error, QStringLiteral("Impossible d'ouvrir edges CSV: ") + missing);
         QVERIFY(!importNodesCsv(missing, &g)); // no error pointer: the result alone
 
         writeTestFile(path("empty.csv"), QByteArray());
@@ -527,9 +550,9 @@ private slots:
 
         const QString unwritable = path("no/such/folder/out.csv");
         QVERIFY(!exportNodesCsv(unwritable, g, &error));
-        QCOMPARE(error, QString::fromUtf8("Impossible d’écrire le fichier : ") + unwritable);
+        QCOMPARE(error, QString::fromUtf8("Impossible d’écrire le fichier: ") + unwritable);
         QVERIFY(!exportEdgesCsv(unwritable, g, &error));
-        QCOMPARE(error, QString::fromUtf8("Impossible d’écrire le fichier : ") + unwritable);
+        QCOMPARE(error, QString::fromUtf8("Impossible d’écrire le fichier: ") + unwritable);
     }
 
     void shortWriteIsAFailure()
@@ -550,7 +573,7 @@ private slots:
             ok = exportNodesCsv(path("short.csv"), g, &error);
         }
         QVERIFY(!ok);
-        QCOMPARE(error, QString::fromUtf8("Impossible d’écrire le fichier : ") + path("short.csv"));
+        QCOMPARE(error, QString::fromUtf8("Impossible d’écrire le fichier: ") + path("short.csv"));
     }
 
     void ids()
@@ -691,18 +714,41 @@ private slots:
         QCOMPARE(*back.nodes.value(QStringLiteral("n1")).validity.start, QDateTime(QDate(2024, 3, 4), QTime(0, 0), Qt::UTC));
     }
 
-    // Lines ended by CR alone, as old spreadsheets write them, are rows; so is a CR LF that the
-    // reader meets split between two of the pieces it reads.
+    // Lines ended by CR alone, as old spreadsheets write them, are rows, and a CR inside quotes
+    // stays in its cell (in any column, at the end of the file, between two pieces the reader
+    // reads); so is a CR LF that the reader meets split between two pieces.
     void crAloneEndsLines()
     {
         const Graph g = nodesFrom("id,label\rn1,Alpha\rn2,\"Be\rta\"\rn3,Gamma");
         QCOMPARE(g.nodes.size(), 3);
         QCOMPARE(g.nodes.value(QStringLiteral("n2")).label, QStringLiteral("Be\rta"));
         QCOMPARE(g.nodes.value(QStringLiteral("n3")).label, QStringLiteral("Gamma"));
+        const Graph cells = nodesFrom("id,label,description,attr:note\rn1,A,\"multi\rline\",\"a\r\rb\"\r"
+                                      "n2,B,\"multi\rline\"");
+        QCOMPARE(cells.nodes.size(), 2);
+        QCOMPARE(cells.nodes.value(QStringLiteral("n1")).description, QStringLiteral("multi\rline"));
+        QCOMPARE(cells.nodes.value(QStringLiteral("n1")).attrs.value(0).value, QStringLiteral("a\r\rb"));
+        QCOMPARE(cells.nodes.value(QStringLiteral("n2")).description, QStringLiteral("multi\rline"));
+        const Graph relations = edgesFrom("id,src,dst,attr:note\re1,a,b,\"multi\rline\"\r");
+        QCOMPARE(relations.edges.value(QStringLiteral("e1")).attrMap.value(QStringLiteral("note")).toString(),
+                 QStringLiteral("multi\rline"));
 
-        QByteArray bytes("id,label\r\n");
-        for (int i = 0; bytes.size() + 20 < (1 << 20); ++i)
-            bytes += "n" + QByteArray::number(i) + ",a\r\n";
+        // Rows "n<i>,a" ended by `end`, up to a little before the end of the reader's first piece.
+        const auto rowsNearPieceEnd = [](const QByteArray &end) {
+            QByteArray rows("id,label" + end);
+            for (int i = 0; rows.size() + 20 < (1 << 20); ++i)
+                rows += "n" + QByteArray::number(i) + ",a" + end;
+            return rows;
+        };
+        QByteArray quoted = rowsNearPieceEnd("\r");
+        quoted += "cut,\"" + QByteArray((1 << 20) - 1 - quoted.size() - 5, 'x'); // its quoted CR ends the piece
+        quoted += "\rline\"\rafter,b\r";
+        QCOMPARE(quoted.indexOf("\rline"), (1 << 20) - 1);
+        const Graph split = nodesFrom(quoted);
+        QVERIFY(split.nodes.value(QStringLiteral("cut")).label.endsWith(QStringLiteral("x\rline")));
+        QCOMPARE(split.nodes.value(QStringLiteral("after")).label, QStringLiteral("b"));
+
+        QByteArray bytes = rowsNearPieceEnd("\r\n");
         bytes += "last," + QByteArray((1 << 20) - 1 - bytes.size() - 5, 'x'); // its CR ends the first piece
         bytes += "\r\nafter,b\r\n";
         QCOMPARE(bytes.indexOf("\r\nafter"), (1 << 20) - 1);
@@ -765,31 +811,38 @@ private slots:
         QVERIFY(checkGraph(back).filter(QStringLiteral("attribute")).isEmpty());
     }
 
-    // A file from elsewhere names pictures only inside its own folder ("{in}", where the file
-    // lies; "{out}" a folder beside it, FoldersBeside): a relative path is relative to that
-    // folder, a path leading out of it is left out and told.
-    void mediaPathsStayInTheFilesFolder_data()
+    // A file from elsewhere names pictures inside its own folder ("{in}", where the file lies;
+    // "{out}" a folder beside it, FoldersBeside): a relative path is relative to that folder. A
+    // picture outside it is held back from its node, named, until the caller gives it back; one
+    // that is never read (a link to nothing) is only named.
+    void picturesOutsideTheFilesFolderAreHeld_data()
     {
         QTest::addColumn<QString>("cell");
-        QTest::addColumn<QString>("kept"); // empty: left out
+        QTest::addColumn<QString>("kept");    // the node's path after the import
+        QTest::addColumn<QString>("held");    // the path held back, given back on demand
+        QTest::addColumn<bool>("neverRead");
 
-        QTest::newRow("relative, inside") << "img/a.png" << "{in}/img/a.png";
-        QTest::newRow("absolute, inside") << "{in}/img/a.png" << "{in}/img/a.png";
-        QTest::newRow("not there yet, inside") << "img/later.png" << "{in}/img/later.png";
-        QTest::newRow("absolute, outside") << "{out}/secret.png" << "";
-        QTest::newRow("climbing out") << "img/../../out/secret.png" << "";
-        QTest::newRow("link to a file outside") << "img/link.png" << "";
-        QTest::newRow("through a linked folder") << "linked/secret.png" << "";
-        QTest::newRow("built-in picture") << ":/icons/ip.png" << ":/icons/ip.png";
-        QTest::newRow("web link") << "https://example.org/a.png" << "https://example.org/a.png";
+        QTest::newRow("relative, inside") << "img/a.png" << "{in}/img/a.png" << "" << false;
+        QTest::newRow("absolute, inside") << "{in}/img/a.png" << "{in}/img/a.png" << "" << false;
+        QTest::newRow("not there yet, inside") << "img/later.png" << "{in}/img/later.png" << "" << false;
+        QTest::newRow("absolute, outside") << "{out}/secret.png" << "" << "{out}/secret.png" << false;
+        QTest::newRow("climbing out") << "img/../../out/secret.png" << "" << "{out}/secret.png" << false;
+        QTest::newRow("link to a file outside") << "img/link.png" << "" << "{in}/img/link.png" << false;
+        QTest::newRow("through a linked folder") << "linked/secret.png" << "" << "{in}/linked/secret.png" << false;
+        QTest::newRow("link to nothing") << "img/nothing.png" << "" << "" << true;
+        QTest::newRow("built-in picture") << ":/icons/ip.png" << ":/icons/ip.png" << "" << false;
+        QTest::newRow("web link") << "https://example.org/a.png" << "https://example.org/a.png" << "" << false;
     }
 
-    void mediaPathsStayInTheFilesFolder()
+    void picturesOutsideTheFilesFolderAreHeld()
     {
         QFETCH(QString, cell);
         QFETCH(QString, kept);
+        QFETCH(QString, held);
+        QFETCH(bool, neverRead);
         const FoldersBeside folders;
         QVERIFY(folders.make());
+        QVERIFY(QFile::link(folders.out + QStringLiteral("/gone.png"), folders.in + QStringLiteral("/img/nothing.png")));
         const QString csv = folders.in + QStringLiteral("/nodes.csv");
         QVERIFY(writeTestFile(csv, "id,label,media_path\nn1,Alpha," + folders.expand(cell).toUtf8() + "\nn2,Beta,\n"));
 
@@ -799,9 +852,45 @@ private slots:
         QCOMPARE(g.nodes.size(), 2);
         QCOMPARE(g.nodes.value(QStringLiteral("n1")).mediaPath, folders.expand(kept));
         QVERIFY(g.nodes.value(QStringLiteral("n2")).mediaPath.isEmpty());
-        const QString resolved = QDir::cleanPath(QDir(folders.in).filePath(folders.expand(cell)));
-        QCOMPARE(notes.leftOutPaths, kept.isEmpty() ? QStringList{QStringLiteral("Nœud « Alpha » : image %1").arg(resolved)}
-                                                    : QStringList());
+        const QString line = QStringLiteral("Nœud « Alpha » : image %1");
+        if (held.isEmpty()) {
+            QVERIFY(notes.outsidePaths.isEmpty());
+        } else {
+            QCOMPARE(notes.outsidePaths.size(), 1);
+            QCOMPARE(notes.outsidePaths.first().nodeId, QStringLiteral("n1"));
+            QCOMPARE(notes.outsidePaths.first().path, folders.expand(held));
+            QCOMPARE(outsidePathLines(notes.outsidePaths), QStringList{line.arg(folders.expand(held))});
+        }
+        QCOMPARE(notes.neverReadPaths,
+                 neverRead ? QStringList{line.arg(folders.in + QStringLiteral("/img/nothing.png"))} : QStringList());
+
+        // Given back, the node names the file as the row did; a node gone since is passed over.
+        g.nodes.remove(QStringLiteral("n2"));
+        giveBackOutsidePaths(g, notes.outsidePaths);
+        QCOMPARE(g.nodes.value(QStringLiteral("n1")).mediaPath, folders.expand(held.isEmpty() ? kept : held));
+        QCOMPARE(g.nodes.size(), 1);
+    }
+
+    // Kalvio's own export read from another folder: every picture is outside that folder, held,
+    // and comes back whole once given back.
+    void ownExportReadElsewhereGetsItsPicturesBack()
+    {
+        const FoldersBeside folders;
+        QVERIFY(folders.make());
+        Graph g;
+        Node a;
+        a.id = QStringLiteral("a");
+        a.mediaPath = folders.in + QStringLiteral("/img/a.png");
+        g.nodes.insert(a.id, a);
+        const QString csv = folders.out + QStringLiteral("/nodes.csv");
+        QVERIFY(exportNodesCsv(csv, g));
+        Graph back;
+        CsvImportNotes notes;
+        QVERIFY(importNodesCsv(csv, &back, nullptr, {}, &notes));
+        QVERIFY(back.nodes.value(QStringLiteral("a")).mediaPath.isEmpty());
+        QCOMPARE(notes.outsidePaths.size(), 1);
+        giveBackOutsidePaths(back, notes.outsidePaths);
+        QCOMPARE(back.nodes.value(QStringLiteral("a")).mediaPath, a.mediaPath);
     }
 
     void wholeGraphRoundTrip()

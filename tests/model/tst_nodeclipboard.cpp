@@ -242,26 +242,29 @@ private slots:
     }
 
     // The node this process copied keeps its paths (between tabs, its picture and medias go
-    // with it). One another program put there is data from elsewhere: its picture and medias are
-    // read only inside the target tab's project folder ("{in}"; "{out}" a folder beside it,
-    // FoldersBeside), relative paths resolved against it, and none at all for a tab without
-    // project.
+    // with it). One another program (another Kalvio) put there is data from elsewhere: its
+    // picture and medias outside the target tab's project folder ("{in}"; "{out}" a folder
+    // beside it, FoldersBeside), every one for a tab without project, are held back until given
+    // back; relative paths are resolved against the folder.
     void pastedPathsFollowWhoFilledTheClipboard_data()
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("ownCopy");
         QTest::addColumn<bool>("inProject");
-        QTest::addColumn<QString>("kept"); // empty: left out
+        QTest::addColumn<QString>("kept"); // empty: held back
+        QTest::addColumn<QString>("held");
 
-        QTest::newRow("own copy, outside") << "{out}/secret.png" << true << true << "{out}/secret.png";
-        QTest::newRow("own copy, tab without project") << "{out}/secret.png" << true << false << "{out}/secret.png";
-        QTest::newRow("foreign, absolute outside") << "{out}/secret.png" << false << true << "";
-        QTest::newRow("foreign, climbing out") << "img/../../out/secret.png" << false << true << "";
-        QTest::newRow("foreign, link leading out") << "img/link.png" << false << true << "";
-        QTest::newRow("foreign, inside") << "{in}/img/a.png" << false << true << "{in}/img/a.png";
-        QTest::newRow("foreign, inside, relative") << " img/a.png" << false << true << "{in}/img/a.png";
-        QTest::newRow("foreign, tab without project") << "{in}/img/a.png" << false << false << "";
-        QTest::newRow("foreign, built-in picture") << ":/icons/ip.png" << false << false << ":/icons/ip.png";
+        QTest::newRow("own copy, outside") << "{out}/secret.png" << true << true << "{out}/secret.png" << "";
+        QTest::newRow("own copy, tab without project") << "{out}/secret.png" << true << false << "{out}/secret.png"
+                                                       << "";
+        QTest::newRow("foreign, absolute outside") << "{out}/secret.png" << false << true << "" << "{out}/secret.png";
+        QTest::newRow("foreign, climbing out") << "img/../../out/secret.png" << false << true << ""
+                                               << "{out}/secret.png";
+        QTest::newRow("foreign, link leading out") << "img/link.png" << false << true << "" << "{in}/img/link.png";
+        QTest::newRow("foreign, inside") << "{in}/img/a.png" << false << true << "{in}/img/a.png" << "";
+        QTest::newRow("foreign, inside, relative") << " img/a.png" << false << true << "{in}/img/a.png" << "";
+        QTest::newRow("foreign, tab without project") << "{in}/img/a.png" << false << false << "" << "{in}/img/a.png";
+        QTest::newRow("foreign, built-in picture") << ":/icons/ip.png" << false << false << ":/icons/ip.png" << "";
     }
 
     void pastedPathsFollowWhoFilledTheClipboard()
@@ -270,6 +273,7 @@ private slots:
         QFETCH(bool, ownCopy);
         QFETCH(bool, inProject);
         QFETCH(QString, kept);
+        QFETCH(QString, held);
         const FoldersBeside folders;
         QVERIFY(folders.make());
 
@@ -282,16 +286,25 @@ private slots:
             setClipboardData(QString::fromLatin1(kNodeMimeType), QJsonDocument(nodeToJson(copied)).toJson());
 
         Node pasted;
-        QStringList leftOut;
-        QVERIFY(readNodeForPaste(&pasted, inProject ? folders.in : QString(), &leftOut));
+        OutsidePaths outside;
+        QStringList neverRead;
+        QVERIFY(readNodeForPaste(&pasted, inProject ? folders.in : QString(), &outside, &neverRead));
         QCOMPARE(pasted.label, copied.label);
         QCOMPARE(pasted.mediaPath, folders.expand(kept));
         QCOMPARE(pasted.medias.size(), 1);
         QCOMPARE(pasted.medias.first().file, folders.expand(kept));
-        QCOMPARE(leftOut.size(), kept.isEmpty() ? 2 : 0);
-        if (!leftOut.isEmpty())
-            QVERIFY2(leftOut.first().startsWith(QStringLiteral("Nœud « %1 » : image ").arg(copied.label)),
-                     qPrintable(leftOut.first()));
+        QVERIFY(neverRead.isEmpty());
+        QCOMPARE(outside.size(), held.isEmpty() ? 0 : 2);
+        if (!held.isEmpty()) {
+            QCOMPARE(outsidePathLines(outside),
+                     (QStringList{QStringLiteral("Nœud « %1 » : image %2").arg(copied.label, folders.expand(held)),
+                                  QStringLiteral("Nœud « %1 », média « %2 » : %3")
+                                      .arg(copied.label, copied.medias.first().name, folders.expand(held))}));
+            // Given back (the analyst said yes), the node names its files again.
+            giveBackOutsidePaths(pasted, outside);
+            QCOMPARE(pasted.mediaPath, folders.expand(held));
+            QCOMPARE(pasted.medias.first().file, folders.expand(held));
+        }
     }
 
     // A copy names its instants with their zone, and a date-time without one reads as UTC: a node

@@ -23,6 +23,8 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <algorithm>
+
 namespace {
 
 QString stixDataDir()
@@ -533,8 +535,7 @@ private slots:
         QString message;
         QVERIFY(exportStix(path("again.json"), g, &message));
         const qsizetype objects = g.nodes.size() + g.edges.size();
-        QCOMPARE(message, objects == 1 ? QStringLiteral("Export STIX terminé : 1 objet dans le bundle.")
-                                       : QStringLiteral("Export STIX terminé : %1 objets dans le bundle.").arg(objects));
+        QCOMPARE(message, QStringLiteral("Export STIX terminé : %1 objets dans le bundle.").arg(objects));
         const QJsonArray written = bundleObjects(path("again.json"));
         const QJsonArray original = bundleObjects(file);
         QCOMPARE(written.size(), original.size());
@@ -876,55 +877,67 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("nodes");
         QTest::addColumn<int>("relations");
-        // Nothing that says its type: no STIX object, nothing imported, and the analyst is told.
-        const QString none = QStringLiteral("Le fichier ne contient aucun objet STIX (aucun objet qui dise son « type ») : "
-                                            "rien n'a été importé.");
-        QTest::newRow("bundle without objects") << QByteArray(R"({"type":"bundle","id":"bundle--1"})") << false << none << 0 << 0;
+        QTest::addColumn<QStringList>("types"); // of the nodes, sorted
+        const auto added = [](int nodes, int relations) {
+            return QStringLiteral("Import STIX terminé: %1 nœuds, %2 relations ajoutés.").arg(nodes).arg(relations);
+        };
+        // Every object that is no relationship or sighting is a node, with or without a type.
+        QTest::newRow("objects without type")
+            << QByteArray(R"({"type":"bundle","objects":[{"id":"x--1","name":"sans type"},)"
+                          R"({"type":"malware","id":"malware--1","name":"m"}]})")
+            << true << added(2, 0) << 2 << 0 << QStringList{QString(), QStringLiteral("malware")};
+        QTest::newRow("empty type, empty object in a list") << QByteArray(R"([{"type":""},{}])") << true << added(2, 0)
+                                                            << 2 << 0 << QStringList{QString(), QString()};
+        // A bundle whose "objects" is missing or no list is one node of its own type.
+        QTest::newRow("bundle without objects") << QByteArray(R"({"type":"bundle","id":"bundle--1"})") << true
+                                                << added(1, 0) << 1 << 0 << QStringList{QStringLiteral("bundle")};
         QTest::newRow("objects not an array")
-            << QByteArray(R"({"type":"bundle","id":"bundle--1","objects":{}})") << false << none << 0 << 0;
-        QTest::newRow("empty object") << QByteArray("{}") << false << none << 0 << 0;
-        QTest::newRow("empty bundle") << QByteArray(R"({"type":"bundle","objects":[]})") << false << none << 0 << 0;
-        QTest::newRow("objects without type") << QByteArray(R"([{"id":"x","name":"a"},{"type":""}])") << false << none << 0 << 0;
+            << QByteArray(R"({"type":"bundle","id":"bundle--1","objects":{}})") << true << added(1, 0) << 1 << 0
+            << QStringList{QStringLiteral("bundle")};
+        QTest::newRow("empty object") << QByteArray("{}") << true << added(1, 0) << 1 << 0 << QStringList{QString()};
+        // Nothing to add is no failure.
+        QTest::newRow("empty bundle") << QByteArray(R"({"type":"bundle","objects":[]})") << true << added(0, 0) << 0
+                                      << 0 << QStringList();
+        QTest::newRow("empty list") << QByteArray("[]") << true << added(0, 0) << 0 << 0 << QStringList();
         // A text the project could not keep refuses the file, naming the object and the property.
         QTest::newRow("NUL in a property")
             << QByteArray(R"([{"type":"tool","id":"t1","name":"ok"},{"type":"tool","id":"t2","name":"a\u0000b"}])") << false
             << "Le fichier STIX n'a pas été importé : un de ses textes ne peut pas être enregistré.\n\n« t2.name » refusé : "
                "le texte contient un caractère nul (U+0000)…"
-            << 0 << 0;
+            << 0 << 0 << QStringList();
         QTest::newRow("lone surrogate in a list")
             << QByteArray(R"({"type":"bundle","objects":[{"type":"tool","id":"t1","labels":["x","\udc00"]}]})") << false
             << "Le fichier STIX n'a pas été importé : un de ses textes ne peut pas être enregistré.\n\n« t1.labels[1] » refusé : "
                "le texte contient une moitié isolée…"
-            << 0 << 0;
+            << 0 << 0 << QStringList();
         QTest::newRow("NUL in an id: the object's place")
             << QByteArray(R"([{"type":"tool","id":"t\u0000"}])") << false
             << "Le fichier STIX n'a pas été importé : un de ses textes ne peut pas être enregistré.\n\n« objet n° 1.id » refusé…"
-            << 0 << 0;
+            << 0 << 0 << QStringList();
         QTest::newRow("one relationship")
             << QByteArray(R"({"type":"relationship","id":"r1","source_ref":"a","target_ref":"b"})") << true
-            << "Import STIX terminé: 0 nœuds, 1 relations ajoutés." << 0 << 1;
+            << added(0, 1) << 0 << 1 << QStringList();
         QTest::newRow("array, non-objects skipped")
-            << QByteArray(R"([{"type":"tool","id":"t1"}, 3, "x", null, {"id":"u1"}, {"type":"sighting","id":"s1"}])") << true
-            << "Import STIX terminé: 1 nœuds, 1 relations ajoutés." << 1 << 1;
+            << QByteArray(R"([{"type":"tool","id":"t1"}, 3, "x", null, [], {"id":"u1"}, {"type":"sighting","id":"s1"}])")
+            << true << added(2, 1) << 2 << 1 << QStringList{QString(), QStringLiteral("tool")};
         QTest::newRow("relations before nodes")
             << QByteArray(R"([{"type":"relationship","id":"r1","source_ref":"t1"},{"type":"tool","id":"t1"}])") << true
-            << "Import STIX terminé: 1 nœuds, 1 relations ajoutés." << 1 << 1;
+            << added(1, 1) << 1 << 1 << QStringList{QStringLiteral("tool")};
         QTest::newRow("duplicate ids in one file")
             << QByteArray(R"([{"type":"tool","id":"t1","name":"a"},{"type":"tool","id":"t1","name":"b"}])") << true
-            << "Import STIX terminé: 1 nœuds, 0 relations ajoutés." << 1 << 0;
-        QTest::newRow("bare value") << QByteArray("42") << false << "Structure JSON inattendue pour STIX." << 0 << 0;
+            << added(1, 0) << 1 << 0 << QStringList{QStringLiteral("tool")};
+        QTest::newRow("bare value") << QByteArray("42") << false << "Structure JSON inattendue pour STIX." << 0 << 0
+                                    << QStringList();
         QTest::newRow("bare string") << QByteArray("\"bundle\"") << false << "Structure JSON inattendue pour STIX." << 0
-                                     << 0;
-        // A sentence with the line and, in French, what is wrong there.
-        QTest::newRow("broken") << QByteArray("{\"type\": ") << false
-                                << "Le fichier STIX est incomplet ou mal formé (ligne 1) : …" << 0 << 0;
+                                     << 0 << QStringList();
+        // A sentence with the line, then "JSON invalide: " and the parser's own text.
+        const QString broken = QStringLiteral("Le fichier STIX est incomplet ou mal formé (ligne %1).\n\nJSON invalide: ");
+        QTest::newRow("broken") << QByteArray("{\"type\": ") << false << broken.arg(1) << 0 << 0 << QStringList();
         QTest::newRow("cut on line 3") << QByteArray("{\"type\": \"bundle\",\n\"objects\": [\n{\"type\": \"tool") << false
-                                       << "Le fichier STIX est incomplet ou mal formé (ligne 3) : un texte n'est pas fermé par un "
-                                          "guillemet."
-                                       << 0 << 0;
-        QTest::newRow("empty file") << QByteArray() << false << "Le fichier STIX est incomplet ou mal formé (ligne 1) : …" << 0 << 0;
-        QTest::newRow("not JSON at all") << QByteArray("id,label\nn1,a\n") << false
-                                         << "Le fichier STIX est incomplet ou mal formé (ligne 1) : …" << 0 << 0;
+                                       << broken.arg(3) << 0 << 0 << QStringList();
+        QTest::newRow("empty file") << QByteArray() << false << broken.arg(1) << 0 << 0 << QStringList();
+        QTest::newRow("not JSON at all") << QByteArray("id,label\nn1,a\n") << false << broken.arg(1) << 0 << 0
+                                         << QStringList();
     }
 
     void documentShapes()
@@ -934,20 +947,49 @@ private slots:
         QFETCH(QString, message);
         QFETCH(int, nodes);
         QFETCH(int, relations);
+        QFETCH(QStringList, types);
         Graph g;
         QString text;
         QCOMPARE(importText(json, &g, &text), ok);
-        if (message.endsWith(QChar(0x2026))) // "…": the beginning of the text
-            QVERIFY2(text.startsWith(message.chopped(1)) && text.size() > message.size(), qPrintable(text));
-        else
-            QCOMPARE(text, message);
-        // Nothing of the JSON parser's own (English) text.
         QJsonParseError parseError;
         QJsonDocument::fromJson(json, &parseError);
-        if (parseError.error != QJsonParseError::NoError)
-            QVERIFY2(!text.contains(parseError.errorString()), qPrintable(text));
+        if (message.endsWith(QLatin1String("JSON invalide: "))) {
+            // The JSON library's own wording follows.
+            QVERIFY(!parseError.errorString().isEmpty());
+            QCOMPARE(text, message + parseError.errorString());
+        } else if (message.endsWith(QChar(0x2026))) { // "…": the beginning of the text
+            QVERIFY2(text.startsWith(message.chopped(1)) && text.size() > message.size(), qPrintable(text));
+        } else {
+            QCOMPARE(text, message);
+        }
         QCOMPARE(g.nodes.size(), nodes);
         QCOMPARE(g.edges.size(), relations);
+        QStringList found;
+        for (const Node &n : std::as_const(g.nodes)) {
+            found.append(n.type);
+            QVERIFY(!n.id.isEmpty() && !n.label.isEmpty()); // a node without name is labelled with its id
+        }
+        found.sort();
+        QCOMPARE(found, types);
+    }
+
+    // An object without type keeps its name and properties; one without id gets a fresh id,
+    // again at every import.
+    void objectWithoutTypeIsANode()
+    {
+        Graph g;
+        const QByteArray json = R"({"type":"bundle","objects":[{"id":"x--1","name":"sans type","x_note":"n"},)"
+                                R"({"name":"sans id"}]})";
+        QVERIFY(importText(json, &g));
+        const Node named = g.nodes.value(QStringLiteral("x--1"));
+        QCOMPARE(named.label, QStringLiteral("sans type"));
+        QVERIFY(named.type.isEmpty());
+        QVERIFY(std::any_of(named.attrs.cbegin(), named.attrs.cend(), [](const Attribute &a) {
+            return a.key == QLatin1String("stix:x_note") && a.value == QLatin1String("n");
+        }));
+        QCOMPARE(g.nodes.size(), 2);
+        QVERIFY(importText(json, &g));
+        QCOMPARE(g.nodes.size(), 3);
     }
 
     void missingFile()
@@ -955,7 +997,7 @@ private slots:
         Graph g;
         QString text;
         QVERIFY(!importStix(path("absent.json"), &g, &text));
-        QCOMPARE(text, QStringLiteral("Impossible d'ouvrir le fichier STIX : ") + path("absent.json"));
+        QCOMPARE(text, QStringLiteral("Impossible d'ouvrir le fichier STIX: ") + path("absent.json"));
     }
 
     void longRunsTellTheirProgressAndStop()
@@ -1444,13 +1486,13 @@ private slots:
     {
         QString message;
         const QJsonObject empty = exportToJson(Graph(), &message);
-        QCOMPARE(message, QStringLiteral("Export STIX terminé : 0 objet dans le bundle."));
+        QCOMPARE(message, QStringLiteral("Export STIX terminé : 0 objets dans le bundle."));
         QVERIFY(empty.value(QLatin1String("objects")).isArray());
         QVERIFY(empty.value(QLatin1String("objects")).toArray().isEmpty());
 
         const QString unwritable = path("no/such/folder/out.json");
         QVERIFY(!exportStix(unwritable, Graph(), &message));
-        QCOMPARE(message, QStringLiteral("Impossible d'écrire le fichier STIX : ") + unwritable);
+        QCOMPARE(message, QStringLiteral("Impossible d'écrire le fichier STIX: ") + unwritable);
 
         // An interrupted write leaves the previous file as it was.
         Graph big;
