@@ -61,6 +61,7 @@ QStringList splitCsvLineTrimmed(const QString &line);
 // refuse such a file).
 QStringList splitCsvRecords(const QString &text);
 QString csvField(const QStringList &fields, int index);
-// A cell's date or date-time: readIsoInstant (no zone, or a day alone: UTC).
+// A cell's date or date-time: readIsoInstant (no zone: local time; a day alone: its start in
+// local time).
 QDateTime parseCsvDate(const QString &text);
 QColor parseCsvColor(const QString &text);
