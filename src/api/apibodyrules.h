@@ -58,8 +58,9 @@ QString apiWidthRefusal(const QJsonObject &body);
 // The first of a relation body's refusals: its label or type, then its width.
 QString apiEdgeFieldsRefusal(const QJsonObject &body);
 
-// An ISO 8601 date-time (a date alone: the start of that day), in UTC when it gives no zone
-// (readIsoInstant); unset when it does not parse.
+// An ISO 8601 date-time (a date alone: the start of that day), in local time when it gives no
+// zone, as the node and relation forms write such a date (readIsoInstant); unset when it does
+// not parse.
 std::optional<QDateTime> apiDate(const QJsonValue &value);
 // Qt's colour names ("#rgb" ... "#aarrggbb", SVG names, "transparent"); invalid otherwise.
 QColor apiColor(const QJsonValue &value);

@@ -49,8 +49,9 @@ QString dateCell(const std::optional<QDateTime> &bound)
 {
     if (!bound || !bound->isValid())
         return QString();
-    // The day in UTC, as the reader takes a day back: the same cell on every machine.
-    return bound->toUTC().date().toString(QStringLiteral("yyyy-MM-dd"));
+    // The analyst's day: the local date of the instant, which the reader takes back as the
+    // start of that day in local time.
+    return bound->toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 std::optional<QDateTime> dateFromCell(const QString &cell)

@@ -69,6 +69,7 @@ QString csvField(const QStringList &fields, int index);
 // names serve the two importers).
 int nodeColumnIndex(const CsvColumns &columns, const QString &name);
 int edgeColumnIndex(const CsvColumns &columns, const QString &name);
-// A cell's date or date-time: readIsoInstant (no zone, or a day alone: UTC).
+// A cell's date or date-time: readIsoInstant (no zone: local time; a day alone: its start in
+// local time).
 QDateTime parseCsvDate(const QString &text);
 QColor parseCsvColor(const QString &text);

@@ -40,7 +40,8 @@ double numberOrNan(const QJsonValue &value)
     return value.isDouble() ? value.toDouble() : std::numeric_limits<double>::quiet_NaN();
 }
 
-// In UTC: the reader takes a date-time without zone for UTC, and so does any other machine.
+// In UTC with "Z": the instant whatever the zone of the process that pastes it, also in the hour
+// a clock repeats in autumn, which a local time without offset would leave ambiguous.
 QString boundText(const std::optional<QDateTime> &bound)
 {
     return dateToIsoText(bound->toUTC());

@@ -1,5 +1,7 @@
 #include "sqlvalues.h"
 
+#include "validityrange.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -88,7 +90,9 @@ std::optional<QDateTime> dateFromIsoText(const QString &text)
         return std::nullopt;
     if (const std::optional<QDateTime> utc = utcIsoDate(text))
         return utc;
-    const QDateTime parsed = QDateTime::fromString(text, Qt::ISODate);
+    // As a date from elsewhere: a local time the clock skipped (a project written in another
+    // zone) still loads, and a save does not erase it.
+    const QDateTime parsed = readIsoInstant(text);
     if (!parsed.isValid())
         return std::nullopt;
     return parsed;

@@ -13,7 +13,8 @@ class QSqlQuery;
 
 // ISO 8601 (Qt::ISODate) of a set and valid date-time; a null text otherwise.
 QString dateToIsoText(const std::optional<QDateTime> &date);
-// Unset for an empty text or one that does not parse as ISO 8601.
+// Unset for an empty text or one that does not parse as ISO 8601 (readIsoInstant: a text
+// without zone is local time).
 std::optional<QDateTime> dateFromIsoText(const QString &text);
 
 // "#rrggbb" in lower case (alpha dropped); a null text for an invalid colour.

@@ -280,12 +280,27 @@ struct ValidityNames
     QString until;
 };
 
+// A timestamp as the schemas want it (UTC with "Z"; at least milliseconds where `milliseconds`
+// asks for them, as for "created" and "modified"): the text itself when it has that form, else
+// the instant it names in STIX form (a feed's time without zone, date alone or offset); empty
+// when unreadable.
+QString stixTimestampText(const QString &text, bool milliseconds)
+{
+    static const QString toTheSecond = QStringLiteral(
+        "^[0-9]{4}-(0[1-9]|1[012])-(0[1-9]|[12][0-9]|3[01])T([01][0-9]|2[0-3]):([0-5][0-9]):([0-5][0-9]|60)");
+    static const QRegularExpression anyDecimals(toTheSecond + QStringLiteral("(\\.[0-9]+)?Z$"));
+    static const QRegularExpression withMilliseconds(toTheSecond + QStringLiteral("\\.[0-9]{3,}Z$"));
+    if ((milliseconds ? withMilliseconds : anyDecimals).match(text).hasMatch())
+        return text;
+    return toStixTimestamp(parseStixTimestamp(text));
+}
+
 // A bound under the type's own name: the object's own text where the bound is still what it
 // said (the record keeps only milliseconds, or seconds once saved), else the bound itself.
 QString boundText(const QDateTime &bound, const QMap<QString, QVariant> &properties, const QString &name)
 {
     const QString written = textOf(properties, name);
-    return isKeptInstantOf(bound, written) ? written : toStixTimestamp(bound);
+    return isKeptInstantOf(bound, written) ? stixTimestampText(written, false) : toStixTimestamp(bound);
 }
 
 // Where the bound is only the import's stand-in, the object's own text of that bound, when it has
@@ -294,7 +309,7 @@ void insertOwnText(QJsonObject *obj, const QMap<QString, QVariant> &properties, 
 {
     const QString written = textOf(properties, name);
     if (!name.isEmpty() && parseStixTimestamp(written).isValid())
-        obj->insert(name, written);
+        obj->insert(name, stixTimestampText(written, false));
 }
 
 // Writes the validity under the type's own names, else under Kalvio's. `properties` hold the
@@ -327,17 +342,6 @@ void insertValidity(QJsonObject *obj, const ValidityRange &validity, const Valid
         else
             obj->insert(StixKalvio::validUntil, toStixTimestamp(*end));
     }
-}
-
-// A timestamp as the schemas want "created" and "modified" (UTC, at least milliseconds): the
-// text itself when it has that form, else read and rewritten; empty when unreadable.
-QString stampText(const QString &text)
-{
-    static const QRegularExpression form(QStringLiteral(
-        "^[0-9]{4}-(0[1-9]|1[012])-(0[1-9]|[12][0-9]|3[01])T([01][0-9]|2[0-3]):([0-5][0-9]):([0-5][0-9]|60)\\.[0-9]{3,}Z$"));
-    if (form.match(text).hasMatch())
-        return text;
-    return toStixTimestamp(parseStixTimestamp(text));
 }
 
 // The members every written object starts with.
@@ -413,8 +417,8 @@ private:
     // "created" and "modified": the object's own, else the export's time, said so.
     void insertTimestamps(QJsonObject *obj, const QMap<QString, QVariant> &properties, const QString &schema) const
     {
-        QString created = stampText(textOf(properties, QStringLiteral("created")));
-        QString modified = stampText(textOf(properties, QStringLiteral("modified")));
+        QString created = stixTimestampText(textOf(properties, QStringLiteral("created")), true);
+        QString modified = stixTimestampText(textOf(properties, QStringLiteral("modified")), true);
         if (created.isEmpty() && modified.isEmpty()) {
             created = modified = now_;
             obj->insert(StixKalvio::exportTimestamps, true);

@@ -41,7 +41,7 @@ bool isStixBundleFile(const QString &path);
 // The node of one STIX object; the graph is only read, to find a free id.
 Node stixObjectToNode(const QJsonObject &obj, const Graph &graph);
 QString jsonValueToText(const QJsonValue &value);
-// ISO 8601 with or without milliseconds, in UTC (a text without zone is read in UTC,
-// readIsoInstant); digits beyond the millisecond are cut (never a later instant); invalid when
-// unreadable.
+// ISO 8601 with or without milliseconds, converted to UTC (a text without zone is local time,
+// a date alone the start of that day, readIsoInstant); digits beyond the millisecond are cut
+// (never a later instant); invalid when unreadable.
 QDateTime parseStixTimestamp(const QString &text);

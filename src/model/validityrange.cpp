@@ -15,13 +15,13 @@ QDateTime readIsoInstant(const QString &text)
     if (t.isEmpty())
         return QDateTime();
     const QDateTime given = QDateTime::fromString(t, Qt::ISODateWithMs);
-    if (given.isValid() && given.timeSpec() != Qt::LocalTime)
+    if (given.isValid())
         return given;
-    // Read with "Z" rather than converted from local time: the hour a clock skips does not exist
-    // in local time, yet names an instant in UTC.
-    const QDateTime utc = QDateTime::fromString(t + QLatin1Char('Z'), Qt::ISODateWithMs);
-    if (utc.isValid())
-        return utc;
-    const QDate day = QDate::fromString(t, Qt::ISODate);
-    return day.isValid() ? QDateTime(day, QTime(0, 0), Qt::UTC) : QDateTime();
+    // A wall time that reads once a zone is given, but not in local time: the clock skipped it.
+    const QDateTime wall = QDateTime::fromString(t + QLatin1Char('Z'), Qt::ISODateWithMs);
+    if (!wall.isValid())
+        return QDateTime();
+    // The offset a day earlier is the one in force before the skip: no zone moves twice in a day.
+    const int offsetBefore = wall.addDays(-1).toLocalTime().offsetFromUtc();
+    return wall.addSecs(-offsetBefore).toLocalTime();
 }

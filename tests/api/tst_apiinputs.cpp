@@ -1,5 +1,6 @@
 #include "apifixtures.h"
 
+#include "common/projectstorefixture.h"
 #include "common/scopedtimezone.h"
 #include "common/testregistry.h"
 
@@ -28,8 +29,9 @@ class TestApiInputs : public QObject
 private slots:
     void refusedInputs_data();
     void refusedInputs();
-    void timesWithoutZoneAreUtc_data();
-    void timesWithoutZoneAreUtc();
+    void timesWithoutZoneAreLocal_data();
+    void timesWithoutZoneAreLocal();
+    void validityReadThenWrittenBackKeepsItsInstant();
     void trimmedKeysReadTheRowTheSetterWrites();
 };
 
@@ -127,7 +129,7 @@ void TestApiInputs::refusedInputs()
     QCOMPARE(graphRows(api.dbPath), before);
 }
 
-void TestApiInputs::timesWithoutZoneAreUtc_data()
+void TestApiInputs::timesWithoutZoneAreLocal_data()
 {
     QTest::addColumn<QByteArray>("method");
     QTest::addColumn<QString>("target");
@@ -138,31 +140,32 @@ void TestApiInputs::timesWithoutZoneAreUtc_data()
     QTest::newRow("update: date-time without zone")
         << QByteArray("PUT") << QStringLiteral("/api/node?db=alpha&id=A")
         << QByteArray(R"({"validity":{"start":"2020-01-01T12:00:00","end":"2020-07-01T12:00:00.5"}})") << nodeA
-        << QStringList{"2020-01-01T12:00:00Z|2020-07-01T12:00:00Z"};
+        << QStringList{"2020-01-01T12:00:00|2020-07-01T12:00:00"};
+    // The hour Paris skips is read with the offset before the skip: 02:30 is stored as 03:30.
     QTest::newRow("update: a date alone, the hour Paris skips")
         << QByteArray("PUT") << QStringLiteral("/api/node?db=alpha&id=A")
         << QByteArray(R"({"validity":{"start":"2021-03-28","end":"2021-03-28T02:30:00"}})") << nodeA
-        << QStringList{"2021-03-28T00:00:00Z|2021-03-28T02:30:00Z"};
+        << QStringList{"2021-03-28T00:00:00|2021-03-28T03:30:00"};
     QTest::newRow("update: an offset is kept")
         << QByteArray("PUT") << QStringLiteral("/api/node?db=alpha&id=A")
-        << QByteArray(R"({"validity":{"start":"2020-01-01T12:00:00+05:00"}})") << nodeA << QStringList{"2020-01-01T12:00:00+05:00|NULL"};
+        << QByteArray(R"({"validity":{"start":"2020-01-01T12:00:00+05:00","end":"2020-01-02T00:00:00Z"}})") << nodeA
+        << QStringList{"2020-01-01T12:00:00+05:00|2020-01-02T00:00:00Z"};
     QTest::newRow("relation update") << QByteArray("PUT") << QStringLiteral("/api/edge?db=alpha&id=e1")
                                      << QByteArray(R"({"validity":{"start":"2020-01-01T12:00:00"}})")
                                      << QStringLiteral("SELECT valid_start FROM edges WHERE id = 'e1'")
-                                     << QStringList{"2020-01-01T12:00:00Z"};
+                                     << QStringList{"2020-01-01T12:00:00"};
     QTest::newRow("new node") << QByteArray("POST") << QStringLiteral("/api/node?db=alpha")
                               << QByteArray(R"({"label":"new","validity":{"end":"2020-01-01T12:00"}})")
                               << QStringLiteral("SELECT valid_end FROM nodes WHERE label = 'new'")
-                              << QStringList{"2020-01-01T12:00:00Z"};
+                              << QStringList{"2020-01-01T12:00:00"};
     QTest::newRow("new relation") << QByteArray("POST") << QStringLiteral("/api/edge?db=alpha")
                                   << QByteArray(R"({"src":"A","dst":"C","validity":{"start":"2020-01-01 12:00:00"}})")
                                   << QStringLiteral("SELECT valid_start FROM edges WHERE dst = 'C'")
-                                  << QStringList{"2020-01-01T12:00:00Z"};
+                                  << QStringList{"2020-01-01T12:00:00"};
 }
 
-// Read in UTC whatever the machine's zone: the project holds the same instant in Paris as
-// anywhere else.
-void TestApiInputs::timesWithoutZoneAreUtc()
+// At Paris a time without zone is Paris time, kept as such (and served back so by GET).
+void TestApiInputs::timesWithoutZoneAreLocal()
 {
     QFETCH(QByteArray, method);
     QFETCH(QString, target);
@@ -174,6 +177,41 @@ void TestApiInputs::timesWithoutZoneAreUtc()
     const HttpReply reply = api.call(method, target, api.writeKey, body);
     QVERIFY2(reply.status == 200 || reply.status == 201, reply.body.constData());
     QCOMPARE(projectRows(api.dbPath, sql), rows);
+}
+
+// A client reads a record and writes its validity back as it read it: the project keeps the
+// same instants, a date held without zone included.
+void TestApiInputs::validityReadThenWrittenBackKeepsItsInstant()
+{
+    const ScopedTimeZone paris(ScopedTimeZone::kParis);
+    Graph g = portsGraph();
+    const QDateTime local(QDate(2020, 6, 1), QTime(8, 30), Qt::LocalTime);
+    g.nodes[QStringLiteral("A")].validity = {local, QDateTime(QDate(2020, 6, 2), QTime(0, 0), Qt::UTC)};
+    g.edges[QStringLiteral("e1")].validity.start = local;
+    ApiTestServer api(g);
+    const QString nodeSql = QStringLiteral("SELECT valid_start, valid_end FROM nodes WHERE id = 'A'");
+    const QString edgeSql = QStringLiteral("SELECT valid_start, valid_end FROM edges WHERE id = 'e1'");
+    QCOMPARE(projectRows(api.dbPath, nodeSql), QStringList{"2020-06-01T08:30:00|2020-06-02T00:00:00Z"});
+    QCOMPARE(projectRows(api.dbPath, edgeSql), QStringList{"2020-06-01T08:30:00|NULL"});
+
+    const std::pair<const char *, const char *> records[] = {{"node", "A"}, {"edge", "e1"}};
+    for (const auto &[kind, id] : records) {
+        const QString target = QStringLiteral("/api/%1?db=alpha&id=%2").arg(QLatin1String(kind), QLatin1String(id));
+        const QJsonObject validity = api.get(target + QStringLiteral("&fields=validity"), api.readKey)
+                                         .json()
+                                         .value(QLatin1String(kind))
+                                         .toObject()
+                                         .value(QStringLiteral("validity"))
+                                         .toObject();
+        QCOMPARE(validity.value(QStringLiteral("start")).toString(), QStringLiteral("2020-06-01T08:30:00"));
+        const HttpReply put = api.call("PUT", target, api.writeKey,
+                                       QJsonDocument(QJsonObject{{QStringLiteral("validity"), validity}}).toJson());
+        QCOMPARE(put.status, 200);
+    }
+    QCOMPARE(projectRows(api.dbPath, nodeSql), QStringList{"2020-06-01T08:30:00|2020-06-02T00:00:00Z"});
+    QCOMPARE(projectRows(api.dbPath, edgeSql), QStringList{"2020-06-01T08:30:00|NULL"});
+    const Graph back = loadTestProject(api.dbPath);
+    QCOMPARE(*back.nodes.value(QStringLiteral("A")).validity.start, QDateTime(QDate(2020, 6, 1), QTime(6, 30), Qt::UTC));
 }
 
 // Of a node's attributes whose keys are equal once trimmed, the first is the one every route

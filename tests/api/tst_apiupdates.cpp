@@ -186,7 +186,7 @@ void TestApiUpdates::updateEdge_data()
     QTest::newRow("colour") << "e1" << QByteArray(R"({"color":"blue"})") << 200 << "color" << "color" << QByteArray(R"({"color":"#ff0000ff"})");
     QTest::newRow("date alone and null end")
         << "e1" << QByteArray(R"({"validity":{"start":"2024-05-01","end":null}})") << 200 << "validity.start,validity.end"
-        << "validity" << QByteArray(R"({"validity":{"start":"2024-05-01T00:00:00Z"}})");
+        << "validity" << QByteArray(R"({"validity":{"start":"2024-05-01T00:00:00"}})");
     QTest::newRow("table order") << "e1" << QByteArray(R"({"hypothesis":true,"label":" x "})") << 200 << "label,hypothesis"
                                  << "label,hypothesis" << QByteArray(R"({"hypothesis":true,"label":"x"})");
     QTest::newRow("node id") << "A" << QByteArray("{}") << 404 << "" << "" << QByteArray();

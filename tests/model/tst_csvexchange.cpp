@@ -666,15 +666,15 @@ private slots:
         QCOMPARE(missing.edges.value(QStringLiteral("e1")).direction, EdgeDirection::None);
     }
 
-    // A day, or a date-time without zone, is in UTC: the same instant on every machine.
+    // Read at Paris: a day is its start in local time, a date-time without zone is local time.
     void dates_data()
     {
         QTest::addColumn<QString>("cell");
         QTest::addColumn<QDateTime>("expected");
-        const QDateTime day(QDate(2024, 3, 5), QTime(0, 0), Qt::UTC);
+        const QDateTime day(QDate(2024, 3, 4), QTime(23, 0), Qt::UTC); // 2024-03-05 00:00 at Paris
         QTest::newRow("date") << "2024-03-05" << day;
         QTest::newRow("date-time") << "2024-03-05T10:20:30Z" << QDateTime(QDate(2024, 3, 5), QTime(10, 20, 30), Qt::UTC);
-        QTest::newRow("date-time without zone") << "2024-03-05T10:20:30" << QDateTime(QDate(2024, 3, 5), QTime(10, 20, 30), Qt::UTC);
+        QTest::newRow("date-time without zone") << "2024-03-05T10:20:30" << QDateTime(QDate(2024, 3, 5), QTime(9, 20, 30), Qt::UTC);
         QTest::newRow("padded") << "  2024-03-05 " << day;
         QTest::newRow("garbage") << "hier" << QDateTime();
         QTest::newRow("empty") << "" << QDateTime();
@@ -694,24 +694,38 @@ private slots:
         QVERIFY(!n.validity.end);
     }
 
-    // A bound goes out as its day in UTC, which reads back as that day's start in UTC: the same
-    // cells, and the same instants, whatever the zone of the machine that writes or reads.
-    void datesGoOutAsUtcDays()
+    // A cell is the analyst's day: the local date of the bound's instant, whatever zone the bound
+    // is held in (the editors hold UTC), read back as the start of that day in local time.
+    void datesAreTheAnalystsDays()
     {
         const ScopedTimeZone paris(ScopedTimeZone::kParis);
+        const QDateTime newYear(QDate(2019, 12, 31), QTime(23, 0), Qt::UTC); // 2020-01-01 00:00 at Paris
         Graph g;
         Node n;
         n.id = QStringLiteral("n1");
-        n.validity.start = QDateTime(QDate(2024, 3, 5), QTime(0, 30), QTimeZone(3600)); // 4 March in UTC
-        n.validity.end = QDateTime(QDate(2024, 3, 5), QTime(23, 30), Qt::LocalTime);    // 5 March in UTC
+        n.validity.start = newYear;
+        n.validity.end = QDateTime(QDate(2020, 1, 1), QTime(23, 30), QTimeZone(-5 * 3600)); // 2 January at Paris
         g.nodes.insert(n.id, n);
+        Edge e;
+        e.id = QStringLiteral("e1");
+        e.validity.start = QDateTime(QDate(2020, 6, 30), QTime(22, 30), Qt::UTC); // 1 July at Paris
+        g.edges.insert(e.id, e);
         QVERIFY(exportNodesCsv(path("days.csv"), g));
-        QFile file(path("days.csv"));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY(file.readAll().contains("n1,,,cercle,#f5f5f5,1,,2024-03-04,2024-03-05,"));
+        QVERIFY(exportEdgesCsv(path("edays.csv"), g));
+        QVERIFY2(readTestFile(path("days.csv")).contains("n1,,,cercle,#f5f5f5,1,,2020-01-01,2020-01-02,"),
+                 readTestFile(path("days.csv")).constData());
+        QVERIFY2(readTestFile(path("edays.csv")).contains(",2020-07-01,,"), readTestFile(path("edays.csv")).constData());
+
         Graph back;
         QVERIFY(importNodesCsv(path("days.csv"), &back));
-        QCOMPARE(*back.nodes.value(QStringLiteral("n1")).validity.start, QDateTime(QDate(2024, 3, 4), QTime(0, 0), Qt::UTC));
+        QVERIFY(importEdgesCsv(path("edays.csv"), &back));
+        const Node bn = back.nodes.value(QStringLiteral("n1"));
+        QCOMPARE(*bn.validity.start, newYear);
+        QCOMPARE(*bn.validity.end, QDateTime(QDate(2020, 1, 1), QTime(23, 0), Qt::UTC));
+        QCOMPARE(*back.edges.value(QStringLiteral("e1")).validity.start, QDateTime(QDate(2020, 6, 30), QTime(22, 0), Qt::UTC));
+        // Written again, the same days.
+        QVERIFY(exportNodesCsv(path("days2.csv"), back));
+        QCOMPARE(readTestFile(path("days2.csv")), readTestFile(path("days.csv")));
     }
 
     // Lines ended by CR alone, as old spreadsheets write them, are rows, and a CR inside quotes

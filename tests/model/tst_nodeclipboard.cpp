@@ -307,19 +307,28 @@ private slots:
         }
     }
 
-    // A copy names its instants with their zone, and a date-time without one reads as UTC: a node
-    // copied on one machine and pasted on another keeps its validity.
-    void validityKeepsItsInstantWhateverTheZone()
+    // A copy names its instants in UTC, so that a paste keeps them, also in the hour a clock
+    // repeats; a date-time without zone reads as local time, a date alone as the start of that day.
+    void validityKeepsItsInstant()
     {
         const ScopedTimeZone paris(ScopedTimeZone::kParis);
         Node n;
         n.id = QStringLiteral("x");
         n.validity.start = QDateTime(QDate(2024, 6, 1), QTime(12, 0), Qt::LocalTime);
+        // 02:30 on the night Paris leaves summer time, its second pass (01:30 UTC).
+        n.validity.end = QDateTime::fromSecsSinceEpoch(QDateTime(QDate(2021, 10, 31), QTime(1, 30), Qt::UTC).toSecsSinceEpoch(),
+                                                       Qt::LocalTime);
         const QJsonObject obj = nodeToJson(n);
         QCOMPARE(obj.value(QLatin1String("validStart")).toString(), QStringLiteral("2024-06-01T10:00:00Z"));
-        QCOMPARE(*nodeFromJson(obj).validity.start, *n.validity.start);
-        const Node written = nodeFromJson(QJsonDocument::fromJson(R"({"validStart":"2024-06-01T12:00:00"})").object());
-        QCOMPARE(*written.validity.start, QDateTime(QDate(2024, 6, 1), QTime(12, 0), Qt::UTC));
+        QCOMPARE(obj.value(QLatin1String("validEnd")).toString(), QStringLiteral("2021-10-31T01:30:00Z"));
+        const Node back = nodeFromJson(obj);
+        QCOMPARE(*back.validity.start, *n.validity.start);
+        QCOMPARE(*back.validity.end, *n.validity.end);
+
+        const Node written = nodeFromJson(
+            QJsonDocument::fromJson(R"({"validStart":"2024-06-01T12:00:00","validEnd":"2024-06-02"})").object());
+        QCOMPARE(*written.validity.start, QDateTime(QDate(2024, 6, 1), QTime(10, 0), Qt::UTC));
+        QCOMPARE(*written.validity.end, QDateTime(QDate(2024, 6, 1), QTime(22, 0), Qt::UTC));
     }
 
     // A pasted copy must not share any row id with the node it was copied from.

@@ -1,3 +1,4 @@
+#include "common/scopedtimezone.h"
 #include "common/testregistry.h"
 
 #include "model/projectpaths.h"
@@ -72,6 +73,19 @@ private slots:
         QCOMPARE(date.has_value(), set);
         if (set)
             QCOMPARE(*date, expected);
+    }
+
+    // A column without zone is local time; one the clock skipped (written in another zone)
+    // still loads, so that the next save does not erase it.
+    void dateFromIsoTextReadsLocalTime()
+    {
+        const ScopedTimeZone paris(ScopedTimeZone::kParis);
+        QCOMPARE(::dateFromIsoText(QStringLiteral("2020-06-01T08:30:00")).value_or(QDateTime()),
+                 QDateTime(QDate(2020, 6, 1), QTime(6, 30), Qt::UTC));
+        QCOMPARE(::dateFromIsoText(QStringLiteral("2021-03-28T02:30:00")).value_or(QDateTime()),
+                 QDateTime(QDate(2021, 3, 28), QTime(1, 30), Qt::UTC));
+        QCOMPARE(::dateToIsoText(::dateFromIsoText(QStringLiteral("2020-06-01T08:30:00"))),
+                 QStringLiteral("2020-06-01T08:30:00"));
     }
 
     void colorToText_data()

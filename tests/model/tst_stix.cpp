@@ -747,6 +747,63 @@ private slots:
         QCOMPARE(again.end, validity.end);
     }
 
+    void indicatorsKeepTheirTypeAndId_data()
+    {
+        QTest::addColumn<QByteArray>("validFrom");
+        QTest::addColumn<QString>("written");
+        // Paris: 2016-06-01 starts at 22:00 UTC the day before.
+        QTest::newRow("without zone") << QByteArray("2016-06-01T00:00:00") << "2016-05-31T22:00:00.000Z";
+        QTest::newRow("a date alone") << QByteArray("2016-06-01") << "2016-05-31T22:00:00.000Z";
+        QTest::newRow("with an offset") << QByteArray("2016-06-01T00:00:00+02:00") << "2016-05-31T22:00:00.000Z";
+        QTest::newRow("without zone, at creation") << QByteArray("2016-05-12T10:17:27") << "2016-05-12T08:17:27.000Z";
+        // A STIX timestamp goes out as it came, decimals included.
+        QTest::newRow("in UTC, microseconds") << QByteArray("2016-06-01T00:00:00.123456Z") << "2016-06-01T00:00:00.123456Z";
+    }
+
+    // Feeds write "valid_from" in forms STIX does not allow: the indicator goes out as an
+    // indicator all the same, with its id and its start in STIX form, and comes back the same.
+    void indicatorsKeepTheirTypeAndId()
+    {
+        QFETCH(QByteArray, validFrom);
+        QFETCH(QString, written);
+        const ScopedTimeZone paris(ScopedTimeZone::kParis);
+        const QString id = QStringLiteral("indicator--8e2e2d2b-17d4-4cbf-938f-98ee46b3cd3f");
+        const QJsonObject indicator{{"type", "indicator"},
+                                    {"spec_version", "2.1"},
+                                    {"id", id},
+                                    {"created", "2016-05-12T08:17:27.000Z"},
+                                    {"modified", "2016-05-20T08:17:27.000Z"},
+                                    {"pattern", "[domain-name:value = 'x.example']"},
+                                    {"pattern_type", "stix"},
+                                    {"valid_from", QString::fromLatin1(validFrom)}};
+        Graph g;
+        QVERIFY(importText(QJsonDocument(indicator).toJson(), &g));
+        QCOMPARE(g.nodes.size(), 1);
+        const Node imported = g.nodes.begin().value();
+        QCOMPARE(toStixTimestamp(imported.validity.start.value_or(QDateTime())),
+                 toStixTimestamp(parseStixTimestamp(written)));
+
+        const QString project = dir_.filePath(QStringLiteral("indicator ") + QLatin1String(QTest::currentDataTag()));
+        for (const Graph &source : {g, throughProject(g, project)}) {
+            const QJsonObject bundle = exportToJson(source);
+            const QJsonArray objects = bundle.value(QLatin1String("objects")).toArray();
+            QCOMPARE(objects.size(), 1);
+            const QJsonObject obj = objects.at(0).toObject();
+            QCOMPARE(obj.value(QLatin1String("type")).toString(), QStringLiteral("indicator"));
+            QCOMPARE(obj.value(QLatin1String("id")).toString(), id);
+            QCOMPARE(obj.value(QLatin1String("valid_from")).toString(), written);
+            QVERIFY(!obj.contains(QLatin1String("x_kalvio_valid_from")));
+
+            QString skip;
+            const QString problems = oasisProblems({path("out.json")}, &skip);
+            QVERIFY2(problems.isEmpty(), qPrintable(problems));
+
+            Graph back;
+            QVERIFY(importStix(path("out.json"), &back));
+            QCOMPARE(back.nodes.value(id).validity.start, imported.validity.start);
+        }
+    }
+
     void validityEnds_data()
     {
         QTest::addColumn<QByteArray>("object");
@@ -1174,11 +1231,13 @@ private slots:
                  QDateTime(QDate(2014, 10, 31), QTime(23, 59, 59, 999), Qt::UTC));
         QCOMPARE(parseStixTimestamp(QStringLiteral("2014-10-31T15:52:13.5Z")),
                  QDateTime(QDate(2014, 10, 31), QTime(15, 52, 13, 500), Qt::UTC));
-        // Without a zone: UTC, whatever the machine's.
+        // Without a zone: local time, here Paris; a date alone: the start of that day.
         const ScopedTimeZone paris(ScopedTimeZone::kParis);
-        QCOMPARE(parseStixTimestamp(QStringLiteral("2020-01-01T12:00:00")), QDateTime(QDate(2020, 1, 1), QTime(12, 0), Qt::UTC));
+        QCOMPARE(parseStixTimestamp(QStringLiteral("2020-01-01T12:00:00")), QDateTime(QDate(2020, 1, 1), QTime(11, 0), Qt::UTC));
+        QCOMPARE(parseStixTimestamp(QStringLiteral("2020-01-01")), QDateTime(QDate(2019, 12, 31), QTime(23, 0), Qt::UTC));
+        QCOMPARE(parseStixTimestamp(QStringLiteral("2020-01-01")).timeSpec(), Qt::UTC);
         QCOMPARE(parseStixTimestamp(QStringLiteral("2021-03-28T02:30:00.250")),
-                 QDateTime(QDate(2021, 3, 28), QTime(2, 30, 0, 250), Qt::UTC));
+                 QDateTime(QDate(2021, 3, 28), QTime(1, 30, 0, 250), Qt::UTC));
     }
 
     void exportObjects()

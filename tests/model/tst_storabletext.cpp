@@ -9,7 +9,7 @@
 #include <QTest>
 
 // The two rules for what comes from elsewhere: texts that cannot be kept are refused by name,
-// date-times without a zone are in UTC.
+// date-times without a zone are local time.
 class TestStorableText : public QObject
 {
     Q_OBJECT
@@ -63,31 +63,46 @@ private slots:
     void instantsFromElsewhere_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QDateTime>("instant");
+        QTest::addColumn<QDateTime>("instant"); // invalid: the text does not read
+        QTest::addColumn<int>("spec");
         const QDate day(2020, 1, 1);
-        QTest::newRow("no zone: UTC") << "2020-01-01T12:00:00" << QDateTime(day, QTime(12, 0), Qt::UTC);
-        QTest::newRow("no zone, milliseconds") << "2020-01-01T12:00:00.250" << QDateTime(day, QTime(12, 0, 0, 250), Qt::UTC);
-        QTest::newRow("no zone, a blank for T") << " 2020-01-01 12:00 " << QDateTime(day, QTime(12, 0), Qt::UTC);
-        QTest::newRow("a day alone: its start in UTC") << "2020-01-01" << QDateTime(day, QTime(0, 0), Qt::UTC);
+        const int local = Qt::LocalTime;
+        QTest::newRow("no zone: local time") << "2020-01-01T12:00:00" << QDateTime(day, QTime(11, 0), Qt::UTC) << local;
+        QTest::newRow("no zone, in summer") << "2020-07-01T12:00:00" << QDateTime(QDate(2020, 7, 1), QTime(10, 0), Qt::UTC)
+                                             << local;
+        QTest::newRow("no zone, milliseconds") << "2020-01-01T12:00:00.250"
+                                               << QDateTime(day, QTime(11, 0, 0, 250), Qt::UTC) << local;
+        QTest::newRow("no zone, a blank for T") << " 2020-01-01 12:00 " << QDateTime(day, QTime(11, 0), Qt::UTC) << local;
+        QTest::newRow("a day alone: its start in local time")
+            << "2020-01-01" << QDateTime(QDate(2019, 12, 31), QTime(23, 0), Qt::UTC) << local;
+        // Qt does not read a local time the clock skipped: it is taken with the offset before the
+        // skip (02:30 at +01:00), so 03:30 once the clock has moved.
         QTest::newRow("the hour Paris skips") << "2021-03-28T02:30:00"
-                                              << QDateTime(QDate(2021, 3, 28), QTime(2, 30), Qt::UTC);
-        QTest::newRow("Z") << "2020-01-01T12:00:00Z" << QDateTime(day, QTime(12, 0), Qt::UTC);
-        QTest::newRow("an offset is kept") << "2020-01-01T12:00:00+02:00"
-                                           << QDateTime(day, QTime(12, 0), Qt::OffsetFromUTC, 7200);
-        QTest::newRow("not a date") << "demain" << QDateTime();
-        QTest::newRow("empty") << "" << QDateTime();
+                                              << QDateTime(QDate(2021, 3, 28), QTime(1, 30), Qt::UTC) << local;
+        QTest::newRow("the hour Paris skips, milliseconds")
+            << "2021-03-28T02:59:59.999" << QDateTime(QDate(2021, 3, 28), QTime(1, 59, 59, 999), Qt::UTC) << local;
+        QTest::newRow("the hour Paris repeats: its first pass")
+            << "2021-10-31T02:30:00" << QDateTime(QDate(2021, 10, 31), QTime(0, 30), Qt::UTC) << local;
+        QTest::newRow("Z") << "2020-01-01T12:00:00Z" << QDateTime(day, QTime(12, 0), Qt::UTC) << int(Qt::UTC);
+        QTest::newRow("an offset is kept") << "2020-01-01T12:00:00+02:00" << QDateTime(day, QTime(10, 0), Qt::UTC)
+                                           << int(Qt::OffsetFromUTC);
+        QTest::newRow("no such day") << "2021-02-29T12:00:00" << QDateTime() << 0;
+        QTest::newRow("no such hour") << "2021-03-28T25:30:00" << QDateTime() << 0;
+        QTest::newRow("not a date") << "demain" << QDateTime() << 0;
+        QTest::newRow("empty") << "" << QDateTime() << 0;
     }
-    // The same instant under Paris as under UTC (the test environment's zone).
+    // Read at Paris: a time without zone is Paris time.
     void instantsFromElsewhere()
     {
         QFETCH(QString, text);
         QFETCH(QDateTime, instant);
+        QFETCH(int, spec);
         const ScopedTimeZone paris(ScopedTimeZone::kParis);
         const QDateTime read = readIsoInstant(text);
         QCOMPARE(read.isValid(), instant.isValid());
         if (instant.isValid()) {
-            QCOMPARE(read, instant);
-            QCOMPARE(read.timeSpec(), instant.timeSpec());
+            QCOMPARE(read.toUTC(), instant);
+            QCOMPARE(int(read.timeSpec()), spec);
         }
     }
 };
