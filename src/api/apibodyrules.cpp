@@ -25,6 +25,14 @@ QString apiText(const QJsonValue &value)
     return text.isNull() ? QStringLiteral("") : text;
 }
 
+QByteArray apiJsonText(const QByteArray &json)
+{
+    static const QByteArray mark("\xEF\xBB\xBF");
+    QByteArray text = json.startsWith(mark) ? json.mid(mark.size()) : json;
+    // Anywhere else U+FEFF is inside a string, or the text is no JSON either way.
+    return text.contains(mark) ? text.replace(mark, QByteArrayLiteral("\\ufeff")) : text;
+}
+
 namespace {
 
 // Walks a JSON text that QJsonDocument accepted; stops quietly at anything else.
@@ -201,7 +209,7 @@ QString coordinateRefusal(const QJsonObject &body, const char *key)
             continue;
         const QJsonValue v = xy.value(QLatin1String(axis));
         if (!v.isDouble() || !(std::abs(v.toDouble()) <= kApiMaxCoordinate)) {
-            return apiRulesTr("« %1 » refusé : un nombre entre -%2 et %2 est attendu.")
+            return apiRulesTr("« %1 » refusé: un nombre entre -%2 et %2 est attendu.")
                 .arg(QLatin1String(key) + QLatin1Char('.') + QLatin1String(axis), QString::number(kApiMaxCoordinate, 'f', 0));
         }
     }
@@ -215,7 +223,7 @@ QString apiGeometryRefusal(const QJsonObject &body)
     if (body.contains(QLatin1String("size"))) {
         const QJsonValue size = body.value(QLatin1String("size"));
         if (!size.isDouble() || !(size.toDouble() > 0 && size.toDouble() <= kApiMaxNodeSize))
-            return apiRulesTr("« size » refusé : un nombre plus grand que 0 et au plus %1 est attendu.")
+            return apiRulesTr("« size » refusé: un nombre plus grand que 0 et au plus %1 est attendu.")
                 .arg(kApiMaxNodeSize);
     }
     for (const char *key : {"pos", "groupOffset"}) {
@@ -230,12 +238,12 @@ QString apiTextRefusal(const QJsonObject &body, const char *key)
 {
     if (!body.contains(QLatin1String(key)) || body.value(QLatin1String(key)).isString())
         return QString();
-    return apiRulesTr("« %1 » refusé : un texte est attendu.").arg(QLatin1String(key));
+    return apiRulesTr("« %1 » refusé: un texte est attendu.").arg(QLatin1String(key));
 }
 
-QString apiLabelAndTypeRefusal(const QJsonObject &body)
+QString apiTextsRefusal(const QJsonObject &body, std::initializer_list<const char *> keys)
 {
-    for (const char *key : {"label", "type"}) {
+    for (const char *key : keys) {
         const QString refusal = apiTextRefusal(body, key);
         if (!refusal.isEmpty())
             return refusal;
@@ -243,18 +251,42 @@ QString apiLabelAndTypeRefusal(const QJsonObject &body)
     return QString();
 }
 
+QString apiLabelAndTypeRefusal(const QJsonObject &body)
+{
+    return apiTextsRefusal(body, {"label", "type"});
+}
+
 QString apiWidthRefusal(const QJsonObject &body)
 {
     const QJsonValue width = body.value(QLatin1String("width"));
     if (!width.isDouble() || (width.toDouble() > 0 && width.toDouble() <= kMaxEdgeWidth))
         return QString();
-    return apiRulesTr("« width » refusé : un nombre plus grand que 0 et au plus %1 est attendu.").arg(kMaxEdgeWidth);
+    return apiRulesTr("« width » refusé: un nombre plus grand que 0 et au plus %1 est attendu.").arg(kMaxEdgeWidth);
 }
 
 QString apiEdgeFieldsRefusal(const QJsonObject &body)
 {
     const QString refusal = apiLabelAndTypeRefusal(body);
     return refusal.isEmpty() ? apiWidthRefusal(body) : refusal;
+}
+
+QString apiValidityRefusal(const QJsonObject &body)
+{
+    const QJsonValue validity = body.value(QLatin1String("validity"));
+    if (!validity.isObject())
+        return QString();
+    const QJsonObject range = validity.toObject();
+    for (const char *end : {"start", "end"}) {
+        if (!range.contains(QLatin1String(end)))
+            continue;
+        const QJsonValue value = range.value(QLatin1String(end));
+        if (value.isNull() || (value.isString() && (value.toString().isEmpty() || apiDate(value))))
+            continue;
+        return apiRulesTr("« validity.%1 » refusé: une date ISO 8601 est attendue (comme 2024-05-01 ou "
+                          "2024-05-01T10:00:00Z); un texte vide ou null laisse cette borne ouverte.")
+            .arg(QLatin1String(end));
+    }
+    return QString();
 }
 
 QMap<QStringList, QString> apiWrittenNumbers(const QByteArray &body)

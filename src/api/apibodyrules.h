@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <initializer_list>
 #include <optional>
 
 // How the REST API reads the values of request bodies. A value of the wrong JSON type is no
@@ -18,6 +19,11 @@
 QString apiTrimmedText(const QJsonValue &value);
 // A JSON string unchanged; any other type gives the empty text.
 QString apiText(const QJsonValue &value);
+// A JSON text with every U+FEFF in its strings written as the escape "\ufeff": Qt's parser, the
+// server's for bodies as a client's for replies, drops one that begins a string (a name or a
+// value) when it comes as UTF-8 bytes, not the escape. A byte-order mark before the document is
+// left out, as the parser would leave it.
+QByteArray apiJsonText(const QByteArray &json);
 // QJsonDocument reads every number as a double, which keeps 15 to 17 digits: an AS number or
 // an identifier of 19 digits would come out changed. These are the numbers of a JSON body as
 // written, by the names of the members that lead to them ({"value"}, {"attrs", "asn"}), for the
@@ -57,6 +63,13 @@ QString apiLabelAndTypeRefusal(const QJsonObject &body);
 QString apiWidthRefusal(const QJsonObject &body);
 // The first of a relation body's refusals: its label or type, then its width.
 QString apiEdgeFieldsRefusal(const QJsonObject &body);
+// The first refusal of apiTextRefusal among `keys`, in their order; empty when there is none.
+QString apiTextsRefusal(const QJsonObject &body, std::initializer_list<const char *> keys);
+// The French refusal of a "start" or "end" inside a "validity" object that would not set a date:
+// a text that is neither empty nor a date apiDate reads ("2020-13-45", "2020-02-30", a five-digit
+// year), or a value that is neither a text nor null. The empty text and null stay allowed: they
+// leave that end open. Empty when there is none to refuse, or when "validity" is no object.
+QString apiValidityRefusal(const QJsonObject &body);
 
 // An ISO 8601 date-time (a date alone: the start of that day), in local time when it gives no
 // zone, as the node and relation forms write such a date (readIsoInstant); unset when it does

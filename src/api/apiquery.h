@@ -13,6 +13,11 @@ public:
     ApiQuery() = default;
     explicit ApiQuery(const QUrl &url);
 
+    // The name of the first item whose name or value, once percent-decoded, is no UTF-8 text
+    // ("a%ED%A0%80b": decoded, each bad sequence would become U+FFFD), shown with U+FFFD in
+    // place of what it cannot show; false when every item is UTF-8.
+    bool hasUndecodableItem(QString *name) const;
+
     // The first item named `key`, fully decoded by default; empty when absent.
     QString queryItemValue(const QString &key, QUrl::ComponentFormattingOptions encoding = QUrl::FullyDecoded) const
     {

@@ -15,6 +15,7 @@
 #include "model/storabletext.h"
 #include "model/storeerrors.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -342,7 +343,7 @@ ApiServer::FrameHead ApiServer::frameHead(const Route &route, const QByteArray &
     QString touch;
     const AuthResult auth = authorizeValue(authorization, recordUse ? &touch : nullptr);
     if (!auth.ok)
-        return {401, {}, {}, ApiKeyRole::Read, {}};
+        return {401, {}, {}, ApiKeyRole::Read, {}, {}};
     FrameHead head;
     head.role = auth.role;
     head.touchKey = touch;
@@ -357,6 +358,14 @@ ApiServer::FrameHead ApiServer::frameHead(const Route &route, const QByteArray &
         head.status = status;
         return head;
     };
+    // Decoded, such bytes would become U+FFFD: refused as in a body, not taken for another text.
+    QString undecodable;
+    if (query.hasUndecodableItem(&undecodable)) {
+        head.message = QCoreApplication::translate("ApiRoutes", "« %1 » refusé: une fois décodés, ses octets (%XX) ne "
+                                                                "forment pas un texte UTF-8. Envoyez le texte en UTF-8.")
+                           .arg(undecodable);
+        return refused(400);
+    }
     if (head.project.isEmpty())
         return refused(400);
     for (const QString &name : route.required) {
@@ -377,8 +386,11 @@ ApiHeadVerdict ApiServer::checkRequestHead(const ApiRequestHead &head) const
     const Route *route = findRoute(head.method, head.path);
     ApiHeadVerdict verdict{0, route ? route->bodyLimit : kBodyLimit};
     // A request that brings a body learns its fate before sending it.
-    if (route && head.bodyAnnounced)
-        verdict.status = frameHead(*route, head.authorization, head.method, head.query, false).status;
+    if (route && head.bodyAnnounced) {
+        // A refusal that says why waits for the body: the reply then carries its message.
+        const FrameHead frame = frameHead(*route, head.authorization, head.method, head.query, false);
+        verdict.status = frame.message.isEmpty() ? frame.status : 0;
+    }
     return verdict;
 }
 
@@ -403,6 +415,7 @@ void ApiServer::serve(const QHttpServerRequest &http, QHttpServerResponder &&res
     Answer refused;
     if (head.status != 0) {
         refused.status = head.status;
+        refused.message = head.message;
         return deliver(held, refused, head.touchKey);
     }
     // The guard refuses larger bodies before they are read; kept for a request it let through.
@@ -517,7 +530,8 @@ void ApiServer::runJob(Job &job, ProjectLock &lock, ProjectPlacement &placement)
     };
     if (route.body == Body::Json) {
         QJsonParseError parseError;
-        const QJsonDocument document = QJsonDocument::fromJson(request.rawBody, &parseError);
+        const QByteArray json = apiJsonText(request.rawBody);
+        const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
         if (parseError.error != QJsonParseError::NoError || !document.isObject())
             return refuse(400);
         request.body = document.object();
@@ -525,7 +539,7 @@ void ApiServer::runJob(Job &job, ProjectLock &lock, ProjectPlacement &placement)
         const QString unstorable = jsonTextRefusal(request.body);
         if (!unstorable.isEmpty())
             return refuse(400, unstorable);
-        request.writtenNumbers = apiWrittenNumbers(request.rawBody);
+        request.writtenNumbers = apiWrittenNumbers(json);
     }
     if (route.check) {
         if (const int status = route.check(request))
@@ -598,11 +612,12 @@ void ApiServer::send(QHttpServerResponder &responder, const Answer &answer)
         QHttpServerResponse(QByteArrayLiteral("text/plain"), answer.plainText, status).write(std::move(responder));
     } else if (answer.json) {
         // Compact JSON; QJsonObject keeps every object's keys in ascending order.
-        QHttpServerResponse(json, QJsonDocument(answer.members).toJson(QJsonDocument::Compact), status)
+        QHttpServerResponse(json, apiJsonText(QJsonDocument(answer.members).toJson(QJsonDocument::Compact)), status)
             .write(std::move(responder));
     } else if (!answer.message.isEmpty()) {
         const QJsonObject error{{QStringLiteral("error"), answer.message}};
-        QHttpServerResponse(json, QJsonDocument(error).toJson(QJsonDocument::Compact), status).write(std::move(responder));
+        QHttpServerResponse(json, apiJsonText(QJsonDocument(error).toJson(QJsonDocument::Compact)), status)
+            .write(std::move(responder));
     } else {
         QHttpServerResponse(status).write(std::move(responder));
     }

@@ -134,6 +134,8 @@ private:
         ApiKeyRole role = ApiKeyRole::Read;
         // The key whose use is to be recorded (once a second at most); empty when none.
         QString touchKey;
+        // The French message that goes with a refusal; empty for a bare status.
+        QString message;
     };
     // A reply as data, built on either thread and sent on the GUI thread.
     struct Answer

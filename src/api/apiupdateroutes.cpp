@@ -237,9 +237,13 @@ QStringList keptGroupKeys(const QJsonObject &body, const Node &applied, const No
 
 int apiCheckNodeUpdate(ApiRequest &request)
 {
-    request.refusal = apiLabelAndTypeRefusal(request.body);
+    // A value of another type would erase the stored text or date with a 200.
+    request.refusal = apiTextsRefusal(request.body,
+                                      {"label", "type", "mediaPath", "description", "parentGroup", "investigationPath"});
     if (request.refusal.isEmpty())
         request.refusal = apiGeometryRefusal(request.body);
+    if (request.refusal.isEmpty())
+        request.refusal = apiValidityRefusal(request.body);
     if (!request.refusal.isEmpty())
         return 400;
     // The save copies the main media into the project: only a file of the project itself, a
@@ -259,6 +263,10 @@ int apiCheckNodeUpdate(ApiRequest &request)
 int apiCheckEdgeUpdate(ApiRequest &request)
 {
     request.refusal = apiEdgeFieldsRefusal(request.body);
+    if (request.refusal.isEmpty())
+        request.refusal = apiTextRefusal(request.body, "description");
+    if (request.refusal.isEmpty())
+        request.refusal = apiValidityRefusal(request.body);
     return request.refusal.isEmpty() ? 0 : 400;
 }
 
@@ -325,7 +333,7 @@ ApiReply apiUpdateNode(ApiRequest &request)
                 return g == id ? (node.isGroup ? node.groupMembers : QStringList()) : groups.value(g);
             };
             auto refuseCycle = [&id](const QString &group, const QStringList &cycle) {
-                return ApiReply::failure(400, groupTr("Le groupe « %1 » se contiendrait lui-même (%2) : "
+                return ApiReply::failure(400, groupTr("Le groupe « %1 » se contiendrait lui-même (%2): "
                                                       "un groupe ne peut pas contenir un groupe qui le contient.")
                                                   .arg(group, cycle.join(QStringLiteral(" → "))));
             };

@@ -7,14 +7,16 @@
 // of a node with its relations and its folder of files. Each also returns the change for the
 // open tabs of the project.
 
-// Before the project is opened: "label" and "type" texts when present, a "size" and positions
-// ("pos", "groupOffset") the canvas can show (400 naming the field otherwise); "mediaPath" must
-// be empty, a built-in picture ("resources:", ":/", "qrc:/") or a file inside the project folder
-// (400 otherwise).
+// Before the project is opened: texts ("label", "type", "mediaPath", "description",
+// "parentGroup", "investigationPath") when present, a "size" and positions ("pos",
+// "groupOffset") the canvas can show, validity ends that are dates, empty texts or null (400
+// naming the field otherwise); "mediaPath" must be empty, a built-in picture ("resources:",
+// ":/", "qrc:/") or a file inside the project folder (400 otherwise).
 int apiCheckNodeUpdate(ApiRequest &request);
 ApiReply apiUpdateNode(ApiRequest &request);
-// Before the project is opened: "label" and "type" texts when present, a numeric "width" the
-// canvas draws (400 naming the field otherwise).
+// Before the project is opened: texts ("label", "type", "description") when present, a numeric
+// "width" the canvas draws, validity ends that are dates, empty texts or null (400 naming the
+// field otherwise).
 int apiCheckEdgeUpdate(ApiRequest &request);
 ApiReply apiUpdateEdge(ApiRequest &request);
 ApiReply apiDeleteEdge(ApiRequest &request);

@@ -55,6 +55,28 @@ QString uploadLastPathPart(const QString &path)
     return path.mid(std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1);
 }
 
+// The media an upload named `name` replaces: the one of that very name (the project keeps one
+// per node and name), else the first of that name in another case; -1 when there is none.
+qsizetype replacedMedia(const QList<Media> &medias, const QString &name)
+{
+    const auto exact = std::find_if(medias.cbegin(), medias.cend(), [&](const Media &m) { return m.name == name; });
+    if (exact != medias.cend())
+        return exact - medias.cbegin();
+    for (qsizetype i = 0; i < medias.size(); ++i) {
+        if (medias.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+void replaceOrAppend(QList<Media> &medias, const Media &media)
+{
+    const qsizetype replaced = replacedMedia(medias, media.name);
+    if (replaced >= 0)
+        medias.removeAt(replaced);
+    medias.append(media);
+}
+
 } // namespace
 
 QString apiUploadFileName(const QString &filename, bool *fallback)
@@ -81,8 +103,9 @@ int apiStageUpload(ApiRequest &request)
     const QByteArray &bytes = request.rawBody;
     if (bytes.isEmpty())
         return 400;
-    // The media's texts come from the query ("%00" decodes to a NUL); the file's name is cleaned.
-    for (const char *item : {"name", "desc", "tags", "author"}) {
+    // The media's texts come from the query ("%00" decodes to a NUL), its name from "filename"
+    // when "name" is empty.
+    for (const char *item : {"name", "filename", "desc", "tags", "author"}) {
         const int bad = unstorableCharacter(request.query.queryItemValue(QLatin1String(item)));
         if (bad >= 0) {
             request.refusal = unstorableTextRefusal(QLatin1String(item), bad);
@@ -134,10 +157,12 @@ ApiReply apiAddUploadedMedia(ApiRequest &request)
         if (name.isEmpty())
             name = QFileInfo(fileName).completeBaseName();
     }
-    if (name.isEmpty())
+    if (name.isEmpty()) {
+        // A name of the upload's time is the server's, not the client's: two uploads within
+        // one second keep a media each.
         name = QStringLiteral("media_%1").arg(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd_HHmmss")));
-
-    name = freeMediaName(node->medias, name, -1, Qt::CaseInsensitive);
+        name = freeMediaName(node->medias, name, -1, Qt::CaseInsensitive);
+    }
 
     Media media;
     media.name = name;
@@ -146,7 +171,8 @@ ApiReply apiAddUploadedMedia(ApiRequest &request)
     media.tags = request.query.queryItemValue(QStringLiteral("tags"));
     media.date = QDateTime::currentDateTimeUtc();
     media.author = request.query.queryItemValue(QStringLiteral("author"));
-    node->medias.append(media);
+    // A node keeps one media per name, whatever its case: the upload replaces it (its file stays).
+    replaceOrAppend(node->medias, media);
 
     ApiReply reply = ApiReply::success(200, {{QStringLiteral("node_id"), id}, {QStringLiteral("name"), name}});
     reply.afterSave = [id, media](ApiRequest &req, ApiReply &out) {
@@ -168,10 +194,7 @@ ApiReply apiAddUploadedMedia(ApiRequest &request)
             const auto it = graph.nodes.find(id);
             if (it == graph.nodes.end())
                 return false;
-            // A media of the tab's own, not saved yet, may bear the name: both stay.
-            Media added = stored;
-            added.name = freeMediaName(it->medias, stored.name, -1, Qt::CaseInsensitive);
-            it->medias.append(added);
+            replaceOrAppend(it->medias, stored);
             return true;
         };
     };

@@ -160,6 +160,8 @@ int apiCheckNewNode(ApiRequest &request)
     request.refusal = apiLabelAndTypeRefusal(request.body);
     if (request.refusal.isEmpty())
         request.refusal = apiGeometryRefusal(request.body);
+    if (request.refusal.isEmpty())
+        request.refusal = apiValidityRefusal(request.body);
     return request.refusal.isEmpty() ? 0 : 400;
 }
 
@@ -188,6 +190,8 @@ int apiCheckNewEdge(ApiRequest &request)
     if (!ends)
         return 400;
     request.refusal = apiEdgeFieldsRefusal(request.body);
+    if (request.refusal.isEmpty())
+        request.refusal = apiValidityRefusal(request.body);
     return request.refusal.isEmpty() ? 0 : 400;
 }
 

@@ -328,57 +328,58 @@ bool ProjectRecords::readNodeRows(const QString &id, std::optional<Node> &node, 
 {
     node.reset();
     const QSqlDatabase db = store_.database();
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
     // A later row of an id replaces an earlier one, as in a whole load.
-    if (!execStoreSql(query, QString::fromLatin1(nodesTable().selectSql("WHERE id=? ORDER BY rowid DESC LIMIT 1")), {id}, error))
-        return false;
-    if (!query.next())
-        return true;
-    Node n = nodeFromRow(query, 0, projectDir_);
+    StoreQuery row(db, nodesTable().selectSql("WHERE id=? ORDER BY rowid DESC LIMIT 1"), {id});
+    if (!row.next())
+        return !row.failedWith(error);
+    Node n = nodeFromRow(row, 0, projectDir_);
 
-    if (!execStoreSql(query, QStringLiteral("SELECT id,k,v FROM node_attrs WHERE node_id=? ORDER BY rowid"), {id}, error))
+    StoreQuery attrs(db, "SELECT id,k,v FROM node_attrs WHERE node_id=? ORDER BY rowid", {id});
+    while (attrs.next())
+        n.attrs.append(Attribute{attrs.text(0), attrs.text(1), attrs.text(2)});
+    if (attrs.failedWith(error))
         return false;
-    while (query.next())
-        n.attrs.append(Attribute{textOf(query, 0), textOf(query, 1), textOf(query, 2)});
 
-    if (!execStoreSql(query, QString::fromLatin1(nodeMediasTable().selectSql("WHERE node_id=? ORDER BY rowid")), {id}, error))
-        return false;
     // The node's id first, then the media's columns.
-    while (query.next())
-        n.medias.append(mediaFromRow(query, 1, projectDir_));
+    StoreQuery medias(db, nodeMediasTable().selectSql("WHERE node_id=? ORDER BY rowid"), {id});
+    while (medias.next())
+        n.medias.append(mediaFromRow(medias, 1, projectDir_));
+    if (medias.failedWith(error))
+        return false;
 
     // Memberships whose both ends are nodes, in row order: the last one names the parent.
-    if (!execStoreSql(query,
-                      QStringLiteral("SELECT g.node_id FROM group_members g WHERE g.group_id=? AND "
-                                     "EXISTS(SELECT 1 FROM nodes n WHERE n.id=g.node_id) ORDER BY g.rowid"),
-                      {id}, error))
-        return false;
-    while (query.next()) {
+    StoreQuery members(db,
+                       "SELECT g.node_id FROM group_members g WHERE g.group_id=? AND "
+                       "EXISTS(SELECT 1 FROM nodes n WHERE n.id=g.node_id) ORDER BY g.rowid",
+                       {id});
+    while (members.next()) {
         n.isGroup = true;
-        const QString memberId = textOf(query, 0);
+        const QString memberId = members.text(0);
         if (!n.groupMembers.contains(memberId))
             n.groupMembers.append(memberId);
     }
-    if (!execStoreSql(query,
-                      QStringLiteral("SELECT g.group_id, g.offset_x, g.offset_y FROM group_members g WHERE "
-                                     "g.node_id=? AND EXISTS(SELECT 1 FROM nodes n WHERE n.id=g.group_id) "
-                                     "ORDER BY g.rowid"),
-                      {id}, error))
+    if (members.failedWith(error))
         return false;
-    while (query.next()) {
-        n.parentGroup = textOf(query, 0);
-        n.groupOffset = QPointF(query.value(1).toDouble(), query.value(2).toDouble());
+    StoreQuery parents(db,
+                       "SELECT g.group_id, g.offset_x, g.offset_y FROM group_members g WHERE "
+                       "g.node_id=? AND EXISTS(SELECT 1 FROM nodes n WHERE n.id=g.group_id) "
+                       "ORDER BY g.rowid",
+                       {id});
+    while (parents.next()) {
+        n.parentGroup = parents.text(0);
+        n.groupOffset = QPointF(parents.real(1), parents.real(2));
     }
+    if (parents.failedWith(error))
+        return false;
 
     if (store_.hasTable(QStringLiteral("node_links"))) {
-        if (!execStoreSql(query, QStringLiteral("SELECT is_link, path FROM node_links WHERE node_id=? ORDER BY rowid"),
-                          {id}, error))
-            return false;
-        while (query.next()) {
-            n.isInvestigationLink = query.value(0).toInt() != 0;
-            n.investigationPath = textOf(query, 1);
+        StoreQuery links(db, "SELECT is_link, path FROM node_links WHERE node_id=? ORDER BY rowid", {id});
+        while (links.next()) {
+            n.isInvestigationLink = links.integer(0) != 0;
+            n.investigationPath = links.text(1);
         }
+        if (links.failedWith(error))
+            return false;
     }
     // Rows are data: a path leading out of the project folder is never read.
     StoredPathCheck(projectDir_).leaveOutRefused(n, nullptr);
@@ -394,23 +395,22 @@ bool ProjectRecords::readEdge(const QString &id, std::optional<Edge> &edge, QStr
 bool ProjectRecords::readEdgeRows(const QString &id, std::optional<Edge> &edge, QString *error)
 {
     edge.reset();
-    QSqlQuery query(store_.database());
-    query.setForwardOnly(true);
-    if (!execStoreSql(query, QString::fromLatin1(edgesTable().selectSql("WHERE id=? ORDER BY rowid DESC LIMIT 1")), {id}, error))
-        return false;
-    if (!query.next())
-        return true;
-    Edge e = edgeFromRow(query, 0);
-    if (!execStoreSql(query, QStringLiteral("SELECT id,k,v FROM edge_attrs WHERE edge_id=? ORDER BY rowid"), {id}, error))
-        return false;
-    while (query.next()) {
-        const QString key = textOf(query, 1);
-        const QString value = textOf(query, 2);
-        e.attrs.append(Attribute{textOf(query, 0), key, value});
+    const QSqlDatabase db = store_.database();
+    StoreQuery row(db, edgesTable().selectSql("WHERE id=? ORDER BY rowid DESC LIMIT 1"), {id});
+    if (!row.next())
+        return !row.failedWith(error);
+    Edge e = edgeFromRow(row, 0);
+    StoreQuery attrs(db, "SELECT id,k,v FROM edge_attrs WHERE edge_id=? ORDER BY rowid", {id});
+    while (attrs.next()) {
+        const QString key = attrs.text(1);
+        const QString value = attrs.text(2);
+        e.attrs.append(Attribute{attrs.text(0), key, value});
         // The map keeps the first value of a name.
         if (!e.attrMap.contains(key))
             e.attrMap.insert(key, value);
     }
+    if (attrs.failedWith(error))
+        return false;
     edge = std::move(e);
     return true;
 }
@@ -419,72 +419,58 @@ bool ProjectRecords::findMediaByDigest(const QString &sha256, std::optional<QPai
                                        QString *error)
 {
     found.reset();
-    QSqlQuery query(store_.database());
-    query.setForwardOnly(true);
     // Digests are hexadecimal: SQLite's case folding of ASCII is the comparison wanted.
-    if (!execStoreSql(query,
-                      QStringLiteral("SELECT m.node_id,m.name,m.file,m.description,m.tags,m.date,m.author,m.sha256 "
-                                     "FROM node_medias m WHERE m.sha256 = ? COLLATE NOCASE AND "
-                                     "EXISTS(SELECT 1 FROM nodes n WHERE n.id=m.node_id) ORDER BY m.rowid LIMIT 1"),
-                      {sha256}, error))
-        return false;
-    if (query.next()) {
-        Media media = mediaFromRow(query, 1, projectDir_);
+    StoreQuery row(store_.database(),
+                   "SELECT m.node_id,m.name,m.file,m.description,m.tags,m.date,m.author,m.sha256 "
+                   "FROM node_medias m WHERE m.sha256 = ? COLLATE NOCASE AND "
+                   "EXISTS(SELECT 1 FROM nodes n WHERE n.id=m.node_id) ORDER BY m.rowid LIMIT 1",
+                   {sha256});
+    if (row.next()) {
+        Media media = mediaFromRow(row, 1, projectDir_);
         StoredPathCheck(projectDir_).leaveOutRefused(Node(), media, nullptr);
-        found = qMakePair(textOf(query, 0), media);
+        found = qMakePair(row.text(0), media);
     }
-    return true;
+    return !row.failedWith(error);
 }
 
 bool ProjectRecords::nodeExists(const QString &id, bool &exists, QString *error)
 {
-    QSqlQuery query(store_.database());
-    if (!execStoreSql(query, QStringLiteral("SELECT 1 FROM nodes WHERE id=? LIMIT 1"), {id}, error))
-        return false;
-    exists = query.next();
-    return true;
+    StoreQuery row(store_.database(), "SELECT 1 FROM nodes WHERE id=? LIMIT 1", {id});
+    exists = row.next();
+    return !row.failedWith(error);
 }
 
 bool ProjectRecords::edgeExists(const QString &id, bool &exists, QString *error)
 {
-    QSqlQuery query(store_.database());
-    if (!execStoreSql(query, QStringLiteral("SELECT 1 FROM edges WHERE id=? LIMIT 1"), {id}, error))
-        return false;
-    exists = query.next();
-    return true;
+    StoreQuery row(store_.database(), "SELECT 1 FROM edges WHERE id=? LIMIT 1", {id});
+    exists = row.next();
+    return !row.failedWith(error);
 }
 
 bool ProjectRecords::edgeIdsOf(const QString &nodeId, QStringList &ids, QString *error)
 {
     ids.clear();
-    QSqlQuery query(store_.database());
-    query.setForwardOnly(true);
-    if (!execStoreSql(query, QStringLiteral("SELECT id FROM edges WHERE src=? UNION SELECT id FROM edges WHERE dst=?"),
-                      {nodeId, nodeId}, error))
-        return false;
-    while (query.next())
-        ids.append(textOf(query, 0));
-    return true;
+    StoreQuery rows(store_.database(), "SELECT id FROM edges WHERE src=? UNION SELECT id FROM edges WHERE dst=?",
+                    {nodeId, nodeId});
+    while (rows.next())
+        ids.append(rows.text(0));
+    return !rows.failedWith(error);
 }
 
 bool ProjectRecords::readGroups(QHash<QString, QStringList> &members, QString *error)
 {
     members.clear();
-    QSqlQuery query(store_.database());
-    query.setForwardOnly(true);
-    if (!execStoreSql(query,
-                      QStringLiteral("SELECT g.group_id, g.node_id FROM group_members g WHERE "
-                                     "EXISTS(SELECT 1 FROM nodes a WHERE a.id=g.group_id) AND "
-                                     "EXISTS(SELECT 1 FROM nodes b WHERE b.id=g.node_id) ORDER BY g.rowid"),
-                      {}, error))
-        return false;
-    while (query.next()) {
-        QStringList &list = members[textOf(query, 0)];
-        const QString member = textOf(query, 1);
+    StoreQuery rows(store_.database(),
+                    "SELECT g.group_id, g.node_id FROM group_members g WHERE "
+                    "EXISTS(SELECT 1 FROM nodes a WHERE a.id=g.group_id) AND "
+                    "EXISTS(SELECT 1 FROM nodes b WHERE b.id=g.node_id) ORDER BY g.rowid");
+    while (rows.next()) {
+        QStringList &list = members[rows.text(0)];
+        const QString member = rows.text(1);
         if (!list.contains(member))
             list.append(member);
     }
-    return true;
+    return !rows.failedWith(error);
 }
 
 bool ProjectRecords::writeChanges(const Graph &before, const Graph &after, QString *error)

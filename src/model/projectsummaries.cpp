@@ -9,8 +9,6 @@
 #include <QSqlRecord>
 #include <QStringList>
 
-#include <optional>
-
 namespace {
 
 
@@ -61,168 +59,123 @@ QString typesStatement(const QSqlDatabase &db, const QString &table)
 bool loadGraphSummary(const QSqlDatabase &db, SummaryParts parts, GraphSummary &summary, QString *error)
 {
     summary = GraphSummary();
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    auto run = [&](const QString &statement) {
-        if (query.exec(statement))
-            return true;
-        if (error)
-            *error = query.lastError().text();
-        return false;
+    // Each row of `statement` to `take`; texts as the database holds them.
+    auto each = [&](const QString &statement, const auto &take) {
+        StoreQuery query(db, statement.toUtf8());
+        while (query.next())
+            take(query);
+        return !query.failedWith(error);
     };
 
     // Types alone, each stored text once, of the records the whole load keeps.
-    if (parts & SummaryPart::NodeTypes) {
-        if (!run(typesStatement(db, QStringLiteral("nodes"))))
-            return false;
-        while (query.next())
-            summary.nodeTypes.append(textOf(query, 0));
-    }
-    if (parts & SummaryPart::EdgeTypes) {
-        if (!run(typesStatement(db, QStringLiteral("edges"))))
-            return false;
-        while (query.next())
-            summary.edgeTypes.append(textOf(query, 0));
-    }
-    if (parts & SummaryPart::NodeLabels) {
-        if (!run("SELECT id,label FROM nodes"))
-            return false;
-        while (query.next()) {
-            NodeSummary node{textOf(query, 0), textOf(query, 1), {}, {}, {}};
+    if ((parts & SummaryPart::NodeTypes)
+        && !each(typesStatement(db, QStringLiteral("nodes")), [&](const StoreQuery &row) { summary.nodeTypes.append(row.text(0)); }))
+        return false;
+    if ((parts & SummaryPart::EdgeTypes)
+        && !each(typesStatement(db, QStringLiteral("edges")), [&](const StoreQuery &row) { summary.edgeTypes.append(row.text(0)); }))
+        return false;
+    if ((parts & SummaryPart::NodeLabels) && !each(QStringLiteral("SELECT id,label FROM nodes"), [&](const StoreQuery &row) {
+            NodeSummary node{row.text(0), row.text(1), {}, {}, {}};
             const QString id = node.id;
             summary.nodes.insert(id, std::move(node));
-        }
-    }
-    if (parts & SummaryPart::EdgeLabels) {
-        if (!run("SELECT id,label FROM edges"))
-            return false;
-        while (query.next()) {
-            EdgeSummary edge{textOf(query, 0), {}, {}, textOf(query, 1), {}, EdgeDirection::Directed, {}};
+        }))
+        return false;
+    if ((parts & SummaryPart::EdgeLabels) && !each(QStringLiteral("SELECT id,label FROM edges"), [&](const StoreQuery &row) {
+            EdgeSummary edge{row.text(0), {}, {}, row.text(1), {}, EdgeDirection::Directed, {}};
             const QString id = edge.id;
             summary.edges.insert(id, std::move(edge));
-        }
-    }
+        }))
+        return false;
 
     if (parts & SummaryPart::Nodes) {
-        if (!run("SELECT id,label,type FROM nodes"))
+        if (!each(QStringLiteral("SELECT id,label,type FROM nodes"), [&](const StoreQuery &row) {
+                NodeSummary node{row.text(0), row.text(1), row.text(2), {}, {}};
+                const QString id = node.id;
+                summary.nodes.insert(id, std::move(node));
+            }))
             return false;
-        while (query.next()) {
-            NodeSummary node{textOf(query, 0), textOf(query, 1), textOf(query, 2), {}, {}};
-            const QString id = node.id;
-            summary.nodes.insert(id, std::move(node));
-        }
-        if (parts & SummaryPart::NodeAttributes) {
-            if (!run("SELECT id,node_id,k,v FROM node_attrs"))
-                return false;
-            while (query.next()) {
-                auto node = summary.nodes.find(textOf(query, 1));
-                if (node != summary.nodes.end())
-                    node->attrs.append(Attribute{textOf(query, 0), textOf(query, 2), textOf(query, 3)});
-            }
-        }
-        if (parts & SummaryPart::NodeMedias) {
-            if (!run("SELECT node_id,name,file,sha256 FROM node_medias"))
-                return false;
-            while (query.next()) {
-                auto node = summary.nodes.find(textOf(query, 0));
-                if (node == summary.nodes.end())
-                    continue;
-                Media media;
-                media.name = textOf(query, 1);
-                media.file = textOf(query, 2);
-                media.sha256 = textOf(query, 3);
-                node->medias.append(media);
-            }
-        }
+        if ((parts & SummaryPart::NodeAttributes)
+            && !each(QStringLiteral("SELECT id,node_id,k,v FROM node_attrs"), [&](const StoreQuery &row) {
+                   auto node = summary.nodes.find(row.text(1));
+                   if (node != summary.nodes.end())
+                       node->attrs.append(Attribute{row.text(0), row.text(2), row.text(3)});
+               }))
+            return false;
+        if ((parts & SummaryPart::NodeMedias)
+            && !each(QStringLiteral("SELECT node_id,name,file,sha256 FROM node_medias"), [&](const StoreQuery &row) {
+                   auto node = summary.nodes.find(row.text(0));
+                   if (node == summary.nodes.end())
+                       return;
+                   Media media;
+                   media.name = row.text(1);
+                   media.file = row.text(2);
+                   media.sha256 = row.text(3);
+                   node->medias.append(media);
+               }))
+            return false;
     }
 
     if (parts & SummaryPart::Edges) {
-        if (!run("SELECT id,src,dst,label,type,direction FROM edges"))
+        if (!each(QStringLiteral("SELECT id,src,dst,label,type,direction FROM edges"), [&](const StoreQuery &row) {
+                EdgeSummary edge{row.text(0), row.text(1), row.text(2), row.text(3), row.text(4),
+                                 directionFromName(row.text(5)), {}};
+                const QString id = edge.id;
+                summary.edges.insert(id, std::move(edge));
+            }))
             return false;
-        while (query.next()) {
-            EdgeSummary edge{textOf(query, 0), textOf(query, 1), textOf(query, 2), textOf(query, 3),
-                             textOf(query, 4), directionFromName(textOf(query, 5)), {}};
-            const QString id = edge.id;
-            summary.edges.insert(id, std::move(edge));
-        }
-        if (parts & SummaryPart::EdgeAttributes) {
-            if (!run("SELECT edge_id,k,v FROM edge_attrs"))
-                return false;
-            while (query.next()) {
-                auto edge = summary.edges.find(textOf(query, 0));
-                if (edge == summary.edges.end())
-                    continue;
-                const QString key = textOf(query, 1);
-                if (!edge->attrMap.contains(key))
-                    edge->attrMap.insert(key, textOf(query, 2));
-            }
-        }
+        if ((parts & SummaryPart::EdgeAttributes)
+            && !each(QStringLiteral("SELECT edge_id,k,v FROM edge_attrs"), [&](const StoreQuery &row) {
+                   auto edge = summary.edges.find(row.text(0));
+                   if (edge == summary.edges.end())
+                       return;
+                   const QString key = row.text(1);
+                   if (!edge->attrMap.contains(key))
+                       edge->attrMap.insert(key, row.text(2));
+               }))
+            return false;
     }
     return true;
 }
 
-namespace {
-
-// The characters QString::trimmed() removes, for SQLite's trim(): the same keys come out equal.
-const QString &trimmedCharacters()
-{
-    static const QString characters = [] {
-        QString all;
-        for (char32_t c = 0; c <= 0xffff; ++c) {
-            if (QChar::isSpace(c))
-                all += QChar(char16_t(c));
-        }
-        return all;
-    }();
-    return characters;
-}
-
-} // namespace
-
 QString attributeMatchSql(bool relations)
 {
     // Exact texts: SQLite's own comparison of texts is the one of QString. A relation's keys are
-    // its map's, as stored; a node's attributes are read by their trimmed keys, the first of a
-    // key (in row order) being the one read and set, so it is the one whose value counts.
+    // its map's, as stored, and its value of a name the first one; a node matches when any of
+    // its attributes has the key and, asked, the value.
     return relations
         ? QStringLiteral("SELECT id,src,dst,label,type,direction FROM edges WHERE id IN (SELECT a.edge_id FROM "
                          "edge_attrs a WHERE a.k = ? AND (? = '' OR a.v = ?) AND NOT EXISTS (SELECT 1 FROM "
                          "edge_attrs b WHERE b.edge_id = a.edge_id AND b.k = a.k AND b.rowid < a.rowid)) ORDER BY rowid")
-        : QStringLiteral("SELECT id,label,type FROM nodes WHERE id IN (SELECT a.node_id FROM node_attrs a WHERE "
-                         "instr(a.k, ?) > 0 AND trim(a.k, ?) = ? AND (? = '' OR a.v = ?) AND NOT EXISTS (SELECT 1 "
-                         "FROM node_attrs b WHERE b.node_id = a.node_id AND b.rowid < a.rowid AND instr(b.k, ?) > 0 "
-                         "AND trim(b.k, ?) = ?)) ORDER BY rowid");
+        : QStringLiteral("SELECT id,label,type FROM nodes WHERE id IN (SELECT node_id FROM node_attrs WHERE k = ? "
+                         "AND (? = '' OR v = ?)) ORDER BY rowid");
 }
 
 QVariantList attributeMatchValues(bool relations, const QString &key, const QString &value)
 {
+    Q_UNUSED(relations)
     const QString v = value.isNull() ? QStringLiteral("") : value;
-    if (relations)
-        return {key, v, v};
-    const QString &spaces = trimmedCharacters();
-    return {key, spaces, key, v, v, key, spaces, key};
+    return {key, v, v};
 }
 
 bool loadAttributeMatches(const QSqlDatabase &db, bool relations, const QString &key, const QString &value,
                           GraphSummary &summary, QString *error)
 {
     summary = GraphSummary();
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!execStoreSql(query, attributeMatchSql(relations), attributeMatchValues(relations, key, value), error))
-        return false;
+    QStringList texts;
+    for (const QVariant &v : attributeMatchValues(relations, key, value))
+        texts.append(v.toString());
+    StoreQuery query(db, attributeMatchSql(relations).toUtf8(), texts);
     while (query.next()) {
         if (relations) {
-            EdgeSummary edge{textOf(query, 0), textOf(query, 1), textOf(query, 2), textOf(query, 3),
-                             textOf(query, 4), directionFromName(textOf(query, 5)), {}};
+            EdgeSummary edge{query.text(0), query.text(1), query.text(2), query.text(3),
+                             query.text(4), directionFromName(query.text(5)), {}};
             const QString id = edge.id;
             summary.edges.insert(id, std::move(edge));
         } else {
-            NodeSummary node{textOf(query, 0), textOf(query, 1), textOf(query, 2), {}, {}};
+            NodeSummary node{query.text(0), query.text(1), query.text(2), {}, {}};
             const QString id = node.id;
             summary.nodes.insert(id, std::move(node));
         }
     }
-    return true;
+    return !query.failedWith(error);
 }
-

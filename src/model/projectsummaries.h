@@ -69,11 +69,11 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(SummaryParts)
 // failed query.
 bool loadGraphSummary(const QSqlDatabase &db, SummaryParts parts, GraphSummary &summary, QString *error = nullptr);
 
-// The nodes, or the relations, holding an attribute named `key` and, when `value` is not
-// empty, of that value (for a relation, the first value of that name, the one its attribute map
-// holds; for a node, the value of its first attribute whose trimmed key is `key`, the one the
-// API reads and sets): only their rows are read, into `summary` (emptied first), with the columns of
-// SummaryPart::Nodes (Edges). False with the driver's text on a failed query.
+// The nodes, or the relations, holding an attribute named `key` (stored keys compared as they
+// are) and, when `value` is not empty, of that value (for a relation, the first value of that
+// name, the one its attribute map holds; for a node, any of its attributes of that name): only
+// their rows are read, into `summary` (emptied first), with the columns of SummaryPart::Nodes
+// (Edges). False with the driver's text on a failed query.
 bool loadAttributeMatches(const QSqlDatabase &db, bool relations, const QString &key, const QString &value,
                           GraphSummary &summary, QString *error = nullptr);
 

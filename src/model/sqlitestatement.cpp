@@ -8,6 +8,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStringDecoder>
 #include <QVariant>
 
 #include <sqlite3.h>
@@ -87,7 +88,29 @@ QString driverErrorText(const QSqlQuery &query)
     return error.databaseText().isEmpty() ? error.text() : error.databaseText();
 }
 
+// A UTF-8 text as it is: QString::fromUtf8() drops a leading U+FEFF.
+QStringDecoder utf8Decoder()
+{
+    return QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+}
+
+QString fromUtf8Whole(const char *data, qsizetype size)
+{
+    QStringDecoder utf8 = utf8Decoder();
+    return size == 0 ? QStringLiteral("") : QString(utf8.decode(QByteArrayView(data, size)));
+}
+
+bool startsWithByteOrderMark(const QString &text)
+{
+    return !text.isEmpty() && (text.front() == QChar(0xFEFF) || text.front() == QChar(0xFFFE));
+}
+
 } // namespace
+
+QString utf16BoundText(const QString &text)
+{
+    return startsWithByteOrderMark(text) ? QChar(0xFEFF) + text : text;
+}
 
 sqlite3 *SqliteStatement::handle(const QSqlDatabase &db)
 {
@@ -244,21 +267,26 @@ bool SqliteStatement::nextFromDriver()
 void SqliteStatement::bindText(int index, const QString &text)
 {
     if (query_) {
-        query_->bindValue(index - 1, text.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text));
+        query_->bindValue(index - 1, text.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(utf16BoundText(text)));
         return;
     }
     if (!stmt_)
         return;
-    if (text.isNull())
+    if (text.isNull()) {
         sqlite3_bind_null(stmt_, index);
-    else
+    } else if (startsWithByteOrderMark(text)) {
+        // Copied by SQLite: the longer text lives only here.
+        const QString bound = utf16BoundText(text);
+        sqlite3_bind_text16(stmt_, index, bound.utf16(), int(bound.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+    } else {
         sqlite3_bind_text16(stmt_, index, text.utf16(), int(text.size() * sizeof(QChar)), SQLITE_STATIC);
+    }
 }
 
 void SqliteStatement::bindUtf8(int index, const char *data, qsizetype size)
 {
     if (query_) {
-        query_->bindValue(index - 1, data ? QVariant(QString::fromUtf8(data, size))
+        query_->bindValue(index - 1, data ? QVariant(utf16BoundText(fromUtf8Whole(data, size)))
                                           : QVariant(QMetaType::fromType<QString>()));
         return;
     }
@@ -358,20 +386,32 @@ const QChar *SqliteStatement::utf16(int column, qsizetype *size) const
         static const QChar empty;
         return value.text.isEmpty() ? &empty : value.text.constData();
     }
-    const void *data = sqlite3_column_text16(stmt_, column);
+    const char *data = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, column));
     if (!data) {
         *size = 0;
         return nullptr;
     }
-    *size = sqlite3_column_bytes16(stmt_, column) / qsizetype(sizeof(QChar));
-    return static_cast<const QChar *>(data);
+    // Decoded into the column's own buffer, which keeps its room from row to row.
+    const int bytes = sqlite3_column_bytes(stmt_, column);
+    if (decoded_.size() <= size_t(column))
+        decoded_.resize(size_t(column) + 1);
+    QString &decoded = decoded_[size_t(column)];
+    QStringDecoder utf8 = utf8Decoder();
+    decoded.resize(utf8.requiredSpace(bytes));
+    const QChar *end = utf8.appendToBuffer(decoded.data(), QByteArrayView(data, bytes));
+    *size = end - decoded.constData();
+    static const QChar empty;
+    return *size == 0 ? &empty : decoded.constData();
 }
 
 QString SqliteStatement::text(int column) const
 {
-    qsizetype size = 0;
-    const QChar *data = utf16(column, &size);
-    return data ? QString(data, size) : QString();
+    if (query_) {
+        const DriverValue &value = row_.at(size_t(column));
+        return value.kind == Null ? QString() : value.text;
+    }
+    const char *data = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, column));
+    return data ? fromUtf8Whole(data, sqlite3_column_bytes(stmt_, column)) : QString();
 }
 
 double SqliteStatement::real(int column) const

@@ -11,6 +11,12 @@ class QSqlQuery;
 struct sqlite3;
 struct sqlite3_stmt;
 
+// `text` as SQLite's UTF-16 interface (sqlite3_bind_text16, which Qt's driver binds every text
+// with) must be given it to store it unchanged: SQLite takes a leading U+FEFF, or U+FFFE, for a
+// byte-order mark and drops it, reading what follows U+FFFE in the other byte order. Such a text
+// gets one U+FEFF more in front, the mark SQLite then drops; any other text is returned as it is.
+QString utf16BoundText(const QString &text);
+
 // A statement on the connection of an open QSqlDatabase. Where Qt's driver provably runs on the
 // very SQLite library Kalvio links (Debian's plugin does), it goes through SQLite's own
 // interface on the driver's handle (same connection, same transaction, same locks): rows of a
@@ -56,9 +62,12 @@ public:
     int columnCount() const;
     Kind kind(int column) const;
     bool isNull(int column) const { return kind(column) == Null; }
-    // NULL gives a null text; anything else SQLite's text of the value.
+    // NULL gives a null text; anything else SQLite's text of the value. Texts are read as the
+    // database holds them, in UTF-8: SQLite's own UTF-16 reading turns U+FFFE and U+FFFF into
+    // U+FFFD.
     QString text(int column) const;
-    // The UTF-16 text of the value and its size in characters; null for NULL.
+    // The UTF-16 text of the value and its size in characters, valid until the next call for
+    // that column; null for NULL.
     const QChar *utf16(int column, qsizetype *size) const;
     double real(int column) const;
     qint64 integer(int column) const;
@@ -94,6 +103,8 @@ private:
     bool started_ = false;
     int changes_ = 0;
     std::vector<DriverValue> row_;
+    // The last text utf16() decoded, per column.
+    mutable std::vector<QString> decoded_;
     bool failed_ = false;
     QString error_;
 };

@@ -665,7 +665,7 @@ bool SqlProjectStore::writeChanges(const Graph &graph, const SaveChanges &change
             || !prepareStoreSql(edges, "DELETE FROM edges WHERE id=?", error))
             return false;
         auto run = [error](QSqlQuery &query, const QString &id) {
-            query.bindValue(0, id);
+            query.bindValue(0, utf16BoundText(id));
             return execStoreQuery(query, error);
         };
         for (const QString &id : changes.deletedNodes) {
@@ -918,8 +918,8 @@ bool SqlProjectStore::writeGroups(const Graph &graph, QString *error)
         return false;
     bool written = true;
     forEachGroupRow(graph, [&](const QString &groupId, const QString &memberId, QPointF offset) {
-        query.bindValue(0, groupId);
-        query.bindValue(1, memberId);
+        query.bindValue(0, utf16BoundText(groupId));
+        query.bindValue(1, utf16BoundText(memberId));
         query.bindValue(2, offset.x());
         query.bindValue(3, offset.y());
         if (query.exec())
@@ -939,10 +939,10 @@ bool SqlProjectStore::writeInvestigationLinks(const Graph &graph, QString *error
     for (const Node &node : graph.nodes) {
         if (!hasInvestigationLink(node))
             continue;
-        insert.bindValue(0, node.id);
+        insert.bindValue(0, utf16BoundText(node.id));
         insert.bindValue(1, int(node.isInvestigationLink));
         // As entered: the path names another project, wherever it lies.
-        insert.bindValue(2, node.investigationPath);
+        insert.bindValue(2, utf16BoundText(node.investigationPath));
         if (!execStoreQuery(insert, error))
             return false;
     }

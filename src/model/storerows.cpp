@@ -81,7 +81,7 @@ struct QueryRow
 {
     QSqlQuery &query;
     int column;
-    void text(const QString &v) { query.bindValue(column++, v); }
+    void text(const QString &v) { query.bindValue(column++, utf16BoundText(v)); }
 };
 
 } // namespace
@@ -242,8 +242,23 @@ bool execStoreSql(QSqlQuery &query, const QString &statement, const QVariantList
         return false;
     }
     for (const QVariant &value : values)
-        query.addBindValue(value);
+        query.addBindValue(value.typeId() == QMetaType::QString ? QVariant(utf16BoundText(value.toString())) : value);
     return execStoreQuery(query, error);
+}
+
+StoreQuery::StoreQuery(const QSqlDatabase &db, const QByteArray &sql, const QStringList &texts)
+    : SqliteStatement(db, sql.constData()), texts_(texts)
+{
+    for (qsizetype i = 0; i < texts_.size(); ++i)
+        bindText(int(i) + 1, texts_.at(i));
+}
+
+bool StoreQuery::failedWith(QString *error) const
+{
+    if (isValid() && !failed())
+        return false;
+    setError(error, errorText());
+    return true;
 }
 
 bool databaseHasTable(const QSqlDatabase &db, const QString &name)
@@ -298,10 +313,10 @@ bool writeAttributeRows(QSqlQuery &insert, AttributeRowIds *ids, const QString &
 {
     for (qsizetype i : distinctAttributes(attrs)) {
         const Attribute &attr = attrs.at(i);
-        insert.bindValue(0, ids ? ids->take(ownerId, attr) : storedAttributeId(ownerId, attr));
-        insert.bindValue(1, ownerId);
-        insert.bindValue(2, attr.key);
-        insert.bindValue(3, attr.value);
+        insert.bindValue(0, utf16BoundText(ids ? ids->take(ownerId, attr) : storedAttributeId(ownerId, attr)));
+        insert.bindValue(1, utf16BoundText(ownerId));
+        insert.bindValue(2, utf16BoundText(attr.key));
+        insert.bindValue(3, utf16BoundText(attr.value));
         if (!execStoreQuery(insert, error))
             return false;
         // Without `ids`, an id in use elsewhere leaves the row out ("INSERT OR IGNORE"): it gets
@@ -377,7 +392,7 @@ bool writeNodeMediaRows(QSqlQuery &insert, const Node &node, const QList<Media> 
         if (!files.store(media.file.trimmed(), mediasDir, &stored, error))
             return false;
         const QString checksum = storedMediaChecksum(stored, files.projectDir());
-        insert.bindValue(0, node.id);
+        insert.bindValue(0, utf16BoundText(node.id));
         QueryRow row{insert, 1};
         mediaRow(row, media, stored);
         insert.bindValue(row.column, checksum);

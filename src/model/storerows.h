@@ -242,6 +242,21 @@ bool execStoreQuery(QSqlQuery &query, QString *error);
 // Prepares, binds `values` in order and executes.
 bool execStoreSql(QSqlQuery &query, const QString &statement, const QVariantList &values, QString *error);
 
+// A reading statement with its texts bound in order, whose rows give texts as the database holds
+// them (a query of the driver reads them through SQLite's UTF-16 side, which turns U+FFFE and
+// U+FFFF into U+FFFD).
+class StoreQuery : public SqliteStatement
+{
+public:
+    StoreQuery(const QSqlDatabase &db, const QByteArray &sql, const QStringList &texts = {});
+    // True, with the driver's text in `error`, when the statement did not compile or a row
+    // could not be read.
+    bool failedWith(QString *error) const;
+
+private:
+    QStringList texts_;
+};
+
 bool isBlankText(const QString &text);
 
 // Whether the database has a table of that name.

@@ -20,8 +20,9 @@ QStringList idsOf(const HttpReply &list, const char *key)
 } // namespace
 
 // What a client sends is kept as it says, or refused with the field named and nothing written:
-// texts the project could not give back, values of the wrong type where a record needs a text,
-// widths the canvas does not draw, times without a zone, keys equal once trimmed.
+// texts the project could not give back, values of the wrong type where a record needs a text or
+// a date, widths the canvas does not draw, query items that are no UTF-8, times without a zone,
+// keys equal once trimmed.
 class TestApiInputs : public QObject
 {
     Q_OBJECT
@@ -29,6 +30,7 @@ class TestApiInputs : public QObject
 private slots:
     void refusedInputs_data();
     void refusedInputs();
+    void textsComeBackAsSent();
     void timesWithoutZoneAreLocal_data();
     void timesWithoutZoneAreLocal();
     void validityReadThenWrittenBackKeepsItsInstant();
@@ -52,6 +54,8 @@ void TestApiInputs::refusedInputs_data()
     const QString half = QStringLiteral("moitié isolée de paire de substitution UTF-16");
     const QString size = QStringLiteral("un nombre plus grand que 0 et au plus 100 est attendu");
     const QString coordinate = QStringLiteral("un nombre entre -10000000 et 10000000 est attendu");
+    const QString date = QStringLiteral("une date ISO 8601 est attendue");
+    const QString utf8 = QStringLiteral("ne forment pas un texte UTF-8");
     QTest::newRow("new node: label a number") << QByteArray("POST") << newNode << QByteArray(R"({"label":12})") << "label" << text;
     QTest::newRow("new node: type null") << QByteArray("POST") << newNode << QByteArray(R"({"label":"x","type":null})") << "type" << text;
     QTest::newRow("new relation: label a number")
@@ -107,6 +111,53 @@ void TestApiInputs::refusedInputs_data()
     QTest::newRow("upload: NUL in the description")
         << QByteArray("POST") << QStringLiteral("/api/node/media?db=alpha&id=A&filename=f.txt&desc=a%00b") << QByteArray("data")
         << "desc" << nul;
+    // The media is named after the file when "name" is empty.
+    QTest::newRow("upload: NUL in the file name")
+        << QByteArray("POST") << QStringLiteral("/api/node/media?db=alpha&id=A&filename=a%00b.txt") << QByteArray("data")
+        << "filename" << nul;
+    QTest::newRow("upload: item of no UTF-8")
+        << QByteArray("POST") << QStringLiteral("/api/node/media?db=alpha&id=A&filename=f.txt&author=a%ED%A0%80b")
+        << QByteArray("data") << "author" << utf8;
+    QTest::newRow("update: id of a cut sequence") << QByteArray("PUT") << QStringLiteral("/api/node?db=alpha&id=A%C3")
+                                                   << QByteArray(R"({"label":"x"})") << "id" << utf8;
+    QTest::newRow("read: label of a lone byte")
+        << QByteArray("GET") << QStringLiteral("/api/nodes/by-label?db=alpha&label=%FF") << QByteArray() << "label" << utf8;
+
+    // Another type would erase the stored text; null too.
+    QTest::newRow("update: description a number") << QByteArray("PUT") << node << QByteArray(R"({"description":12})") << "description" << text;
+    QTest::newRow("update: description null") << QByteArray("PUT") << node << QByteArray(R"({"description":null})") << "description" << text;
+    QTest::newRow("update: picture path a number") << QByteArray("PUT") << node << QByteArray(R"({"mediaPath":5})") << "mediaPath" << text;
+    QTest::newRow("update: parent group null") << QByteArray("PUT") << node << QByteArray(R"({"parentGroup":null})") << "parentGroup" << text;
+    QTest::newRow("update: investigation path a flag")
+        << QByteArray("PUT") << node << QByteArray(R"({"investigationPath":true})") << "investigationPath" << text;
+    QTest::newRow("relation update: description a number")
+        << QByteArray("PUT") << edge << QByteArray(R"({"description":12})") << "description" << text;
+    QTest::newRow("relation update: description null")
+        << QByteArray("PUT") << edge << QByteArray(R"({"description":null})") << "description" << text;
+
+    // A validity end that is no date; the empty text and null, which leave it open, are not here.
+    QTest::newRow("update: start of no month")
+        << QByteArray("PUT") << node << QByteArray(R"({"validity":{"start":"2020-13-45"}})") << "validity.start" << date;
+    QTest::newRow("update: end on a day February lacks")
+        << QByteArray("PUT") << node << QByteArray(R"({"validity":{"end":"2020-02-30"}})") << "validity.end" << date;
+    QTest::newRow("update: start in year 10000")
+        << QByteArray("PUT") << node << QByteArray(R"({"validity":{"start":"10000-01-01"}})") << "validity.start" << date;
+    QTest::newRow("update: start a number")
+        << QByteArray("PUT") << node << QByteArray(R"({"validity":{"start":20200101}})") << "validity.start" << date;
+    QTest::newRow("update: end beside a good start")
+        << QByteArray("PUT") << node << QByteArray(R"({"validity":{"start":"2021-01-01","end":"2021-01-32"}})") << "validity.end"
+        << date;
+    QTest::newRow("relation update: start of no month")
+        << QByteArray("PUT") << edge << QByteArray(R"({"validity":{"start":"2020-13-45"}})") << "validity.start" << date;
+    QTest::newRow("relation update: end a list")
+        << QByteArray("PUT") << edge << QByteArray(R"({"validity":{"end":["2020-01-01"]}})") << "validity.end" << date;
+    QTest::newRow("new node: end on a day February lacks")
+        << QByteArray("POST") << newNode << QByteArray(R"({"label":"n","validity":{"end":"2020-02-30"}})") << "validity.end" << date;
+    QTest::newRow("new node: start in year 10000")
+        << QByteArray("POST") << newNode << QByteArray(R"({"validity":{"start":"10000-01-01"}})") << "validity.start" << date;
+    QTest::newRow("new relation: start a number")
+        << QByteArray("POST") << newEdge << QByteArray(R"({"src":"A","dst":"B","validity":{"start":2020}})") << "validity.start"
+        << date;
 }
 
 // Refused before the project is touched: 400, the field and the reason in French, the database
@@ -118,15 +169,76 @@ void TestApiInputs::refusedInputs()
     QFETCH(QByteArray, body);
     QFETCH(QString, field);
     QFETCH(QString, says);
-    ApiTestServer api(portsGraph());
+    // Stored values that a wrong one would erase.
+    Graph g = portsGraph();
+    Node &a = g.nodes[QStringLiteral("A")];
+    a.description = QStringLiteral("notes");
+    a.mediaPath = QStringLiteral("resources:/icons/ip.png");
+    a.validity.start = QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC);
+    a.validity.end = QDateTime(QDate(2021, 1, 1), QTime(0, 0), Qt::UTC);
+    Edge &e1 = g.edges[QStringLiteral("e1")];
+    e1.description = QStringLiteral("notes");
+    e1.validity = a.validity;
+    ApiTestServer api(g);
     const QStringList before = graphRows(api.dbPath);
+    QVERIFY(before.join(QLatin1Char('\n')).contains(QStringLiteral("notes")));
     const HttpReply reply = api.call(method, target, api.writeKey, body);
     QCOMPARE(reply.status, 400);
     QCOMPARE(reply.contentType, QByteArray("application/json; charset=utf-8"));
     const QString message = reply.json().value(QStringLiteral("error")).toString();
-    QVERIFY2(message.startsWith(QStringLiteral("« %1 » refusé : ").arg(field)), qPrintable(message));
+    QVERIFY2(message.startsWith(QStringLiteral("« %1 » refusé").arg(field)), qPrintable(message));
     QVERIFY2(message.contains(says), qPrintable(message));
     QCOMPARE(graphRows(api.dbPath), before);
+}
+
+// Texts SQLite's UTF-16 side would alter (a leading U+FEFF taken for a byte-order mark, U+FFFE
+// and U+FFFF read as U+FFFD) are stored as sent and read back as stored, also by a change of
+// another field of the record.
+void TestApiInputs::textsComeBackAsSent()
+{
+    Graph g = portsGraph();
+    Media a;
+    a.name = QStringLiteral("a");
+    a.file = QStringLiteral("resources:/icons/ip.png");
+    g.nodes[QStringLiteral("A")].medias.append(a);
+    ApiTestServer api(g);
+    const QString bom = QStringLiteral("\uFEFF");
+    const QString fffe = QStringLiteral("\uFFFE");
+    const QString ffff = QStringLiteral("\uFFFF");
+    const QJsonObject sent{{"label", bom + QStringLiteral("label")},
+                           {"description", fffe + QStringLiteral("d") + ffff},
+                           {"attrs", QJsonObject{{bom + QStringLiteral("k"), fffe + QStringLiteral("v")}}}};
+    const HttpReply created =
+        api.call("POST", QStringLiteral("/api/node?db=alpha"), api.writeKey, QJsonDocument(sent).toJson(QJsonDocument::Compact));
+    QCOMPARE(created.status, 201);
+    const QString id = created.json().value(QStringLiteral("id")).toString();
+    QCOMPARE(projectRows(api.dbPath, QStringLiteral("SELECT hex(label), hex(description) FROM nodes WHERE id='%1'").arg(id)),
+             QStringList{"EFBBBF6C6162656C|EFBFBE64EFBFBF"});
+    QCOMPARE(projectRows(api.dbPath, QStringLiteral("SELECT hex(k), hex(v) FROM node_attrs WHERE node_id='%1'").arg(id)),
+             QStringList{"EFBBBF6B|EFBFBE76"});
+    auto read = [&api, &id]() {
+        return api.get(QStringLiteral("/api/node?db=alpha&fields=label,description,attrs&id=") + id, api.readKey)
+            .json().value(QStringLiteral("node")).toObject();
+    };
+    QCOMPARE(read(), sent);
+    QCOMPARE(api.call("PUT", QStringLiteral("/api/node?db=alpha&id=") + id, api.writeKey, R"({"hypothesis":true})").status, 200);
+    QCOMPARE(read(), sent);
+
+    // A relation's label, as a list shows it.
+    QCOMPARE(api.call("PUT", QStringLiteral("/api/edge?db=alpha&id=e1"), api.writeKey,
+                      QJsonDocument(QJsonObject{{"label", fffe + QStringLiteral("x")}}).toJson(QJsonDocument::Compact))
+                 .status,
+             200);
+    QCOMPARE(api.get(QStringLiteral("/api/edges?db=alpha&fields=label"), api.readKey).json().value(QStringLiteral("edges")),
+             QJsonValue(QJsonArray{QJsonObject{{"label", fffe + QStringLiteral("x")}}}));
+
+    // A name beginning with U+FEFF is another name than the one without.
+    const HttpReply upload =
+        api.call("POST", QStringLiteral("/api/node/media?db=alpha&id=A&filename=%EF%BB%BFa"), api.writeKey, "bytes");
+    QCOMPARE(upload.status, 200);
+    QCOMPARE(upload.json().value(QStringLiteral("name")).toString(), bom + QStringLiteral("a"));
+    QCOMPARE(projectRows(api.dbPath, QStringLiteral("SELECT hex(name) FROM node_medias WHERE node_id='A' ORDER BY rowid")),
+             (QStringList{"61", "EFBBBF61"}));
 }
 
 void TestApiInputs::timesWithoutZoneAreLocal_data()
@@ -214,20 +326,23 @@ void TestApiInputs::validityReadThenWrittenBackKeepsItsInstant()
     QCOMPARE(*back.nodes.value(QStringLiteral("A")).validity.start, QDateTime(QDate(2020, 6, 1), QTime(6, 30), Qt::UTC));
 }
 
-// Of a node's attributes whose keys are equal once trimmed, the first is the one every route
-// reads, sets and finds.
+// Of a node's attributes whose keys are equal once trimmed, the first is the one a read shows and
+// the attribute route sets. "/api/nodes/by-attr" compares the stored keys as they are and finds a
+// node by any of its attributes of that key, once.
 void TestApiInputs::trimmedKeysReadTheRowTheSetterWrites()
 {
     ApiTestServer api(portsGraph());
-    auto byAttr = [&api](const QString &value) {
-        return idsOf(api.get(QStringLiteral("/api/nodes/by-attr?db=alpha&attr=port&value=") + value, api.readKey), "nodes");
+    auto byAttr = [&api](const QString &items) {
+        const HttpReply list = api.get(QStringLiteral("/api/nodes/by-attr?db=alpha&") + items, api.readKey);
+        return QStringList{idsOf(list, "nodes").join(QLatin1Char(',')),
+                           QString::number(list.json().value(QStringLiteral("total")).toInt())};
     };
-    QCOMPARE(byAttr(QStringLiteral("80")), (QStringList{"B", "C"}));
-    QCOMPARE(byAttr(QStringLiteral("8080")), QStringList());
-    QCOMPARE(idsOf(api.get(QStringLiteral("/api/nodes/by-attr?db=alpha&attr=port"), api.readKey), "nodes"),
-             (QStringList{"B", "C"}));
+    // C holds " port " = 80: another key.
+    QCOMPARE(byAttr(QStringLiteral("attr=port&value=80")), (QStringList{"B", "1"}));
+    QCOMPARE(byAttr(QStringLiteral("attr=port&value=8080")), (QStringList{"B,C", "2"}));
+    QCOMPARE(byAttr(QStringLiteral("attr=%20port%20")), (QStringList{"B,C", "2"}));
 
-    // Two keys equal once trimmed: {"k": "first", " k ": "second"}, then k set to "third".
+    // {"k": "first", " k ": "second"} (JSON gives " k " first), then k set to "third".
     const HttpReply created = api.call("POST", QStringLiteral("/api/node?db=alpha"), api.writeKey,
                                        R"({"label":"K","attrs":{"k":"first"," k ":"second"}})");
     QCOMPARE(created.status, 201);
@@ -243,12 +358,8 @@ void TestApiInputs::trimmedKeysReadTheRowTheSetterWrites()
                  .value(QStringLiteral("attrs"))
                  .toObject(),
              (QJsonObject{{"k", "third"}}));
-    auto byK = [&api](const QString &value) {
-        return idsOf(api.get(QStringLiteral("/api/nodes/by-attr?db=alpha&attr=k&value=") + value, api.readKey), "nodes");
-    };
-    QCOMPARE(byK(QStringLiteral("third")), QStringList{id});
-    QCOMPARE(byK(QStringLiteral("first")), QStringList());
-    QCOMPARE(byK(QStringLiteral("second")), QStringList());
+    QCOMPARE(projectRows(api.dbPath, QStringLiteral("SELECT k, v FROM node_attrs WHERE node_id='%1' ORDER BY rowid").arg(id)),
+             (QStringList{" k |third", "k|first"}));
 }
 
 KALVIO_TEST(TestApiInputs)

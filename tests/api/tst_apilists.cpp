@@ -153,20 +153,16 @@ void TestApiLists::lists_data()
         << envelope("edges", R"({"dst":"B","id":"e1","label":"lien","src":"b","type":"RESOUT"},{"dst":"b","id":"e2","label":"autre","src":"a","type":"resout"})", 2, 2);
 
     QTest::newRow("by attribute, any value") << "/api/nodes/by-attr?db=alpha&attr=ip_address" << 200 << envelope("nodes", nodeb, 1, 1);
-    // A node's value of a name is its first one, the one a read of the node shows and the
-    // attribute route sets.
-    QTest::newRow("by attribute, the first value of a name")
-        << "/api/nodes/by-attr?db=alpha&attr=ip_address&value=one" << 200 << envelope("nodes", nodeb, 1, 1);
-    QTest::newRow("by attribute, not the second value of a name")
-        << "/api/nodes/by-attr?db=alpha&attr=ip_address&value=two" << 200 << envelope("nodes", "", 0, 0);
+    QTest::newRow("by attribute, the second value, once")
+        << "/api/nodes/by-attr?db=alpha&attr=ip_address&value=two" << 200 << envelope("nodes", nodeb, 1, 1);
     QTest::newRow("by attribute, name case counts")
         << "/api/nodes/by-attr?db=alpha&attr=IP_Address&fields=id" << 200 << envelope("nodes", R"({"id":"a"})", 1, 1);
     QTest::newRow("by attribute, trailing blank of the value counts")
         << "/api/nodes/by-attr?db=alpha&attr=val&value=end%20&fields=id" << 200 << envelope("nodes", R"({"id":"B"})", 1, 1);
     QTest::newRow("by attribute, value without its blank")
         << "/api/nodes/by-attr?db=alpha&attr=val&value=end" << 200 << envelope("nodes", "", 0, 0);
-    QTest::newRow("by attribute, stored key trimmed")
-        << "/api/nodes/by-attr?db=alpha&attr=ref&value=v&fields=id" << 200 << envelope("nodes", R"({"id":"B"})", 1, 1);
+    QTest::newRow("by attribute, stored key untrimmed")
+        << "/api/nodes/by-attr?db=alpha&attr=ref" << 200 << envelope("nodes", "", 0, 0);
     QTest::newRow("relations by attribute and value")
         << "/api/edges/by-attr?db=alpha&attr=port&value=443&fields=id" << 200 << envelope("edges", R"({"id":"e1"})", 1, 1);
     // A relation's value of a name is its first one, as its attribute map holds it.

@@ -77,7 +77,7 @@ void TestApiUpdates::updateNode_data()
     QTest::addColumn<QString>("fields");
     QTest::addColumn<QByteArray>("read");
     QTest::newRow("empty body saves and lists nothing") << "A" << QByteArray("{}") << 200 << "" << "label" << QByteArray(R"({"label":"A"})");
-    QTest::newRow("texts") << "A" << QByteArray(R"({"label":"  x  ","type":"","description":" d ","mediaPath":5})") << 200
+    QTest::newRow("texts") << "A" << QByteArray(R"({"label":"  x  ","type":"","description":" d ","mediaPath":""})") << 200
                            << "label,type,mediaPath,description" << "label,type,description,mediaPath"
                            << QByteArray(R"({"description":"d","label":"x","mediaPath":"","type":""})");
     QTest::newRow("flag of another type: kept, not listed")
@@ -100,6 +100,8 @@ void TestApiUpdates::updateNode_data()
     QTest::newRow("validity empty object") << "A" << QByteArray(R"({"validity":{}})") << 200 << "validity" << "validity" << QByteArray(R"({"validity":{}})");
     QTest::newRow("validity start cleared by an empty text")
         << "A" << QByteArray(R"({"validity":{"start":""}})") << 200 << "validity.start" << "validity" << QByteArray(R"({"validity":{}})");
+    QTest::newRow("validity start cleared by null")
+        << "A" << QByteArray(R"({"validity":{"start":null}})") << 200 << "validity.start" << "validity" << QByteArray(R"({"validity":{}})");
     QTest::newRow("validity end set, start kept")
         << "A" << QByteArray(R"({"validity":{"end":"2024-06-01T00:00:00Z"}})") << 200 << "validity.end" << "validity"
         << QByteArray(R"({"validity":{"end":"2024-06-01T00:00:00Z","start":"2024-01-02T03:04:05Z"}})");

@@ -50,7 +50,8 @@ private slots:
     void fileName();
     void upload_data();
     void upload();
-    void uploadsNeverReplaceOneAnother();
+    void sameNameReplacesAndSameFileNameGetsAFreeName();
+    void exactNameIsTheOneReplaced();
     void digestFindsTheMedia();
     void bodyLimit();
     void crashLeftoversGoAtStart();
@@ -134,46 +135,64 @@ void TestApiUpload::upload()
     QCOMPARE(medias.at(0).toObject().value(QStringLiteral("name")).toString(), got);
 }
 
-// Every upload answered 200 leaves a media of its own: a name the node has, in any case, gets
-// a number, a file name taken a free one, and no earlier file is deleted.
-void TestApiUpload::uploadsNeverReplaceOneAnother()
+// A media of the same name, in any case, is replaced (its file stays); two names of the upload's
+// time within one second keep a media each; a file name taken gets a free one.
+void TestApiUpload::sameNameReplacesAndSameFileNameGetsAFreeName()
 {
     ApiTestServer api(uploadGraph());
     auto upload = [&](const QString &query, const QByteArray &bytes) {
         return api.call("POST", QStringLiteral("/api/node/media?db=alpha&id=N") + query, api.writeKey, bytes);
     };
-    QCOMPARE(upload("&filename=Rapport.pdf&desc=%20d%20&tags=a,b&author=moi", "one").json()
-                 .value(QStringLiteral("stored")).toString(), QStringLiteral("nodes/N/medias/Rapport.pdf"));
-    const HttpReply second = upload("&filename=rapport.PDF", "two");
-    QCOMPARE(second.status, 200);
-    QCOMPARE(second.json().value(QStringLiteral("name")).toString(), QStringLiteral("rapport (2)"));
-    QCOMPARE(second.json().value(QStringLiteral("stored")).toString(), QStringLiteral("nodes/N/medias/rapport (2).PDF"));
-    const HttpReply third = upload("&filename=autre.txt&name=RAPPORT", "three");
-    QCOMPARE(third.json().value(QStringLiteral("name")).toString(), QStringLiteral("RAPPORT (3)"));
-    // Without a name, within the same second or not.
-    QCOMPARE(upload(QString(), "four").status, 200);
-    QCOMPARE(upload(QString(), "five").status, 200);
+    QCOMPARE(upload("&filename=rapport.pdf&name=Premier&desc=%20d%20&tags=a,b&author=moi", "one").json()
+                 .value(QStringLiteral("stored")).toString(), QStringLiteral("nodes/N/medias/rapport.pdf"));
+    const HttpReply second = upload("&filename=rapport.pdf&name=Second", "two");
+    QCOMPARE(second.json().value(QStringLiteral("stored")).toString(), QStringLiteral("nodes/N/medias/rapport (2).pdf"));
+    const HttpReply third = upload("&filename=autre.txt&name=PREMIER", "three");
+    QCOMPARE(third.status, 200);
+    QCOMPARE(third.json().value(QStringLiteral("name")).toString(), QStringLiteral("PREMIER"));
 
-    const QJsonArray medias = mediasOf(api, QStringLiteral("N"));
-    QCOMPARE(medias.size(), 5);
-    QStringList names;
-    QList<QByteArray> contents;
-    for (const QJsonValue &m : medias) {
-        names << m.toObject().value(QStringLiteral("name")).toString();
-        contents << readTestFile(m.toObject().value(QStringLiteral("path")).toString());
-    }
-    QCOMPARE(names.mid(0, 3), (QStringList{"Rapport", "rapport (2)", "RAPPORT (3)"}));
-    QVERIFY(names.at(3).startsWith(QStringLiteral("media_")) && names.at(4).startsWith(QStringLiteral("media_")));
-    QVERIFY(names.at(3) != names.at(4));
-    QCOMPARE(contents, (QList<QByteArray>{"one", "two", "three", "four", "five"}));
+    QJsonArray medias = mediasOf(api, QStringLiteral("N"));
+    QCOMPARE(medias.size(), 2);
+    QCOMPARE(medias.at(0).toObject().value(QStringLiteral("name")).toString(), QStringLiteral("Second"));
+    QCOMPARE(medias.at(1).toObject().value(QStringLiteral("name")).toString(), QStringLiteral("PREMIER"));
+    QCOMPARE(readTestFile(projectDir(api) + QStringLiteral("/nodes/N/medias/rapport (2).pdf")), QByteArray("two"));
     QVERIFY(stagingGone(api));
 
     // Description kept with its blanks, tags and author as given, a date set.
-    const QJsonObject media = medias.at(0).toObject();
+    QCOMPARE(upload("&filename=x.bin&desc=%20d%20&tags=a,b&author=moi", "four").status, 200);
+    const QJsonObject media = mediasOf(api, QStringLiteral("N")).at(2).toObject();
     QCOMPARE(media.value(QStringLiteral("description")).toString(), QStringLiteral(" d "));
     QCOMPARE(media.value(QStringLiteral("tags")).toString(), QStringLiteral("a,b"));
     QCOMPARE(media.value(QStringLiteral("author")).toString(), QStringLiteral("moi"));
     QVERIFY(media.contains(QStringLiteral("date")));
+
+    // Named after the time, whether within one second or not.
+    QCOMPARE(upload(QString(), "five").status, 200);
+    QCOMPARE(upload(QString(), "six").status, 200);
+    medias = mediasOf(api, QStringLiteral("N"));
+    QCOMPARE(medias.size(), 5);
+    QVERIFY(medias.at(3).toObject().value(QStringLiteral("name")).toString().startsWith(QStringLiteral("media_")));
+    QVERIFY(medias.at(4).toObject().value(QStringLiteral("name")).toString().startsWith(QStringLiteral("media_")));
+    QCOMPARE(readTestFile(medias.at(3).toObject().value(QStringLiteral("path")).toString()), QByteArray("five"));
+}
+
+// A node holding two names that differ in case only (the window's editor allows it): an upload
+// of one of them replaces that very one, never answering 500 for a name the project holds twice.
+void TestApiUpload::exactNameIsTheOneReplaced()
+{
+    Graph g = uploadGraph();
+    for (const char *name : {"A", "a"}) {
+        Media m;
+        m.name = QString::fromLatin1(name);
+        m.file = QStringLiteral("resources:/icons/ip.png");
+        g.nodes[QStringLiteral("N")].medias.append(m);
+    }
+    ApiTestServer api(g);
+    const HttpReply reply =
+        api.call("POST", QStringLiteral("/api/node/media?db=alpha&id=N&name=a&filename=f.txt"), api.writeKey, "new");
+    QCOMPARE(reply.status, 200);
+    QCOMPARE(projectRows(api.dbPath, QStringLiteral("SELECT name, file FROM node_medias ORDER BY rowid")),
+             (QStringList{"A|resources:/icons/ip.png", "a|nodes/N/medias/f.txt"}));
 }
 
 void TestApiUpload::digestFindsTheMedia()

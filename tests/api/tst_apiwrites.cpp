@@ -70,7 +70,7 @@ void TestApiWrites::createNode_data()
         << QByteArray(R"({"size":100,"pos":{"x":-1e7,"y":10000000}})") << "size,pos"
         << QByteArray(R"({"pos":{"x":-10000000,"y":10000000},"size":100})");
     QTest::newRow("validity start only")
-        << QByteArray(R"({"validity":{"start":"2024-05-01T10:00:00Z","end":"nope"}})") << "validity"
+        << QByteArray(R"({"validity":{"start":"2024-05-01T10:00:00Z","end":""}})") << "validity"
         << QByteArray(R"({"validity":{"start":"2024-05-01T10:00:00Z"}})");
     QTest::newRow("validity not an object") << QByteArray(R"({"validity":"2024-05-01"})") << "validity" << QByteArray(R"({"validity":{}})");
     QTest::newRow("pos x only") << QByteArray(R"({"pos":{"x":10}})") << "pos" << QByteArray(R"({"pos":{"x":10,"y":0}})");

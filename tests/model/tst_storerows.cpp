@@ -1,5 +1,7 @@
+#include "common/projectstorefixture.h"
 #include "common/testregistry.h"
 
+#include "model/sqlitestatement.h"
 #include "model/sqlprojectstore.h"
 #include "model/storerows.h"
 #include "model/storetable.h"
@@ -184,6 +186,51 @@ private slots:
         }
         QCOMPARE(ids.size(), 3 * graph.nodes.size());
         QCOMPARE(loaded.nodes.value(QStringLiteral("n000")).attrs.at(1).id, QStringLiteral("copie"));
+    }
+
+    // Texts come back as they went: a leading U+FEFF (which SQLite's UTF-16 side takes for a
+    // byte-order mark and drops), a leading U+FFFE (which it would take for the other byte order,
+    // changing every character after it) and U+FFFF. The database keeps them on either path;
+    // U+FFFE and U+FFFF come back from SQLite's own reading only, the driver's giving U+FFFD.
+    void textsKeepTheirCharacters()
+    {
+        const QString bom(QChar(0xFEFF));
+        const QString fffe(QChar(0xFFFE));
+        const QString ffff(QChar(0xFFFF));
+        Graph graph;
+        Node node;
+        node.id = QStringLiteral("n1");
+        node.label = bom + QStringLiteral("label");
+        node.description = fffe + QStringLiteral("d") + ffff;
+        node.attrs = {Attribute{QStringLiteral("a1"), bom + QStringLiteral("k"), fffe + QStringLiteral("v")}};
+        graph.nodes.insert(node.id, node);
+        Edge edge;
+        edge.id = QStringLiteral("e1");
+        edge.src = edge.dst = node.id;
+        edge.label = fffe + QStringLiteral("x");
+        graph.edges.insert(edge.id, edge);
+
+        QTemporaryDir dir;
+        SqlProjectStore store(dir.filePath(QStringLiteral("p.kalvio.db")));
+        QString error;
+        QVERIFY(store.open(&error));
+        QVERIFY2(store.saveGraph(graph, dir.path(), &error), qPrintable(error));
+        QCOMPARE(queryRows(store.database(), QStringLiteral("SELECT hex(label), hex(description) FROM nodes")),
+                 QStringList{"EFBBBF6C6162656C|EFBFBE64EFBFBF"});
+        QCOMPARE(queryRows(store.database(), QStringLiteral("SELECT hex(k), hex(v) FROM node_attrs")),
+                 QStringList{"EFBBBF6B|EFBFBE76"});
+        QCOMPARE(queryRows(store.database(), QStringLiteral("SELECT hex(label) FROM edges")), QStringList{"EFBFBE78"});
+
+        Graph loaded;
+        QVERIFY2(store.loadGraph(loaded, dir.path(), &error), qPrintable(error));
+        const Node back = loaded.nodes.value(node.id);
+        QCOMPARE(back.label, node.label);
+        QCOMPARE(back.attrs.value(0).key, node.attrs.at(0).key);
+        if (!SqliteStatement::handle(store.database()))
+            return;
+        QCOMPARE(back.description, node.description);
+        QCOMPARE(back.attrs.value(0).value, node.attrs.at(0).value);
+        QCOMPARE(loaded.edges.value(edge.id).label, edge.label);
     }
 };
 
