@@ -2,7 +2,6 @@
 
 #include "components/componentprogressdialog.h"
 #include "components/componentutils.h"
-#include "model/frenchtext.h"
 #include "model/graph.h"
 #include "ui/dialogseam.h"
 
@@ -61,15 +60,13 @@ QString componentRunTr(const char *text)
 
 QString RunOutcome::summary() const
 {
-    QStringList parts{countText(enriched, componentRunTr("%1 nœud enrichi"), componentRunTr("%1 nœuds enrichis")),
-                      countText(errors, componentRunTr("%1 erreur"), componentRunTr("%1 erreurs")),
-                      countText(skipped, componentRunTr("%1 ignoré"), componentRunTr("%1 ignorés"))};
+    QStringList parts{componentRunTr("%1 nœud(s) enrichi(s)").arg(enriched), componentRunTr("%1 erreur(s)").arg(errors),
+                      componentRunTr("%1 ignoré(s)").arg(skipped)};
     if (withoutResult > 0)
         parts.append(componentRunTr("%1 sans résultat").arg(withoutResult));
     QString text = parts.join(QStringLiteral(", "));
     if (cancelled)
-        text += componentRunTr(", annulé : %1")
-                    .arg(countText(notProcessed, componentRunTr("%1 non traité"), componentRunTr("%1 non traités")));
+        text += componentRunTr(", annulé: %1 non traité(s)").arg(notProcessed);
     if (!detail.isEmpty())
         text += QStringLiteral(" — ") + detail;
     return text;
@@ -119,11 +116,11 @@ void ComponentRun::note(const QString &line)
     if (line.startsWith(QLatin1String("[ERREUR]")) || line.startsWith(QLatin1String("[KO]"))
         || line.startsWith(QStringLiteral("[AUCUNE RÉPONSE]")))
         state = NodeState::Error;
-    else if (line.startsWith(QStringLiteral("[IGNORÉ]")))
+    else if (line.startsWith(QLatin1String("[SKIP]")))
         state = NodeState::Skipped;
     else if (line.startsWith(QLatin1String("[OK]")))
         state = NodeState::Ok;
-    else if (line.startsWith(QLatin1String("[INFO]")) || line.startsWith(QLatin1String("[ATTENTION]")))
+    else if (line.startsWith(QLatin1String("[INFO]")) || line.startsWith(QLatin1String("[WARN]")))
         state = NodeState::Info;
     if (int(state) > int(node_))
         node_ = state;
@@ -158,6 +155,13 @@ bool ComponentRun::cancelled() const
 void ComponentRun::log(const QString &line)
 {
     note(line);
+    window_->appendLog(line);
+}
+
+void ComponentRun::logWithoutResult(const QString &line)
+{
+    if (int(NodeState::Info) > int(node_))
+        node_ = NodeState::Info;
     window_->appendLog(line);
 }
 
@@ -244,7 +248,7 @@ void ComponentRun::logLimitWait(const QString &cause, const RequestPacer &pacer)
 {
     // Shown, not counted: the node's outcome is what the next try brings (a node cancelled
     // during the wait is not processed, not "sans résultat").
-    window_->appendLog(QCoreApplication::translate("ComponentRun", "[INFO] Limite de requêtes du service atteinte (%1) : nouvel essai dans %2 s")
+    window_->appendLog(QCoreApplication::translate("ComponentRun", "[INFO] Limite de requêtes du service atteinte (%1): nouvel essai dans %2 s")
             .arg(cause)
             .arg((pacer.msBeforeNext() + 999) / 1000));
 }

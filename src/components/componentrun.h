@@ -30,9 +30,9 @@ QStringList eligibleNodeIds(const Graph *graph, const QStringList &ids, const QS
 void pumpRunEvents();
 
 // What became of the nodes of one run, told by the log lines of each node: a node with an
-// "[ERREUR]", "[KO]" or "[AUCUNE RÉPONSE]" line counts as an error, else one with "[IGNORÉ]" as
-// ignored, else one with "[OK]" as enriched, else one with "[INFO]" or "[ATTENTION]" alone as
-// without result.
+// "[ERREUR]", "[KO]" or "[AUCUNE RÉPONSE]" line counts as an error, else one with "[SKIP]" as
+// ignored, else one with "[OK]" as enriched, else one with "[INFO]" or "[WARN]" alone as
+// without result (or logged with logWithoutResult).
 struct RunOutcome
 {
     int enriched = 0;
@@ -47,8 +47,8 @@ struct RunOutcome
 
     // Something the user must read: an error, a skip or a cancel.
     bool needsAttention() const { return errors > 0 || skipped > 0 || cancelled; }
-    // "3 nœuds enrichis, 2 erreurs, 1 ignoré", then ", 1 sans résultat" and
-    // ", annulé : 4 non traités" when they apply.
+    // "3 nœud(s) enrichi(s), 2 erreur(s), 1 ignoré(s)", then ", 1 sans résultat" and
+    // ", annulé: 4 non traité(s)" when they apply.
     QString summary() const;
 };
 
@@ -71,6 +71,10 @@ public:
     bool cancelled() const;
     // One line of the log ("[OK] …", "[ERREUR] …"), shown as plain text.
     void log(const QString &line);
+    // A line that tells of a node left without result whatever its tag (the "[OK]" of a
+    // service that found nothing): the node counts as without result unless another of its
+    // lines says more.
+    void logWithoutResult(const QString &line);
     // The status line "phase i/n — detail".
     void progress(int current, int total, const QString &phase, const QString &detail);
     // The end of a node: pumpRunEvents, then pause().
@@ -101,7 +105,7 @@ public:
     BoundedReply sendPacedReadingLimits(const BoundedRequest &request, RequestPacer &pacer,
                                         const LimitReader &readLimit, int retries = 3);
     // Logs that a service's limit answer holds the run: "[INFO] Limite de requêtes du service
-    // atteinte (<cause>) : nouvel essai dans N s", N the wait `pacer` now asks before the next
+    // atteinte (<cause>): nouvel essai dans N s", N the wait `pacer` now asks before the next
     // request (its pace included).
     void logLimitWait(const QString &cause, const RequestPacer &pacer);
     // The same wait alone: until `pacer` lets the next request go (looked at again after the

@@ -191,10 +191,9 @@ void linkResultNodes(Graph *graph, const QString &nodeId, const QList<ResultNode
             nodes.add(n);
             targetId = n.id;
             created.append(n.id);
-        } else if (links.completeFound) {
+        } else if (links.updateFound) {
             Node &found = graph->nodes[targetId];
-            for (const auto &[key, value] : result.attributes)
-                appendAttributeOnce(found, key, value);
+            links.updateFound(found, result);
             nodes.add(found);
         }
         insertEdgeUnless(graph, edges, edgeKey(nodeId, targetId, links.edgeLabel, links.direction), nodeId, targetId,

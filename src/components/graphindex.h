@@ -124,9 +124,9 @@ struct ResultLinks
     // whatever its label and direction. False: one of the label and the direction does (either
     // way round when undirected).
     bool anyRelation = false;
-    // True: a node found for a result gets the result's attributes it lacks
-    // (appendAttributeOnce).
-    bool completeFound = false;
+    // When set, a node found for a result is handed to it with the result (to take the
+    // attributes it lacks, say); otherwise a found node is left as it is.
+    std::function<void(Node &found, const ResultNode &result)> updateFound;
 };
 
 // For each result in order: the node that stands for it, else a new one (newResultNode of the

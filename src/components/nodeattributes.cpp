@@ -54,12 +54,12 @@ void appendAttributeOnce(Node &node, const QString &key, const QString &value)
         appendAttribute(node, key, value);
 }
 
-void appendMissingValues(Node &node, const QString &key, const QStringList &values, bool trimHeld)
+void appendMissingValues(Node &node, const QString &key, const QStringList &values, bool trimHeld, bool trimKeys)
 {
     const QString wanted = key.trimmed();
     QSet<QString> held;
     for (const Attribute &a : std::as_const(node.attrs)) {
-        if (equalsTrimmed(a.key, wanted))
+        if (trimKeys ? equalsTrimmed(a.key, wanted) : a.key.compare(wanted, Qt::CaseInsensitive) == 0)
             held.insert(trimHeld ? a.value.trimmed() : a.value);
     }
     for (const QString &value : values) {

@@ -30,5 +30,7 @@ void appendAttributeOnce(Node &node, const QString &key, const QString &value);
 
 // Appends {new id, key, value} for each of `values`, in order, that the node does not hold yet
 // under `key`: neither before the call (its values trimmed first when `trimHeld`) nor appended
-// earlier in the same call.
-void appendMissingValues(Node &node, const QString &key, const QStringList &values, bool trimHeld = false);
+// earlier in the same call. With `trimKeys` false the node's keys count untrimmed (case still
+// ignored): " ip" is not "ip".
+void appendMissingValues(Node &node, const QString &key, const QStringList &values, bool trimHeld = false,
+                         bool trimKeys = true);

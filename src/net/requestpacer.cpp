@@ -35,14 +35,18 @@ struct LimitHeaders
 };
 
 // A header of whole seconds (delta-seconds) in milliseconds, capped before it is multiplied;
-// -1 when it is absent, negative or not a number.
+// -1 when it is absent, negative or not a number. A run of digits too long for any integer is
+// a very long wait, capped like the others: the larger the ask, the longer the wait.
 qint64 headerSecondsMs(const QByteArray &value)
 {
-    bool ok = false;
-    const qlonglong seconds = value.trimmed().toLongLong(&ok);
-    if (!ok || seconds < 0)
+    const QByteArray digits = value.trimmed();
+    if (digits.isEmpty() || !std::all_of(digits.cbegin(), digits.cend(), [](char c) { return c >= '0' && c <= '9'; }))
         return -1;
-    return std::min<qint64>(seconds, kLongestLimitWaitMs / 1000) * 1000;
+    bool ok = false;
+    const qulonglong seconds = digits.toULongLong(&ok);
+    if (!ok || seconds > qulonglong(kLongestLimitWaitMs / 1000))
+        return kLongestLimitWaitMs;
+    return qint64(seconds) * 1000;
 }
 
 int capWait(qint64 ms)
@@ -112,7 +116,15 @@ int RequestPacer::intervalFor(int count, int periodMs)
 {
     if (count <= 0 || periodMs <= 0)
         return 0;
-    return (periodMs + count - 1) / count;
+    const int spacing = (periodMs + count - 1) / count;
+    return spacing + paceMarginMs(spacing);
+}
+
+int RequestPacer::paceMarginMs(int ms)
+{
+    if (ms <= 0)
+        return 0;
+    return std::clamp(ms / 50, 20, 1000);
 }
 
 int RequestPacer::msBeforeNext() const

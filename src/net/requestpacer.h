@@ -20,8 +20,8 @@ QByteArray kalvioUserAgent();
 // clock springs forward) is a time like any other.
 QDateTime httpDate(const QByteArray &value);
 
-// What one outside service allows: a least spacing between two requests (its published limit:
-// 45 a minute is 1,334 ms apart), and the waits its answers ask for: an HTTP 429 (with
+// What one outside service allows: a least spacing between two requests (its published limit
+// with a margin: 45 a minute is 1,334 ms apart, kept as 1,360), and the waits its answers ask for: an HTTP 429 (with
 // "Retry-After" when it has one), ip-api's "X-Rl" of 0 with its "X-Ttl", or a limit answer that
 // the caller recognises in a body. It only counts, on Pacing's clock: the run waits through
 // ComponentRun::sendPaced, so every pause is scaled (Pacing) and ended by Cancel.
@@ -32,8 +32,14 @@ public:
     // `fallbackWaitMs`: the wait after a limit answer that names none.
     explicit RequestPacer(int minIntervalMs = 0, int fallbackWaitMs = 60000);
 
-    // The spacing of a limit of `count` requests per `periodMs` (rounded up).
+    // The spacing kept for a limit of `count` requests per `periodMs`: the period shared out
+    // (rounded up) and paceMarginMs of it. 0 for no limit.
     static int intervalFor(int count, int periodMs = 60000);
+    // The margin kept beyond a service's spacing of `ms`: Kalvio times a pace from its sends, the
+    // service from the arrivals, and two requests sent exactly one spacing apart may arrive a
+    // few milliseconds closer (ransomware.live refused them at 59.995 s of its minute). A
+    // fiftieth of the spacing, at least 20 ms, at most a second; 0 for no spacing.
+    static int paceMarginMs(int ms);
 
     int minIntervalMs() const { return minIntervalMs_; }
     void setMinIntervalMs(int ms) { minIntervalMs_ = ms < 0 ? 0 : ms; }

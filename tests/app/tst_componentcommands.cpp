@@ -220,7 +220,7 @@ private slots:
         }
         QVERIFY(!created.isEmpty());
         QVERIFY(w.tab->scene->nodeItem(created));
-        QCOMPARE(w.status(), QStringLiteral("Recherche de pairs terminée — 1 nœud enrichi, 0 erreur, 0 ignoré"));
+        QCOMPARE(w.status(), QStringLiteral("Recherche de pairs terminée — 1 nœud(s) enrichi(s), 0 erreur(s), 0 ignoré(s)"));
         QCOMPARE(w.recorded.log, QStringList{QStringLiteral("[OK] AS1 → 1 AS en aval (appliqués selon votre choix)")});
     }
 
@@ -262,7 +262,7 @@ private slots:
         auto *progress = w.window.findChild<ComponentUtils::ComponentProgressDialog *>();
         QVERIFY(progress && progress->isVisible());
         // a1's request ended with the cancel: neither node was processed.
-        QVERIFY(progress->statusLabel->text().contains(QStringLiteral("annulé : 2 non traités")));
+        QVERIFY(progress->statusLabel->text().contains(QStringLiteral("annulé: 2 non traité(s)")));
     }
 
     // "Quitter" during a run cancels it; the window closes (asking about changes) only once the

@@ -104,7 +104,7 @@ private slots:
         QCOMPARE(w.server.paths(), QStringList{path});
         QCOMPARE(w.tab->graph.nodes.value(node).attrs.size(), 5);
         QVERIFY(w.tab->scene->nodeItem(QStringLiteral("late")));
-        QCOMPARE(w.status(), QStringLiteral("Recherche de transactions terminée — 1 nœud enrichi, 0 erreur, 0 ignoré"));
+        QCOMPARE(w.status(), QStringLiteral("Recherche de transactions terminée — 1 nœud(s) enrichi(s), 0 erreur(s), 0 ignoré(s)"));
     }
 
     // The sample download, breach lookup and group description: each runs on the selected
@@ -116,17 +116,17 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("done");
-        const QString ok = QStringLiteral("1 nœud enrichi, 0 erreur, 0 ignoré");
+        const QString ok = QStringLiteral("1 nœud(s) enrichi(s), 0 erreur(s), 0 ignoré(s)");
         QTest::newRow("sample") << WindowSlot(&MainWindow::openComponentFileVirusTotalDownload)
-                                << "VirusTotal — Télécharger l’échantillon" << "/api/v3/intelligence/zip_files"
+                                << "VirusTotal — Télécharger le sample" << "/api/v3/intelligence/zip_files"
                                 << "[KO] 0123456789abcdef0123456789abcdef — "
-                                << "Recherche de transactions terminée — 0 nœud enrichi, 1 erreur, 0 ignoré";
+                                << "Recherche de transactions terminée — 0 nœud(s) enrichi(s), 1 erreur(s), 0 ignoré(s)";
         QTest::newRow("breaches") << WindowSlot(&MainWindow::openComponentEmailBreachesHIBP)
                                   << "Have I Been Pwned — Options" << "/api/v3/breachedaccount/a%40b.org"
-                                  << "[OK] a@b.org → aucune fuite" << "Recherche de transactions terminée — " + ok;
+                                  << "[OK] a@b.org → 0 breach" << "Recherche de transactions terminée — " + ok;
         QTest::newRow("group") << WindowSlot(&MainWindow::openComponentRansomwareLiveDescriptionMoa)
                                << "Ransomware.live — Intrusion set / MOA" << "/v2/group/akira"
-                               << "[OK] Akira → description : 12 caractères, sites de fuite (DLS) : 1" << "Recherche de transactions terminée — " + ok;
+                               << "[OK] Akira → desc:12 chars, DLS:1" << "Recherche de transactions terminée — " + ok;
     }
 
     void launchOthers()

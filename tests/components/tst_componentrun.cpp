@@ -75,7 +75,7 @@ private slots:
         QVERIFY(!ComponentProgressDialog::isGraphHeld(&g));
         QCOMPARE(parent.findChildren<ComponentProgressDialog *>().size(), 1);
         QVERIFY(window->isVisible());
-        QCOMPARE(window->statusLabel->text(), QStringLiteral("0 nœud enrichi, 0 erreur, 0 ignoré, annulé : 0 non traité"));
+        QCOMPARE(window->statusLabel->text(), QStringLiteral("0 nœud(s) enrichi(s), 0 erreur(s), 0 ignoré(s), annulé: 0 non traité(s)"));
     }
 
     // The outcome of a run, told by the lines of each node: a run that went well closes its
@@ -89,24 +89,27 @@ private slots:
 
         const QStringList ok{QStringLiteral("[OK] a → 2")};
         const QStringList error{QStringLiteral("[ERREUR] b — Quota du service dépassé, réessayez plus tard (HTTP 429)")};
-        const QStringList skip{QStringLiteral("[IGNORÉ] Label vide pour le nœud c")};
+        const QStringList skip{QStringLiteral("[SKIP] Label vide pour le nœud c")};
         const QStringList info{QStringLiteral("[INFO] d — aucun downstream trouvé")};
-        const QStringList download{QStringLiteral("[VT] création de l'archive ZIP pour e"), QStringLiteral("[KO] e — Réponse trop volumineuse")};
+        const QStringList download{QStringLiteral("[VT] create zip for e"), QStringLiteral("[KO] e — Réponse trop volumineuse")};
         const QStringList partial{QStringLiteral("[ERREUR] f — balance: x"), QStringLiteral("[OK] f → 3 transaction(s)")};
         const QStringList noAnswer{QStringLiteral("[AUCUNE RÉPONSE] g.example")};
+        const QStringList warn{QStringLiteral("[WARN] h → nœud supprimé pendant la requête")};
+        // "~": logged with logWithoutResult, an "[OK]" that found nothing.
+        const QStringList nothingFound{QStringLiteral("~[OK] 10.0.0.0/8 → aucun AS trouvé")};
 
         QTest::newRow("all well") << QList<QStringList>{ok, ok, ok} << -1
-                                  << QStringLiteral("3 nœuds enrichis, 0 erreur, 0 ignoré") << false;
+                                  << QStringLiteral("3 nœud(s) enrichi(s), 0 erreur(s), 0 ignoré(s)") << false;
         QTest::newRow("nothing found is no failure")
-            << QList<QStringList>{ok, info} << -1 << QStringLiteral("1 nœud enrichi, 0 erreur, 0 ignoré, 1 sans résultat")
-            << false;
+            << QList<QStringList>{ok, info, warn, nothingFound} << -1
+            << QStringLiteral("1 nœud(s) enrichi(s), 0 erreur(s), 0 ignoré(s), 3 sans résultat") << false;
         QTest::newRow("mixed") << QList<QStringList>{ok, ok, ok, error, download, skip} << -1
-                               << QStringLiteral("3 nœuds enrichis, 2 erreurs, 1 ignoré") << true;
+                               << QStringLiteral("3 nœud(s) enrichi(s), 2 erreur(s), 1 ignoré(s)") << true;
         QTest::newRow("an error line wins over an ok line")
-            << QList<QStringList>{partial, noAnswer} << -1 << QStringLiteral("0 nœud enrichi, 2 erreurs, 0 ignoré")
+            << QList<QStringList>{partial, noAnswer} << -1 << QStringLiteral("0 nœud(s) enrichi(s), 2 erreur(s), 0 ignoré(s)")
             << true;
         QTest::newRow("cancelled") << QList<QStringList>{ok, ok, ok, ok} << 1
-                                   << QStringLiteral("1 nœud enrichi, 0 erreur, 0 ignoré, annulé : 3 non traités") << true;
+                                   << QStringLiteral("1 nœud(s) enrichi(s), 0 erreur(s), 0 ignoré(s), annulé: 3 non traité(s)") << true;
     }
 
     void outcome()
@@ -130,8 +133,12 @@ private slots:
             ComponentRun run(&parent, &g, QStringLiteral("Run"));
             window = run.window();
             run.forEachNode(ids, [&](const Node &node, int position, int) {
-                for (const QString &line : nodeLines.at(node.id.toInt()))
-                    run.log(line);
+                for (const QString &line : nodeLines.at(node.id.toInt())) {
+                    if (line.startsWith(QLatin1Char('~')))
+                        run.logWithoutResult(line.mid(1));
+                    else
+                        run.log(line);
+                }
                 if (position == cancelAfter)
                     window->cancelButton->click();
             });
@@ -151,8 +158,10 @@ private slots:
         QCOMPARE(window->statusLabel->text(), summary);
         const int nodesRun = cancelAfter < 0 ? int(nodeLines.size()) : cancelAfter;
         QStringList shown;
-        for (int i = 0; i < nodesRun; ++i)
-            shown += nodeLines.at(i);
+        for (int i = 0; i < nodesRun; ++i) {
+            for (const QString &line : nodeLines.at(i))
+                shown.append(line.startsWith(QLatin1Char('~')) ? line.mid(1) : line);
+        }
         QCOMPARE(window->logView->toPlainText(), shown.join(QLatin1Char('\n'))); // the whole log stays
         auto *close = window->findChild<QPushButton *>(QStringLiteral("closeButton"));
         QVERIFY(close && close->text() == QStringLiteral("Fermer"));

@@ -2,6 +2,7 @@
 #include "common/testregistry.h"
 
 #include "common/scopedtimezone.h"
+#include "common/stillpaceclock.h"
 
 #include "model/pacing.h"
 #include "net/boundedrequest.h"
@@ -29,20 +30,80 @@ class TestRequestPacer : public QObject
     Q_OBJECT
 
 private slots:
-    // A published limit becomes a spacing that never exceeds it.
+    // A published limit becomes a spacing that never exceeds it, with a margin: a fiftieth of
+    // the spacing, at least 20 ms, at most a second.
     void spacingOfALimit()
     {
-        QCOMPARE(RequestPacer::intervalFor(45), 1334);
-        QCOMPARE(RequestPacer::intervalFor(4), 15000);
-        QCOMPARE(RequestPacer::intervalFor(10), 6000);
+        QCOMPARE(RequestPacer::intervalFor(45), 1334 + 26);       // ip-api
+        QCOMPARE(RequestPacer::intervalFor(4), 15000 + 300);      // VirusTotal, public key
+        QCOMPARE(RequestPacer::intervalFor(10), 6000 + 120);      // Have I Been Pwned, smallest plan
+        QCOMPARE(RequestPacer::intervalFor(1), 60000 + 1000);     // ransomware.live
+        QCOMPARE(RequestPacer::intervalFor(3, 1000), 334 + 20);   // Etherscan
+        QCOMPARE(RequestPacer::intervalFor(1, 3600000), 3600000 + 1000);
         QCOMPARE(RequestPacer::intervalFor(0), 0);
-        QVERIFY(45 * RequestPacer::intervalFor(45) >= 60000);
+        QCOMPARE(RequestPacer::paceMarginMs(0), 0);
 
         RequestPacer pacer(RequestPacer::intervalFor(45));
         QCOMPARE(pacer.msBeforeNext(), 0); // the first request goes at once
         pacer.noteSent();
         const int wait = pacer.msBeforeNext();
-        QVERIFY2(wait > 1300 && wait <= 1334, qPrintable(QString::number(wait)));
+        QVERIFY2(wait > 1330 && wait <= 1360, qPrintable(QString::number(wait)));
+    }
+
+    // A service that times arrivals, not sends: at most `count` requests in any `periodMs`
+    // between their arrivals. The first request takes a little longer on its way (19 ms, less
+    // than any margin; ransomware.live saw a few ms) than the next ones: sent exactly one
+    // spacing apart, a later one arrives inside the window and is refused. With the margin no
+    // request is refused, at every documented pace.
+    void paceKeptAtArrival_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("periodMs");
+        QTest::addColumn<bool>("withMargin");
+        QTest::addColumn<bool>("refusals");
+        QTest::newRow("ip-api, 45 a minute") << 45 << 60000 << true << false;
+        QTest::newRow("VirusTotal, 4 a minute") << 4 << 60000 << true << false;
+        QTest::newRow("Have I Been Pwned, 10 a minute") << 10 << 60000 << true << false;
+        QTest::newRow("ransomware.live, 1 a minute") << 1 << 60000 << true << false;
+        QTest::newRow("Etherscan, 3 a second") << 3 << 1000 << true << false;
+        QTest::newRow("Solana, 40 in 10 s") << 40 << 10000 << true << false;
+        // The same service with the bare spacing refuses: the test sees the fault.
+        QTest::newRow("ransomware.live, no margin") << 1 << 60000 << false << true;
+        QTest::newRow("VirusTotal, no margin") << 4 << 60000 << false << true;
+        QTest::newRow("Etherscan, no margin") << 3 << 1000 << false << true;
+    }
+    void paceKeptAtArrival()
+    {
+        QFETCH(int, count);
+        QFETCH(int, periodMs);
+        QFETCH(bool, withMargin);
+        QFETCH(bool, refusals);
+
+        const StillPaceClock still;
+        const int spacing = withMargin ? RequestPacer::intervalFor(count, periodMs) : (periodMs + count - 1) / count;
+        RequestPacer pacer(spacing);
+        QList<qint64> accepted;
+        int refused = 0;
+        int sent = 0;
+        const auto service = [&](const BoundedRequest &) {
+            const qint64 arrival = Pacing::clockMs() + (sent++ == 0 ? 19 : 0);
+            int inWindow = 0;
+            for (const qint64 at : std::as_const(accepted))
+                inWindow += arrival - at < periodMs ? 1 : 0;
+            if (inWindow >= count) {
+                ++refused;
+                return replyWith(200, {}); // counted, not waited: the spacing alone is tested
+            }
+            accepted.append(arrival);
+            return replyWith(200, {});
+        };
+        const auto wait = [](int ms) {
+            Pacing::waitWithEvents(ms); // the tests' pause scale: the still clock moves by the wait
+            return true;
+        };
+        for (int i = 0; i < 2 * count + 1; ++i)
+            QVERIFY(sendAtPace(BoundedRequest(), pacer, 0, wait, service).has_value());
+        QCOMPARE(refused > 0, refusals);
     }
 
     // The limit signals of the answers: what each asks the next request to wait.
@@ -75,6 +136,17 @@ private slots:
         QTest::newRow("429 asking for a day") << 429 << HttpHeaders{{"Retry-After", "86400"}} << true << 900000;
         QTest::newRow("429 asking for ages") << 429 << HttpHeaders{{"Retry-After", "99999999999999999"}} << true
                                              << 900000;
+        // The larger the ask, the longer the wait: 10^12 s and a number past any integer both
+        // wait the cap, never the 60 s of an unreadable header.
+        QTest::newRow("429 asking for 10^12 s") << 429 << HttpHeaders{{"Retry-After", "1000000000000"}} << true
+                                                << 900000;
+        QTest::newRow("429 asking for more than a number holds")
+            << 429 << HttpHeaders{{"Retry-After", "184467440737095516160000"}} << true << 900000;
+        QTest::newRow("ip-api, X-Ttl of 10^12 s") << 200 << HttpHeaders{{"X-Rl", "0"}, {"X-Ttl", "1000000000000"}}
+                                                  << false << 900000;
+        QTest::newRow("ip-api, X-Ttl past any number")
+            << 200 << HttpHeaders{{"X-Rl", "0"}, {"X-Ttl", "99999999999999999999999"}} << false << 900000;
+        QTest::newRow("429, negative wait") << 429 << HttpHeaders{{"Retry-After", "-5"}} << true << 60000;
         QTest::newRow("refused key") << 401 << HttpHeaders{} << false << 0;
     }
     void limitAnswers()

@@ -23,13 +23,13 @@ void AsNodeComponent::run()
                  [&](ComponentRun &progress, const Node &node, int position, int total) {
         const QString asText = asnFromNode(node.attrs);
         if (asText.isEmpty()) {
-            progress.log(tr("[IGNORÉ] Aucun attribut ASN sur le nœud %1").arg(node.id));
+            progress.log(tr("[SKIP] Aucun attribut ASN sur le nœud %1").arg(node.id));
             progress.pauseAfterNode();
             return;
         }
         const QString number = normaliseAsn(asText);
         if (number.isEmpty()) {
-            progress.log(tr("[IGNORÉ] ASN invalide pour le nœud %1").arg(node.id));
+            progress.log(tr("[SKIP] ASN invalide pour le nœud %1").arg(node.id));
             progress.pauseAfterNode();
             return;
         }
@@ -52,7 +52,7 @@ void AsNodeComponent::run()
                                       : current->label;
             const std::unique_ptr<ComponentConfirmDialog> confirm = makeConfirmDialog(label, found);
             if (DialogSeam::exec(confirm.get()) != QDialog::Accepted)
-                progress.log(tr("[IGNORÉ] %1 — action annulée par l’utilisateur").arg(asText));
+                progress.log(tr("[SKIP] %1 — action annulée par l’utilisateur").arg(asText));
             else {
                 applyResults(node.id, confirm->addAttributes(), confirm->createNodes());
                 progress.log(texts.okLine.arg(asText, QString::number(found)));

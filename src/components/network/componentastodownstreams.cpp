@@ -34,7 +34,7 @@ AsNeighbourKind makeDownstreamsKind()
     k.createCheckText = componentAsToDownstreamsTr("Créer des nœuds pour les AS en aval et les relier");
     k.colorButtonText = componentAsToDownstreamsTr("Couleur du nœud créé");
     k.confirmMessage = componentAsToDownstreamsTr("AS en aval trouvés pour ce nœud AS : <b>%1</b>.<br>Souhaitez-vous appliquer les résultats pour ce nœud ?");
-    k.addAttributesText = componentAsToDownstreamsTr("Ajouter les attributs 'downstream' (format : \"<nom> -- AS<id>\") au nœud AS");
+    k.addAttributesText = componentAsToDownstreamsTr("Ajouter les attributs 'downstream' (format: \"<nom> -- AS<id>\") au nœud AS");
     k.createNodesText = componentAsToDownstreamsTr("Créer les nœuds AS et les relier avec le label saisi");
     k.makeOptionsDialog = [](QWidget *parent) -> std::unique_ptr<AsNeighbourDialog> {
         return std::make_unique<ComponentAsToDownstreamsDialog>(parent);

@@ -21,25 +21,25 @@ AsNeighbourKind makePeersKind()
     k.ipv6Key = QStringLiteral("ipv6_peers");
     k.formBKey = QStringLiteral("peers");
     // RIPEstat's "uncertain" neighbours: seen on the upstream side only as direct peers of its
-    // own route collectors. Possible upstreams of the AS, not established peerings; the
-    // attribute keeps its key "peer", which earlier graphs and scripts read.
+    // own route collectors. Neighbours indeed, but possible upstreams of the AS rather than
+    // established peerings: the texts that would call them peers say so; the attribute keeps
+    // its key "peer", the relation stays the undirected "est voisin de".
     k.progressTitle = componentAsToPeersTr("Récupération des amonts possibles depuis l'AS…");
     k.phase = componentAsToPeersTr("Interrogation des amonts possibles");
     k.emptyLine = componentAsToPeersTr("[INFO] %1 — aucun amont possible trouvé");
     k.okLine = componentAsToPeersTr("[OK] %1 → %2 amont(s) possible(s) (appliqués selon votre choix)");
     k.attributeKey = QStringLiteral("peer");
     k.trimCollected = false;
-    // Directed like the upstreams: the processed AS may receive traffic from the one found.
-    k.undirected = false;
+    k.undirected = true;
     k.nodeTypeEditable = true;
-    k.defaultEdgeLabel = componentAsToPeersTr("reçoit peut-être du trafic de");
+    k.defaultEdgeLabel = componentAsToPeersTr("est voisin de");
     k.windowTitle = componentAsToPeersTr("Amonts possibles (voisins incertains) depuis un AS");
-    k.helpText = componentAsToPeersTr("Les nœuds traités doivent avoir le type \"AS\" (casse ignorée) et contenir un attribut \"asn\" (ex. AS13335).\nRIPEstat classe « incertains » les voisins vus du côté amont seulement comme pairs directs de ses propres collecteurs de routes : ce sont des amonts possibles de l'AS, pas des pairs (peering) avérés.\nIls seront ajoutés comme attributs 'peer' au nœud AS (format : \"<nom> -- AS<id>\").\nOptionnellement, des nœuds AS et des relations « reçoit peut-être du trafic de » pourront être créés.");
-    k.createCheckText = componentAsToPeersTr("Créer des nœuds pour les amonts possibles et les relier");
+    k.helpText = componentAsToPeersTr("Les nœuds traités doivent avoir le type \"AS\" (casse ignorée) et contenir un attribut \"asn\" (ex. AS13335).\nLes voisins incertains trouvés (amonts possibles, pas des pairs avérés) seront ajoutés comme attributs 'peer' au nœud AS (format: \"<nom> -- AS<id>\").\nOptionnellement, des nœuds et des relations bidirectionnelles pourront être créés.");
+    k.createCheckText = componentAsToPeersTr("Créer des nœuds et les relier (bidirectionnel)");
     k.colorButtonText = componentAsToPeersTr("Couleur du nœud AS");
     k.confirmMessage = componentAsToPeersTr("Amonts possibles (voisins incertains) trouvés pour ce nœud AS : <b>%1</b>.<br>Souhaitez-vous poursuivre pour ce nœud ?");
-    k.addAttributesText = componentAsToPeersTr("Ajouter les attributs 'peer' (amonts possibles) au nœud AS");
-    k.createNodesText = componentAsToPeersTr("Créer les nœuds des amonts possibles et les relier avec le label saisi");
+    k.addAttributesText = componentAsToPeersTr("Ajouter les attributs 'peer' au nœud AS");
+    k.createNodesText = componentAsToPeersTr("Créer les nœuds PEER/VOISIN et les relier (bidirectionnel)");
     k.makeOptionsDialog = [](QWidget *parent) -> std::unique_ptr<AsNeighbourDialog> {
         return std::make_unique<ComponentAsToPeersDialog>(parent);
     };

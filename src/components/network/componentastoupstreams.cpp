@@ -34,7 +34,7 @@ AsNeighbourKind makeUpstreamsKind()
     k.createCheckText = componentAsToUpstreamsTr("Créer des nœuds pour les AS en amont et les relier");
     k.colorButtonText = componentAsToUpstreamsTr("Couleur du nœud créé");
     k.confirmMessage = componentAsToUpstreamsTr("AS en amont trouvés pour ce nœud AS : <b>%1</b>.<br>Souhaitez-vous appliquer les résultats pour ce nœud ?");
-    k.addAttributesText = componentAsToUpstreamsTr("Ajouter les attributs 'upstream' (format : \"<nom> -- AS<id>\") au nœud AS");
+    k.addAttributesText = componentAsToUpstreamsTr("Ajouter les attributs 'upstream' (format: \"<nom> -- AS<id>\") au nœud AS");
     k.createNodesText = componentAsToUpstreamsTr("Créer les nœuds AS et les relier avec le label saisi");
     k.makeOptionsDialog = [](QWidget *parent) -> std::unique_ptr<AsNeighbourDialog> {
         return std::make_unique<ComponentAsToUpstreamsDialog>(parent);

@@ -24,7 +24,7 @@ const QString kSeparator = QStringLiteral(" -- ");
 // Key of "an AS node of this type answering to this AS text".
 QString asKey(const QString &type, const QString &asText)
 {
-    return lookupKey({type.trimmed().toCaseFolded(), asText.trimmed().toUpper()});
+    return lookupKey({trimmedLower(type), asText.trimmed().toUpper()});
 }
 
 // Every AS text a node answers to: its "asn" values, its label, and what follows each " -- "
@@ -77,7 +77,7 @@ void ComponentCidrToAs::run()
                  [&](ComponentRun &progress, const Node &node, int position, int total) {
         const QString prefix = cidrFromNode(node);
         if (prefix.isEmpty()) {
-            progress.log(tr("[IGNORÉ] %1 — pas de CIDR exploitable (type:%2, label:%3)")
+            progress.log(tr("[SKIP] %1 — pas de CIDR exploitable (type:%2, label:%3)")
                              .arg(node.id, node.type, node.label));
             progress.pauseAfterNode();
             return;
@@ -98,7 +98,7 @@ void ComponentCidrToAs::run()
                 createAsNodesAndEdges(graph, node.id, asns, options);
             if (asns.isEmpty()) {
                 // Nothing was written: the node is without result, not enriched.
-                progress.log(tr("[INFO] %1 — aucun AS trouvé").arg(prefix));
+                progress.logWithoutResult(tr("[OK] %1 → aucun AS trouvé").arg(prefix));
             } else {
                 QStringList found;
                 for (const AsInfo &as : std::as_const(asns))
@@ -108,6 +108,11 @@ void ComponentCidrToAs::run()
         }
         progress.pauseAfterNode();
     });
+}
+
+QString trimmedLower(const QString &text)
+{
+    return text.trimmed().toLower();
 }
 
 QString cidrFromNode(const Node &node)
@@ -221,8 +226,13 @@ void createAsNodesAndEdges(Graph *graph, const QString &nodeId, const QList<Comp
     links.nodeKeys = asKeysOf;
     // Any relation from the CIDR node to the AS node, whatever its label or direction.
     links.anyRelation = true;
-    // The label of an AS node found is the analyst's: the AS's name goes into "asn_name" only.
-    links.completeFound = true;
+    links.updateFound = [](Node &found, const ResultNode &result) {
+        // A name from the service makes the label "NAME -- AS…"; without one the node keeps its own.
+        if (found.label != result.label && result.label.contains(kSeparator))
+            found.label = result.label;
+        for (const auto &[key, value] : result.attributes)
+            appendAttributeOnce(found, key, value);
+    };
     linkResultNodes(graph, nodeId, results, links);
 }
 

@@ -36,13 +36,18 @@ public:
     ~ComponentCidrToAs() override;
 
     // Options dialog, nodes of type "CIDR", progress window "CIDR → AS", then per node: its
-    // prefix (else a "[IGNORÉ]" line), request, attributes, nodes when asked, one line, pause.
-    // A prefix that no AS announces is told by an "[INFO]" line (without result).
+    // prefix (else a "[SKIP]" line), request, attributes, nodes when asked, one line, pause.
+    // A prefix that no AS announces gets "[OK] <prefix> → aucun AS trouvé" and counts as
+    // without result.
     void run() override;
 
 private:
     bool askOptions(CidrToAsOptions &options);
 };
+
+// `text` trimmed and lower-cased: the form in which this component keys the type of an AS node
+// (trimmed, case ignored) for its lookups.
+QString trimmedLower(const QString &text);
 
 // The node's prefix: the first "cidr" attribute (key trimmed, any case) whose trimmed value
 // is not empty, taken as it is; else the trimmed label when it ends with "/" and one to three
@@ -70,9 +75,9 @@ bool fetchAsns(ComponentRun &run, const QString &prefix, const CidrToAsOptions &
 void applyAsAttrsToCidrNode(Graph *graph, const QString &nodeId, const QList<ComponentCidrToAs::AsInfo> &asns);
 
 // For each AS: finds its node (findAsNodeId) or creates it (label "<name> -- AS…" or the AS,
-// colour, the CIDR node's size, "asn", "asn_name", "asn_org"); a found node keeps the label
-// the analyst gave it and takes the missing attributes. Then relates the CIDR node to it
-// unless any relation from the one to the other exists. Nothing when the CIDR node is gone.
+// colour, the CIDR node's size, "asn", "asn_name", "asn_org"); a found node takes the missing
+// attributes, and the label "<name> -- AS…" when the service named the AS. Then relates the
+// CIDR node to it unless any relation from the one to the other exists. Nothing when the CIDR node is gone.
 // One pass over the graph per call.
 void createAsNodesAndEdges(Graph *graph, const QString &nodeId, const QList<ComponentCidrToAs::AsInfo> &asns,
                            const CidrToAsOptions &options);

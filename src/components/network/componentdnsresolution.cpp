@@ -15,33 +15,28 @@
 
 namespace {
 
-// The summary's words for the hosts that gave no address, by DnsCode, in this order.
+// The summary's words for the hosts that gave no address, by DnsCode, in this order: the
+// log's "[AUCUNE RÉPONSE]" lines name the hosts, the summary why they gave nothing.
 QString dnsSummaryDetail(const QMap<int, int> &failures)
 {
     struct Cause
     {
         int code;
-        const char *one;
-        const char *many;
+        const char *text;
     };
     static const Cause causes[] = {
-        {DnsCode::NameError, QT_TRANSLATE_NOOP("ComponentDnsResolution", "%1 nom inexistant (NXDOMAIN)"),
-         QT_TRANSLATE_NOOP("ComponentDnsResolution", "%1 noms inexistants (NXDOMAIN)")},
-        {DnsCode::ServerFailure, QT_TRANSLATE_NOOP("ComponentDnsResolution", "%1 échec du serveur (SERVFAIL)"),
-         QT_TRANSLATE_NOOP("ComponentDnsResolution", "%1 échecs du serveur (SERVFAIL)")},
-        {DnsCode::Refused, QT_TRANSLATE_NOOP("ComponentDnsResolution", "%1 refus du serveur (REFUSED)"),
-         QT_TRANSLATE_NOOP("ComponentDnsResolution", "%1 refus du serveur (REFUSED)")},
-        {DnsCode::TimedOut, QT_TRANSLATE_NOOP("ComponentDnsResolution", "%1 sans réponse dans le délai"),
-         QT_TRANSLATE_NOOP("ComponentDnsResolution", "%1 sans réponse dans le délai")},
-        {DnsCode::NoError, QT_TRANSLATE_NOOP("ComponentDnsResolution", "%1 sans adresse"),
-         QT_TRANSLATE_NOOP("ComponentDnsResolution", "%1 sans adresse")},
+        {DnsCode::NameError, QT_TRANSLATE_NOOP("ComponentDnsResolution", "%1 nom(s) inexistant(s) (NXDOMAIN)")},
+        {DnsCode::ServerFailure, QT_TRANSLATE_NOOP("ComponentDnsResolution", "%1 échec(s) du serveur (SERVFAIL)")},
+        {DnsCode::Refused, QT_TRANSLATE_NOOP("ComponentDnsResolution", "%1 refus du serveur (REFUSED)")},
+        {DnsCode::TimedOut, QT_TRANSLATE_NOOP("ComponentDnsResolution", "%1 sans réponse dans le délai")},
+        {DnsCode::NoError, QT_TRANSLATE_NOOP("ComponentDnsResolution", "%1 sans adresse")},
     };
     QStringList parts;
     int counted = 0;
     for (const Cause &cause : causes) {
         const int n = failures.value(cause.code);
         if (n > 0)
-            parts.append(ComponentDnsResolution::tr(n > 1 ? cause.many : cause.one).arg(n));
+            parts.append(ComponentDnsResolution::tr(cause.text).arg(n));
         counted += n;
     }
     int others = 0;
@@ -49,10 +44,10 @@ QString dnsSummaryDetail(const QMap<int, int> &failures)
         others += n;
     others -= counted;
     if (others > 0)
-        parts.append(ComponentDnsResolution::tr(others > 1 ? "%1 autres erreurs" : "%1 autre erreur").arg(others));
+        parts.append(ComponentDnsResolution::tr("%1 autre(s) erreur(s)").arg(others));
     if (parts.isEmpty())
         return QString();
-    return ComponentDnsResolution::tr("DNS : %1").arg(parts.join(QStringLiteral(", ")));
+    return ComponentDnsResolution::tr("DNS: %1").arg(parts.join(QStringLiteral(", ")));
 }
 
 } // namespace
@@ -90,7 +85,7 @@ void ComponentDnsResolution::run()
                  [&](ComponentRun &progress, const Node &node, int position, int total) {
         const QString host = hostFromLabel(node.label);
         if (host.isEmpty()) {
-            progress.log(tr("[IGNORÉ] Label vide pour le nœud %1").arg(node.id));
+            progress.log(tr("[SKIP] Label vide pour le nœud %1").arg(node.id));
             progress.pauseAfterNode();
             return;
         }
@@ -98,7 +93,7 @@ void ComponentDnsResolution::run()
         progress.pauseAfterNode();
         if (serverNoticePending) {
             // QDnsLookup would quietly ask the system's resolver instead: say so once.
-            progress.log(tr("[ATTENTION] Serveur DNS invalide : %1 — résolveur du système utilisé").arg(options.server));
+            progress.log(tr("[WARN] Serveur DNS invalide: %1 — résolveur du système utilisé").arg(options.server));
             serverNoticePending = false;
         }
         const DnsResolution resolution = resolveHostAddresses(host, options, server);
@@ -106,8 +101,7 @@ void ComponentDnsResolution::run()
         if (progress.cancelled())
             return; // the loop ends here: nothing written, nothing logged for this node
         if (addresses.isEmpty()) {
-            progress.log(tr("[AUCUNE RÉPONSE] %1 — %2")
-                             .arg(host, dnsFailureText(resolution.code, options.includeIpv6, options.timeoutMs)));
+            progress.log(tr("[AUCUNE RÉPONSE] %1").arg(host));
             ++failures[resolution.code];
             progress.setSummaryDetail(dnsSummaryDetail(failures));
         } else {
@@ -175,37 +169,10 @@ DnsResolution resolveHostAddresses(const QString &host, const DnsOptions &option
     return resolution;
 }
 
-QString dnsFailureText(int code, bool ipv6Asked, int timeoutMs)
-{
-    switch (code) {
-    case DnsCode::NoError:
-        return ipv6Asked ? ComponentDnsResolution::tr("le nom existe mais n'a pas d'adresse IPv4 ni IPv6")
-                         : ComponentDnsResolution::tr("le nom existe mais n'a pas d'adresse IPv4");
-    case DnsCode::NameError:
-        return ComponentDnsResolution::tr("nom inexistant (NXDOMAIN)");
-    case DnsCode::ServerFailure:
-        return ComponentDnsResolution::tr("échec du serveur DNS (SERVFAIL) : réessayez plus tard ou choisissez un "
-                                          "autre serveur");
-    case DnsCode::Refused:
-        return ComponentDnsResolution::tr("requête refusée par le serveur DNS (REFUSED) : choisissez un autre "
-                                          "serveur");
-    case DnsCode::TimedOut:
-        return ComponentDnsResolution::tr("pas de réponse du serveur DNS dans le délai (%1 ms) : vérifiez le "
-                                          "serveur ou augmentez le délai")
-            .arg(timeoutMs);
-    case DnsCode::InvalidName:
-        return ComponentDnsResolution::tr("nom invalide pour le DNS");
-    case DnsCode::NotSent:
-        return ComponentDnsResolution::tr("requête DNS impossible à envoyer : vérifiez la connexion réseau");
-    default:
-        return ComponentDnsResolution::tr("erreur du serveur DNS (code %1)").arg(code);
-    }
-}
-
 void addIpAttributes(Graph *graph, const QString &nodeId, const QStringList &addresses)
 {
     if (Node *node = nodeOf(graph, nodeId))
-        appendMissingValues(*node, QStringLiteral("ip"), addresses);
+        appendMissingValues(*node, QStringLiteral("ip"), addresses, false, false);
 }
 
 void createIpNodesAndEdges(Graph *graph, const QString &nodeId, const QStringList &addresses,

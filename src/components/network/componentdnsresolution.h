@@ -26,11 +26,11 @@ public:
     ~ComponentDnsResolution() override;
 
     // Options dialog, nodes of type "FQDN", progress window, then per node: its host (else a
-    // "[IGNORÉ]" line), a pause, the A (and AAAA) lookups, Cancel read again, writes, one line,
+    // "[SKIP]" line), a pause, the A (and AAAA) lookups, Cancel read again, writes, one line,
     // a pause. A server text that is not an address is said once in the log before the first
     // lookup; the lookups then go to the system's resolver. A host without address gets
-    // "[AUCUNE RÉPONSE] <host> — <cause>" (dnsFailureText), and the run's summary counts the
-    // causes (NXDOMAIN, SERVFAIL, REFUSED, time-out, …).
+    // "[AUCUNE RÉPONSE] <host>", and the run's summary counts the causes (NXDOMAIN, SERVFAIL,
+    // REFUSED, time-out, …).
     void run() override;
 
 private:
@@ -58,11 +58,6 @@ struct DnsResolution
 
 // The A lookup, then the AAAA lookup when asked, duplicates removed (first occurrence kept).
 DnsResolution resolveHostAddresses(const QString &host, const DnsOptions &options, const QHostAddress &server);
-
-// Why a host gave no address, in French: "nom inexistant (NXDOMAIN)", "échec du serveur DNS
-// (SERVFAIL)…", "requête refusée par le serveur DNS (REFUSED)…", "pas de réponse du serveur
-// DNS dans le délai (N ms)", …
-QString dnsFailureText(int code, bool ipv6Asked, int timeoutMs);
 
 // Appends an "ip" attribute for each address the node does not hold under a key "ip" (any
 // case, key not trimmed). Nothing when the node is gone.

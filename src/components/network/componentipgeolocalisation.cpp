@@ -2,7 +2,6 @@
 
 #include "componentipgeolocalisationdialog.h"
 #include "componentiptoas.h"
-#include "ipapi.h"
 #include "pacedrequests.h"
 #include "net/boundedrequest.h"
 #include "components/componentrun.h"
@@ -66,7 +65,7 @@ void ComponentIpGeolocalisation::run()
                  [&](ComponentRun &progress, const Node &node, int position, int total) {
         const QString ip = ipFromLabel(node.label);
         if (ip.isEmpty()) {
-            progress.log(tr("[IGNORÉ] Label vide ou invalide pour le nœud %1").arg(node.id));
+            progress.log(tr("[SKIP] Label vide ou invalide pour le nœud %1").arg(node.id));
             pumpRunEvents();
             return; // no request, no pause
         }
@@ -100,8 +99,9 @@ ComponentIpGeolocalisation::GeoResult readGeoAnswer(const QByteArray &body)
     const QJsonObject root = doc.object();
     const QString status = root.value(QLatin1String("status")).toString();
     if (!status.isEmpty() && status.compare(QLatin1String("success"), Qt::CaseInsensitive) != 0) {
-        r.error = ipApiFailureText(root.value(QLatin1String("message")).toString(),
-                                   ComponentIpGeolocalisation::tr("Le service n'a pas localisé cette adresse"));
+        // The service's own words; an empty one stays empty (the run then says "échec").
+        const QJsonValue message = root.value(QLatin1String("message"));
+        r.error = message.isString() ? message.toString() : QStringLiteral("provider fail");
         return r;
     }
     const QJsonValue lat = root.value(QLatin1String("lat"));

@@ -46,7 +46,7 @@ public:
     ~ComponentIpGeolocalisation() override;
 
     // Options dialog, nodes of type "IP", progress window, then per node: its address (else a
-    // "[IGNORÉ]" line and no pause), request, writes, one line. Each request waits for the
+    // "[SKIP]" line and no pause), request, writes, one line. Each request waits for the
     // service's pace (servicePacer): the options' delay since the previous request, and the
     // waits its "X-Rl" / "X-Ttl" headers and its 429 answers ask for.
     void run() override;
@@ -55,8 +55,8 @@ private:
     bool askOptions(IpGeolocalisationOptions &options);
 };
 
-// Reads one answer. Not ok with "réponse non-JSON", the text of ipApiFailureText for a
-// "status" other than "success" (case ignored), "lat/lon absents", or "lat/lon invalides" (not
+// Reads one answer. Not ok with "réponse non-JSON", the service's "message" for a "status"
+// other than "success" (case ignored; "provider fail" when it has no message text), "lat/lon absents", or "lat/lon invalides" (not
 // JSON numbers, or outside ±90 / ±180): coordinates are never made up. "asn" is the first
 // whole word "AS<digits>" of "as".
 ComponentIpGeolocalisation::GeoResult readGeoAnswer(const QByteArray &body);

@@ -2,7 +2,6 @@
 
 #include "componentiptoasdialog.h"
 #include "asnumber.h"
-#include "ipapi.h"
 #include "pacedrequests.h"
 #include "net/boundedrequest.h"
 #include "components/componentrun.h"
@@ -42,7 +41,7 @@ void ComponentIpToAs::run()
                  [&](ComponentRun &progress, const Node &node, int position, int total) {
         const QString ip = ipFromLabel(node.label);
         if (ip.isEmpty()) {
-            progress.log(tr("[IGNORÉ] Label non-IP pour le nœud %1").arg(node.id));
+            progress.log(tr("[SKIP] Label non-IP pour le nœud %1").arg(node.id));
             progress.pauseAfterNode();
             return;
         }
@@ -87,8 +86,8 @@ bool readIpAsAnswer(const QByteArray &body, IpAsInfo *info, QString *error)
     }
     const QJsonObject root = doc.object();
     if (root.value(QLatin1String("status")).toString().compare(QLatin1String("success"), Qt::CaseInsensitive) != 0) {
-        *error = ipApiFailureText(root.value(QLatin1String("message")).toString(),
-                                  ComponentIpToAs::tr("Échec du fournisseur"));
+        const QString message = root.value(QLatin1String("message")).toString();
+        *error = message.isEmpty() ? ComponentIpToAs::tr("Échec du fournisseur") : message;
         return false;
     }
     const QString as = root.value(QLatin1String("as")).toString();
@@ -129,8 +128,9 @@ bool fetchAsInfo(ComponentRun &run, const QString &ip, const IpToAsOptions &opti
 void applyAsAttributes(Graph *graph, const QString &nodeId, const IpAsInfo &info)
 {
     if (Node *node = nodeOf(graph, nodeId)) {
+        // Keys lower-cased but not trimmed: " asn" is another key.
         for (const auto &[key, value] : asAttributes(info.number, info.name, info.org))
-            appendAttributeOnce(*node, key, value);
+            appendMissingValues(*node, key, {value}, false, false);
     }
 }
 

@@ -30,7 +30,7 @@ public:
     ~ComponentIpToAs() override;
 
     // Options dialog, nodes of type "IP", progress window, then per node: its address (else a
-    // "[IGNORÉ]" line), request, attributes, the AS node when asked, one line, paced pause. The
+    // "[SKIP]" line), request, attributes, the AS node when asked, one line, paced pause. The
     // requests keep the service's pace (servicePacer): 45 a minute, and the waits its "X-Rl" /
     // "X-Ttl" headers and its 429 answers ask for.
     void run() override;
@@ -44,9 +44,9 @@ private:
 // URL), else empty.
 QString ipFromLabel(const QString &label);
 
-// Reads one answer: false with "Réponse invalide" (not a JSON object), the text of
-// ipApiFailureText for a "status" other than "success" (case ignored; "Échec du fournisseur"
-// when the message is none of the documented ones), or "Numéro d'AS introuvable".
+// Reads one answer: false with "Réponse invalide" (not a JSON object), the service's "message"
+// for a "status" other than "success" (case ignored; "Échec du fournisseur" when it has none),
+// or "Numéro d'AS introuvable".
 bool readIpAsAnswer(const QByteArray &body, IpAsInfo *info, QString *error);
 
 // One GET for the address at the service's pace (pacedGetBody) and its reading; false with the
@@ -54,7 +54,7 @@ bool readIpAsAnswer(const QByteArray &body, IpAsInfo *info, QString *error);
 bool fetchAsInfo(ComponentRun &run, const QString &ip, const IpToAsOptions &options, IpAsInfo *info, QString *error);
 
 // Appends "asn", "asn_name" and "asn_org" unless empty or already held under that key
-// (lower-cased) with that exact value. Nothing when the node is gone.
+// (lower-cased, not trimmed) with that exact value. Nothing when the node is gone.
 void applyAsAttributes(Graph *graph, const QString &nodeId, const IpAsInfo &info);
 
 // Finds the AS node of the options' type (trimmed, case ignored) labelled "<name> -- <number>"

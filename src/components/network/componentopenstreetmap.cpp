@@ -47,7 +47,9 @@ bool ComponentOpenStreetMap::run()
         parentWindow = scene_->views().constFirst()->window();
 
     // The tile service's usage policy: every application names a contact that reaches someone.
-    const QString contactProblem = mapContactProblem(options.contact());
+    // A User-Agent typed by the analyst is sent as typed.
+    const QString typedAgent = options.userAgent();
+    const QString contactProblem = typedAgent.isEmpty() ? mapContactProblem(options.contact()) : QString();
     const QString serverProblem = tileUrlTemplateProblem(options.tileUrlTemplate());
     if (!contactProblem.isEmpty() || !serverProblem.isEmpty()) {
         const QString text =
@@ -82,7 +84,8 @@ bool ComponentOpenStreetMap::run()
     control.urlTemplate = options.tileUrlTemplate();
     QPointF origin;
     const QImage mosaic = buildTileMosaic(
-        zoom, block, kTileSize, &origin, QString::fromUtf8(tileUserAgent(options.contact())),
+        zoom, block, kTileSize, &origin,
+        typedAgent.isEmpty() ? QString::fromUtf8(tileUserAgent(options.contact())) : typedAgent,
         [&progress, zoom](int done, int total, int x, int y) {
             progress.setProgress(done, total, tr("Téléchargement des tuiles"),
                                  tr("z=%1, x=%2, y=%3").arg(zoom).arg(x).arg(y));

@@ -108,6 +108,13 @@ ComponentOpenStreetMapDialog::ComponentOpenStreetMapDialog(QWidget *parent)
                                   + 24);
     form->addRow(tr("Contact :"), contactEdit_);
 
+    userAgentEdit_ = new QLineEdit(this);
+    userAgentEdit_->setObjectName(QStringLiteral("userAgentEdit"));
+    userAgentEdit_->setPlaceholderText(tr("User-Agent HTTP (optionnel, recommandé)"));
+    userAgentEdit_->setMinimumWidth(userAgentEdit_->fontMetrics().horizontalAdvance(userAgentEdit_->placeholderText())
+                                    + 24);
+    form->addRow(tr("User-Agent :"), userAgentEdit_);
+
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->setObjectName(QStringLiteral("buttonBox"));
     layout->addWidget(buttons);
@@ -168,6 +175,11 @@ QString ComponentOpenStreetMapDialog::tileUrlTemplate() const
 QString ComponentOpenStreetMapDialog::contact() const
 {
     return contactEdit_->text().trimmed();
+}
+
+QString ComponentOpenStreetMapDialog::userAgent() const
+{
+    return userAgentEdit_->text().trimmed();
 }
 
 void ComponentOpenStreetMapDialog::chooseTint()

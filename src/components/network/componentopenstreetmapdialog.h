@@ -12,7 +12,8 @@ class QPushButton;
 class QSpinBox;
 
 // The options of one map: centre, zoom, block size in tiles, image filters, which nodes to
-// place, the tile server and the analyst's contact that its usage policy asks for. Every run
+// place, the tile server, the analyst's contact that its usage policy asks for and an optional
+// User-Agent of the analyst's own. Every run
 // starts from the defaults; the server and the contact start from the configuration
 // ("map_tile_url", "map_contact").
 class ComponentOpenStreetMapDialog : public QDialog
@@ -37,6 +38,8 @@ public:
     QString tileUrlTemplate() const;
     // The analyst's e-mail address or web page, trimmed; empty when left blank.
     QString contact() const;
+    // The User-Agent typed, trimmed; empty: the default one, naming the contact.
+    QString userAgent() const;
 
 public slots:
     // The colour dialog on the current tint: a colour becomes the tint, Cancel removes it.
@@ -57,4 +60,5 @@ private:
     QCheckBox *ignoreAnchoredCheck_ = nullptr;
     QLineEdit *tileServerEdit_ = nullptr;
     QLineEdit *contactEdit_ = nullptr;
+    QLineEdit *userAgentEdit_ = nullptr;
 };

@@ -104,7 +104,7 @@ QUrl tileUrl(const QString &urlTemplate, int zoom, int x, int y)
 
 QByteArray tileUserAgent(const QString &contact)
 {
-    return kalvioUserAgent() + " (contact: " + contact.simplified().toUtf8() + ')';
+    return QByteArrayLiteral("KalvioOSM/1.0 (contact: ") + contact.simplified().toUtf8() + ')';
 }
 
 QString mapContactProblem(const QString &contact)

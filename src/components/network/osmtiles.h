@@ -45,8 +45,8 @@ QString tileUrlTemplateProblem(const QString &urlTemplate);
 // The template filled for one tile.
 QUrl tileUrl(const QString &urlTemplate, int zoom, int x, int y);
 
-// The User-Agent of the tile requests: Kalvio's, with the analyst's contact that the tile
-// service's usage policy asks of every application.
+// The default User-Agent of the tile requests, "KalvioOSM/1.0 (contact: <contact>)": the
+// application and the analyst's contact that the tile service's usage policy asks for.
 QByteArray tileUserAgent(const QString &contact);
 // Empty when `contact` can reach someone: an e-mail address or an http(s) page, not on a
 // domain kept for examples and tests (example.org, .test, .invalid, …); else why not.

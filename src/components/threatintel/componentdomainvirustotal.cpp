@@ -42,7 +42,7 @@ void appendOwnAttributesDomain(Node &node, const VirusTotalReport &report)
 
 QString skipLineDomain(const QString &id, const Node &)
 {
-    return componentDomainVirusTotalTr("[IGNORÉ] %1 — pas de domaine exploitable").arg(id);
+    return componentDomainVirusTotalTr("[SKIP] %1 — pas de domaine exploitable").arg(id);
 }
 
 VirusTotalMember makeMemberDomain()
@@ -58,8 +58,8 @@ VirusTotalMember makeMemberDomain()
     m.windowTitle = componentDomainVirusTotalTr("VirusTotal — Domaine");
     m.helpText = componentDomainVirusTotalTr("Les nœuds traités doivent avoir le type \"DOMAINE\" (casse ignorée).\n"
                     "Le domaine est lu depuis l'attribut 'domain' s'il existe, sinon depuis le label.\n"
-                    "Les champs récupérés (reputation, last_analysis_stats, tags, résolutions DNS, registrar, "
-                    "date de création, catégories) seront ajoutés au nœud.");
+                    "Les champs récupérés (reputation, last_analysis_stats, tags, résolutions, etc.) seront "
+                    "ajoutés au nœud.");
     m.makeDialog = [](QWidget *parent) -> std::unique_ptr<VirusTotalLookupDialog> {
         return std::make_unique<ComponentDomainVirusTotalDialog>(parent);
     };

@@ -172,28 +172,30 @@ void ComponentEmailBreaches::run()
     // The key's rate holds across runs.
     RequestPacer &pacer = servicePacer(QUrl(options.url), options.apiKey);
     pacer.setMinIntervalMs(RequestPacer::intervalFor(options.requestsPerMinute));
-    ComponentRun run(parentWidget, graph, tr("Have I Been Pwned — adresses e-mail"));
+    ComponentRun run(parentWidget, graph, tr("Have I Been Pwned — Emails"));
     run.forEachNode(kept, [&](const Node &node, int position, int total) {
         const QStringList emails = emailsFromNode(node.id, graph);
         if (emails.isEmpty()) {
-            run.log(tr("[IGNORÉ] Aucune adresse e-mail sur le nœud %1").arg(node.id));
+            run.log(tr("[SKIP] Aucun email sur le nœud %1").arg(node.id));
             return;
         }
         run.progress(position, total, tr("Nœud"), node.id);
         pumpRunEvents();
         for (qsizetype j = 0; j < emails.size() && !run.cancelled(); ++j) {
             const QString &email = emails.at(j);
-            run.progress(int(j + 1), int(emails.size()), tr("Adresse e-mail"), email);
+            run.progress(int(j + 1), int(emails.size()), tr("Email"), email);
             const BoundedRequest request = breachRequest(email, options);
             const BoundedReply reply = run.sendPaced(request, pacer);
+            if (reply.cancelled)
+                return; // Cancel stopped a wait or the transfer: this address is not asked
             QJsonArray breaches;
             QString error;
             if (!readBreaches(request, reply, &breaches, &error)) {
                 run.log(tr("[ERREUR] %1 → %2").arg(email, error));
             } else if (breaches.isEmpty()) {
-                run.log(tr("[OK] %1 → aucune fuite").arg(email));
+                run.log(tr("[OK] %1 → 0 breach").arg(email));
             } else if (!graph->nodes.contains(node.id)) {
-                run.log(tr("[ATTENTION] %1 → nœud supprimé pendant la requête").arg(email));
+                run.log(tr("[WARN] %1 → nœud supprimé pendant la requête").arg(email));
             } else {
                 // Per reply: the graph may have changed during the request.
                 NodeLookup leaks(graph, [](const Node &n) { return leakKey(n.type, n.label); });
@@ -212,7 +214,7 @@ void ComponentEmailBreaches::run()
                         linkEmailToLeak(node.id, leakId, email, breach, links);
                 }
                 placeAroundNode(*graph, node.id, created);
-                run.log(tr("[OK] %1 → %2 fuite(s)").arg(email).arg(breaches.size()));
+                run.log(tr("[OK] %1 → %2 breach(s)").arg(email).arg(breaches.size()));
             }
             pumpRunEvents();
             // Within the node, so that a Cancel during the wait leaves the next nodes counted

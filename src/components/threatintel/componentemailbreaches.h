@@ -13,6 +13,9 @@ class QUrl;
 struct BoundedReply;
 struct BoundedRequest;
 
+// The User-Agent the dialog offers: it names the application, as the service asks.
+inline constexpr char kDefaultBreachUserAgent[] = "Kalvio-HIBP/1.0 (+Qt)";
+
 // Options of one run of ComponentEmailBreaches, from its dialog.
 struct EmailBreachesOptions
 {
@@ -21,7 +24,7 @@ struct EmailBreachesOptions
     QString apiKey; // "hibp-api-key", sent to the template's origin only
     bool includeUnverified = false;
     bool truncateResponse = false;
-    QString userAgent; // see breachUserAgent
+    QString userAgent = QString::fromLatin1(kDefaultBreachUserAgent); // see breachUserAgent
     QColor leakColor = QColor(0xff, 0xeb, 0xee);
     int timeoutMs = 20000; // of one request; not in the dialog
     // The key's plan: the smallest allows 10 requests a minute.

@@ -2,7 +2,7 @@
 
 #include "components/componentutils.h"
 #include "components/serviceurls.h"
-#include "net/requestpacer.h"
+#include "componentemailbreaches.h"
 #include "ui/messagebox.h"
 
 #include <QCheckBox>
@@ -16,10 +16,8 @@ ComponentOptionsForm breachForm()
     ComponentOptionsForm form;
     form.windowTitle = QObject::tr("Have I Been Pwned — Options");
     form.helpText = QObject::tr("Interroge l’API v3 de Have I Been Pwned pour chaque attribut 'email' des nœuds "
-                                "sélectionnés.\nUn nœud de type LEAK est créé par fuite, et une relation LEAK "
-                                "(label = adresse e-mail) relie le nœud source à la fuite.\n"
-                                "Clé API payante requise. Données de Have I Been Pwned (haveibeenpwned.com), "
-                                "sous licence CC BY 4.0 : citez Have I Been Pwned comme source.");
+                                "sélectionnés.\nUn nœud de type LEAK est créé par breach, et une relation LEAK "
+                                "(label = email) relie le nœud source au leak.");
     form.size = QSize(480, 340);
     form.nodeColor = QColor(0xff, 0xeb, 0xee);
     return form;
@@ -43,14 +41,14 @@ ComponentEmailBreachesDialog::ComponentEmailBreachesDialog(QWidget *parent)
 {
     addProviderRow(tr("Fournisseur"), tr("URL (utiliser %1 pour l'adresse e-mail)"), breachUrlTemplate());
     addApiKeyRow(tr("Clé API HaveIBeenPwned"), QStringLiteral("HaveIBeenPwned"), tr("Clé API HIBP (obligatoire)"));
-    unverifiedCheck_ = addCheckRow(tr("Inclure les fuites non vérifiées"), QStringLiteral("unverifiedCheck"), false);
-    truncateCheck_ = addCheckRow(tr("Réponse réduite au nom de chaque fuite (truncateResponse)"), QStringLiteral("truncateCheck"), false);
-    // The service refuses a request that does not name its application.
-    userAgentEdit_ = addLineRow(tr("User-Agent"), QStringLiteral("userAgentEdit"), QString::fromLatin1(kalvioUserAgent()),
-                                QString::fromLatin1(kalvioUserAgent()));
+    unverifiedCheck_ = addCheckRow(tr("Inclure les breaches non vérifiés"), QStringLiteral("unverifiedCheck"), false);
+    truncateCheck_ = addCheckRow(tr("truncateResponse (true)"), QStringLiteral("truncateCheck"), false);
+    // The service refuses a request that does not name its application (breachUserAgent).
+    userAgentEdit_ = addLineRow(tr("User-Agent"), QStringLiteral("userAgentEdit"),
+                                QString::fromLatin1(kDefaultBreachUserAgent), QString());
     rateSpin_ = addSpinRow(tr("Requêtes par minute"), QStringLiteral("rateSpin"), 1, 10000, 1,
                            ComponentUtils::hibpRequestsPerMinute());
-    rateSpin_->setToolTip(tr("Selon l'abonnement de la clé : 10 par minute pour le plus petit."));
+    rateSpin_->setToolTip(tr("Selon l'abonnement de la clé: 10 par minute pour le plus petit."));
     addColorRow(tr("Couleur"), tr("Couleur des nœuds LEAK"));
 }
 

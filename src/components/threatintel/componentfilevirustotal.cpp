@@ -39,7 +39,7 @@ void appendOwnAttributesFile(Node &node, const VirusTotalReport &report)
 
 QString skipLineFile(const QString &id, const Node &)
 {
-    return componentFileVirusTotalTr("[IGNORÉ] %1 — pas de hash (sha256/sha1/md5) trouvé").arg(id);
+    return componentFileVirusTotalTr("[SKIP] %1 — pas de hash (sha256/sha1/md5) trouvé").arg(id);
 }
 
 VirusTotalMember makeMemberFile()

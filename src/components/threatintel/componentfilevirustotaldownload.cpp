@@ -206,16 +206,18 @@ void ComponentFileVirusTotalDownload::run()
     FileVirusTotalDownloadOptions options;
     if (!askOptions(options) || nodeIds.isEmpty())
         return;
-    ComponentRun run(parentWidget, graph, componentFileVirusTotalDownloadTr("VirusTotal — Télécharger le ZIP"));
+    ComponentRun run(parentWidget, graph, componentFileVirusTotalDownloadTr("VirusTotal — Download ZIP"));
     run.forEachNode(nodeIds, [&](const Node &node, int position, int total) {
         const QString hash = sampleHashFromNode(node);
         if (hash.isEmpty()) {
-            run.log(componentFileVirusTotalDownloadTr("[IGNORÉ] %1 — aucun hash détecté").arg(node.id));
+            run.log(componentFileVirusTotalDownloadTr("[SKIP] %1 — aucun hash détecté").arg(node.id));
             return;
         }
         run.progress(position, total, componentFileVirusTotalDownloadTr("Téléchargement ZIP VT"), hash);
         QString error;
         const QString path = downloadZip(hash, options.apiKey, options.timeoutMs, &error, &run);
+        if (path.isEmpty() && run.cancelled())
+            return; // Cancel stopped a wait or the transfer: the node is not processed
         if (path.isEmpty()) {
             run.log(componentFileVirusTotalDownloadTr("[KO] %1 — %2").arg(hash, error));
             return;
@@ -249,7 +251,7 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
     // The archive's folder first: a job created for nowhere to store it is wasted.
     const QString folder = sampleArchiveFolder(&reason);
     if (folder.isEmpty()) {
-        logLine(run, componentFileVirusTotalDownloadTr("[VT] dossier des archives indisponible : %1").arg(reason));
+        logLine(run, QStringLiteral("[VT] archive folder unavailable: %1").arg(reason));
         return QString();
     }
 
@@ -262,7 +264,7 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
     };
 
     // Create the job.
-    logLine(run, componentFileVirusTotalDownloadTr("[VT] création de l'archive ZIP pour %1").arg(hash));
+    logLine(run, QStringLiteral("[VT] create zip for %1").arg(hash));
     BoundedRequest create = vtRequest(QUrl(zipFilesUrl(QString())), apiKey, timeoutMs);
     create.method = QByteArrayLiteral("POST");
     create.headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
@@ -285,7 +287,7 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
             readJob(root, &status, &progress);
             if (!jobId.isEmpty() && !isValidJobId(jobId)) {
                 // It names files and URL paths below: nothing else than a plain word goes there.
-                reason = componentFileVirusTotalDownloadTr("Identifiant de tâche invalide");
+                reason = componentFileVirusTotalDownloadTr("Identifiant de job invalide");
                 jobId.clear();
             }
         }
@@ -294,17 +296,17 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
                                        : componentFileVirusTotalDownloadTr("HTTP %1").arg(created.status);
     }
     if (jobId.isEmpty()) {
-        logLine(run, componentFileVirusTotalDownloadTr("[VT] échec de la demande d'archive : %1").arg(reason));
+        logLine(run, QStringLiteral("[VT] create failed: %1").arg(reason));
         return QString();
     }
-    logLine(run, componentFileVirusTotalDownloadTr("[VT] archive %1 demandée, statut initial %2").arg(jobId, status));
+    logLine(run, QStringLiteral("[VT] zipId = %1 initial_status=%2").arg(jobId, status));
 
     // Poll until the archive is built.
     bool finished = false;
     for (int attempt = 1; attempt <= kPollAttempts && !finished; ++attempt) {
         if (!pollPause(run, attempt <= 4 ? 1000 : 2000)) {
             reason = componentFileVirusTotalDownloadTr("Téléchargement annulé");
-            logLine(run, componentFileVirusTotalDownloadTr("[VT] annulé pendant l'attente de l'archive"));
+            logLine(run, QStringLiteral("[VT] cancelled while waiting for zip"));
             return QString();
         }
         const BoundedRequest poll = vtRequest(QUrl(zipFilesUrl(QLatin1Char('/') + jobId)), apiKey, timeoutMs);
@@ -312,7 +314,7 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
         if (!reply.ok() || reply.status >= 400 || reply.body.isEmpty()) {
             reason = !reply.ok() || reply.status >= 400 ? requestFailureText(poll, reply)
                                                         : componentFileVirusTotalDownloadTr("HTTP %1").arg(reply.status);
-            logLine(run, componentFileVirusTotalDownloadTr("[VT] échec de la lecture de l'état : %1").arg(reason));
+            logLine(run, QStringLiteral("[VT] status check failed: %1").arg(reason));
             return QString();
         }
         status.clear();
@@ -320,7 +322,7 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
         const QJsonDocument document = QJsonDocument::fromJson(reply.body);
         if (document.isObject())
             readJob(document.object(), &status, &progress);
-        logLine(run, componentFileVirusTotalDownloadTr("[VT] statut %1, avancement %2 % (essai %3/%4)")
+        logLine(run, QStringLiteral("[VT] status=%1 progress=%2% (attempt %3/%4)")
                          .arg(status)
                          .arg(progress)
                          .arg(attempt)
@@ -328,24 +330,24 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
         if (status == QLatin1String("finished")) {
             finished = true;
         } else if (jobFailed(status)) {
-            reason = componentFileVirusTotalDownloadTr("Archive non produite par le service (statut : %1)").arg(status);
-            logLine(run, componentFileVirusTotalDownloadTr("[VT] archive ZIP en échec, statut %1").arg(status));
+            reason = componentFileVirusTotalDownloadTr("ZIP status: %1").arg(status);
+            logLine(run, QStringLiteral("[VT] zip failed with status %1").arg(status));
             return QString();
         }
     }
     if (!finished) {
         reason = componentFileVirusTotalDownloadTr("Délai dépassé : zip non prêt après %1 tentatives").arg(kPollAttempts);
-        logLine(run, componentFileVirusTotalDownloadTr("[VT] délai dépassé en attendant l'archive"));
+        logLine(run, QStringLiteral("[VT] timeout waiting for zip"));
         return QString();
     }
 
     // Download into "<job id>.zip", streamed: a sample may be far larger than memory allows.
-    logLine(run, componentFileVirusTotalDownloadTr("[VT] archive prête, téléchargement…"));
+    logLine(run, QStringLiteral("[VT] zip ready, downloading..."));
     const QString tempPath = QDir(folder).filePath(jobId + QStringLiteral(".zip"));
     const QString finalPath = QDir(folder).filePath(hash + QStringLiteral(".zip"));
     if (!clearEntry(tempPath)) {
-        reason = componentFileVirusTotalDownloadTr("Impossible d'écrire : %1").arg(tempPath);
-        logLine(run, componentFileVirusTotalDownloadTr("[VT] échec du téléchargement : %1").arg(reason));
+        reason = componentFileVirusTotalDownloadTr("Impossible d'écrire: %1").arg(tempPath);
+        logLine(run, QStringLiteral("[VT] download failed: %1").arg(reason));
         return QString();
     }
     BoundedRequest download = vtRequest(QUrl(zipFilesUrl(QLatin1Char('/') + jobId + QStringLiteral("/download"))),
@@ -358,7 +360,7 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
     download.maxBodyBytes = kMaxArchiveBytes;
     const BoundedReply got = send(download);
     if (got.fileFailed)
-        reason = got.bodyBytes > 0 ? componentFileVirusTotalDownloadTr("Écriture incomplète") : componentFileVirusTotalDownloadTr("Impossible d'écrire : %1").arg(tempPath);
+        reason = got.bodyBytes > 0 ? componentFileVirusTotalDownloadTr("Écriture incomplète") : componentFileVirusTotalDownloadTr("Impossible d'écrire: %1").arg(tempPath);
     else if (!got.ok() || got.status >= 400)
         reason = requestFailureText(download, got);
     else if (got.bodyBytes == 0)
@@ -367,14 +369,14 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
         reason = componentFileVirusTotalDownloadTr("Contenu non ZIP"); // an error page or anything else: never stored as an archive
     if (!reason.isEmpty()) {
         QFile::remove(tempPath);
-        logLine(run, componentFileVirusTotalDownloadTr("[VT] échec du téléchargement : %1").arg(reason));
+        logLine(run, QStringLiteral("[VT] download failed: %1").arg(reason));
         return QString();
     }
 
     // Move to "<hash>.zip", replacing an earlier archive of the same hash.
     if (!isInsideDir(tempPath, folder)) {
-        reason = componentFileVirusTotalDownloadTr("Impossible d'écrire : %1").arg(tempPath);
-        logLine(run, componentFileVirusTotalDownloadTr("[VT] échec du téléchargement : %1").arg(reason));
+        reason = componentFileVirusTotalDownloadTr("Impossible d'écrire: %1").arg(tempPath);
+        logLine(run, QStringLiteral("[VT] download failed: %1").arg(reason));
         return QString();
     }
     clearEntry(finalPath);
@@ -382,12 +384,12 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
         if (QFile::copy(tempPath, finalPath)) {
             QFile::remove(tempPath);
         } else {
-            logLine(run, componentFileVirusTotalDownloadTr("[VT] échec du renommage : %1")
+            logLine(run, QStringLiteral("[VT] rename failed: %1")
                              .arg(componentFileVirusTotalDownloadTr("Impossible de renommer la zip (%1 -> %2)").arg(tempPath, finalPath)));
             return tempPath;
         }
     }
-    logLine(run, componentFileVirusTotalDownloadTr("[VT] archive téléchargée → %1").arg(finalPath));
+    logLine(run, QStringLiteral("[VT] zip downloaded -> %1").arg(finalPath));
     return finalPath;
 }
 
@@ -414,10 +416,10 @@ QString ComponentFileVirusTotalDownload::createMalwareNode(const QString &source
     const QString icon = findDiskIcon(kIconPath);
     if (QFileInfo::exists(icon)) {
         malware.mediaPath = icon;
-        logLine(run, componentFileVirusTotalDownloadTr("[ICÔNE] %1 trouvée").arg(icon));
+        logLine(run, QStringLiteral("[ICON] found %1").arg(icon));
     } else {
         malware.mediaPath = kIconPath;
-        logLine(run, componentFileVirusTotalDownloadTr("[ICÔNE] introuvable, icône par défaut %1").arg(kIconPath));
+        logLine(run, QStringLiteral("[ICON] not found, fallback to %1").arg(kIconPath));
     }
     attachZipMedia(malware, filePath, hash);
     if (const Node *source = nodeOf(graph, sourceId))

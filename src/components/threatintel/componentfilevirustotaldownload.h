@@ -43,8 +43,9 @@ public:
                                     QObject *parent = nullptr);
     ~ComponentFileVirusTotalDownload() override;
 
-    // Options, then per selected node: Cancel check, hash (none: "[IGNORÉ]"), download (failed:
-    // "[KO]"), media; a node gone during its download gets nothing.
+    // Options, then per selected node: Cancel check, hash (none: "[SKIP]"), download (failed:
+    // "[KO]"; stopped by Cancel: no line, the node is not processed), media; a node gone during
+    // its download gets nothing.
     void run() override;
 
     // Creates the service's ZIP job, polls it (at most 40 times; "timeout" and "error-…" end

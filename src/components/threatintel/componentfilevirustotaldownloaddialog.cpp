@@ -5,7 +5,7 @@ namespace {
 ComponentOptionsForm downloadForm()
 {
     ComponentOptionsForm form;
-    form.windowTitle = QObject::tr("VirusTotal — Télécharger l’échantillon");
+    form.windowTitle = QObject::tr("VirusTotal — Télécharger le sample");
     form.helpText = QObject::tr("Télécharge un binaire depuis VirusTotal si disponible.\n"
                                 "Si le nœud n’est pas de type FICHIER/MALWARE, un nœud MALWARE est créé et relié.");
     form.size = QSize(520, 220);

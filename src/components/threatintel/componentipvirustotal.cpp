@@ -43,7 +43,7 @@ void appendOwnAttributesIp(Node &node, const VirusTotalReport &report)
 
 QString skipLineIp(const QString &id, const Node &node)
 {
-    return componentIpVirusTotalTr("[IGNORÉ] %1 — pas d'IP exploitable (type:%2, label:%3)").arg(id, node.type, node.label);
+    return componentIpVirusTotalTr("[SKIP] %1 — pas d'IP exploitable (type:%2, label:%3)").arg(id, node.type, node.label);
 }
 
 VirusTotalMember makeMemberIp()
@@ -60,8 +60,8 @@ VirusTotalMember makeMemberIp()
     m.windowTitle = componentIpVirusTotalTr("VirusTotal — IP");
     m.helpText = componentIpVirusTotalTr("Les nœuds traités doivent avoir le type \"IP\" (casse ignorée).\n"
                     "L'IP est lue depuis l'attribut 'ip' s'il existe, sinon depuis le label.\n"
-                    "Les champs récupérés (reputation, stats d'analyse, ASN, propriétaire de l'AS, pays, réseau, "
-                    "tags) seront ajoutés comme attributs sur le nœud IP.");
+                    "Les champs récupérés (reputation, stats d'analyse, ASN, pays, résolutions, tags) seront "
+                    "ajoutés comme attributs sur le nœud IP.");
     m.dialogHeight = 320;
     m.providerPlaceholder = componentIpVirusTotalTr("URL du fournisseur (utiliser %1 pour l'IP)");
     m.keyPlaceholder = componentIpVirusTotalTr("x-apikey (obligatoire)");

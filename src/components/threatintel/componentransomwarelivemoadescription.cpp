@@ -142,7 +142,7 @@ void ComponentRansomwareLiveMoaDescription::run()
     run.forEachNode(work, [&](const Node &node, int position, int total) {
         const QString name = groupNameFromNode(node);
         if (name.isEmpty()) {
-            run.log(tr("[IGNORÉ] %1 — pas d'attribut MOA / intrusion set").arg(node.id));
+            run.log(tr("[SKIP] %1 — pas d'attribut MOA / intrusion set").arg(node.id));
             pumpRunEvents();
             return;
         }
@@ -158,6 +158,8 @@ void ComponentRansomwareLiveMoaDescription::run()
             const int wait = limitAnswerWaitMs(answer);
             return ComponentRun::LimitAnswer{wait, wait < 0 ? QString() : serviceMessage(answer.body)};
         });
+        if (reply.cancelled)
+            return; // Cancel stopped a wait or the transfer: the node is not processed
         GroupInfo group;
         QString error;
         if (!readGroup(name, request, reply, &group, &error)) {
@@ -165,8 +167,8 @@ void ComponentRansomwareLiveMoaDescription::run()
         } else {
             ensureMoaNode(node.id, name, group);
             run.log(tr("[OK] %1 → %2")
-                        .arg(name, QStringList{tr("description : %1 caractères").arg(group.description.size()),
-                                               tr("sites de fuite (DLS) : %1").arg(group.locations.size())}
+                        .arg(name, QStringList{QStringLiteral("desc:%1 chars").arg(group.description.size()),
+                                               QStringLiteral("DLS:%1").arg(group.locations.size())}
                                        .join(QStringLiteral(", "))));
         }
         pumpRunEvents();
@@ -197,9 +199,10 @@ bool ComponentRansomwareLiveMoaDescription::readGroup(const QString &name, const
     reason = requestFailureText(request, reply);
     if (!reason.isEmpty())
         return false;
-    const QJsonDocument document = QJsonDocument::fromJson(reply.body);
-    if (!document.isObject()) {
-        reason = tr("Réponse JSON invalide");
+    QJsonParseError parse;
+    const QJsonDocument document = QJsonDocument::fromJson(reply.body, &parse);
+    if (parse.error != QJsonParseError::NoError || !document.isObject()) {
+        reason = tr("Réponse JSON invalide (%1)").arg(parse.errorString());
         return false;
     }
     const QJsonObject root = document.object();

@@ -19,13 +19,10 @@ ComponentOptionsForm groupForm()
                     "  • \"MOA\"\n"
                     "\n"
                     "La valeur de cet attribut est le nom du groupe (par ex. \"Akira\", \"CL0P\", etc.).\n"
-                    "Pour chaque groupe, Kalvio demande /group/<nom du groupe> et :\n"
+                    "Pour chaque groupe, le connecteur appelle /group/<group_name> et :\n"
                     "  • Remplit ou complète la description du nœud d'intrusion set.\n"
                     "  • Ajoute un attribut \"MOA\" sur le nœud de type MOA.\n"
-                    "  • Ajoute un ou plusieurs attributs \"DLS\" (domaine du site où le groupe publie ses fuites).\n"
-                    "\n"
-                    "L'API sans clé répond à environ une requête par minute : le composant attend une minute "
-                    "entre deux groupes. Elle n'est pas destinée à un usage commercial.\n")
+                    "  • Ajoute un ou plusieurs attributs \"DLS\" (FQDN de data leak site) dans attrItems.\n")
             .arg(label);
     form.size = QSize(560, 340);
     return form;
@@ -36,7 +33,7 @@ ComponentOptionsForm groupForm()
 ComponentRansomwareLiveMoaDescriptionDialog::ComponentRansomwareLiveMoaDescriptionDialog(QWidget *parent)
     : ComponentOptionsDialog(groupForm(), parent)
 {
-    addProviderRow(tr("URL du groupe"), tr("URL (utiliser %1 pour le nom du groupe)"),
+    addProviderRow(tr("Endpoint groupe"), tr("URL (utiliser %1 pour le nom du groupe)"),
                    serviceUrl(Service::RansomwareLive, QStringLiteral("/v2/group/%1")));
     addTimeoutRow(100, 60000, 5000);
 }

@@ -54,7 +54,7 @@ void appendOwnAttributesUrl(Node &node, const VirusTotalReport &report)
 
 QString skipLineUrl(const QString &id, const Node &node)
 {
-    return componentUrlVirusTotalTr("[IGNORÉ] %1 — pas d'URL exploitable (type:%2, label:%3)").arg(id, node.type, node.label);
+    return componentUrlVirusTotalTr("[SKIP] %1 — pas d'URL exploitable (type:%2, label:%3)").arg(id, node.type, node.label);
 }
 
 VirusTotalMember makeMemberUrl()
@@ -73,7 +73,7 @@ VirusTotalMember makeMemberUrl()
     m.helpText = componentUrlVirusTotalTr("Les nœuds traités doivent avoir le type \"URL\" (casse ignorée).\n"
                     "L'URL est lue depuis l'attribut 'url' s'il existe, sinon depuis le label.\n"
                     "L'API VT utilisée est /urls/{id} avec encodage Base64 URL-safe (sans '='). Seuls des "
-                    "attributs sont ajoutés au nœud (aucun nœud ni relation n'est créé).");
+                    "attributs sont ajoutés au nœud (aucune création de nœud/edge).");
     m.makeDialog = [](QWidget *parent) -> std::unique_ptr<VirusTotalLookupDialog> {
         return std::make_unique<ComponentUrlVirusTotalDialog>(parent);
     };

@@ -63,17 +63,19 @@ void VirusTotalLookupComponent::run()
 
         const BoundedRequest request = virusTotalRequest(segment, options);
         const BoundedReply reply = progress.sendPaced(request, pacer);
+        if (reply.cancelled)
+            return; // Cancel stopped a wait or the transfer: the node is not processed
         VirusTotalReport report;
         QString error;
         if (!readVirusTotalReply(request, reply, member_, &report, &error)) {
             progress.log(tr("[ERREUR] %1 — %2").arg(key, error));
         } else {
             applyVtAttributes(graph, node.id, report, member_); // nothing when the node has gone
-            progress.log(tr("[OK] %1 → malveillant : %2, suspect : %3, réputation : %4")
-                             .arg(key)
-                             .arg(report.malicious)
-                             .arg(report.suspicious)
-                             .arg(report.reputation));
+            progress.log(tr("[OK] %1 → %2")
+                             .arg(key, QStringList{QStringLiteral("malicious:%1").arg(report.malicious),
+                                                   QStringLiteral("suspicious:%1").arg(report.suspicious),
+                                                   QStringLiteral("reputation:%1").arg(report.reputation)}
+                                           .join(QStringLiteral(", "))));
         }
         afterNode();
         // Within the node, so that a Cancel during the wait leaves the next nodes counted as

@@ -274,7 +274,7 @@ private slots:
                                                  << all << QStringList{"[ERREUR] " + kTxWallet + " — solde : Erreur du service (HTTP 500), réessayez plus tard", ok}
                                                  << false << 1;
         // A rate limit that holds: asked again three times after a wait, then shown.
-        const QString wait = QStringLiteral("[INFO] Limite de requêtes du service atteinte (« Max rate limit reached ») : nouvel essai dans 2 s");
+        const QString wait = QStringLiteral("[INFO] Limite de requêtes du service atteinte (« Max rate limit reached »): nouvel essai dans 2 s");
         QTest::newRow("no transaction list") << list << 6000 << true << true << balance
                                              << FakeHttpResponse::json(R"({"status":"0","result":"Max rate limit reached"})")
                                              << all + QStringList{txlist, txlist, txlist}

@@ -158,7 +158,7 @@ private slots:
             waitedAsAsked = waitedAsAsked || (p.second == 0 && p.first > 2000 && p.first <= 3000);
         QVERIFY(waitedAsAsked);
         QCOMPARE(f.recorded.log,
-                 (QStringList{"[INFO] Limite de requêtes du service atteinte (HTTP 429) : nouvel essai dans 3 s",
+                 (QStringList{"[INFO] Limite de requêtes du service atteinte (HTTP 429): nouvel essai dans 3 s",
                               "[OK] " + kSolWallet + " → 2 relation(s) créées"}));
     }
 

@@ -87,16 +87,16 @@ private slots:
                                       "'upstream' au nœud AS au format \"<nom> -- AS<id>\".\nOptionnellement, des "
                                       "nœuds AS seront créés et reliés par une arête « reçoit du trafic de » "
                                       "(direction inverse).";
-        // RIPEstat's "uncertain" neighbours are possible upstreams, not peers: every text says so.
+        // RIPEstat's "uncertain" neighbours are possible upstreams, not peers: no text calls them
+        // peers; neighbours they are.
         QTest::newRow("possible upstreams")
             << 2 << "Amonts possibles (voisins incertains) depuis un AS" << "/data/asn-neighbours/data.json?resource=AS%1"
-            << "Créer des nœuds pour les amonts possibles et les relier" << "reçoit peut-être du trafic de"
+            << "Créer des nœuds et les relier (bidirectionnel)" << "est voisin de"
             << "Couleur du nœud AS" << true
             << "Les nœuds traités doivent avoir le type \"AS\" (casse ignorée) et contenir un attribut \"asn\" (ex. "
-               "AS13335).\nRIPEstat classe « incertains » les voisins vus du côté amont seulement comme pairs directs "
-               "de ses propres collecteurs de routes : ce sont des amonts possibles de l'AS, pas des pairs (peering) "
-               "avérés.\nIls seront ajoutés comme attributs 'peer' au nœud AS (format : \"<nom> -- AS<id>\").\n"
-               "Optionnellement, des nœuds AS et des relations « reçoit peut-être du trafic de » pourront être créés.";
+               "AS13335).\nLes voisins incertains trouvés (amonts possibles, pas des pairs avérés) seront ajoutés "
+               "comme attributs 'peer' au nœud AS (format: \"<nom> -- AS<id>\").\nOptionnellement, des nœuds et des "
+               "relations bidirectionnelles pourront être créés.";
     }
 
     // Defaults, texts and the enabling of the creation fields.
@@ -214,19 +214,19 @@ private slots:
         QTest::newRow("downstreams") << 0
                                      << "AS en aval trouvés pour ce nœud AS : <b>3</b>.<br>Souhaitez-vous appliquer "
                                         "les résultats pour ce nœud ?"
-                                     << "Ajouter les attributs 'downstream' (format : \"<nom> -- AS<id>\") au nœud AS"
+                                     << "Ajouter les attributs 'downstream' (format: \"<nom> -- AS<id>\") au nœud AS"
                                      << "Créer les nœuds AS et les relier avec le label saisi";
         QTest::newRow("upstreams") << 1
                                    << "AS en amont trouvés pour ce nœud AS : <b>3</b>.<br>Souhaitez-vous appliquer les "
                                       "résultats pour ce nœud ?"
-                                   << "Ajouter les attributs 'upstream' (format : \"<nom> -- AS<id>\") au nœud AS"
+                                   << "Ajouter les attributs 'upstream' (format: \"<nom> -- AS<id>\") au nœud AS"
                                    << "Créer les nœuds AS et les relier avec le label saisi";
         QTest::newRow("possible upstreams")
             << 2
             << "Amonts possibles (voisins incertains) trouvés pour ce nœud AS : <b>3</b>.<br>Souhaitez-vous poursuivre "
                "pour ce nœud ?"
-            << "Ajouter les attributs 'peer' (amonts possibles) au nœud AS"
-            << "Créer les nœuds des amonts possibles et les relier avec le label saisi";
+            << "Ajouter les attributs 'peer' au nœud AS"
+            << "Créer les nœuds PEER/VOISIN et les relier (bidirectionnel)";
     }
 
     // Texts, the count in bold, and the create box only when creation is allowed.

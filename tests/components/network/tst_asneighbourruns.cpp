@@ -157,7 +157,7 @@ private slots:
                                    << "upstream" << "reçoit du trafic de" << int(EdgeDirection::Directed)
                                    << "[OK] AS64500 → 1 AS en amont (appliqués selon votre choix)";
         QTest::newRow("possible upstreams") << 2 << "/asn/64500/peers" << QByteArray(R"({"peers":[{"asn":1,"name":"B"}]})")
-                                            << "peer" << "reçoit peut-être du trafic de" << int(EdgeDirection::Directed)
+                                            << "peer" << "est voisin de" << int(EdgeDirection::Undirected)
                                             << "[OK] AS64500 → 1 amont(s) possible(s) (appliqués selon votre choix)";
     }
 
@@ -191,8 +191,8 @@ private slots:
         QCOMPARE(f.recorded.log, QStringList{okLine});
     }
 
-    // A finds B and B finds A as a possible upstream: one directed relation each way, and a
-    // second run adds none.
+    // A finds B and B finds A as an uncertain neighbour: one undirected relation joins them,
+    // and a second run adds none.
     void possibleUpstreamsRelateOnce()
     {
         AsRunFixture f;
@@ -205,14 +205,9 @@ private slots:
         f.run<ComponentAsToPeers>({QStringLiteral("b")});
         f.run<ComponentAsToPeers>({QStringLiteral("a")});
         QCOMPARE(f.graph.nodes.size(), 2);
-        QCOMPARE(f.graph.edges.size(), 2);
-        QSet<QString> ends;
-        for (const Edge &e : std::as_const(f.graph.edges)) {
-            QCOMPARE(e.label, QStringLiteral("reçoit peut-être du trafic de"));
-            QCOMPARE(e.direction, EdgeDirection::Directed);
-            ends.insert(e.src + QLatin1Char('>') + e.dst);
-        }
-        QCOMPARE(ends, (QSet<QString>{QStringLiteral("a>b"), QStringLiteral("b>a")}));
+        QCOMPARE(f.graph.edges.size(), 1);
+        QCOMPARE(f.graph.edges.cbegin()->label, QStringLiteral("est voisin de"));
+        QCOMPARE(f.graph.edges.cbegin()->direction, EdgeDirection::Undirected);
 
         // Peer nodes of a chosen type: nodes of another type are no longer reused.
         f.options = [](ComponentOptionsDialog *d) {
@@ -284,10 +279,10 @@ private slots:
         f.confirmAccept = false;
         const QStringList ids{"ip", "none", "blank", "letters", "gone", "ok"};
         f.run<ComponentAsToDownstreams>(ids);
-        QCOMPARE(f.recorded.log, (QStringList{QStringLiteral("[IGNORÉ] Aucun attribut ASN sur le nœud none"),
-                                              QStringLiteral("[IGNORÉ] Aucun attribut ASN sur le nœud blank"),
-                                              QStringLiteral("[IGNORÉ] ASN invalide pour le nœud letters"),
-                                              QStringLiteral("[IGNORÉ] AS13335 — action annulée par l’utilisateur")}));
+        QCOMPARE(f.recorded.log, (QStringList{QStringLiteral("[SKIP] Aucun attribut ASN sur le nœud none"),
+                                              QStringLiteral("[SKIP] Aucun attribut ASN sur le nœud blank"),
+                                              QStringLiteral("[SKIP] ASN invalide pour le nœud letters"),
+                                              QStringLiteral("[SKIP] AS13335 — action annulée par l’utilisateur")}));
         // The gone id takes no pause; every other eligible node does.
         QCOMPARE(f.recorded.pauses.size(), 4);
         QCOMPARE(f.server.requests().size(), 1);

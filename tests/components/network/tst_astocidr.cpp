@@ -179,7 +179,7 @@ private slots:
         f.addAttributes = true;
         f.createNodes = true;
         f.run<ComponentAsToCidr>({QStringLiteral("as")});
-        QCOMPARE(f.recorded.log, QStringList{QStringLiteral("[IGNORÉ] AS13335 — action annulée par l’utilisateur")});
+        QCOMPARE(f.recorded.log, QStringList{QStringLiteral("[SKIP] AS13335 — action annulée par l’utilisateur")});
         QCOMPARE(f.graph.nodes.size(), 2);
     }
 };

@@ -129,8 +129,8 @@ private slots:
         QCOMPARE(f.server.paths(), (QStringList{"/prefix/1.2.3.0/24", "/prefix/5.0.0.0/8", "/prefix/6.0.0.0/8"}));
         QCOMPARE(f.recorded.log,
                  (QStringList{QStringLiteral("[OK] 1.2.3.0/24 → AS13335 (Name), AS2"),
-                              QStringLiteral("[IGNORÉ] bare — pas de CIDR exploitable (type:CIDR, label:192.0.2.1)"),
-                              QStringLiteral("[INFO] 5.0.0.0/8 — aucun AS trouvé"),
+                              QStringLiteral("[SKIP] bare — pas de CIDR exploitable (type:CIDR, label:192.0.2.1)"),
+                              QStringLiteral("[OK] 5.0.0.0/8 → aucun AS trouvé"),
                               QStringLiteral("[ERREUR] 6.0.0.0/8 — Format du fournisseur inconnu")}));
         QCOMPARE(f.recorded.pauses.size(), 4);
         // Underscored keys; "asn name" with a blank stands for nothing; one "asn_org" for two ASes.
@@ -148,8 +148,8 @@ private slots:
     }
 
     // AS nodes: found by number in an attribute, as the label, or after " -- " in the label
-    // (any case), their label left as the analyst wrote it; created otherwise; any relation
-    // from the prefix counts.
+    // (any case); a found node takes the label "<name> -- AS…" when the service names the AS,
+    // even over the analyst's own; created otherwise; any relation from the prefix counts.
     void asNodes()
     {
         AsRunFixture f;
@@ -169,11 +169,11 @@ private slots:
         f.run<ComponentCidrToAs>({QStringLiteral("c")});
 
         QCOMPARE(f.graph.nodes.size(), 6);
-        QCOMPARE(f.graph.nodes.value(QStringLiteral("by-label-end")).label, QStringLiteral(" Mine -- as13335 "));
+        QCOMPARE(f.graph.nodes.value(QStringLiteral("by-label-end")).label, QStringLiteral("Name -- AS13335"));
         QCOMPARE(attributePairs(f.graph.nodes.value(QStringLiteral("by-label-end"))),
                  (Pairs{{"asn", "AS13335"}, {"asn_name", "Name"}, {"asn_org", "Org"}}));
         QCOMPARE(f.graph.nodes.value(QStringLiteral("by-label")).label, QStringLiteral("as2")); // no name: kept
-        QCOMPARE(f.graph.nodes.value(QStringLiteral("by-attr")).label, QStringLiteral("Trois"));
+        QCOMPARE(f.graph.nodes.value(QStringLiteral("by-attr")).label, QStringLiteral("Three -- AS3"));
         Node made;
         for (const Node &n : std::as_const(f.graph.nodes)) {
             if (n.label == QStringLiteral("Four -- AS4") && n.id != QStringLiteral("wrong-type"))

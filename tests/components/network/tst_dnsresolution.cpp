@@ -151,8 +151,9 @@ private slots:
         QCOMPARE(hostFromLabel(label), host);
     }
 
-    // A only unless asked, the kind asked kept, duplicates once, existing "ip" values kept,
-    // the lookups on the chosen server, two pauses per resolved node.
+    // A only unless asked, the kind asked kept, duplicates once, existing "ip" values kept (key
+    // in any case, not trimmed: " ip " is another key), the lookups on the chosen server, two
+    // pauses per resolved node.
     void addresses_data()
     {
         QTest::addColumn<bool>("ipv6");
@@ -174,7 +175,8 @@ private slots:
         f.dns.answer(host, QDnsLookup::A, answerOf({kV4a, kV4b, kV4a, kV6}));
         f.dns.answer(host, QDnsLookup::AAAA, answerOf({kV6, kV4a, kV6}));
         Node &n = f.addNode(QStringLiteral("f"), QStringLiteral("https://Example.org.:443/x"), QStringLiteral(" Fqdn "));
-        n.attrs = {{QStringLiteral("old"), QStringLiteral("IP"), QStringLiteral("192.0.2.2")}};
+        n.attrs = {{QStringLiteral("old"), QStringLiteral("IP"), QStringLiteral("192.0.2.2")},
+                   {QStringLiteral("blank"), QStringLiteral(" ip "), QStringLiteral("192.0.2.1")}};
         f.addNode(QStringLiteral("ip"), QStringLiteral("other.org"), QStringLiteral("IP"));
         f.run({QStringLiteral("ip"), QStringLiteral("f")});
 
@@ -195,38 +197,30 @@ private slots:
         QCOMPARE(f.graph.nodes.size(), 2);
     }
 
-    // Nothing to record, and why, in the log and the run's summary: an answer after the
-    // time-out or none at all, a name without an address of the kind asked (also when the AAAA
-    // lookup fails after an A lookup without address); a blank label is passed over with one
-    // pause.
+    // Nothing to record: "[AUCUNE RÉPONSE]" and the host in the log, why in the run's summary:
+    // an answer after the time-out or none at all, a name without an address of the kind asked
+    // (also when the AAAA lookup fails after an A lookup without address); a blank label is
+    // passed over with one pause.
     void noAnswer_data()
     {
         QTest::addColumn<FakeDnsAnswer>("a");
         QTest::addColumn<FakeDnsAnswer>("aaaa"); // asked when its code is not -99
-        QTest::addColumn<QString>("cause");
         QTest::addColumn<QString>("summary");
         FakeDnsAnswer notAsked;
         notAsked.code = -99;
         FakeDnsAnswer refused;
         refused.code = DnsCode::Refused;
-        const QString timedOut = QStringLiteral("pas de réponse du serveur DNS dans le délai (100 ms) : vérifiez le "
-                                                "serveur ou augmentez le délai");
-        QTest::newRow("late") << answerOf({kV4a}, 2000) << notAsked << timedOut
-                              << "DNS : 1 sans réponse dans le délai";
-        QTest::newRow("never") << answerOf({kV4a}, -1) << notAsked << timedOut << "DNS : 1 sans réponse dans le délai";
-        QTest::newRow("other kind only") << answerOf({kV6}) << notAsked
-                                         << "le nom existe mais n'a pas d'adresse IPv4" << "DNS : 1 sans adresse";
-        QTest::newRow("AAAA refused after an empty A")
-            << answerOf({}) << refused
-            << "requête refusée par le serveur DNS (REFUSED) : choisissez un autre serveur"
-            << "DNS : 1 refus du serveur (REFUSED)";
+        QTest::newRow("late") << answerOf({kV4a}, 2000) << notAsked << "DNS: 1 sans réponse dans le délai";
+        QTest::newRow("never") << answerOf({kV4a}, -1) << notAsked << "DNS: 1 sans réponse dans le délai";
+        QTest::newRow("other kind only") << answerOf({kV6}) << notAsked << "DNS: 1 sans adresse";
+        QTest::newRow("AAAA refused after an empty A") << answerOf({}) << refused
+                                                       << "DNS: 1 refus du serveur (REFUSED)";
     }
 
     void noAnswer()
     {
         QFETCH(FakeDnsAnswer, a);
         QFETCH(FakeDnsAnswer, aaaa);
-        QFETCH(QString, cause);
         QFETCH(QString, summary);
         DnsRun f;
         f.timeoutMs = 100;
@@ -238,13 +232,13 @@ private slots:
         RunOutcome stale;
         ComponentRun::takeLastOutcome(&stale);
         f.run({QStringLiteral("a"), QStringLiteral("blank")});
-        QCOMPARE(f.recorded.log, (QStringList{QStringLiteral("[AUCUNE RÉPONSE] a.example — ") + cause,
-                                              QStringLiteral("[IGNORÉ] Label vide pour le nœud blank")}));
+        QCOMPARE(f.recorded.log, (QStringList{QStringLiteral("[AUCUNE RÉPONSE] a.example"),
+                                              QStringLiteral("[SKIP] Label vide pour le nœud blank")}));
         QCOMPARE(f.recorded.pauses.size(), 3);
         QCOMPARE(f.graph.nodes.value(QStringLiteral("a")).attrs.size(), 0);
         RunOutcome outcome;
         QVERIFY(ComponentRun::takeLastOutcome(&outcome));
-        QCOMPARE(outcome.summary(), QStringLiteral("0 nœud enrichi, 1 erreur, 1 ignoré — ") + summary);
+        QCOMPARE(outcome.summary(), QStringLiteral("0 nœud(s) enrichi(s), 1 erreur(s), 1 ignoré(s) — ") + summary);
     }
 
     // Cancel while a node's lookups run: that node gets nothing, the next is not looked up.
@@ -310,7 +304,7 @@ private slots:
         QTest::newRow("empty") << "" << QStringList();
         QTest::newRow("not an address")
             << "dns.example"
-            << QStringList{QStringLiteral("[ATTENTION] Serveur DNS invalide : dns.example — résolveur du système utilisé")};
+            << QStringList{QStringLiteral("[WARN] Serveur DNS invalide: dns.example — résolveur du système utilisé")};
     }
 
     void server()
@@ -326,11 +320,9 @@ private slots:
         QCOMPARE(f.dns.lookups.size(), 2);
         for (const FakeDnsResolver::Lookup &lookup : std::as_const(f.dns.lookups))
             QVERIFY(lookup.server.isNull());
-        const QString servfail = QStringLiteral(" — échec du serveur DNS (SERVFAIL) : réessayez plus tard ou "
-                                                "choisissez un autre serveur");
-        const QStringList expected = QStringList{QStringLiteral("[IGNORÉ] Label vide pour le nœud blank")} + notice
-                                     + QStringList{QStringLiteral("[AUCUNE RÉPONSE] a.example") + servfail,
-                                                   QStringLiteral("[AUCUNE RÉPONSE] b.example") + servfail};
+        const QStringList expected = QStringList{QStringLiteral("[SKIP] Label vide pour le nœud blank")} + notice
+                                     + QStringList{QStringLiteral("[AUCUNE RÉPONSE] a.example"),
+                                                   QStringLiteral("[AUCUNE RÉPONSE] b.example")};
         QCOMPARE(f.recorded.log, expected);
     }
 
@@ -351,7 +343,7 @@ private slots:
                  QStringList{QStringLiteral("203.0.113.7")});
     }
     // What a name server answers, told apart over the wire: NXDOMAIN, SERVFAIL, REFUSED and
-    // silence each have their line, and the summary counts them.
+    // silence each have their count in the summary; the log names the hosts.
     void responseCodes()
     {
         TinyDnsServer dnsServer(QHostAddress(QStringLiteral("203.0.113.8")));
@@ -375,21 +367,18 @@ private slots:
         f.run<ComponentDnsResolution>(ids);
         QCOMPARE(f.recorded.log,
                  (QStringList{
-                     QStringLiteral("[AUCUNE RÉPONSE] nx.kalvio.test — nom inexistant (NXDOMAIN)"),
-                     QStringLiteral("[AUCUNE RÉPONSE] fail.kalvio.test — échec du serveur DNS (SERVFAIL) : réessayez "
-                                    "plus tard ou choisissez un autre serveur"),
-                     QStringLiteral("[AUCUNE RÉPONSE] refused.kalvio.test — requête refusée par le serveur DNS "
-                                    "(REFUSED) : choisissez un autre serveur"),
-                     QStringLiteral("[AUCUNE RÉPONSE] silent.kalvio.test — pas de réponse du serveur DNS dans le "
-                                    "délai (300 ms) : vérifiez le serveur ou augmentez le délai"),
-                     QStringLiteral("[AUCUNE RÉPONSE] odd.kalvio.test — erreur du serveur DNS (code 4)"),
+                     QStringLiteral("[AUCUNE RÉPONSE] nx.kalvio.test"),
+                     QStringLiteral("[AUCUNE RÉPONSE] fail.kalvio.test"),
+                     QStringLiteral("[AUCUNE RÉPONSE] refused.kalvio.test"),
+                     QStringLiteral("[AUCUNE RÉPONSE] silent.kalvio.test"),
+                     QStringLiteral("[AUCUNE RÉPONSE] odd.kalvio.test"),
                      QStringLiteral("[OK] good.kalvio.test → 203.0.113.8")}));
         RunOutcome outcome;
         QVERIFY(ComponentRun::takeLastOutcome(&outcome));
         QCOMPARE(outcome.summary(),
-                 QStringLiteral("1 nœud enrichi, 5 erreurs, 0 ignoré — DNS : 1 nom inexistant (NXDOMAIN), 1 échec du "
-                                "serveur (SERVFAIL), 1 refus du serveur (REFUSED), 1 sans réponse dans le délai, "
-                                "1 autre erreur"));
+                 QStringLiteral("1 nœud(s) enrichi(s), 5 erreur(s), 0 ignoré(s) — DNS: 1 nom(s) inexistant(s) "
+                                "(NXDOMAIN), 1 échec(s) du serveur (SERVFAIL), 1 refus du serveur (REFUSED), 1 sans "
+                                "réponse dans le délai, 1 autre(s) erreur(s)"));
     }
 
     // Names whose server stays silent each get their own time-out and are abandoned for good:
@@ -417,7 +406,11 @@ private slots:
         QCOMPARE(dnsServer.questions.size(), 6);
         QCOMPARE(dnsServer.questions.last(), QStringLiteral("good.kalvio.test/1"));
         QCOMPARE(f.recorded.log.size(), 6);
-        QVERIFY(f.recorded.log.first().startsWith(QStringLiteral("[AUCUNE RÉPONSE] dead1.kalvio.test — pas de réponse")));
+        QCOMPARE(f.recorded.log.first(), QStringLiteral("[AUCUNE RÉPONSE] dead1.kalvio.test"));
+        RunOutcome outcome;
+        QVERIFY(ComponentRun::takeLastOutcome(&outcome));
+        QVERIFY2(outcome.summary().endsWith(QStringLiteral("DNS: 5 sans réponse dans le délai")),
+                 qPrintable(outcome.summary()));
         QCOMPARE(f.recorded.log.last(), QStringLiteral("[OK] good.kalvio.test → 203.0.113.9"));
     }
 

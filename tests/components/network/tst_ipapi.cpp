@@ -79,7 +79,7 @@ private slots:
         QVERIFY(recordedWaitNear(f.recorded, 43000)); // "X-Rl" 0, "X-Ttl" 42, and a second more
         QVERIFY(recordedWaitNear(f.recorded, 18000)); // the 429's "X-Ttl" 17, read the same way
         QCOMPARE(f.recorded.log.size(), 5);
-        QCOMPARE(f.recorded.log.at(2), QStringLiteral("[INFO] Limite de requêtes du service atteinte (HTTP 429) : "
+        QCOMPARE(f.recorded.log.at(2), QStringLiteral("[INFO] Limite de requêtes du service atteinte (HTTP 429): "
                                                       "nouvel essai dans 18 s"));
         for (const int line : {0, 1, 3, 4})
             QVERIFY2(f.recorded.log.at(line).startsWith(QStringLiteral("[OK] 192.0.2.")),
@@ -91,7 +91,7 @@ private slots:
         f.server.answer(QStringLiteral("/json/192.0.2.5"), ipApiAnswer(locatedAs(5)));
         f.addNode(QStringLiteral("5"), QStringLiteral("192.0.2.5"), QStringLiteral("IP"));
         runComponent(f, 1 - component, {QStringLiteral("5")});
-        QVERIFY(recordedWaitNear(f.recorded, 1334));
+        QVERIFY(recordedWaitNear(f.recorded, 1360));
     }
 
     // A service that keeps answering 429: a few tries for that address, each after the wait

@@ -31,12 +31,13 @@ private slots:
         QTest::newRow("lower-case as") << QByteArray(R"({"lat":1,"lon":2,"as":"as15169"})") << QString() << "";
         QTest::newRow("capital S") << QByteArray(R"({"status":"Success","lat":1,"lon":2})") << QString() << "";
         QTest::newRow("upper case") << QByteArray(R"({"status":"SUCCESS","lat":1,"lon":2})") << QString() << "";
+        // A failure says the service's own message; "provider fail" without one; an empty one
+        // stays empty (the run writes "échec").
         QTest::newRow("private range") << QByteArray(R"({"status":"fail","message":"private range","query":"10.0.0.1"})")
-                                       << "Adresse d'un réseau privé : le service n'en sait rien — private range" << "";
-        QTest::newRow("other message") << QByteArray(R"({"status":"fail","message":"busy"})")
-                                       << "Le service n'a pas localisé cette adresse — busy" << "";
+                                       << "private range" << "";
+        QTest::newRow("no message") << QByteArray(R"({"status":"fail"})") << "provider fail" << "";
         QTest::newRow("message not a string") << QByteArray(R"({"status":"fail","message":3})")
-                                              << "Le service n'a pas localisé cette adresse" << "";
+                                              << "provider fail" << "";
         QTest::newRow("lat only") << QByteArray(R"({"status":"success","lat":1})") << "lat/lon absents" << "";
         QTest::newRow("lat as text") << QByteArray(R"({"lat":"48.8","lon":2})") << "lat/lon invalides" << "";
         QTest::newRow("lon null") << QByteArray(R"({"lat":1,"lon":null})") << "lat/lon invalides" << "";
@@ -85,9 +86,9 @@ private slots:
         QCOMPARE(f.recorded.log,
                  (QStringList{QStringLiteral("[OK] 192.0.2.1 → lat=48.856600, lon=2.352200, Paris / France"),
                               QStringLiteral("[OK] 2001:db8::1 → lat=-1.500000, lon=-2.250000 / Pays"),
-                              QStringLiteral("[IGNORÉ] Label vide ou invalide pour le nœud host"),
-                              QStringLiteral("[IGNORÉ] Label vide ou invalide pour le nœud zone"),
-                              QStringLiteral("[ERREUR] 192.0.2.3 — Le service n'a pas localisé cette adresse"),
+                              QStringLiteral("[SKIP] Label vide ou invalide pour le nœud host"),
+                              QStringLiteral("[SKIP] Label vide ou invalide pour le nœud zone"),
+                              QStringLiteral("[ERREUR] 192.0.2.3 — échec"),
                               QStringLiteral("[ERREUR] 192.0.2.4 — Introuvable auprès du service (HTTP 404) — 404 page not found"),
                               QStringLiteral("[OK] 192.0.2.5 → lat=1.000000, lon=2.000000"),
                               QStringLiteral("[ERREUR] 192.0.2.6 — lat/lon invalides")}));

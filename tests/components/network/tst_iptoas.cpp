@@ -64,18 +64,12 @@ private slots:
                                   << "Numéro d'AS introuvable";
         QTest::newRow("no AS") << QByteArray(R"({"status":"success","as":"15169"})") << "" << "" << ""
                                << "Numéro d'AS introuvable";
-        // ip-api's documented failures, in French with its own message after.
+        // A failure says the service's own message.
         QTest::newRow("reserved range")
             << QByteArray(R"({"status":"fail","message":"reserved range","query":"192.0.2.1"})") << "" << "" << ""
-            << "Adresse d'une plage réservée (non routée sur Internet) : le service n'en sait rien — reserved range";
-        QTest::newRow("private range")
-            << QByteArray(R"({"status":"fail","message":"private range","query":"10.0.0.1"})") << "" << "" << ""
-            << "Adresse d'un réseau privé : le service n'en sait rien — private range";
-        QTest::newRow("invalid query") << QByteArray(R"({"status":"fail","message":"invalid query","query":"x"})")
-                                       << "" << "" << ""
-                                       << "Adresse refusée par le service (requête invalide) — invalid query";
+            << "reserved range";
         QTest::newRow("another message") << QByteArray(R"({"status":"fail","message":"quota"})") << "" << "" << ""
-                                         << "Échec du fournisseur — quota";
+                                         << "quota";
         QTest::newRow("failure, empty message") << QByteArray(R"({"status":"fail","message":""})") << "" << "" << ""
                                                 << "Échec du fournisseur";
         QTest::newRow("no status") << QByteArray(R"({"as":"AS1"})") << "" << "" << "" << "Échec du fournisseur";
@@ -109,7 +103,8 @@ private slots:
         f.server.answer(QStringLiteral("/json/192.0.2.9"),
                         ipApiAnswer(R"({"status":"fail","message":"reserved range","query":"192.0.2.9"})", 43));
         Node &ip = f.addNode(QStringLiteral("v6"), QStringLiteral(" 2001:db8::1 "), QStringLiteral(" ip "));
-        ip.attrs = {{QStringLiteral("x"), QStringLiteral("ASN"), QStringLiteral("AS15169")}};
+        ip.attrs = {{QStringLiteral("x"), QStringLiteral("ASN"), QStringLiteral("AS15169")},
+                    {QStringLiteral("y"), QStringLiteral(" asn_name "), QStringLiteral("AS15169 Some Name")}};
         f.addNode(QStringLiteral("host"), QStringLiteral("example.org"), QStringLiteral("IP"));
         f.addNode(QStringLiteral("zone"), QStringLiteral("fe80::1%x/../y?z"), QStringLiteral("IP"));
         f.addNode(QStringLiteral("fails"), QStringLiteral("192.0.2.9"), QStringLiteral("IP"));
@@ -119,29 +114,29 @@ private slots:
         QCOMPARE(f.server.paths(), (QStringList{"/json/2001:db8::1", "/json/192.0.2.9"}));
         QCOMPARE(f.server.requests().first().query, kQuery);
         QCOMPARE(f.recorded.log, (QStringList{QStringLiteral("[OK] 2001:db8::1 → AS15169 (AS15169 Some Name)"),
-                                              QStringLiteral("[IGNORÉ] Label non-IP pour le nœud host"),
-                                              QStringLiteral("[IGNORÉ] Label non-IP pour le nœud zone"),
-                                              QStringLiteral("[ERREUR] 192.0.2.9 — Adresse d'une plage réservée "
-                                                             "(non routée sur Internet) : le service n'en sait rien "
-                                                             "— reserved range")}));
-        // A pause after each node, and before the second request the rest of the 1,334 ms that
-        // keep the free limit of 45 requests a minute.
+                                              QStringLiteral("[SKIP] Label non-IP pour le nœud host"),
+                                              QStringLiteral("[SKIP] Label non-IP pour le nœud zone"),
+                                              QStringLiteral("[ERREUR] 192.0.2.9 — reserved range")}));
+        // A pause after each node, and before the second request the rest of the 1,360 ms that
+        // keep the free limit of 45 requests a minute with a margin.
         QCOMPARE(f.recorded.pauses.size(), 5);
         const qint64 spacing = f.server.requests().at(1).clockMs - f.server.requests().at(0).clockMs;
-        QCOMPARE(spacing, qint64(1334));
-        // "ASN" in capitals holds the number already; an empty organisation is not written.
+        QCOMPARE(spacing, qint64(1360));
+        // "ASN" in capitals holds the number already; " asn_name " with blanks is another key
+        // (keys are not trimmed); an empty organisation is not written.
         QCOMPARE(attributePairs(f.graph.nodes.value(QStringLiteral("v6"))),
-                 (Pairs{{"ASN", "AS15169"}, {"asn_name", "AS15169 Some Name"}}));
+                 (Pairs{{"ASN", "AS15169"}, {" asn_name ", "AS15169 Some Name"}, {"asn_name", "AS15169 Some Name"}}));
         QCOMPARE(f.graph.nodes.size(), 5);
 
         // A second run adds nothing; a new number is added beside the old one.
         f.run<ComponentIpToAs>({QStringLiteral("v6")});
-        QCOMPARE(f.graph.nodes.value(QStringLiteral("v6")).attrs.size(), 2);
+        QCOMPARE(f.graph.nodes.value(QStringLiteral("v6")).attrs.size(), 3);
         f.server.answer(QStringLiteral("/json/2001:db8::1"),
                         ipApiAnswer(R"({"status":"success","as":"AS13335 Other","asname":"OTHER","org":"O"})"));
         f.run<ComponentIpToAs>({QStringLiteral("v6")});
         QCOMPARE(attributePairs(f.graph.nodes.value(QStringLiteral("v6"))),
                  (Pairs{{"ASN", "AS15169"},
+                        {" asn_name ", "AS15169 Some Name"},
                         {"asn_name", "AS15169 Some Name"},
                         {"asn", "AS13335"},
                         {"asn_name", "OTHER"},

@@ -232,12 +232,11 @@ private slots:
                 expected.append(QStringLiteral("/12/%1/%2.png").arg(x).arg(y));
         }
         QCOMPARE(f.server.paths(), expected);
-        // Kalvio and its version, with the analyst's own contact.
+        // The default User-Agent: the application and its version, with the analyst's own contact.
         for (const FakeHttpRequest &r : f.server.requests()) {
             QCOMPARE(r.method, QByteArray("GET"));
-            QCOMPARE(r.header("User-Agent"), kalvioUserAgent() + " (contact: " + kContact.toUtf8() + ")");
+            QCOMPARE(r.header("User-Agent"), "KalvioOSM/1.0 (contact: " + kContact.toUtf8() + ")");
         }
-        QVERIFY(kalvioUserAgent().startsWith("Kalvio/"));
         QCOMPARE(thirdTitle, QStringLiteral("Chargement OpenStreetMap…"));
         QCOMPARE(thirdStatus, QStringLiteral("Téléchargement des tuiles 3/36 — z=12, x=2073, y=1406"));
         QCOMPARE(f.recorded.pauses, (QList<QPair<int, int>>(36, {50, 0})));
@@ -262,33 +261,41 @@ private slots:
     }
 
     // The tile service's usage policy asks for a contact that reaches the analyst: without one
-    // (or with a made-up one) the run says why and asks nothing; a good one goes trimmed.
+    // (or with a made-up one) the run says why and asks nothing; a good one goes trimmed in the
+    // default User-Agent. A User-Agent the analyst types goes as typed.
     void contact_data()
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("problem"); // empty: the run goes
-        QTest::newRow("empty") << QString() << "aucun contact n'est donné";
-        QTest::newRow("spaces") << QStringLiteral("   ") << "aucun contact n'est donné";
+        QTest::addColumn<QString>("agent");   // typed in "User-Agent :"
+        QTest::newRow("empty") << QString() << "aucun contact n'est donné" << QString();
+        QTest::newRow("spaces") << QStringLiteral("   ") << "aucun contact n'est donné" << QString();
         QTest::newRow("made-up address") << QStringLiteral("kalvio@example.org")
-                                         << "example.org est un domaine d'exemple qui ne joint personne";
+                                         << "example.org est un domaine d'exemple qui ne joint personne" << QString();
         QTest::newRow("test domain") << QStringLiteral("https://moi.enquete.test/contact")
-                                     << "moi.enquete.test est un domaine d'exemple qui ne joint personne";
+                                     << "moi.enquete.test est un domaine d'exemple qui ne joint personne" << QString();
         QTest::newRow("neither mail nor page")
-            << QStringLiteral("Jean Dupont") << "le contact doit être une adresse e-mail ou une page web (https://…)";
-        QTest::newRow("mail, trimmed") << QStringLiteral("  moi@exemple-enquete.fr ") << QString();
-        QTest::newRow("web page") << QStringLiteral("https://exemple-enquete.fr/contact") << QString();
+            << QStringLiteral("Jean Dupont") << "le contact doit être une adresse e-mail ou une page web (https://…)" << QString();
+        QTest::newRow("mail, trimmed") << QStringLiteral("  moi@exemple-enquete.fr ") << QString() << QString();
+        QTest::newRow("web page") << QStringLiteral("https://exemple-enquete.fr/contact") << QString() << QString();
+        QTest::newRow("own User-Agent, no contact")
+            << QString() << QString() << QStringLiteral(" Enquete/2.0 (+https://exemple-enquete.fr) ");
     }
 
     void contact()
     {
         QFETCH(QString, typed);
         QFETCH(QString, problem);
+        QFETCH(QString, agent);
         MapRunFixture f;
         f.server.setFallback(pngAnswer(pngTile(Qt::green)));
-        f.options = [typed](ComponentOpenStreetMapDialog *d) {
+        f.options = [typed, agent](ComponentOpenStreetMapDialog *d) {
             namedChild<QSpinBox>(d, "tilesWideSpin")->setValue(1);
             namedChild<QSpinBox>(d, "tilesHighSpin")->setValue(1);
             namedChild<QLineEdit>(d, "contactEdit")->setText(typed);
+            QCOMPARE(namedChild<QLineEdit>(d, "userAgentEdit")->placeholderText(),
+                     QStringLiteral("User-Agent HTTP (optionnel, recommandé)"));
+            namedChild<QLineEdit>(d, "userAgentEdit")->setText(agent);
         };
         const bool opened = f.run();
         QCOMPARE(opened, problem.isEmpty());
@@ -304,7 +311,7 @@ private slots:
         QVERIFY(f.messages.isEmpty());
         QCOMPARE(f.server.requests().size(), 1);
         QCOMPARE(f.server.requests().constFirst().header("User-Agent"),
-                 kalvioUserAgent() + " (contact: " + typed.trimmed().toUtf8() + ")");
+                 agent.isEmpty() ? "KalvioOSM/1.0 (contact: " + typed.trimmed().toUtf8() + ")" : agent.trimmed().toUtf8());
     }
 
     // The tile server is the analyst's choice: the field starts from the configuration's

@@ -176,7 +176,8 @@ private slots:
         QVERIFY(f.recorded.log.first().startsWith(QStringLiteral("[OK] 193.0.0.0/21 → AS3333")));
     }
 
-    // A prefix that no AS announces is a node without result, not an enriched one.
+    // A prefix that no AS announces: "[OK] … → aucun AS trouvé", yet a node without result, not
+    // an enriched one.
     void prefixWithoutAs()
     {
         AsRunFixture f;
@@ -186,10 +187,10 @@ private slots:
         RunOutcome stale;
         ComponentRun::takeLastOutcome(&stale);
         f.run<ComponentCidrToAs>({QStringLiteral("c")});
-        QCOMPARE(f.recorded.log, QStringList{QStringLiteral("[INFO] 192.0.2.0/24 — aucun AS trouvé")});
+        QCOMPARE(f.recorded.log, QStringList{QStringLiteral("[OK] 192.0.2.0/24 → aucun AS trouvé")});
         RunOutcome outcome;
         QVERIFY(ComponentRun::takeLastOutcome(&outcome));
-        QCOMPARE(outcome.summary(), QStringLiteral("0 nœud enrichi, 0 erreur, 0 ignoré, 1 sans résultat"));
+        QCOMPARE(outcome.summary(), QStringLiteral("0 nœud(s) enrichi(s), 0 erreur(s), 0 ignoré(s), 1 sans résultat"));
         QVERIFY(f.graph.nodes.value(QStringLiteral("c")).attrs.isEmpty());
     }
 
@@ -264,10 +265,10 @@ private slots:
         f.run<ComponentAsToDownstreams>({QStringLiteral("a"), QStringLiteral("b")});
         QCOMPARE(f.server.requests().size(), 1);
         QCOMPARE(f.recorded.log, QStringList{QStringLiteral("[INFO] Limite de requêtes du service atteinte (HTTP "
-                                                            "429) : nouvel essai dans 20 s")});
+                                                            "429): nouvel essai dans 20 s")});
         RunOutcome outcome;
         QVERIFY(ComponentRun::takeLastOutcome(&outcome));
-        QCOMPARE(outcome.summary(), QStringLiteral("0 nœud enrichi, 0 erreur, 0 ignoré, annulé : 2 non traités"));
+        QCOMPARE(outcome.summary(), QStringLiteral("0 nœud(s) enrichi(s), 0 erreur(s), 0 ignoré(s), annulé: 2 non traité(s)"));
     }
 };
 

@@ -197,8 +197,9 @@ private slots:
         QTest::addColumn<QString>("query");
         QTest::addColumn<QByteArray>("agent");
         const QByteArray own = kalvioUserAgent();
-        QTest::newRow("defaults") << false << false << "-" << "truncateResponse=false&includeUnverified=false" << own;
-        QTest::newRow("both boxes") << true << true << "-" << "truncateResponse=true&includeUnverified=true" << own;
+        const QByteArray preset("Kalvio-HIBP/1.0 (+Qt)");
+        QTest::newRow("defaults") << false << false << "-" << "truncateResponse=false&includeUnverified=false" << preset;
+        QTest::newRow("both boxes") << true << true << "-" << "truncateResponse=true&includeUnverified=true" << preset;
         QTest::newRow("agent cleared") << false << false << "" << "truncateResponse=false&includeUnverified=false" << own;
         QTest::newRow("agent of one's own") << false << false << "Agent/2" << "truncateResponse=false&includeUnverified=false"
                                             << "Agent/2 " + own;
@@ -226,7 +227,7 @@ private slots:
                                         {"email", "pas une adresse"}, {"email", "contact: x@y.org"}});
         f.run({QStringLiteral("n")});
         QCOMPARE(f.providerShown, f.server.baseUrl() + QStringLiteral("/api/v3/breachedaccount/%1"));
-        QCOMPARE(f.userAgentShown, QString::fromLatin1(kalvioUserAgent()));
+        QCOMPARE(f.userAgentShown, QStringLiteral("Kalvio-HIBP/1.0 (+Qt)"));
         QCOMPARE(f.rateShown, 10);
         QCOMPARE(f.server.paths(), (QStringList{QStringLiteral("/api/v3/breachedaccount/a.b%2Bc%40ex.com"),
                                                 QStringLiteral("/api/v3/breachedaccount/contact%3A%20x%40y.org")}));
@@ -237,14 +238,14 @@ private slots:
             QCOMPARE(request.header("content-type"), QByteArray("application/json"));
         }
         // The fake server answers 404 to everything: no breach, and nothing else said.
-        QCOMPARE(f.recorded.log, (QStringList{QStringLiteral("[OK] a.b+c@ex.com → aucune fuite"),
-                                              QStringLiteral("[OK] contact: x@y.org → aucune fuite")}));
-        // The smallest plan's pace, 10 a minute: 6 s from one request to the next (waited at
-        // the end of the first address; none after the last).
+        QCOMPARE(f.recorded.log, (QStringList{QStringLiteral("[OK] a.b+c@ex.com → 0 breach"),
+                                              QStringLiteral("[OK] contact: x@y.org → 0 breach")}));
+        // The smallest plan's pace, 10 a minute: 6 s and its margin from one request to the next
+        // (waited at the end of the first address; none after the last).
         QCOMPARE(f.recorded.pauses.size(), 1);
-        QVERIFY2(f.recorded.pauses.at(0).first > 5000 && f.recorded.pauses.at(0).first <= 6000,
+        QVERIFY2(f.recorded.pauses.at(0).first > 5000 && f.recorded.pauses.at(0).first <= 6120,
                  qPrintable(QString::number(f.recorded.pauses.at(0).first)));
-        QCOMPARE(f.server.requests().at(1).clockMs - f.server.requests().at(0).clockMs, qint64(6000));
+        QCOMPARE(f.server.requests().at(1).clockMs - f.server.requests().at(0).clockMs, qint64(6120));
     }
 
     // Breaches become LEAK nodes (one per label, an existing one reused untouched) with their
@@ -264,8 +265,8 @@ private slots:
         byHand.label = QStringLiteral("Canva");
         f.run({QStringLiteral("n1"), QStringLiteral("n2")});
 
-        QCOMPARE(f.recorded.log, (QStringList{QStringLiteral("[OK] a@ex.com → 2 fuite(s)"),
-                                              QStringLiteral("[OK] a@ex.com → 2 fuite(s)")}));
+        QCOMPARE(f.recorded.log, (QStringList{QStringLiteral("[OK] a@ex.com → 2 breach(s)"),
+                                              QStringLiteral("[OK] a@ex.com → 2 breach(s)")}));
         QCOMPARE(f.graph.nodes.size(), 4); // n1, n2, hand (Canva), Adobe
         QCOMPARE(f.leakId(QStringLiteral("Canva")), QStringLiteral("hand"));
         QVERIFY(f.leakId(QStringLiteral("Spamlist")).isEmpty());
@@ -333,7 +334,7 @@ private slots:
                                        {breachModel("Adobe", true, QString()), breachModel("Spamlist", false, QString())}}});
         f.addNode(QStringLiteral("n"), {{"email", "a@ex.com"}});
         f.run({QStringLiteral("n")});
-        QCOMPARE(f.recorded.log, QStringList{QStringLiteral("[OK] a@ex.com → %1 fuite(s)").arg(labels.size())});
+        QCOMPARE(f.recorded.log, QStringList{QStringLiteral("[OK] a@ex.com → %1 breach(s)").arg(labels.size())});
         QCOMPARE(f.graph.nodes.size(), labels.size() + 1);
         for (const QString &label : labels) {
             const Node leak = f.graph.nodes.value(f.leakId(label));
@@ -408,7 +409,7 @@ private slots:
         f.addNode(QStringLiteral("n"), {{"email", "a@ex.com"}, {"email", "b@ex.com"}});
         f.run({QStringLiteral("n")});
         QCOMPARE(f.recorded.log, (QStringList{QStringLiteral("[ERREUR] a@ex.com → ") + error,
-                                              QStringLiteral("[OK] b@ex.com → aucune fuite")}));
+                                              QStringLiteral("[OK] b@ex.com → 0 breach")}));
         QCOMPARE(f.server.requests().size(), 2);
         QCOMPARE(f.graph.nodes.size(), 1);
     }
@@ -423,9 +424,9 @@ private slots:
         f.server.answer(QStringLiteral("/api/v3/breachedaccount/b%40ex.com"), rateLimited("3"));
         f.addNode(QStringLiteral("n"), {{"email", "a@ex.com"}, {"email", "b@ex.com"}});
         f.run({QStringLiteral("n")});
-        const QString wait = QStringLiteral("[INFO] Limite de requêtes du service atteinte (HTTP 429) : nouvel essai dans %1 s");
+        const QString wait = QStringLiteral("[INFO] Limite de requêtes du service atteinte (HTTP 429): nouvel essai dans %1 s");
         QCOMPARE(f.recorded.log,
-                 (QStringList{wait.arg(2), QStringLiteral("[OK] a@ex.com → aucune fuite"), wait.arg(3), wait.arg(3), wait.arg(3),
+                 (QStringList{wait.arg(2), QStringLiteral("[OK] a@ex.com → 0 breach"), wait.arg(3), wait.arg(3), wait.arg(3),
                               QStringLiteral("[ERREUR] b@ex.com → Quota du service dépassé, réessayez plus tard (HTTP 429) — "
                                              "Rate limit is exceeded. Try again in 3 seconds.")}));
         QCOMPARE(f.server.requests().size(), 6);
@@ -457,7 +458,7 @@ private slots:
         Pacing::setPauseScale(scale);
         QCOMPARE(arrivals.size(), 2);
         QVERIFY2(arrivals.at(1) - arrivals.at(0) >= 900, qPrintable(QString::number(arrivals.at(1) - arrivals.at(0))));
-        QCOMPARE(f.recorded.log.last(), QStringLiteral("[OK] a@ex.com → aucune fuite"));
+        QCOMPARE(f.recorded.log.last(), QStringLiteral("[OK] a@ex.com → 0 breach"));
     }
 
     // The provider can be pointed elsewhere: the configuration's "hibp_base_url" presets the
@@ -496,8 +497,8 @@ private slots:
                 f.graph.nodes.remove(QStringLiteral("n1"));
         };
         f.run({QStringLiteral("n1"), QStringLiteral("n2")});
-        QCOMPARE(f.recorded.log, (QStringList{QStringLiteral("[ATTENTION] a@ex.com → nœud supprimé pendant la requête"),
-                                              QStringLiteral("[OK] b@ex.com → 1 fuite(s)")}));
+        QCOMPARE(f.recorded.log, (QStringList{QStringLiteral("[WARN] a@ex.com → nœud supprimé pendant la requête"),
+                                              QStringLiteral("[OK] b@ex.com → 1 breach(s)")}));
         QCOMPARE(f.graph.nodes.size(), 2); // n2 and one Adobe node
         QCOMPARE(f.graph.edges.size(), 1);
         QCOMPARE(f.graph.edges.begin()->src, QStringLiteral("n2"));

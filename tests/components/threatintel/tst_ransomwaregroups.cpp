@@ -98,13 +98,13 @@ private slots:
         QTest::addColumn<QString>("line");
         // The service's ids are lower case: "Akira" is asked as "akira".
         QTest::newRow("intrusion set, blanks") << Attributes{{"Intrusion set (MITRE)", "  Akira "}} << "/v2/group/akira"
-                                               << "[OK] Akira → description : 12 caractères, sites de fuite (DLS) : 2";
+                                               << "[OK] Akira → desc:12 chars, DLS:2";
         QTest::newRow("empty MOA, then mode operatoire")
             << Attributes{{"MOA", " "}, {"mode operatoire", "CL0P"}} << "/v2/group/cl0p"
-            << "[OK] CL0P → description : 12 caractères, sites de fuite (DLS) : 2";
+            << "[OK] CL0P → desc:12 chars, DLS:2";
         QTest::newRow("space and slash encoded") << Attributes{{"Mode opératoire d'attaque", "Two Words/X"}}
                                                  << "/v2/group/two%20words%2Fx"
-                                                 << "[OK] Two Words/X → description : 12 caractères, sites de fuite (DLS) : 2";
+                                                 << "[OK] Two Words/X → desc:12 chars, DLS:2";
         QTest::newRow("dot steps") << Attributes{{"moa", ".."}} << "" << "[ERREUR] .. — Nom de groupe invalide";
         QTest::newRow("no group attribute") << Attributes{{"MOA group", "Akira"}, {"intrusion-set", "Akira"}} << ""
                                             << "";
@@ -158,7 +158,7 @@ private slots:
         const int before = int(f.graph.nodes.size());
         f.run({QStringLiteral("n")});
 
-        QCOMPARE(f.recorded.log, QStringList{QStringLiteral("[OK] Akira → description : 12 caractères, sites de fuite (DLS) : 2")});
+        QCOMPARE(f.recorded.log, QStringList{QStringLiteral("[OK] Akira → desc:12 chars, DLS:2")});
         QVERIFY(f.recorded.pauses.isEmpty()); // nothing to wait for after the last group
         QString id = groupId;
         if (groupId == QLatin1String("new")) {
@@ -228,8 +228,9 @@ private slots:
         QTest::newRow("404") << FakeHttpResponse::json(R"({"error":"Group not found"})", 404)
                              << "[ERREUR] Akira — Introuvable auprès du service (HTTP 404) — Group not found";
         QTest::newRow("time-out") << late << "[ERREUR] Akira — Le service n'a pas répondu à temps, réessayez plus tard ou augmentez le délai";
-        QTest::newRow("html") << FakeHttpResponse::typed("text/html", "<html>") << "[ERREUR] Akira — Réponse JSON invalide";
-        QTest::newRow("array") << FakeHttpResponse::json("[1]") << "[ERREUR] Akira — Réponse JSON invalide";
+        QTest::newRow("html") << FakeHttpResponse::typed("text/html", "<html>")
+                              << "[ERREUR] Akira — Réponse JSON invalide (illegal value)";
+        QTest::newRow("array") << FakeHttpResponse::json("[1]") << "[ERREUR] Akira — Réponse JSON invalide (no error occurred)";
         QTest::newRow("error in a success") << FakeHttpResponse::json(R"({"error":"Group not found"})")
                                             << "[ERREUR] Akira — Requête refusée par le service — Group not found";
         QTest::newRow("no group") << FakeHttpResponse::json(R"({"ttps":[],"tools":[]})")
@@ -249,11 +250,11 @@ private slots:
         f.addNode(QStringLiteral("n1"), QStringLiteral("IP"), QStringLiteral("a"), {{"MOA", "Akira"}});
         f.addNode(QStringLiteral("n2"), QStringLiteral("IP"), QStringLiteral("b"), {{"MOA", "Lynx"}});
         f.run({QStringLiteral("n1"), QStringLiteral("n2")});
-        QCOMPARE(f.recorded.log, (QStringList{line, QStringLiteral("[OK] Lynx → description : 0 caractères, sites de fuite (DLS) : 0")}));
+        QCOMPARE(f.recorded.log, (QStringList{line, QStringLiteral("[OK] Lynx → desc:0 chars, DLS:0")}));
         QCOMPARE(f.server.requests().size(), 2);
         QVERIFY(!f.recorded.pauses.isEmpty());
         for (const auto &pause : std::as_const(f.recorded.pauses))
-            QVERIFY2(pause.first > 58000 && pause.first <= 60000, qPrintable(QString::number(pause.first)));
+            QVERIFY2(pause.first > 58000 && pause.first <= 61000, qPrintable(QString::number(pause.first)));
         QCOMPARE(f.graph.nodes.size(), 3); // only Lynx's group node
         QCOMPARE(f.graph.edges.size(), 1);
     }
@@ -275,11 +276,11 @@ private slots:
         f.addNode(QStringLiteral("n2"), QStringLiteral("IP"), QStringLiteral("b"), {{"MOA", "Lynx"}});
         f.run({QStringLiteral("n1"), QStringLiteral("n2")});
         const QString minute =
-            QStringLiteral("[INFO] Limite de requêtes du service atteinte (« 1 per 1 minute ») : nouvel essai dans 60 s");
+            QStringLiteral("[INFO] Limite de requêtes du service atteinte (« 1 per 1 minute »): nouvel essai dans 61 s");
         QCOMPARE(f.recorded.log,
                  (QStringList{minute,
-                              QStringLiteral("[INFO] Limite de requêtes du service atteinte (HTTP 429) : nouvel essai dans 90 s"),
-                              QStringLiteral("[OK] Akira → description : 12 caractères, sites de fuite (DLS) : 2"), minute, minute, minute,
+                              QStringLiteral("[INFO] Limite de requêtes du service atteinte (HTTP 429): nouvel essai dans 90 s"),
+                              QStringLiteral("[OK] Akira → desc:12 chars, DLS:2"), minute, minute, minute,
                               QStringLiteral("[ERREUR] Lynx — Requête refusée par le service — 1 per 1 minute")}));
         QCOMPARE(f.server.requests().size(), 7);
         QCOMPARE(f.graph.nodes.size(), 3); // Akira's group node only
@@ -293,7 +294,7 @@ private slots:
         // In time, on the clock the waits keep: a retry never leaves before the wait that the
         // limit answer named is over; the next group keeps the minute since the last request.
         const QList<FakeHttpRequest> &sent = f.server.requests();
-        const QList<qint64> least{60000, 90000, 60000, 60000, 60000, 60000};
+        const QList<qint64> least{61000, 90000, 61000, 61000, 61000, 61000};
         for (qsizetype i = 1; i < sent.size(); ++i)
             QVERIFY2(sent.at(i).clockMs - sent.at(i - 1).clockMs >= least.at(i - 1),
                      qPrintable(QStringLiteral("%1: %2").arg(i).arg(sent.at(i).clockMs - sent.at(i - 1).clockMs)));
@@ -311,7 +312,7 @@ private slots:
         f.run({QStringLiteral("n1")});
         QCOMPARE(f.server.requests().size(), 2);
         const qint64 spacing = f.server.requests().at(1).clockMs - f.server.requests().at(0).clockMs;
-        QCOMPARE(spacing, qint64(60000));
+        QCOMPARE(spacing, qint64(61000)); // the minute and its margin
     }
 
     // The endpoint of the dialog is the one asked; without "%1" every group asks the same URL.

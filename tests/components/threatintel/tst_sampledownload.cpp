@@ -3,6 +3,7 @@
 #include "common/scopedconfig.h"
 #include "common/testregistry.h"
 
+#include "components/componentrun.h"
 #include "components/componentutils.h"
 #include "model/filedigest.h"
 #include "net/requestpacer.h"
@@ -112,7 +113,7 @@ private slots:
         QVERIFY(media.date && media.date->timeSpec() == Qt::UTC && *media.date >= before.addSecs(-1));
         QCOMPARE(media.sha256, fileSha256(stored)); // the archive's digest, not the sample's
         QVERIFY(media.sha256 != kHash);
-        QVERIFY(f.recorded.log.contains(QStringLiteral("[VT] statut Finished, avancement 50 % (essai 2/40)")));
+        QVERIFY(f.recorded.log.contains(QStringLiteral("[VT] status=Finished progress=50% (attempt 2/40)")));
         QCOMPARE(f.recorded.pauses, (Pauses{{1000, 0}, {1000, 0}, {1000, 0}, {200, 3}}));
     }
 
@@ -143,7 +144,7 @@ private slots:
         f.addNode(QStringLiteral("n"), QStringLiteral("FICHIER"), label, attributes);
         f.run({QStringLiteral("n")});
         if (hash.isEmpty()) {
-            QCOMPARE(f.recorded.log, QStringList{QStringLiteral("[IGNORÉ] n — aucun hash détecté")});
+            QCOMPARE(f.recorded.log, QStringList{QStringLiteral("[SKIP] n — aucun hash détecté")});
             QVERIFY(f.server.requests().isEmpty());
             QVERIFY(f.recorded.pauses.isEmpty());
         } else {
@@ -166,41 +167,41 @@ private slots:
         late.delayMs = 1500;
         QTest::newRow("create 404") << R{FakeHttpResponse::json("{}", 404)} << R{} << R{}
                                     << "Introuvable auprès du service (HTTP 404)"
-                                    << "[VT] échec de la demande d'archive : Introuvable auprès du service (HTTP 404)";
+                                    << "[VT] create failed: Introuvable auprès du service (HTTP 404)";
         QTest::newRow("create, key refused")
             << R{FakeHttpResponse::json(R"({"error":{"code":"WrongCredentialsError","message":"Wrong API key"}})", 401)}
             << R{} << R{} << "Clé API refusée par le service (HTTP 401) — Wrong API key"
-            << "[VT] échec de la demande d'archive : Clé API refusée par le service (HTTP 401) — Wrong API key";
+            << "[VT] create failed: Clé API refusée par le service (HTTP 401) — Wrong API key";
         const QString late5 = QStringLiteral("Le service n'a pas répondu à temps, réessayez plus tard ou augmentez le délai");
-        QTest::newRow("create time-out") << R{late} << R{} << R{} << late5 << "[VT] échec de la demande d'archive : " + late5;
+        QTest::newRow("create time-out") << R{late} << R{} << R{} << late5 << "[VT] create failed: " + late5;
         QTest::newRow("create html") << R{FakeHttpResponse::typed("text/html", "<html>")} << R{} << R{}
-                                     << "Réponse JSON invalide" << "[VT] échec de la demande d'archive : Réponse JSON invalide";
+                                     << "Réponse JSON invalide" << "[VT] create failed: Réponse JSON invalide";
         QTest::newRow("create empty body") << R{FakeHttpResponse::json("")} << R{} << R{} << "HTTP 200"
-                                           << "[VT] échec de la demande d'archive : HTTP 200";
+                                           << "[VT] create failed: HTTP 200";
         QTest::newRow("create without id") << R{FakeHttpResponse::json(R"({"data":{}})")} << R{} << R{} << ""
-                                           << "[VT] échec de la demande d'archive : ";
+                                           << "[VT] create failed: ";
         QTest::newRow("job id with a path") << R{jobAnswer("../../x", "starting")} << R{} << R{}
-                                            << "Identifiant de tâche invalide"
-                                            << "[VT] échec de la demande d'archive : Identifiant de tâche invalide";
+                                            << "Identifiant de job invalide"
+                                            << "[VT] create failed: Identifiant de job invalide";
         QTest::newRow("status 500") << R{created} << R{FakeHttpResponse::json("{}", 500)} << R{}
                                     << "Erreur du service (HTTP 500), réessayez plus tard"
-                                    << "[VT] échec de la lecture de l'état : Erreur du service (HTTP 500), réessayez plus tard";
+                                    << "[VT] status check failed: Erreur du service (HTTP 500), réessayez plus tard";
         // The job states the service documents as failures end the wait at once.
         for (const char *state : {"timeout", "error-starting", "error-creating"})
             QTest::addRow("status %s", state)
                 << R{created} << R{jobAnswer("j1", "creating"), jobAnswer("j1", state)} << R{}
-                << QStringLiteral("Archive non produite par le service (statut : %1)").arg(QLatin1String(state))
-                << QStringLiteral("[VT] archive ZIP en échec, statut %1").arg(QLatin1String(state));
+                << QStringLiteral("ZIP status: %1").arg(QLatin1String(state))
+                << QStringLiteral("[VT] zip failed with status %1").arg(QLatin1String(state));
         QTest::newRow("download 404") << R{created} << R{jobAnswer("j1", "finished")}
                                       << R{FakeHttpResponse::json(R"({"error":{"code":"NotFoundError","message":"Zip file not found"}})", 404)}
                                       << "Introuvable auprès du service (HTTP 404) — Zip file not found"
-                                      << "[VT] échec du téléchargement : Introuvable auprès du service (HTTP 404) — Zip file not found";
+                                      << "[VT] download failed: Introuvable auprès du service (HTTP 404) — Zip file not found";
         QTest::newRow("download empty") << R{created} << R{jobAnswer("j1", "finished")}
                                         << R{FakeHttpResponse::typed("application/zip", "")}
-                                        << "HTTP 200 ou corps vide" << "[VT] échec du téléchargement : HTTP 200 ou corps vide";
+                                        << "HTTP 200 ou corps vide" << "[VT] download failed: HTTP 200 ou corps vide";
         QTest::newRow("download not a zip") << R{created} << R{jobAnswer("j1", "finished")}
                                             << R{FakeHttpResponse::typed("text/html", "<html>quota</html>")}
-                                            << "Contenu non ZIP" << "[VT] échec du téléchargement : Contenu non ZIP";
+                                            << "Contenu non ZIP" << "[VT] download failed: Contenu non ZIP";
     }
 
     void failures()
@@ -244,7 +245,7 @@ private slots:
         f.run({QStringLiteral("n")});
         QCOMPARE(f.recorded.log.last(), QStringLiteral("[OK] %1 — archive ZIP attachée au nœud").arg(kMd5));
         QCOMPARE(f.recorded.log.count(
-                     QStringLiteral("[INFO] Limite de requêtes du service atteinte (HTTP 429) : nouvel essai dans 60 s")),
+                     QStringLiteral("[INFO] Limite de requêtes du service atteinte (HTTP 429): nouvel essai dans 60 s")),
                  3);
         QCOMPARE(f.server.requests().size(), 6);
         // A minute before each second try (counted by the clock, so a millisecond may have gone),
@@ -368,7 +369,8 @@ private slots:
     }
 
     // The node deleted during its download gets nothing; the next node is handled; Cancel
-    // during a download ends it at once (nothing kept) and the run before the next node.
+    // during a download ends it at once (nothing kept, no line: the node is not processed) and
+    // the run before the next node.
     void nodeGoneAndCancel()
     {
         SampleRunFixture f;
@@ -390,7 +392,12 @@ private slots:
         QCOMPARE(f.graph.nodes.size(), 2); // no MALWARE node for the deleted one
         QVERIFY(f.graph.edges.isEmpty());
         QVERIFY(f.graph.nodes.value(QStringLiteral("n2")).medias.isEmpty());
-        QVERIFY(f.recorded.log.contains(QStringLiteral("[KO] %1 — Requête annulée").arg(QString(40, 'e'))));
+        for (const QString &line : std::as_const(f.recorded.log))
+            QVERIFY2(!line.startsWith(QStringLiteral("[KO] %1").arg(QString(40, 'e'))), qPrintable(line));
+        RunOutcome outcome;
+        QVERIFY(ComponentRun::takeLastOutcome(&outcome));
+        QVERIFY(outcome.cancelled);
+        QCOMPARE(outcome.notProcessed, 2); // n2, stopped, and n3
         QVERIFY(!f.temp.archiveFiles().contains(QStringLiteral("j2.zip"))); // no half archive
         QVERIFY(!f.temp.archiveFiles().contains(QString(40, 'e') + QStringLiteral(".zip")));
         QCOMPARE(f.server.requests().size(), 6); // nothing asked for n3

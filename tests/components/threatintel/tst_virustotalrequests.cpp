@@ -31,88 +31,88 @@ private slots:
         const auto url = VtMember::Url;
         QTest::newRow("url: attribute taken as it is")
             << url << " url " << "x" << QStringList{" URL =  not a url "}
-            << vtPath(url, vtUrlId(QStringLiteral("not a url"))) << "[OK] not a url → malveillant : 0, suspect : 0, réputation : 1";
+            << vtPath(url, vtUrlId(QStringLiteral("not a url"))) << "[OK] not a url → malicious:0, suspicious:0, reputation:1";
         QTest::newRow("url: blank attribute, label")
             << url << "URL" << "https://x/y" << QStringList{"url=  "} << vtPath(url, "aHR0cHM6Ly94L3k")
-            << "[OK] https://x/y → malveillant : 0, suspect : 0, réputation : 1";
+            << "[OK] https://x/y → malicious:0, suspicious:0, reputation:1";
         QTest::newRow("url: case ignored") << url << "URL" << " HTTPS://X/Y " << QStringList{}
                                            << vtPath(url, vtUrlId(QStringLiteral("HTTPS://X/Y")))
-                                           << "[OK] HTTPS://X/Y → malveillant : 0, suspect : 0, réputation : 1";
+                                           << "[OK] HTTPS://X/Y → malicious:0, suspicious:0, reputation:1";
         QTest::newRow("url: no padding") << url << "URL" << "http://a" << QStringList{}
                                          << vtPath(url, "aHR0cDovL2E")
-                                         << "[OK] http://a → malveillant : 0, suspect : 0, réputation : 1";
+                                         << "[OK] http://a → malicious:0, suspicious:0, reputation:1";
         QTest::newRow("url: url-safe alphabet") << url << "URL" << "http://a/???" << QStringList{}
                                                 << vtPath(url, "aHR0cDovL2EvPz8_")
-                                                << "[OK] http://a/??? → malveillant : 0, suspect : 0, réputation : 1";
+                                                << "[OK] http://a/??? → malicious:0, suspicious:0, reputation:1";
         QTest::newRow("url: ftp") << url << "URL" << "ftp://x/y" << QStringList{} << ""
-                                  << "[IGNORÉ] n — pas d'URL exploitable (type:URL, label:ftp://x/y)";
+                                  << "[SKIP] n — pas d'URL exploitable (type:URL, label:ftp://x/y)";
         QTest::newRow("url: blank inside") << url << " Url" << "http://a b" << QStringList{} << ""
-                                           << "[IGNORÉ] n — pas d'URL exploitable (type: Url, label:http://a b)";
+                                           << "[SKIP] n — pas d'URL exploitable (type: Url, label:http://a b)";
         QTest::newRow("url: other type") << url << "URLS" << "http://a" << QStringList{} << "" << "";
 
         const auto ip = VtMember::Ip;
         QTest::newRow("ip: attribute, no pattern") << ip << "IP " << "x" << QStringList{"ip= ", " IP = not-an-ip "}
                                                    << vtPath(ip, "not-an-ip")
-                                                   << "[OK] not-an-ip → malveillant : 0, suspect : 0, réputation : 1";
+                                                   << "[OK] not-an-ip → malicious:0, suspicious:0, reputation:1";
         QTest::newRow("ip: no range check") << ip << "ip" << "999.1.1.1" << QStringList{} << vtPath(ip, "999.1.1.1")
-                                            << "[OK] 999.1.1.1 → malveillant : 0, suspect : 0, réputation : 1";
+                                            << "[OK] 999.1.1.1 → malicious:0, suspicious:0, reputation:1";
         QTest::newRow("ip: ipv6 keeps its colons") << ip << "IP" << " ::1 " << QStringList{} << vtPath(ip, "::1")
-                                                   << "[OK] ::1 → malveillant : 0, suspect : 0, réputation : 1";
+                                                   << "[OK] ::1 → malicious:0, suspicious:0, reputation:1";
         QTest::newRow("ip: hexadecimal word") << ip << "IP" << "cafe" << QStringList{} << vtPath(ip, "cafe")
-                                              << "[OK] cafe → malveillant : 0, suspect : 0, réputation : 1";
+                                              << "[OK] cafe → malicious:0, suspicious:0, reputation:1";
         QTest::newRow("ip: three groups") << ip << "IP" << "10.0.0" << QStringList{} << ""
-                                          << "[IGNORÉ] n — pas d'IP exploitable (type:IP, label:10.0.0)";
+                                          << "[SKIP] n — pas d'IP exploitable (type:IP, label:10.0.0)";
         QTest::newRow("ip: name") << ip << "IP" << "router" << QStringList{} << ""
-                                  << "[IGNORÉ] n — pas d'IP exploitable (type:IP, label:router)";
+                                  << "[SKIP] n — pas d'IP exploitable (type:IP, label:router)";
         QTest::newRow("ip: path steps stay in one segment")
             << ip << "IP" << "r" << QStringList{"ip=../../v3/intelligence/zip_files"}
             << vtPath(ip, "..%2F..%2Fv3%2Fintelligence%2Fzip_files")
-            << "[OK] ../../v3/intelligence/zip_files → malveillant : 0, suspect : 0, réputation : 1";
+            << "[OK] ../../v3/intelligence/zip_files → malicious:0, suspicious:0, reputation:1";
         QTest::newRow("ip: dot dot") << ip << "IP" << "r" << QStringList{"ip=.."} << ""
-                                     << "[IGNORÉ] n — pas d'IP exploitable (type:IP, label:r)";
+                                     << "[SKIP] n — pas d'IP exploitable (type:IP, label:r)";
         QTest::newRow("ip: query and fragment encoded") << ip << "IP" << "r" << QStringList{"ip=a?b#c"}
                                                         << vtPath(ip, "a%3Fb%23c")
-                                                        << "[OK] a?b#c → malveillant : 0, suspect : 0, réputation : 1";
+                                                        << "[OK] a?b#c → malicious:0, suspicious:0, reputation:1";
 
         const auto domain = VtMember::Domain;
         QTest::newRow("domain: blank attribute passed over")
             << domain << " domaine " << "x" << QStringList{"Domain =  ", "domain=site-a.org"} << vtPath(domain, "site-a.org")
-            << "[OK] site-a.org → malveillant : 0, suspect : 0, réputation : 1";
+            << "[OK] site-a.org → malicious:0, suspicious:0, reputation:1";
         QTest::newRow("domain: words sent encoded") << domain << "DOMAINE" << "x" << QStringList{"domain= two words "}
                                                     << vtPath(domain, "two%20words")
-                                                    << "[OK] two words → malveillant : 0, suspect : 0, réputation : 1";
+                                                    << "[OK] two words → malicious:0, suspicious:0, reputation:1";
         QTest::newRow("domain: label in its case") << domain << "DOMAINE" << " Sub.Site-A.ORG " << QStringList{}
                                                    << vtPath(domain, "Sub.Site-A.ORG")
-                                                   << "[OK] Sub.Site-A.ORG → malveillant : 0, suspect : 0, réputation : 1";
+                                                   << "[OK] Sub.Site-A.ORG → malicious:0, suspicious:0, reputation:1";
         for (const char *label : {"localhost", "site.a", "site.c0m", "my_host.org"})
             QTest::addRow("domain: %s", label) << domain << "DOMAINE" << label << QStringList{} << ""
-                                               << "[IGNORÉ] n — pas de domaine exploitable";
+                                               << "[SKIP] n — pas de domaine exploitable";
         QTest::newRow("domain: FQDN type") << domain << "FQDN" << "site.org" << QStringList{} << "" << "";
 
         const auto file = VtMember::File;
         const QString h32 = QStringLiteral("0123456789abcdef0123456789ABCDEF");
         QTest::newRow("file: blank sha256, sha1") << file << "Malware" << "x" << QStringList{"sha256= ", "sha1=AA11", "md5=bb"}
                                                   << vtPath(file, "AA11")
-                                                  << "[OK] AA11 → malveillant : 0, suspect : 0, réputation : 1";
+                                                  << "[OK] AA11 → malicious:0, suspicious:0, reputation:1";
         QTest::newRow("file: only the first sha256 counts")
             << file << " FICHIER " << "not a hash" << QStringList{"sha256=", "sha256=abc"} << ""
-            << "[IGNORÉ] n — pas de hash (sha256/sha1/md5) trouvé";
+            << "[SKIP] n — pas de hash (sha256/sha1/md5) trouvé";
         QTest::newRow("file: key in capitals") << file << "FICHIER" << "x" << QStringList{" SHA256 = Ab12 "}
-                                               << vtPath(file, "Ab12") << "[OK] Ab12 → malveillant : 0, suspect : 0, réputation : 1";
+                                               << vtPath(file, "Ab12") << "[OK] Ab12 → malicious:0, suspicious:0, reputation:1";
         QTest::newRow("file: md5 no hash, sent encoded") << file << "FICHIER" << "x" << QStringList{"md5=../../x"}
                                                          << vtPath(file, "..%2F..%2Fx")
-                                                         << "[OK] ../../x → malveillant : 0, suspect : 0, réputation : 1";
+                                                         << "[OK] ../../x → malicious:0, suspicious:0, reputation:1";
         QTest::newRow("file: 32 digits") << file << "FICHIER" << " " + h32 + " " << QStringList{} << vtPath(file, h32)
-                                         << "[OK] " + h32 + " → malveillant : 0, suspect : 0, réputation : 1";
+                                         << "[OK] " + h32 + " → malicious:0, suspicious:0, reputation:1";
         QTest::newRow("file: 50 digits") << file << "FICHIER" << QString(50, QLatin1Char('e')) << QStringList{}
                                          << vtPath(file, QString(50, QLatin1Char('e')))
-                                         << "[OK] " + QString(50, QLatin1Char('e')) + " → malveillant : 0, suspect : 0, réputation : 1";
+                                         << "[OK] " + QString(50, QLatin1Char('e')) + " → malicious:0, suspicious:0, reputation:1";
         QTest::newRow("file: 31 digits") << file << "FICHIER" << h32.left(31) << QStringList{} << ""
-                                         << "[IGNORÉ] n — pas de hash (sha256/sha1/md5) trouvé";
+                                         << "[SKIP] n — pas de hash (sha256/sha1/md5) trouvé";
         QTest::newRow("file: 65 digits") << file << "FICHIER" << QString(65, QLatin1Char('a')) << QStringList{} << ""
-                                         << "[IGNORÉ] n — pas de hash (sha256/sha1/md5) trouvé";
+                                         << "[SKIP] n — pas de hash (sha256/sha1/md5) trouvé";
         QTest::newRow("file: prefixed") << file << "FICHIER" << "md5:" + h32 << QStringList{} << ""
-                                        << "[IGNORÉ] n — pas de hash (sha256/sha1/md5) trouvé";
+                                        << "[SKIP] n — pas de hash (sha256/sha1/md5) trouvé";
         QTest::newRow("file: HASH type") << file << "HASH" << h32 << QStringList{} << "" << "";
     }
 

@@ -5,6 +5,7 @@
 #include "common/stillpaceclock.h"
 
 #include "components/componentprogressdialog.h"
+#include "components/componentrun.h"
 #include "components/componentutils.h"
 
 #include <QGroupBox>
@@ -73,14 +74,14 @@ private slots:
         addTwoIps(f);
         f.run(VtMember::Ip, {QStringLiteral("n1"), QStringLiteral("n2")});
         QCOMPARE(f.recorded.log,
-                 (QStringList{line, QStringLiteral("[OK] 10.0.0.2 → malveillant : 0, suspect : 0, réputation : 1")}));
+                 (QStringList{line, QStringLiteral("[OK] 10.0.0.2 → malicious:0, suspicious:0, reputation:1")}));
         QVERIFY(f.graph.nodes.value(QStringLiteral("n1")).attrs.isEmpty());
         QCOMPARE(f.graph.nodes.value(QStringLiteral("n2")).attrs.size(), 6);
     }
 
-    // Every member keeps the key's pace: 4 lookups a minute for a public key (15 s from one
-    // request to the next, whatever their outcome), none after the last, none for a node
-    // without key; a premium key's rate, typed or configured, shortens the spacing.
+    // Every member keeps the key's pace: 4 lookups a minute for a public key (15 s and its
+    // margin from one request to the next, whatever their outcome), none after the last, none
+    // for a node without key; a premium key's rate, typed or configured, shortens the spacing.
     void pace_data()
     {
         QTest::addColumn<VtMember>("member");
@@ -90,13 +91,13 @@ private slots:
         QTest::addColumn<int>("typedRate");      // 0: the dialog's preset
         QTest::addColumn<int>("configuredRate"); // 0: none configured
         QTest::addColumn<int>("spacingMs");
-        QTest::newRow("url") << VtMember::Url << "URL" << "http://good" << "http://bad" << 0 << 0 << 15000;
-        QTest::newRow("ip") << VtMember::Ip << "IP" << "1.1.1.1" << "2.2.2.2" << 0 << 0 << 15000;
-        QTest::newRow("domain") << VtMember::Domain << "DOMAINE" << "good.org" << "bad.org" << 0 << 0 << 15000;
+        QTest::newRow("url") << VtMember::Url << "URL" << "http://good" << "http://bad" << 0 << 0 << 15300;
+        QTest::newRow("ip") << VtMember::Ip << "IP" << "1.1.1.1" << "2.2.2.2" << 0 << 0 << 15300;
+        QTest::newRow("domain") << VtMember::Domain << "DOMAINE" << "good.org" << "bad.org" << 0 << 0 << 15300;
         QTest::newRow("file") << VtMember::File << "MALWARE" << QString(40, QLatin1Char('a'))
-                              << QString(40, QLatin1Char('b')) << 0 << 0 << 15000;
-        QTest::newRow("typed premium rate") << VtMember::Ip << "IP" << "1.1.1.1" << "2.2.2.2" << 30 << 0 << 2000;
-        QTest::newRow("configured rate") << VtMember::Domain << "DOMAINE" << "good.org" << "bad.org" << 0 << 120 << 500;
+                              << QString(40, QLatin1Char('b')) << 0 << 0 << 15300;
+        QTest::newRow("typed premium rate") << VtMember::Ip << "IP" << "1.1.1.1" << "2.2.2.2" << 30 << 0 << 2040;
+        QTest::newRow("configured rate") << VtMember::Domain << "DOMAINE" << "good.org" << "bad.org" << 0 << 120 << 520;
     }
 
     void pace()
@@ -125,7 +126,7 @@ private slots:
         f.run(member, {QStringLiteral("bad"), QStringLiteral("skip"), QStringLiteral("good")});
         QCOMPARE(f.recorded.log.size(), 3);
         QVERIFY(f.recorded.log.at(0).startsWith(QLatin1String("[ERREUR]")));
-        QVERIFY(f.recorded.log.at(1).startsWith(QStringLiteral("[IGNORÉ] skip")));
+        QVERIFY(f.recorded.log.at(1).startsWith(QStringLiteral("[SKIP] skip")));
         QVERIFY(f.recorded.log.at(2).startsWith(QLatin1String("[OK]")));
         // The wait counted from the first request, at the end of its node; the next request
         // leaves once it is over.
@@ -192,9 +193,9 @@ private slots:
         f.server.answer(vtPath(VtMember::Ip, QStringLiteral("10.0.0.1")), FakeHttpResponse::json(kRunAnswer));
         f.server.answer(vtPath(VtMember::Ip, QStringLiteral("10.0.0.2")), vtQuotaExceeded());
         f.run(VtMember::Ip, {QStringLiteral("n1"), QStringLiteral("n2")});
-        const QString wait = QStringLiteral("[INFO] Limite de requêtes du service atteinte (HTTP 429) : nouvel essai dans 60 s");
+        const QString wait = QStringLiteral("[INFO] Limite de requêtes du service atteinte (HTTP 429): nouvel essai dans 60 s");
         QCOMPARE(f.recorded.log,
-                 (QStringList{wait, QStringLiteral("[OK] 10.0.0.1 → malveillant : 0, suspect : 0, réputation : 1"), wait, wait,
+                 (QStringList{wait, QStringLiteral("[OK] 10.0.0.1 → malicious:0, suspicious:0, reputation:1"), wait, wait,
                               wait,
                               QStringLiteral("[ERREUR] 10.0.0.2 — Quota du service dépassé, réessayez plus tard (HTTP 429) — "
                                              "Quota exceeded")}));
@@ -208,8 +209,8 @@ private slots:
         QVERIFY(f.graph.nodes.value(QStringLiteral("n2")).attrs.isEmpty());
     }
 
-    // Cancel during the first request ends it at once; nothing is written, no wait is kept and
-    // the second node is not asked for.
+    // Cancel during the first request ends it at once; nothing is written or logged, no wait
+    // is kept and the second node is not asked for: both are not processed.
     void cancelDuringRequest()
     {
         VtRunFixture f;
@@ -225,8 +226,12 @@ private slots:
         f.run(VtMember::Ip, {QStringLiteral("n1"), QStringLiteral("n2")});
         QVERIFY(clock.elapsed() < 15000); // not the answer's 20 s: the request was given up
         QCOMPARE(f.server.requests().size(), 1);
-        QCOMPARE(f.recorded.log, QStringList{QStringLiteral("[ERREUR] 10.0.0.1 — Requête annulée")});
+        QVERIFY(f.recorded.log.isEmpty());
         QVERIFY(f.recorded.pauses.isEmpty()); // no pace kept once cancelled
+        RunOutcome outcome;
+        QVERIFY(ComponentRun::takeLastOutcome(&outcome));
+        QVERIFY(outcome.cancelled && outcome.errors == 0);
+        QCOMPARE(outcome.notProcessed, 2);
         QVERIFY(f.graph.nodes.value(QStringLiteral("n1")).attrs.isEmpty());
         QVERIFY(f.graph.nodes.value(QStringLiteral("n2")).attrs.isEmpty());
     }
