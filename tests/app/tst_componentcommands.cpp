@@ -161,7 +161,7 @@ private slots:
         QTest::newRow("EVM transactions") << WindowSlot(&MainWindow::openComponentEthToTx)
                                           << QStringLiteral("Transactions (EVM via Etherscan v2)") << transactions;
         QTest::newRow("EVM funders") << WindowSlot(&MainWindow::openComponentEthFundedBy)
-                                     << QStringLiteral("Financement (EVM, Etherscan v2 multichaîne)") << transactions;
+                                     << QStringLiteral("Financement (EVM, multichain Etherscan v2)") << transactions;
         QTest::newRow("Solana transactions") << WindowSlot(&MainWindow::openComponentSolToTx)
                                              << QStringLiteral("Transactions (Sol)") << transactions;
     }

@@ -1,6 +1,7 @@
 #include "addressgraph.h"
 
 #include "components/componentrun.h"
+#include "components/nodeattributes.h"
 #include "model/graph.h"
 #include "model/recordids.h"
 
@@ -49,4 +50,9 @@ void appendEdgeAttribute(Edge &edge, const QString &key, const QString &value)
 {
     edge.attrs.append(Attribute{newRecordId(), key, value});
     edge.attrMap.insert(key, value);
+}
+
+void addAttributeIfMissing(Node &node, const QString &key, const QString &value)
+{
+    appendAttributeOnce(node, key, value);
 }

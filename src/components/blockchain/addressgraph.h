@@ -31,3 +31,8 @@ QString transactionEdgeKey(const QString &dst, const QString &label, EdgeDirecti
 // attribute map, which the rest of Kalvio keeps in step with the list.
 void appendEdgeAttribute(Edge &edge, const QString &key, const QString &value);
 
+
+// Appends {new id, key, value} to `node` unless it already has an attribute whose key, trimmed
+// and case ignored, is `key` trimmed and whose value is exactly `value` (another value under
+// the same key stays beside the new one): the balance attributes of both transaction components.
+void addAttributeIfMissing(Node &node, const QString &key, const QString &value);

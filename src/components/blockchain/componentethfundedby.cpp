@@ -107,7 +107,7 @@ void ComponentEthFundedBy::run()
     if (nodeIds_.isEmpty())
         return;
 
-    ComponentRun progress(parentWidget_, graph_, tr("Financeur (EVM)…"));
+    ComponentRun progress(parentWidget_, graph_, tr("Funded By (EVM)…"));
     run_ = &progress;
     progress.forEachNode(nodeIds_, [&](const Node &node, int position, int total) {
         QString address = evmAddressFromNode(node.attrs);
@@ -117,7 +117,7 @@ void ComponentEthFundedBy::run()
                 ensureAddressAttribute(graph_->nodes[node.id], address);
         }
         if (address.isEmpty()) {
-            progress.log(tr("[IGNORÉ] Nœud %1 : attribut/label d’adresse manquant").arg(node.id));
+            progress.log(tr("[SKIP] Nœud %1 : attribut/label d’adresse manquant").arg(node.id));
             progress.pauseAfterNode(120, 3);
             return;
         }
@@ -140,19 +140,19 @@ void ComponentEthFundedBy::walk(ComponentRun &progress, const EthFundedByOptions
         if (!fetchTxList(current, options, transactions, &error)) {
             if (progress.cancelled())
                 return; // nothing more is asked once Cancel was clicked
-            progress.log(tr("[ERREUR] %1 — liste des transactions : %2").arg(current, error));
+            progress.log(tr("[ERREUR] %1 — txlist: %2").arg(current, error));
             return;
         }
         // The selected node (its size) and the current one may have gone during the request.
         const auto selected = graph_->nodes.constFind(id);
         if (selected == graph_->nodes.cend() || !graph_->nodes.contains(currentId)) {
-            progress.log(tr("[IGNORÉ] %1 — nœud supprimé pendant la requête").arg(current));
+            progress.log(tr("[SKIP] %1 — nœud supprimé pendant la requête").arg(current));
             return;
         }
         const double size = selected->size;
         const QString funder = findFunder(current, transactions);
         if (funder.isEmpty()) {
-            progress.log(tr("[INFO] %1 — aucun financeur trouvé").arg(current));
+            progress.log(tr("[INFO] %1 — aucun 'funded by' trouvé").arg(current));
             return;
         }
         QString funderId = findNodeIdByTypeAndLabel(graph_, funder, options.nodeType);
@@ -178,7 +178,7 @@ void ComponentEthFundedBy::walk(ComponentRun &progress, const EthFundedByOptions
             e.direction = EdgeDirection::DirectedInverse;
             graph_->edges.insert(e.id, e);
         }
-        progress.log(tr("[OK] %1 financé par %2").arg(current, funder));
+        progress.log(tr("[OK] %1 funded by %2").arg(current, funder));
         current = funder;
         currentId = funderId;
         pumpRunEvents();

@@ -8,22 +8,20 @@
 
 ComponentEthFundedByDialog::ComponentEthFundedByDialog(QWidget *parent)
     : EvmOptionsDialog(
-          tr("Financement (EVM, Etherscan v2 multichaîne)"),
-          {tr("Sélectionnez la blockchain (Etherscan v2 multichaîne) : le 'chainid' est injecté automatiquement."),
+          tr("Financement (EVM, multichain Etherscan v2)"),
+          {tr("Sélectionnez la blockchain (Etherscan v2 multichain) : le 'chainid' est injecté automatiquement."),
            tr("Le composant identifie le financeur : première transaction entrante, ou créateur si contrat."),
-           tr("Vous pouvez régler la profondeur de remontée et le nombre de transactions lues, des plus "
-              "anciennes aux plus récentes.")},
+           tr("Vous pouvez régler la profondeur de remontée et la limite (offset asc).")},
           QStringLiteral("FINANCEMENT %1"), parent)
 {
     addSection(tr("Blockchain"));
     addChainRow();
     addSection(tr("Fournisseurs et API"));
-    templateEdit_ = addLineRow(tr("Fournisseur des transactions (des plus anciennes)"), evmFunderTxListTemplate(),
-                               "txListEdit");
+    templateEdit_ = addLineRow(tr("Provider TX (asc)"), evmFunderTxListTemplate(), "txListEdit");
     addKeyRow();
     timeoutSpin_ = addSpinRow(tr("Délai (ms)"), 100, 60000, 6000, "timeoutSpin");
-    offsetSpin_ = addSpinRow(tr("Transactions lues au plus (des plus anciennes)"), 1, kEtherscanMaxRecords,
-                             kEtherscanMaxRecords, "offsetSpin");
+    offsetSpin_ = addSpinRow(tr("Offset (pré-compte, asc)"), 1, kEtherscanMaxRecords, kEtherscanMaxRecords,
+                             "offsetSpin");
     depthSpin_ = addSpinRow(tr("Profondeur"), 1, 10, 1, "depthSpin");
     addSection(tr("Création / Relation"));
     addNodeTypeRow();

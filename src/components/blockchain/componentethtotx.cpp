@@ -1,8 +1,8 @@
 #include "componentethtotx.h"
 
 #include "addressgraph.h"
+#include "componentethtotxconfirmdialog.h"
 #include "componentethtotxdialog.h"
-#include "transactionconfirmdialog.h"
 #include "etherscanquery.h"
 #include "evmaddress.h"
 #include "evmamounts.h"
@@ -179,7 +179,8 @@ bool ComponentEthToTx::queryOutgoingCount(const QString &address, const EthToTxO
 
 int ComponentEthToTx::askConfirmationPerNode(const QString &label, qint64 count, bool *balance, ComponentRun *run)
 {
-    return askTransactionCount(evmTransactionConfirmForm(), label, count, balance, run, parentWidget_);
+    ComponentEthToTxConfirmDialog dialog(label, count, parentWidget_);
+    return askTransactionCount(dialog, balance, run);
 }
 
 bool ComponentEthToTx::queryBalance(const QString &address, const EthToTxOptions &options, QString *balance,
@@ -232,8 +233,8 @@ void ComponentEthToTx::writeBalanceAttributes(const QString &nodeId, const QStri
     const auto node = graph_->nodes.find(nodeId);
     if (node == graph_->nodes.end())
         return;
-    appendAttributeOnce(node.value(), QStringLiteral("balance_wei"), balance);
-    appendAttributeOnce(node.value(), QStringLiteral("balance_") + symbol.toLower(), weiToDecimal(balance));
+    addAttributeIfMissing(node.value(), QStringLiteral("balance_wei"), balance);
+    addAttributeIfMissing(node.value(), QStringLiteral("balance_") + symbol.toLower(), weiToDecimal(balance));
 }
 
 void ComponentEthToTx::createTxEdges(const QString &nodeId, const QString &address, const QJsonArray &transactions,
@@ -355,13 +356,13 @@ bool ComponentEthToTx::handleNode(ComponentRun &progress, const EthToTxOptions &
     auto gone = [this, &progress, &id](const QString &address) {
         if (graph_->nodes.contains(id))
             return false;
-        progress.log(componentEthToTxTr("[IGNORÉ] %1 — nœud supprimé pendant la requête").arg(address));
+        progress.log(componentEthToTxTr("[SKIP] %1 — nœud supprimé pendant la requête").arg(address));
         return true;
     };
 
     const QString address = nodeTxAddress(graph_->nodes[id]);
     if (address.isEmpty()) {
-        progress.log(componentEthToTxTr("[IGNORÉ] Nœud %1 : attribut 'adresse' manquant et label non valide").arg(id));
+        progress.log(componentEthToTxTr("[SKIP] Nœud %1 : attribut 'adresse' manquant et label non valide").arg(id));
         return false;
     }
     progress.progress(position, total, componentEthToTxTr("Pré-compte des transactions"), address);
@@ -380,7 +381,7 @@ bool ComponentEthToTx::handleNode(ComponentRun &progress, const EthToTxOptions &
     bool balance = true;
     const int chosen = askConfirmationPerNode(label.isEmpty() ? address : label, count, &balance, &progress);
     if (chosen < 1) {
-        progress.log(componentEthToTxTr("[IGNORÉ] %1 — action annulée").arg(address));
+        progress.log(componentEthToTxTr("[SKIP] %1 — action annulée").arg(address));
         return false;
     }
     if (gone(address))
@@ -394,7 +395,7 @@ bool ComponentEthToTx::handleNode(ComponentRun &progress, const EthToTxOptions &
         if (read)
             writeBalanceAttributes(id, wei, options.symbol);
         else if (!progress.cancelled())
-            progress.log(componentEthToTxTr("[ERREUR] %1 — solde : %2").arg(address, error));
+            progress.log(componentEthToTxTr("[ERREUR] %1 — balance: %2").arg(address, error));
     }
 
     QJsonArray transactions;

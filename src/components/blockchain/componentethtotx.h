@@ -67,7 +67,7 @@ public:
     // Options dialog (cancelled: return), progress window, then per selected node with an
     // address: pre-count, confirmation, balance, transactions, relations, paced pause. The
     // node is looked up again after every reply and dialog: one gone meanwhile ends its turn
-    // with "[IGNORÉ] <address> — nœud supprimé pendant la requête".
+    // with "[SKIP] <address> — nœud supprimé pendant la requête".
     void run();
 
     // The options dialog, modal on the parent widget; false (options unchanged) unless accepted.

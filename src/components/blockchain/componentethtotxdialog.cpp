@@ -9,9 +9,9 @@
 ComponentEthToTxDialog::ComponentEthToTxDialog(QWidget *parent)
     : EvmOptionsDialog(
           tr("Transactions (EVM via Etherscan v2)"),
-          {tr("Sélectionnez la blockchain (Etherscan v2 multichaîne) — le 'chainid' est ajouté automatiquement aux URLs."),
+          {tr("Sélectionnez la blockchain (multichain Etherscan v2) — le 'chainid' est ajouté automatiquement aux URLs."),
            tr("Les nœuds traités doivent contenir une adresse EVM (attribut 'adresse' ou label 0x...)."),
-           tr("Le composant calcule le nombre total de transactions (pré-compte sur une grande page),"),
+           tr("Le composant calcule le nombre total de transactions (pré-compte via offset large),"),
            tr("puis vous laisse choisir combien afficher (du plus récent au plus ancien)."),
            tr("Les nœuds de destination sont TOUJOURS créés et reliés.")},
           QStringLiteral("Txn %1"), parent)
@@ -19,13 +19,12 @@ ComponentEthToTxDialog::ComponentEthToTxDialog(QWidget *parent)
     addSection(tr("Blockchain"));
     addChainRow();
     addSection(tr("Fournisseurs et API"));
-    txListEdit_ = addLineRow(tr("Fournisseur des transactions"), evmTxListTemplate(), "txListEdit");
-    balanceEdit_ = addLineRow(tr("Fournisseur solde"), evmBalanceTemplate(), "balanceEdit");
-    preCountEdit_ = addLineRow(tr("Fournisseur pré-compte"), evmPreCountTemplate(), "preCountEdit");
+    txListEdit_ = addLineRow(tr("Provider TX"), evmTxListTemplate(), "txListEdit");
+    balanceEdit_ = addLineRow(tr("Provider Balance"), evmBalanceTemplate(), "balanceEdit");
+    preCountEdit_ = addLineRow(tr("Provider Pré-compte"), evmPreCountTemplate(), "preCountEdit");
     addKeyRow();
     timeoutSpin_ = addSpinRow(tr("Délai (ms)"), 100, 60000, 6000, "timeoutSpin");
-    offsetSpin_ = addSpinRow(tr("Transactions lues au plus (pré-compte)"), 1, kEtherscanMaxRecords, kEtherscanMaxRecords,
-                             "offsetSpin");
+    offsetSpin_ = addSpinRow(tr("Offset (pré-compte)"), 1, kEtherscanMaxRecords, kEtherscanMaxRecords, "offsetSpin");
     addSection(tr("Création / Liaison"));
     addNodeTypeRow();
     labelTemplateEdit_ = addLineRow(tr("Label de relation"), QStringLiteral("%AMOUNT %SYMBOL • %TXHASH_SHORT"),

@@ -1,8 +1,8 @@
 #include "componentsoltotx.h"
 
 #include "addressgraph.h"
+#include "componentsoltotxconfirmdialog.h"
 #include "componentsoltotxdialog.h"
-#include "transactionconfirmdialog.h"
 #include "solanavalues.h"
 #include "components/componentutils.h"
 #include "components/nodeattributes.h"
@@ -25,6 +25,7 @@ namespace {
 
 const QStringList kSolanaTypes{QStringLiteral("ADRESSE SOLANA"), QStringLiteral("ADRESSE SOLANA (SOLSCAN)"),
                                QStringLiteral("ADRESSE SOL")};
+const QByteArray kUserAgent = QByteArrayLiteral("DererOri/1.0");
 constexpr int kDetailAttempts = 4;
 constexpr int kFirstRetryMs = 400;
 // The most signatures one "getSignaturesForAddress" call returns.
@@ -84,6 +85,15 @@ bool hasAddressKey(const Node &node)
             return true;
     }
     return false;
+}
+
+// A result as a trace shows it: its first 1024 bytes of JSON.
+QString rawJson(const QJsonValue &value)
+{
+    const QByteArray json = value.isObject() ? QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact)
+                            : value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
+                                              : QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(json.left(1024));
 }
 
 QString signatureOf(const QJsonObject &item)
@@ -147,7 +157,8 @@ bool ComponentSolToTx::askOptions(SolToTxOptions &options)
 
 int ComponentSolToTx::confirmTransactionCount(const QString &label, qint64 count, bool *balance, ComponentRun *run)
 {
-    return askTransactionCount(solTransactionConfirmForm(), label, count, balance, run, parentWidget);
+    ComponentSolToTxConfirmDialog dialog(label, count, parentWidget);
+    return askTransactionCount(dialog, balance, run);
 }
 
 bool ComponentSolToTx::rpcCall(const QString &method, const QJsonArray &params, const SolToTxOptions &options,
@@ -158,6 +169,7 @@ bool ComponentSolToTx::rpcCall(const QString &method, const QJsonArray &params, 
     request.url = QUrl(options.baseUrl, QUrl::TolerantMode);
     request.timeoutMs = options.timeoutMs;
     request.headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
+    request.headers.append({QByteArrayLiteral("User-Agent"), kUserAgent});
     // The key goes to the base URL's origin only, never after a redirect elsewhere.
     if (!options.apiKey.isEmpty())
         request.keyHeaders.append({QByteArrayLiteral("x-api-key"), options.apiKey.toUtf8()});
@@ -169,29 +181,36 @@ bool ComponentSolToTx::rpcCall(const QString &method, const QJsonArray &params, 
 
     const BoundedReply reply = run_ ? run_->sendPaced(request, solanaRpcPacer(options.baseUrl, options.apiKey))
                                     : sendBoundedRequest(request);
+    const QStringList secrets = requestSecrets(request);
+    const QJsonDocument doc = QJsonDocument::fromJson(reply.body);
     QString failure = requestFailureText(request, reply);
+    if (failure.isEmpty() && !doc.isObject()) {
+        qWarning().noquote() << "[SOLSCAN][RPC][RAW non-JSON]"
+                             << maskSecrets(QString::fromUtf8(reply.body.left(2048)), secrets);
+        if (error)
+            *error = tr("Réponse non JSON");
+        return false;
+    }
     if (failure.isEmpty()) {
-        const QJsonDocument doc = QJsonDocument::fromJson(reply.body);
-        const QJsonObject answer = doc.object();
-        const QJsonValue rpcError = member(answer, "error");
-        if (!doc.isObject()) {
-            failure = tr("Réponse non JSON");
-        } else if (rpcError.isObject()) {
-            const QJsonObject e = rpcError.toObject();
-            failure = serviceRefusalText(QStringLiteral("%1 (code %2)")
-                                             .arg(member(e, "message").toString())
-                                             .arg(member(e, "code").toVariant().toString()),
-                                         requestSecrets(request));
-        } else if (!hasMember(answer, "result")) {
-            failure = tr("Réponse non JSON-RPC");
-        } else {
+        const QJsonValue rpcError = member(doc.object(), "error");
+        if (!rpcError.isObject()) {
+            // An answer without "result" gives nothing usable: each caller says what it missed.
             if (result)
-                *result = member(answer, "result");
+                *result = member(doc.object(), "result");
             return true;
         }
+        const QJsonObject e = rpcError.toObject();
+        failure = serviceRefusalText(QStringLiteral("%1 (code %2)")
+                                         .arg(member(e, "message").toString())
+                                         .arg(member(e, "code").toVariant().toString()),
+                                     secrets);
     }
-    qWarning().noquote() << "[SOLANA][RPC][ERR]" << method << failure << "raw="
-                         << maskSecrets(QString::fromUtf8(reply.body.left(1024)), requestSecrets(request));
+    // Only the endpoint's origin: a provider may put its key in the URL's path or query.
+    qWarning().noquote() << "[SOLSCAN][RPC][ERR]" << method << failure << "url="
+                         << request.url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery
+                                                 | QUrl::RemoveFragment)
+                                .toString()
+                         << "raw=" << maskSecrets(QString::fromUtf8(reply.body.left(1024)), secrets);
     if (error)
         *error = failure;
     return false;
@@ -209,11 +228,13 @@ bool ComponentSolToTx::queryTxList(const QString &address, int limit, const SolT
         if (!before.isEmpty())
             config.insert(QStringLiteral("before"), before);
         QJsonValue result;
-        if (!rpcCall(QStringLiteral("getSignaturesForAddress"), QJsonArray{address, config}, options, &result, error))
-            return false;
-        if (!result.isArray()) {
+        QString failure;
+        if (!rpcCall(QStringLiteral("getSignaturesForAddress"), QJsonArray{address, config}, options, &result,
+                     &failure)
+            || !result.isArray()) {
             if (error)
-                *error = tr("Format de liste inattendu");
+                *error = tr("Format txlist inattendu%1")
+                             .arg(failure.isEmpty() ? QString() : QStringLiteral(" — ") + failure);
             return false;
         }
         const QJsonArray items = result.toArray();
@@ -250,9 +271,9 @@ bool ComponentSolToTx::queryTxDetail(const QString &signature, const SolToTxOpti
             *detail = result.toObject();
         return true;
     }
-    qWarning().noquote() << "[SOLANA] getTransaction without a transaction for" << signature;
+    qWarning().noquote() << "[SOLSCAN] queryTxDetail unexpected raw=" << rawJson(result);
     if (error)
-        *error = result.isNull() ? tr("Transaction introuvable") : tr("Détail transaction inattendu");
+        *error = tr("Détail transaction inattendu");
     return false;
 }
 
@@ -269,9 +290,9 @@ bool ComponentSolToTx::queryBalance(const QString &address, const SolToTxOptions
             *lamports = *balance;
         return true;
     }
-    qWarning().noquote() << "[SOLANA] getBalance unexpected result";
+    qWarning().noquote() << "[SOLSCAN] queryBalance unexpected raw=" << rawJson(result);
     if (error)
-        *error = tr("Format de solde inattendu");
+        *error = tr("Format balance inattendu");
     return false;
 }
 
@@ -280,37 +301,37 @@ void ComponentSolToTx::writeBalanceAttributes(const QString &nodeId, qint64 lamp
     Node *node = nodeOf(graph, nodeId);
     if (!node)
         return;
-    appendAttributeOnce(*node, QStringLiteral("balance_lamports"), QString::number(lamports));
-    appendAttributeOnce(*node, QStringLiteral("balance_sol"), lamportsToSol(lamports, 8));
+    addAttributeIfMissing(*node, QStringLiteral("balance_lamports"), QString::number(lamports));
+    addAttributeIfMissing(*node, QStringLiteral("balance_sol"), lamportsToSol(lamports, 8));
 }
 
 void ComponentSolToTx::run()
 {
-    qDebug() << "[SOLANA] run() enter";
+    qDebug() << "[SOLSCAN] run() enter";
     if (!graph) {
-        qDebug() << "[SOLANA] graph_ null";
+        qDebug() << "[SOLSCAN] graph_ null";
         return;
     }
     SolToTxOptions options;
     if (!askOptions(options)) {
-        qDebug() << "[SOLANA] askOptions cancelled";
+        qDebug() << "[SOLSCAN] askOptions cancelled";
         return;
     }
-    qDebug() << "[SOLANA] eligible ids count =" << eligibleNodeIds(graph, nodeIds, kSolanaTypes).size();
+    qDebug() << "[SOLSCAN] eligible ids count =" << eligibleNodeIds(graph, nodeIds, kSolanaTypes).size();
     runOverNodes(kSolanaTypes, tr("Transactions (Sol)…"),
                  [&](ComponentRun &progress, const Node &node, int position, int total) {
                      run_ = &progress;
                      handleNode(progress, options, node, position, total);
                      run_ = nullptr;
                  });
-    qDebug() << "[SOLANA] run() leave";
+    qDebug() << "[SOLSCAN] run() leave";
 }
 
 bool ComponentSolToTx::nodeGone(ComponentRun &progress, const QString &nodeId, const QString &address) const
 {
     if (graph->nodes.contains(nodeId))
         return false;
-    progress.log(tr("[IGNORÉ] %1 — nœud supprimé pendant la requête").arg(address));
+    progress.log(tr("[SKIP] %1 — nœud supprimé pendant la requête").arg(address));
     return true;
 }
 
@@ -320,14 +341,14 @@ void ComponentSolToTx::handleNode(ComponentRun &progress, const SolToTxOptions &
     const QString id = node.id;
     const QString address = solAddressOfNode(node);
     if (address.isEmpty()) {
-        progress.log(tr("[IGNORÉ] %1 : attribut 'adresse' manquant").arg(id));
+        progress.log(tr("[SKIP] %1 : attribut 'adresse' manquant").arg(id));
         return;
     }
     if (!hasAddressKey(node)) {
         if (Node *n = nodeOf(graph, id))
             n->attrs.append(Attribute{newRecordId(), QStringLiteral("adresse"), address});
     }
-    qDebug().noquote() << "[SOLANA] normalized address =" << address;
+    qDebug().noquote() << "[SOLSCAN] normalized address =" << address;
     progress.progress(position, total, tr("Pré-compte transactions"), address);
 
     QJsonArray list;
@@ -341,7 +362,7 @@ void ComponentSolToTx::handleNode(ComponentRun &progress, const SolToTxOptions &
         progress.log(tr("[ERREUR] %1 — %2").arg(address, error));
         return;
     }
-    qDebug() << "[SOLANA] signatures listed" << list.size();
+    qDebug() << "[SOLSCAN] queryTxList returned" << list.size();
 
     bool balance = true;
     const QString label = graph->nodes.value(id).label;
@@ -349,7 +370,7 @@ void ComponentSolToTx::handleNode(ComponentRun &progress, const SolToTxOptions &
     if (nodeGone(progress, id, address))
         return;
     if (chosen < 1) {
-        progress.log(tr("[IGNORÉ] %1 — action annulée").arg(address));
+        progress.log(tr("[SKIP] %1 — action annulée").arg(address));
         return;
     }
 
@@ -361,7 +382,7 @@ void ComponentSolToTx::handleNode(ComponentRun &progress, const SolToTxOptions &
         if (read)
             writeBalanceAttributes(id, lamports);
         else if (!progress.cancelled())
-            progress.log(tr("[ERREUR] %1 — solde : %2").arg(address, error));
+            progress.log(tr("[ERREUR] %1 — balance: %2").arg(address, error));
     }
 
     QStringList signatures;
@@ -383,7 +404,7 @@ void ComponentSolToTx::handleNode(ComponentRun &progress, const SolToTxOptions &
     if (nodeGone(progress, id, address))
         return;
     progress.log(tr("[OK] %1 → %2 relation(s) créées").arg(address).arg(created));
-    qDebug().noquote() << "[SOLANA] created edges=" << created << " for " << address;
+    qDebug().noquote() << "[SOLSCAN] created edges=" << created << " for " << address;
     progress.pause(900, 150);
 }
 
@@ -471,13 +492,36 @@ int ComponentSolToTx::buildTxGraph(const QString &nodeId, const QString &address
     NodeLookup nodes = addressNodeLookup(graph, options.nodeType);
     EdgeLookup edges = transactionEdgeLookup(graph, nodeId);
     QStringList created;
+    // The sizes of the tables as the builder left them: anything else after a pause means the
+    // analyst changed the graph meanwhile, and the look-ups are built again.
+    qsizetype nodeCount = graph->nodes.size();
+    qsizetype edgeCount = graph->edges.size();
+    auto refreshIfChanged = [&] {
+        if (graph->nodes.size() == nodeCount && graph->edges.size() == edgeCount)
+            return;
+        nodes = addressNodeLookup(graph, options.nodeType);
+        edges = transactionEdgeLookup(graph, nodeId);
+        nodeCount = graph->nodes.size();
+        edgeCount = graph->edges.size();
+    };
+    // The counterpart's node, unless it went or changed (an edit keeps the tables' sizes).
+    auto findPeer = [&](const QString &peer) {
+        QString id = nodes.find(peer);
+        const auto it = id.isEmpty() ? graph->nodes.cend() : graph->nodes.constFind(id);
+        if (!id.isEmpty() && (it == graph->nodes.cend() || it->label != peer || !equalsTrimmed(it->type, options.nodeType))) {
+            nodes = addressNodeLookup(graph, options.nodeType);
+            edges = transactionEdgeLookup(graph, nodeId);
+            id = nodes.find(peer);
+        }
+        return id;
+    };
 
     for (const QJsonValue &value : details) {
         if (!value.isObject())
             continue;
         const TxFacts tx = readTransaction(value.toObject());
         if (tx.failed) {
-            qDebug().noquote() << "[SOLANA] failed transaction" << tx.signature << "skip";
+            qDebug().noquote() << "[SOLSCAN] failed transaction" << tx.signature << "skip";
             continue;
         }
         int index = -1;
@@ -490,7 +534,7 @@ int ComponentSolToTx::buildTxGraph(const QString &nodeId, const QString &address
         const bool known = tx.balances && index >= 0 && index < tx.balances->before.size()
                            && index < tx.balances->after.size();
         if (!known) {
-            qDebug().noquote() << "[SOLANA] no balance of the address in" << tx.signature << "skip";
+            qDebug().noquote() << "[SOLSCAN] no balance of the address in" << tx.signature << "skip";
             continue;
         }
         const qint64 before = jsonInt64(tx.balances->before.at(index)).value_or(0);
@@ -498,7 +542,7 @@ int ComponentSolToTx::buildTxGraph(const QString &nodeId, const QString &address
         // The fee payer (first account) paid the fee: that is no transfer.
         const qint64 moved = after - before + (index == 0 ? tx.fee : 0);
         if (moved == 0) {
-            qDebug() << "[SOLANA] tx delta 0 -> skip";
+            qDebug() << "[SOLSCAN] tx delta 0 -> skip";
             continue;
         }
         QString peer;
@@ -510,20 +554,21 @@ int ComponentSolToTx::buildTxGraph(const QString &nodeId, const QString &address
             }
         }
         if (peer.isEmpty()) {
-            qDebug().noquote() << "[SOLANA] no peer resolved for sig=" << tx.signature << " skip";
+            qDebug().noquote() << "[SOLSCAN] no peer resolved for sig=" << tx.signature << " skip";
             continue;
         }
 
-        QString peerId = nodes.find(peer);
+        QString peerId = findPeer(peer);
         if (peerId.isEmpty()) {
             Node n = newResultNode(peer, options.nodeType, options.color, graph->nodes.value(nodeId).size);
             n.attrs.append(Attribute{newRecordId(), QStringLiteral("adresse"), peer});
             graph->nodes.insert(n.id, n);
             nodes.add(n);
+            ++nodeCount;
             peerId = n.id;
             created.append(n.id);
             ++nodesCreated;
-            qDebug().noquote() << "[SOLANA] created dst node" << peer << "id=" << peerId;
+            qDebug().noquote() << "[SOLSCAN] created dst node" << peer << "id=" << peerId;
         }
 
         const QString amountSol = lamportsToSol(moved < 0 ? -moved : moved, 8);
@@ -536,7 +581,7 @@ int ComponentSolToTx::buildTxGraph(const QString &nodeId, const QString &address
 
         const QString key = transactionEdgeKey(peerId, label, direction);
         if (edges.contains(key)) {
-            qDebug() << "[SOLANA] edge already exists skip";
+            qDebug() << "[SOLSCAN] edge already exists skip";
         } else {
             Edge e;
             e.id = newRecordId();
@@ -556,11 +601,17 @@ int ComponentSolToTx::buildTxGraph(const QString &nodeId, const QString &address
             }
             graph->edges.insert(e.id, e);
             edges.add(e);
+            ++edgeCount;
             ++edgesCreated;
-            qDebug().noquote() << "[SOLANA] created edge" << nodeId << "->" << peerId << "label=" << label;
+            qDebug().noquote() << "[SOLSCAN] created edge" << nodeId << "->" << peerId << "label=" << label;
         }
+        Pacing::waitWithEvents(120, 25);
+        // The analyst may have changed the graph during the pause, as during a request.
+        if (!graph->nodes.contains(nodeId))
+            break;
+        refreshIfChanged();
     }
-    qDebug().noquote() << "[SOLANA] summary: nodesCreated=" << nodesCreated << " edgesCreated=" << edgesCreated;
+    qDebug().noquote() << "[SOLSCAN] summary: nodesCreated=" << nodesCreated << " edgesCreated=" << edgesCreated;
     placeAroundNode(*graph, nodeId, created);
     return edgesCreated;
 }

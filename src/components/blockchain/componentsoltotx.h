@@ -55,7 +55,7 @@ public:
 
     // Options dialog (cancelled: return), then per eligible node with an address: list,
     // confirmation, balance, details, relations, paced pause. The node is looked up again after
-    // every reply and dialog: one gone meanwhile ends its turn with "[IGNORÉ] <address> — nœud
+    // every reply and dialog: one gone meanwhile ends its turn with "[SKIP] <address> — nœud
     // supprimé pendant la requête". After Cancel nothing more is sent.
     void run() override;
 
@@ -65,24 +65,25 @@ public:
     // balance choice then stays as it was). With `run`, its progress window is put aside meanwhile.
     int confirmTransactionCount(const QString &label, qint64 count, bool *balance, ComponentRun *run = nullptr);
 
-    // One JSON-RPC call (a POST of {"jsonrpc", "id", "method", "params"}) with the options'
-    // time-out and, on the base URL's origin only, the key; within a run at the endpoint's pace,
-    // a 429 waited for and sent again. True with the answer's "result"; false with the shared
-    // sentence of a failed request (requestfailure.h), the RPC "error" as a refusal ("… — message
-    // (code -32602)"), "Réponse non JSON" or "Réponse non JSON-RPC".
+    // One JSON-RPC call (a POST of {"jsonrpc", "id", "method", "params"}, User-Agent
+    // "DererOri/1.0") with the options' time-out and, on the base URL's origin only, the key;
+    // within a run at the endpoint's pace, a 429 waited for and sent again. True with the
+    // answer's "result" (undefined when the answer has none); false with the shared sentence of
+    // a failed request (requestfailure.h), the RPC "error" as a refusal ("… — message (code
+    // -32602)") or "Réponse non JSON".
     bool rpcCall(const QString &method, const QJsonArray &params, const SolToTxOptions &options, QJsonValue *result,
                  QString *error);
     // The `limit` most recent signatures of an address ("getSignaturesForAddress", pages of at
-    // most 1,000 linked by "before"), newest first; "Format de liste inattendu" when a result is
-    // not an array.
+    // most 1,000 linked by "before"), newest first; "Format txlist inattendu" when a result is
+    // not an array, followed by " — " and the call's error when the call failed.
     bool queryTxList(const QString &address, int limit, const SolToTxOptions &options, QJsonArray *list,
                      QString *error);
     // The detail of one transaction ("getTransaction", JSON encoding, versioned transactions
-    // read); "Transaction introuvable" when the result is null. A signature that is not Base58
+    // read); "Détail transaction inattendu" when the result is none. A signature that is not Base58
     // is never sent ("Signature invalide").
     bool queryTxDetail(const QString &signature, const SolToTxOptions &options, QJsonObject *detail,
                        QString *error);
-    // The balance in lamports ("getBalance": "result"."value"); "Format de solde inattendu" when
+    // The balance in lamports ("getBalance": "result"."value"); "Format balance inattendu" when
     // it does not read as a whole number of lamports within 64 bits.
     bool queryBalance(const QString &address, const SolToTxOptions &options, qint64 *lamports, QString *error);
     // "balance_lamports" and "balance_sol" on the node, each unless it holds that value already.
@@ -92,8 +93,8 @@ public:
     // counterpart, unless the same relation (ends, label, direction) exists; the number created.
     // Each detail is read as it was fetched (no further request); a transaction that failed
     // ("meta"."err") moved no value and is passed over. The look-ups of address nodes and
-    // relations are built once and kept up to date from one transaction to the next: no event
-    // is processed during the build, so the graph cannot change under it.
+    // relations are kept up to date from one transaction to the next and rebuilt only when the
+    // graph changed under a pause; a node gone meanwhile ends the build.
     int buildTxGraph(const QString &nodeId, const QString &address, const QJsonArray &details,
                      const SolToTxOptions &options);
 

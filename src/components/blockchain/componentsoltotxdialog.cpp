@@ -14,10 +14,8 @@ ComponentOptionsForm solForm()
     ComponentOptionsForm form;
     form.windowTitle = ComponentSolToTxDialog::tr("Transactions (Sol)");
     const QString host = QUrl(serviceBaseUrl(Service::SolanaRpc)).host();
-    form.helpText = ComponentSolToTxDialog::tr("Utilise l'API JSON-RPC de Solana (%1), sans clé.").arg(host)
-                    + QLatin1Char('\n')
-                    + ComponentSolToTxDialog::tr("Ce point d'accès public est limité (environ 40 appels par 10 s) : pour un "
-                                                 "usage soutenu, indiquez l'adresse d'un fournisseur RPC et sa clé.")
+    form.helpText = ComponentSolToTxDialog::tr("Utilise l'API Sol (%1).").arg(host) + QLatin1Char('\n')
+                    + ComponentSolToTxDialog::tr("Si vous avez une clé API Sol, renseignez-la pour de meilleurs quotas.")
                     + QLatin1Char('\n')
                     + ComponentSolToTxDialog::tr(
                         "Les nœuds traités doivent être de type 'ADRESSE SOLANA' (ou variante).");
@@ -33,17 +31,17 @@ ComponentSolToTxDialog::ComponentSolToTxDialog(QWidget *parent)
 {
     addProviderRow(tr("URL de base"), QString(), serviceBaseUrl(Service::SolanaRpc));
     // No preset from the configuration: a key kept for another service must not reach this one.
-    addApiKeyRow(tr("Clé API (x-api-key, facultative)"), QString(), QString());
+    addApiKeyRow(tr("Clé API (x-api-key)"), QString(), QString());
     addTimeoutRow(200, 60000, 8000);
-    preCountSpin_ = addSpinRow(tr("Pré-compte max (transactions)"), QStringLiteral("preCountSpin"), 1, 2000, 1, 500);
-    batchSpin_ = addSpinRow(tr("Transactions par lot (getTransaction)"), QStringLiteral("batchSpin"), 1, 50, 1, 8);
-    nodeTypeEdit_ = addLineRow(tr("Type des nœuds de destination"), QStringLiteral("nodeTypeEdit"),
+    preCountSpin_ = addSpinRow(tr("Pré-compte max (tx)"), QStringLiteral("preCountSpin"), 1, 2000, 1, 500);
+    batchSpin_ = addSpinRow(tr("Batch getTransaction"), QStringLiteral("batchSpin"), 1, 50, 1, 8);
+    nodeTypeEdit_ = addLineRow(tr("Type de nœud DEST"), QStringLiteral("nodeTypeEdit"),
                                QStringLiteral("ADRESSE SOLANA (SOLSCAN)"), QString());
     labelTemplateEdit_ = addLineRow(tr("Label de relation"), QStringLiteral("labelTemplateEdit"),
                                     QStringLiteral("%AMOUNT_SOL • %SIG_SHORT"), QString());
     relationTypeEdit_ = addLineRow(tr("Type de relation"), QStringLiteral("relationTypeEdit"),
                                    QStringLiteral("Txn SOLSCAN"), QString());
-    addColorRow(tr("Couleur"), tr("Couleur des nœuds de destination"));
+    addColorRow(tr("Couleur"), tr("Couleur du nœud DEST"));
 }
 
 ComponentSolToTxDialog::~ComponentSolToTxDialog() = default;

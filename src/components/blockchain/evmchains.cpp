@@ -5,14 +5,14 @@
 const QList<EvmChain> &evmChains()
 {
     static const QList<EvmChain> chains{
-        {1, QStringLiteral("Ethereum Mainnet"), QStringLiteral("ETH"), false},
-        {56, QStringLiteral("BNB Smart Chain"), QStringLiteral("BNB"), true},
-        {137, QStringLiteral("Polygon"), QStringLiteral("POL"), false},
-        {42161, QStringLiteral("Arbitrum One"), QStringLiteral("ETH"), false},
-        {10, QStringLiteral("Optimism"), QStringLiteral("ETH"), true},
-        {8453, QStringLiteral("Base"), QStringLiteral("ETH"), true},
-        {43114, QStringLiteral("Avalanche C-Chain"), QStringLiteral("AVAX"), true},
-        {146, QStringLiteral("Sonic"), QStringLiteral("S"), false},
+        {1, QStringLiteral("Ethereum Mainnet"), QStringLiteral("ETH")},
+        {56, QStringLiteral("BNB Smart Chain"), QStringLiteral("BNB")},
+        {137, QStringLiteral("Polygon"), QStringLiteral("POL")},
+        {42161, QStringLiteral("Arbitrum One"), QStringLiteral("ETH")},
+        {10, QStringLiteral("Optimism"), QStringLiteral("ETH")},
+        {8453, QStringLiteral("Base"), QStringLiteral("ETH")},
+        {43114, QStringLiteral("Avalanche C-Chain"), QStringLiteral("AVAX")},
+        {146, QStringLiteral("Sonic"), QStringLiteral("S")},
     };
     return chains;
 }

@@ -13,8 +13,6 @@ struct EvmChain
     int chainId = 0;
     QString name;
     QString symbol;
-    // Etherscan serves this chain to paid plans only: a free key gets a refusal.
-    bool paidPlan = false;
 };
 
 // The eight chains, in the order of the dialogs' lists (Ethereum Mainnet first). Only chains

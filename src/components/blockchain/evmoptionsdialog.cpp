@@ -59,14 +59,8 @@ void EvmOptionsDialog::addChainRow()
     int first = -1;
     const QList<EvmChain> &chains = evmChains();
     for (int i = 0; i < chains.size(); ++i) {
-        QString text = QStringLiteral("%1 (id=%2)").arg(chains[i].name).arg(chains[i].chainId);
-        if (chains[i].paidPlan)
-            text += tr(" — offre Etherscan payante");
-        chainCombo_->addItem(text, chains[i].chainId);
-        if (chains[i].paidPlan)
-            chainCombo_->setItemData(i, tr("Etherscan ne sert cette chaîne qu'aux offres payantes : "
-                                           "une clé gratuite est refusée."),
-                                     Qt::ToolTipRole);
+        chainCombo_->addItem(QStringLiteral("%1 (id=%2)").arg(chains[i].name).arg(chains[i].chainId),
+                             chains[i].chainId);
         if (first < 0 && chains[i].chainId == 1)
             first = i;
     }
@@ -103,7 +97,7 @@ QSpinBox *EvmOptionsDialog::addSpinRow(const QString &label, int minimum, int ma
 
 void EvmOptionsDialog::addNodeTypeRow()
 {
-    nodeTypeEdit_ = addLineRow(tr("Type des nœuds de destination"), QString(), "nodeTypeEdit");
+    nodeTypeEdit_ = addLineRow(tr("Type de nœud DEST"), QString(), "nodeTypeEdit");
 }
 
 void EvmOptionsDialog::addRelationTypeRow()
@@ -113,7 +107,7 @@ void EvmOptionsDialog::addRelationTypeRow()
 
 void EvmOptionsDialog::addColorRow()
 {
-    colorButton_ = new QPushButton(tr("Couleur des nœuds de destination"), this);
+    colorButton_ = new QPushButton(tr("Couleur du nœud DEST"), this);
     colorButton_->setObjectName(QStringLiteral("colorButton"));
     colorButton_->setStyleSheet(colorButtonStyle(color_));
     connect(colorButton_, &QPushButton::clicked, this, &EvmOptionsDialog::chooseColor);

@@ -10,18 +10,6 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-TransactionConfirmForm evmTransactionConfirmForm()
-{
-    return {TransactionConfirmDialog::tr("%1 transaction(s) trouvée(s)."),
-            TransactionConfirmDialog::tr("Ajouter/Mettre à jour les attributs de l’adresse (solde)"), 1000};
-}
-
-TransactionConfirmForm solTransactionConfirmForm()
-{
-    return {TransactionConfirmDialog::tr("%1 transaction(s) détectée(s) (approx)."),
-            TransactionConfirmDialog::tr("Ajouter/Mettre à jour les attributs de l'adresse (solde SOL)"), 2000};
-}
-
 TransactionConfirmDialog::TransactionConfirmDialog(const TransactionConfirmForm &form, const QString &label,
                                                    qint64 count, QWidget *parent)
     : QDialog(parent)
@@ -39,7 +27,7 @@ TransactionConfirmDialog::TransactionConfirmDialog(const TransactionConfirmForm 
     // Bounded before narrowing: a count beyond 32 bits must not wrap.
     countSpin_->setRange(1, int(qBound(qint64(1), count, qint64(form.maximum))));
     countSpin_->setValue(int(qBound(qint64(1), count, qint64(10))));
-    rows->addRow(tr("Transactions à afficher :"), countSpin_);
+    rows->addRow(tr("Afficher (TX) :"), countSpin_);
     layout->addLayout(rows);
 
     balanceCheck_ = new QCheckBox(form.balanceText, this);
@@ -67,10 +55,8 @@ int TransactionConfirmDialog::transactionCount() const
     return countSpin_->value();
 }
 
-int askTransactionCount(const TransactionConfirmForm &form, const QString &label, qint64 count, bool *balance,
-                        ComponentRun *run, QWidget *parent)
+int askTransactionCount(TransactionConfirmDialog &dialog, bool *balance, ComponentRun *run)
 {
-    TransactionConfirmDialog dialog(form, label, count, parent);
     const int result = run ? run->execAside(&dialog) : DialogSeam::exec(&dialog);
     if (result != QDialog::Accepted)
         return 0;

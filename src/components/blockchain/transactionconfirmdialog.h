@@ -15,24 +15,24 @@ struct TransactionConfirmForm
     QString balanceText; // the write-the-balance box, checked
     int maximum = 1000;  // the most transactions one node may draw
 };
-TransactionConfirmForm evmTransactionConfirmForm();
-TransactionConfirmForm solTransactionConfirmForm();
 
 // The per-node confirmation of a transactions component, titled "Confirmation – <label>"
-// ("Adresse" for an empty label): how many of the newest transactions to draw (1 to the count,
-// at most the form's maximum; 10, or the count below it, at first) and whether to write the
-// address's balance.
+// ("Adresse" for an empty label): how many of the newest transactions to draw ("Afficher (TX) :",
+// 1 to the count, at most the form's maximum; 10, or the count below it, at first) and whether
+// to write the address's balance. Each component's dialog gives its form.
 class TransactionConfirmDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    TransactionConfirmDialog(const TransactionConfirmForm &form, const QString &label, qint64 count,
-                             QWidget *parent = nullptr);
     ~TransactionConfirmDialog() override;
 
     bool addBalance() const;
     int transactionCount() const;
+
+protected:
+    TransactionConfirmDialog(const TransactionConfirmForm &form, const QString &label, qint64 count,
+                             QWidget *parent);
 
 private:
     QLabel *countLabel_ = nullptr;
@@ -40,8 +40,7 @@ private:
     QSpinBox *countSpin_ = nullptr;
 };
 
-// Runs the confirmation (aside the progress window of `run` when given, through DialogSeam
-// otherwise): 0 when refused, and `balance` (may be null) left as it was; else the number of
-// transactions chosen, and the balance box in `balance`.
-int askTransactionCount(const TransactionConfirmForm &form, const QString &label, qint64 count, bool *balance,
-                        ComponentRun *run, QWidget *parent);
+// Runs `dialog` (aside the progress window of `run` when given, through DialogSeam otherwise):
+// 0 when refused, and `balance` (may be null) left as it was; else the number of transactions
+// chosen, and the balance box in `balance`.
+int askTransactionCount(TransactionConfirmDialog &dialog, bool *balance, ComponentRun *run);

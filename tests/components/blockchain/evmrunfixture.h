@@ -10,7 +10,7 @@
 #include "common/tracerecorder.h"
 
 #include "components/componentprogressdialog.h"
-#include "components/blockchain/transactionconfirmdialog.h"
+#include "components/blockchain/componentethtotxconfirmdialog.h"
 #include "components/blockchain/evmoptionsdialog.h"
 #include "model/graph.h"
 #include "net/requestpacer.h"
@@ -71,7 +71,7 @@ struct EvmRunFixture
                 pressButton(dialog, QDialogButtonBox::Ok);
                 return dialog->result();
             }
-            if (auto *confirm = qobject_cast<TransactionConfirmDialog *>(d)) {
+            if (auto *confirm = qobject_cast<ComponentEthToTxConfirmDialog *>(d)) {
                 confirmTitles.append(confirm->windowTitle());
                 confirmTexts.append(namedChild<QLabel>(confirm, "countLabel")->text());
                 const auto *progress = parent.findChild<ComponentUtils::ComponentProgressDialog *>();

@@ -11,7 +11,7 @@
 
 #include "components/componentprogressdialog.h"
 #include "components/blockchain/componentsoltotx.h"
-#include "components/blockchain/transactionconfirmdialog.h"
+#include "components/blockchain/componentsoltotxconfirmdialog.h"
 #include "components/blockchain/componentsoltotxdialog.h"
 #include "model/graph.h"
 #include "net/requestpacer.h"
@@ -140,7 +140,7 @@ struct SolRunFixture
                 pressButton(dialog, QDialogButtonBox::Ok);
                 return dialog->result();
             }
-            if (auto *confirm = qobject_cast<TransactionConfirmDialog *>(d)) {
+            if (auto *confirm = qobject_cast<ComponentSolToTxConfirmDialog *>(d)) {
                 confirmTitles.append(confirm->windowTitle());
                 confirmTexts.append(namedChild<QLabel>(confirm, "countLabel")->text());
                 auto *spin = namedChild<QSpinBox>(confirm, "countSpin");

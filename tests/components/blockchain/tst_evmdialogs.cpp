@@ -4,7 +4,7 @@
 
 #include "components/blockchain/componentethfundedbydialog.h"
 #include "components/blockchain/componentethtotx.h"
-#include "components/blockchain/transactionconfirmdialog.h"
+#include "components/blockchain/componentethtotxconfirmdialog.h"
 #include "components/blockchain/componentethtotxdialog.h"
 #include "model/configfile.h"
 #include "model/graph.h"
@@ -56,16 +56,11 @@ private slots:
         auto *combo = namedChild<QComboBox>(d.get(), "chainCombo");
         QCOMPARE(combo->count(), 8);
         QCOMPARE(combo->itemText(0), QStringLiteral("Ethereum Mainnet (id=1)"));
+        QCOMPARE(combo->itemText(1), QStringLiteral("BNB Smart Chain (id=56)"));
+        // Sonic in the place of Fantom, which Etherscan API v2 no longer serves.
         QCOMPARE(combo->itemText(7), QStringLiteral("Sonic (id=146)"));
-        // The chains Etherscan serves to paid plans only say so; Fantom, which v2 no longer
-        // serves, is gone.
-        QStringList paid;
-        for (int i = 0; i < combo->count(); ++i) {
-            if (combo->itemText(i).endsWith(QStringLiteral(" — offre Etherscan payante")))
-                paid.append(combo->itemData(i).toString());
+        for (int i = 0; i < combo->count(); ++i)
             QVERIFY(combo->itemData(i).toInt() != 250);
-        }
-        QCOMPARE(paid, (QStringList{"56", "10", "8453", "43114"}));
         // At most the free plan's 1,000 records a request.
         QCOMPARE(namedChild<QSpinBox>(d.get(), "offsetSpin")->maximum(), 1000);
         QCOMPARE(namedChild<QSpinBox>(d.get(), "offsetSpin")->value(), 1000);
@@ -159,7 +154,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, maximum);
         QFETCH(int, value);
-        TransactionConfirmDialog d(evmTransactionConfirmForm(), label, count);
+        ComponentEthToTxConfirmDialog d(label, count);
         QCOMPARE(d.windowTitle(), title);
         QCOMPARE(namedChild<QLabel>(&d, "countLabel")->text(), text);
         auto *spin = namedChild<QSpinBox>(&d, "countSpin");

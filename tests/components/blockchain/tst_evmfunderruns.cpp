@@ -76,7 +76,7 @@ private slots:
         QCOMPARE(e.type, QStringLiteral("FINANCEMENT ETH"));
         QCOMPARE(e.direction, EdgeDirection::DirectedInverse);
         QVERIFY(e.attrs.isEmpty() && e.showLabel && !e.color.isValid());
-        QCOMPARE(f.recorded.log, QStringList{"[OK] " + kA + " financé par " + kB});
+        QCOMPARE(f.recorded.log, QStringList{"[OK] " + kA + " funded by " + kB});
         QCOMPARE(f.componentPauses(), (Pauses{{120, 3}, {12500, 1000}}));
         QVERIFY(!TraceRecorder::lines().isEmpty());
         QVERIFY(!f.tracesHoldTheKey());
@@ -88,7 +88,7 @@ private slots:
         QCOMPARE(f.componentPauses().size(), 4);
     }
 
-    // A financé par B financé par A, depth 3: A, B, A asked; nodes and relations reused.
+    // A funded by B funded by A, depth 3: A, B, A asked; nodes and relations reused.
     void depthThreeCycle()
     {
         EvmRunFixture f;
@@ -109,8 +109,8 @@ private slots:
         for (const Edge &e : std::as_const(f.graph.edges))
             pairs.insert({f.graph.nodes.value(e.src).label, f.graph.nodes.value(e.dst).label});
         QCOMPARE(pairs, (QSet<QPair<QString, QString>>{{kB, kA}, {kA, kB}}));
-        QCOMPARE(f.recorded.log, (QStringList{"[OK] " + kA + " financé par " + kB, "[OK] " + kB + " financé par " + kA,
-                                              "[OK] " + kA + " financé par " + kB}));
+        QCOMPARE(f.recorded.log, (QStringList{"[OK] " + kA + " funded by " + kB, "[OK] " + kB + " funded by " + kA,
+                                              "[OK] " + kA + " funded by " + kB}));
         QCOMPARE(f.componentPauses().size(), 6);
         // The pause after each level is longer than Etherscan's pace: no wait of its own.
         QVERIFY(f.pacingPauses().isEmpty());
@@ -121,13 +121,13 @@ private slots:
     {
         QTest::addColumn<FakeHttpResponse>("response");
         QTest::addColumn<QString>("line");
-        QTest::newRow("no answer") << FakeHttpResponse::noAnswer() << "[ERREUR] " + kA + " — liste des transactions : Le service n'a pas répondu à temps, réessayez plus tard ou augmentez le délai";
-        QTest::newRow("404") << FakeHttpResponse::json("{}", 404) << "[ERREUR] " + kA + " — liste des transactions : Introuvable auprès du service (HTTP 404)";
-        QTest::newRow("array body") << FakeHttpResponse::json("[]") << "[ERREUR] " + kA + " — liste des transactions : Réponse invalide";
+        QTest::newRow("no answer") << FakeHttpResponse::noAnswer() << "[ERREUR] " + kA + " — txlist: Le service n'a pas répondu à temps, réessayez plus tard ou augmentez le délai";
+        QTest::newRow("404") << FakeHttpResponse::json("{}", 404) << "[ERREUR] " + kA + " — txlist: Introuvable auprès du service (HTTP 404)";
+        QTest::newRow("array body") << FakeHttpResponse::json("[]") << "[ERREUR] " + kA + " — txlist: Réponse invalide";
         QTest::newRow("text result") << FakeHttpResponse::json(R"({"status":"0","message":"NOTOK","result":"Invalid API Key"})")
-                                     << "[ERREUR] " + kA + " — liste des transactions : Clé API refusée par le service — Invalid API Key";
+                                     << "[ERREUR] " + kA + " — txlist: Clé API refusée par le service — Invalid API Key";
         QTest::newRow("no funder") << FakeHttpResponse::json(R"({"status":"0","message":"No transactions found","result":[]})")
-                                   << "[INFO] " + kA + " — aucun financeur trouvé";
+                                   << "[INFO] " + kA + " — aucun 'funded by' trouvé";
     }
 
     void failures()
@@ -142,7 +142,7 @@ private slots:
         };
         f.options = [](EvmOptionsDialog *d) { namedChild<QSpinBox>(d, "timeoutSpin")->setValue(200); };
         f.run<ComponentEthFundedBy>({QStringLiteral("n1"), QStringLiteral("n2")});
-        QCOMPARE(f.recorded.log, (QStringList{line, "[OK] " + kC + " financé par " + kB}));
+        QCOMPARE(f.recorded.log, (QStringList{line, "[OK] " + kC + " funded by " + kB}));
         QCOMPARE(f.componentPauses(), (Pauses{{120, 3}, {12500, 1000}}));
         QCOMPARE(f.graph.edges.size(), 1);
     }
@@ -159,8 +159,8 @@ private slots:
         f.route = [](const FakeHttpRequest &) { return fundedBy(kA, kB); };
         f.run<ComponentEthFundedBy>({QStringLiteral("gone"), QStringLiteral("none"), QStringLiteral("n1")});
         QCOMPARE(queriedAddresses(f.server), QStringList{kA});
-        QCOMPARE(f.recorded.log, (QStringList{QString::fromUtf8("[IGNORÉ] Nœud none : attribut/label d’adresse manquant"),
-                                              "[OK] " + kA + " financé par " + kB}));
+        QCOMPARE(f.recorded.log, (QStringList{QString::fromUtf8("[SKIP] Nœud none : attribut/label d’adresse manquant"),
+                                              "[OK] " + kA + " funded by " + kB}));
         QCOMPARE(f.componentPauses(), (Pauses{{120, 3}, {120, 3}, {12500, 1000}}));
         QCOMPARE(f.graph.nodes.size(), 5);
         const Edge e = *f.graph.edges.cbegin();
@@ -174,9 +174,9 @@ private slots:
         QTest::addColumn<int>("request");
         QTest::addColumn<QString>("removed");
         QTest::addColumn<QString>("line");
-        QTest::newRow("selected node, first level") << 1 << "n1" << "[IGNORÉ] " + kA + " — nœud supprimé pendant la requête";
-        QTest::newRow("funder's node, second level") << 2 << "funder" << "[IGNORÉ] " + kB + " — nœud supprimé pendant la requête";
-        QTest::newRow("selected node, second level") << 2 << "n1" << "[IGNORÉ] " + kB + " — nœud supprimé pendant la requête";
+        QTest::newRow("selected node, first level") << 1 << "n1" << "[SKIP] " + kA + " — nœud supprimé pendant la requête";
+        QTest::newRow("funder's node, second level") << 2 << "funder" << "[SKIP] " + kB + " — nœud supprimé pendant la requête";
+        QTest::newRow("selected node, second level") << 2 << "n1" << "[SKIP] " + kB + " — nœud supprimé pendant la requête";
     }
 
     void nodeDeletedMeanwhile()

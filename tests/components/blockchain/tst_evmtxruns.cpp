@@ -254,13 +254,13 @@ private slots:
                                            << 6000 << true << true << balance << list << QStringList{txlist}
                                            << QStringList{"[ERREUR] " + kTxWallet + " — Requête refusée par le service — x"} << false << 0;
         QTest::newRow("confirmation cancelled") << list << 6000 << false << true << balance << list << QStringList{txlist}
-                                                << QStringList{"[IGNORÉ] " + kTxWallet + " — action annulée"} << false << 0;
+                                                << QStringList{"[SKIP] " + kTxWallet + " — action annulée"} << false << 0;
         QTest::newRow("balance not asked") << list << 6000 << true << false << balance << list
                                            << QStringList{txlist, txlist} << QStringList{ok} << false << 1;
         QTest::newRow("balance refused") << list << 6000 << true << true
                                          << FakeHttpResponse::json(R"({"status":"0","message":"NOTOK","result":"Invalid API Key"})")
                                          << list << all
-                                         << QStringList{"[ERREUR] " + kTxWallet + " — solde : Clé API refusée par le service — Invalid API Key", ok} << false << 1;
+                                         << QStringList{"[ERREUR] " + kTxWallet + " — balance: Clé API refusée par le service — Invalid API Key", ok} << false << 1;
         // A refusal that repeats the key shows it masked.
         QTest::newRow("balance refusal with the key")
             << list << 6000 << true << true
@@ -268,10 +268,10 @@ private slots:
                                           .arg(EvmRunFixture::kKey)
                                           .toUtf8())
             << list << all
-            << QStringList{"[ERREUR] " + kTxWallet + " — solde : Clé API refusée par le service — Invalid API Key ***", ok}
+            << QStringList{"[ERREUR] " + kTxWallet + " — balance: Clé API refusée par le service — Invalid API Key ***", ok}
             << false << 1;
         QTest::newRow("balance network failure") << list << 6000 << true << true << FakeHttpResponse::text("", 500) << list
-                                                 << all << QStringList{"[ERREUR] " + kTxWallet + " — solde : Erreur du service (HTTP 500), réessayez plus tard", ok}
+                                                 << all << QStringList{"[ERREUR] " + kTxWallet + " — balance: Erreur du service (HTTP 500), réessayez plus tard", ok}
                                                  << false << 1;
         // A rate limit that holds: asked again three times after a wait, then shown.
         const QString wait = QStringLiteral("[INFO] Limite de requêtes du service atteinte (« Max rate limit reached »): nouvel essai dans 2 s");
@@ -325,7 +325,7 @@ private slots:
         f.run<ComponentEthToTx>({QStringLiteral("gone"), QStringLiteral("amp"), QStringLiteral("placeholder"),
                                  QStringLiteral("upperX")});
         QVERIFY(f.server.requests().isEmpty());
-        const QString line = QStringLiteral("[IGNORÉ] Nœud %1 : attribut 'adresse' manquant et label non valide");
+        const QString line = QStringLiteral("[SKIP] Nœud %1 : attribut 'adresse' manquant et label non valide");
         QCOMPARE(f.recorded.log, (QStringList{line.arg("amp"), line.arg("placeholder"), line.arg("upperX")}));
         QCOMPARE(f.componentPauses(), (Pauses{{120, 3}, {120, 3}, {120, 3}}));
     }
@@ -374,7 +374,7 @@ private slots:
         f.run<ComponentEthToTx>({QStringLiteral("n1"), QStringLiteral("n2")});
 
         QCOMPARE(f.actions().mid(0, actions.size()), actions);
-        QCOMPARE(f.recorded.log, (QStringList{"[IGNORÉ] " + kTxWallet + " — nœud supprimé pendant la requête",
+        QCOMPARE(f.recorded.log, (QStringList{"[SKIP] " + kTxWallet + " — nœud supprimé pendant la requête",
                                               "[OK] " + kIn + " → 1 transaction(s)"}));
         // Only the second node's relation, between nodes that exist.
         QCOMPARE(f.graph.edges.size(), 1);

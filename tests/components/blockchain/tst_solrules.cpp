@@ -80,7 +80,7 @@ private slots:
         }
         QCOMPARE(values, addressValues);
         if (address.isEmpty()) {
-            QCOMPARE(f.recorded.log, QStringList{"[IGNORÉ] n : attribut 'adresse' manquant"});
+            QCOMPARE(f.recorded.log, QStringList{"[SKIP] n : attribut 'adresse' manquant"});
             QVERIFY(f.server.requests().isEmpty());
         } else {
             QCOMPARE(f.server.requests().size(), 1);
@@ -161,7 +161,7 @@ private slots:
         QFETCH(qint64, count);
         QFETCH(int, maximum);
         QFETCH(int, value);
-        TransactionConfirmDialog dialog(solTransactionConfirmForm(), QStringLiteral("wallet"), count);
+        ComponentSolToTxConfirmDialog dialog(QStringLiteral("wallet"), count);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Confirmation – wallet"));
         QCOMPARE(namedChild<QLabel>(&dialog, "countLabel")->text(),
                  QStringLiteral("%1 transaction(s) détectée(s) (approx).").arg(count));
@@ -170,7 +170,7 @@ private slots:
         QCOMPARE(spin->maximum(), maximum);
         QCOMPARE(dialog.transactionCount(), value);
         QVERIFY(dialog.addBalance());
-        QCOMPARE(TransactionConfirmDialog(solTransactionConfirmForm(), QString(), 3).windowTitle(), QStringLiteral("Confirmation – Adresse"));
+        QCOMPARE(ComponentSolToTxConfirmDialog(QString(), 3).windowTitle(), QStringLiteral("Confirmation – Adresse"));
     }
 
     void shortenMiddle()
@@ -191,7 +191,7 @@ private slots:
         QCOMPARE(dialog.baseUrl(), f.server.baseUrl());
         QVERIFY(namedChild<QLabel>(&dialog, "helpLabel")
                     ->text()
-                    .startsWith(QStringLiteral("Utilise l'API JSON-RPC de Solana (127.0.0.1), sans clé.\n")));
+                    .startsWith(QStringLiteral("Utilise l'API Sol (127.0.0.1).\n")));
         QCOMPARE(namedChild<QLineEdit>(&dialog, "apiKeyEdit")->echoMode(), QLineEdit::Password);
         QCOMPARE(dialog.apiKey(), QString());
         QCOMPARE(dialog.timeoutMs(), 8000);

@@ -32,7 +32,7 @@ class TestSolRuns : public QObject
 
 private slots:
     // The three calls as sent: POSTs of JSON-RPC to the endpoint itself, each transaction's
-    // detail asked once, the key only when one is set, Kalvio's User-Agent.
+    // detail asked once, the key only when one is set, the User-Agent "DererOri/1.0".
     void requests_data()
     {
         QTest::addColumn<QString>("key");
@@ -57,7 +57,7 @@ private slots:
             QCOMPARE(r.method, QByteArray("POST"));
             QCOMPARE(r.path, QStringLiteral("/"));
             QCOMPARE(r.header("Content-Type"), QByteArray("application/json"));
-            QCOMPARE(r.header("User-Agent"), kalvioUserAgent());
+            QCOMPARE(r.header("User-Agent"), QByteArray("DererOri/1.0"));
             QCOMPARE(r.hasHeader("x-api-key"), !key.isEmpty());
             if (!key.isEmpty())
                 QCOMPARE(r.header("x-api-key"), key.toUtf8());
@@ -96,8 +96,8 @@ private slots:
     }
 
     // 20 transactions chosen, batches of 8: 8, 8 and 4 details, each followed by (120, 25), each
-    // batch by (350, 80), the node by (900, 150); the relations are made without a pause; between
-    // two calls, the endpoint's pace.
+    // batch by (350, 80), the relations by (120, 25) each, the node by (900, 150); between two
+    // calls, the endpoint's pace.
     void batches()
     {
         const StillPaceClock still;
@@ -114,6 +114,8 @@ private slots:
                 pauses.append({120, 25});
             pauses.append({350, 80});
         }
+        for (int i = 0; i < 20; ++i)
+            pauses.append({120, 25});
         pauses.append({900, 150});
         QCOMPARE(f.componentPauses(), pauses);
         // Between two calls, the endpoint's pace: a wait for what the pauses between them left.
@@ -170,14 +172,16 @@ private slots:
         QTest::addColumn<QString>("line");
         const QString error = "[ERREUR] " + kSolWallet + " — ";
         QTest::newRow("empty list") << rpcResult(QJsonArray()) << "[OK] " + kSolWallet + " → 0 relation(s) créées";
+        const QString failed = error + "Format txlist inattendu — ";
         QTest::newRow("rpc error") << rpcError(-32602, "Invalid param: WrongSize")
-                                   << error + "Requête refusée par le service — Invalid param: WrongSize (code -32602)";
+                                   << failed + "Requête refusée par le service — Invalid param: WrongSize (code -32602)";
         QTest::newRow("refused key") << FakeHttpResponse::json(R"({"jsonrpc":"2.0","error":{"code":-32401,"message":"Unauthorized"},"id":1})", 401)
-                                     << error + "Clé API refusée par le service (HTTP 401)";
-        QTest::newRow("not json") << FakeHttpResponse::text("<html>busy</html>") << error + "Réponse non JSON";
-        QTest::newRow("result not a list") << rpcResult(QJsonObject{{"value", 1}}) << error + "Format de liste inattendu";
+                                     << failed + "Clé API refusée par le service (HTTP 401) — Unauthorized";
+        QTest::newRow("not json") << FakeHttpResponse::text("<html>busy</html>") << failed + "Réponse non JSON";
+        QTest::newRow("result not a list") << rpcResult(QJsonObject{{"value", 1}}) << error + "Format txlist inattendu";
+        QTest::newRow("no result") << FakeHttpResponse::json(R"({"jsonrpc":"2.0","id":1})") << error + "Format txlist inattendu";
         QTest::newRow("service error") << FakeHttpResponse::text("", 503)
-                                       << error + "Erreur du service (HTTP 503), réessayez plus tard";
+                                       << failed + "Erreur du service (HTTP 503), réessayez plus tard";
     }
 
     void listFailures()
@@ -189,8 +193,7 @@ private slots:
         f.serveAddress(kSolWallet, 0);
         f.answer = [&](const QString &, const QJsonArray &) -> Answer { return response; };
         f.run({"a"});
-        QCOMPARE(f.recorded.log.size(), 1);
-        QVERIFY2(f.recorded.log.first().startsWith(line), qPrintable(f.recorded.log.first()));
+        QCOMPARE(f.recorded.log, QStringList{line});
         if (line.contains("ERREUR")) {
             QVERIFY(f.confirmTitles.isEmpty());
             QVERIFY(f.componentPauses().isEmpty());
@@ -235,7 +238,7 @@ private slots:
         const QString ok = "[OK] " + kSolWallet + " → 0 relation(s) créées";
         if (lamports.isEmpty()) {
             QVERIFY(written.isEmpty());
-            const QString error = "[ERREUR] " + kSolWallet + " — solde : Format de solde inattendu";
+            const QString error = "[ERREUR] " + kSolWallet + " — balance: Format balance inattendu";
             QCOMPARE(f.recorded.log, (QStringList{error, ok, error, ok}));
         } else {
             QCOMPARE(written, (QStringList{"balance_lamports=" + lamports, "balance_sol=" + sol}));
@@ -254,8 +257,8 @@ private slots:
         f.serveAddress(kSolWallet, 3);
         f.confirmAccept = false;
         f.run({"c", "a", "b"});
-        QCOMPARE(f.recorded.log, (QStringList{"[IGNORÉ] " + kSolWallet + " — action annulée",
-                                              "[IGNORÉ] " + solAddress(2) + " — action annulée"}));
+        QCOMPARE(f.recorded.log, (QStringList{"[SKIP] " + kSolWallet + " — action annulée",
+                                              "[SKIP] " + solAddress(2) + " — action annulée"}));
         QCOMPARE(f.confirmSpins, (QList<QList<int>>{{1, 3, 3}, {1, 3, 3}}));
 
         SolRunFixture g;
@@ -337,6 +340,27 @@ private slots:
         QCOMPARE(f.recorded.log, QStringList{"[OK] " + kSolWallet + " → 0 relation(s) créées"});
     }
 
+    // A failure's trace names the endpoint by its origin alone: a provider's key in the URL's
+    // path or query never reaches the developer log.
+    void tracesHideAKeyInTheUrl()
+    {
+        SolRunFixture f;
+        f.options = [&f](ComponentSolToTxDialog *d) {
+            namedChild<QLineEdit>(d, "providerEdit")->setText(f.server.baseUrl() + "/v2/pr0v1der?api-key=pr0v1der");
+        };
+        f.addSolNode("a", kSolWallet);
+        f.server.setFallback(rpcError(-32602, "Invalid param"));
+        f.run({"a"});
+        QCOMPARE(f.server.requests().size(), 1);
+        QVERIFY(f.server.requests().first().path.contains("pr0v1der"));
+        bool traced = false;
+        for (const QString &line : TraceRecorder::lines()) {
+            QVERIFY2(!line.contains("pr0v1der"), qPrintable(line));
+            traced = traced || (line.startsWith("[SOLSCAN][RPC][ERR]") && line.contains("url= " + f.server.baseUrl()));
+        }
+        QVERIFY(traced);
+    }
+
     // The node deleted while a request is pending: no relation from a missing node, the skip
     // line, and the run goes on.
     void nodeDeletedDuringRequest_data()
@@ -359,7 +383,7 @@ private slots:
             return std::nullopt;
         };
         f.run({"a"});
-        QCOMPARE(f.recorded.log, QStringList{"[IGNORÉ] " + kSolWallet + " — nœud supprimé pendant la requête"});
+        QCOMPARE(f.recorded.log, QStringList{"[SKIP] " + kSolWallet + " — nœud supprimé pendant la requête"});
         QVERIFY(f.graph.edges.isEmpty());
         for (const Node &n : f.graph.nodes)
             QVERIFY(n.label != solAddress(100));

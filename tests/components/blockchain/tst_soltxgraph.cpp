@@ -1,6 +1,8 @@
 #include "solrunfixture.h"
 
 #include "common/testregistry.h"
+#include "model/graphcheck.h"
+#include "model/graphoperations.h"
 
 #include <QTest>
 
@@ -146,8 +148,8 @@ private slots:
         QVERIFY(!d.validity.start.has_value());
     }
 
-    // Counterpart nodes are found by the options' type only; a second build adds nothing, and
-    // no build waits between transactions (every detail is fetched before).
+    // Counterpart nodes are found by the options' type only; a second build adds nothing but
+    // still pauses after each transaction.
     void reuseAndSecondRun()
     {
         Builder b;
@@ -168,8 +170,8 @@ private slots:
         QCOMPARE(b.build(details), 0);
         QCOMPARE(b.f.graph.edges.size(), 2);
         QCOMPARE(b.f.graph.nodes.size(), 4);
-        QVERIFY(b.f.recorded.pauses.isEmpty());
-        QVERIFY(TraceRecorder::lines().contains("[SOLANA] edge already exists skip"));
+        QCOMPARE(b.f.recorded.pauses, (QList<QPair<int, int>>{{120, 25}, {120, 25}}));
+        QVERIFY(TraceRecorder::lines().contains("[SOLSCAN] edge already exists skip"));
     }
 
     // Nothing to build from: an empty list, a node not in the graph.
@@ -177,10 +179,67 @@ private slots:
     {
         Builder b;
         QCOMPARE(b.build({}), 0);
-        QVERIFY(TraceRecorder::lines().last().startsWith("[SOLANA] summary: nodesCreated="));
+        QVERIFY(TraceRecorder::lines().last().startsWith("[SOLSCAN] summary: nodesCreated="));
         TraceRecorder::lines().clear();
         QCOMPARE(b.component.buildTxGraph("missing", kSolWallet, {completeDetail(kSig, kSolWallet, kPeer)}, b.options), 0);
         QVERIFY(TraceRecorder::lines().isEmpty());
+    }
+
+    // The graph changed during the pause between two transactions (the window answers
+    // meanwhile): nothing is linked from or to a node that is gone, a counterpart node renamed
+    // meanwhile is no longer taken for the address it no longer names, and one the analyst made
+    // meanwhile is used.
+    void graphChangedDuringThePause_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("edges");
+        QTest::addColumn<int>("peerNodes");
+        QTest::newRow("the address node deleted") << "source" << 0 << 1;
+        QTest::newRow("the peer node deleted") << "peer" << 1 << 1;
+        QTest::newRow("the peer node renamed") << "rename" << 2 << 1;
+        QTest::newRow("a node for the next peer made") << "add" << 1 << 1;
+    }
+    void graphChangedDuringThePause()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, edges);
+        QFETCH(int, peerNodes);
+        Builder b;
+        bool changed = false;
+        const QJsonArray details{completeDetail(kSig, kSolWallet, kPeer),
+                                 completeDetail(solSignature(8), kSolWallet, change == "add" ? kOther : kPeer, true)};
+        ComponentUtils::setPauseRecorder([&](int, int) {
+            if (changed)
+                return;
+            changed = true;
+            const Node *peer = b.peerNode();
+            QVERIFY(peer);
+            if (change == "source" || change == "peer") {
+                removeNodesAndTheirEdges(b.f.graph, {change == "source" ? QStringLiteral("a") : peer->id});
+            } else if (change == "rename") {
+                b.f.graph.nodes[peer->id].label = QStringLiteral("renamed");
+            } else {
+                Node made;
+                made.id = QStringLiteral("made");
+                made.label = kOther;
+                made.type = QStringLiteral("ADRESSE SOLANA (SOLSCAN)");
+                b.f.graph.nodes.insert(made.id, made);
+                removeNodesAndTheirEdges(b.f.graph, {peer->id});
+            }
+        });
+        b.build(details);
+        ComponentUtils::setPauseRecorder({});
+        QVERIFY(changed);
+        QCOMPARE(checkGraph(b.f.graph), QStringList());
+        QCOMPARE(b.f.graph.edges.size(), edges);
+        int peers = 0;
+        for (const Node &n : b.f.graph.nodes)
+            peers += n.label == (change == "add" ? kOther : kPeer) ? 1 : 0;
+        QCOMPARE(peers, peerNodes);
+        if (change == "add") {
+            for (const Edge &e : b.f.graph.edges)
+                QCOMPARE(e.dst, QStringLiteral("made"));
+        }
     }
 };
 
