@@ -50,9 +50,19 @@ QVarLengthArray<qsizetype, 16> distinctAttributes(const QList<Attribute> &attrs)
 }
 
 
+qint64 rowInteger(const QSqlQuery &query, int column)
+{
+    const QVariant value = query.value(column);
+    // As SQLite reads a real as an integer; Qt's own conversion of a real beyond the range of
+    // its integers (1e300 in a project file) would be undefined.
+    if (value.typeId() == QMetaType::Double)
+        return SqliteStatement::integerOfReal(value.toDouble());
+    return value.toLongLong();
+}
+
 bool rowFlag(const QSqlQuery &query, int column)
 {
-    return query.value(column).toInt() != 0;
+    return rowInteger(query, column) != 0;
 }
 
 double rowReal(const QSqlQuery &query, int column)
