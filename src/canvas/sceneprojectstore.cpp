@@ -30,16 +30,17 @@ namespace {
 
 const StoreTable &shapesTable()
 {
-    static const StoreTable table("shapes", {"uuid", "kind", "x", "y", "w", "h", "px", "py", "z", "rotation", "label",
-                                             "desc_html", "fill", "pen_color", "pen_width", "locked"});
+    static const StoreTable table("INSERT INTO shapes(uuid, kind, x, y, w, h, px, py, z, rotation, label, desc_html, "
+                                  "fill, pen_color, pen_width, locked) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                  "?, ?, ?)");
     return table;
 }
 
 const StoreTable &mapsTable()
 {
-    static const StoreTable table("maps", {"file", "uuid", "label", "description", "x", "y", "rotation", "z", "w",
-                                           "h", "anchored", "show_grid", "grid_step", "grid_width", "grid_color",
-                                           "anonymize"});
+    static const StoreTable table("INSERT INTO maps(file,uuid,label,description,x,y,rotation,z,w,h,anchored,"
+                                  "show_grid,grid_step,grid_width,grid_color,anonymize) "
+                                  "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
     return table;
 }
 
@@ -327,7 +328,7 @@ bool SceneProjectStore::saveMaps(GraphScene *scene, const QString &projectDir, Q
     const QString mapsDir = QDir(projectDir).filePath(QStringLiteral("maps"));
     // A "maps" that leads elsewhere (a link) would make the image folders below land outside.
     if (!isInsideDir(mapsDir, projectDir)) {
-        setError(error, tr("Destination hors du dossier du projet : %1").arg(mapsDir));
+        setError(error, tr("Destination hors du dossier du projet: %1").arg(mapsDir));
         return false;
     }
     QSqlQuery insert(database());

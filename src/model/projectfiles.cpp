@@ -129,7 +129,7 @@ bool ProjectFiles::store(const QString &path, const QString &targetDir, QString 
     const QString wanted = dir + QLatin1Char('/') + name;
     const QString existingFolder = nearestExistingFolder(dir);
     if (!plainName || existingFolder.isEmpty() || !isInsideDir(existingFolder, projectDir_)) {
-        setError(error, tr("Destination hors du dossier du projet : %1").arg(wanted));
+        setError(error, tr("Destination hors du dossier du projet: %1").arg(wanted));
         return false;
     }
     bool reuse = false;
@@ -140,7 +140,7 @@ bool ProjectFiles::store(const QString &path, const QString &targetDir, QString 
             return false;
         }
         if (!isInsideDir(dir, projectDir_)) {
-            setError(error, tr("Destination hors du dossier du projet : %1").arg(wanted));
+            setError(error, tr("Destination hors du dossier du projet: %1").arg(wanted));
             return false;
         }
         // The copy never replaces a file: the name was free when chosen.

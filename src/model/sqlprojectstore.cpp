@@ -460,16 +460,26 @@ bool SqlProjectStore::checkGraphTables(QString *error)
            && checkTableColumns(QStringLiteral("node_links"), linkColumns(), ColumnUse::Writing, error);
 }
 
+namespace {
+
+QStringList columnsOf(const StoreTable &table)
+{
+    QStringList columns;
+    for (int i = 0; i < table.columnCount(); ++i)
+        columns << QString::fromLatin1(table.column(i));
+    return columns;
+}
+
+} // namespace
+
 bool SqlProjectStore::checkTableColumns(const StoreTable &table, QString *error)
 {
-    return checkTableColumns(QString::fromLatin1(table.name()),
-                             QString::fromLatin1(table.columns()).split(QLatin1Char(',')), ColumnUse::Writing, error);
+    return checkTableColumns(QString::fromLatin1(table.name()), columnsOf(table), ColumnUse::Writing, error);
 }
 
 bool SqlProjectStore::checkReadableColumns(const StoreTable &table, QString *error)
 {
-    return checkTableColumns(QString::fromLatin1(table.name()),
-                             QString::fromLatin1(table.columns()).split(QLatin1Char(',')), ColumnUse::Reading, error);
+    return checkTableColumns(QString::fromLatin1(table.name()), columnsOf(table), ColumnUse::Reading, error);
 }
 
 bool SqlProjectStore::checkTableColumns(const QString &table, const QStringList &columns, ColumnUse use,

@@ -212,7 +212,7 @@ bool RowBinder::exec(QString *error)
         // The rows of the run so far are dropped with it: the write fails.
         row_ = 0;
         setError(error, QCoreApplication::translate("SqlProjectStore",
-                                                    "Ligne de la table %1 incomplète : %2 valeur(s) pour %3 "
+                                                    "Ligne de la table %1 incomplète: %2 valeur(s) pour %3 "
                                                     "colonne(s). Rien n’a été écrit (erreur interne de Kalvio).")
                             .arg(QLatin1String(table_.name()))
                             .arg(given)

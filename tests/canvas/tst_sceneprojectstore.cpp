@@ -529,9 +529,9 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("project folder blocked")
             << SaveFailure::ProjectFolderBlocked << "Impossible de créer le dossier principal: ";
-        QTest::newRow("maps links outside") << SaveFailure::MapsFolderIsLink << "Destination hors du dossier du projet : ";
+        QTest::newRow("maps links outside") << SaveFailure::MapsFolderIsLink << "Destination hors du dossier du projet: ";
         QTest::newRow("image folder links outside")
-            << SaveFailure::ImageFolderIsLink << "Destination hors du dossier du projet : ";
+            << SaveFailure::ImageFolderIsLink << "Destination hors du dossier du projet: ";
         QTest::newRow("insert refused") << SaveFailure::MapsInsertRefused
                                         << "Une règle de la table « maps » du projet (CHECK uuid IS NULL) refuse";
         QTest::newRow("stopped between graph and shapes") << SaveFailure::StoppedAfterGraph << "Enregistrement interrompu.";

@@ -1328,7 +1328,7 @@ private slots:
         auto store = openStore();
         QString error;
         QVERIFY(!store->saveGraph(g, project_, &error));
-        QCOMPARE(error, QStringLiteral("Destination hors du dossier du projet : %1").arg(project_ + "/nodes/n1/img.png"));
+        QCOMPARE(error, QStringLiteral("Destination hors du dossier du projet: %1").arg(project_ + "/nodes/n1/img.png"));
         QCOMPARE(readTestFile(victim + "/img.png"), QByteArray("precious"));
     }
 
