@@ -14,13 +14,13 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QPushButton>
-#include <QSqlDatabase>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 using ComponentUtils::ComponentProgressDialog;
 
@@ -244,11 +244,9 @@ void TestLongTasks::busyProjectSaysSo()
     tab->graph.nodes[QStringLiteral("n1")].label = QStringLiteral("changé");
     w.markTabChanged(tab);
 
-    QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("autre"));
-    other.setDatabaseName(db);
-    QVERIFY(other.open());
-    QVERIFY(execSql(other, QStringLiteral("BEGIN IMMEDIATE")));
-    QVERIFY(execSql(other, QStringLiteral("INSERT INTO scene_options(key,value) VALUES('autre','1')")));
+    auto other = std::make_unique<OtherProgram>(db);
+    QVERIFY(other->exec(QStringLiteral("BEGIN IMMEDIATE")));
+    QVERIFY(other->exec(QStringLiteral("INSERT INTO scene_options(key,value) VALUES('autre','1')")));
     // The busy window, as the analyst meets it: Cancel, or the other program finishing.
     QStringList statuses;
     int shown = 0;
@@ -268,7 +266,7 @@ void TestLongTasks::busyProjectSaysSo()
             if (cancel && dialog->cancelButton)
                 dialog->cancelButton->click();
             else
-                execSql(other, QStringLiteral("COMMIT"));
+                other->exec(QStringLiteral("COMMIT"));
         }
         if (event->type() == QEvent::Paint && !statuses.contains(dialog->statusLabel->text()))
             statuses << dialog->statusLabel->text();
@@ -278,10 +276,8 @@ void TestLongTasks::busyProjectSaysSo()
     menuEntry(w, QStringLiteral("&Fichier>&Enregistrer"))->trigger();
     qApp->removeEventFilter(&busyFilter);
     if (cancel)
-        QVERIFY(execSql(other, QStringLiteral("ROLLBACK")));
-    other.close();
-    other = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("autre"));
+        QVERIFY(other->exec(QStringLiteral("ROLLBACK")));
+    other.reset();
 
     QCOMPARE(shown, 1);
     QVERIFY(hadCancel);

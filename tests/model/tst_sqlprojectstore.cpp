@@ -1558,14 +1558,10 @@ private slots:
         addNode(g, makeNode(QStringLiteral("n1")));
         QVERIFY(openStore()->saveGraph(g, project_));
         {
-            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("autre"));
-            other.setDatabaseName(dbPath_);
-            QVERIFY(other.open());
+            OtherProgram other(dbPath_);
             for (const QString &sql : setup.split('|'))
-                QVERIFY(execSql(other, sql));
-            other.close();
+                QVERIFY(other.exec(sql));
         }
-        QSqlDatabase::removeDatabase(QStringLiteral("autre"));
         const QByteArray file = readTestFile(dbPath_);
 
         QString error;
@@ -1753,15 +1749,11 @@ private slots:
         // Another program's change, still in the WAL: copied while that program holds it open.
         const QString copy = tmp_->filePath(QStringLiteral("copie"));
         {
-            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("autre"));
-            other.setDatabaseName(dbPath_);
-            QVERIFY(other.open());
-            QVERIFY(execSql(other, QStringLiteral("PRAGMA wal_autocheckpoint=0")));
-            QVERIFY(execSql(other, QStringLiteral("INSERT INTO nodes(id,label,visible) VALUES('n2','du WAL',1)")));
+            OtherProgram other(dbPath_);
+            QVERIFY(other.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0")));
+            QVERIFY(other.exec(QStringLiteral("INSERT INTO nodes(id,label,visible) VALUES('n2','du WAL',1)")));
             QVERIFY(copyTestTree(project_, copy));
-            other.close();
         }
-        QSqlDatabase::removeDatabase(QStringLiteral("autre"));
         const QString copyDb = copy + "/enquete.kalvio.db";
         auto journalMode = [](const QString &db) { return readTestFile(db).mid(18, 2); };
         QCOMPARE(journalMode(copyDb), QByteArray("\x02\x02"));
@@ -1822,11 +1814,9 @@ private slots:
         addNode(g, makeNode(QStringLiteral("n1")));
         QVERIFY(openStore()->saveGraph(g, project_));
         {
-            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("autre"));
-            other.setDatabaseName(dbPath_);
-            QVERIFY(other.open());
-            QVERIFY(execSql(other, begin));
-            QVERIFY(execSql(other, QStringLiteral("INSERT INTO scene_options(key,value) VALUES('autre','1')")));
+            OtherProgram other(dbPath_);
+            QVERIFY(other.exec(begin));
+            QVERIFY(other.exec(QStringLiteral("INSERT INTO scene_options(key,value) VALUES('autre','1')")));
 
             addNode(g, makeNode(QStringLiteral("n2")));
             SqlProjectStore store(dbPath_);
@@ -1838,7 +1828,7 @@ private slots:
                 store.setBusyWait([&](qint64 waited) {
                     told.append(waited);
                     if (told.size() == 3 && wait == "until released")
-                        execSql(other, QStringLiteral("COMMIT"));
+                        other.exec(QStringLiteral("COMMIT"));
                     return told.size() < 3 || wait != "stopped";
                 });
             }
@@ -1853,11 +1843,9 @@ private slots:
                 QCOMPARE(explainStoreError(error),
                          QStringLiteral("Le projet est occupé par un autre programme : attendez qu'il ait fini, ou "
                                         "fermez-le, puis recommencez."));
-                QVERIFY(execSql(other, QStringLiteral("ROLLBACK")));
+                QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
             }
-            other.close();
         }
-        QSqlDatabase::removeDatabase(QStringLiteral("autre"));
         auto store = openStore();
         QCOMPARE(column(*store, "SELECT id FROM nodes ORDER BY id"),
                  wait == "until released" ? QStringList({"n1", "n2"}) : QStringList{"n1"});
