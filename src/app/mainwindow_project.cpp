@@ -268,7 +268,8 @@ bool MainWindow::saveTabInto(TabContext *tab, const QString &dbPath, const QStri
     // Saved: what the save could not keep, and what it took out of the file, is said all the same.
     QStringList parts;
     if (!store.missingFiles().isEmpty())
-        parts << tr("Ces images et médias n’ont pas pu être gardés : leurs fichiers sont introuvables. Le "
+        parts << tr("Ces images et médias n’ont pas pu être gardés : leurs fichiers sont introuvables, ou ne sont "
+                    "pas des fichiers ordinaires. Le "
                     "projet garde leurs chemins, sans fichier ; rattachez-leur un fichier ou retirez-les.\n%1")
                      .arg(listedLines(store.missingFiles()));
     if (!store.schemaRemovals().isEmpty())
