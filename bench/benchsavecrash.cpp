@@ -2,7 +2,6 @@
 #include "benchregistry.h"
 
 #include "model/filedigest.h"
-#include "model/projectfiles.h"
 #include "model/projectpaths.h"
 #include "model/sqlprojectstore.h"
 
@@ -111,7 +110,14 @@ int unnamedFiles(const QString &dbPath)
     if (!store.openExisting())
         return -1;
     const QString projectDir = QFileInfo(dbPath).absolutePath();
-    const QSet<QString> named = ProjectFiles::namedPaths(store.database(), projectDir);
+    QSet<QString> named;
+    QSqlQuery query(store.database());
+    for (const char *sql : {"SELECT media_path FROM nodes", "SELECT file FROM node_medias", "SELECT file FROM maps"}) {
+        if (!query.exec(QString::fromLatin1(sql)))
+            continue;
+        while (query.next())
+            named.insert(QDir::cleanPath(resolveProjectPath(query.value(0).toString(), projectDir)));
+    }
     int unnamed = 0;
     for (const char *folder : {"/nodes", "/maps"}) {
         QDirIterator it(projectDir + QLatin1String(folder), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
@@ -185,7 +191,7 @@ void runSaveCrash(const QStringList &args)
     }
     std::printf("%d of %d kills left a whole project\n", whole, rounds);
 
-    // Then a save that goes through: what the killed ones left goes with it.
+    // Then a save that goes through: what the killed ones left stays (a save deletes no file).
     const int before = unnamedFiles(dbPath);
     const bool journalBefore = QFileInfo::exists(dbPath + QStringLiteral("-journal"));
     const int last = rounds + 2;

@@ -111,7 +111,7 @@ void ApiConfigDialog::accept()
     const QHostAddress chosen = address();
     if (chosen.isNull()) {
         showMessageBox(this, QMessageBox::Warning, tr("Configuration API"),
-                       tr("Adresse IP invalide : %1").arg(addressEdit_->text()));
+                       tr("Adresse IP invalide: %1").arg(addressEdit_->text()));
         return;
     }
     if (!chosen.isLoopback()) {
@@ -166,7 +166,7 @@ void ApiConfigDialog::ensureDb()
     QString error;
     if (!store_->open(&error) || !store_->initSchema(&error) || !store_->ensureApiKeys(&error)) {
         showMessageBox(this, QMessageBox::Warning, tr("Base API"),
-                       tr("Impossible de préparer la base : %1").arg(error));
+                       tr("Impossible de préparer la base: %1").arg(error));
     }
 }
 
@@ -177,7 +177,7 @@ void ApiConfigDialog::loadKeys()
     QString error;
     if (!store_->ensureApiKeys(&error)) {
         showMessageBox(this, QMessageBox::Warning, tr("Clés d’API"),
-                       tr("Impossible d’assurer la présence des clés : %1").arg(error));
+                       tr("Impossible d’assurer la présence des clés: %1").arg(error));
         return;
     }
     loadKey(ApiKeyRole::Read, readKeyEdit_);

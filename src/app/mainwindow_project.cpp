@@ -119,7 +119,7 @@ bool MainWindow::loadDatabaseIntoTab(TabContext *tab, const QString &dbPath,
     // SQLite would make an empty database of a missing file.
     if (!QFileInfo(dbPath).isFile()) {
         showMessageBox(this, QMessageBox::Critical, tr("Erreur BDD"),
-                       tr("Base introuvable :\n%1").arg(dbPath));
+                       tr("Base introuvable:\n%1").arg(dbPath));
         return false;
     }
     // Opening changes nothing in the file: another program's database, or an empty file, is
@@ -172,14 +172,15 @@ bool MainWindow::loadDatabaseIntoTab(TabContext *tab, const QString &dbPath,
     tell(store.loadNotes(), tr("Des groupes de ce projet se contenaient eux-mêmes : leurs nœuds étaient "
                                "cachés. Kalvio les a séparés ; enregistrez le projet pour garder la "
                                "correction.\n\n%1"));
-    // Rows naming files outside the project folder: nothing of those files was read.
-    tell(store.refusedPaths(), tr("Des éléments de ce projet désignent des fichiers situés hors de son dossier. "
-                                  "Kalvio ne lit pas ces fichiers : les éléments sont ouverts sans eux. "
+    // Rows naming files outside the project folder, or what is no file: nothing of them was read.
+    tell(store.refusedPaths(), tr("Des éléments de ce projet désignent des fichiers situés hors de son dossier, "
+                                  "ou qui ne sont pas des fichiers ordinaires (tube, périphérique, dossier). "
+                                  "Kalvio ne les lit pas : les éléments sont ouverts sans eux. "
                                   "Enregistrez le projet pour retirer ces chemins de son fichier.\n\n%1"));
     saveAction_->setEnabled(true);
     setEntryEnabled(reloadAction_, true);
     tabWidget_->setTabText(tabIndexOf(tab), title);
-    statusBar()->showMessage(tr("Projet chargé : %1").arg(dbPath), 3000);
+    statusBar()->showMessage(tr("Projet chargé: %1").arg(dbPath), 3000);
     return true;
 }
 
@@ -226,25 +227,42 @@ bool MainWindow::saveTabInto(TabContext *tab, const QString &dbPath, const QStri
     QString error;
     if (!store.openForSaving(&error)) {
         showMessageBox(this, QMessageBox::Warning, tr("Sauvegarde"),
-                       withStoreExplanation(tr("Base indisponible : %1").arg(error)));
+                       withStoreExplanation(tr("Base indisponible: %1").arg(error)));
         return false;
     }
     bool saved = false;
+    bool stopped = false;
     {
+        // Another program holding the project's write lock: the save waits for it, and says so
+        // in a window of its own that can stop the wait (nothing is written yet).
+        std::unique_ptr<LongTaskProgress> busy;
+        store.setBusyWait([&](qint64) {
+            if (!busy)
+                busy = std::make_unique<LongTaskProgress>(this, tr("Enregistrement du projet"), true, &tab->graph,
+                                                          layoutProgressDelay(), QStringLiteral("busyProjectProgress"));
+            return busy->update(tr("Le projet est occupé par un autre programme… L’enregistrement attend qu’il "
+                                   "ait fini."));
+        });
         // No Cancel: the save is one transaction, which stops only with the database whole.
         LongTaskProgress window(this, tr("Enregistrement du projet"), false, &tab->graph,
                                 layoutProgressDelay());
         if (isLargeGraph(tab->graph))
             window.showNow(tr("Enregistrement du projet…"));
-        store.setProgress([&window](const QString &phase, qint64 done, qint64 total) {
+        store.setProgress([&window, &busy](const QString &phase, qint64 done, qint64 total) {
+            busy.reset();
             window.update(phase, done, total);
             return true;
         });
         saved = store.saveAll(tab->graph, tab->scene, projectDir, &error);
+        stopped = store.busyWaitStopped();
+    }
+    if (stopped) {
+        statusBar()->showMessage(tr("Enregistrement annulé"), 3000);
+        return false;
     }
     if (!saved) {
         showMessageBox(this, QMessageBox::Warning, tr("Sauvegarde"),
-                       withStoreExplanation(tr("Échec : %1").arg(error)));
+                       withStoreExplanation(tr("Échec: %1").arg(error)));
         return false;
     }
     saveAction_->setEnabled(true);
@@ -252,7 +270,8 @@ bool MainWindow::saveTabInto(TabContext *tab, const QString &dbPath, const QStri
     // Saved: what the save could not keep, and what it took out of the file, is said all the same.
     QStringList parts;
     if (!store.missingFiles().isEmpty())
-        parts << tr("Ces images et médias n’ont pas pu être gardés : leurs fichiers sont introuvables. Le "
+        parts << tr("Ces images et médias n’ont pas pu être gardés : leurs fichiers sont introuvables, ou ne sont "
+                    "pas des fichiers ordinaires. Le "
                     "projet garde leurs chemins, sans fichier ; rattachez-leur un fichier ou retirez-les.\n%1")
                      .arg(listedLines(store.missingFiles()));
     if (!store.schemaRemovals().isEmpty())
@@ -276,7 +295,7 @@ bool MainWindow::saveTabAs(TabContext *tab)
     if (!tab)
         return false;
     const QString path =
-        DialogSeam::saveFileName(this, tr("Enregistrer projet sous"), tr("MonEnquête.kalvio.db"),
+        DialogSeam::saveFileName(this, tr("Enregistrer projet sous"), QStringLiteral("MyCase.kalvio.db"),
                                  tr("Base KALVIO (*.kalvio.db);;SQLite (*.db)"));
     if (path.isEmpty() || !tabs_.contains(tab))
         return false;
@@ -288,7 +307,7 @@ bool MainWindow::saveTabAs(TabContext *tab)
         QFileInfo(parent).fileName() == name ? parent : QDir(parent).filePath(name);
     if (!QFileInfo(projectDir).isDir() && !QDir(parent).mkpath(name)) {
         showMessageBox(this, QMessageBox::Warning, tr("Sauvegarde"),
-                       tr("Impossible de créer le dossier du projet : %1")
+                       tr("Impossible de créer le dossier du projet: %1")
                            .arg(QFileInfo(projectDir).absoluteFilePath()));
         return false;
     }
@@ -303,7 +322,7 @@ bool MainWindow::saveTabAs(TabContext *tab)
     // them would cost more than the save).
     afterItemsShown(tab);
     markTabSaved(tab);
-    statusBar()->showMessage(tr("Enregistré : %1").arg(dbPath), 3000);
+    statusBar()->showMessage(tr("Enregistré: %1").arg(dbPath), 3000);
     return true;
 }
 
@@ -332,7 +351,7 @@ bool MainWindow::saveTab(TabContext *tab)
         return false;
     afterItemsShown(tab);
     markTabSaved(tab);
-    statusBar()->showMessage(tr("Enregistré : %1").arg(tab->dbPath), 3000);
+    statusBar()->showMessage(tr("Enregistré: %1").arg(tab->dbPath), 3000);
     return true;
 }
 
@@ -398,7 +417,7 @@ void MainWindow::onOpenInvestigationInNewTab(const QString &dbPath, const QStrin
     if (!tab)
         return;
     if (openInvestigationIntoTab(tab, dbPath)) {
-        statusBar()->showMessage(tr("Investigation ouverte dans un nouvel onglet : %1").arg(title),
+        statusBar()->showMessage(tr("Investigation ouverte dans un nouvel onglet: %1").arg(title),
                                  3000);
         return;
     }
@@ -417,5 +436,5 @@ void MainWindow::newProject()
         removeTabAt(i);
     saveAction_->setEnabled(false);
     addNewTab();
-    statusBar()->showMessage(QStringLiteral("Nouvel espace de travail"), 3000);
+    statusBar()->showMessage(QStringLiteral("Nouveau workspace"), 3000);
 }

@@ -3,6 +3,7 @@
 #include "edgeitem.h"
 #include "model/graph.h"
 #include "model/graphcheck.h"
+#include "model/regularfile.h"
 #include "nodeitem.h"
 
 #include "canvas/mapitem.h"
@@ -873,9 +874,10 @@ void GraphScene::clearItemTables()
 
 MapItem *GraphScene::addBackgroundImage(const QString &path, const QPointF &pos)
 {
-    const QPixmap pixmap(path);
-    if (pixmap.isNull())
+    const QImage image = readImageFile(path);
+    if (image.isNull())
         return nullptr;
+    const QPixmap pixmap = QPixmap::fromImage(image);
     auto *item = new MapItem(nullptr);
     item->setPixmap(pixmap);
     item->setImagePath(path);

@@ -8,6 +8,7 @@
 #include "model/graph.h"
 #include "model/nodeclipboard.h"
 #include "model/projectpaths.h"
+#include "model/regularfile.h"
 #include "selecteditems.h"
 #include "ui/dialogseam.h"
 
@@ -57,7 +58,8 @@ QImage cachedImage(const QString &file)
                         + QLatin1Char('\n') + QString::number(info.size());
     if (const QImage *hit = cache.object(key))
         return *hit;
-    QImage img(file);
+    // Only a regular file is opened: a FIFO would hang the window.
+    QImage img = readImageFile(file);
     if (!img.isNull() && img.format() != QImage::Format_ARGB32_Premultiplied)
         img = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const qsizetype cost = qMax<qsizetype>(1, img.sizeInBytes() / 1024);

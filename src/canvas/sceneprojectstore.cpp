@@ -5,8 +5,9 @@
 #include "mapitem.h"
 #include "model/projectfiles.h"
 #include "model/projectpaths.h"
-#include "model/storedpathcheck.h"
 #include "model/recordids.h"
+#include "model/regularfile.h"
+#include "model/storedpathcheck.h"
 #include "model/sqlvalues.h"
 #include "model/storeerrors.h"
 #include "model/storerows.h"
@@ -21,21 +22,25 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
+#include <limits>
+
 
 namespace {
 
 const StoreTable &shapesTable()
 {
-    static const StoreTable table("shapes", {"uuid", "kind", "x", "y", "w", "h", "px", "py", "z", "rotation", "label",
-                                             "desc_html", "fill", "pen_color", "pen_width", "locked"});
+    static const StoreTable table("INSERT INTO shapes(uuid, kind, x, y, w, h, px, py, z, rotation, label, desc_html, "
+                                  "fill, pen_color, pen_width, locked) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                  "?, ?, ?)");
     return table;
 }
 
 const StoreTable &mapsTable()
 {
-    static const StoreTable table("maps", {"file", "uuid", "label", "description", "x", "y", "rotation", "z", "w",
-                                           "h", "anchored", "show_grid", "grid_step", "grid_width", "grid_color",
-                                           "anonymize"});
+    static const StoreTable table("INSERT INTO maps(file,uuid,label,description,x,y,rotation,z,w,h,anchored,"
+                                  "show_grid,grid_step,grid_width,grid_color,anonymize) "
+                                  "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
     return table;
 }
 
@@ -144,7 +149,8 @@ bool readMaps(const QSqlDatabase &db, const QString &projectDir, QList<MapRow> &
         row.size = QSizeF(realOf(query, 8), realOf(query, 9));
         row.anchored = rowFlag(query, 10);
         row.gridVisible = rowFlag(query, 11);
-        row.gridStep = query.value(12).toInt();
+        row.gridStep = int(std::clamp<qint64>(rowInteger(query, 12), std::numeric_limits<int>::min(),
+                                             std::numeric_limits<int>::max()));
         row.gridWidth = realOf(query, 13);
         row.gridColor = colorFromText(query.value(14).toString());
         row.anonymize = rowFlag(query, 15);
@@ -179,9 +185,9 @@ void addMaps(GraphScene *scene, const QList<MapRow> &rows)
         auto *item = new MapItem(nullptr);
         item->setImagePath(it->path);
         // A missing file still gives an item, which paints itself as missing.
-        const QPixmap pixmap(it->path);
-        if (!pixmap.isNull())
-            item->setPixmap(pixmap);
+        const QImage image = readImageFile(it->path);
+        if (!image.isNull())
+            item->setPixmap(QPixmap::fromImage(image));
         if (!it->id.isEmpty())
             item->setId(it->id);
         item->setLabel(it->label);
@@ -249,7 +255,7 @@ bool SceneProjectStore::saveAll(const Graph &graph, GraphScene *scene, const QSt
     });
     // A failed BEGIN or COMMIT leaves no text of its own.
     if (!saved && error && error->isEmpty())
-        *error = QStringLiteral("L'enregistrement du graphe a échoué.");
+        *error = QStringLiteral("saveGraph() a échoué (voir logs).");
     return saved;
 }
 
@@ -322,7 +328,7 @@ bool SceneProjectStore::saveMaps(GraphScene *scene, const QString &projectDir, Q
     const QString mapsDir = QDir(projectDir).filePath(QStringLiteral("maps"));
     // A "maps" that leads elsewhere (a link) would make the image folders below land outside.
     if (!isInsideDir(mapsDir, projectDir)) {
-        setError(error, tr("Destination hors du dossier du projet : %1").arg(mapsDir));
+        setError(error, tr("Destination hors du dossier du projet: %1").arg(mapsDir));
         return false;
     }
     QSqlQuery insert(database());
@@ -366,6 +372,31 @@ bool SceneProjectStore::saveMaps(GraphScene *scene, const QString &projectDir, Q
             return false;
         }
     }
+    return true;
+}
+
+bool SceneProjectStore::loadShapes(GraphScene *scene, QString *error)
+{
+    if (!scene)
+        return true;
+    QList<ShapeRow> rows;
+    if (!readShapes(database(), rows, error))
+        return false;
+    addShapes(scene, rows);
+    return true;
+}
+
+bool SceneProjectStore::loadMaps(GraphScene *scene, const QString &projectDir, QString *error)
+{
+    if (!scene)
+        return true;
+    QList<MapRow> rows;
+    QStringList refused;
+    if (!readMaps(database(), projectDir, rows, refused, error))
+        return false;
+    for (const QString &line : std::as_const(refused))
+        noteRefusedPath(line);
+    addMaps(scene, rows);
     return true;
 }
 
@@ -415,10 +446,12 @@ bool SceneProjectStore::loadAll(Graph &graph, GraphScene *scene, const QString &
     QList<ShapeRow> shapes;
     QList<MapRow> maps;
     // Opening makes no table: a project without images or shapes may lack their tables.
-    if (scene && hasTable(QStringLiteral("shapes")) && !readShapes(database(), shapes, error))
+    if (scene && hasTable(QStringLiteral("shapes"))
+        && (!checkReadableColumns(shapesTable(), error) || !readShapes(database(), shapes, error)))
         return false;
     QStringList refused;
-    if (scene && hasTable(QStringLiteral("maps")) && !readMaps(database(), projectDir, maps, refused, error))
+    if (scene && hasTable(QStringLiteral("maps"))
+        && (!checkReadableColumns(mapsTable(), error) || !readMaps(database(), projectDir, maps, refused, error)))
         return false;
     for (const QString &line : std::as_const(refused))
         noteRefusedPath(line);

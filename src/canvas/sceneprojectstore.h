@@ -28,6 +28,11 @@ public:
     bool saveShapes(GraphScene *scene, QString *error = nullptr);
     // Copies each image into "maps/<id>/" of the project folder.
     bool saveMaps(GraphScene *scene, const QString &projectDir, QString *error = nullptr);
+    // Add the stored shapes or images to the scene, after reading every row (loadAll reads
+    // both before it touches the scene). An image naming a file outside the project folder,
+    // or anything but a regular file, comes without it (refusedPaths()).
+    bool loadShapes(GraphScene *scene, QString *error = nullptr);
+    bool loadMaps(GraphScene *scene, const QString &projectDir, QString *error = nullptr);
 
     // A digest of what saveShapes and saveMaps write from the scene (stacking order included):
     // equal digests, nothing new to save. Empty for a scene without images and shapes.

@@ -1,5 +1,7 @@
 #include "filedigest.h"
 
+#include "regularfile.h"
+
 #include <QCache>
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -9,8 +11,8 @@
 
 QString fileSha256(const QString &path)
 {
-    QFile file(path);
-    if (path.isEmpty() || !file.exists() || !file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openRegularFile(file, path))
         return QString();
     QCryptographicHash hash(QCryptographicHash::Sha256);
     char buffer[64 * 1024];
@@ -48,7 +50,7 @@ QString rememberedFileSha256(const QString &path)
     static QCache<QString, RememberedDigest> remembered(1 << 20);
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile())
-        return fileSha256(path);
+        return QString();
     const QString key = info.absoluteFilePath();
     const qint64 size = info.size();
     const qint64 modified = info.lastModified().toMSecsSinceEpoch();

@@ -2,8 +2,9 @@
 
 #include <QString>
 
-// The SHA-256 of a whole file as lower-case hexadecimal; empty when the file cannot be opened
-// or a read fails part-way, so that a digest never stands for part of a file.
+// The SHA-256 of a whole file as lower-case hexadecimal; empty when the path names no regular
+// file (a FIFO, a device... is never opened), when it cannot be opened or a read fails part-way,
+// so that a digest never stands for part of a file.
 QString fileSha256(const QString &path);
 
 // fileSha256, remembered in the process for the file at `path` while its size and its change

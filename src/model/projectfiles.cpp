@@ -1,6 +1,7 @@
 #include "projectfiles.h"
 
 #include "projectpaths.h"
+#include "regularfile.h"
 #include "storeerrors.h"
 #include "storerows.h"
 
@@ -12,7 +13,6 @@
 #include <QSqlQuery>
 
 #include <algorithm>
-#include <cerrno>
 
 namespace {
 
@@ -22,12 +22,12 @@ bool keptAsIs(const QString &path)
     return isBlankText(path) || isResourcePath(path) || isBuiltInIconPath(path) || isLinkPath(path);
 }
 
-// Byte for byte; false when either cannot be read.
+// Byte for byte; false when either is no regular file or cannot be read.
 bool sameBytes(const QString &a, const QString &b)
 {
-    QFile fa(a);
-    QFile fb(b);
-    if (fa.size() != fb.size() || !fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
+    QFile fa;
+    QFile fb;
+    if (QFileInfo(a).size() != QFileInfo(b).size() || !openRegularFile(fa, a) || !openRegularFile(fb, b))
         return false;
     constexpr qint64 kChunk = 1 << 20;
     while (!fa.atEnd()) {
@@ -56,13 +56,6 @@ QString nearestExistingFolder(QString path)
 ProjectFiles::ProjectFiles(const QString &projectDir)
     : projectDir_(QDir::cleanPath(QFileInfo(projectDir).absoluteFilePath()))
 {
-}
-
-QString ProjectFiles::absolute(const QString &stored) const
-{
-    if (keptAsIs(stored))
-        return QString();
-    return QDir::cleanPath(resolveProjectPath(stored, projectDir_));
 }
 
 bool ProjectFiles::isStoreFile(const QString &absolutePath) const
@@ -110,10 +103,11 @@ bool ProjectFiles::store(const QString &path, const QString &targetDir, QString 
         *stored = projectRelativePath(path, projectDir_);
         return true;
     }
-    const QString source =
-        QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir(projectDir_).filePath(path));
+    // A file URL is the file it names; a relative path is relative to the project folder.
+    const QString source = QDir::cleanPath(resolveProjectPath(path, projectDir_));
     const QFileInfo sourceInfo(source);
-    if (!sourceInfo.exists() || !sourceInfo.isFile()) {
+    // Only a regular file is ever read: a FIFO would hang the save, a device act when opened.
+    if (!sourceInfo.isFile()) {
         missing_.insert(path);
         *stored = projectRelativePath(path, projectDir_);
         return true;
@@ -135,24 +129,24 @@ bool ProjectFiles::store(const QString &path, const QString &targetDir, QString 
     const QString wanted = dir + QLatin1Char('/') + name;
     const QString existingFolder = nearestExistingFolder(dir);
     if (!plainName || existingFolder.isEmpty() || !isInsideDir(existingFolder, projectDir_)) {
-        setError(error, tr("Destination hors du dossier du projet : %1").arg(wanted));
+        setError(error, tr("Destination hors du dossier du projet: %1").arg(wanted));
         return false;
     }
     bool reuse = false;
     const QString target = targetFor(source, dir, name, &reuse);
     if (!reuse) {
-        if (!QDir().mkpath(dir)) {
-            setError(error, tr("Impossible de créer : %1").arg(dir));
+        if (!makeFolder(dir)) {
+            setError(error, tr("Impossible de créer: %1").arg(dir));
             return false;
         }
         if (!isInsideDir(dir, projectDir_)) {
-            setError(error, tr("Destination hors du dossier du projet : %1").arg(wanted));
+            setError(error, tr("Destination hors du dossier du projet: %1").arg(wanted));
             return false;
         }
-        // QFile::copy never replaces a file: the name was free when chosen.
-        errno = 0;
-        if (!QFile::copy(source, target)) {
-            const bool full = isDiskFull(errno, dir, sourceInfo.size());
+        // The copy never replaces a file: the name was free when chosen.
+        int writeErrno = 0;
+        if (!copyRegularFile(source, target, &writeErrno)) {
+            const bool full = isDiskFull(writeErrno, dir, sourceInfo.size());
             setError(error, tr("Copie échouée de %1 vers %2").arg(source, target)
                                 + (full ? QStringLiteral(" (%1)").arg(diskFullDetail()) : QString()));
             return false;
@@ -165,27 +159,17 @@ bool ProjectFiles::store(const QString &path, const QString &targetDir, QString 
     return true;
 }
 
-void ProjectFiles::mayDrop(const QString &stored)
-{
-    const QString path = absolute(stored);
-    if (!path.isEmpty())
-        candidates_.insert(path);
-}
-
-void ProjectFiles::mayDrop(const QStringList &stored)
-{
-    for (const QString &path : stored)
-        mayDrop(path);
-}
-
 void ProjectFiles::mayDropFolder(const QString &relativeFolder)
 {
     folderCandidates_.insert(QDir::cleanPath(QDir(projectDir_).filePath(relativeFolder)));
 }
 
-QStringList ProjectFiles::storedPaths(const QSqlDatabase &db)
+void ProjectFiles::removeDroppedFolders(const QSqlDatabase &db)
 {
-    QStringList stored;
+    if (folderCandidates_.isEmpty())
+        return;
+    // Every file the rows name, as paths of the project folder.
+    QStringList named;
     QSqlQuery query(db);
     query.setForwardOnly(true);
     for (const char *sql : {"SELECT media_path FROM nodes WHERE media_path IS NOT NULL AND media_path <> ''",
@@ -195,37 +179,7 @@ QStringList ProjectFiles::storedPaths(const QSqlDatabase &db)
         if (!query.exec(QString::fromLatin1(sql)))
             continue;
         while (query.next())
-            stored.append(query.value(0).toString());
-    }
-    return stored;
-}
-
-QSet<QString> ProjectFiles::namedPaths(const QSqlDatabase &db, const QString &projectDir)
-{
-    const QString dir = QDir::cleanPath(QFileInfo(projectDir).absoluteFilePath());
-    QSet<QString> named;
-    for (const QString &stored : storedPaths(db))
-        named.insert(QDir::cleanPath(resolveProjectPath(stored, dir)));
-    // A linked project may sit in a node's folder: the analyst put it there, it stays.
-    QSqlQuery links(db);
-    links.setForwardOnly(true);
-    if (links.exec(QStringLiteral("SELECT path FROM node_links WHERE path IS NOT NULL AND path <> ''"))) {
-        while (links.next())
-            named.insert(QDir::cleanPath(resolveProjectPath(links.value(0).toString(), dir)));
-    }
-    return named;
-}
-
-void ProjectFiles::removeUnnamed(const QSqlDatabase &db)
-{
-    if (candidates_.isEmpty() && folderCandidates_.isEmpty())
-        return;
-    const QSet<QString> named = namedPaths(db, projectDir_);
-    for (const QString &path : std::as_const(candidates_)) {
-        if (named.contains(path) || !isStoreFile(path) || !QFileInfo(path).isFile())
-            continue;
-        QFile::remove(path);
-        removeEmptyFolders(QFileInfo(path).path());
+            named.append(QDir::cleanPath(resolveProjectPath(query.value(0).toString(), projectDir_)));
     }
     for (const QString &folder : std::as_const(folderCandidates_)) {
         if (!QFileInfo(folder).isDir() || !isStoreFile(folder))
@@ -236,80 +190,35 @@ void ProjectFiles::removeUnnamed(const QSqlDatabase &db)
         if (!used)
             QDir(folder).removeRecursively();
     }
-    candidates_.clear();
     folderCandidates_.clear();
 }
 
-void ProjectFiles::removeStrays(const QSqlDatabase &db)
+bool ProjectFiles::makeFolder(const QString &dir)
 {
-    QSet<QString> named = namedPaths(db, projectDir_);
-    named.unite(candidates_);
-    // Compared without case: a file that any spelling names is kept.
-    QSet<QString> kept;
-    for (const QString &path : std::as_const(named))
-        kept.insert(path.toLower());
-    // Only where the store writes: right inside nodes/<node>/, nodes/<node>/medias/ and
-    // maps/<image>/. What lies deeper (an analyst's own folder, a project kept there) stays.
-    QStringList folders;
-    for (const char *name : {"nodes", "maps"}) {
-        const QString root = projectDir_ + QLatin1Char('/') + QLatin1String(name);
-        const QFileInfo rootInfo(root);
-        // A folder that is a link leads elsewhere: nothing in it is the project's.
-        if (!rootInfo.isDir() || rootInfo.isSymLink() || !isInsideDir(root, projectDir_))
-            continue;
-        const QFileInfoList owners =
-            QDir(root).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::NoSymLinks);
-        for (const QFileInfo &owner : owners) {
-            const QString medias = owner.filePath() + QStringLiteral("/medias");
-            const QFileInfo mediasInfo(medias);
-            if (qstrcmp(name, "nodes") == 0 && mediasInfo.isDir() && !mediasInfo.isSymLink())
-                folders.append(medias);
-            folders.append(owner.filePath());
-        }
+    QStringList missing;
+    for (QString folder = dir; !folder.isEmpty() && !QFileInfo::exists(folder);) {
+        missing.prepend(folder);
+        const QString parent = QFileInfo(folder).path();
+        if (parent == folder)
+            break;
+        folder = parent;
     }
-    QStringList strays;
-    for (const QString &folder : std::as_const(folders)) {
-        const QFileInfoList files =
-            QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
-        for (const QFileInfo &info : files) {
-            if (!kept.contains(QDir::cleanPath(info.filePath()).toLower()))
-                strays.append(info.filePath());
-        }
-    }
-    if (!strays.isEmpty()) {
-        // A row may name a file through a link inside the project: the file it leads to stays.
-        QSet<QString> keptFiles;
-        for (const QString &path : std::as_const(named)) {
-            const QString canonical = QFileInfo(path).canonicalFilePath();
-            if (!canonical.isEmpty())
-                keptFiles.insert(canonical.toLower());
-        }
-        for (const QString &path : std::as_const(strays)) {
-            if (keptFiles.contains(QFileInfo(path).canonicalFilePath().toLower()))
-                continue;
-            if (QFile::remove(path))
-                qWarning().noquote() << "[SQL] file no row names removed:" << path;
-        }
-    }
-    // A node's medias folder before the node's; rmdir leaves a folder that still holds anything.
-    for (const QString &folder : std::as_const(folders))
-        QDir().rmdir(folder);
+    if (!QDir().mkpath(dir))
+        return false;
+    createdFolders_ += missing;
+    return true;
 }
 
 void ProjectFiles::rollBack()
 {
-    for (const QString &path : std::as_const(created_)) {
+    // Only what this write made, which nothing else can have named yet; rmdir leaves a folder
+    // that holds anything.
+    for (const QString &path : std::as_const(created_))
         QFile::remove(path);
-        removeEmptyFolders(QFileInfo(path).path());
-    }
+    for (auto it = createdFolders_.crbegin(); it != createdFolders_.crend(); ++it)
+        QDir().rmdir(*it);
     created_.clear();
+    createdFolders_.clear();
     listed_.clear();
     stored_.clear();
-}
-
-void ProjectFiles::removeEmptyFolders(QString dir)
-{
-    // Up to, not including, "nodes" or "maps"; rmdir leaves a folder that still holds anything.
-    while (isStoreFile(dir) && QDir().rmdir(dir))
-        dir = QFileInfo(dir).path();
 }

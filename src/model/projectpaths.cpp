@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 
 bool isResourcePath(const QString &path)
 {
@@ -12,6 +13,11 @@ bool isResourcePath(const QString &path)
 namespace {
 
 const QLatin1String kBuiltInIconPrefix("resources:");
+
+bool hasFileScheme(const QString &path)
+{
+    return path.startsWith(QLatin1String("file:"), Qt::CaseInsensitive);
+}
 
 // Paths that name no file of the project.
 bool isBuiltIn(const QString &path)
@@ -24,7 +30,7 @@ bool isBuiltIn(const QString &path)
 bool isLinkPath(const QString &path)
 {
     const qsizetype colon = path.indexOf(QLatin1String("://"));
-    if (colon < 2)
+    if (colon < 2 || hasFileScheme(path))
         return false;
     for (qsizetype i = 0; i < colon; ++i) {
         const QChar c = path.at(i);
@@ -50,18 +56,29 @@ QString builtInIconFile(const QString &path)
     return QLatin1Char(':') + path.mid(kBuiltInIconPrefix.size());
 }
 
+QString fileUrlPath(const QString &path)
+{
+    if (!hasFileScheme(path))
+        return path;
+    // As the canvas reads it (QUrl::fromUserInput): the URL's local file.
+    const QUrl url(path);
+    return url.isLocalFile() ? url.toLocalFile() : path;
+}
+
 QString resolveProjectPath(const QString &stored, const QString &projectDir)
 {
-    if (stored.isEmpty() || isBuiltIn(stored) || QDir::isAbsolutePath(stored))
-        return stored;
-    return QDir::cleanPath(QDir(projectDir).filePath(stored));
+    const QString path = fileUrlPath(stored);
+    if (path.isEmpty() || isBuiltIn(path) || QDir::isAbsolutePath(path))
+        return path;
+    return QDir::cleanPath(QDir(projectDir).filePath(path));
 }
 
 QString projectRelativePath(const QString &path, const QString &projectDir)
 {
-    if (path.isEmpty() || isBuiltIn(path) || QDir::isRelativePath(path))
-        return path;
-    return QDir(projectDir).relativeFilePath(path);
+    const QString local = fileUrlPath(path);
+    if (local.isEmpty() || isBuiltIn(local) || QDir::isRelativePath(local))
+        return local;
+    return QDir(projectDir).relativeFilePath(local);
 }
 
 QString relativeToProject(const QString &path, const QString &projectDir)

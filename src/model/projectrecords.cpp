@@ -130,9 +130,7 @@ private:
             || (linksTable_ && !exec("DELETE FROM node_links WHERE node_id=?", {id}))
             || !exec("DELETE FROM nodes WHERE id=?", {id}))
             return false;
-        files_.mayDrop(node.mediaPath);
-        for (const Media &media : node.medias)
-            files_.mayDrop(media.file);
+        // The node's folder goes with it once the write is committed.
         files_.mayDropFolder(QStringLiteral("nodes/") + nodeFolderName(id));
         return true;
     }
@@ -159,8 +157,6 @@ private:
                 return false;
             if (!exec(nodesTable().updateSql(), withoutFirst(nodeRowValues(node, stored)) << node.id))
                 return false;
-            if (old.mediaPath != node.mediaPath)
-                files_.mayDrop(old.mediaPath);
         }
         if (!sameAttributeLists(old.attrs, node.attrs)
             && (!exec("DELETE FROM node_attrs WHERE node_id=?", {node.id}) || !writeAttributes(node)))
@@ -189,8 +185,9 @@ private:
                && writeNodeMediaRows(insert, node, medias, files_, error_);
     }
 
-    // The medias kept in their order stay as they are (their files and digests too); the others
-    // go, and the new ones are added after them, as a whole save would order the rows.
+    // The medias kept in their order stay as they are (their files and digests too); the rows of
+    // the others go (their files stay), and the new ones are added after them, as a whole save
+    // would order the rows.
     bool updateMedias(const Node &old, const Node &node)
     {
         qsizetype matched = 0;
@@ -201,7 +198,6 @@ private:
                 continue;
             }
             removed.append(media.name);
-            files_.mayDrop(media.file);
         }
         for (const QString &name : std::as_const(removed)) {
             if (!exec("DELETE FROM node_medias WHERE node_id=? AND name=?", {node.id, name}))
@@ -483,6 +479,6 @@ bool ProjectRecords::writeChanges(const Graph &before, const Graph &after, QStri
         files.rollBack();
         return false;
     }
-    files.removeUnnamed(store_.database());
+    files.removeDroppedFolders(store_.database());
     return true;
 }

@@ -42,8 +42,8 @@ public:
     // (a node with its attributes, medias, link, memberships and relations), records only in
     // `after` inserted, and changed ones updated row by row. Membership rows of a group are
     // written for the members that `after` holds, so the caller reads every node a changed
-    // group lists. Files that only the old rows named are removed after the commit, with the
-    // folder of a deleted node.
+    // group lists. No file is removed, but the folder of a deleted node ("nodes/<id>", with
+    // everything in it) after the commit, unless a row still names a file inside it.
     bool writeChanges(const Graph &before, const Graph &after, QString *error = nullptr);
 
 private:

@@ -14,7 +14,9 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #ifdef Q_OS_UNIX
 #include <dlfcn.h>
@@ -147,6 +149,28 @@ bool SqliteStatement::disableSchemaCode(const QSqlDatabase &db)
            && views == 0;
 }
 
+bool SqliteStatement::keepWalOnClose(const QSqlDatabase &db)
+{
+    sqlite3 *connection = handle(db);
+    int kept = 0;
+    return connection && sqlite3_db_config(connection, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, &kept) == SQLITE_OK
+           && kept == 1;
+}
+
+qint64 SqliteStatement::integerOfReal(double value)
+{
+    // Converting a real beyond the range is undefined: the range is checked first. 2^63 is a
+    // real exactly; the largest qint64 is not.
+    constexpr double limit = 9223372036854775808.0;
+    if (std::isnan(value))
+        return 0;
+    if (value <= -limit)
+        return std::numeric_limits<qint64>::min();
+    if (value >= limit)
+        return std::numeric_limits<qint64>::max();
+    return qint64(value);
+}
+
 void SqliteStatement::setHandleUse(bool allowed)
 {
     handleAllowed.store(allowed);
@@ -243,7 +267,7 @@ bool SqliteStatement::nextFromDriver()
         case QMetaType::Float:
             out.kind = Real;
             out.real = value.toDouble();
-            out.integer = qint64(out.real);
+            out.integer = integerOfReal(out.real);
             out.text = realText(out.real);
             break;
         case QMetaType::QByteArray:

@@ -22,6 +22,7 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QSqlError>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QVarLengthArray>
 
@@ -71,6 +72,38 @@ void setErrorIfEmpty(QString *error, const QString &text)
 {
     if (error && error->isEmpty())
         *error = text;
+}
+
+// The tables of Kalvio's schema.
+const QSet<QString> &kalvioTableNames()
+{
+    static const QSet<QString> names = {
+        QStringLiteral("nodes"), QStringLiteral("node_attrs"), QStringLiteral("node_medias"),
+        QStringLiteral("group_members"), QStringLiteral("edges"), QStringLiteral("edge_attrs"),
+        QStringLiteral("api_keys"), QStringLiteral("maps"), QStringLiteral("shapes"),
+        QStringLiteral("scene_options"), QStringLiteral("node_links")};
+    return names;
+}
+
+QStringList groupMemberColumns()
+{
+    return {QStringLiteral("group_id"), QStringLiteral("node_id"), QStringLiteral("offset_x"),
+            QStringLiteral("offset_y")};
+}
+
+QStringList linkColumns()
+{
+    return {QStringLiteral("node_id"), QStringLiteral("is_link"), QStringLiteral("path")};
+}
+
+// SQLite's words without what Qt's driver adds after them ("... Unable to fetch row").
+QString withoutDriverText(QString text)
+{
+    for (const char *added : {"Unable to fetch row", "Unable to execute statement"}) {
+        if (text.endsWith(QLatin1String(added)))
+            return text.chopped(qstrlen(added)).trimmed();
+    }
+    return text.trimmed();
 }
 
 // Rows a whole rewrite writes per run of a statement: a run costs SQLite about what one row does
@@ -135,10 +168,8 @@ bool SqlProjectStore::open(QString *error)
 {
     if (db_.isOpen())
         return true;
-    if (!db_.open()) {
-        setError(error, QStringLiteral("SQLite open failed: ") + db_.lastError().text());
+    if (!openConnection(error))
         return false;
-    }
     setPragmas(error);
     QString schemaError;
     if (!initSchema(&schemaError)) {
@@ -154,13 +185,11 @@ bool SqlProjectStore::openExisting(QString *error)
         return isKalvioProject(error);
     // SQLite would make an empty database of a missing file.
     if (!QFileInfo(dbPath_).isFile()) {
-        setError(error, tr("Base introuvable : %1").arg(dbPath_));
+        setError(error, tr("Base introuvable: %1").arg(dbPath_));
         return false;
     }
-    if (!db_.open()) {
-        setError(error, QStringLiteral("SQLite open failed: ") + db_.lastError().text());
+    if (!openConnection(error))
         return false;
-    }
     if (!isKalvioProject(error)) {
         db_.close();
         return false;
@@ -169,12 +198,31 @@ bool SqlProjectStore::openExisting(QString *error)
     return true;
 }
 
+bool SqlProjectStore::openConnection(QString *error)
+{
+    // A project in WAL mode whose "-wal" holds changes: SQLite would write them into the main
+    // file and delete the "-wal" and "-shm" when the last connection closes. Opening changes
+    // nothing, so this connection leaves them as they are (where it can tell SQLite so).
+    const bool hadWal = QFileInfo::exists(dbPath_ + QStringLiteral("-wal"));
+    if (!db_.open()) {
+        setError(error, QStringLiteral("SQLite open failed: ") + db_.lastError().text());
+        return false;
+    }
+    if (hadWal && !SqliteStatement::keepWalOnClose(db_))
+        qWarning().noquote() << "[SQL] SQLite will fold the WAL into the main file on close:" << dbPath_;
+    return true;
+}
+
 bool SqlProjectStore::isKalvioProject(QString *error)
 {
     QSqlQuery query(db_);
     if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"))) {
-        // Not SQLite at all ("file is not a database"): the driver's text says it.
-        setError(error, query.lastError().text());
+        // Not SQLite at all ("file is not a database"): the driver's text says it. A schema
+        // SQLite cannot read is said in French.
+        QString text = query.lastError().text();
+        query.finish();
+        explainSchemaRefusal(&text, false);
+        setError(error, text);
         return false;
     }
     QSet<QString> tables;
@@ -186,7 +234,13 @@ bool SqlProjectStore::isKalvioProject(QString *error)
             return false;
         }
     }
-    return true;
+    // A table of Kalvio's name that lacks a column Kalvio reads (another program's table, a
+    // virtual table) is refused by name rather than failing the load in SQLite's words.
+    return checkReadableColumns(nodesTable(), error) && checkReadableColumns(nodeAttributesTable(), error)
+           && checkReadableColumns(nodeMediasTable(), error)
+           && checkTableColumns(QStringLiteral("group_members"), groupMemberColumns(), ColumnUse::Reading, error)
+           && checkReadableColumns(edgesTable(), error) && checkReadableColumns(edgeAttributesTable(), error)
+           && checkTableColumns(QStringLiteral("node_links"), linkColumns(), ColumnUse::Reading, error);
 }
 
 QString SqlProjectStore::notProjectText()
@@ -251,16 +305,13 @@ bool SqlProjectStore::initSchema(QString *error)
 bool SqlProjectStore::runInWriteTransaction(const std::function<bool()> &body, QString *error)
 {
     schemaRemovals_.clear();
-    const bool journalDeleted = setJournalModeForWriting();
+    setJournalModeForWriting();
     QSqlQuery query(db_);
-    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+    if (!beginWrite(query)) {
         qWarning().noquote() << "[SQL] BEGIN IMMEDIATE failed:" << query.lastError().text();
         setErrorIfEmpty(error, query.lastError().databaseText());
         return false;
     }
-    // The write lock held: no other writer can own a journal now.
-    if (journalDeleted)
-        removeDeadJournal();
     if (removeForeignSchema(error) && body()) {
         if (query.exec(QStringLiteral("COMMIT")))
             return true;
@@ -271,7 +322,35 @@ bool SqlProjectStore::runInWriteTransaction(const std::function<bool()> &body, Q
     schemaRemovals_.clear();
     if (!query.exec(QStringLiteral("ROLLBACK")))
         qWarning().noquote() << "[SQL] ROLLBACK failed:" << query.lastError().text();
+    explainSchemaRefusal(error, true);
     return false;
+}
+
+bool SqlProjectStore::beginWrite(QSqlQuery &query)
+{
+    busyWaitStopped_ = false;
+    if (!busyWait_)
+        return query.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    // SQLite waits a tenth of a second at a time, and the caller is told between two waits.
+    QSqlQuery timeout(db_);
+    int previous = 5000;
+    if (timeout.exec(QStringLiteral("PRAGMA busy_timeout")) && timeout.next())
+        previous = timeout.value(0).toInt();
+    timeout.exec(QStringLiteral("PRAGMA busy_timeout=100"));
+    QElapsedTimer waited;
+    waited.start();
+    bool begun = false;
+    // SQLITE_BUSY, whatever extended code comes with it.
+    constexpr int kSqliteBusy = 5;
+    while (!(begun = query.exec(QStringLiteral("BEGIN IMMEDIATE")))
+           && (query.lastError().nativeErrorCode().toInt() & 0xff) == kSqliteBusy) {
+        if (!busyWait_(waited.elapsed())) {
+            busyWaitStopped_ = true;
+            break;
+        }
+    }
+    timeout.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(previous));
+    return begun;
 }
 
 bool SqlProjectStore::runInTransaction(const std::function<bool()> &body, QString *error)
@@ -293,50 +372,21 @@ bool SqlProjectStore::runInTransaction(const std::function<bool()> &body, QStrin
     return false;
 }
 
-bool SqlProjectStore::setJournalModeForWriting()
+void SqlProjectStore::setJournalModeForWriting()
 {
     QSqlQuery query(db_);
     if (!query.exec(QStringLiteral("PRAGMA journal_mode")) || !query.next())
-        return false;
+        return;
     if (query.value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) == 0)
-        return true;
+        return;
     // Leaving WAL needs the database to itself; while another connection holds it open the
     // mode stays, and the write is as safe in it.
-    if (!query.exec(QStringLiteral("PRAGMA journal_mode=DELETE")) || !query.next()) {
+    if (!query.exec(QStringLiteral("PRAGMA journal_mode=DELETE")) || !query.next())
         qWarning().noquote() << "[SQL] pragma failed: PRAGMA journal_mode=DELETE" << query.lastError().text();
-        return false;
-    }
-    return query.value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) == 0;
-}
-
-void SqlProjectStore::removeDeadJournal()
-{
-    const QFileInfo db(dbPath_);
-    const QString journal = (db.canonicalFilePath().isEmpty() ? db.absoluteFilePath() : db.canonicalFilePath())
-                            + QStringLiteral("-journal");
-    QFile file(journal);
-    if (!file.exists())
-        return;
-    // A journal SQLite would roll back starts with its magic number; beginning this
-    // transaction would have rolled it back. What is left is one whose header was never
-    // written: a write killed before it changed the database.
-    char first = 0;
-    if (file.size() > 0 && (!file.open(QIODevice::ReadOnly) || file.read(&first, 1) != 1 || first != 0)) {
-        qWarning().noquote() << "[SQL] journal left as it is:" << journal;
-        return;
-    }
-    file.close();
-    if (QFile::remove(journal))
-        qWarning().noquote() << "[SQL] dead journal removed:" << journal;
 }
 
 bool SqlProjectStore::removeForeignSchema(QString *error)
 {
-    static const QSet<QString> kalvioTables = {
-        QStringLiteral("nodes"), QStringLiteral("node_attrs"), QStringLiteral("node_medias"),
-        QStringLiteral("group_members"), QStringLiteral("edges"), QStringLiteral("edge_attrs"),
-        QStringLiteral("api_keys"), QStringLiteral("maps"), QStringLiteral("shapes"),
-        QStringLiteral("scene_options"), QStringLiteral("node_links")};
     // The indexes of the schema as SQLite keeps their text.
     static const QSet<QString> kalvioIndexes = [] {
         QSet<QString> texts;
@@ -368,7 +418,7 @@ bool SqlProjectStore::removeForeignSchema(QString *error)
             // Indexes of the analyst's own tables are theirs, and a constraint's own index has
             // no text.
             if (type == QLatin1String("index")
-                && (query.value(3).isNull() || !kalvioTables.contains(table)
+                && (query.value(3).isNull() || !kalvioTableNames().contains(table)
                     || kalvioIndexes.contains(query.value(3).toString())))
                 continue;
             foreign.append({type, query.value(1).toString(), table});
@@ -403,21 +453,37 @@ bool SqlProjectStore::removeForeignSchema(QString *error)
 
 bool SqlProjectStore::checkGraphTables(QString *error)
 {
-    const auto columns = [](const char *list) { return QString::fromLatin1(list).split(QLatin1Char(',')); };
     return checkTableColumns(nodesTable(), error) && checkTableColumns(nodeAttributesTable(), error)
            && checkTableColumns(nodeMediasTable(), error)
-           && checkTableColumns(QStringLiteral("group_members"), columns("group_id,node_id,offset_x,offset_y"), error)
+           && checkTableColumns(QStringLiteral("group_members"), groupMemberColumns(), ColumnUse::Writing, error)
            && checkTableColumns(edgesTable(), error) && checkTableColumns(edgeAttributesTable(), error)
-           && checkTableColumns(QStringLiteral("node_links"), columns("node_id,is_link,path"), error);
+           && checkTableColumns(QStringLiteral("node_links"), linkColumns(), ColumnUse::Writing, error);
 }
+
+namespace {
+
+QStringList columnsOf(const StoreTable &table)
+{
+    QStringList columns;
+    for (int i = 0; i < table.columnCount(); ++i)
+        columns << QString::fromLatin1(table.column(i));
+    return columns;
+}
+
+} // namespace
 
 bool SqlProjectStore::checkTableColumns(const StoreTable &table, QString *error)
 {
-    return checkTableColumns(QString::fromLatin1(table.name()),
-                             QString::fromLatin1(table.columns()).split(QLatin1Char(',')), error);
+    return checkTableColumns(QString::fromLatin1(table.name()), columnsOf(table), ColumnUse::Writing, error);
 }
 
-bool SqlProjectStore::checkTableColumns(const QString &table, const QStringList &columns, QString *error)
+bool SqlProjectStore::checkReadableColumns(const StoreTable &table, QString *error)
+{
+    return checkTableColumns(QString::fromLatin1(table.name()), columnsOf(table), ColumnUse::Reading, error);
+}
+
+bool SqlProjectStore::checkTableColumns(const QString &table, const QStringList &columns, ColumnUse use,
+                                        QString *error)
 {
     QSqlQuery query(db_);
     if (!query.exec(QStringLiteral("PRAGMA table_xinfo(%1)").arg(table))) {
@@ -435,7 +501,8 @@ bool SqlProjectStore::checkTableColumns(const QString &table, const QStringList 
         const QString name = query.value(1).toString();
         if (wanted.remove(name.toLower()))
             continue;
-        if (query.value(3).toInt() != 0 && query.value(4).isNull() && query.value(6).toInt() == 0)
+        if (use == ColumnUse::Writing && query.value(3).toInt() != 0 && query.value(4).isNull()
+            && query.value(6).toInt() == 0)
             problem = tr("elle a une colonne obligatoire, « %1 », que Kalvio ne remplit pas").arg(name);
     }
     // A table that does not exist yet is made as Kalvio writes it.
@@ -444,28 +511,128 @@ bool SqlProjectStore::checkTableColumns(const QString &table, const QStringList 
     if (problem.isEmpty() && !wanted.isEmpty()) {
         QStringList missing = wanted.values();
         missing.sort();
-        problem = tr("il lui manque la colonne « %1 » que Kalvio écrit").arg(missing.first());
+        problem = use == ColumnUse::Writing ? tr("il lui manque la colonne « %1 » que Kalvio écrit").arg(missing.first())
+                                            : tr("il lui manque la colonne « %1 » que Kalvio lit").arg(missing.first());
     }
     if (problem.isEmpty())
         return true;
-    setError(error, tr("La table « %1 » du projet n’a pas la forme que Kalvio écrit : %2. L’enregistrement "
-                       "est refusé et le projet reste tel qu’il était ; enregistrez le graphe dans un "
-                       "nouveau projet avec « Enregistrer sous… ».")
-                        .arg(table, problem));
+    if (use == ColumnUse::Reading)
+        setError(error, tr("La table « %1 » du projet n’a pas la forme que Kalvio lit: %2. Kalvio n’ouvre pas ce "
+                           "projet, qui reste tel qu’il était.")
+                            .arg(table, problem));
+    else
+        setError(error, tr("La table « %1 » du projet n’a pas la forme que Kalvio écrit: %2. %3").arg(table, problem,
+                                                                                                   writeRefusedText()));
     return false;
+}
+
+QString SqlProjectStore::writeRefusedText()
+{
+    return tr("L’enregistrement est refusé et le projet reste tel qu’il était ; enregistrez le graphe dans un "
+              "nouveau projet avec « Enregistrer sous… ».");
+}
+
+void SqlProjectStore::explainSchemaRefusal(QString *error, bool writing)
+{
+    if (!error)
+        return;
+    static const QRegularExpression malformed(QStringLiteral("malformed database schema \\(([^)]*)\\)"));
+    static const QRegularExpression check(QStringLiteral("CHECK constraint failed: ?(.*)$"));
+    static const QRegularExpression function(
+        QStringLiteral("(unsafe use of|unknown function:|no such function:) ?([A-Za-z_][A-Za-z0-9_$]*)"));
+    const QString ending = writing ? writeRefusedText()
+                                   : tr("Kalvio n’ouvre pas ce projet, qui reste tel qu’il était.");
+    QString french;
+    qsizetype at = -1;
+    if (const QRegularExpressionMatch m = malformed.match(*error); m.hasMatch()) {
+        // The schema itself cannot be read (a computed column, an index or a trigger calling a
+        // function SQLite refuses there): named by the table it belongs to.
+        const QString object = m.captured(1);
+        const QString table = tableOfSchemaObject(object);
+        french = object == table
+            ? tr("La définition de la table « %1 » du projet ne peut pas être lue: elle appelle une fonction ou "
+                 "une forme que SQLite refuse. %2").arg(table, ending)
+            : tr("La définition de la table « %1 » du projet ne peut pas être lue: son élément « %2 » appelle une "
+                 "fonction ou une forme que SQLite refuse. %3").arg(table, object, ending);
+        at = m.capturedStart();
+    } else if (const QRegularExpressionMatch m = check.match(*error); m.hasMatch()) {
+        const QString rule = withoutDriverText(m.captured(1));
+        const QString table = kalvioTableHolding(rule, true);
+        french = table.isEmpty()
+            ? tr("Une règle (CHECK %1) d’une table du projet refuse une ligne que Kalvio y écrit. %2").arg(rule, ending)
+            : tr("Une règle de la table « %1 » du projet (CHECK %2) refuse une ligne que Kalvio y écrit. %3")
+                  .arg(table, rule, ending);
+        at = m.capturedStart();
+    } else if (const QRegularExpressionMatch m = function.match(*error); m.hasMatch()) {
+        // A default value or a computed column of a column Kalvio does not write.
+        const QString name = m.captured(2);
+        const QString table = kalvioTableHolding(name, false);
+        const QString how = m.captured(1) == QLatin1String("unsafe use of")
+            ? tr("que Kalvio n’exécute pas dans un projet")
+            : tr("inconnue de Kalvio");
+        french = table.isEmpty()
+            ? tr("Une table du projet calcule une valeur avec la fonction « %1 », %2. %3").arg(name, how, ending)
+            : tr("La table « %1 » du projet calcule une valeur avec la fonction « %2 », %3. %4")
+                  .arg(table, name, how, ending);
+        at = m.capturedStart();
+    }
+    if (at < 0)
+        return;
+    // What stands before SQLite's words ("group_members insert failed: ") stays.
+    *error = error->left(at) + french;
+}
+
+QString SqlProjectStore::tableOfSchemaObject(const QString &name)
+{
+    // SQLite refuses every statement on a schema it cannot read; with "writable_schema" on, this
+    // connection reads the schema table as it is (nothing is written).
+    QSqlQuery query(db_);
+    query.exec(QStringLiteral("PRAGMA writable_schema=ON"));
+    QString table;
+    if (query.prepare(QStringLiteral("SELECT tbl_name FROM sqlite_master WHERE name=?"))) {
+        query.addBindValue(name);
+        if (query.exec() && query.next())
+            table = query.value(0).toString();
+    }
+    query.finish();
+    query.exec(QStringLiteral("PRAGMA writable_schema=OFF"));
+    return table.isEmpty() ? name : table;
+}
+
+QString SqlProjectStore::kalvioTableHolding(const QString &text, bool checkRule)
+{
+    if (text.isEmpty())
+        return QString();
+    const QRegularExpression call(QStringLiteral("\\b%1\\s*\\(").arg(QRegularExpression::escape(text)),
+                                  QRegularExpression::CaseInsensitiveOption);
+    QSqlQuery query(db_);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type='table' AND sql IS NOT NULL")))
+        return QString();
+    while (query.next()) {
+        const QString name = query.value(0).toString();
+        const QString sql = query.value(1).toString();
+        if (!kalvioTableNames().contains(name))
+            continue;
+        const bool holds = checkRule ? sql.contains(QLatin1String("CHECK"), Qt::CaseInsensitive) && sql.contains(text)
+                                     : sql.contains(call);
+        if (holds)
+            return name;
+    }
+    return QString();
 }
 
 bool SqlProjectStore::ensureProjectFolders(const QString &projectDir, QString *error)
 {
     QDir dir(projectDir);
     if (!dir.exists() && !QDir().mkpath(projectDir)) {
-        setError(error, tr("Impossible de créer le dossier principal : %1").arg(projectDir));
+        setError(error, tr("Impossible de créer le dossier principal: %1").arg(projectDir));
         return false;
     }
     for (const QString &name : {QStringLiteral("nodes"), QStringLiteral("maps")}) {
         const QString path = dir.filePath(name);
         if (!QDir().mkpath(path)) {
-            setError(error, tr("Impossible de créer : %1").arg(path));
+            setError(error, tr("Impossible de créer: %1").arg(path));
             return false;
         }
     }
@@ -504,7 +671,7 @@ bool SqlProjectStore::ensureGraphSchema(QString *error)
         && query.next();
     query.finish();
     if (!created && !blocked) {
-        setErrorIfEmpty(error, QStringLiteral("initSchema() a échoué : ") + schemaError);
+        setErrorIfEmpty(error, QStringLiteral("initSchema() a échoué: ") + schemaError);
         return false;
     }
     qWarning() << "[SQL] no table 'nodes': repairing the graph tables";
@@ -516,7 +683,7 @@ bool SqlProjectStore::ensureGraphSchema(QString *error)
     }
     schemaError.clear();
     if (!initSchema(&schemaError)) {
-        setErrorIfEmpty(error, QStringLiteral("initSchema() post-réparation a échoué : ") + schemaError);
+        setErrorIfEmpty(error, QStringLiteral("initSchema() post-réparation a échoué: ") + schemaError);
         return false;
     }
     return true;
@@ -569,19 +736,13 @@ bool SqlProjectStore::saveGraphWith(const Graph &graph, const QString &projectDi
     if (pragma.exec(QStringLiteral("PRAGMA cache_size")) && pragma.next() && pragma.value(0).toInt() == -2000)
         pragma.exec(QStringLiteral("PRAGMA cache_size=-262144"));
     missingFiles_.clear();
+    // A file no row names any more stays where it is: nothing in the project folder is the
+    // store's to delete, whoever put it there (an analyst's notes, a linked project and its
+    // journal, the copies of a killed save).
     const bool saved = runInWriteTransaction(
         [&] {
-            // What the committed state names, before it is replaced: what the new state no
-            // longer names is removed once it is committed.
-            files.mayDrop(ProjectFiles::storedPaths(db_));
-            if (!checkGraphTables(error) || !writeGraph(graph, files, error) || !stepDone(SaveStep::Graph, error)
-                || (more && !more(files)))
-                return false;
-            // What neither state names (the copies of a killed save, the old files of one
-            // killed right after its commit) goes under the write lock, which every save's
-            // copies are made under too.
-            files.removeStrays(db_);
-            return true;
+            return checkGraphTables(error) && writeGraph(graph, files, error) && stepDone(SaveStep::Graph, error)
+                   && (!more || more(files));
         },
         error);
     if (!pragma.exec(QStringLiteral("PRAGMA foreign_keys=ON")))
@@ -592,7 +753,6 @@ bool SqlProjectStore::saveGraphWith(const Graph &graph, const QString &projectDi
         files.rollBack();
         return false;
     }
-    files.removeUnnamed(db_);
     missingFiles_ = missingNodeFiles(graph, files) + missingFiles_;
     return true;
 }

@@ -42,9 +42,11 @@ public:
 
     // Opens the database and creates the tables that are missing (a new project).
     bool open(QString *error = nullptr);
-    // Opens an existing project without changing it: no table is made. A missing file, or one
-    // without Kalvio's graph tables (an empty file, another program's database), is refused
-    // ("Ce fichier n'est pas un projet Kalvio.").
+    // Opens an existing project without changing it: no table is made, and a project in WAL
+    // mode keeps its "-wal" and "-shm" as they are (where SQLite can be told so). A missing file,
+    // or one without Kalvio's graph tables (an empty file, another program's database), is
+    // refused ("Ce fichier n'est pas un projet Kalvio."); so, in French naming the table, is one
+    // whose tables Kalvio cannot read (a column missing, a schema SQLite refuses).
     bool openExisting(QString *error = nullptr);
     // Whether the open database holds Kalvio's graph tables; the refusal's text when not.
     bool isKalvioProject(QString *error = nullptr);
@@ -55,6 +57,13 @@ public:
     bool openForSaving(QString *error = nullptr);
     // Creates every table and index that is missing; changes nothing in a complete database.
     bool initSchema(QString *error = nullptr);
+    // Told while a write waits for another program that holds the database's write lock, with
+    // the time waited so far (ms), every tenth of a second or so; returning false gives up: the
+    // write fails ("database is locked") and busyWaitStopped() is true. Without one, SQLite's
+    // own wait applies (a few seconds), then the write fails the same way.
+    using BusyWait = std::function<bool(qint64 waitedMs)>;
+    void setBusyWait(BusyWait wait) { busyWait_ = std::move(wait); }
+    bool busyWaitStopped() const { return busyWaitStopped_; }
     // Runs `body` between BEGIN and COMMIT; rolls back when it returns false. The body writes
     // its own error text; a BEGIN or a COMMIT that fails writes the driver's into `error` when
     // it is still empty ("database is locked": another program holds the project).
@@ -62,11 +71,12 @@ public:
     // The same for a transaction that writes: it takes the database's write lock at its start
     // (BEGIN IMMEDIATE), waiting for another writer, rather than when it first writes, where
     // SQLite would refuse it at once if another connection were committing meanwhile.
-    // Every write of the store runs in one. Before its body, holding the lock, it deletes the
-    // journal a write that never committed left behind, and removes from the schema what
-    // Kalvio does not write and what could act on its rows: triggers, views, indexes of others
-    // on Kalvio's tables (schemaRemovals()). A database in another journal mode (WAL) is put
-    // back into Kalvio's ("delete") first: opening changes nothing, the next write does.
+    // Every write of the store runs in one. Before its body, holding the lock, it removes from
+    // the schema what Kalvio does not write and what could act on its rows: triggers, views,
+    // indexes of others on Kalvio's tables (schemaRemovals()). A database in another journal
+    // mode (WAL) is put back into Kalvio's ("delete") first: opening changes nothing, the next
+    // write does. A refusal that the project's own tables cause is said in French, naming the
+    // table (a CHECK rule, a function their default values or computed columns call).
     bool runInWriteTransaction(const std::function<bool()> &body, QString *error = nullptr);
     // What the last write transaction removed from the schema, one French line each
     // ("déclencheur « t1 » (table node_attrs)"); empty when it was rolled back.
@@ -86,10 +96,9 @@ public:
     // Replaces the graph tables by `graph` in one transaction and copies node images and medias
     // into the project folder. Over a project that holds rows, only the records whose rows
     // differ from the stored ones are written (SaveChanges); the tables then hold exactly what
-    // a whole rewrite gives. The graph itself is not changed. No file that the project names
-    // is changed or removed before the commit (ProjectFiles): a failed or interrupted save
-    // leaves the project as it was, files included; a save that succeeds then removes the
-    // store's files that only the previous state named.
+    // a whole rewrite gives. The graph itself is not changed. No file in the project folder is
+    // changed or removed (ProjectFiles): a failed or interrupted save leaves the project as it
+    // was, files included, and a file no row names any more stays where it is.
     bool saveGraph(const Graph &graph, const QString &projectDir, QString *error = nullptr);
 
     // The write steps of a save, for tests that stop a save part-way.
@@ -144,21 +153,42 @@ protected:
     // Passes a step to progress_ every so many rows (and at the last, or with no total);
     // false when told to stop.
     bool report(const QString &phase, qint64 done, qint64 total);
-    // checkGraphTables for one table, with the columns Kalvio writes into it (a table that does
-    // not exist yet passes).
-    bool checkTableColumns(const QString &table, const QStringList &columns, QString *error);
-    // The same with every column of `table`.
+    // What a table's columns are checked for: Kalvio writes rows into it (every column it
+    // writes is there, and no other one wants a value), or reads them (every column it reads
+    // is there).
+    enum class ColumnUse { Writing, Reading };
+    // checkGraphTables for one table, with the columns Kalvio writes into it or reads from it
+    // (a table that does not exist yet passes).
+    bool checkTableColumns(const QString &table, const QStringList &columns, ColumnUse use, QString *error);
+    // The same with every column of `table`, for writing and for reading.
     bool checkTableColumns(const StoreTable &table, QString *error);
+    bool checkReadableColumns(const StoreTable &table, QString *error);
+    // "L’enregistrement est refusé et le projet reste tel qu’il était ; …": the end of every
+    // refusal of a write that the project's own tables cause.
+    static QString writeRefusedText();
     void noteRefusedPath(const QString &line) { refusedPaths_.append(line); }
     void noteMissingFile(const QString &line) { missingFiles_.append(line); }
 
 private:
+    // Opens the connection; a project whose "-wal" is there keeps it as it is when closed.
+    bool openConnection(QString *error);
     void setPragmas(QString *error);
+    // BEGIN IMMEDIATE, waiting for another program's lock as busyWait_ allows.
+    bool beginWrite(QSqlQuery &query);
+    // Replaces SQLite's words for a refusal that the form of the project's own tables causes
+    // (a CHECK rule, a function a default value or a computed column calls, a schema SQLite
+    // cannot read) by a French sentence naming the table; any other text stays.
+    void explainSchemaRefusal(QString *error, bool writing);
+    // The table a schema object (table, index, trigger, view) belongs to; the name itself when
+    // not found.
+    QString tableOfSchemaObject(const QString &name);
+    // The first of Kalvio's tables whose definition holds `text`: a CHECK rule (`checkRule`) or
+    // a call of the function `text`; empty when none.
+    QString kalvioTableHolding(const QString &text, bool checkRule);
     bool execPragma(QSqlQuery &query, const char *statement, QString *error);
     bool execStatement(QSqlQuery &query, const char *statement, QString *error);
     bool hasNodesTable() { return hasTable(QStringLiteral("nodes")); }
-    bool setJournalModeForWriting();
-    void removeDeadJournal();
+    void setJournalModeForWriting();
     bool removeForeignSchema(QString *error);
     bool ensureGraphSchema(QString *error);
     bool writeGraph(const Graph &graph, ProjectFiles &files, QString *error);
@@ -180,6 +210,8 @@ private:
     // When progress_ was last told.
     QElapsedTimer progressClock_;
     StepHook stepHook_;
+    BusyWait busyWait_;
+    bool busyWaitStopped_ = false;
     QStringList loadNotes_;
     QStringList refusedPaths_;
     QStringList missingFiles_;

@@ -27,13 +27,23 @@ StoredPathCheck::StoredPathCheck(const QString &projectDir)
 
 bool StoredPathCheck::allows(const QString &resolvedPath) const
 {
-    if (resolvedPath.isEmpty() || isResourcePath(resolvedPath) || isBuiltInIconPath(resolvedPath)
-        || isLinkPath(resolvedPath))
+    const QString path = fileUrlPath(resolvedPath);
+    if (path.isEmpty() || isResourcePath(path) || isBuiltInIconPath(path) || isLinkPath(path))
         return true;
-    const QFileInfo info(QDir::cleanPath(QFileInfo(resolvedPath).absoluteFilePath()));
-    // A file that is there is judged where it really lies.
+    // The canvas reads a node's image with every backslash as a slash: the path must stay
+    // inside read either way.
+    if (path.contains(QLatin1Char('\\')) && !allowsFile(QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'))))
+        return false;
+    return allowsFile(path);
+}
+
+bool StoredPathCheck::allowsFile(const QString &path) const
+{
+    const QFileInfo info(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    // A file that is there is judged where it really lies, and only a regular file is ever
+    // read: a FIFO, a device, a socket or a folder would hang or act when opened.
     if (info.exists())
-        return isBelow(info.canonicalFilePath(), canonicalDir_.isEmpty() ? dir_ : canonicalDir_);
+        return info.isFile() && isBelow(info.canonicalFilePath(), canonicalDir_.isEmpty() ? dir_ : canonicalDir_);
     // A link to nothing yet might lead anywhere once its target exists.
     if (info.isSymLink())
         return false;

@@ -8,9 +8,10 @@
 
 // The paths a project's rows name, as they are read back. A project folder may come from
 // elsewhere: its rows are data, and a file they name is only ever read inside the folder. A
-// path that leads out of it (absolute, climbing out, or through a link inside the folder) is
-// refused, so that no project makes Kalvio show, copy, hash or serve another file of the
-// analyst's.
+// path that leads out of it (absolute, climbing out, or through a link inside the folder,
+// written as a path or as a file URL) is refused, so that no project makes Kalvio show, copy,
+// hash or serve another file of the analyst's; so is one naming anything but a regular file (a
+// FIFO, a device, a socket, a folder), which would hang or act when opened.
 class StoredPathCheck
 {
     Q_DECLARE_TR_FUNCTIONS(StoredPathCheck)
@@ -20,8 +21,8 @@ public:
     explicit StoredPathCheck(const QString &projectDir);
 
     // Whether a stored path, resolved against the project folder, may be read: a path that
-    // names no file (empty, built-in, link) or a file inside the folder (links resolved; a file
-    // that does not exist yet by its path alone).
+    // names no file (empty, built-in, link) or a regular file inside the folder (links
+    // resolved; a file that does not exist yet by its path alone).
     bool allows(const QString &resolvedPath) const;
     // Clears the node's image path and its medias' file paths that are refused, with one line
     // for each into `notes` (when given).
@@ -37,6 +38,8 @@ public:
     static QString mediaLine(const Node &node, const Media &media, const QString &path);
 
 private:
+    bool allowsFile(const QString &path) const;
+
     QString dir_;
     QString canonicalDir_;
 };

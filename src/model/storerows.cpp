@@ -50,9 +50,19 @@ QVarLengthArray<qsizetype, 16> distinctAttributes(const QList<Attribute> &attrs)
 }
 
 
+qint64 rowInteger(const QSqlQuery &query, int column)
+{
+    const QVariant value = query.value(column);
+    // As SQLite reads a real as an integer; Qt's own conversion of a real beyond the range of
+    // its integers (1e300 in a project file) would be undefined.
+    if (value.typeId() == QMetaType::Double)
+        return SqliteStatement::integerOfReal(value.toDouble());
+    return value.toLongLong();
+}
+
 bool rowFlag(const QSqlQuery &query, int column)
 {
-    return query.value(column).toInt() != 0;
+    return rowInteger(query, column) != 0;
 }
 
 double rowReal(const QSqlQuery &query, int column)
@@ -202,7 +212,7 @@ bool RowBinder::exec(QString *error)
         // The rows of the run so far are dropped with it: the write fails.
         row_ = 0;
         setError(error, QCoreApplication::translate("SqlProjectStore",
-                                                    "Ligne de la table %1 incomplète : %2 valeur(s) pour %3 "
+                                                    "Ligne de la table %1 incomplète: %2 valeur(s) pour %3 "
                                                     "colonne(s). Rien n’a été écrit (erreur interne de Kalvio).")
                             .arg(QLatin1String(table_.name()))
                             .arg(given)

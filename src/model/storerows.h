@@ -156,6 +156,8 @@ inline RowBinder &binderFor(RowBinder &full, RowBinder &single, qsizetype index,
 inline QString rowText(const QSqlQuery &query, int column) { return textOf(query, column); }
 double rowReal(const QSqlQuery &query, int column);
 bool rowIsNull(const QSqlQuery &query, int column);
+// An integer column as SQLite reads it (a real's integer part, held within the range).
+qint64 rowInteger(const QSqlQuery &query, int column);
 // An integer flag column as a bool.
 bool rowFlag(const QSqlQuery &query, int column);
 inline QString rowText(const SqliteStatement &row, int column) { return row.text(column); }

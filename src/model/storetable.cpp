@@ -4,23 +4,40 @@ StoreTable::StoreTable(const char *name, std::initializer_list<const char *> col
     : name_(name)
 {
     QByteArray parameters;
-    QByteArray assignments;
     for (const char *column : columns) {
-        const bool first = columns_.isEmpty();
-        columns_.append(QByteArray(column));
-        if (!first) {
+        if (!columns_.isEmpty()) {
             columnList_ += ',';
             parameters += ',';
-            if (!assignments.isEmpty())
-                assignments += ',';
-            assignments += QByteArray(column) + "=?";
         }
+        columns_.append(QByteArray(column));
         columnList_ += column;
         parameters += '?';
     }
-    const QByteArray into = name_ + '(' + columnList_ + ") VALUES(" + parameters + ')';
-    insert_ = "INSERT INTO " + into;
-    insertOrIgnore_ = "INSERT OR IGNORE INTO " + into;
+    insert_ = "INSERT INTO " + name_ + '(' + columnList_ + ") VALUES(" + parameters + ')';
+    makeStatements();
+}
+
+StoreTable::StoreTable(const char *insertStatement)
+    : insert_(insertStatement)
+{
+    const qsizetype open = insert_.indexOf('(');
+    const qsizetype close = insert_.indexOf(')', open);
+    name_ = insert_.mid(12, open - 12).trimmed(); // after "INSERT INTO "
+    columnList_ = insert_.mid(open + 1, close - open - 1);
+    for (const QByteArray &column : columnList_.split(','))
+        columns_.append(column.trimmed());
+    makeStatements();
+}
+
+void StoreTable::makeStatements()
+{
+    QByteArray assignments;
+    for (qsizetype i = 1; i < columns_.size(); ++i) {
+        if (i > 1)
+            assignments += ',';
+        assignments += columns_.at(i) + "=?";
+    }
+    insertOrIgnore_ = QByteArray(insert_).replace("INSERT INTO", "INSERT OR IGNORE INTO");
     update_ = "UPDATE " + name_ + " SET " + assignments + " WHERE " + columns_.value(0) + "=?";
 }
 
@@ -42,14 +59,14 @@ const StoreTable &nodesTable()
 
 const StoreTable &nodeAttributesTable()
 {
-    static const StoreTable table("node_attrs", {"id", "node_id", "k", "v"});
+    static const StoreTable table("INSERT INTO node_attrs(id,node_id,k,v) VALUES(?,?,?,?)");
     return table;
 }
 
 const StoreTable &nodeMediasTable()
 {
-    static const StoreTable table("node_medias",
-                                  {"node_id", "name", "file", "description", "tags", "date", "author", "sha256"});
+    static const StoreTable table(
+        "INSERT INTO node_medias(node_id,name,file,description,tags,date,author,sha256) VALUES(?,?,?,?,?,?,?,?)");
     return table;
 }
 
@@ -63,6 +80,6 @@ const StoreTable &edgesTable()
 
 const StoreTable &edgeAttributesTable()
 {
-    static const StoreTable table("edge_attrs", {"id", "edge_id", "k", "v"});
+    static const StoreTable table("INSERT INTO edge_attrs(id,edge_id,k,v) VALUES(?,?,?,?)");
     return table;
 }

@@ -13,11 +13,14 @@ class StoreTable
 {
 public:
     StoreTable(const char *name, std::initializer_list<const char *> columns);
+    // A table given by its insert statement as written ("INSERT INTO t(a, b) VALUES(?, ?)"): its
+    // columns are read from it, and the select lists them as the insert writes them.
+    explicit StoreTable(const char *insertStatement);
 
     const char *name() const { return name_.constData(); }
     int columnCount() const { return int(columns_.size()); }
     const char *column(int index) const { return columns_.at(index).constData(); }
-    // "id,label,...", in schema order.
+    // "id,label,...", in schema order, as written.
     const char *columns() const { return columnList_.constData(); }
     // "INSERT INTO t(columns) VALUES(?,...)", one parameter per column.
     const char *insertSql() const { return insert_.constData(); }
@@ -30,6 +33,8 @@ public:
     QByteArray selectSql(const char *rest = nullptr) const;
 
 private:
+    void makeStatements();
+
     QByteArray name_;
     QList<QByteArray> columns_;
     QByteArray columnList_;

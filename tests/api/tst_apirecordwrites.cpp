@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
+#include <QUrl>
+#include <QUrlQuery>
 
 namespace {
 
@@ -183,7 +185,13 @@ void TestApiRecordWrites::sameRowsAsAWholeSave()
         QVERIFY2(store.saveGraph(graph, reference.path(), &error), qPrintable(error));
     }
     QCOMPARE(projectRows(api.dbPath), projectRows(referenceDb));
-    QCOMPARE(projectFiles(projectDir), projectFiles(reference.path()));
+    // A save deletes no file; the API's deletion of a node takes the node's folder with it.
+    QStringList expectedFiles = projectFiles(reference.path());
+    if (method == "DELETE" && target.startsWith(QLatin1String("/api/node?"))) {
+        const QString folder = QStringLiteral("nodes/%1/").arg(QUrlQuery(QUrl(target).query()).queryItemValue("id"));
+        expectedFiles.removeIf([&folder](const QString &f) { return f.startsWith(folder); });
+    }
+    QCOMPARE(projectFiles(projectDir), expectedFiles);
     QCOMPARE(brokenMediaFiles(api.dbPath), QStringList());
 }
 

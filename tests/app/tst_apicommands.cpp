@@ -121,8 +121,8 @@ void TestApiCommands::dialogAddress_data()
                                           "Continuer ?");
     QTest::newRow("loopback") << "127.0.0.1" << true << true << QString();
     QTest::newRow("IPv6 loopback") << "::1" << true << true << QString();
-    QTest::newRow("host name") << "localhost" << true << false << "Adresse IP invalide : localhost";
-    QTest::newRow("not an address") << "300.1.1.1" << true << false << "Adresse IP invalide : 300.1.1.1";
+    QTest::newRow("host name") << "localhost" << true << false << "Adresse IP invalide: localhost";
+    QTest::newRow("not an address") << "300.1.1.1" << true << false << "Adresse IP invalide: 300.1.1.1";
     QTest::newRow("every interface, cancelled") << "0.0.0.0" << false << false << remote.arg("0.0.0.0");
     QTest::newRow("every interface, confirmed") << "0.0.0.0" << true << true << remote.arg("0.0.0.0");
     QTest::newRow("network address, confirmed") << "192.168.1.20" << true << true << remote.arg("192.168.1.20");

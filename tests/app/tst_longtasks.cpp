@@ -19,6 +19,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+#include <memory>
+
 using ComponentUtils::ComponentProgressDialog;
 
 namespace {
@@ -96,6 +99,8 @@ private slots:
     void cancelledCommandsChangeNothing();
     void saveShowsItsPhases();
     void longSaveKeepsTheWindowAnswering();
+    void busyProjectSaysSo_data();
+    void busyProjectSaysSo();
     void groupedNumbers();
 };
 
@@ -175,7 +180,7 @@ void TestLongTasks::saveShowsItsPhases()
     answers.saveFileAnswer = dir.filePath(QStringLiteral("Cas.kalvio.db"));
     LongTaskWatch watch(false);
     menuEntry(w, QStringLiteral("&Fichier>Enregistrer &sous…"))->trigger();
-    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Enregistré : %1").arg(tab->dbPath));
+    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Enregistré: %1").arg(tab->dbPath));
     // The save's window alone: a save changes nothing in the graph, so its items stand.
     QCOMPARE(watch.shown, 1);
     QVERIFY(watch.modal);
@@ -208,10 +213,81 @@ void TestLongTasks::longSaveKeepsTheWindowAnswering()
     tick.start();
     menuEntry(w, QStringLiteral("&Fichier>Enregistrer &sous…"))->trigger();
     tick.stop();
-    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Enregistré : %1").arg(tab->dbPath));
+    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Enregistré: %1").arg(tab->dbPath));
     QCOMPARE(watch.shown, 1);
     QVERIFY(!watch.hadCancel);
     QVERIFY(answered > 0);
+    QVERIFY(w.findChildren<ComponentProgressDialog *>().isEmpty());
+}
+
+void TestLongTasks::busyProjectSaysSo_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("cancelled") << true;
+    QTest::newRow("other program done") << false;
+}
+
+// Another program holds the project's write lock: the save says so in a window whose Cancel
+// stops the wait with nothing written; once the other program is done, the save goes through.
+void TestLongTasks::busyProjectSaysSo()
+{
+    QFETCH(bool, cancel);
+    QTemporaryDir dir;
+    Graph g;
+    addNode(g, makeNode(QStringLiteral("n1")));
+    const QString db = saveTestProject(dir.path(), QStringLiteral("Occupe"), g);
+    QVERIFY(!db.isEmpty());
+    MainWindow w;
+    w.setLayoutProgressDelay(0);
+    TabContext *tab = w.currentTab();
+    QVERIFY(w.openInvestigationIntoTab(tab, db));
+    tab->graph.nodes[QStringLiteral("n1")].label = QStringLiteral("changé");
+    w.markTabChanged(tab);
+
+    auto other = std::make_unique<OtherProgram>(db);
+    QVERIFY(other->exec(QStringLiteral("BEGIN IMMEDIATE")));
+    QVERIFY(other->exec(QStringLiteral("INSERT INTO scene_options(key,value) VALUES('autre','1')")));
+    // The busy window, as the analyst meets it: Cancel, or the other program finishing.
+    QStringList statuses;
+    int shown = 0;
+    bool hadCancel = false;
+    struct Filter : QObject
+    {
+        std::function<bool(QObject *, QEvent *)> filter;
+        bool eventFilter(QObject *o, QEvent *e) override { return filter(o, e); }
+    } busyFilter;
+    busyFilter.filter = [&](QObject *watched, QEvent *event) {
+        auto *dialog = qobject_cast<ComponentProgressDialog *>(watched);
+        if (!dialog || dialog->objectName() != QLatin1String("busyProjectProgress"))
+            return false;
+        if (event->type() == QEvent::Show) {
+            ++shown;
+            hadCancel = dialog->cancelButton != nullptr;
+            if (cancel && dialog->cancelButton)
+                dialog->cancelButton->click();
+            else
+                other->exec(QStringLiteral("COMMIT"));
+        }
+        if (event->type() == QEvent::Paint && !statuses.contains(dialog->statusLabel->text()))
+            statuses << dialog->statusLabel->text();
+        return false;
+    };
+    qApp->installEventFilter(&busyFilter);
+    menuEntry(w, QStringLiteral("&Fichier>&Enregistrer"))->trigger();
+    qApp->removeEventFilter(&busyFilter);
+    if (cancel)
+        QVERIFY(other->exec(QStringLiteral("ROLLBACK")));
+    other.reset();
+
+    QCOMPARE(shown, 1);
+    QVERIFY(hadCancel);
+    QVERIFY2(statuses.value(0).startsWith(QStringLiteral("Le projet est occupé par un autre programme…")),
+             qPrintable(statuses.join(QLatin1Char('|'))));
+    QCOMPARE(w.statusBar()->currentMessage(),
+             cancel ? QStringLiteral("Enregistrement annulé") : QStringLiteral("Enregistré: %1").arg(db));
+    QCOMPARE(w.hasUnsavedChanges(tab), cancel);
+    QCOMPARE(loadTestProject(db).nodes.value(QStringLiteral("n1")).label,
+             cancel ? QStringLiteral("n1") : QStringLiteral("changé"));
     QVERIFY(w.findChildren<ComponentProgressDialog *>().isEmpty());
 }
 

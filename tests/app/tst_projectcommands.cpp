@@ -131,7 +131,7 @@ void TestProjectCommands::saveAsThenOpenRoundTrip()
         answers.saveFileAnswer = dir.filePath(QStringLiteral("Docs/Case1.db"));
         w.saveProjectAs();
         QCOMPARE(answers.saveCaptions, QStringList{QStringLiteral("Enregistrer projet sous")});
-        QCOMPARE(answers.saveProposed, QStringList{QStringLiteral("MonEnquête.kalvio.db")});
+        QCOMPARE(answers.saveProposed, QStringList{QStringLiteral("MyCase.kalvio.db")});
         QCOMPARE(answers.saveFilters,
                  QStringList{QStringLiteral("Base KALVIO (*.kalvio.db);;SQLite (*.db)")});
         QVERIFY(answers.boxTexts.isEmpty());
@@ -143,7 +143,7 @@ void TestProjectCommands::saveAsThenOpenRoundTrip()
         QVERIFY2(QFileInfo(project + QLatin1Char('/') + QLatin1String(sub)).isDir(), sub);
     QCOMPARE(tab->dbPath, db);
     QCOMPARE(tabTitle(w, tab), QStringLiteral("Case1"));
-    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Enregistré : %1").arg(db));
+    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Enregistré: %1").arg(db));
     QVERIFY(saveAction(w)->isEnabled());
     QVERIFY(reloadAction(w)->isEnabled());
     // Still wired after the save: an edit on an item reaches the graph.
@@ -155,7 +155,7 @@ void TestProjectCommands::saveAsThenOpenRoundTrip()
 
     // "&Enregistrer" writes into the same database.
     w.saveProject();
-    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Enregistré : %1").arg(db));
+    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Enregistré: %1").arg(db));
 
     // Another window opens it into its empty tab without asking.
     MainWindow other;
@@ -172,7 +172,7 @@ void TestProjectCommands::saveAsThenOpenRoundTrip()
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
     QCOMPARE(loaded->dbPath, db);
     QCOMPARE(tabTitle(other, loaded), QStringLiteral("Case1"));
-    QCOMPARE(other.statusBar()->currentMessage(), QStringLiteral("Projet chargé : %1").arg(db));
+    QCOMPARE(other.statusBar()->currentMessage(), QStringLiteral("Projet chargé: %1").arg(db));
     QCOMPARE(countItems(loaded->scene, MapItem::Type), 1);
     QCOMPARE(countItems(loaded->scene, GroupShapeItem::Type), 1);
     QCOMPARE(loaded->scene->nodeIds().size(), 2);
@@ -283,7 +283,7 @@ void TestProjectCommands::reloadDiscardsChanges()
     QCOMPARE(tab->scene->nodeIds().size(), 2);
     QVERIFY(!tab->scene->nodeItem(QStringLiteral("C")));
     QVERIFY(!tab->scene->timelineVisible());
-    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Projet chargé : %1").arg(tab->dbPath));
+    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Projet chargé: %1").arg(tab->dbPath));
 }
 
 void TestProjectCommands::reloadWithoutOrWithVanishedDatabase()
@@ -497,7 +497,7 @@ void TestProjectCommands::projectFromElsewhereIsData()
         QVERIFY2(answers.boxTexts.value(0).contains(QStringLiteral("déclencheur « t » (table nodes)")),
                  qPrintable(answers.boxTexts.value(0)));
     }
-    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Enregistré : %1").arg(db));
+    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Enregistré: %1").arg(db));
     SqlProjectStore store(db);
     QVERIFY(store.openExisting());
     QCOMPARE(queryRows(store.database(), QStringLiteral("SELECT count(*) FROM espion")), QStringList{"0"});
@@ -584,7 +584,7 @@ void TestProjectCommands::investigationFromANodeItem()
     QCOMPARE(opened->graph.nodes.size(), 2);
     QCOMPARE(opened->dbPath, db);
     QCOMPARE(w.statusBar()->currentMessage(),
-             QStringLiteral("Investigation ouverte dans un nouvel onglet : Linked"));
+             QStringLiteral("Investigation ouverte dans un nouvel onglet: Linked"));
 
     // A link to nothing: the box names the database looked for and the new tab goes again.
     const QString missing = dir.filePath(QStringLiteral("Gone"));
@@ -592,7 +592,7 @@ void TestProjectCommands::investigationFromANodeItem()
                        &GraphScene::openInvestigationInNewTabRequested, missing, QString());
     QCOMPARE(answers.boxTitles, QStringList{QStringLiteral("Erreur BDD")});
     QCOMPARE(answers.boxTexts,
-             QStringList{QStringLiteral("Base introuvable :\n%1").arg(dir.filePath(QStringLiteral("Gone/Gone.db")))});
+             QStringList{QStringLiteral("Base introuvable:\n%1").arg(dir.filePath(QStringLiteral("Gone/Gone.db")))});
     QCOMPARE(w.tabs().size(), 2);
 }
 
@@ -647,7 +647,7 @@ void TestProjectCommands::newWorkspace()
     QVERIFY(w.currentTab()->graph.nodes.isEmpty());
     QVERIFY(!saveAction(w)->isEnabled());
     QVERIFY(!reloadAction(w)->isEnabled());
-    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Nouvel espace de travail"));
+    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Nouveau workspace"));
 }
 
 KALVIO_TEST(TestProjectCommands)

@@ -1,4 +1,5 @@
 #include "canvasfixtures.h"
+#include "common/fifoguard.h"
 #include "common/graphcompare.h"
 #include "common/projectstorefixture.h"
 #include "common/testfiles.h"
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -314,6 +316,66 @@ private slots:
         QVERIFY(ids.contains(QStringLiteral("m1")));
         ids.removeAll(QStringLiteral("m1"));
         QVERIFY(!ids.constFirst().isEmpty()); // a stored empty id keeps the constructor's one
+
+        // The shapes and images alone, added to a scene: the same items.
+        GraphScene alone;
+        QVERIFY(store->loadShapes(&alone, &error));
+        QCOMPARE(describeShapes(alone), describeShapes(scene));
+        QVERIFY(itemsOf<MapItem>(alone).isEmpty());
+        QVERIFY(store->loadMaps(&alone, project_, &error));
+        QCOMPARE(itemsOf<MapItem>(alone).size(), 2);
+        QVERIFY(store->loadMaps(nullptr, project_, &error) && store->loadShapes(nullptr, &error));
+    }
+
+    // An image's file is read only when it is a regular file inside the project folder,
+    // whether its row names it by path or by file URL; anything else (outside, a FIFO) leaves
+    // the image without its picture, is said, and the next save drops the path.
+    void imageFilesReadOnlyInsideTheProject_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("path inside") << "maps/m1/plan.png" << true;
+        QTest::newRow("file URL inside") << "file://@/maps/m1/plan.png" << true;
+        QTest::newRow("file URL outside") << "file://#/secret.png" << false;
+        QTest::newRow("device") << "file:///dev/zero" << false;
+        QTest::newRow("FIFO") << "maps/m1/tube" << false;
+    }
+    void imageFilesReadOnlyInsideTheProject()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("FIFOs are made the Unix way");
+#endif
+        QFETCH(QString, file);
+        QFETCH(bool, read);
+        file.replace('@', project_).replace('#', outside_);
+        QVERIFY(writePng(project_ + "/maps/m1/plan.png", 12, 6, Qt::green));
+        QVERIFY(writePng(outside_ + "/secret.png", 12, 6, Qt::red));
+        FifoGuard fifo(project_ + "/maps/m1/tube");
+        QVERIFY(fifo.isValid());
+        auto store = openStore();
+        // A grid step beyond the integers is read as SQLite reads it.
+        QVERIFY(exec(*store, QStringLiteral("INSERT INTO maps(file,uuid,label,w,h,grid_step) "
+                                            "VALUES('%1','m1','Plan',12,6,1e300)").arg(file)));
+        Graph graph;
+        GraphScene scene;
+        QString error;
+        QVERIFY2(store->loadAll(graph, &scene, project_, &error), qPrintable(error));
+        const QList<MapItem *> maps = itemsOf<MapItem>(scene);
+        QCOMPARE(maps.size(), 1);
+        QCOMPARE(maps.constFirst()->gridStep(), std::numeric_limits<int>::max());
+        QCOMPARE(maps.constFirst()->pixmap().isNull(), !read);
+        QCOMPARE(store->refusedPaths().size(), read ? 0 : 1);
+        if (read) {
+            QCOMPARE(maps.constFirst()->imagePath(), project_ + "/maps/m1/plan.png");
+            QCOMPARE(maps.constFirst()->pixmap().toImage().pixelColor(0, 0), QColor(Qt::green));
+        } else {
+            QVERIFY(store->refusedPaths().constFirst().startsWith(QStringLiteral("Image de fond « Plan » : ")));
+            QVERIFY(maps.constFirst()->imagePath().isEmpty());
+        }
+        QVERIFY2(store->saveAll(graph, &scene, project_, &error), qPrintable(error));
+        QCOMPARE(rows(*store, "SELECT quote(file) FROM maps"),
+                 QStringList{read ? QStringLiteral("'maps/m1/plan.png'") : QStringLiteral("NULL")});
+        QCOMPARE(fifo.readers(), 0);
     }
 
     void unsafeImageIdsStayInsideMaps_data()
@@ -410,8 +472,10 @@ private slots:
         QTest::addColumn<LoadFailure>("failure");
         QTest::addColumn<QString>("expected");
         QTest::newRow("graph") << LoadFailure::GraphTable << "no such column";
-        QTest::newRow("shapes") << LoadFailure::ShapesTable << "no such column";
-        QTest::newRow("maps") << LoadFailure::MapsTable << "no such column";
+        QTest::newRow("shapes") << LoadFailure::ShapesTable
+                                << "La table « shapes » du projet n’a pas la forme que Kalvio lit: il lui manque";
+        QTest::newRow("maps") << LoadFailure::MapsTable
+                              << "La table « maps » du projet n’a pas la forme que Kalvio lit: il lui manque";
     }
 
     void failedLoadChangesNothing()
@@ -464,11 +528,12 @@ private slots:
         QTest::addColumn<SaveFailure>("failure");
         QTest::addColumn<QString>("expected");
         QTest::newRow("project folder blocked")
-            << SaveFailure::ProjectFolderBlocked << "Impossible de créer le dossier principal : ";
-        QTest::newRow("maps links outside") << SaveFailure::MapsFolderIsLink << "Destination hors du dossier du projet : ";
+            << SaveFailure::ProjectFolderBlocked << "Impossible de créer le dossier principal: ";
+        QTest::newRow("maps links outside") << SaveFailure::MapsFolderIsLink << "Destination hors du dossier du projet: ";
         QTest::newRow("image folder links outside")
-            << SaveFailure::ImageFolderIsLink << "Destination hors du dossier du projet : ";
-        QTest::newRow("insert refused") << SaveFailure::MapsInsertRefused << "CHECK constraint failed: uuid IS NULL";
+            << SaveFailure::ImageFolderIsLink << "Destination hors du dossier du projet: ";
+        QTest::newRow("insert refused") << SaveFailure::MapsInsertRefused
+                                        << "Une règle de la table « maps » du projet (CHECK uuid IS NULL) refuse";
         QTest::newRow("stopped between graph and shapes") << SaveFailure::StoppedAfterGraph << "Enregistrement interrompu.";
     }
 

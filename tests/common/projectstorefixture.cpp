@@ -104,3 +104,18 @@ QStringList unnamedStoreFiles(const QString &dbPath)
     }
     return unnamed;
 }
+
+OtherProgram::OtherProgram(const QString &dbPath)
+{
+    db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other-program"));
+    db_.setDatabaseName(dbPath);
+    if (!db_.open())
+        qWarning() << "other program's connection not open:" << db_.lastError().text();
+}
+
+OtherProgram::~OtherProgram()
+{
+    db_.close();
+    db_ = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("other-program"));
+}

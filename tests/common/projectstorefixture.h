@@ -32,6 +32,23 @@ Graph loadTestProject(const QString &dbPath);
 // Runs one statement on the connection; a failure is logged.
 bool execSql(const QSqlDatabase &db, const QString &sql);
 
+// Another program's connection on the database at `dbPath`, open while the object lives.
+class OtherProgram
+{
+public:
+    explicit OtherProgram(const QString &dbPath);
+    ~OtherProgram();
+    OtherProgram(const OtherProgram &) = delete;
+    OtherProgram &operator=(const OtherProgram &) = delete;
+
+    bool isOpen() const { return db_.isOpen(); }
+    // execSql on the connection.
+    bool exec(const QString &sql) const { return execSql(db_, sql); }
+
+private:
+    QSqlDatabase db_;
+};
+
 // Every row of a query, its columns joined with "|" and NULL written "NULL"; one line
 // "<error: driver text>" when the query fails.
 QStringList queryRows(const QSqlDatabase &db, const QString &sql);

@@ -198,7 +198,9 @@ private slots:
         QVERIFY(exec("ALTER TABLE api_keys ADD COLUMN guard INTEGER CHECK(role <> 'write')"));
         QString error;
         QVERIFY(!store_->ensureApiKeys(&error));
-        QVERIFY2(error.startsWith(QLatin1String("CHECK constraint failed: role <> 'write'")), qPrintable(error));
+        QVERIFY2(error.startsWith(QStringLiteral("Une règle de la table « api_keys » du projet (CHECK role <> 'write') "
+                                                 "refuse une ligne que Kalvio y écrit.")),
+                 qPrintable(error));
         QCOMPARE(rows("SELECT role FROM api_keys"), QStringList{"read"});
     }
 };

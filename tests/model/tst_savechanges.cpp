@@ -465,7 +465,7 @@ private slots:
                            "INSERT INTO edges2 SELECT *, 'x' FROM edges", "DROP TABLE edges",
                            "ALTER TABLE edges2 RENAME TO edges"}
             << QStringList()
-            << QStringLiteral("La table « edges » du projet n’a pas la forme que Kalvio écrit : elle a une colonne "
+            << QStringLiteral("La table « edges » du projet n’a pas la forme que Kalvio écrit: elle a une colonne "
                               "obligatoire, « secret », que Kalvio ne remplit pas.");
     }
     void foreignSchemaNeverActs()

@@ -1,3 +1,4 @@
+#include "common/fifoguard.h"
 #include "common/graphcompare.h"
 #include "common/graphfixtures.h"
 #include "common/projectstorefixture.h"
@@ -24,6 +25,8 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -416,12 +419,12 @@ private slots:
         const QString file = tmp_->filePath(QStringLiteral("fichier"));
         QVERIFY(writeTestFile(file, "x"));
         QVERIFY(!store.ensureProjectFolders(file + "/sous", &error));
-        QCOMPARE(error, QStringLiteral("Impossible de créer le dossier principal : %1").arg(file + "/sous"));
+        QCOMPARE(error, QStringLiteral("Impossible de créer le dossier principal: %1").arg(file + "/sous"));
 
         const QString blocked = tmp_->filePath(QStringLiteral("bloque"));
         QVERIFY(writeTestFile(blocked + "/maps", "x"));
         QVERIFY(!store.ensureProjectFolders(blocked, &error));
-        QCOMPARE(error, QStringLiteral("Impossible de créer : %1").arg(QDir(blocked).filePath("maps")));
+        QCOMPARE(error, QStringLiteral("Impossible de créer: %1").arg(QDir(blocked).filePath("maps")));
     }
 
     // A copy into the project never replaces a file already there: a different file of that
@@ -492,8 +495,8 @@ private slots:
 
     // A save stopped at any write step, by a failure or by a crash (the project copied as it
     // lies on disk at that moment, journal included), leaves the project it replaced: the same
-    // records, and every media file with the bytes its digest names. A save that succeeds
-    // removes only what the new state no longer names.
+    // records, and every media file with the bytes its digest names. No save removes a file,
+    // not even one that no row names any more.
     void interruptedSaveLeavesTheProjectWhole_data()
     {
         QTest::addColumn<int>("step");
@@ -587,8 +590,9 @@ private slots:
         QCOMPARE(brokenMediaFiles(crashDb), QStringList());
         for (const QString &file : filesBefore)
             QVERIFY2(readTestFile(crashCopy + "/" + file) == readTestFile(project_ + "/" + file), qPrintable(file));
-        // Reopened, changed and saved: the copies the killed save made, which no row names, go.
-        QVERIFY(!unnamedStoreFiles(crashDb).isEmpty());
+        // Reopened, changed and saved: the copies the killed save made, which no row names, stay.
+        const QStringList leftByTheKill = unnamedStoreFiles(crashDb);
+        QVERIFY(!leftByTheKill.isEmpty());
         {
             SqlProjectStore crashed(crashDb);
             Graph reopened;
@@ -596,18 +600,19 @@ private slots:
             reopened.nodes[QStringLiteral("member-2")].label = QStringLiteral("revu");
             QVERIFY2(crashed.saveGraph(reopened, crashCopy, &error), qPrintable(error));
         }
-        QCOMPARE(unnamedStoreFiles(crashDb), QStringList());
+        QCOMPARE(unnamedStoreFiles(crashDb), leftByTheKill);
         QCOMPARE(brokenMediaFiles(crashDb), QStringList());
 
-        // The same save through: the new state's files are whole, the old state's own are gone.
+        // The same save through: the new state's files are whole, the old state's stay.
         QVERIFY2(store->saveGraph(next, project_, &error), qPrintable(error));
         QCOMPARE(brokenMediaFiles(dbPath_), QStringList());
         QVERIFY(store->loadGraph(after, project_, &error));
         QCOMPARE(readTestFile(after.nodes.value(aId).mediaPath), QByteArray("PNG-2"));
         QCOMPARE(readTestFile(after.nodes.value(aId).medias.value(0).file), QByteArray("PDF-2"));
-        QVERIFY(!QFileInfo::exists(project_ + "/nodes/" + aId + "/medias/report.pdf"));
-        QVERIFY(!QFileInfo::exists(project_ + "/nodes/" + aId + "/logo.png"));
-        QCOMPARE(readTestFile(project_ + "/nodes/" + aId + "/medias/notes.txt"), QByteArray("notes"));
+        for (const QString &file : filesBefore)
+            QVERIFY2(QFileInfo::exists(project_ + "/" + file), qPrintable(file));
+        QCOMPARE(readTestFile(project_ + "/nodes/" + aId + "/medias/report.pdf"), QByteArray("PDF-1"));
+        QCOMPARE(readTestFile(project_ + "/nodes/" + aId + "/logo.png"), QByteArray("PNG-DATA"));
     }
 
     void saveAndLoadTellTheirProgress()
@@ -942,14 +947,14 @@ private slots:
         QCOMPARE(stored("n4"), QStringLiteral("ailleurs/absent.png"));
 
         // Saved again unchanged, the copy is kept. Changed outside, the new content goes under
-        // a free name and the copy only the previous save named goes once the save is done.
+        // a free name, and the copy only the previous save named stays.
         QVERIFY(store->saveGraph(g, project_));
         QCOMPARE(stored("n1"), QStringLiteral("nodes/n1/photo.jpg"));
         writeTestFile(outside_ + "/photo.jpg", "v2");
         QVERIFY(store->saveGraph(g, project_));
         QCOMPARE(stored("n1"), QStringLiteral("nodes/n1/photo (2).jpg"));
         QCOMPARE(readTestFile(project_ + "/nodes/n1/photo (2).jpg"), QByteArray("v2"));
-        QVERIFY(!QFileInfo::exists(project_ + "/nodes/n1/photo.jpg"));
+        QCOMPARE(readTestFile(project_ + "/nodes/n1/photo.jpg"), QByteArray("v1"));
 
         // After a reload the path names the copy, which stays as it is; an image in another
         // node's folder is copied into this node's folder. Nodes without a file get no folder.
@@ -1043,28 +1048,30 @@ private slots:
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<bool>("exact");
-        QTest::newRow("nodes folder") << "file:@/nodes" << "Impossible de créer : @/nodes" << true;
-        QTest::newRow("node folder") << "file:@/nodes/n1" << "Impossible de créer : @/nodes/n1" << true;
-        QTest::newRow("medias folder") << "file:@/nodes/n1/medias" << "Impossible de créer : @/nodes/n1/medias" << true;
+        QTest::newRow("nodes folder") << "file:@/nodes" << "Impossible de créer: @/nodes" << true;
+        QTest::newRow("node folder") << "file:@/nodes/n1" << "Impossible de créer: @/nodes/n1" << true;
+        QTest::newRow("medias folder") << "file:@/nodes/n1/medias" << "Impossible de créer: @/nodes/n1/medias" << true;
         // Found when the save compares the graph with the rows of the project.
         QTest::newRow("delete") << "sql:DROP TABLE edge_attrs" << "no such table: edge_attrs" << false;
         QTest::newRow("node insert")
             << "sql:ALTER TABLE nodes ADD COLUMN guard INTEGER CHECK(id <> 'n1')"
-            << "CHECK constraint failed: id <> 'n1'" << false;
+            << "Une règle de la table « nodes » du projet (CHECK id <> 'n1') refuse une ligne que Kalvio y écrit. "
+               "L’enregistrement est refusé et le projet reste tel qu’il était" << false;
         QTest::newRow("media insert, same name twice") << "sql:" << "UNIQUE constraint failed: node_medias.node_id, node_medias.name" << false;
         QTest::newRow("group insert")
             << "sql:ALTER TABLE group_members ADD COLUMN guard INTEGER CHECK(group_id <> 'n1')"
-            << "group_members insert failed: CHECK constraint failed" << false;
+            << "group_members insert failed: Une règle de la table « group_members » du projet (CHECK group_id <> "
+               "'n1') refuse" << false;
         const QString dropGraphTables = QStringLiteral(
             "sql:DROP TABLE IF EXISTS group_members|DROP TABLE IF EXISTS node_medias|"
             "DROP TABLE IF EXISTS node_attrs|DROP TABLE IF EXISTS nodes|DROP INDEX IF EXISTS idx_edges_src|"
             "DROP TABLE IF EXISTS idx_edges_src|");
         QTest::newRow("schema") << dropGraphTables + "CREATE TABLE idx_edges_src(x)"
-                                << "initSchema() a échoué : there is already a table named idx_edges_src" << false;
+                                << "initSchema() a échoué: there is already a table named idx_edges_src" << false;
         QTest::newRow("schema after repair")
             << dropGraphTables + "CREATE TABLE idx_edges_src(x)|DROP INDEX IF EXISTS nodes|"
                                  "CREATE INDEX nodes ON edges(label)"
-            << "initSchema() post-réparation a échoué : there is already a table named idx_edges_src" << false;
+            << "initSchema() post-réparation a échoué: there is already a table named idx_edges_src" << false;
     }
     void saveFailures()
     {
@@ -1321,7 +1328,7 @@ private slots:
         auto store = openStore();
         QString error;
         QVERIFY(!store->saveGraph(g, project_, &error));
-        QCOMPARE(error, QStringLiteral("Destination hors du dossier du projet : %1").arg(project_ + "/nodes/n1/img.png"));
+        QCOMPARE(error, QStringLiteral("Destination hors du dossier du projet: %1").arg(project_ + "/nodes/n1/img.png"));
         QCOMPARE(readTestFile(victim + "/img.png"), QByteArray("precious"));
     }
 
@@ -1334,6 +1341,9 @@ private slots:
         QTest::newRow("climbing out") << "../dehors/secret.txt";
         QTest::newRow("link inside the project") << "nodes/n1/lien.txt";
         QTest::newRow("link to a file not there yet") << "nodes/n1/plus-tard.txt";
+        // Read by the canvas with every backslash as a slash.
+        QTest::newRow("climbing out with backslashes") << "..\\dehors\\secret.txt";
+        QTest::newRow("file URL") << "file://#/secret.txt";
     }
     void outsidePathsAreNeverRead()
     {
@@ -1385,82 +1395,348 @@ private slots:
         QCOMPARE(readTestFile(outside_ + "/secret.txt"), secret);
     }
 
-    // What a killed save leaves (copies no row names, the old files of a save killed right
-    // after its commit, a journal whose header was never written) goes at the next save that
-    // succeeds; opening leaves it. What a row names, links and what lies outside "nodes" and
-    // "maps" stay.
-    void leftoversGoAtTheNextSave()
+    // A file URL is the path it names, as the canvas reads it: inside the project folder it is
+    // read, and the next save keeps it as a path of the project; outside, it is left out and
+    // said, and the next save drops it, as for any other path.
+    void fileUrlsArePaths_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("inside");
+        QTest::newRow("inside") << "file://@/nodes/n1/medias/dedans.txt" << true;
+        QTest::newRow("inside, scheme in capitals") << "FILE://@/nodes/n1/medias/dedans.txt" << true;
+        QTest::newRow("inside, encoded") << "file://@/nodes/n1/medias/dedans%2Etxt" << true;
+        // Another machine's file, as the canvas reads it ("//serveur/...").
+        QTest::newRow("on a server") << "file://serveur@/nodes/n1/medias/dedans.txt" << false;
+        QTest::newRow("outside") << "file://#/secret.txt" << false;
+        QTest::newRow("climbing out") << "file://@/nodes/../../dehors/secret.txt" << false;
+        QTest::newRow("a device") << "file:///dev/zero" << false;
+        QTest::newRow("the process's environment") << "file:///proc/self/environ" << false;
+    }
+    void fileUrlsArePaths()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, inside);
+        url.replace('@', project_).replace('#', outside_);
+        QVERIFY(writeTestFile(outside_ + "/secret.txt", "SECRET"));
+        QVERIFY(writeTestFile(project_ + "/nodes/n1/medias/dedans.txt", "dedans"));
+        auto store = openStore();
+        QVERIFY(exec(*store, QStringLiteral("INSERT INTO nodes(id,label,media_path) VALUES('n1','Cible','%1')").arg(url)));
+        QVERIFY(exec(*store, QStringLiteral("INSERT INTO node_medias(node_id,name,file) VALUES('n1','m','%1')").arg(url)));
+
+        Graph g;
+        QString error;
+        QVERIFY2(store->loadGraph(g, project_, &error), qPrintable(error));
+        const QString file = project_ + "/nodes/n1/medias/dedans.txt";
+        const Node n1 = g.nodes.value(QStringLiteral("n1"));
+        QCOMPARE(n1.mediaPath, inside ? file : QString());
+        QCOMPARE(n1.medias.value(0).file, inside ? file : QString());
+        QCOMPARE(store->refusedPaths().size(), inside ? 0 : 2);
+        ProjectRecords records(*store, project_);
+        std::optional<Node> read;
+        QVERIFY(records.readNode(QStringLiteral("n1"), read));
+        QVERIFY(read && read->mediaPath == n1.mediaPath && read->medias.value(0).file == n1.medias.value(0).file);
+
+        QVERIFY2(store->saveGraph(g, project_, &error), qPrintable(error));
+        QCOMPARE(column(*store, "SELECT quote(media_path) FROM nodes"),
+                 QStringList{inside ? "'nodes/n1/dedans.txt'" : "NULL"});
+        QCOMPARE(column(*store, "SELECT quote(file) || '=' || quote(sha256) FROM node_medias"),
+                 QStringList{inside ? QStringLiteral("'nodes/n1/medias/dedans.txt'='%1'").arg(sha256Hex("dedans"))
+                                    : QStringLiteral("NULL=NULL")});
+        for (const QString &f : filesBelow(project_))
+            QVERIFY2(readTestFile(project_ + '/' + f) != "SECRET", qPrintable(f));
+    }
+
+    // Only regular files are read from a project: a FIFO (which would hang whatever opens it), a
+    // folder, named by a node's image or a media, is left out on opening with the outside paths,
+    // and a save of a graph naming one keeps its path without opening it.
+    void specialFilesAreNeverOpened_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("FIFO") << "nodes/n1/tube";
+        QTest::newRow("link to a FIFO") << "nodes/n1/lien-tube";
+        QTest::newRow("folder") << "nodes/n1/medias";
+    }
+    void specialFilesAreNeverOpened()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("FIFOs are made the Unix way");
+#endif
+        QFETCH(QString, stored);
+        QVERIFY(QDir().mkpath(project_ + "/nodes/n1/medias"));
+        FifoGuard fifo(project_ + "/nodes/n1/tube");
+        QVERIFY(fifo.isValid());
+        QVERIFY(QFile::link(project_ + "/nodes/n1/tube", project_ + "/nodes/n1/lien-tube"));
+        auto store = openStore();
+        QVERIFY(exec(*store, QStringLiteral("INSERT INTO nodes(id,label,media_path) VALUES('n1','Cible','%1')").arg(stored)));
+        QVERIFY(exec(*store, QStringLiteral("INSERT INTO node_medias(node_id,name,file,sha256) VALUES('n1','m','%1','x')")
+                                 .arg(stored)));
+
+        Graph g;
+        QString error;
+        QVERIFY2(store->loadGraph(g, project_, &error), qPrintable(error));
+        const QString path = project_ + '/' + stored;
+        QCOMPARE(store->refusedPaths(), QStringList({QStringLiteral("Nœud « Cible » : image %1").arg(path),
+                                                     QStringLiteral("Nœud « Cible », média « m » : %1").arg(path)}));
+        ProjectRecords records(*store, project_);
+        std::optional<Node> read;
+        QVERIFY(records.readNode(QStringLiteral("n1"), read));
+        QVERIFY(read && read->mediaPath.isEmpty() && read->medias.value(0).file.isEmpty());
+        std::optional<QPair<QString, Media>> found;
+        QVERIFY(records.findMediaByDigest(QStringLiteral("x"), found));
+        QVERIFY(found && found->second.file.isEmpty());
+
+        // The graph of a tab or of a REST write naming it as it is: kept, unopened, and said.
+        Node &n1 = g.nodes[QStringLiteral("n1")];
+        n1.mediaPath = path;
+        n1.medias[0].file = path;
+        QVERIFY2(store->saveGraph(g, project_, &error), qPrintable(error));
+        QCOMPARE(store->missingFiles().size(), 2);
+        QCOMPARE(column(*store, "SELECT media_path || '=' || file || '=' || quote(sha256) FROM nodes, node_medias"),
+                 QStringList{stored + '=' + stored + "=NULL"});
+        Graph before = g;
+        Media second;
+        second.name = QStringLiteral("m2");
+        second.file = path;
+        n1.medias.append(second);
+        QVERIFY2(records.writeChanges(before, g, &error), qPrintable(error));
+        QCOMPARE(fifo.readers(), 0);
+    }
+
+    // Tables whose own form refuses Kalvio's rows, or that SQLite cannot read, are refused in
+    // French naming the table, on opening or on saving; the project file stays as it was.
+    void refusalsNameTheTable_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<bool>("onOpening");
+        QTest::addColumn<QString>("expected");
+        const QString nodeColumns = QStringLiteral(
+            "id TEXT PRIMARY KEY, label TEXT, type TEXT, shape TEXT, color TEXT, size REAL, media_path TEXT, "
+            "description TEXT, valid_start TEXT, valid_end TEXT, show_label INTEGER, anchored INTEGER, visible INTEGER, "
+            "hypothesis INTEGER, x REAL, y REAL, geo_lat REAL, geo_lon REAL");
+        const QString refused = QStringLiteral("L’enregistrement est refusé et le projet reste tel qu’il était ; "
+                                               "enregistrez le graphe dans un nouveau projet avec « Enregistrer sous… ».");
+        const QString notOpened = QStringLiteral("Kalvio n’ouvre pas ce projet, qui reste tel qu’il était.");
+        const QString unreadable = QStringLiteral("La définition de la table « nodes » du projet ne peut pas être lue: ");
+        // Written into the schema as another program could: SQLite itself refuses to create them.
+        const auto rewriteNodes = [&](const QString &extra) {
+            return QStringLiteral("PRAGMA writable_schema=ON|UPDATE sqlite_master SET sql='CREATE TABLE nodes(%1, %2)' "
+                                  "WHERE name='nodes'|PRAGMA writable_schema=OFF")
+                .arg(nodeColumns, QString(extra).replace('\'', "''"));
+        };
+        QTest::newRow("CHECK rule")
+            << "ALTER TABLE nodes ADD COLUMN garde INTEGER CHECK(label <> 'interdit')" << false
+            << "Une règle de la table « nodes » du projet (CHECK label <> 'interdit') refuse une ligne que Kalvio y "
+               "écrit. " + refused;
+        QTest::newRow("default calling load_extension")
+            << QStringLiteral("DROP TABLE nodes|CREATE TABLE nodes(%1, extra TEXT DEFAULT (load_extension('/nulle/part')))")
+                   .arg(nodeColumns)
+            << false
+            << "La table « nodes » du projet calcule une valeur avec la fonction « load_extension », que Kalvio "
+               "n’exécute pas dans un projet. " + refused;
+        QTest::newRow("computed column calling an unknown function")
+            << rewriteNodes(QStringLiteral("g TEXT GENERATED ALWAYS AS (espion(label)) VIRTUAL")) << false
+            << "La table « nodes » du projet calcule une valeur avec la fonction « espion », inconnue de Kalvio. " + refused;
+        QTest::newRow("computed column SQLite refuses")
+            << rewriteNodes(QStringLiteral("g TEXT GENERATED ALWAYS AS (load_extension('/nulle/part')) VIRTUAL")) << true
+            << unreadable + "elle appelle une fonction ou une forme que SQLite refuse. " + notOpened;
+        QTest::newRow("partial index SQLite refuses")
+            << "CREATE INDEX partiel ON nodes(label) WHERE label IS NOT NULL|PRAGMA writable_schema=ON|"
+               "UPDATE sqlite_master SET sql='CREATE INDEX partiel ON nodes(label) WHERE random() > 0' "
+               "WHERE name='partiel'|PRAGMA writable_schema=OFF"
+            << true << unreadable + "son élément « partiel » appelle une fonction ou une forme que SQLite refuse. " + notOpened;
+        QTest::newRow("rtree named like a table of Kalvio's")
+            << "DROP TABLE edge_attrs|CREATE VIRTUAL TABLE edge_attrs USING rtree(id, minX, maxX)" << true
+            << "La table « edge_attrs » du projet n’a pas la forme que Kalvio lit: il lui manque la colonne « edge_id » "
+               "que Kalvio lit. " + notOpened;
+    }
+    void refusalsNameTheTable()
+    {
+        QFETCH(QString, setup);
+        QFETCH(bool, onOpening);
+        QFETCH(QString, expected);
+        Graph g;
+        addNode(g, makeNode(QStringLiteral("n1")));
+        QVERIFY(openStore()->saveGraph(g, project_));
+        {
+            OtherProgram other(dbPath_);
+            for (const QString &sql : setup.split('|'))
+                QVERIFY(other.exec(sql));
+        }
+        const QByteArray file = readTestFile(dbPath_);
+
+        QString error;
+        {
+            SqlProjectStore store(dbPath_);
+            Graph loaded;
+            if (onOpening) {
+                QVERIFY(!store.openExisting(&error));
+            } else {
+                QVERIFY2(store.openExisting(&error) && store.loadGraph(loaded, project_, &error), qPrintable(error));
+                Node n = makeNode(QStringLiteral("n2"));
+                n.label = QStringLiteral("interdit");
+                addNode(loaded, n);
+                QVERIFY(!store.saveGraph(loaded, project_, &error));
+            }
+        }
+        QCOMPARE(error, expected);
+        QCOMPARE(readTestFile(dbPath_), file);
+    }
+
+    // A real beyond the range of the integers where Kalvio reads an integer (1e300, an infinity
+    // in a flag column) reads as SQLite reads it, on either path, without undefined behaviour.
+    void hugeRealsInIntegerColumns()
+    {
+        auto store = openStore();
+        QVERIFY(store->saveGraph(Graph(), project_));
+        QVERIFY(exec(*store, "INSERT INTO nodes(id,show_label,anchored,visible,hypothesis,x) "
+                             "VALUES('n1',1e300,9e999,-9e999,-1e300,1e300)"));
+        QVERIFY(exec(*store, "INSERT INTO edges(id,src,dst,show_label,hypothesis,visible) VALUES('e1','n1','n1',1e300,9e999,0.5)"));
+        QVERIFY(exec(*store, "INSERT INTO node_links(node_id,is_link,path) VALUES('n1',1e300,'')"));
+        QCOMPARE(SqliteStatement::integerOfReal(1e300), std::numeric_limits<qint64>::max());
+        QCOMPARE(SqliteStatement::integerOfReal(-std::numeric_limits<double>::infinity()), std::numeric_limits<qint64>::min());
+        QCOMPARE(SqliteStatement::integerOfReal(std::nan("")), qint64(0));
+        QCOMPARE(SqliteStatement::integerOfReal(-2.5), qint64(-2));
+        for (bool throughDriver : {false, true}) {
+            SqliteStatement::setHandleUse(!throughDriver);
+            Graph g;
+            QString error;
+            QVERIFY2(store->loadGraph(g, project_, &error), qPrintable(error));
+            const Node n1 = g.nodes.value(QStringLiteral("n1"));
+            QVERIFY(n1.showLabel && n1.anchored && n1.visible && n1.hypothesis && n1.isInvestigationLink);
+            QCOMPARE(n1.pos.x(), 1e300);
+            const Edge e1 = g.edges.value(QStringLiteral("e1"));
+            QVERIFY(e1.showLabel && e1.hypothesis && !e1.visible);
+            // The record reads of the REST API: the driver's values.
+            std::optional<Node> read;
+            QVERIFY(ProjectRecords(*store, project_).readNode(QStringLiteral("n1"), read));
+            QVERIFY(read && read->showLabel && read->anchored && read->visible && read->isInvestigationLink);
+        }
+        SqliteStatement::setHandleUse(!qEnvironmentVariableIsSet("KALVIO_TEST_SQLITE_THROUGH_DRIVER"));
+    }
+
+    // A save deletes no file: whatever an analyst keeps anywhere under "nodes" and "maps" (a
+    // node's folder, its medias, a folder that is no node, an image's folder, a project linked
+    // from a node with its journal files) is there, byte for byte, after every kind of save, as
+    // are the copies a killed save left and the files no row names any more.
+    void savesDeleteNoFile_data()
+    {
+        QTest::addColumn<QString>("save");
+        for (const char *kind : {"label changed", "image replaced", "media removed", "link cleared", "node deleted",
+                                 "whole rewrite", "failed save", "record write"})
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+    void savesDeleteNoFile()
+    {
+        QFETCH(QString, save);
+        writeTestFile(outside_ + "/photo.png", "photo");
+        writeTestFile(outside_ + "/rapport.pdf", "rapport");
+        Graph g;
+        Node n1 = makeNode(QStringLiteral("n1"));
+        n1.mediaPath = outside_ + "/photo.png";
+        Media report;
+        report.name = QStringLiteral("Rapport");
+        report.file = outside_ + "/rapport.pdf";
+        n1.medias = {report};
+        addNode(g, n1);
+        Node n2 = makeNode(QStringLiteral("n2"));
+        n2.isInvestigationLink = true;
+        n2.investigationPath = project_ + "/nodes/n2/Lie.kalvio.db";
+        addNode(g, n2);
+        auto store = openStore();
+        QString error;
+        QVERIFY2(store->saveGraph(g, project_, &error), qPrintable(error));
+
+        const QStringList analysts = {
+            "nodes/n1/notes.txt", "nodes/n1/.cache", "nodes/n1/photo (2).png", "nodes/n1/medias/extrait.pdf",
+            "nodes/n1/dossier/sous/notes.txt", "nodes/n2/Lie.kalvio.db", "nodes/n2/Lie.kalvio.db-wal",
+            "nodes/n2/Lie.kalvio.db-shm", "nodes/n2/nodes/x/image.png", "nodes/docs/report.txt", "nodes/lisezmoi.txt",
+            "maps/img/plan.png", "maps/img/notes.txt", "maps/legende.txt"};
+        for (const QString &file : analysts)
+            QVERIFY(writeTestFile(project_ + '/' + file, "à l'analyste: " + file.toUtf8()));
+        QVERIFY(QDir().mkpath(project_ + "/nodes/vide"));
+        const QStringList before = filesBelow(project_);
+
+        Graph next;
+        QVERIFY(store->loadGraph(next, project_, &error));
+        if (save == "label changed") {
+            next.nodes[QStringLiteral("n1")].label = QStringLiteral("revu");
+        } else if (save == "image replaced") {
+            writeTestFile(outside_ + "/autre.png", "autre");
+            next.nodes[QStringLiteral("n1")].mediaPath = outside_ + "/autre.png";
+        } else if (save == "media removed") {
+            next.nodes[QStringLiteral("n1")].medias.clear();
+        } else if (save == "link cleared") {
+            next.nodes[QStringLiteral("n2")].isInvestigationLink = false;
+            next.nodes[QStringLiteral("n2")].investigationPath.clear();
+        } else if (save == "node deleted") {
+            next.nodes.remove(QStringLiteral("n2"));
+            next.nodes.remove(QStringLiteral("n1"));
+        } else if (save == "whole rewrite") {
+            for (int i = 0; i < 400; ++i)
+                addNode(next, makeNode(QStringLiteral("m%1").arg(i)));
+        } else if (save == "failed save") {
+            writeTestFile(outside_ + "/nouveau.png", "nouveau");
+            next.nodes[QStringLiteral("n1")].mediaPath = outside_ + "/nouveau.png";
+            store->setStepHook([](SqlProjectStore::SaveStep) { return false; });
+        }
+        if (save == "record write") {
+            // The REST API's write of one record's change.
+            Graph before = next;
+            next.nodes[QStringLiteral("n1")].medias.clear();
+            next.nodes[QStringLiteral("n1")].mediaPath.clear();
+            ProjectRecords records(*store, project_);
+            QVERIFY2(records.writeChanges(before, next, &error), qPrintable(error));
+        } else {
+            QCOMPARE(store->saveGraph(next, project_, &error), save != "failed save");
+        }
+        QStringList after = filesBelow(project_);
+        if (save == "image replaced")
+            QVERIFY(after.removeOne(QStringLiteral("nodes/n1/autre.png")));
+        if (save == "whole rewrite" || save == "failed save" || save == "record write")
+            QCOMPARE(after, before);
+        for (const QString &file : before)
+            QVERIFY2(after.contains(file), qPrintable(file));
+        for (const QString &file : analysts)
+            QCOMPARE(readTestFile(project_ + '/' + file), "à l'analyste: " + file.toUtf8());
+        QVERIFY(QFileInfo(project_ + "/nodes/vide").isDir());
+        QCOMPARE(readTestFile(project_ + "/nodes/n1/photo.png"), QByteArray("photo"));
+        QCOMPARE(readTestFile(project_ + "/nodes/n1/medias/rapport.pdf"), QByteArray("rapport"));
+    }
+
+    // The REST API's removal of a node takes the node's folder with it, whatever it holds,
+    // unless another record's row names a file inside it; nothing else goes.
+    void deletedNodeTakesItsFolder()
     {
         writeTestFile(outside_ + "/photo.png", "photo");
         Graph g;
-        Node n = makeNode(QStringLiteral("n1"));
-        n.mediaPath = outside_ + "/photo.png";
-        addNode(g, n);
-        auto store = openStore();
-        QString error;
-        QVERIFY2(store->saveGraph(g, project_, &error), qPrintable(error));
-        store.reset();
-
-        const QStringList strays = {"nodes/n1/photo (2).png", "nodes/perdu/medias/copie.pdf", "maps/img/plan.png"};
-        for (const QString &file : strays)
-            QVERIFY(writeTestFile(project_ + '/' + file, "reste"));
-        const QStringList kept = {"nodes/n1/photo.png", "shapes/note.txt", ".staging/envoi.bin", "à-garder.txt"};
-        for (const QString &file : kept.mid(1))
-            QVERIFY(writeTestFile(project_ + '/' + file, "garde"));
-        QVERIFY(QFile::link(outside_ + "/photo.png", project_ + "/nodes/n1/lien.png"));
-        const QString journal = dbPath_ + "-journal";
-        QVERIFY(writeTestFile(journal, QByteArray(4096, '\0')));
-
-        const QByteArray file = readTestFile(dbPath_);
-        Graph loaded;
-        {
-            auto opened = std::make_unique<SqlProjectStore>(dbPath_);
-            QVERIFY(opened->openExisting(&error));
-            QVERIFY(opened->loadGraph(loaded, project_, &error));
+        for (const char *id : {"n1", "n2", "n3"}) {
+            Node n = makeNode(QString::fromLatin1(id));
+            n.mediaPath = outside_ + "/photo.png";
+            addNode(g, n);
         }
-        QVERIFY(QFileInfo::exists(journal));
-        QCOMPARE(readTestFile(dbPath_), file);
-        QCOMPARE(unnamedStoreFiles(dbPath_), (QStringList{"maps/img/plan.png", "nodes/n1/lien.png",
-                                                          "nodes/n1/photo (2).png", "nodes/perdu/medias/copie.pdf"}));
-
-        store = openStore();
-        QVERIFY2(store->saveGraph(loaded, project_, &error), qPrintable(error));
-        QVERIFY(!QFileInfo::exists(journal));
-        QCOMPARE(unnamedStoreFiles(dbPath_), QStringList{"nodes/n1/lien.png"});
-        for (const QString &f : kept)
-            QVERIFY2(QFileInfo::exists(project_ + '/' + f), qPrintable(f));
-        QVERIFY(!QFileInfo::exists(project_ + "/nodes/perdu"));
-        QVERIFY(!QFileInfo::exists(project_ + "/maps/img"));
-        QCOMPARE(readTestFile(outside_ + "/photo.png"), QByteArray("photo"));
-    }
-
-    // The leftovers a save removes are only where the store writes: an analyst's own folder in
-    // a node's folder, a project kept there or linked from a node, stay.
-    void savesKeepWhatTheStoreDidNotWrite()
-    {
-        Graph g;
-        Node n = makeNode(QStringLiteral("n1"));
-        n.isInvestigationLink = true;
-        n.investigationPath = project_ + "/nodes/n1/Lie.kalvio.db";
-        addNode(g, n);
         auto store = openStore();
         QString error;
         QVERIFY2(store->saveGraph(g, project_, &error), qPrintable(error));
-        const QStringList kept = {"nodes/n1/Lie.kalvio.db", "nodes/n1/dossier/notes.txt",
-                                  "nodes/n1/medias/Sous/Sous.kalvio.db", "maps/carte/Sous/nodes/x/y.png"};
-        for (const QString &file : kept)
-            QVERIFY(writeTestFile(project_ + '/' + file, "garde"));
-        QVERIFY(writeTestFile(project_ + "/nodes/n1/reste.png", "reste"));
-
-        g.nodes[QStringLiteral("n1")].label = QStringLiteral("revu");
-        QVERIFY2(store->saveGraph(g, project_, &error), qPrintable(error));
-        for (const QString &file : kept)
-            QCOMPARE(readTestFile(project_ + '/' + file), QByteArray("garde"));
-        QVERIFY(!QFileInfo::exists(project_ + "/nodes/n1/reste.png"));
+        QVERIFY(writeTestFile(project_ + "/nodes/n1/notes.txt", "notes"));
+        QVERIFY(writeTestFile(project_ + "/nodes/n1/Lie.kalvio.db-wal", "wal"));
+        // A row another program wrote has n3 name a file of n2's folder.
+        QVERIFY(exec(*store, "INSERT INTO node_medias(node_id,name,file) VALUES('n3','m','nodes/n2/photo.png')"));
+        Graph before;
+        QVERIFY(store->loadGraph(before, project_, &error));
+        Graph after = before;
+        after.nodes.remove(QStringLiteral("n1"));
+        after.nodes.remove(QStringLiteral("n2"));
+        ProjectRecords records(*store, project_);
+        QVERIFY2(records.writeChanges(before, after, &error), qPrintable(error));
+        QVERIFY(!QFileInfo::exists(project_ + "/nodes/n1"));
+        QCOMPARE(readTestFile(project_ + "/nodes/n2/photo.png"), QByteArray("photo"));
+        QCOMPARE(readTestFile(project_ + "/nodes/n3/photo.png"), QByteArray("photo"));
     }
 
-    // Opening changes nothing in the file, whatever its journal mode; the next save puts it in
-    // Kalvio's.
+    // Opening changes nothing in the file, whatever its journal mode, also a WAL whose changes
+    // were never written into the main file (where SQLite can be told so; where it cannot, SQLite
+    // writes them into the main file and deletes the WAL, losing nothing). The next save puts
+    // the project in Kalvio's mode.
     void walProjectOpensUnchanged()
     {
         Graph g;
@@ -1470,65 +1746,109 @@ private slots:
             QVERIFY(store->saveGraph(g, project_));
             QCOMPARE(column(*store, "PRAGMA journal_mode=WAL"), QStringList{"wal"});
         }
-        auto journalMode = [this] { return readTestFile(dbPath_).mid(18, 2); };
-        QCOMPARE(journalMode(), QByteArray("\x02\x02"));
-        const QByteArray file = readTestFile(dbPath_);
-        QString error;
+        // Another program's change, still in the WAL: copied while that program holds it open.
+        const QString copy = tmp_->filePath(QStringLiteral("copie"));
         {
-            SqlProjectStore store(dbPath_);
+            OtherProgram other(dbPath_);
+            QVERIFY(other.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0")));
+            QVERIFY(other.exec(QStringLiteral("INSERT INTO nodes(id,label,visible) VALUES('n2','du WAL',1)")));
+            QVERIFY(copyTestTree(project_, copy));
+        }
+        const QString copyDb = copy + "/enquete.kalvio.db";
+        auto journalMode = [](const QString &db) { return readTestFile(db).mid(18, 2); };
+        QCOMPARE(journalMode(copyDb), QByteArray("\x02\x02"));
+        const QByteArray file = readTestFile(copyDb);
+        const QByteArray wal = readTestFile(copyDb + "-wal");
+        QVERIFY(!wal.isEmpty());
+        QString error;
+        bool walKept = false;
+        {
+            SqlProjectStore store(copyDb);
             Graph loaded;
             QVERIFY(store.openExisting(&error));
-            QVERIFY(store.loadGraph(loaded, project_, &error));
-            QCOMPARE(loaded.nodes.keys(), QStringList{"n1"});
+            QVERIFY(store.loadGraph(loaded, copy, &error));
+            QStringList ids = loaded.nodes.keys();
+            ids.sort();
+            QCOMPARE(ids, QStringList({"n1", "n2"}));
+            walKept = SqliteStatement::handle(store.database()) != nullptr;
         }
-        QCOMPARE(readTestFile(dbPath_), file);
+        if (walKept) {
+            QCOMPARE(readTestFile(copyDb), file);
+            QCOMPARE(readTestFile(copyDb + "-wal"), wal);
+        } else {
+            QVERIFY(!QFileInfo::exists(copyDb + "-wal"));
+        }
+        {
+            SqlProjectStore store(copyDb);
+            Graph loaded;
+            QVERIFY(store.openExisting(&error) && store.loadGraph(loaded, copy, &error));
+            QCOMPARE(loaded.nodes.size(), 2);
+        }
 
-        SqlProjectStore store(dbPath_);
+        SqlProjectStore store(copyDb);
         QVERIFY(store.openForSaving(&error));
-        QVERIFY2(store.saveGraph(g, project_, &error), qPrintable(error));
+        QVERIFY2(store.saveGraph(g, copy, &error), qPrintable(error));
         QCOMPARE(column(store, "PRAGMA journal_mode"), QStringList{"delete"});
-        QCOMPARE(journalMode(), QByteArray("\x01\x01"));
+        QCOMPARE(journalMode(copyDb), QByteArray("\x01\x01"));
+        QVERIFY(!QFileInfo::exists(copyDb + "-wal"));
     }
 
-    // Another program holding the project's write lock: the save fails with the sentence that
-    // says so, the same whichever lock it took, and the project stays as it was.
+    // Another program holding the project's write lock: without a wait, the save fails with the
+    // sentence that says so, the same whichever lock it took, and the project stays as it was.
+    // A save told of the wait goes on waiting until the other program is done, or stops when
+    // told to, before it has written anything.
     void saveWhileAnotherProgramWrites_data()
     {
         QTest::addColumn<QString>("begin");
-        QTest::newRow("immediate") << "BEGIN IMMEDIATE";
-        QTest::newRow("exclusive") << "BEGIN EXCLUSIVE";
+        QTest::addColumn<QString>("wait");
+        for (const char *wait : {"none", "stopped", "until released"})
+            QTest::addRow("immediate, %s", wait) << "BEGIN IMMEDIATE" << QString::fromLatin1(wait);
+        // Readers wait too: the save fails on opening.
+        QTest::newRow("exclusive") << "BEGIN EXCLUSIVE" << "none";
     }
     void saveWhileAnotherProgramWrites()
     {
         QFETCH(QString, begin);
+        QFETCH(QString, wait);
         Graph g;
         addNode(g, makeNode(QStringLiteral("n1")));
         QVERIFY(openStore()->saveGraph(g, project_));
         {
-            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("autre"));
-            other.setDatabaseName(dbPath_);
-            QVERIFY(other.open());
-            QVERIFY(execSql(other, begin));
-            QVERIFY(execSql(other, QStringLiteral("INSERT INTO scene_options(key,value) VALUES('autre','1')")));
+            OtherProgram other(dbPath_);
+            QVERIFY(other.exec(begin));
+            QVERIFY(other.exec(QStringLiteral("INSERT INTO scene_options(key,value) VALUES('autre','1')")));
 
             addNode(g, makeNode(QStringLiteral("n2")));
             SqlProjectStore store(dbPath_);
-            // No wait: the other program keeps its lock.
+            // No wait of SQLite's own: the other program keeps its lock.
             QSqlDatabase connection = store.database();
             connection.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+            QList<qint64> told;
+            if (wait != "none") {
+                store.setBusyWait([&](qint64 waited) {
+                    told.append(waited);
+                    if (told.size() == 3 && wait == "until released")
+                        other.exec(QStringLiteral("COMMIT"));
+                    return told.size() < 3 || wait != "stopped";
+                });
+            }
             QString error;
             const bool saved = store.openForSaving(&error) && store.saveGraph(g, project_, &error);
-            QVERIFY(!saved);
-            QVERIFY2(error.contains(QLatin1String("database is locked")), qPrintable(error));
-            QCOMPARE(explainStoreError(error),
-                     QStringLiteral("Le projet est occupé par un autre programme : attendez qu'il ait fini, ou "
-                                    "fermez-le, puis recommencez."));
-            QVERIFY(execSql(other, QStringLiteral("ROLLBACK")));
-            other.close();
+            QCOMPARE(saved, wait == "until released");
+            QCOMPARE(store.busyWaitStopped(), wait == "stopped");
+            QCOMPARE(told.size(), wait == "none" ? 0 : 3);
+            QVERIFY(std::is_sorted(told.cbegin(), told.cend()));
+            if (!saved) {
+                QVERIFY2(error.contains(QLatin1String("database is locked")), qPrintable(error));
+                QCOMPARE(explainStoreError(error),
+                         QStringLiteral("Le projet est occupé par un autre programme : attendez qu'il ait fini, ou "
+                                        "fermez-le, puis recommencez."));
+                QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
+            }
         }
-        QSqlDatabase::removeDatabase(QStringLiteral("autre"));
         auto store = openStore();
-        QCOMPARE(column(*store, "SELECT id FROM nodes"), QStringList{"n1"});
+        QCOMPARE(column(*store, "SELECT id FROM nodes ORDER BY id"),
+                 wait == "until released" ? QStringList({"n1", "n2"}) : QStringList{"n1"});
     }
 
     // The project folder gone while the tab was open: the save makes it again and says which
