@@ -1,3 +1,4 @@
+#include "common/fifoguard.h"
 #include "common/filesizelimit.h"
 #include "common/foldersbeside.h"
 #include "common/scopedtimezone.h"
@@ -834,18 +835,23 @@ private slots:
         QTest::addColumn<QString>("cell");
         QTest::addColumn<QString>("kept");    // the node's path after the import
         QTest::addColumn<QString>("held");    // the path held back, given back on demand
-        QTest::addColumn<bool>("neverRead");
+        QTest::addColumn<QString>("neverRead"); // the path never read, whatever the analyst says
 
-        QTest::newRow("relative, inside") << "img/a.png" << "{in}/img/a.png" << "" << false;
-        QTest::newRow("absolute, inside") << "{in}/img/a.png" << "{in}/img/a.png" << "" << false;
-        QTest::newRow("not there yet, inside") << "img/later.png" << "{in}/img/later.png" << "" << false;
-        QTest::newRow("absolute, outside") << "{out}/secret.png" << "" << "{out}/secret.png" << false;
-        QTest::newRow("climbing out") << "img/../../out/secret.png" << "" << "{out}/secret.png" << false;
-        QTest::newRow("link to a file outside") << "img/link.png" << "" << "{in}/img/link.png" << false;
-        QTest::newRow("through a linked folder") << "linked/secret.png" << "" << "{in}/linked/secret.png" << false;
-        QTest::newRow("link to nothing") << "img/nothing.png" << "" << "" << true;
-        QTest::newRow("built-in picture") << ":/icons/ip.png" << ":/icons/ip.png" << "" << false;
-        QTest::newRow("web link") << "https://example.org/a.png" << "https://example.org/a.png" << "" << false;
+        QTest::newRow("relative, inside") << "img/a.png" << "{in}/img/a.png" << "" << "";
+        QTest::newRow("absolute, inside") << "{in}/img/a.png" << "{in}/img/a.png" << "" << "";
+        QTest::newRow("not there yet, inside") << "img/later.png" << "{in}/img/later.png" << "" << "";
+        QTest::newRow("absolute, outside") << "{out}/secret.png" << "" << "{out}/secret.png" << "";
+        QTest::newRow("climbing out") << "img/../../out/secret.png" << "" << "{out}/secret.png" << "";
+        QTest::newRow("link to a file outside") << "img/link.png" << "" << "{in}/img/link.png" << "";
+        QTest::newRow("through a linked folder") << "linked/secret.png" << "" << "{in}/linked/secret.png" << "";
+        QTest::newRow("link to nothing") << "img/nothing.png" << "" << "" << "{in}/img/nothing.png";
+        QTest::newRow("built-in picture") << ":/icons/ip.png" << ":/icons/ip.png" << "" << "";
+        QTest::newRow("web link") << "https://example.org/a.png" << "https://example.org/a.png" << "" << "";
+        QTest::newRow("FIFO inside") << "img/pipe" << "" << "" << "{in}/img/pipe";
+        QTest::newRow("FIFO outside") << "{out}/pipe" << "" << "" << "{out}/pipe";
+        QTest::newRow("device") << "/dev/zero" << "" << "" << "/dev/zero";
+        QTest::newRow("file URL, inside") << "file://{in}/img/a.png" << "{in}/img/a.png" << "" << "";
+        QTest::newRow("file URL, outside") << "file://{out}/secret.png" << "" << "{out}/secret.png" << "";
     }
 
     void picturesOutsideTheFilesFolderAreHeld()
@@ -853,10 +859,13 @@ private slots:
         QFETCH(QString, cell);
         QFETCH(QString, kept);
         QFETCH(QString, held);
-        QFETCH(bool, neverRead);
+        QFETCH(QString, neverRead);
         const FoldersBeside folders;
         QVERIFY(folders.make());
         QVERIFY(QFile::link(folders.out + QStringLiteral("/gone.png"), folders.in + QStringLiteral("/img/nothing.png")));
+        const FifoGuard pipeIn(folders.in + QStringLiteral("/img/pipe"));
+        const FifoGuard pipeOut(folders.out + QStringLiteral("/pipe"));
+        QVERIFY(pipeIn.isValid() && pipeOut.isValid());
         const QString csv = folders.in + QStringLiteral("/nodes.csv");
         QVERIFY(writeTestFile(csv, "id,label,media_path\nn1,Alpha," + folders.expand(cell).toUtf8() + "\nn2,Beta,\n"));
 
@@ -876,7 +885,8 @@ private slots:
             QCOMPARE(outsidePathLines(notes.outsidePaths), QStringList{line.arg(folders.expand(held))});
         }
         QCOMPARE(notes.neverReadPaths,
-                 neverRead ? QStringList{line.arg(folders.in + QStringLiteral("/img/nothing.png"))} : QStringList());
+                 neverRead.isEmpty() ? QStringList() : QStringList{line.arg(folders.expand(neverRead))});
+        QCOMPARE(pipeIn.readers() + pipeOut.readers(), 0);
 
         // Given back, the node names the file as the row did; a node gone since is passed over.
         g.nodes.remove(QStringLiteral("n2"));
