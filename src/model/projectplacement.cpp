@@ -10,6 +10,9 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
 #include <vector>
 
 DatabaseStamp DatabaseStamp::read(const QString &path)
@@ -37,6 +40,31 @@ bool DatabaseStamp::operator==(const DatabaseStamp &other) const
     return valid && other.valid && changeCounter == other.changeCounter && size == other.size
            && modifiedMs == other.modifiedMs && bornMs == other.bornMs;
 }
+
+namespace {
+
+// Nodes read at first: in most projects one of the rightmost has relations. Reading a few
+// hundred costs about what reading one does (the scan of the table is most of it).
+constexpr qint64 kFirstRead = 256;
+
+// A spot beside an edge keeps this much more from the nodes that end short of the edge than
+// the search needs (see spotFor).
+constexpr double kEdgeMargin = 1.0;
+
+// The nodes by how far right what they cover may reach, farthest first: x plus the larger of
+// the shape's radius and half the label's width, every character of the label taken as wide as
+// the widest for each byte of its text (a character takes a byte at least, whatever the
+// encoding: the bound holds for text that is not valid UTF-8, a BLOB or a number too). x and
+// size go through SQLite's own conversion, as the typed reads take them; a missing one is 0.
+QByteArray rightmostNodesSql()
+{
+    return QByteArrayLiteral("SELECT id, x, y, size, label, show_label, COALESCE(CAST(x AS REAL), 0) + "
+                             "MAX(25.0 * MAX(COALESCE(CAST(size AS REAL), 0), 0), ")
+           + QByteArray::number(kWidestLabelAdvance / 2.0, 'g', 17) + " * COALESCE(LENGTH(CAST(label AS BLOB)), 0) + "
+           + QByteArray::number(kLabelMargin, 'g', 17) + ") AS reach FROM nodes ORDER BY reach DESC LIMIT ?1";
+}
+
+} // namespace
 
 ProjectPlacement::ProjectPlacement(const QString &dbPath)
     : path_(dbPath)
@@ -66,18 +94,19 @@ void ProjectPlacement::put(const QString &id, const Entry &entry)
     all_.insert({rightOf(entry), id});
 }
 
-bool ProjectPlacement::load(const QSqlDatabase &db, QString *error)
+bool ProjectPlacement::load(const QSqlDatabase &db, qint64 limit, QString *error)
 {
     loaded_ = false;
     entries_.clear();
     all_.clear();
-    unlinked_.clear();
-    ++reads_;
     // A missing coordinate or size is 0, a missing show-label flag false, as the whole load
-    // reads them; a later row of an id replaces an earlier one. Which nodes have relations is
-    // asked when needed, of the few on the right.
-    SqliteStatement nodes(db, "SELECT id, x, y, size, label, show_label FROM nodes");
+    // reads them. Which nodes have relations is asked when needed, of the few on the right.
+    static const QByteArray sql = rightmostNodesSql();
+    SqliteStatement nodes(db, sql.constData());
+    nodes.bindInteger(1, limit);
+    reaches_.clear();
     while (nodes.next()) {
+        reaches_.push_back(rowReal(nodes, 6));
         const QString id = rowText(nodes, 0);
         entries_.insert(id, Entry{QPointF(rowReal(nodes, 1), rowReal(nodes, 2)),
                                   nodeFootprint(rowReal(nodes, 3), rowText(nodes, 4), rowFlag(nodes, 5))});
@@ -88,6 +117,9 @@ bool ProjectPlacement::load(const QSqlDatabase &db, QString *error)
         entries_.clear();
         return false;
     }
+    // Every node left out reaches no farther right than the last one read.
+    floor_ = qint64(reaches_.size()) < limit ? -std::numeric_limits<double>::infinity() : reaches_.back();
+    limit_ = limit;
     QVector<PlacedSpot> placed;
     placed.reserve(entries_.size());
     std::vector<std::pair<double, QString>> byRight;
@@ -99,7 +131,7 @@ bool ProjectPlacement::load(const QSqlDatabase &db, QString *error)
     // Sorted first: the set is then built in one pass.
     std::sort(byRight.begin(), byRight.end());
     all_ = ByRight(byRight.cbegin(), byRight.cend());
-    spots_ = OccupiedSpots(placed);
+    spots_ = OccupiedSpots(std::move(placed));
     loaded_ = true;
     return true;
 }
@@ -109,34 +141,51 @@ bool ProjectPlacement::spotFor(const QSqlDatabase &db, const NodeFootprint &foot
     // Read before the project is: a commit made while it is read shows at the next look.
     const DatabaseStamp now = DatabaseStamp::read(path_);
     if (!loaded_ || now != stamp_) {
-        if (!load(db, error))
+        ++reads_;
+        unlinked_.clear();
+        // As many nodes as the last placement needed, and room for more.
+        if (!load(db, std::max(kFirstRead, 2 * needed_), error))
             return false;
         stamp_ = now;
     }
-    // The rightmost node that has relations; those found without are noted as such.
-    std::optional<QPointF> edge;
+    // The rightmost node that has relations; those found without are noted as such. A spot is
+    // looked for only on its right (spotBesideGraph), where a node that ends short of it cannot
+    // be in the way: the nodes read are enough when it ends beyond every node left out.
     SqliteStatement hasRelations(db, "SELECT EXISTS(SELECT 1 FROM edges WHERE src = ?1) OR "
                                      "EXISTS(SELECT 1 FROM edges WHERE dst = ?1)");
-    for (auto it = all_.crbegin(); it != all_.crend() && !edge; ++it) {
-        const QString &id = it->second;
-        if (unlinked_.contains(id))
-            continue;
-        hasRelations.bindText(1, id);
-        if (!hasRelations.next()) {
-            if (error)
-                *error = hasRelations.errorText();
-            return false;
+    std::optional<QPointF> edge;
+    for (;;) {
+        for (auto it = all_.crbegin(); it != all_.crend() && !edge; ++it) {
+            if (it->first <= floor_ + kEdgeMargin)
+                break;
+            const QString &id = it->second;
+            if (unlinked_.contains(id))
+                continue;
+            hasRelations.bindText(1, id);
+            if (!hasRelations.next()) {
+                if (error)
+                    *error = hasRelations.errorText();
+                return false;
+            }
+            if (hasRelations.integer(0) != 0)
+                edge = QPointF(it->first, entries_.value(id).pos.y());
+            else
+                unlinked_.insert(id);
+            hasRelations.reset();
         }
-        if (hasRelations.integer(0) != 0)
-            edge = QPointF(it->first, entries_.value(id).pos.y());
-        else
-            unlinked_.insert(id);
-        hasRelations.reset();
+        if (edge || floor_ == -std::numeric_limits<double>::infinity())
+            break;
+        // None of the nodes read has relations: more of them.
+        if (!load(db, limit_ * 8, error))
+            return false;
     }
     if (!edge && !all_.empty()) {
         const auto top = std::prev(all_.end());
         edge = QPointF(top->first, entries_.value(top->second).pos.y());
     }
+    // The rows that reach the edge, and the one past them that shows nothing else does.
+    const double least = edge ? edge->x() - kEdgeMargin : -std::numeric_limits<double>::infinity();
+    needed_ = 1 + std::count_if(reaches_.cbegin(), reaches_.cend(), [least](double r) { return r >= least; });
     *spot = edge ? spotBesideGraph(spots_, edge->x(), edge->y(), footprint) : QPointF(0, 0);
     return true;
 }
@@ -161,8 +210,10 @@ void ProjectPlacement::noteWrite(const Graph &before, const Graph &after, const 
     for (auto it = after.nodes.cbegin(); it != after.nodes.cend(); ++it) {
         const auto old = before.nodes.constFind(it.key());
         // A node that is new has no relation but those of this write (below).
-        if (old == before.nodes.cend())
+        if (old == before.nodes.cend()) {
             unlinked_.insert(it.key());
+            ++needed_;
+        }
         else if (old->pos == it->pos && old->size == it->size && old->label == it->label
                  && old->showLabel == it->showLabel)
             continue;

@@ -10,6 +10,7 @@
 
 #include <set>
 #include <utility>
+#include <vector>
 
 class QSqlDatabase;
 
@@ -31,9 +32,11 @@ struct DatabaseStamp
 };
 
 // Where nodes created through the REST API without a position go in one project, kept
-// between requests: the spots of every node of the project, read once, then kept up to date as
-// the writes of this process land (noteWrite), and what is known of which nodes have
-// relations. Another
+// between requests. A new node goes on the right of the rightmost node that has relations, and
+// only what covers ground that far right can stand in its way: the nodes are read rightmost
+// first, by a bound of the right end of what they cover, down to that node (a scan of the node
+// table, no node's spot kept for the rest). What is read is kept up to date as the writes of
+// this process land (noteWrite), with what is known of which nodes have relations. Another
 // writer (the window's save, a script component, another process) changes the file's stamp,
 // and the next placement reads the project again. Not for more than one thread at a time.
 class ProjectPlacement
@@ -41,8 +44,8 @@ class ProjectPlacement
 public:
     explicit ProjectPlacement(const QString &dbPath);
 
-    // spotBesideGraph (nodeplacement.h) for a new node of `footprint` without relations, on
-    // every node of the project as `db` (a connection on the database) holds it. False with the
+    // spotBesideGraph (nodeplacement.h) for a new node of `footprint` without relations, among
+    // the nodes of the project as `db` (a connection on the database) holds it. False with the
     // driver's text when a read fails.
     bool spotFor(const QSqlDatabase &db, const NodeFootprint &footprint, QPointF *spot, QString *error = nullptr);
 
@@ -52,7 +55,8 @@ public:
     // committed meanwhile; otherwise it is read again at the next placement.
     void noteWrite(const Graph &before, const Graph &after, const DatabaseStamp &stampBefore);
 
-    // How many times the project was read whole (for the tests).
+    // How many times the project was read: the first time, then after each commit of another
+    // writer (for the tests).
     int reads() const { return reads_; }
 
 private:
@@ -63,7 +67,8 @@ private:
     };
     using ByRight = std::set<std::pair<double, QString>>;
 
-    bool load(const QSqlDatabase &db, QString *error);
+    // Reads the `limit` nodes that reach farthest right (all of them when there are fewer).
+    bool load(const QSqlDatabase &db, qint64 limit, QString *error);
     void put(const QString &id, const Entry &entry);
     void drop(const QString &id);
     static double rightOf(const Entry &entry);
@@ -72,9 +77,17 @@ private:
     DatabaseStamp stamp_;
     bool loaded_ = false;
     int reads_ = 0;
+    // Every node whose right end lies beyond `floor_` is among the entries (-inf: every node).
+    double floor_ = 0;
+    qint64 limit_ = 0;
+    // What each node read may reach, in the order read (farthest first).
+    std::vector<double> reaches_;
+    // How many nodes the last placement needed read, and those this process added since: how
+    // many to read at first next time.
+    qint64 needed_ = 0;
     OccupiedSpots spots_;
     QHash<QString, Entry> entries_;
-    // Every node by the right end of what it covers.
+    // The entries by the right end of what they cover.
     ByRight all_;
     // Nodes known to have no relation (found so, or created so by a write of this process): the
     // others are asked about, rightmost first, when a placement needs the rightmost that has.

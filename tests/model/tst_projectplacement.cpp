@@ -89,6 +89,56 @@ private slots:
         g = loadTestProject(dbPath);
         QVERIFY2(whatCrowds(g, late).isEmpty(), qPrintable(whatCrowds(g, late)));
     }
+
+    // More nodes than a first look reads: nodes far on the left whose label or shape reaches
+    // past the linked ones are kept clear of; once the relation on the right is gone, the nodes
+    // are read on down to the next ones that have relations.
+    void keepsClearOfWhatReachesFromFarLeft()
+    {
+        QTemporaryDir dir;
+        Graph g = twoLinked();
+        g.nodes.remove(QStringLiteral("alone"));
+        g.nodes[QStringLiteral("b")].pos = QPointF(300, 0);
+        // Rows of nodes ending short of a; relations only among the leftmost.
+        for (int i = 0; i < 1000; ++i) {
+            const QString id = QStringLiteral("f%1").arg(i);
+            addNode(g, makeNode(id, QPointF(-200 - 60 * (i % 25), 60 * (i / 25))));
+            if (i % 25 >= 20 && i % 2 == 1)
+                addEdge(g, makeEdge(id + QLatin1Char('-'), QStringLiteral("f%1").arg(i - 1), id));
+        }
+        Node label = makeNode(QStringLiteral("label"), QPointF(-1500, -40));
+        label.label = QString(342, QLatin1Char('W'));
+        addNode(g, label);
+        Node big = makeNode(QStringLiteral("big"), QPointF(-1200, 0));
+        big.size = 64;
+        addNode(g, big);
+        const QString dbPath = saveTestProject(dir.path(), QStringLiteral("p"), g);
+        QVERIFY(!dbPath.isEmpty());
+
+        ProjectPlacement placement(dbPath);
+        QStringList made;
+        for (int i = 0; i < 5; ++i) {
+            made << createNode(placement, dbPath, QStringLiteral("n%1").arg(i));
+            QVERIFY(!made.last().isEmpty());
+        }
+        g = loadTestProject(dbPath);
+        for (const QString &id : std::as_const(made))
+            QVERIFY2(whatCrowds(g, id).isEmpty(), qPrintable(whatCrowds(g, id)));
+
+        g.edges.remove(QStringLiteral("ab"));
+        {
+            SqlProjectStore other(dbPath);
+            QVERIFY(other.openExisting());
+            QVERIFY(other.saveGraph(g, dir.path() + QStringLiteral("/p")));
+        }
+        const QString late = createNode(placement, dbPath, QStringLiteral("late"));
+        QVERIFY(!late.isEmpty());
+        QCOMPARE(placement.reads(), 2);
+        g = loadTestProject(dbPath);
+        QVERIFY2(whatCrowds(g, late).isEmpty(), qPrintable(whatCrowds(g, late)));
+        // Beside the rightmost nodes that still have relations, not beyond the others.
+        QVERIFY2(g.nodes.value(late).pos.x() < 0, qPrintable(whatCrowds(g, late)));
+    }
 };
 
 KALVIO_TEST(TestProjectPlacement)
