@@ -43,25 +43,41 @@ bool DatabaseStamp::operator==(const DatabaseStamp &other) const
 
 namespace {
 
-// Nodes read at first: in most projects one of the rightmost has relations. Reading a few
-// hundred costs about what reading one does (the scan of the table is most of it).
+// Nodes read at first, when nothing is known of the project: in most projects one of the
+// rightmost has relations. Reading a few hundred costs about what reading one does (the scan of
+// the table is most of it).
 constexpr qint64 kFirstRead = 256;
 
 // A spot beside an edge keeps this much more from the nodes that end short of the edge than
 // the search needs (see spotFor).
 constexpr double kEdgeMargin = 1.0;
 
-// The nodes by how far right what they cover may reach, farthest first: x plus the larger of
-// the shape's radius and half the label's width, every character of the label taken as wide as
-// the widest for each byte of its text (a character takes a byte at least, whatever the
-// encoding: the bound holds for text that is not valid UTF-8, a BLOB or a number too). x and
-// size go through SQLite's own conversion, as the typed reads take them; a missing one is 0.
-QByteArray rightmostNodesSql()
+// How far right what a row's node covers may reach: x plus the radius of the shape (25 x
+// |size|) plus half the label's width, every character of the label taken as wide as the
+// widest for each byte of its text (a character takes a byte at least, whatever the encoding:
+// the bound holds for text that is not valid UTF-8, a BLOB or a number too), less the label's
+// margin (the same for every node: added when the rows are read). SQLite converts x and size
+// as the typed reads do; a missing one gives no bound (NULL). Each operation is paid at every
+// row of the table: the bound takes few.
+QByteArray reachSql()
 {
-    return QByteArrayLiteral("SELECT id, x, y, size, label, show_label, COALESCE(CAST(x AS REAL), 0) + "
-                             "MAX(25.0 * MAX(COALESCE(CAST(size AS REAL), 0), 0), ")
-           + QByteArray::number(kWidestLabelAdvance / 2.0, 'g', 17) + " * COALESCE(LENGTH(CAST(label AS BLOB)), 0) + "
-           + QByteArray::number(kLabelMargin, 'g', 17) + ") AS reach FROM nodes ORDER BY reach DESC LIMIT ?1";
+    return QByteArrayLiteral("SELECT id, x, y, size, label, show_label, x + ")
+           + QByteArray::number(kWidestLabelAdvance / 2.0, 'g', 17)
+           + " * COALESCE(LENGTH(CAST(label AS BLOB)), 0) + 25.0 * ABS(size) AS reach FROM nodes ";
+}
+
+// The ?1 nodes that may reach farthest, those without a bound first.
+const QByteArray &rightmostSql()
+{
+    static const QByteArray sql = reachSql() + "ORDER BY reach DESC NULLS FIRST LIMIT ?1";
+    return sql;
+}
+
+// The nodes that may reach ?1 or farther, and those without a bound: one pass, no sorting.
+const QByteArray &reachingSql()
+{
+    static const QByteArray sql = reachSql() + "WHERE (reach < ?1) IS NOT TRUE";
+    return sql;
 }
 
 } // namespace
@@ -94,32 +110,56 @@ void ProjectPlacement::put(const QString &id, const Entry &entry)
     all_.insert({rightOf(entry), id});
 }
 
-bool ProjectPlacement::load(const QSqlDatabase &db, qint64 limit, QString *error)
+bool ProjectPlacement::readRightmost(const QSqlDatabase &db, qint64 limit, QString *error)
+{
+    SqliteStatement nodes(db, rightmostSql().constData());
+    nodes.bindInteger(1, limit);
+    double last = 0;
+    const qint64 rows = keep(nodes, &last, error);
+    if (rows < 0)
+        return false;
+    // Every node left out reaches no farther right than the last one read.
+    floor_ = rows < limit ? -std::numeric_limits<double>::infinity() : last;
+    limit_ = limit;
+    return true;
+}
+
+bool ProjectPlacement::readReaching(const QSqlDatabase &db, double least, QString *error)
+{
+    SqliteStatement nodes(db, reachingSql().constData());
+    nodes.bindReal(1, least - kLabelMargin);
+    const qint64 rows = keep(nodes, nullptr, error);
+    if (rows < 0)
+        return false;
+    floor_ = least;
+    limit_ = std::max(kFirstRead, rows);
+    return true;
+}
+
+qint64 ProjectPlacement::keep(SqliteStatement &nodes, double *lastReach, QString *error)
 {
     loaded_ = false;
     entries_.clear();
     all_.clear();
     // A missing coordinate or size is 0, a missing show-label flag false, as the whole load
     // reads them. Which nodes have relations is asked when needed, of the few on the right.
-    static const QByteArray sql = rightmostNodesSql();
-    SqliteStatement nodes(db, sql.constData());
-    nodes.bindInteger(1, limit);
-    reaches_.clear();
+    qint64 rows = 0;
     while (nodes.next()) {
-        reaches_.push_back(rowReal(nodes, 6));
-        const QString id = rowText(nodes, 0);
-        entries_.insert(id, Entry{QPointF(rowReal(nodes, 1), rowReal(nodes, 2)),
-                                  nodeFootprint(rowReal(nodes, 3), rowText(nodes, 4), rowFlag(nodes, 5))});
+        ++rows;
+        if (lastReach) {
+            *lastReach = rowIsNull(nodes, 6) ? std::numeric_limits<double>::infinity()
+                                             : rowReal(nodes, 6) + kLabelMargin;
+        }
+        entries_.insert(rowText(nodes, 0),
+                        Entry{QPointF(rowReal(nodes, 1), rowReal(nodes, 2)),
+                              nodeFootprint(rowReal(nodes, 3), rowText(nodes, 4), rowFlag(nodes, 5))});
     }
     if (!nodes.isValid() || nodes.failed()) {
         if (error)
             *error = nodes.errorText();
         entries_.clear();
-        return false;
+        return -1;
     }
-    // Every node left out reaches no farther right than the last one read.
-    floor_ = qint64(reaches_.size()) < limit ? -std::numeric_limits<double>::infinity() : reaches_.back();
-    limit_ = limit;
     QVector<PlacedSpot> placed;
     placed.reserve(entries_.size());
     std::vector<std::pair<double, QString>> byRight;
@@ -133,7 +173,7 @@ bool ProjectPlacement::load(const QSqlDatabase &db, qint64 limit, QString *error
     all_ = ByRight(byRight.cbegin(), byRight.cend());
     spots_ = OccupiedSpots(std::move(placed));
     loaded_ = true;
-    return true;
+    return rows;
 }
 
 bool ProjectPlacement::spotFor(const QSqlDatabase &db, const NodeFootprint &footprint, QPointF *spot, QString *error)
@@ -143,8 +183,11 @@ bool ProjectPlacement::spotFor(const QSqlDatabase &db, const NodeFootprint &foot
     if (!loaded_ || now != stamp_) {
         ++reads_;
         unlinked_.clear();
-        // As many nodes as the last placement needed, and room for more.
-        if (!load(db, std::max(kFirstRead, 2 * needed_), error))
+        // Another writer seldom moves the edge: what reaches as far as it did is read in one
+        // pass, and the edge is looked for among those as among any nodes read.
+        const bool read = lastEdge_ ? readReaching(db, *lastEdge_ - 2 * kEdgeMargin, error)
+                                    : readRightmost(db, kFirstRead, error);
+        if (!read)
             return false;
         stamp_ = now;
     }
@@ -176,16 +219,16 @@ bool ProjectPlacement::spotFor(const QSqlDatabase &db, const NodeFootprint &foot
         if (edge || floor_ == -std::numeric_limits<double>::infinity())
             break;
         // None of the nodes read has relations: more of them.
-        if (!load(db, limit_ * 8, error))
+        if (!readRightmost(db, limit_ * 8, error))
             return false;
     }
-    if (!edge && !all_.empty()) {
+    lastEdge_.reset();
+    if (edge)
+        lastEdge_ = edge->x();
+    else if (!all_.empty()) {
         const auto top = std::prev(all_.end());
         edge = QPointF(top->first, entries_.value(top->second).pos.y());
     }
-    // The rows that reach the edge, and the one past them that shows nothing else does.
-    const double least = edge ? edge->x() - kEdgeMargin : -std::numeric_limits<double>::infinity();
-    needed_ = 1 + std::count_if(reaches_.cbegin(), reaches_.cend(), [least](double r) { return r >= least; });
     *spot = edge ? spotBesideGraph(spots_, edge->x(), edge->y(), footprint) : QPointF(0, 0);
     return true;
 }
@@ -210,10 +253,8 @@ void ProjectPlacement::noteWrite(const Graph &before, const Graph &after, const 
     for (auto it = after.nodes.cbegin(); it != after.nodes.cend(); ++it) {
         const auto old = before.nodes.constFind(it.key());
         // A node that is new has no relation but those of this write (below).
-        if (old == before.nodes.cend()) {
+        if (old == before.nodes.cend())
             unlinked_.insert(it.key());
-            ++needed_;
-        }
         else if (old->pos == it->pos && old->size == it->size && old->label == it->label
                  && old->showLabel == it->showLabel)
             continue;

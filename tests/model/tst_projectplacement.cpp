@@ -91,8 +91,8 @@ private slots:
     }
 
     // More nodes than a first look reads: nodes far on the left whose label or shape reaches
-    // past the linked ones are kept clear of; once the relation on the right is gone, the nodes
-    // are read on down to the next ones that have relations.
+    // past the linked ones, or without x, are kept clear of; once the relation on the right is
+    // gone, the nodes are read on down to the next ones that have relations.
     void keepsClearOfWhatReachesFromFarLeft()
     {
         QTemporaryDir dir;
@@ -112,15 +112,31 @@ private slots:
         Node big = makeNode(QStringLiteral("big"), QPointF(-1200, 0));
         big.size = 64;
         addNode(g, big);
+        // Written by another program without x: it stands at 0, as the whole load reads it.
+        Node unknown = makeNode(QStringLiteral("unknown"), QPointF(-5000, 600));
+        unknown.size = 20;
+        addNode(g, unknown);
         const QString dbPath = saveTestProject(dir.path(), QStringLiteral("p"), g);
         QVERIFY(!dbPath.isEmpty());
+        {
+            SqlProjectStore other(dbPath);
+            QVERIFY(other.openExisting());
+            QVERIFY(execSql(other.database(), QStringLiteral("UPDATE nodes SET x = NULL WHERE id = 'unknown'")));
+        }
 
         ProjectPlacement placement(dbPath);
         QStringList made;
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < 6; ++i) {
+            // Halfway, another writer's commit that leaves the relations as they were.
+            if (i == 3) {
+                SqlProjectStore other(dbPath);
+                QVERIFY(other.openExisting());
+                QVERIFY(execSql(other.database(), QStringLiteral("UPDATE nodes SET label = 'f' WHERE id = 'f0'")));
+            }
             made << createNode(placement, dbPath, QStringLiteral("n%1").arg(i));
             QVERIFY(!made.last().isEmpty());
         }
+        QCOMPARE(placement.reads(), 2);
         g = loadTestProject(dbPath);
         for (const QString &id : std::as_const(made))
             QVERIFY2(whatCrowds(g, id).isEmpty(), qPrintable(whatCrowds(g, id)));
@@ -133,7 +149,7 @@ private slots:
         }
         const QString late = createNode(placement, dbPath, QStringLiteral("late"));
         QVERIFY(!late.isEmpty());
-        QCOMPARE(placement.reads(), 2);
+        QCOMPARE(placement.reads(), 3);
         g = loadTestProject(dbPath);
         QVERIFY2(whatCrowds(g, late).isEmpty(), qPrintable(whatCrowds(g, late)));
         // Beside the rightmost nodes that still have relations, not beyond the others.
