@@ -63,7 +63,7 @@ QByteArray reachSql()
 {
     return QByteArrayLiteral("SELECT id, x, y, size, label, show_label, x + ")
            + QByteArray::number(kWidestLabelAdvance / 2.0, 'g', 17)
-           + " * COALESCE(LENGTH(CAST(label AS BLOB)), 0) + 25.0 * ABS(size) AS reach FROM nodes ";
+           + " * COALESCE(LENGTH(CAST(label AS BLOB)), 0) + ABS(25.0 * size) AS reach FROM nodes ";
 }
 
 // The ?1 nodes that may reach farthest, those without a bound first.

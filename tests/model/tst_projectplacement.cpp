@@ -45,6 +45,13 @@ QString createNode(ProjectPlacement &placement, const QString &dbPath, const QSt
     return n.id;
 }
 
+// Another writer's commit: `g` saved over the project by a store of its own.
+bool saveAsAnotherWriter(const QString &dbPath, const Graph &g)
+{
+    SqlProjectStore other(dbPath);
+    return other.openExisting() && other.saveGraph(g, QFileInfo(dbPath).absolutePath());
+}
+
 } // namespace
 
 class TestProjectPlacement : public QObject
@@ -78,11 +85,7 @@ private slots:
             for (int y = -20; y < 20; ++y)
                 addNode(g, makeNode(QStringLiteral("w%1_%2").arg(x).arg(y), QPointF(250 + 60 * x, 60 * y)));
         }
-        {
-            SqlProjectStore other(dbPath);
-            QVERIFY(other.openExisting());
-            QVERIFY(other.saveGraph(g, dir.path() + QStringLiteral("/p")));
-        }
+        QVERIFY(saveAsAnotherWriter(dbPath, g));
         const QString late = createNode(placement, dbPath, QStringLiteral("late.malicieux-exem198.51.100.1"));
         QVERIFY(!late.isEmpty());
         QCOMPARE(placement.reads(), 2);
@@ -142,11 +145,7 @@ private slots:
             QVERIFY2(whatCrowds(g, id).isEmpty(), qPrintable(whatCrowds(g, id)));
 
         g.edges.remove(QStringLiteral("ab"));
-        {
-            SqlProjectStore other(dbPath);
-            QVERIFY(other.openExisting());
-            QVERIFY(other.saveGraph(g, dir.path() + QStringLiteral("/p")));
-        }
+        QVERIFY(saveAsAnotherWriter(dbPath, g));
         const QString late = createNode(placement, dbPath, QStringLiteral("late"));
         QVERIFY(!late.isEmpty());
         QCOMPARE(placement.reads(), 3);
