@@ -4,6 +4,7 @@
 #include "mathconstants.h"
 
 #include <QMap>
+#include <QtAlgorithms>
 
 #include <algorithm>
 #include <array>
@@ -11,6 +12,8 @@
 #include <limits>
 #include <numeric>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -37,10 +40,9 @@ constexpr std::array<double, 95> kAsciiAdvances = {
 // but the ligatures.
 constexpr double kLatinAdvance = 10.0;
 // Anything else (other scripts, symbols): an em, as wide as a CJK ideograph.
-constexpr double kOtherAdvance = 13.4;
-// Height of a row of the label font, and the blank margin a label keeps around its text.
+constexpr double kOtherAdvance = kWidestLabelAdvance;
+// Height of a row of the label font.
 constexpr double kLabelRowHeight = 15.125;
-constexpr double kLabelMargin = 4.0;
 
 bool atOrigin(const QPointF &p)
 {
@@ -67,39 +69,58 @@ struct Box
     double left, top, right, bottom;
 };
 
-Box shapeBox(const QPointF &p, const NodeFootprint &f)
+inline Box shapeBox(const QPointF &p, const NodeFootprint &f)
 {
     return {p.x() - f.radius, p.y() - f.radius, p.x() + f.radius, p.y() + f.radius};
 }
 
-Box labelBox(const QPointF &p, const NodeFootprint &f)
+inline Box labelBox(const QPointF &p, const NodeFootprint &f)
 {
     const double top = p.y() + f.radius + NodeFootprint::kLabelTop;
     return {p.x() - f.labelWidth / 2.0, top, p.x() + f.labelWidth / 2.0, top + f.labelHeight};
 }
 
-bool boxesApart(const Box &a, const Box &b)
+inline bool boxesApart(const Box &a, const Box &b)
 {
     constexpr double slack = 1e-6;
     return a.left >= b.right + kLabelGap - slack || b.left >= a.right + kLabelGap - slack
            || a.top >= b.bottom + kLabelGap - slack || b.top >= a.bottom + kLabelGap - slack;
 }
 
-// Whether two footprints keep their distances: the shapes kPlacementGap, a label kLabelGap
-// from the other's label and shape (the shape taken as its square).
-bool footprintsApart(const QPointF &a, const NodeFootprint &fa, const QPointF &b, const NodeFootprint &fb)
+// A footprint whose room is looked at against many others: its boxes worked out once.
+struct Probe
 {
+    QPointF pos;
+    NodeFootprint footprint;
+    double extent;
+    Box shape;
+    Box label;
+
+    Probe(const QPointF &p, const NodeFootprint &f)
+        : pos(p), footprint(f), extent(f.extent()), shape(shapeBox(p, f)), label(labelBox(p, f))
+    {
+    }
+};
+
+// Whether a footprint keeps its distances to the probe's: the shapes kPlacementGap, a label
+// kLabelGap from the other's label and shape (the shape taken as its square).
+inline bool apart(const Probe &a, const QPointF &b, const NodeFootprint &fb)
+{
+    const NodeFootprint &fa = a.footprint;
     const double need = fa.radius + fb.radius + kPlacementGap;
-    const double dx = b.x() - a.x();
-    const double dy = b.y() - a.y();
+    const double dx = b.x() - a.pos.x();
+    const double dy = b.y() - a.pos.y();
     if (dx * dx + dy * dy < need * need - 1e-6)
         return false;
+    // Both lie within the squares of their extents: squares this far apart leave every gap.
+    const double far = a.extent + fb.extent() + kPlacementGap;
+    if (std::abs(dx) >= far || std::abs(dy) >= far)
+        return true;
     if (fa.hasLabel()) {
-        const Box la = labelBox(a, fa);
-        if (!boxesApart(la, shapeBox(b, fb)) || (fb.hasLabel() && !boxesApart(la, labelBox(b, fb))))
+        if (!boxesApart(a.label, shapeBox(b, fb)) || (fb.hasLabel() && !boxesApart(a.label, labelBox(b, fb))))
             return false;
     }
-    return !fb.hasLabel() || boxesApart(labelBox(b, fb), shapeBox(a, fa));
+    return !fb.hasLabel() || boxesApart(labelBox(b, fb), a.shape);
 }
 
 // Distance from the origin to the farthest corner of the box (dx in [-halfWidth, halfWidth],
@@ -191,12 +212,14 @@ Rings planRings(const Graph &graph, const NodeFootprint &centreFootprint, const 
 // Places `ids` (free nodes, `moving` in `spots`) on the rings round `centre`, the first place
 // of each straight above it. When something already stands on the rings, they are tried
 // further out (turned by half a step), and when none is clear each node takes the free spot
-// nearest to its place.
-void ringAround(Graph &graph, OccupiedSpots &spots, const QPointF &centre, const Rings &rings, const QStringList &ids)
+// nearest to its place. With `within`, `spots` hold only what stands there: a node whose spot
+// is not inside it (with room round it) stops the placement, which then returns false.
+bool ringAround(Graph &graph, OccupiedSpots &spots, const QPointF &centre, const Rings &rings, const QStringList &ids,
+                const QRectF *within = nullptr)
 {
     const int m = int(ids.size());
     if (m == 0)
-        return;
+        return true;
     const QVector<int> &counts = rings.counts;
     const double neighbours = rings.spacing;
     const double first = rings.first;
@@ -225,16 +248,29 @@ void ringAround(Graph &graph, OccupiedSpots &spots, const QPointF &centre, const
             graph.nodes[ids.at(j)].pos = places.at(j);
             spots.take(places.at(j), footprints.at(j));
         }
-        return;
+        return true;
     }
     layOut(0.0, false);
     for (int j = 0; j < m; ++j) {
         const QPointF wanted = places.at(j);
         const double outward = std::atan2(wanted.y() - centre.y(), wanted.x() - centre.x());
-        const QPointF spot = spots.nearestFree(wanted, footprints.at(j), outward);
+        QPointF spot;
+        if (within) {
+            // Any spot this near keeps its footprint and the gap round it inside the area.
+            const double room = std::min({wanted.x() - within->left(), within->right() - wanted.x(),
+                                          wanted.y() - within->top(), within->bottom() - wanted.y()})
+                                - footprints.at(j).extent() - kPlacementGap;
+            const std::optional<QPointF> near = spots.freeWithin(wanted, footprints.at(j), room, outward);
+            if (!near)
+                return false;
+            spot = *near;
+        } else {
+            spot = spots.nearestFree(wanted, footprints.at(j), outward);
+        }
         graph.nodes[ids.at(j)].pos = spot;
         spots.take(spot, footprints.at(j));
     }
+    return true;
 }
 
 // m places filling a disk (the sunflower pattern: each turned by the golden angle from the one
@@ -370,17 +406,22 @@ double nodeRadius(const Node &node)
     return radiusForSize(node.size);
 }
 
-QSizeF labelSizeEstimate(const QString &label)
+QSizeF labelSizeEstimate(QStringView label)
 {
     if (label.isEmpty())
         return QSizeF();
     double widest = 0;
     double row = 0;
     int rows = 1;
-    const char16_t *text = reinterpret_cast<const char16_t *>(label.utf16());
+    const char16_t *text = label.utf16();
     const qsizetype n = label.size();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = text[i];
+        // Most labels are printable ASCII: one look-up each.
+        if (c >= 0x20 && c < 0x7f) {
+            row += kAsciiAdvances[c - 0x20];
+            continue;
+        }
         if (c == u'\r' || c == u'\n') {
             // "\r\n" is one break.
             if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
@@ -396,18 +437,7 @@ QSizeF labelSizeEstimate(const QString &label)
     return QSizeF(widest + 2 * kLabelMargin, rows * kLabelRowHeight + 2 * kLabelMargin);
 }
 
-double NodeFootprint::extent() const
-{
-    const double below = hasLabel() ? radius + kLabelTop + labelHeight : 0.0;
-    return std::max({radius, labelWidth / 2.0, below});
-}
-
-double NodeFootprint::halfWidth() const
-{
-    return std::max(radius, labelWidth / 2.0);
-}
-
-NodeFootprint nodeFootprint(double size, const QString &label, bool showLabel)
+NodeFootprint nodeFootprint(double size, QStringView label, bool showLabel)
 {
     NodeFootprint f;
     f.radius = radiusForSize(size);
@@ -458,112 +488,175 @@ double footprintSpacing(const NodeFootprint &a, const NodeFootprint &b, double s
 
 OccupiedSpots::OccupiedSpots(const Graph &graph, const QSet<QString> &moving)
 {
-    // One pass over the nodes (the table is large: each record is read once), then the cells.
-    QVector<Spot> taken;
-    taken.reserve(graph.nodes.size());
+    // The nodes left out, by their records: the table is large, and comparing addresses costs
+    // less than hashing each id.
+    std::vector<const Node *> leftOut;
+    for (const QString &id : moving) {
+        const auto it = graph.nodes.constFind(id);
+        if (it != graph.nodes.cend() && !it->anchored)
+            leftOut.push_back(&*it);
+    }
+    std::sort(leftOut.begin(), leftOut.end());
+    // One pass over the nodes (each record is read once), then the cells.
+    spots_.reserve(graph.nodes.size());
     double largest = 0;
     for (auto it = graph.nodes.cbegin(); it != graph.nodes.cend(); ++it) {
-        if (!it->anchored && moving.contains(it.key()))
+        if (!finitePoint(it->pos)
+            || (!leftOut.empty() && std::binary_search(leftOut.cbegin(), leftOut.cend(), &*it)))
             continue;
         const NodeFootprint footprint = nodeFootprint(*it);
         largest = std::max(largest, footprint.extent());
-        taken.append(Spot{it->pos, footprint});
+        spots_.append(PlacedSpot{it->pos, footprint});
     }
-    takeAll(taken, largest);
+    takeAll(largest);
 }
 
-OccupiedSpots::OccupiedSpots(const Graph &graph, const QSet<QString> &moving, const QRectF &within,
-                             const NodeFootprint &toCome)
+OccupiedSpots::OccupiedSpots(QVector<PlacedSpot> placed, const NodeFootprint &toCome)
+    : spots_(std::move(placed))
 {
-    QVector<Spot> taken;
+    spots_.removeIf([](const PlacedSpot &spot) { return !finitePoint(spot.pos); });
     double largest = toCome.extent();
-    for (auto it = graph.nodes.cbegin(); it != graph.nodes.cend(); ++it) {
-        // A bound of what the node covers from its size and the length of its label, every
-        // character as wide as the widest and a row of its own; measured only when that
-        // reaches the area.
-        const QPointF p = it->pos;
-        const double chars = double(it->label.size());
-        const double bound = std::max({radiusForSize(it->size), chars * kOtherAdvance / 2.0 + kLabelMargin,
-                                       radiusForSize(it->size) + NodeFootprint::kLabelTop
-                                           + chars * kLabelRowHeight + 2 * kLabelMargin});
-        if (!finitePoint(p) || p.x() + bound < within.left() || p.x() - bound > within.right()
-            || p.y() + bound < within.top() || p.y() - bound > within.bottom())
-            continue;
-        if (!it->anchored && moving.contains(it.key()))
-            continue;
-        const NodeFootprint footprint = nodeFootprint(*it);
-        const double e = footprint.extent();
-        if (!within.intersects(QRectF(p.x() - e, p.y() - e, 2 * e, 2 * e)))
-            continue;
-        largest = std::max(largest, e);
-        taken.append(Spot{p, footprint});
-    }
-    takeAll(taken, largest);
-}
-
-OccupiedSpots::OccupiedSpots(const QVector<PlacedSpot> &placed)
-{
-    QVector<Spot> taken;
-    taken.reserve(placed.size());
-    double largest = 0;
-    for (const PlacedSpot &spot : placed) {
+    for (const PlacedSpot &spot : std::as_const(spots_))
         largest = std::max(largest, spot.footprint.extent());
-        taken.append(Spot{spot.pos, spot.footprint});
-    }
-    takeAll(taken, largest);
+    takeAll(largest);
 }
 
-void OccupiedSpots::takeAll(const QVector<Spot> &taken, double largest)
+void OccupiedSpots::takeAll(double largest)
 {
     // Cells fit what the graph's nodes cover (up to a size 8 node or a label of about fifty
     // characters: larger ones are few and listed apart), so a free spot is decided by the
     // cells next to it.
-    cellExtent_ = std::clamp(largest, kLeastCellExtent, kMostCellExtent);
+    setCellExtent(std::clamp(largest, kLeastCellExtent, kMostCellExtent));
+    nextInCell_.fill(-1, spots_.size());
+    // The union of what the spots cover, as one take after another makes it: spots that cover
+    // nothing count only while nothing else was taken.
+    double left = 0, top = 0, right = 0, bottom = 0;
+    bool covered = false;
+    for (int i = 0; i < spots_.size(); ++i) {
+        const PlacedSpot &spot = spots_.at(i);
+        const double e = spot.footprint.extent();
+        if (e > 0) {
+            const double l = spot.pos.x() - e, t = spot.pos.y() - e;
+            const double r = l + 2 * e, b = t + 2 * e;
+            if (!covered) {
+                left = l, top = t, right = r, bottom = b;
+                covered = true;
+            } else {
+                left = std::min(left, l), top = std::min(top, t);
+                right = std::max(right, r), bottom = std::max(bottom, b);
+            }
+        } else if (!covered) {
+            left = right = spot.pos.x();
+            top = bottom = spot.pos.y();
+        }
+        file(i);
+    }
+    if (!spots_.isEmpty())
+        bounds_ = QRectF(left, top, right - left, bottom - top);
+}
+
+void OccupiedSpots::setCellExtent(double extent)
+{
+    cellExtent_ = extent;
     cellSize_ = 2.0 * cellExtent_ + kPlacementGap;
-    spots_.reserve(taken.size());
-    nextInCell_.reserve(taken.size());
-    firstInCell_.reserve(taken.size());
-    for (const Spot &spot : taken)
-        take(spot.pos, spot.footprint);
+    cellsPerUnit_ = 1.0 / cellSize_;
+}
+
+void OccupiedSpots::file(int index)
+{
+    const PlacedSpot &spot = spots_.at(index);
+    if (spot.footprint.extent() > cellExtent_) {
+        large_.append(index);
+        nextInCell_[index] = -1;
+        return;
+    }
+    int &first = cells_.at(cellKey(cellIndex(spot.pos.x()), cellIndex(spot.pos.y())));
+    nextInCell_[index] = first;
+    first = index;
 }
 
 void OccupiedSpots::regrid(double extent)
 {
-    cellExtent_ = extent;
-    cellSize_ = 2.0 * cellExtent_ + kPlacementGap;
-    firstInCell_.clear();
+    setCellExtent(extent);
+    cells_.clear();
     large_.clear();
     for (int i = 0; i < spots_.size(); ++i) {
-        const Spot &spot = spots_.at(i);
-        nextInCell_[i] = -1;
-        if (!spot.taken)
-            continue;
-        if (spot.footprint.extent() > cellExtent_) {
-            large_.append(i);
-            continue;
-        }
-        const quint64 key = cellKey(cellIndex(spot.pos.x()), cellIndex(spot.pos.y()));
-        const auto first = firstInCell_.constFind(key);
-        nextInCell_[i] = first == firstInCell_.cend() ? -1 : *first;
-        firstInCell_.insert(key, i);
+        if (nextInCell_.at(i) != kReleased)
+            file(i);
     }
-}
-
-qint64 OccupiedSpots::cellIndex(double coordinate) const
-{
-    // Far-off coordinates share the outermost cells rather than overflow.
-    const double index = std::floor(coordinate / cellSize_);
-    return qint64(std::clamp(index, -1e9, 1e9));
-}
-
-quint64 OccupiedSpots::cellKey(qint64 column, qint64 row) const
-{
-    return (quint64(quint32(qint32(column))) << 32) | quint64(quint32(qint32(row)));
 }
 
 double OccupiedSpots::reach(const NodeFootprint &footprint) const
 {
     return footprint.extent() + cellExtent_ + kPlacementGap;
+}
+
+namespace {
+
+constexpr int kUnusedCell = std::numeric_limits<int>::min();
+
+} // namespace
+
+const int *OccupiedSpots::CellTable::find(quint64 key) const
+{
+    if (heads_.isEmpty())
+        return nullptr;
+    const size_t mask = size_t(heads_.size()) - 1;
+    for (size_t i = slotOf(key);; i = (i + 1) & mask) {
+        const int head = heads_.at(qsizetype(i));
+        if (head == kUnusedCell)
+            return nullptr;
+        if (keys_.at(qsizetype(i)) == key)
+            return heads_.constData() + i;
+    }
+}
+
+int *OccupiedSpots::CellTable::find(quint64 key)
+{
+    return const_cast<int *>(std::as_const(*this).find(key));
+}
+
+int &OccupiedSpots::CellTable::at(quint64 key)
+{
+    // At most half full: probes stay short.
+    if (2 * (used_ + 1) > heads_.size())
+        rehash(std::max<size_t>(64, 2 * size_t(heads_.size())));
+    const size_t mask = size_t(heads_.size()) - 1;
+    int *heads = heads_.data();
+    for (size_t i = slotOf(key);; i = (i + 1) & mask) {
+        if (heads[i] == kUnusedCell) {
+            keys_[qsizetype(i)] = key;
+            heads[i] = -1;
+            ++used_;
+            return heads[i];
+        }
+        if (keys_.at(qsizetype(i)) == key)
+            return heads[i];
+    }
+}
+
+void OccupiedSpots::CellTable::clear()
+{
+    keys_.clear();
+    heads_.clear();
+    used_ = 0;
+}
+
+void OccupiedSpots::CellTable::rehash(size_t capacity)
+{
+    const QVector<quint64> keys = std::exchange(keys_, QVector<quint64>(qsizetype(capacity)));
+    const QVector<int> heads = std::exchange(heads_, QVector<int>(qsizetype(capacity), kUnusedCell));
+    shift_ = 64 - int(qCountTrailingZeroBits(quint64(capacity)));
+    const size_t mask = capacity - 1;
+    for (qsizetype j = 0; j < heads.size(); ++j) {
+        if (heads.at(j) == kUnusedCell)
+            continue;
+        size_t i = slotOf(keys.at(j));
+        while (heads_.at(qsizetype(i)) != kUnusedCell)
+            i = (i + 1) & mask;
+        keys_[qsizetype(i)] = keys.at(j);
+        heads_[qsizetype(i)] = heads.at(j);
+    }
 }
 
 void OccupiedSpots::take(const QPointF &p, const NodeFootprint &footprint)
@@ -576,18 +669,11 @@ void OccupiedSpots::take(const QPointF &p, const NodeFootprint &footprint)
     if (e > cellExtent_ && e <= kMostCellExtent)
         regrid(std::min(std::max(e, 1.5 * cellExtent_), kMostCellExtent));
     const int index = int(spots_.size());
-    spots_.append(Spot{p, footprint});
+    spots_.append(PlacedSpot{p, footprint});
+    nextInCell_.append(-1);
     const QRectF covered(p.x() - e, p.y() - e, 2 * e, 2 * e);
     bounds_ = bounds_.isNull() ? covered : bounds_.united(covered);
-    if (e > cellExtent_) {
-        large_.append(index);
-        nextInCell_.append(-1);
-        return;
-    }
-    const quint64 key = cellKey(cellIndex(p.x()), cellIndex(p.y()));
-    const auto first = firstInCell_.constFind(key);
-    nextInCell_.append(first == firstInCell_.cend() ? -1 : *first);
-    firstInCell_.insert(key, index);
+    file(index);
 }
 
 bool OccupiedSpots::release(const QPointF &p, const NodeFootprint &footprint)
@@ -595,8 +681,8 @@ bool OccupiedSpots::release(const QPointF &p, const NodeFootprint &footprint)
     if (!finitePoint(p))
         return false;
     auto same = [&](int i) {
-        const Spot &s = spots_.at(i);
-        return s.taken && s.pos.x() == p.x() && s.pos.y() == p.y() && s.footprint.radius == footprint.radius
+        const PlacedSpot &s = spots_.at(i);
+        return s.pos.x() == p.x() && s.pos.y() == p.y() && s.footprint.radius == footprint.radius
                && s.footprint.labelWidth == footprint.labelWidth && s.footprint.labelHeight == footprint.labelHeight;
     };
     int found = -1;
@@ -607,9 +693,8 @@ bool OccupiedSpots::release(const QPointF &p, const NodeFootprint &footprint)
         found = *it;
         large_.erase(it);
     } else {
-        const quint64 key = cellKey(cellIndex(p.x()), cellIndex(p.y()));
-        const auto first = firstInCell_.find(key);
-        if (first == firstInCell_.end())
+        int *first = cells_.find(cellKey(cellIndex(p.x()), cellIndex(p.y())));
+        if (!first)
             return false;
         int previous = -1;
         for (int i = *first; i >= 0; previous = i, i = nextInCell_.at(i)) {
@@ -618,16 +703,14 @@ bool OccupiedSpots::release(const QPointF &p, const NodeFootprint &footprint)
             found = i;
             if (previous >= 0)
                 nextInCell_[previous] = nextInCell_.at(i);
-            else if (nextInCell_.at(i) >= 0)
-                *first = nextInCell_.at(i);
             else
-                firstInCell_.erase(first);
+                *first = nextInCell_.at(i);
             break;
         }
         if (found < 0)
             return false;
     }
-    spots_[found].taken = false;
+    nextInCell_[found] = kReleased;
     ++releases_;
     return true;
 }
@@ -636,13 +719,14 @@ bool OccupiedSpots::isFree(const QPointF &p, const NodeFootprint &footprint) con
 {
     if (!finitePoint(p))
         return false;
+    const Probe probe(p, footprint);
     auto cellClear = [&](qint64 column, qint64 row) {
-        const auto first = firstInCell_.constFind(cellKey(column, row));
-        if (first == firstInCell_.cend())
+        const int *first = cells_.find(cellKey(column, row));
+        if (!first)
             return true;
         for (int i = *first; i >= 0; i = nextInCell_.at(i)) {
-            const Spot &spot = spots_.at(i);
-            if (!footprintsApart(p, footprint, spot.pos, spot.footprint))
+            const PlacedSpot &spot = spots_.at(i);
+            if (!apart(probe, spot.pos, spot.footprint))
                 return false;
         }
         return true;
@@ -661,7 +745,7 @@ bool OccupiedSpots::isFree(const QPointF &p, const NodeFootprint &footprint) con
         }
     }
     return std::all_of(large_.cbegin(), large_.cend(), [&](int i) {
-        return footprintsApart(p, footprint, spots_.at(i).pos, spots_.at(i).footprint);
+        return apart(probe, spots_.at(i).pos, spots_.at(i).footprint);
     });
 }
 
@@ -676,11 +760,11 @@ QPointF OccupiedSpots::nearestFree(const QPointF &preferred, const NodeFootprint
 }
 
 std::optional<QPointF> OccupiedSpots::freeWithin(const QPointF &preferred, const NodeFootprint &footprint,
-                                                 double maxDistance) const
+                                                 double maxDistance, double angle) const
 {
-    if (!finitePoint(preferred))
+    if (!finitePoint(preferred) || maxDistance < 0)
         return std::nullopt;
-    return search(preferred, footprint, 0.0, false, maxDistance, nullptr);
+    return search(preferred, footprint, angle, false, maxDistance, nullptr);
 }
 
 std::optional<QPointF> OccupiedSpots::search(const QPointF &from, const NodeFootprint &footprint, double angle,
@@ -712,16 +796,28 @@ std::optional<QPointF> OccupiedSpots::search(const QPointF &from, const NodeFoot
                                 std::hypot(taken.right() - from.x(), taken.bottom() - from.y())});
     if (maxDistance >= 0)
         farthest = std::min(farthest, maxDistance - step);
+    // The tries of a ring go from `angle` both ways by turns of a count-th of a circle: their
+    // directions are turned one from the next rather than each worked out anew.
+    const double ahead = std::cos(angle), aside = std::sin(angle);
     double distance = start > 0.0 ? start : step;
     while (distance <= farthest + step) {
         const double spacing = std::max(step, distance / 20.0);
         const int count = std::max(6, int(std::ceil(2.0 * kPi * distance / spacing)));
+        const double turnCos = std::cos(2.0 * kPi / count), turnSin = std::sin(2.0 * kPi / count);
+        // cos and sin of the turn from `angle`.
+        double c = 1.0, s = 0.0;
         for (int i = 0; i < count; ++i) {
-            const int turn = (i + 1) / 2 * (i % 2 == 1 ? 1 : -1);
-            const double a = angle + 2.0 * kPi * turn / count;
-            if (forwardOnly && std::cos(a - angle) < -1e-9)
+            // 0, +1, -1, +2, -2, ... turns: a new turn at each odd try.
+            if (i % 2 == 1) {
+                const double next = c * turnCos - s * turnSin;
+                s = s * turnCos + c * turnSin;
+                c = next;
+            }
+            if (forwardOnly && c < -1e-9)
                 continue;
-            const QPointF candidate = from + QPointF(distance * std::cos(a), distance * std::sin(a));
+            const double side = i % 2 == 0 && i > 0 ? -s : s;
+            const QPointF candidate = from + QPointF(distance * (ahead * c - aside * side),
+                                                     distance * (aside * c + ahead * side));
             if (isFree(candidate, footprint))
                 return found(candidate, distance);
         }
@@ -795,7 +891,7 @@ void placeNewNodes(Graph &graph, const QStringList &ids)
         if (end == -1)
             keep(linkedEdge);
     }
-    OccupiedSpots spots(placed);
+    OccupiedSpots spots(std::move(placed));
     QMap<int, NewSet> sets; // by root, in the order of the first member
     QVector<int> rootOrder;
     for (int i = 0; i < moving.size(); ++i) {
@@ -865,24 +961,56 @@ void placeAroundNode(Graph &graph, const QString &sourceId, const QStringList &i
     moving.removeAll(sourceId);
     if (moving.isEmpty())
         return;
-    const QSet<QString> movingSet(moving.cbegin(), moving.cend());
     const Rings plan = planRings(graph, nodeFootprint(*source), moving);
+    // The nodes that stay, read in one pass over the graph (its records are large): where each
+    // stands and what its footprint is made of.
+    std::vector<const Node *> leftOut;
+    for (const QString &id : std::as_const(moving))
+        leftOut.push_back(&*graph.nodes.constFind(id));
+    std::sort(leftOut.begin(), leftOut.end());
+    struct Staying
+    {
+        QPointF pos;
+        double size;
+        QStringView label;
+        bool showLabel;
+    };
+    std::vector<Staying> staying;
+    staying.reserve(size_t(graph.nodes.size()));
+    for (auto it = graph.nodes.cbegin(); it != graph.nodes.cend(); ++it) {
+        if (finitePoint(it->pos) && !std::binary_search(leftOut.cbegin(), leftOut.cend(), &*it))
+            staying.push_back(Staying{it->pos, it->size, it->label, it->showLabel});
+    }
     // The spots of the nodes near the rings only: a run on a node of a large graph costs what
-    // stands round it.
-    // Should a node still land where the nodes left out could be in its way, all of them count.
+    // stands round it. Should a node not find room there, all of them count.
     const double half = plan.reach() + plan.largest.extent() + kPlacementGap;
     const QRectF near(centre.x() - half, centre.y() - half, 2 * half, 2 * half);
     if (finitePoint(centre)) {
-        OccupiedSpots spots(graph, movingSet, near, plan.largest);
-        ringAround(graph, spots, centre, plan, moving);
-        const bool inside = std::all_of(moving.cbegin(), moving.cend(), [&](const QString &id) {
-            const Node &n = *graph.nodes.constFind(id);
-            const double e = nodeFootprint(n).extent() + kPlacementGap;
-            return near.contains(QRectF(n.pos.x() - e, n.pos.y() - e, 2 * e, 2 * e));
-        });
-        if (inside)
+        QVector<PlacedSpot> there;
+        for (const Staying &s : staying) {
+            // A bound of what the node covers from its size and the length of its label, every
+            // character as wide as the widest and a row of its own; measured only when that
+            // reaches the area.
+            const double chars = double(s.label.size());
+            const double bound = std::max({radiusForSize(s.size), chars * kOtherAdvance / 2.0 + kLabelMargin,
+                                           radiusForSize(s.size) + NodeFootprint::kLabelTop
+                                               + chars * kLabelRowHeight + 2 * kLabelMargin});
+            if (s.pos.x() + bound < near.left() || s.pos.x() - bound > near.right()
+                || s.pos.y() + bound < near.top() || s.pos.y() - bound > near.bottom())
+                continue;
+            const NodeFootprint footprint = nodeFootprint(s.size, s.label, s.showLabel);
+            const double e = footprint.extent();
+            if (near.intersects(QRectF(s.pos.x() - e, s.pos.y() - e, 2 * e, 2 * e)))
+                there.append(PlacedSpot{s.pos, footprint});
+        }
+        OccupiedSpots spots(std::move(there), plan.largest);
+        if (ringAround(graph, spots, centre, plan, moving, &near))
             return;
     }
-    OccupiedSpots spots(graph, movingSet);
+    QVector<PlacedSpot> all(qsizetype(staying.size()));
+    PlacedSpot *spot = all.data();
+    for (const Staying &s : staying)
+        *spot++ = PlacedSpot{s.pos, nodeFootprint(s.size, s.label, s.showLabel)};
+    OccupiedSpots spots(std::move(all));
     ringAround(graph, spots, centre, plan, moving);
 }

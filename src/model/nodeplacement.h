@@ -9,8 +9,10 @@
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <QVector>
 
+#include <cmath>
 #include <optional>
 
 // Where nodes made without a position go: one rule for imports into a graph, pastes, nodes
@@ -25,6 +27,11 @@ inline constexpr double kPlacementGap = 50.0;
 // Room left between a node's label and another node's label or shape.
 inline constexpr double kLabelGap = 12.0;
 
+// No character of a label is estimated wider than this (pixels); a label keeps a blank margin
+// of kLabelMargin around its text.
+inline constexpr double kWidestLabelAdvance = 13.4;
+inline constexpr double kLabelMargin = 4.0;
+
 // Radius of a node's drawn shape: 25 x its size; 0 for a size that is not a positive number.
 double radiusForSize(double size);
 double nodeRadius(const Node &node);
@@ -34,7 +41,7 @@ double nodeRadius(const Node &node);
 // DejaVu Sans at 96 dpi, which is wider than the usual sans-serif fonts). A table rather than
 // the font itself: the REST API places nodes on its worker thread, where no font may be used,
 // and a placement must not depend on the screen it was made on. Empty text: an empty size.
-QSizeF labelSizeEstimate(const QString &label);
+QSizeF labelSizeEstimate(QStringView label);
 
 // What a node covers on the canvas: its shape, and the label drawn under it.
 struct NodeFootprint
@@ -50,16 +57,22 @@ struct NodeFootprint
 
     bool hasLabel() const { return labelWidth > 0 && labelHeight > 0; }
     // Half the side of the square around the centre that holds the shape and the label.
-    double extent() const;
+    double extent() const
+    {
+        const double half = labelWidth / 2.0;
+        const double below = hasLabel() ? radius + kLabelTop + labelHeight : 0.0;
+        const double wider = radius > half ? radius : half;
+        return wider > below ? wider : below;
+    }
     // Half the width of what the footprint covers: the right end of a placed node.
-    double halfWidth() const;
+    double halfWidth() const { return radius > labelWidth / 2.0 ? radius : labelWidth / 2.0; }
 };
 
 NodeFootprint nodeFootprint(const Node &node);
 // The footprint of the graph's node `id`; an empty one when there is no such node.
 NodeFootprint nodeFootprint(const Graph &graph, const QString &id);
 // The same from what a project database row gives: size, label and show-label flag.
-NodeFootprint nodeFootprint(double size, const QString &label, bool showLabel);
+NodeFootprint nodeFootprint(double size, QStringView label, bool showLabel);
 
 // Least distance between the centres of two footprints, whatever the direction from one to
 // the other, for their shapes to keep `shapeGap` and their labels kLabelGap.
@@ -83,12 +96,9 @@ public:
     // Every node of the graph takes its spot, except the free (not anchored) nodes of `moving`,
     // which are about to be placed.
     OccupiedSpots(const Graph &graph, const QSet<QString> &moving);
-    // The same for the nodes whose footprint meets `within` alone: what is free there is known
-    // only for a footprint whose box, grown by kPlacementGap, lies inside it. The cells are
-    // made for footprints up to `toCome` as well (those about to be placed).
-    OccupiedSpots(const Graph &graph, const QSet<QString> &moving, const QRectF &within,
-                  const NodeFootprint &toCome = NodeFootprint());
-    explicit OccupiedSpots(const QVector<PlacedSpot> &placed);
+    // The listed spots (those at a point that is not finite take none); the cells are made for
+    // footprints up to `toCome` as well (those about to be placed).
+    explicit OccupiedSpots(QVector<PlacedSpot> placed, const NodeFootprint &toCome = NodeFootprint());
 
     // Bounds of what has been taken (null when nothing was; not shrunk as spots are released).
     QRectF bounds() const { return bounds_; }
@@ -105,18 +115,13 @@ public:
     // taken spot all is free, so there always is one.
     QPointF nearestFree(const QPointF &preferred, const NodeFootprint &footprint, double angle = 0.0,
                         bool forwardOnly = false) const;
-    // The free spot nearest to `preferred` no farther than `maxDistance` from it; none when every
-    // spot that near is taken (or `preferred` is not a finite point).
+    // The spot nearestFree would give when it lies no farther than `maxDistance` from
+    // `preferred`; none when every spot that near is taken (or `preferred` is not a finite
+    // point).
     std::optional<QPointF> freeWithin(const QPointF &preferred, const NodeFootprint &footprint,
-                                      double maxDistance) const;
+                                      double maxDistance, double angle = 0.0) const;
 
 private:
-    struct Spot
-    {
-        QPointF pos;
-        NodeFootprint footprint;
-        bool taken = true;
-    };
     // Where the last search stopped: a search asked again from the same place, with only
     // takes since, starts at the ring where that one found its spot (nothing nearer has
     // become free).
@@ -132,31 +137,68 @@ private:
         bool valid = false;
     };
 
+    // Cell key -> the first spot of the cell (-1: none now), by open addressing: a look-up
+    // costs a multiplication and a probe or two (a free spot is decided by several).
+    class CellTable
+    {
+    public:
+        const int *find(quint64 key) const;
+        int *find(quint64 key);
+        // The cell's entry, made (-1) when missing.
+        int &at(quint64 key);
+        void clear();
+
+    private:
+        size_t slotOf(quint64 key) const { return size_t((key * 0x9e3779b97f4a7c15ULL) >> shift_); }
+        void rehash(size_t capacity);
+
+        QVector<quint64> keys_;
+        // The least int in a slot no cell has.
+        QVector<int> heads_;
+        qsizetype used_ = 0;
+        int shift_ = 63;
+    };
+
     // The extent of the cells' spots: a node of size 1 with a short label at the least, a
     // node of size 8 or a label of about fifty characters at the most.
     static constexpr double kLeastCellExtent = 78.0;
     static constexpr double kMostCellExtent = 200.0;
+    // nextInCell_ of a spot that was released.
+    static constexpr int kReleased = -2;
 
-    void takeAll(const QVector<Spot> &spots, double largest);
+    // Lays out spots_ (all taken, at finite points) in cells fit for `largest`.
+    void takeAll(double largest);
     // Lays the taken spots out again in cells of `extent`.
     void regrid(double extent);
+    // Puts spot `index` in its cell, or in the list of spots too large for the cells.
+    void file(int index);
     // The search of nearestFree, up to `maxDistance` when it is not negative; `beyond` gets the
     // distance it reached when it found nothing.
     std::optional<QPointF> search(const QPointF &from, const NodeFootprint &footprint, double angle,
                                   bool forwardOnly, double maxDistance, double *beyond) const;
-    quint64 cellKey(qint64 column, qint64 row) const;
-    qint64 cellIndex(double coordinate) const;
+    static quint64 cellKey(qint64 column, qint64 row)
+    {
+        return (quint64(quint32(qint32(column))) << 32) | quint64(quint32(qint32(row)));
+    }
+    qint64 cellIndex(double coordinate) const
+    {
+        // Far-off coordinates share the outermost cells rather than overflow.
+        const double index = std::floor(coordinate * cellsPerUnit_);
+        return qint64(index < -1e9 ? -1e9 : (index > 1e9 ? 1e9 : index));
+    }
+    void setCellExtent(double extent);
     // How far from a free spot (along one axis) the centre of what stands in its way can be.
     double reach(const NodeFootprint &footprint) const;
 
-    QVector<Spot> spots_;
-    // Cell key -> first spot of the cell; each spot -> the next spot of its cell (-1: none).
-    QHash<quint64, int> firstInCell_;
+    QVector<PlacedSpot> spots_;
+    // Each spot -> the next spot of its cell (-1: none; kReleased: released).
     QVector<int> nextInCell_;
+    CellTable cells_;
     // Spots too large for the cells, checked one by one (rare: very large nodes or labels).
     QVector<int> large_;
     double cellExtent_ = 78.0;
     double cellSize_ = 206.0;
+    double cellsPerUnit_ = 1.0 / 206.0;
     QRectF bounds_;
     quint64 releases_ = 0;
     mutable LastSearch last_;

@@ -10,6 +10,9 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
 #include <vector>
 
 DatabaseStamp DatabaseStamp::read(const QString &path)
@@ -37,6 +40,47 @@ bool DatabaseStamp::operator==(const DatabaseStamp &other) const
     return valid && other.valid && changeCounter == other.changeCounter && size == other.size
            && modifiedMs == other.modifiedMs && bornMs == other.bornMs;
 }
+
+namespace {
+
+// Nodes read at first, when nothing is known of the project: in most projects one of the
+// rightmost has relations. Reading a few hundred costs about what reading one does (the scan of
+// the table is most of it).
+constexpr qint64 kFirstRead = 256;
+
+// A spot beside an edge keeps this much more from the nodes that end short of the edge than
+// the search needs (see spotFor).
+constexpr double kEdgeMargin = 1.0;
+
+// How far right what a row's node covers may reach: x plus the radius of the shape (25 x
+// |size|) plus half the label's width, every character of the label taken as wide as the
+// widest for each byte of its text (a character takes a byte at least, whatever the encoding:
+// the bound holds for text that is not valid UTF-8, a BLOB or a number too), less the label's
+// margin (the same for every node: added when the rows are read). SQLite converts x and size
+// as the typed reads do; a missing one gives no bound (NULL). Each operation is paid at every
+// row of the table: the bound takes few.
+QByteArray reachSql()
+{
+    return QByteArrayLiteral("SELECT id, x, y, size, label, show_label, x + ")
+           + QByteArray::number(kWidestLabelAdvance / 2.0, 'g', 17)
+           + " * COALESCE(LENGTH(CAST(label AS BLOB)), 0) + ABS(25.0 * size) AS reach FROM nodes ";
+}
+
+// The ?1 nodes that may reach farthest, those without a bound first.
+const QByteArray &rightmostSql()
+{
+    static const QByteArray sql = reachSql() + "ORDER BY reach DESC NULLS FIRST LIMIT ?1";
+    return sql;
+}
+
+// The nodes that may reach ?1 or farther, and those without a bound: one pass, no sorting.
+const QByteArray &reachingSql()
+{
+    static const QByteArray sql = reachSql() + "WHERE (reach < ?1) IS NOT TRUE";
+    return sql;
+}
+
+} // namespace
 
 ProjectPlacement::ProjectPlacement(const QString &dbPath)
     : path_(dbPath)
@@ -66,27 +110,55 @@ void ProjectPlacement::put(const QString &id, const Entry &entry)
     all_.insert({rightOf(entry), id});
 }
 
-bool ProjectPlacement::load(const QSqlDatabase &db, QString *error)
+bool ProjectPlacement::readRightmost(const QSqlDatabase &db, qint64 limit, QString *error)
+{
+    SqliteStatement nodes(db, rightmostSql().constData());
+    nodes.bindInteger(1, limit);
+    double last = 0;
+    const qint64 rows = keep(nodes, &last, error);
+    if (rows < 0)
+        return false;
+    // Every node left out reaches no farther right than the last one read.
+    floor_ = rows < limit ? -std::numeric_limits<double>::infinity() : last;
+    limit_ = limit;
+    return true;
+}
+
+bool ProjectPlacement::readReaching(const QSqlDatabase &db, double least, QString *error)
+{
+    SqliteStatement nodes(db, reachingSql().constData());
+    nodes.bindReal(1, least - kLabelMargin);
+    const qint64 rows = keep(nodes, nullptr, error);
+    if (rows < 0)
+        return false;
+    floor_ = least;
+    limit_ = std::max(kFirstRead, rows);
+    return true;
+}
+
+qint64 ProjectPlacement::keep(SqliteStatement &nodes, double *lastReach, QString *error)
 {
     loaded_ = false;
     entries_.clear();
     all_.clear();
-    unlinked_.clear();
-    ++reads_;
     // A missing coordinate or size is 0, a missing show-label flag false, as the whole load
-    // reads them; a later row of an id replaces an earlier one. Which nodes have relations is
-    // asked when needed, of the few on the right.
-    SqliteStatement nodes(db, "SELECT id, x, y, size, label, show_label FROM nodes");
+    // reads them. Which nodes have relations is asked when needed, of the few on the right.
+    qint64 rows = 0;
     while (nodes.next()) {
-        const QString id = rowText(nodes, 0);
-        entries_.insert(id, Entry{QPointF(rowReal(nodes, 1), rowReal(nodes, 2)),
-                                  nodeFootprint(rowReal(nodes, 3), rowText(nodes, 4), rowFlag(nodes, 5))});
+        ++rows;
+        if (lastReach) {
+            *lastReach = rowIsNull(nodes, 6) ? std::numeric_limits<double>::infinity()
+                                             : rowReal(nodes, 6) + kLabelMargin;
+        }
+        entries_.insert(rowText(nodes, 0),
+                        Entry{QPointF(rowReal(nodes, 1), rowReal(nodes, 2)),
+                              nodeFootprint(rowReal(nodes, 3), rowText(nodes, 4), rowFlag(nodes, 5))});
     }
     if (!nodes.isValid() || nodes.failed()) {
         if (error)
             *error = nodes.errorText();
         entries_.clear();
-        return false;
+        return -1;
     }
     QVector<PlacedSpot> placed;
     placed.reserve(entries_.size());
@@ -99,9 +171,9 @@ bool ProjectPlacement::load(const QSqlDatabase &db, QString *error)
     // Sorted first: the set is then built in one pass.
     std::sort(byRight.begin(), byRight.end());
     all_ = ByRight(byRight.cbegin(), byRight.cend());
-    spots_ = OccupiedSpots(placed);
+    spots_ = OccupiedSpots(std::move(placed));
     loaded_ = true;
-    return true;
+    return rows;
 }
 
 bool ProjectPlacement::spotFor(const QSqlDatabase &db, const NodeFootprint &footprint, QPointF *spot, QString *error)
@@ -109,31 +181,51 @@ bool ProjectPlacement::spotFor(const QSqlDatabase &db, const NodeFootprint &foot
     // Read before the project is: a commit made while it is read shows at the next look.
     const DatabaseStamp now = DatabaseStamp::read(path_);
     if (!loaded_ || now != stamp_) {
-        if (!load(db, error))
+        ++reads_;
+        unlinked_.clear();
+        // Another writer seldom moves the edge: what reaches as far as it did is read in one
+        // pass, and the edge is looked for among those as among any nodes read.
+        const bool read = lastEdge_ ? readReaching(db, *lastEdge_ - 2 * kEdgeMargin, error)
+                                    : readRightmost(db, kFirstRead, error);
+        if (!read)
             return false;
         stamp_ = now;
     }
-    // The rightmost node that has relations; those found without are noted as such.
-    std::optional<QPointF> edge;
+    // The rightmost node that has relations; those found without are noted as such. A spot is
+    // looked for only on its right (spotBesideGraph), where a node that ends short of it cannot
+    // be in the way: the nodes read are enough when it ends beyond every node left out.
     SqliteStatement hasRelations(db, "SELECT EXISTS(SELECT 1 FROM edges WHERE src = ?1) OR "
                                      "EXISTS(SELECT 1 FROM edges WHERE dst = ?1)");
-    for (auto it = all_.crbegin(); it != all_.crend() && !edge; ++it) {
-        const QString &id = it->second;
-        if (unlinked_.contains(id))
-            continue;
-        hasRelations.bindText(1, id);
-        if (!hasRelations.next()) {
-            if (error)
-                *error = hasRelations.errorText();
-            return false;
+    std::optional<QPointF> edge;
+    for (;;) {
+        for (auto it = all_.crbegin(); it != all_.crend() && !edge; ++it) {
+            if (it->first <= floor_ + kEdgeMargin)
+                break;
+            const QString &id = it->second;
+            if (unlinked_.contains(id))
+                continue;
+            hasRelations.bindText(1, id);
+            if (!hasRelations.next()) {
+                if (error)
+                    *error = hasRelations.errorText();
+                return false;
+            }
+            if (hasRelations.integer(0) != 0)
+                edge = QPointF(it->first, entries_.value(id).pos.y());
+            else
+                unlinked_.insert(id);
+            hasRelations.reset();
         }
-        if (hasRelations.integer(0) != 0)
-            edge = QPointF(it->first, entries_.value(id).pos.y());
-        else
-            unlinked_.insert(id);
-        hasRelations.reset();
+        if (edge || floor_ == -std::numeric_limits<double>::infinity())
+            break;
+        // None of the nodes read has relations: more of them.
+        if (!readRightmost(db, limit_ * 8, error))
+            return false;
     }
-    if (!edge && !all_.empty()) {
+    lastEdge_.reset();
+    if (edge)
+        lastEdge_ = edge->x();
+    else if (!all_.empty()) {
         const auto top = std::prev(all_.end());
         edge = QPointF(top->first, entries_.value(top->second).pos.y());
     }

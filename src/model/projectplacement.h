@@ -8,10 +8,12 @@
 #include <QSet>
 #include <QString>
 
+#include <optional>
 #include <set>
 #include <utility>
 
 class QSqlDatabase;
+class SqliteStatement;
 
 // What a project database file looks like from outside: the change counter SQLite raises at
 // every commit (the journal is a rollback journal), the file's size, its times. Two equal
@@ -31,18 +33,22 @@ struct DatabaseStamp
 };
 
 // Where nodes created through the REST API without a position go in one project, kept
-// between requests: the spots of every node of the project, read once, then kept up to date as
-// the writes of this process land (noteWrite), and what is known of which nodes have
-// relations. Another
-// writer (the window's save, a script component, another process) changes the file's stamp,
-// and the next placement reads the project again. Not for more than one thread at a time.
+// between requests. A new node goes on the right of the rightmost node that has relations, where
+// only what reaches that far right can stand in its way: the nodes are read by a bound of the
+// right end of what they cover, at first the few that reach farthest, after another writer's
+// commit those that reach as far as the edge the last placement went beside (one pass over the
+// node table, no sorting), and further while none of those read has relations. No spot of the
+// other nodes is kept. What is read is kept up to date as the writes of this process land
+// (noteWrite), with what is known of which nodes have relations. Another writer (the window's
+// save, a script component, another process) changes the file's stamp, and the next placement
+// reads the project again. Not for more than one thread at a time.
 class ProjectPlacement
 {
 public:
     explicit ProjectPlacement(const QString &dbPath);
 
-    // spotBesideGraph (nodeplacement.h) for a new node of `footprint` without relations, on
-    // every node of the project as `db` (a connection on the database) holds it. False with the
+    // spotBesideGraph (nodeplacement.h) for a new node of `footprint` without relations, among
+    // the nodes of the project as `db` (a connection on the database) holds it. False with the
     // driver's text when a read fails.
     bool spotFor(const QSqlDatabase &db, const NodeFootprint &footprint, QPointF *spot, QString *error = nullptr);
 
@@ -52,7 +58,8 @@ public:
     // committed meanwhile; otherwise it is read again at the next placement.
     void noteWrite(const Graph &before, const Graph &after, const DatabaseStamp &stampBefore);
 
-    // How many times the project was read whole (for the tests).
+    // How many times the project was read: the first time, then after each commit of another
+    // writer (for the tests).
     int reads() const { return reads_; }
 
 private:
@@ -63,7 +70,13 @@ private:
     };
     using ByRight = std::set<std::pair<double, QString>>;
 
-    bool load(const QSqlDatabase &db, QString *error);
+    // Reads the `limit` nodes that may reach farthest right (all of them when there are fewer).
+    bool readRightmost(const QSqlDatabase &db, qint64 limit, QString *error);
+    // Reads every node that may reach `least` or farther right.
+    bool readReaching(const QSqlDatabase &db, double least, QString *error);
+    // Keeps the nodes of the rows (`lastReach`: how far the last row's may reach); the number of
+    // rows, -1 when the read failed.
+    qint64 keep(SqliteStatement &nodes, double *lastReach, QString *error);
     void put(const QString &id, const Entry &entry);
     void drop(const QString &id);
     static double rightOf(const Entry &entry);
@@ -72,9 +85,15 @@ private:
     DatabaseStamp stamp_;
     bool loaded_ = false;
     int reads_ = 0;
+    // Every node whose right end lies beyond `floor_` is among the entries (-inf: every node).
+    double floor_ = 0;
+    // How many nodes a read past all of those read asks for (grown at each).
+    qint64 limit_ = 0;
+    // The right end of the edge the last placement went beside (none: no node had relations).
+    std::optional<double> lastEdge_;
     OccupiedSpots spots_;
     QHash<QString, Entry> entries_;
-    // Every node by the right end of what it covers.
+    // The entries by the right end of what they cover.
     ByRight all_;
     // Nodes known to have no relation (found so, or created so by a write of this process): the
     // others are asked about, rightmost first, when a placement needs the rightmost that has.

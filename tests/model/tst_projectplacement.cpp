@@ -45,6 +45,13 @@ QString createNode(ProjectPlacement &placement, const QString &dbPath, const QSt
     return n.id;
 }
 
+// Another writer's commit: `g` saved over the project by a store of its own.
+bool saveAsAnotherWriter(const QString &dbPath, const Graph &g)
+{
+    SqlProjectStore other(dbPath);
+    return other.openExisting() && other.saveGraph(g, QFileInfo(dbPath).absolutePath());
+}
+
 } // namespace
 
 class TestProjectPlacement : public QObject
@@ -78,16 +85,74 @@ private slots:
             for (int y = -20; y < 20; ++y)
                 addNode(g, makeNode(QStringLiteral("w%1_%2").arg(x).arg(y), QPointF(250 + 60 * x, 60 * y)));
         }
-        {
-            SqlProjectStore other(dbPath);
-            QVERIFY(other.openExisting());
-            QVERIFY(other.saveGraph(g, dir.path() + QStringLiteral("/p")));
-        }
+        QVERIFY(saveAsAnotherWriter(dbPath, g));
         const QString late = createNode(placement, dbPath, QStringLiteral("late.malicieux-exem198.51.100.1"));
         QVERIFY(!late.isEmpty());
         QCOMPARE(placement.reads(), 2);
         g = loadTestProject(dbPath);
         QVERIFY2(whatCrowds(g, late).isEmpty(), qPrintable(whatCrowds(g, late)));
+    }
+
+    // More nodes than a first look reads: nodes far on the left whose label or shape reaches
+    // past the linked ones, or without x, are kept clear of; once the relation on the right is
+    // gone, the nodes are read on down to the next ones that have relations.
+    void keepsClearOfWhatReachesFromFarLeft()
+    {
+        QTemporaryDir dir;
+        Graph g = twoLinked();
+        g.nodes.remove(QStringLiteral("alone"));
+        g.nodes[QStringLiteral("b")].pos = QPointF(300, 0);
+        // Rows of nodes ending short of a; relations only among the leftmost.
+        for (int i = 0; i < 1000; ++i) {
+            const QString id = QStringLiteral("f%1").arg(i);
+            addNode(g, makeNode(id, QPointF(-200 - 60 * (i % 25), 60 * (i / 25))));
+            if (i % 25 >= 20 && i % 2 == 1)
+                addEdge(g, makeEdge(id + QLatin1Char('-'), QStringLiteral("f%1").arg(i - 1), id));
+        }
+        Node label = makeNode(QStringLiteral("label"), QPointF(-1500, -40));
+        label.label = QString(342, QLatin1Char('W'));
+        addNode(g, label);
+        Node big = makeNode(QStringLiteral("big"), QPointF(-1200, 0));
+        big.size = 64;
+        addNode(g, big);
+        // Written by another program without x: it stands at 0, as the whole load reads it.
+        Node unknown = makeNode(QStringLiteral("unknown"), QPointF(-5000, 600));
+        unknown.size = 20;
+        addNode(g, unknown);
+        const QString dbPath = saveTestProject(dir.path(), QStringLiteral("p"), g);
+        QVERIFY(!dbPath.isEmpty());
+        {
+            SqlProjectStore other(dbPath);
+            QVERIFY(other.openExisting());
+            QVERIFY(execSql(other.database(), QStringLiteral("UPDATE nodes SET x = NULL WHERE id = 'unknown'")));
+        }
+
+        ProjectPlacement placement(dbPath);
+        QStringList made;
+        for (int i = 0; i < 6; ++i) {
+            // Halfway, another writer's commit that leaves the relations as they were.
+            if (i == 3) {
+                SqlProjectStore other(dbPath);
+                QVERIFY(other.openExisting());
+                QVERIFY(execSql(other.database(), QStringLiteral("UPDATE nodes SET label = 'f' WHERE id = 'f0'")));
+            }
+            made << createNode(placement, dbPath, QStringLiteral("n%1").arg(i));
+            QVERIFY(!made.last().isEmpty());
+        }
+        QCOMPARE(placement.reads(), 2);
+        g = loadTestProject(dbPath);
+        for (const QString &id : std::as_const(made))
+            QVERIFY2(whatCrowds(g, id).isEmpty(), qPrintable(whatCrowds(g, id)));
+
+        g.edges.remove(QStringLiteral("ab"));
+        QVERIFY(saveAsAnotherWriter(dbPath, g));
+        const QString late = createNode(placement, dbPath, QStringLiteral("late"));
+        QVERIFY(!late.isEmpty());
+        QCOMPARE(placement.reads(), 3);
+        g = loadTestProject(dbPath);
+        QVERIFY2(whatCrowds(g, late).isEmpty(), qPrintable(whatCrowds(g, late)));
+        // Beside the rightmost nodes that still have relations, not beyond the others.
+        QVERIFY2(g.nodes.value(late).pos.x() < 0, qPrintable(whatCrowds(g, late)));
     }
 };
 
