@@ -195,7 +195,7 @@ bool ProjectPlacement::spotFor(const QSqlDatabase &db, const NodeFootprint &foot
     // looked for only on its right (spotBesideGraph), where a node that ends short of it cannot
     // be in the way: the nodes read are enough when it ends beyond every node left out.
     SqliteStatement hasRelations(db, "SELECT EXISTS(SELECT 1 FROM edges WHERE src = ?1) OR "
-                                     "EXISTS(SELECT 1 FROM edges WHERE dst = ?1)");
+                                     "EXISTS(SELECT 1 FROM edges WHERE dst = ?2)");
     std::optional<QPointF> edge;
     for (;;) {
         for (auto it = all_.crbegin(); it != all_.crend() && !edge; ++it) {
@@ -205,6 +205,7 @@ bool ProjectPlacement::spotFor(const QSqlDatabase &db, const NodeFootprint &foot
             if (unlinked_.contains(id))
                 continue;
             hasRelations.bindText(1, id);
+            hasRelations.bindText(2, id);
             if (!hasRelations.next()) {
                 if (error)
                     *error = hasRelations.errorText();
