@@ -310,8 +310,8 @@ private:
     void pasteNodeAt(TabContext *tab, const QPointF &scenePos);
     // Pastes the node on the clipboard into the record's graph at `wanted` and gives its id;
     // empty when there is none, or when one of its texts cannot be kept (a box then says which,
-    // and nothing is pasted). A node another program put there comes without the files it names
-    // outside the tab's project folder, and a box lists them.
+    // and nothing is pasted). Files that a node another program put there names outside the
+    // tab's project folder come with it only when the analyst says so (askToReadOutsideFiles).
     QString pasteNodeNear(TabContext *tab, const QPointF &wanted);
     // Adds a node made in the window (created, pasted, cloned) to the record's graph where it
     // stands and shows it.

@@ -101,6 +101,9 @@ void MainWindow::importFile(TabContext *tab, const QString &path, ImportKind kin
                                   .arg(name),
                               notes.outsidePaths, notes.neverReadPaths))
         giveBackOutsidePaths(tab->graph, notes.outsidePaths);
+    // The box ran an event loop: the tab may be gone.
+    if (!tabs_.contains(tab))
+        return;
     const int nodes = tab->graph.nodes.size() - nodesBefore;
     const int edges = tab->graph.edges.size() - edgesBefore;
     if (nodes > 0 || edges > 0) {

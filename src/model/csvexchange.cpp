@@ -4,6 +4,7 @@
 #include "recordids.h"
 #include "sharedtexts.h"
 #include "sqlvalues.h"
+#include "storedpathcheck.h"
 #include "storeerrors.h"
 #include "validityrange.h"
 
@@ -902,7 +903,7 @@ bool importNodesCsv(const QString &path, Graph *graph, QString *error, const Csv
                     CsvImportNotes *notes)
 {
     // The file's folder, and no other, holds the pictures its rows may name without a question.
-    const QString folder = QFileInfo(path).absolutePath();
+    const StoredPathCheck folder(QFileInfo(path).absolutePath());
     OutsidePaths *outside = notes ? &notes->outsidePaths : nullptr;
     QStringList *neverRead = notes ? &notes->neverReadPaths : nullptr;
     auto nodeMaker = [&folder, outside, neverRead](const CsvHeader &header) {

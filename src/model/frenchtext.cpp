@@ -3,11 +3,6 @@
 #include <QCoreApplication>
 #include <QLocale>
 
-QString countText(qint64 n, const QString &one, const QString &many)
-{
-    return (n > 1 ? many : one).arg(n);
-}
-
 QString decimalText(double value, int decimals)
 {
     static const QLocale french = [] {

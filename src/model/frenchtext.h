@@ -6,9 +6,6 @@
 // Numbers and counts as a French text reads them, for what the analyst reads (labels, titles,
 // status lines, messages), never for files, keys or anything read back.
 
-// `one` or `many` with %1 filled by `n`: 0 and 1 take the singular ("1 relation", "0 relation",
-// "2 relations").
-QString countText(qint64 n, const QString &one, const QString &many);
 // A number with `decimals` decimals and a decimal comma ("28,7"), without thousands separator.
 QString decimalText(double value, int decimals);
 // The lines of a message, one per item after a bullet; past twenty, "… et %1 autres" with the

@@ -32,8 +32,12 @@ void giveBack(Node &node, const OutsidePath &held)
 
 void holdOutsidePaths(Node &node, const QString &folder, OutsidePaths *outside, QStringList *neverRead)
 {
-    const StoredPathCheck check(folder);
-    const QString dir = folder.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    holdOutsidePaths(node, StoredPathCheck(folder), outside, neverRead);
+}
+
+void holdOutsidePaths(Node &node, const StoredPathCheck &check, OutsidePaths *outside, QStringList *neverRead)
+{
+    const QString &dir = check.folder();
     // Checks one path of the node; `line` names it for the analyst.
     auto hold = [&](QString *path, int media, const auto &line) {
         *path = resolveProjectPath(path->trimmed(), dir);

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+class StoredPathCheck;
 struct Graph;
 struct Node;
 
@@ -25,6 +26,8 @@ using OutsidePaths = QList<OutsidePath>;
 // nothing: never read, whatever the answer) one French line into `neverRead`. `folder` empty:
 // no folder, every file path is outside.
 void holdOutsidePaths(Node &node, const QString &folder, OutsidePaths *outside, QStringList *neverRead);
+// The same with the check of the folder made once, for the nodes of a whole file.
+void holdOutsidePaths(Node &node, const StoredPathCheck &check, OutsidePaths *outside, QStringList *neverRead);
 
 // Gives the held paths back to their node (`node` takes the entries of its own id).
 void giveBackOutsidePaths(Node &node, const OutsidePaths &held);

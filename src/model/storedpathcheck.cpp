@@ -71,14 +71,6 @@ bool StoredPathCheck::leaveOutRefused(const Node &owner, Media &media, QStringLi
     return false;
 }
 
-void StoredPathCheck::resolveAndLeaveOutRefused(Node &node, QStringList *notes) const
-{
-    node.mediaPath = resolveProjectPath(node.mediaPath.trimmed(), dir_);
-    for (Media &media : node.medias)
-        media.file = resolveProjectPath(media.file.trimmed(), dir_);
-    leaveOutRefused(node, notes);
-}
-
 QString StoredPathCheck::imageLine(const Node &node, const QString &path)
 {
     return tr("Nœud « %1 » : image %2").arg(nodeName(node), QDir::toNativeSeparators(path));

@@ -24,14 +24,13 @@ public:
     // names no file (empty, built-in, link) or a regular file inside the folder (links
     // resolved; a file that does not exist yet by its path alone).
     bool allows(const QString &resolvedPath) const;
+    // The folder, absolute and cleaned (links not resolved).
+    const QString &folder() const { return dir_; }
     // Clears the node's image path and its medias' file paths that are refused, with one line
     // for each into `notes` (when given).
     void leaveOutRefused(Node &node, QStringList *notes) const;
     // The same for one media of `owner`; false when its path was left out.
     bool leaveOutRefused(const Node &owner, Media &media, QStringList *notes) const;
-    // The same for a node that comes from elsewhere (a file, a clipboard) whose relative paths
-    // are relative to the folder: its paths, trimmed, are first resolved against the folder.
-    void resolveAndLeaveOutRefused(Node &node, QStringList *notes) const;
 
     // The French line naming a node's image, or one of its medias, and its path.
     static QString imageLine(const Node &node, const QString &path);
