@@ -5,8 +5,6 @@
 #include "model/stixvalues.h"
 #include "model/validityrange.h"
 
-#include <QCoreApplication>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -192,101 +190,73 @@ bool isExactWhole(double value)
 
 namespace {
 
-QString apiRulesTr(const char *text)
-{
-    return QCoreApplication::translate("ApiRoutes", text);
-}
-
-// The refusal of the coordinates of `key` ("pos", "groupOffset") when it is an object.
-QString coordinateRefusal(const QJsonObject &body, const char *key)
+// The coordinates of `key` ("pos", "groupOffset") refused, when it is an object.
+bool coordinateRefused(const QJsonObject &body, const char *key)
 {
     const QJsonValue point = body.value(QLatin1String(key));
     if (!point.isObject())
-        return QString();
+        return false;
+    const QJsonObject xy = point.toObject();
     for (const char *axis : {"x", "y"}) {
-        const QJsonObject xy = point.toObject();
         if (!xy.contains(QLatin1String(axis)))
             continue;
         const QJsonValue v = xy.value(QLatin1String(axis));
-        if (!v.isDouble() || !(std::abs(v.toDouble()) <= kApiMaxCoordinate)) {
-            return apiRulesTr("« %1 » refusé: un nombre entre -%2 et %2 est attendu.")
-                .arg(QLatin1String(key) + QLatin1Char('.') + QLatin1String(axis), QString::number(kApiMaxCoordinate, 'f', 0));
-        }
+        if (!v.isDouble() || !(std::abs(v.toDouble()) <= kApiMaxCoordinate))
+            return true;
     }
-    return QString();
+    return false;
 }
 
 } // namespace
 
-QString apiGeometryRefusal(const QJsonObject &body)
+bool apiGeometryRefused(const QJsonObject &body)
 {
-    if (body.contains(QLatin1String("size"))) {
-        const QJsonValue size = body.value(QLatin1String("size"));
-        if (!size.isDouble() || !(size.toDouble() > 0 && size.toDouble() <= kApiMaxNodeSize))
-            return apiRulesTr("« size » refusé: un nombre plus grand que 0 et au plus %1 est attendu.")
-                .arg(kApiMaxNodeSize);
-    }
-    for (const char *key : {"pos", "groupOffset"}) {
-        const QString refusal = coordinateRefusal(body, key);
-        if (!refusal.isEmpty())
-            return refusal;
-    }
-    return QString();
+    const QJsonValue size = body.value(QLatin1String("size"));
+    if (size.isDouble() && !(size.toDouble() > 0 && size.toDouble() <= kApiMaxNodeSize))
+        return true;
+    return coordinateRefused(body, "pos") || coordinateRefused(body, "groupOffset");
 }
 
-QString apiTextRefusal(const QJsonObject &body, const char *key)
+bool apiTextRefused(const QJsonObject &body, const char *key)
 {
-    if (!body.contains(QLatin1String(key)) || body.value(QLatin1String(key)).isString())
-        return QString();
-    return apiRulesTr("« %1 » refusé: un texte est attendu.").arg(QLatin1String(key));
+    return body.contains(QLatin1String(key)) && !body.value(QLatin1String(key)).isString();
 }
 
-QString apiTextsRefusal(const QJsonObject &body, std::initializer_list<const char *> keys)
+bool apiTextsRefused(const QJsonObject &body, std::initializer_list<const char *> keys)
 {
-    for (const char *key : keys) {
-        const QString refusal = apiTextRefusal(body, key);
-        if (!refusal.isEmpty())
-            return refusal;
-    }
-    return QString();
+    return std::any_of(keys.begin(), keys.end(), [&body](const char *key) { return apiTextRefused(body, key); });
 }
 
-QString apiLabelAndTypeRefusal(const QJsonObject &body)
+bool apiLabelAndTypeRefused(const QJsonObject &body)
 {
-    return apiTextsRefusal(body, {"label", "type"});
+    return apiTextsRefused(body, {"label", "type"});
 }
 
-QString apiWidthRefusal(const QJsonObject &body)
+bool apiWidthRefused(const QJsonObject &body)
 {
     const QJsonValue width = body.value(QLatin1String("width"));
-    if (!width.isDouble() || (width.toDouble() > 0 && width.toDouble() <= kMaxEdgeWidth))
-        return QString();
-    return apiRulesTr("« width » refusé: un nombre plus grand que 0 et au plus %1 est attendu.").arg(kMaxEdgeWidth);
+    return width.isDouble() && !(width.toDouble() > 0 && width.toDouble() <= kMaxEdgeWidth);
 }
 
-QString apiEdgeFieldsRefusal(const QJsonObject &body)
+bool apiEdgeFieldsRefused(const QJsonObject &body)
 {
-    const QString refusal = apiLabelAndTypeRefusal(body);
-    return refusal.isEmpty() ? apiWidthRefusal(body) : refusal;
+    return apiLabelAndTypeRefused(body) || apiWidthRefused(body);
 }
 
-QString apiValidityRefusal(const QJsonObject &body)
+bool apiValidityRefused(const QJsonObject &body)
 {
     const QJsonValue validity = body.value(QLatin1String("validity"));
     if (!validity.isObject())
-        return QString();
+        return false;
     const QJsonObject range = validity.toObject();
     for (const char *end : {"start", "end"}) {
         if (!range.contains(QLatin1String(end)))
             continue;
         const QJsonValue value = range.value(QLatin1String(end));
-        if (value.isNull() || (value.isString() && (value.toString().isEmpty() || apiDate(value))))
-            continue;
-        return apiRulesTr("« validity.%1 » refusé: une date ISO 8601 est attendue (comme 2024-05-01 ou "
-                          "2024-05-01T10:00:00Z); un texte vide ou null laisse cette borne ouverte.")
-            .arg(QLatin1String(end));
+        if (!(value.isNull() || (value.isString() && (value.toString().isEmpty() || apiDate(value)))))
+            return true;
     }
-    return QString();
+    return false;
 }
 
 QMap<QStringList, QString> apiWrittenNumbers(const QByteArray &body)

@@ -48,28 +48,29 @@ QVariant apiAttributeValue(const QJsonValue &value, const QString &written = QSt
 // range of its scroll bars).
 constexpr double kApiMaxNodeSize = 100.0;
 constexpr double kApiMaxCoordinate = 1e7;
-// The French refusal of a body whose "size", or whose "x" or "y" inside "pos" or
-// "groupOffset", is present but not such a number (a text, null, 1e308, -5); empty when there is
-// none to refuse. A "pos" or "groupOffset" that is not an object is not looked into.
-QString apiGeometryRefusal(const QJsonObject &body);
-// The French refusal of a member `key` that is present but not a JSON string; empty otherwise.
-QString apiTextRefusal(const QJsonObject &body, const char *key);
-// The French refusal of a "label" or a "type" that is present but not a JSON string: a record
-// needs them as texts, which another JSON type would erase. Empty when both are fine.
-QString apiLabelAndTypeRefusal(const QJsonObject &body);
-// The French refusal of a "width" that is a number but not one the canvas draws (above 0, at
-// most kMaxEdgeWidth; a width of 0 or below is no width at all: the canvas and a CSV export
-// take the default); empty otherwise (a "width" of another JSON type is ignored).
-QString apiWidthRefusal(const QJsonObject &body);
-// The first of a relation body's refusals: its label or type, then its width.
-QString apiEdgeFieldsRefusal(const QJsonObject &body);
-// The first refusal of apiTextRefusal among `keys`, in their order; empty when there is none.
-QString apiTextsRefusal(const QJsonObject &body, std::initializer_list<const char *> keys);
-// The French refusal of a "start" or "end" inside a "validity" object that would not set a date:
-// a text that is neither empty nor a date apiDate reads ("2020-13-45", "2020-02-30", a five-digit
-// year), or a value that is neither a text nor null. The empty text and null stay allowed: they
-// leave that end open. Empty when there is none to refuse, or when "validity" is no object.
-QString apiValidityRefusal(const QJsonObject &body);
+// True for a body whose "size" is a number but not such a size (1e308, -5, 0), or whose "x"
+// or "y" inside "pos" or "groupOffset" is present but not such a coordinate (a text, null,
+// 1e308). A "size" of another JSON type is no number to refuse; a "pos" or "groupOffset" that
+// is not an object is not looked into.
+bool apiGeometryRefused(const QJsonObject &body);
+// True for a member `key` that is present but not a JSON string.
+bool apiTextRefused(const QJsonObject &body, const char *key);
+// True for a "label" or a "type" that is present but not a JSON string: a record needs them as
+// texts, which another JSON type would erase.
+bool apiLabelAndTypeRefused(const QJsonObject &body);
+// True for a "width" that is a number but not one the canvas draws (above 0, at most
+// kMaxEdgeWidth; a width of 0 or below is no width at all: the canvas and a CSV export take the
+// default); a "width" of another JSON type is ignored.
+bool apiWidthRefused(const QJsonObject &body);
+// A relation body's label, type or width refused.
+bool apiEdgeFieldsRefused(const QJsonObject &body);
+// apiTextRefused for one of `keys`.
+bool apiTextsRefused(const QJsonObject &body, std::initializer_list<const char *> keys);
+// True for a "start" or "end" inside a "validity" object that would not set a date: a text that
+// is neither empty nor a date apiDate reads ("2020-13-45", "2020-02-30", a five-digit year), or
+// a value that is neither a text nor null. The empty text and null stay allowed: they leave that
+// end open. False when "validity" is no object.
+bool apiValidityRefused(const QJsonObject &body);
 
 // An ISO 8601 date-time (a date alone: the start of that day), in local time when it gives no
 // zone, as the node and relation forms write such a date (readIsoInstant); unset when it does

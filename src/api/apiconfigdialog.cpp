@@ -1,7 +1,6 @@
 #include "apiconfigdialog.h"
 
 #include "model/sqlprojectstore.h"
-#include "ui/dialogseam.h"
 #include "ui/messagebox.h"
 
 #include <QClipboard>
@@ -108,21 +107,12 @@ int ApiConfigDialog::port() const
 
 void ApiConfigDialog::accept()
 {
-    const QHostAddress chosen = address();
-    if (chosen.isNull()) {
+    // A host name or a mistyped address would read as the null address, on which the server
+    // does not listen.
+    if (address().isNull()) {
         showMessageBox(this, QMessageBox::Warning, tr("Configuration API"),
                        tr("Adresse IP invalide: %1").arg(addressEdit_->text()));
         return;
-    }
-    if (!chosen.isLoopback()) {
-        QMessageBox box(QMessageBox::Warning, tr("Configuration API"),
-                        tr("L’adresse %1 n’est pas locale : l’API sera joignable depuis le réseau. "
-                           "Continuer ?")
-                            .arg(chosen.toString()),
-                        QMessageBox::Ok | QMessageBox::Cancel, this);
-        box.setDefaultButton(QMessageBox::Cancel);
-        if (DialogSeam::exec(&box) != QMessageBox::Ok)
-            return;
     }
     QDialog::accept();
 }

@@ -16,8 +16,7 @@ class SqlProjectStore;
 
 // The modal dialog in which the analyst chooses the API's address and port and sees, copies
 // or renews the three keys of the current project (made when missing). A renewal is written
-// at once, whether the dialog is accepted or not. OK refuses a text that is no IP address and
-// asks before an address that is not local.
+// at once, whether the dialog is accepted or not. OK refuses a text that is no IP address.
 class ApiConfigDialog : public QDialog
 {
     Q_OBJECT

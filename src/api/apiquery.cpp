@@ -2,6 +2,8 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace {
 
 bool isUtf8Text(const QString &encoded)
@@ -17,21 +19,12 @@ bool isUtf8Text(const QString &encoded)
 
 ApiQuery::ApiQuery(const QUrl &url)
 {
-    // In the encoded form a "+" is one the client sent as is (a space, for a form); a plus
-    // sign it meant arrives as "%2B" and stays so until decoded.
-    QString encoded = url.query(QUrl::FullyEncoded);
-    encoded.replace(QLatin1Char('+'), QLatin1String("%20"));
-    setQuery(encoded);
+    setQuery(url.query(QUrl::FullyEncoded));
 }
 
-bool ApiQuery::hasUndecodableItem(QString *name) const
+bool ApiQuery::hasUndecodableItem() const
 {
     const QList<std::pair<QString, QString>> items = queryItems(QUrl::FullyEncoded);
-    for (const auto &[key, value] : items) {
-        if (!isUtf8Text(key) || !isUtf8Text(value)) {
-            *name = QString::fromUtf8(QByteArray::fromPercentEncoding(key.toLatin1()));
-            return true;
-        }
-    }
-    return false;
+    return std::any_of(items.cbegin(), items.cend(),
+                       [](const auto &item) { return !isUtf8Text(item.first) || !isUtf8Text(item.second); });
 }

@@ -28,7 +28,7 @@ using ApiEdit = std::function<bool(Graph &graph)>;
 // need. Nothing of it outlives the request, which runs on the API's worker thread.
 struct ApiRequest
 {
-    // Fully decoded, "+" as a space.
+    // Fully decoded; "+" is a plus sign.
     ApiQuery query;
     // The "db" item, trimmed; empty for the routes without a project.
     QString project;
@@ -52,12 +52,6 @@ struct ApiRequest
     // Where nodes created without a position go in the project, kept by the server between
     // requests.
     ProjectPlacement *placement = nullptr;
-    // Run when the request ends, whatever its outcome (set by a route's check before the
-    // project is opened, e.g. to remove a staged file).
-    std::function<void()> cleanup;
-    // The French message that goes with the status a route's check refuses the request with;
-    // empty for a bare status.
-    QString refusal;
 
     // The number the body holds under `path` as written; empty when there is none.
     QString written(const QStringList &path) const { return writtenNumbers.value(path); }
@@ -76,27 +70,20 @@ struct ApiRequest
     Edge *requestedEdge(int *status);
 };
 
-// The outcome of a route's work: a failure status (no body, or a French message for the
-// refusals that need one), or a success with the route's members, to which the frame adds
-// "result" (and "project" for the project routes).
+// The outcome of a route's work: a failure status (sent bare, naming no cause), or a success
+// with the route's members, to which the frame adds "result" (and "project" for the project
+// routes).
 struct ApiReply
 {
     int status = 200;
     QJsonObject members;
-    // A refusal's French message, sent as {"error": message}.
-    QString message;
     // Write routes: run once the change is written (files, what the write stored), before the
     // reply.
     std::function<void(ApiRequest &request, ApiReply &reply)> afterSave;
     // Write routes: the change for the open tabs of the project, handed over after the write.
     ApiEdit edit;
 
-    static ApiReply failure(int status, const QString &message = QString())
-    {
-        ApiReply reply = success(status, {});
-        reply.message = message;
-        return reply;
-    }
+    static ApiReply failure(int status) { return success(status, {}); }
     static ApiReply success(int status, QJsonObject members)
     {
         ApiReply reply;

@@ -13,9 +13,7 @@
 #include "model/projectrecords.h"
 #include "model/sqlprojectstore.h"
 #include "model/storabletext.h"
-#include "model/storeerrors.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -123,11 +121,9 @@ ApiServer::ApiServer(QObject *parent) : QObject(parent)
 
 ApiServer::~ApiServer()
 {
-    if (http_) {
-        delete http_;
-        http_ = nullptr;
-        emit stopped();
-    }
+    delete http_;
+    http_ = nullptr;
+    emit stopped();
     delete listening_;
     // The request in progress ends; the queued ones are dropped with their replies.
     worker_->quit();
@@ -158,32 +154,8 @@ bool ApiServer::start(const QHostAddress &address, quint16 port)
     address_ = address;
     port_ = listening_->serverPort();
     listening_ = nullptr;
-    removeStagedLeftovers();
     emit started(address_, port_);
     return true;
-}
-
-void ApiServer::removeStagedLeftovers()
-{
-    QStringList dirs;
-    if (keyStore_)
-        dirs.append(QFileInfo(keyStore_->databasePath()).absolutePath());
-    if (provider_) {
-        for (const QJsonValue &project : provider_()) {
-            const QString path = project.toObject().value(QStringLiteral("path")).toString();
-            if (!path.isEmpty())
-                dirs.append(QFileInfo(path).absolutePath());
-        }
-    }
-    dirs.removeDuplicates();
-    // Behind the requests still queued from before, which may be staging a file of their own.
-    QMetaObject::invokeMethod(
-        workerContext_,
-        [dirs] {
-            for (const QString &dir : dirs)
-                apiRemoveStaging(dir);
-        },
-        Qt::QueuedConnection);
 }
 
 void ApiServer::stop()
@@ -343,7 +315,7 @@ ApiServer::FrameHead ApiServer::frameHead(const Route &route, const QByteArray &
     QString touch;
     const AuthResult auth = authorizeValue(authorization, recordUse ? &touch : nullptr);
     if (!auth.ok)
-        return {401, {}, {}, ApiKeyRole::Read, {}, {}};
+        return {401, {}, {}, ApiKeyRole::Read, {}};
     FrameHead head;
     head.role = auth.role;
     head.touchKey = touch;
@@ -359,13 +331,8 @@ ApiServer::FrameHead ApiServer::frameHead(const Route &route, const QByteArray &
         return head;
     };
     // Decoded, such bytes would become U+FFFD: refused as in a body, not taken for another text.
-    QString undecodable;
-    if (query.hasUndecodableItem(&undecodable)) {
-        head.message = QCoreApplication::translate("ApiRoutes", "« %1 » refusé: une fois décodés, ses octets (%XX) ne "
-                                                                "forment pas un texte UTF-8. Envoyez le texte en UTF-8.")
-                           .arg(undecodable);
+    if (query.hasUndecodableItem())
         return refused(400);
-    }
     if (head.project.isEmpty())
         return refused(400);
     for (const QString &name : route.required) {
@@ -386,23 +353,10 @@ ApiHeadVerdict ApiServer::checkRequestHead(const ApiRequestHead &head) const
     const Route *route = findRoute(head.method, head.path);
     ApiHeadVerdict verdict{0, route ? route->bodyLimit : kBodyLimit};
     // A request that brings a body learns its fate before sending it.
-    if (route && head.bodyAnnounced) {
-        // A refusal that says why waits for the body: the reply then carries its message.
-        const FrameHead frame = frameHead(*route, head.authorization, head.method, head.query, false);
-        verdict.status = frame.message.isEmpty() ? frame.status : 0;
-    }
+    if (route && head.bodyAnnounced)
+        verdict.status = frameHead(*route, head.authorization, head.method, head.query, false).status;
     return verdict;
 }
-
-namespace {
-
-// What a project's folder name is: the last component of the folder that holds the database.
-QString projectFolderName(const QString &dbPath)
-{
-    return dbPath.isEmpty() ? QString() : QFileInfo(QFileInfo(dbPath).absolutePath()).fileName();
-}
-
-} // namespace
 
 void ApiServer::serve(const QHttpServerRequest &http, QHttpServerResponder &&responder, const Route &route)
 {
@@ -415,7 +369,6 @@ void ApiServer::serve(const QHttpServerRequest &http, QHttpServerResponder &&res
     Answer refused;
     if (head.status != 0) {
         refused.status = head.status;
-        refused.message = head.message;
         return deliver(held, refused, head.touchKey);
     }
     // The guard refuses larger bodies before they are read; kept for a request it let through.
@@ -424,23 +377,14 @@ void ApiServer::serve(const QHttpServerRequest &http, QHttpServerResponder &&res
         return deliver(held, refused, head.touchKey);
     }
     if (!route.onProject) {
-        // "/api/projects" reads the window's tabs, here on the GUI thread. Where a project
-        // lies on the disk is the admin's to know; other keys get its folder's name.
+        // "/api/projects" reads the window's tabs, here on the GUI thread.
         Answer answer;
         if (!provider_) {
             answer.status = 500;
             return deliver(held, answer, head.touchKey);
         }
-        QJsonArray projects = provider_();
-        if (head.role != ApiKeyRole::Admin) {
-            for (qsizetype i = 0; i < projects.size(); ++i) {
-                QJsonObject project = projects.at(i).toObject();
-                project.insert(QStringLiteral("path"), projectFolderName(project.value(QStringLiteral("path")).toString()));
-                projects[i] = project;
-            }
-        }
         answer.json = true;
-        answer.members = {{QStringLiteral("projects"), projects}, {QStringLiteral("result"), QStringLiteral("ok")}};
+        answer.members = {{QStringLiteral("projects"), provider_()}, {QStringLiteral("result"), QStringLiteral("ok")}};
         return deliver(held, answer, head.touchKey);
     }
 
@@ -508,9 +452,6 @@ void ApiServer::enqueue(const Responder &responder, std::shared_ptr<Job> job)
             if (!placement)
                 placement = std::make_shared<ProjectPlacement>(job->request.dbPath);
             runJob(*job, lock, *placement);
-            // What a check set up (a staged file) goes before the reply.
-            if (job->request.cleanup)
-                job->request.cleanup();
             // Handed over before the lock goes, so that a save of the window waiting for the
             // lock takes the change in first.
             handOver();
@@ -524,10 +465,7 @@ void ApiServer::runJob(Job &job, ProjectLock &lock, ProjectPlacement &placement)
     const Route &route = *job.route;
     ApiRequest &request = job.request;
     Answer &answer = job.answer;
-    auto refuse = [&answer](int status, const QString &message = QString()) {
-        answer.status = status;
-        answer.message = message;
-    };
+    auto refuse = [&answer](int status) { answer.status = status; };
     if (route.body == Body::Json) {
         QJsonParseError parseError;
         const QByteArray json = apiJsonText(request.rawBody);
@@ -536,14 +474,13 @@ void ApiServer::runJob(Job &job, ProjectLock &lock, ProjectPlacement &placement)
             return refuse(400);
         request.body = document.object();
         // A text the project could not give back as it came is refused, whatever its member.
-        const QString unstorable = jsonTextRefusal(request.body);
-        if (!unstorable.isEmpty())
-            return refuse(400, unstorable);
+        if (!jsonTextRefusal(request.body).isEmpty())
+            return refuse(400);
         request.writtenNumbers = apiWrittenNumbers(json);
     }
     if (route.check) {
         if (const int status = route.check(request))
-            return refuse(status, request.refusal);
+            return refuse(status);
     }
     // The file may have gone since the project was resolved.
     if (!QFileInfo(request.dbPath).isFile())
@@ -566,13 +503,10 @@ void ApiServer::runJob(Job &job, ProjectLock &lock, ProjectPlacement &placement)
 
     ApiReply reply = route.work(request);
     if (reply.status >= 300)
-        return refuse(reply.status, reply.message);
+        return refuse(reply.status);
     if (route.writes) {
-        if (!records.writeChanges(request.before, request.graph, &error)) {
-            qWarning().noquote() << "[API] write failed:" << error;
-            // A full disk (or another failure met in practice) is said in French.
-            return refuse(500, explainStoreError(error));
-        }
+        if (!records.writeChanges(request.before, request.graph, &error))
+            return refuse(500);
         placement.noteWrite(request.before, request.graph, stampBefore);
         if (reply.afterSave)
             reply.afterSave(request, reply);
@@ -613,10 +547,6 @@ void ApiServer::send(QHttpServerResponder &responder, const Answer &answer)
     } else if (answer.json) {
         // Compact JSON; QJsonObject keeps every object's keys in ascending order.
         QHttpServerResponse(json, apiJsonText(QJsonDocument(answer.members).toJson(QJsonDocument::Compact)), status)
-            .write(std::move(responder));
-    } else if (!answer.message.isEmpty()) {
-        const QJsonObject error{{QStringLiteral("error"), answer.message}};
-        QHttpServerResponse(json, apiJsonText(QJsonDocument(error).toJson(QJsonDocument::Compact)), status)
             .write(std::move(responder));
     } else {
         QHttpServerResponse(status).write(std::move(responder));

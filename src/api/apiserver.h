@@ -134,15 +134,12 @@ private:
         ApiKeyRole role = ApiKeyRole::Read;
         // The key whose use is to be recorded (once a second at most); empty when none.
         QString touchKey;
-        // The French message that goes with a refusal; empty for a bare status.
-        QString message;
     };
     // A reply as data, built on either thread and sent on the GUI thread.
     struct Answer
     {
         int status = 200;
         QJsonObject members;
-        QString message;
         bool json = false;
         QByteArray plainText;
         // A HEAD request: the head of the reply alone.
@@ -162,9 +159,6 @@ private:
     using Responder = std::shared_ptr<QHttpServerResponder>;
 
     void setupRoutes();
-    // Removes what uploads left staged in the projects known now (a crash leaves them), on the
-    // worker thread behind the requests still queued.
-    void removeStagedLeftovers();
     Route &addRoute(QHttpServerRequest::Method method, const char *path, QStringList required, Work work);
     const Route *findRoute(QHttpServerRequest::Method method, const QString &path) const;
     // The key's role; `touch`, when given, receives the key when its use is to be recorded.

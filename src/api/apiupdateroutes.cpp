@@ -6,7 +6,6 @@
 #include "model/projectpaths.h"
 #include "model/projectrecords.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -109,7 +108,13 @@ QStringList applyNodeFields(Node &node, const QJsonObject &body)
         u.listed(QStringLiteral("shape"));
     }
     u.color(node.color);
-    u.number("size", node.size);
+    // A size of another type keeps the node's, and is listed all the same.
+    if (body.contains(QLatin1String("size"))) {
+        const QJsonValue size = body.value(QLatin1String("size"));
+        if (size.isDouble())
+            node.size = size.toDouble();
+        u.listed(QStringLiteral("size"));
+    }
     u.point("pos", node.pos);
     u.validity(node.validity);
     u.flag("showLabel", node.showLabel);
@@ -185,8 +190,9 @@ bool hasGroupKey(const QJsonObject &body)
     return false;
 }
 
-// The group keys applied as the membership rows will keep them: member ids trimmed, and
-// empty, unknown and repeated ids dropped (the group's own id is a cycle, refused before).
+// The group keys applied as the membership rows will keep them: member ids as sent (not
+// trimmed), empty, unknown and repeated ones dropped (the group's own id is a cycle, refused
+// before).
 void applyGroupKeys(Node &node, const QJsonObject &body, const Graph &graph)
 {
     const QJsonValue isGroup = body.value(QLatin1String("isGroup"));
@@ -196,7 +202,7 @@ void applyGroupKeys(Node &node, const QJsonObject &body, const Graph &graph)
     if (members.isArray()) {
         QStringList kept;
         for (const QJsonValue &member : members.toArray()) {
-            const QString id = apiTrimmedText(member);
+            const QString id = apiText(member);
             if (!id.isEmpty() && graph.nodes.contains(id) && !kept.contains(id))
                 kept.append(id);
         }
@@ -233,18 +239,34 @@ QStringList keptGroupKeys(const QJsonObject &body, const Node &applied, const No
     return kept;
 }
 
+// Whether the file `path` names, which does not exist, would lie in `dir`: the longest part of
+// the path that exists (links and ".." resolved by the system) is `dir` or a folder below it,
+// and plain names follow it, none of them a link (a dangling one may lead anywhere).
+bool wouldLieInside(const QString &path, const QString &dir)
+{
+    QStringList parts = QDir::fromNativeSeparators(path).split(QLatin1Char('/'));
+    QStringList missing;
+    while (!parts.isEmpty() && !QFileInfo::exists(parts.join(QLatin1Char('/')) + QLatin1Char('/'))) {
+        missing.prepend(parts.takeLast());
+    }
+    if (parts.isEmpty() || missing.isEmpty())
+        return false;
+    for (const QString &name : std::as_const(missing)) {
+        if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+            return false;
+    }
+    const QString existing = parts.join(QLatin1Char('/')) + QLatin1Char('/');
+    return !QFileInfo(existing + missing.first()).isSymLink() && isInsideDir(existing, dir);
+}
+
 } // namespace
 
 int apiCheckNodeUpdate(ApiRequest &request)
 {
     // A value of another type would erase the stored text or date with a 200.
-    request.refusal = apiTextsRefusal(request.body,
-                                      {"label", "type", "mediaPath", "description", "parentGroup", "investigationPath"});
-    if (request.refusal.isEmpty())
-        request.refusal = apiGeometryRefusal(request.body);
-    if (request.refusal.isEmpty())
-        request.refusal = apiValidityRefusal(request.body);
-    if (!request.refusal.isEmpty())
+    const QJsonObject &body = request.body;
+    if (apiTextsRefused(body, {"label", "type", "mediaPath", "description", "parentGroup", "investigationPath"})
+        || apiGeometryRefused(body) || apiValidityRefused(body))
         return 400;
     // The save copies the main media into the project: only a file of the project itself, a
     // built-in picture or a web link (kept as it is) may be named, never any readable file of
@@ -257,32 +279,25 @@ int apiCheckNodeUpdate(ApiRequest &request)
         return scheme == QLatin1String("http") || scheme == QLatin1String("https") ? 0 : 400;
     }
     const QString file = QDir::isAbsolutePath(path) ? path : QDir(request.projectDir).filePath(path);
-    return QFileInfo(file).isFile() && isInsideDir(file, request.projectDir) ? 0 : 400;
+    if (QFileInfo::exists(file))
+        return QFileInfo(file).isFile() && isInsideDir(file, request.projectDir) ? 0 : 400;
+    return wouldLieInside(file, request.projectDir) ? 0 : 400;
 }
 
 int apiCheckEdgeUpdate(ApiRequest &request)
 {
-    request.refusal = apiEdgeFieldsRefusal(request.body);
-    if (request.refusal.isEmpty())
-        request.refusal = apiTextRefusal(request.body, "description");
-    if (request.refusal.isEmpty())
-        request.refusal = apiValidityRefusal(request.body);
-    return request.refusal.isEmpty() ? 0 : 400;
+    const QJsonObject &body = request.body;
+    return apiEdgeFieldsRefused(body) || apiTextRefused(body, "description") || apiValidityRefused(body) ? 400 : 0;
 }
 
 namespace {
 
-QString groupTr(const char *text)
-{
-    return QCoreApplication::translate("ApiRoutes", text);
-}
-
-// The ids the body lists under "groupMembers", trimmed, blanks left out.
+// The ids the body lists under "groupMembers", as sent, empty ones left out.
 QStringList listedMembers(const QJsonObject &body)
 {
     QStringList ids;
     for (const QJsonValue &member : body.value(QLatin1String("groupMembers")).toArray()) {
-        const QString id = apiTrimmedText(member);
+        const QString id = apiText(member);
         if (!id.isEmpty())
             ids.append(id);
     }
@@ -332,21 +347,10 @@ ApiReply apiUpdateNode(ApiRequest &request)
             const auto membersOf = [&](const QString &g) {
                 return g == id ? (node.isGroup ? node.groupMembers : QStringList()) : groups.value(g);
             };
-            auto refuseCycle = [&id](const QString &group, const QStringList &cycle) {
-                return ApiReply::failure(400, groupTr("Le groupe « %1 » se contiendrait lui-même (%2): "
-                                                      "un groupe ne peut pas contenir un groupe qui le contient.")
-                                                  .arg(group, cycle.join(QStringLiteral(" → "))));
-            };
-            if (node.isGroup) {
-                const QStringList cycle = groupCycleThrough(id, node.groupMembers, membersOf);
-                if (!cycle.isEmpty())
-                    return refuseCycle(id, cycle);
-            }
-            if (!parent.isEmpty()) {
-                const QStringList cycle = groupCycleThrough(parent, membersOf(parent) << id, membersOf);
-                if (!cycle.isEmpty())
-                    return refuseCycle(parent, cycle);
-            }
+            if (node.isGroup && !groupCycleThrough(id, node.groupMembers, membersOf).isEmpty())
+                return ApiReply::failure(400);
+            if (!parent.isEmpty() && !groupCycleThrough(parent, membersOf(parent) << id, membersOf).isEmpty())
+                return ApiReply::failure(400);
         }
     }
     const QStringList linkFields = applyNodeLinkFields(node, body);

@@ -8,15 +8,14 @@
 // open tabs of the project.
 
 // Before the project is opened: texts ("label", "type", "mediaPath", "description",
-// "parentGroup", "investigationPath") when present, a "size" and positions ("pos",
+// "parentGroup", "investigationPath") when present, a numeric "size" and positions ("pos",
 // "groupOffset") the canvas can show, validity ends that are dates, empty texts or null (400
-// naming the field otherwise); "mediaPath" must be empty, a built-in picture ("resources:",
-// ":/", "qrc:/") or a file inside the project folder (400 otherwise).
+// otherwise); "mediaPath" must be empty, a built-in picture ("resources:", ":/", "qrc:/"), a web
+// link or a file inside the project folder, existing or not (400 otherwise).
 int apiCheckNodeUpdate(ApiRequest &request);
 ApiReply apiUpdateNode(ApiRequest &request);
 // Before the project is opened: texts ("label", "type", "description") when present, a numeric
-// "width" the canvas draws, validity ends that are dates, empty texts or null (400 naming the
-// field otherwise).
+// "width" the canvas draws, validity ends that are dates, empty texts or null (400 otherwise).
 int apiCheckEdgeUpdate(ApiRequest &request);
 ApiReply apiUpdateEdge(ApiRequest &request);
 ApiReply apiDeleteEdge(ApiRequest &request);

@@ -157,12 +157,8 @@ bool placeAmongProjectNodes(ApiRequest &request, Node &node)
 
 int apiCheckNewNode(ApiRequest &request)
 {
-    request.refusal = apiLabelAndTypeRefusal(request.body);
-    if (request.refusal.isEmpty())
-        request.refusal = apiGeometryRefusal(request.body);
-    if (request.refusal.isEmpty())
-        request.refusal = apiValidityRefusal(request.body);
-    return request.refusal.isEmpty() ? 0 : 400;
+    const QJsonObject &body = request.body;
+    return apiLabelAndTypeRefused(body) || apiGeometryRefused(body) || apiValidityRefused(body) ? 400 : 0;
 }
 
 ApiReply apiCreateNode(ApiRequest &request)
@@ -189,10 +185,7 @@ int apiCheckNewEdge(ApiRequest &request)
                       && !apiTrimmedText(request.body.value(QLatin1String("dst"))).isEmpty();
     if (!ends)
         return 400;
-    request.refusal = apiEdgeFieldsRefusal(request.body);
-    if (request.refusal.isEmpty())
-        request.refusal = apiValidityRefusal(request.body);
-    return request.refusal.isEmpty() ? 0 : 400;
+    return apiEdgeFieldsRefused(request.body) || apiValidityRefused(request.body) ? 400 : 0;
 }
 
 ApiReply apiCreateEdge(ApiRequest &request)

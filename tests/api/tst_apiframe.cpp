@@ -10,6 +10,8 @@
 #include <QTcpServer>
 #include <QTest>
 
+#include <memory>
+
 using Method = QHttpServerRequest::Method;
 Q_DECLARE_METATYPE(ApiKeyRole)
 
@@ -200,6 +202,15 @@ void TestApiFrame::startStopAndRestart()
     // Keys and callbacks survive a stop.
     QVERIFY(api.server.start(QHostAddress::LocalHost, 0));
     QCOMPARE(api.get(QStringLiteral("/api/node?db=alpha&id=A"), api.readKey).status, 200);
+
+    // The destructor emits stopped(), listening or not.
+    for (const bool listening : {true, false}) {
+        auto server = std::make_unique<ApiServer>();
+        QVERIFY(!listening || server->start(QHostAddress::LocalHost, 0));
+        QSignalSpy gone(server.get(), &ApiServer::stopped);
+        server.reset();
+        QCOMPARE(gone.size(), 1);
+    }
 }
 
 void TestApiFrame::startRefusesATakenPortAndTheNullAddress()

@@ -19,7 +19,7 @@ QStringList idsOf(const HttpReply &list, const char *key)
 
 } // namespace
 
-// What a client sends is kept as it says, or refused with the field named and nothing written:
+// What a client sends is kept as it says, or refused with a bare 400 and nothing written:
 // texts the project could not give back, values of the wrong type where a record needs a text or
 // a date, widths the canvas does not draw, query items that are no UTF-8, times without a zone,
 // keys equal once trimmed.
@@ -42,133 +42,113 @@ void TestApiInputs::refusedInputs_data()
     QTest::addColumn<QByteArray>("method");
     QTest::addColumn<QString>("target");
     QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<QString>("field");
-    QTest::addColumn<QString>("says");
     const QString newNode = QStringLiteral("/api/node?db=alpha");
     const QString newEdge = QStringLiteral("/api/edge?db=alpha");
     const QString node = QStringLiteral("/api/node?db=alpha&id=A");
     const QString edge = QStringLiteral("/api/edge?db=alpha&id=e1");
-    const QString text = QStringLiteral("un texte est attendu");
-    const QString width = QStringLiteral("un nombre plus grand que 0 et au plus 12 est attendu");
-    const QString nul = QStringLiteral("caractère nul (U+0000)");
-    const QString half = QStringLiteral("moitié isolée de paire de substitution UTF-16");
-    const QString size = QStringLiteral("un nombre plus grand que 0 et au plus 100 est attendu");
-    const QString coordinate = QStringLiteral("un nombre entre -10000000 et 10000000 est attendu");
-    const QString date = QStringLiteral("une date ISO 8601 est attendue");
-    const QString utf8 = QStringLiteral("ne forment pas un texte UTF-8");
-    QTest::newRow("new node: label a number") << QByteArray("POST") << newNode << QByteArray(R"({"label":12})") << "label" << text;
-    QTest::newRow("new node: type null") << QByteArray("POST") << newNode << QByteArray(R"({"label":"x","type":null})") << "type" << text;
+    QTest::newRow("new node: label a number") << QByteArray("POST") << newNode << QByteArray(R"({"label":12})");
+    QTest::newRow("new node: type null") << QByteArray("POST") << newNode << QByteArray(R"({"label":"x","type":null})");
     QTest::newRow("new relation: label a number")
-        << QByteArray("POST") << newEdge << QByteArray(R"({"src":"A","dst":"B","label":12})") << "label" << text;
+        << QByteArray("POST") << newEdge << QByteArray(R"({"src":"A","dst":"B","label":12})");
     QTest::newRow("new relation: type a list")
-        << QByteArray("POST") << newEdge << QByteArray(R"({"src":"A","dst":"B","type":["x"]})") << "type" << text;
-    QTest::newRow("new node: size too large") << QByteArray("POST") << newNode << QByteArray(R"({"size":1e308})") << "size" << size;
-    QTest::newRow("new node: size below zero") << QByteArray("POST") << newNode << QByteArray(R"({"size":-5})") << "size" << size;
-    QTest::newRow("new node: size zero") << QByteArray("POST") << newNode << QByteArray(R"({"size":0})") << "size" << size;
-    QTest::newRow("new node: size a text") << QByteArray("POST") << newNode << QByteArray(R"({"size":"2"})") << "size" << size;
+        << QByteArray("POST") << newEdge << QByteArray(R"({"src":"A","dst":"B","type":["x"]})");
+    QTest::newRow("new node: size too large") << QByteArray("POST") << newNode << QByteArray(R"({"size":1e308})");
+    QTest::newRow("new node: size below zero") << QByteArray("POST") << newNode << QByteArray(R"({"size":-5})");
+    QTest::newRow("new node: size zero") << QByteArray("POST") << newNode << QByteArray(R"({"size":0})");
     QTest::newRow("new node: position far away")
-        << QByteArray("POST") << newNode << QByteArray(R"({"pos":{"x":1e308}})") << "pos.x" << coordinate;
+        << QByteArray("POST") << newNode << QByteArray(R"({"pos":{"x":1e308}})");
     QTest::newRow("new node: position beyond the limit")
-        << QByteArray("POST") << newNode << QByteArray(R"({"pos":{"y":-10000001}})") << "pos.y" << coordinate;
-    QTest::newRow("update: size below zero") << QByteArray("PUT") << node << QByteArray(R"({"label":"x","size":-5})") << "size" << size;
-    QTest::newRow("update: position far away") << QByteArray("PUT") << node << QByteArray(R"({"pos":{"x":1e308}})") << "pos.x" << coordinate;
+        << QByteArray("POST") << newNode << QByteArray(R"({"pos":{"y":-10000001}})");
+    QTest::newRow("update: size below zero") << QByteArray("PUT") << node << QByteArray(R"({"label":"x","size":-5})");
+    QTest::newRow("update: position far away") << QByteArray("PUT") << node << QByteArray(R"({"pos":{"x":1e308}})");
     QTest::newRow("update: offset a text")
-        << QByteArray("PUT") << node << QByteArray(R"({"groupOffset":{"y":"3"}})") << "groupOffset.y" << coordinate;
-    QTest::newRow("update: label a number") << QByteArray("PUT") << node << QByteArray(R"({"label":12})") << "label" << text;
-    QTest::newRow("update: type a list") << QByteArray("PUT") << node << QByteArray(R"({"type":["X"]})") << "type" << text;
-    QTest::newRow("update: label null") << QByteArray("PUT") << node << QByteArray(R"({"label":null})") << "label" << text;
-    QTest::newRow("relation update: label a number") << QByteArray("PUT") << edge << QByteArray(R"({"label":12})") << "label" << text;
-    QTest::newRow("relation update: type a list") << QByteArray("PUT") << edge << QByteArray(R"({"type":["X"]})") << "type" << text;
+        << QByteArray("PUT") << node << QByteArray(R"({"groupOffset":{"y":"3"}})");
+    QTest::newRow("update: label a number") << QByteArray("PUT") << node << QByteArray(R"({"label":12})");
+    QTest::newRow("update: type a list") << QByteArray("PUT") << node << QByteArray(R"({"type":["X"]})");
+    QTest::newRow("update: label null") << QByteArray("PUT") << node << QByteArray(R"({"label":null})");
+    QTest::newRow("relation update: label a number") << QByteArray("PUT") << edge << QByteArray(R"({"label":12})");
+    QTest::newRow("relation update: type a list") << QByteArray("PUT") << edge << QByteArray(R"({"type":["X"]})");
     QTest::newRow("new relation: width below zero")
-        << QByteArray("POST") << newEdge << QByteArray(R"({"src":"A","dst":"B","width":-5})") << "width" << width;
+        << QByteArray("POST") << newEdge << QByteArray(R"({"src":"A","dst":"B","width":-5})");
     QTest::newRow("new relation: width too large")
-        << QByteArray("POST") << newEdge << QByteArray(R"({"src":"A","dst":"B","width":1e308})") << "width" << width;
+        << QByteArray("POST") << newEdge << QByteArray(R"({"src":"A","dst":"B","width":1e308})");
     QTest::newRow("new relation: width zero")
-        << QByteArray("POST") << newEdge << QByteArray(R"({"src":"A","dst":"B","width":0})") << "width" << width;
-    QTest::newRow("relation update: width below zero") << QByteArray("PUT") << edge << QByteArray(R"({"width":-5})") << "width" << width;
-    QTest::newRow("relation update: width too large") << QByteArray("PUT") << edge << QByteArray(R"({"width":12.5})") << "width" << width;
-    QTest::newRow("new node: NUL in the label") << QByteArray("POST") << newNode << QByteArray(R"({"label":"nul\u0000x"})") << "label" << nul;
+        << QByteArray("POST") << newEdge << QByteArray(R"({"src":"A","dst":"B","width":0})");
+    QTest::newRow("relation update: width below zero") << QByteArray("PUT") << edge << QByteArray(R"({"width":-5})");
+    QTest::newRow("relation update: width too large") << QByteArray("PUT") << edge << QByteArray(R"({"width":12.5})");
+    QTest::newRow("new node: NUL in the label") << QByteArray("POST") << newNode << QByteArray(R"({"label":"nul\u0000x"})");
     QTest::newRow("new node: NUL in an attribute")
-        << QByteArray("POST") << newNode << QByteArray(R"({"attrs":{"k":"a\u0000"}})") << "attrs.k" << nul;
+        << QByteArray("POST") << newNode << QByteArray(R"({"attrs":{"k":"a\u0000"}})");
     QTest::newRow("new node: NUL in an attribute's name")
-        << QByteArray("POST") << newNode << QByteArray(R"({"attrs":{"k\u0000":"v"}})") << QStringLiteral("attrs.k\uFFFD") << nul;
+        << QByteArray("POST") << newNode << QByteArray(R"({"attrs":{"k\u0000":"v"}})");
     QTest::newRow("update: high surrogate alone")
-        << QByteArray("PUT") << node << QByteArray(R"({"label":"a\ud800b"})") << "label" << half;
+        << QByteArray("PUT") << node << QByteArray(R"({"label":"a\ud800b"})");
     QTest::newRow("update: low surrogate alone")
-        << QByteArray("PUT") << node << QByteArray(R"({"description":"a\udc00b"})") << "description" << half;
+        << QByteArray("PUT") << node << QByteArray(R"({"description":"a\udc00b"})");
     QTest::newRow("update: surrogate at the end")
-        << QByteArray("PUT") << node << QByteArray(R"({"validity":{"start":"2020\ud800"}})") << "validity.start" << half;
+        << QByteArray("PUT") << node << QByteArray(R"({"validity":{"start":"2020\ud800"}})");
     QTest::newRow("update: NUL in a member of a group")
-        << QByteArray("PUT") << node << QByteArray(R"({"groupMembers":["B","\u0000"]})") << "groupMembers[1]" << nul;
+        << QByteArray("PUT") << node << QByteArray(R"({"groupMembers":["B","\u0000"]})");
     QTest::newRow("relation: NUL in an attribute")
-        << QByteArray("POST") << newEdge << QByteArray(R"({"src":"A","dst":"B","attrs":{"k":["\u0000"]}})") << "attrs.k[0]" << nul;
+        << QByteArray("POST") << newEdge << QByteArray(R"({"src":"A","dst":"B","attrs":{"k":["\u0000"]}})");
     QTest::newRow("attribute: surrogate in the value")
-        << QByteArray("POST") << QStringLiteral("/api/node/attribute?db=alpha&id=A") << QByteArray(R"({"name":"k","value":"\udc00"})")
-        << "value" << half;
+        << QByteArray("POST") << QStringLiteral("/api/node/attribute?db=alpha&id=A") << QByteArray(R"({"name":"k","value":"\udc00"})");
     QTest::newRow("attribute: NUL in the name")
-        << QByteArray("POST") << QStringLiteral("/api/edge/attribute?db=alpha&id=e1") << QByteArray(R"({"name":"k\u0000","value":1})")
-        << "name" << nul;
+        << QByteArray("POST") << QStringLiteral("/api/edge/attribute?db=alpha&id=e1") << QByteArray(R"({"name":"k\u0000","value":1})");
     QTest::newRow("upload: NUL in the description")
-        << QByteArray("POST") << QStringLiteral("/api/node/media?db=alpha&id=A&filename=f.txt&desc=a%00b") << QByteArray("data")
-        << "desc" << nul;
+        << QByteArray("POST") << QStringLiteral("/api/node/media?db=alpha&id=A&filename=f.txt&desc=a%00b") << QByteArray("data");
     // The media is named after the file when "name" is empty.
     QTest::newRow("upload: NUL in the file name")
-        << QByteArray("POST") << QStringLiteral("/api/node/media?db=alpha&id=A&filename=a%00b.txt") << QByteArray("data")
-        << "filename" << nul;
+        << QByteArray("POST") << QStringLiteral("/api/node/media?db=alpha&id=A&filename=a%00b.txt") << QByteArray("data");
     QTest::newRow("upload: item of no UTF-8")
         << QByteArray("POST") << QStringLiteral("/api/node/media?db=alpha&id=A&filename=f.txt&author=a%ED%A0%80b")
-        << QByteArray("data") << "author" << utf8;
+        << QByteArray("data");
     QTest::newRow("update: id of a cut sequence") << QByteArray("PUT") << QStringLiteral("/api/node?db=alpha&id=A%C3")
-                                                   << QByteArray(R"({"label":"x"})") << "id" << utf8;
+                                                   << QByteArray(R"({"label":"x"})");
     QTest::newRow("read: label of a lone byte")
-        << QByteArray("GET") << QStringLiteral("/api/nodes/by-label?db=alpha&label=%FF") << QByteArray() << "label" << utf8;
+        << QByteArray("GET") << QStringLiteral("/api/nodes/by-label?db=alpha&label=%FF") << QByteArray();
 
     // Another type would erase the stored text; null too.
-    QTest::newRow("update: description a number") << QByteArray("PUT") << node << QByteArray(R"({"description":12})") << "description" << text;
-    QTest::newRow("update: description null") << QByteArray("PUT") << node << QByteArray(R"({"description":null})") << "description" << text;
-    QTest::newRow("update: picture path a number") << QByteArray("PUT") << node << QByteArray(R"({"mediaPath":5})") << "mediaPath" << text;
-    QTest::newRow("update: parent group null") << QByteArray("PUT") << node << QByteArray(R"({"parentGroup":null})") << "parentGroup" << text;
+    QTest::newRow("update: description a number") << QByteArray("PUT") << node << QByteArray(R"({"description":12})");
+    QTest::newRow("update: description null") << QByteArray("PUT") << node << QByteArray(R"({"description":null})");
+    QTest::newRow("update: picture path a number") << QByteArray("PUT") << node << QByteArray(R"({"mediaPath":5})");
+    QTest::newRow("update: parent group null") << QByteArray("PUT") << node << QByteArray(R"({"parentGroup":null})");
     QTest::newRow("update: investigation path a flag")
-        << QByteArray("PUT") << node << QByteArray(R"({"investigationPath":true})") << "investigationPath" << text;
+        << QByteArray("PUT") << node << QByteArray(R"({"investigationPath":true})");
     QTest::newRow("relation update: description a number")
-        << QByteArray("PUT") << edge << QByteArray(R"({"description":12})") << "description" << text;
+        << QByteArray("PUT") << edge << QByteArray(R"({"description":12})");
     QTest::newRow("relation update: description null")
-        << QByteArray("PUT") << edge << QByteArray(R"({"description":null})") << "description" << text;
+        << QByteArray("PUT") << edge << QByteArray(R"({"description":null})");
 
     // A validity end that is no date; the empty text and null, which leave it open, are not here.
     QTest::newRow("update: start of no month")
-        << QByteArray("PUT") << node << QByteArray(R"({"validity":{"start":"2020-13-45"}})") << "validity.start" << date;
+        << QByteArray("PUT") << node << QByteArray(R"({"validity":{"start":"2020-13-45"}})");
     QTest::newRow("update: end on a day February lacks")
-        << QByteArray("PUT") << node << QByteArray(R"({"validity":{"end":"2020-02-30"}})") << "validity.end" << date;
+        << QByteArray("PUT") << node << QByteArray(R"({"validity":{"end":"2020-02-30"}})");
     QTest::newRow("update: start in year 10000")
-        << QByteArray("PUT") << node << QByteArray(R"({"validity":{"start":"10000-01-01"}})") << "validity.start" << date;
+        << QByteArray("PUT") << node << QByteArray(R"({"validity":{"start":"10000-01-01"}})");
     QTest::newRow("update: start a number")
-        << QByteArray("PUT") << node << QByteArray(R"({"validity":{"start":20200101}})") << "validity.start" << date;
+        << QByteArray("PUT") << node << QByteArray(R"({"validity":{"start":20200101}})");
     QTest::newRow("update: end beside a good start")
-        << QByteArray("PUT") << node << QByteArray(R"({"validity":{"start":"2021-01-01","end":"2021-01-32"}})") << "validity.end"
-        << date;
+        << QByteArray("PUT") << node << QByteArray(R"({"validity":{"start":"2021-01-01","end":"2021-01-32"}})");
     QTest::newRow("relation update: start of no month")
-        << QByteArray("PUT") << edge << QByteArray(R"({"validity":{"start":"2020-13-45"}})") << "validity.start" << date;
+        << QByteArray("PUT") << edge << QByteArray(R"({"validity":{"start":"2020-13-45"}})");
     QTest::newRow("relation update: end a list")
-        << QByteArray("PUT") << edge << QByteArray(R"({"validity":{"end":["2020-01-01"]}})") << "validity.end" << date;
+        << QByteArray("PUT") << edge << QByteArray(R"({"validity":{"end":["2020-01-01"]}})");
     QTest::newRow("new node: end on a day February lacks")
-        << QByteArray("POST") << newNode << QByteArray(R"({"label":"n","validity":{"end":"2020-02-30"}})") << "validity.end" << date;
+        << QByteArray("POST") << newNode << QByteArray(R"({"label":"n","validity":{"end":"2020-02-30"}})");
     QTest::newRow("new node: start in year 10000")
-        << QByteArray("POST") << newNode << QByteArray(R"({"validity":{"start":"10000-01-01"}})") << "validity.start" << date;
+        << QByteArray("POST") << newNode << QByteArray(R"({"validity":{"start":"10000-01-01"}})");
     QTest::newRow("new relation: start a number")
-        << QByteArray("POST") << newEdge << QByteArray(R"({"src":"A","dst":"B","validity":{"start":2020}})") << "validity.start"
-        << date;
+        << QByteArray("POST") << newEdge << QByteArray(R"({"src":"A","dst":"B","validity":{"start":2020}})");
 }
 
-// Refused before the project is touched: 400, the field and the reason in French, the database
-// as it was.
+// Refused before the project is touched: a bare 400, the database as it was.
 void TestApiInputs::refusedInputs()
 {
     QFETCH(QByteArray, method);
     QFETCH(QString, target);
     QFETCH(QByteArray, body);
-    QFETCH(QString, field);
-    QFETCH(QString, says);
     // Stored values that a wrong one would erase.
     Graph g = portsGraph();
     Node &a = g.nodes[QStringLiteral("A")];
@@ -184,10 +164,7 @@ void TestApiInputs::refusedInputs()
     QVERIFY(before.join(QLatin1Char('\n')).contains(QStringLiteral("notes")));
     const HttpReply reply = api.call(method, target, api.writeKey, body);
     QCOMPARE(reply.status, 400);
-    QCOMPARE(reply.contentType, QByteArray("application/json; charset=utf-8"));
-    const QString message = reply.json().value(QStringLiteral("error")).toString();
-    QVERIFY2(message.startsWith(QStringLiteral("« %1 » refusé").arg(field)), qPrintable(message));
-    QVERIFY2(message.contains(says), qPrintable(message));
+    QVERIFY(reply.body.isEmpty());
     QCOMPARE(graphRows(api.dbPath), before);
 }
 

@@ -1,14 +1,12 @@
 #include "apifixtures.h"
 
 #include "common/projectstorefixture.h"
-#include "common/testfiles.h"
 #include "common/testregistry.h"
 
 #include "model/graphcheck.h"
 #include "model/projectlock.h"
 #include "model/sqlprojectstore.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -33,8 +31,8 @@ Graph plainNodes(const QStringList &ids)
 } // namespace
 
 // What the project store's side of the API keeps safe: group cycles refused, a vanished
-// project not made again, empty texts stored as texts, long upload names, the write lock shared
-// with the window's saves, and many clients at once.
+// project not made again, empty texts stored as texts, the write lock shared with the window's
+// saves, and many clients at once.
 class TestApiProjectRules : public QObject
 {
     Q_OBJECT
@@ -45,8 +43,6 @@ private slots:
     void vanishedProjectIsNotMadeAgain_data();
     void vanishedProjectIsNotMadeAgain();
     void missingTextsAreEmptyTexts();
-    void longUploadNameIsShortened_data();
-    void longUploadNameIsShortened();
     void requestsWaitForTheWindowsSave();
     void clientGoneBeforeTheReply();
     void manyClientsAtOnce();
@@ -56,24 +52,20 @@ void TestApiProjectRules::groupCyclesAreRefused_data()
 {
     QTest::addColumn<QStringList>("accepted");
     QTest::addColumn<QString>("refused");
-    QTest::addColumn<QString>("group");
-    QTest::addColumn<QString>("chain");
     // Each entry: "id:members" for PUT /api/node?id=<id> {"isGroup":true,"groupMembers":[...]},
     // "id^parent" for PUT /api/node?id=<id> {"parentGroup":"<parent>"}.
-    QTest::newRow("two groups") << QStringList{"C:B"} << "B:C" << "B" << "B → C → B";
-    QTest::newRow("itself") << QStringList() << "B:A,B" << "B" << "B → B";
-    QTest::newRow("through a third group") << QStringList{"C:B", "D:C"} << "B:A,D" << "B" << "B → D → C → B";
-    QTest::newRow("parent that the group holds") << QStringList{"C:B"} << "C^B" << "B" << "B → C → B";
-    QTest::newRow("parent through a third group") << QStringList{"C:B", "B:D"} << "C^D" << "D" << "D → C → B → D";
-    QTest::newRow("its own parent") << QStringList() << "A^A" << "A" << "A → A";
+    QTest::newRow("two groups") << QStringList{"C:B"} << "B:C";
+    QTest::newRow("itself") << QStringList() << "B:A,B";
+    QTest::newRow("through a third group") << QStringList{"C:B", "D:C"} << "B:A,D";
+    QTest::newRow("parent that the group holds") << QStringList{"C:B"} << "C^B";
+    QTest::newRow("parent through a third group") << QStringList{"C:B", "B:D"} << "C^D";
+    QTest::newRow("its own parent") << QStringList() << "A^A";
 }
 
 void TestApiProjectRules::groupCyclesAreRefused()
 {
     QFETCH(QStringList, accepted);
     QFETCH(QString, refused);
-    QFETCH(QString, group);
-    QFETCH(QString, chain);
     ApiTestServer api(plainNodes({"A", "B", "C", "D"}));
     auto put = [&api](const QString &change) {
         const QChar separator = change.contains(QLatin1Char('^')) ? QLatin1Char('^') : QLatin1Char(':');
@@ -91,10 +83,7 @@ void TestApiProjectRules::groupCyclesAreRefused()
 
     const HttpReply reply = put(refused);
     QCOMPARE(reply.status, 400);
-    QCOMPARE(reply.contentType, QByteArray("application/json; charset=utf-8"));
-    const QString message = reply.json().value(QStringLiteral("error")).toString();
-    QVERIFY2(message.startsWith(QStringLiteral("Le groupe « %1 » se contiendrait lui-même (%2)").arg(group, chain)),
-             qPrintable(message));
+    QVERIFY(reply.body.isEmpty());
     QCOMPARE(graphRows(api.dbPath), rows);
 
     // What the project holds opens without a cycle.
@@ -157,31 +146,6 @@ void TestApiProjectRules::missingTextsAreEmptyTexts()
     QCOMPARE(projectRows(api.dbPath, QStringLiteral("SELECT quote(color) FROM edges")),
              projectRows(windowDb, QStringLiteral("SELECT quote(color) FROM edges")));
     QCOMPARE(projectRows(api.dbPath, QStringLiteral("SELECT quote(label), quote(type) FROM edges")), QStringList{"''|''"});
-}
-
-void TestApiProjectRules::longUploadNameIsShortened_data()
-{
-    QTest::addColumn<QString>("base");
-    QTest::newRow("300 letters") << QString(300, QLatin1Char('a'));
-    QTest::newRow("300 accented letters") << QString(300, QChar(0xe9));
-    QTest::newRow("300 characters beyond the basic plane") << QString::fromUtf8(QByteArray("\xf0\x9f\x98\x80").repeated(150));
-}
-
-void TestApiProjectRules::longUploadNameIsShortened()
-{
-    QFETCH(QString, base);
-    ApiTestServer api(plainNodes({"A"}));
-    const QString target = QStringLiteral("/api/node/media?db=alpha&id=A&filename=%1")
-                               .arg(QString::fromLatin1(QUrl::toPercentEncoding(base + QStringLiteral(".txt"))));
-    const HttpReply reply = api.call("POST", target, api.writeKey, "bytes");
-    QCOMPARE(reply.status, 200);
-    // The media keeps the name it was given; its file a name every file system takes.
-    QCOMPARE(reply.json().value(QStringLiteral("name")).toString(), base);
-    const QString stored = reply.json().value(QStringLiteral("stored")).toString();
-    const QString fileName = QFileInfo(stored).fileName();
-    QVERIFY2(fileName.toUtf8().size() <= 200 && fileName.endsWith(QLatin1String(".txt")), qPrintable(fileName));
-    QVERIFY(fileName.isValidUtf16());
-    QCOMPARE(readTestFile(QFileInfo(api.dbPath).absolutePath() + "/" + stored), QByteArray("bytes"));
 }
 
 void TestApiProjectRules::requestsWaitForTheWindowsSave()

@@ -22,7 +22,7 @@ Graph queryGraph()
     add("AT&T 100%", "AT&T 100%", "a/b")->attrs = {{QStringLiteral("r1"), QStringLiteral("p+q"), QStringLiteral("x y & z%")}};
     add("a/b", "a/b", "IP");
     add("p+q", "p+q", "IP");
-    // What "p+q" would read as, were the plus not told from a space.
+    // What "p+q" would read as, were a plus taken for a space.
     add("p q", "p q", "IP");
     add("c,d", "c,d", "a%2Fb");
     return g;
@@ -53,7 +53,7 @@ QStringList idsOf(const HttpReply &reply)
 
 } // namespace
 
-// Query values read in full: percent-decoded, and "+" as the space that forms send.
+// Query values read in full: percent-decoded, and "+" kept as a plus sign.
 class TestApiQuery : public QObject
 {
     Q_OBJECT
@@ -75,20 +75,20 @@ void TestApiQuery::valuesAreDecodedInFull_data()
     QTest::addColumn<QStringList>("ids");
     QTest::newRow("label with & and %") << QByteArray("/api/nodes/by-label?db=alpha&label=AT%26T%20100%25")
                                         << QStringList{"AT&T 100%"};
-    QTest::newRow("label, the space as +") << QByteArray("/api/nodes/by-label?db=alpha&label=at%26t+100%25")
-                                           << QStringList{"AT&T 100%"};
     QTest::newRow("label with a slash") << QByteArray("/api/nodes/by-label?db=alpha&label=a%2Fb") << QStringList{"a/b"};
     QTest::newRow("label with a plus") << QByteArray("/api/nodes/by-label?db=alpha&label=p%2Bq") << QStringList{"p+q"};
-    QTest::newRow("+ is a space") << QByteArray("/api/nodes/by-label?db=alpha&label=p+q") << QStringList{"p q"};
+    QTest::newRow("+ is a plus") << QByteArray("/api/nodes/by-label?db=alpha&label=p+q") << QStringList{"p+q"};
+    QTest::newRow("%20 is a space") << QByteArray("/api/nodes/by-label?db=alpha&label=p%20q") << QStringList{"p q"};
     QTest::newRow("label with a comma") << QByteArray("/api/nodes/by-label?db=alpha&label=c%2Cd") << QStringList{"c,d"};
     QTest::newRow("type with a slash") << QByteArray("/api/nodes/by-type?db=alpha&type=A%2FB&fields=id")
                                        << QStringList{"AT&T 100%"};
     QTest::newRow("type holding an escape, decoded once")
         << QByteArray("/api/nodes/by-type?db=alpha&type=a%252Fb&fields=id") << QStringList{"c,d"};
     QTest::newRow("attribute name and value")
-        << QByteArray("/api/nodes/by-attr?db=alpha&attr=p%2Bq&value=x+y+%26+z%25&fields=id") << QStringList{"AT&T 100%"};
+        << QByteArray("/api/nodes/by-attr?db=alpha&attr=p+q&value=x%20y%20%26%20z%25&fields=id") << QStringList{"AT&T 100%"};
     QTest::newRow("record id") << QByteArray("/api/node?db=alpha&id=AT%26T%20100%25&fields=id") << QStringList{"AT&T 100%"};
     QTest::newRow("record id with a plus") << QByteArray("/api/node?db=alpha&id=p%2Bq&fields=id") << QStringList{"p+q"};
+    QTest::newRow("record id with a plus as sent") << QByteArray("/api/node?db=alpha&id=p+q&fields=id") << QStringList{"p+q"};
 }
 
 void TestApiQuery::valuesAreDecodedInFull()
@@ -115,10 +115,10 @@ void TestApiQuery::uploadTextsAreStoredDecoded()
     const QJsonObject node = read.json().value(QStringLiteral("node")).toObject();
     QCOMPARE(node.value(QStringLiteral("id")).toString(), QStringLiteral("a/b"));
     const QJsonObject media = node.value(QStringLiteral("medias")).toArray().at(0).toObject();
-    QCOMPARE(media.value(QStringLiteral("name")).toString(), QStringLiteral("50% off"));
-    QCOMPARE(media.value(QStringLiteral("description")).toString(), QStringLiteral("50% a/b c&d"));
+    QCOMPARE(media.value(QStringLiteral("name")).toString(), QStringLiteral("50%+off"));
+    QCOMPARE(media.value(QStringLiteral("description")).toString(), QStringLiteral("50% a/b+c&d"));
     QCOMPARE(media.value(QStringLiteral("tags")).toString(), QStringLiteral("t,u"));
-    QCOMPARE(media.value(QStringLiteral("author")).toString(), QStringLiteral("Jérôme +1"));
+    QCOMPARE(media.value(QStringLiteral("author")).toString(), QStringLiteral("Jérôme++1"));
 }
 
 KALVIO_TEST(TestApiQuery)

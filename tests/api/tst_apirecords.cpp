@@ -58,13 +58,11 @@ void TestApiRecords::projects_data()
     QTest::addColumn<bool>("provider");
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
-    // Where a project lies on the disk is for admin keys; the others see its folder's name.
+    // The provider's list as it is, path included, for every key.
     const QByteArray listed = R"({"projects":[{"file":"alpha.kalvio.db","key":"alpha","path":"/p/alpha.kalvio.db"},)"
                               R"({"file":"","key":"","path":""}],"result":"ok"})";
-    const QByteArray folderOnly = R"({"projects":[{"file":"alpha.kalvio.db","key":"alpha","path":"p"},)"
-                                  R"({"file":"","key":"","path":""}],"result":"ok"})";
-    QTest::newRow("read key, no role rule") << "read" << true << 200 << folderOnly;
-    QTest::newRow("write key") << "write" << true << 200 << folderOnly;
+    QTest::newRow("read key, no role rule") << "read" << true << 200 << listed;
+    QTest::newRow("write key") << "write" << true << 200 << listed;
     QTest::newRow("admin key") << "admin" << true << 200 << listed;
     QTest::newRow("no key") << "" << true << 401 << QByteArray();
     QTest::newRow("unknown key") << "feed" << true << 401 << QByteArray();

@@ -86,6 +86,8 @@ void TestApiUpdates::updateNode_data()
     QTest::newRow("flags and number") << "A" << QByteArray(R"({"visible":false,"size":0.5,"hypothesis":true})") << 200
                                       << "size,visible,hypothesis" << "visible,size,hypothesis"
                                       << QByteArray(R"({"hypothesis":true,"size":0.5,"visible":false})");
+    QTest::newRow("size of another type: kept, listed") << "A" << QByteArray(R"({"size":"2"})") << 200 << "size" << "size"
+                                                        << QByteArray(R"({"size":1})");
     QTest::newRow("colour of no name") << "A" << QByteArray(R"({"color":"nope"})") << 200 << "" << "color"
                                        << QByteArray(R"({"color":"#fff5f5f5"})");
     QTest::newRow("colour with alpha kept opaque") << "A" << QByteArray(R"({"color":"#80ff0000"})") << 200 << "color" << "color"
@@ -114,9 +116,13 @@ void TestApiUpdates::updateNode_data()
         << "A" << QByteArray(R"({"expanded":true,"isInvestigationLink":true,"investigationPath":" x ","id":"Z","attrs":{}})")
         << 200 << "expanded,isInvestigationLink,investigationPath" << "expanded,isInvestigationLink,investigationPath"
         << QByteArray(R"({"expanded":false,"investigationPath":"x","isInvestigationLink":true})");
-    QTest::newRow("members cleaned as the project keeps them")
-        << "A" << QByteArray(R"({"isGroup":true,"groupMembers":[" C","Z","C",5]})") << 200 << "isGroup,groupMembers"
+    // Ids as sent: " C" names no node, as "Z" does not.
+    QTest::newRow("members as the project keeps them")
+        << "A" << QByteArray(R"({"isGroup":true,"groupMembers":["C"," C","Z","C",5]})") << 200 << "isGroup,groupMembers"
         << "isGroup,groupMembers" << QByteArray(R"({"groupMembers":["C"],"isGroup":true})");
+    QTest::newRow("member id with a blank names no node")
+        << "A" << QByteArray(R"({"isGroup":true,"groupMembers":[" C"]})") << 200 << "groupMembers" << "isGroup,groupMembers"
+        << QByteArray(R"({"groupMembers":[],"isGroup":false})");
     QTest::newRow("a group of no member is no group")
         << "A" << QByteArray(R"({"isGroup":true,"groupMembers":["Z"]})") << 200 << "groupMembers" << "isGroup,groupMembers"
         << QByteArray(R"({"groupMembers":[],"isGroup":false})");
@@ -138,7 +144,19 @@ void TestApiUpdates::updateNode_data()
     QTest::newRow("media path other link") << "A" << QByteArray(R"({"mediaPath":"file:///etc/hostname"})") << 400 << "" << "" << QByteArray();
     QTest::newRow("media path outside the project") << "A" << QByteArray(R"({"mediaPath":"../../outside.png"})") << 400 << "" << "" << QByteArray();
     QTest::newRow("media path absolute elsewhere") << "A" << QByteArray(R"({"mediaPath":"/etc/hostname"})") << 400 << "" << "" << QByteArray();
-    QTest::newRow("media path missing in the project") << "A" << QByteArray(R"({"mediaPath":"nothing.png"})") << 400 << "" << "" << QByteArray();
+    // A file of the project that is not there (yet) is named all the same; outside, it is not.
+    QTest::newRow("media path missing in the project") << "A" << QByteArray(R"({"mediaPath":"nothing.png"})") << 200 << "mediaPath"
+                                                       << "mediaPath" << QByteArray(R"({"mediaPath":"%project/nothing.png"})");
+    QTest::newRow("media path missing in a new folder") << "A" << QByteArray(R"({"mediaPath":"later/logo.png"})") << 200
+                                                        << "mediaPath" << "mediaPath" << QByteArray(R"({"mediaPath":"%project/later/logo.png"})");
+    QTest::newRow("media path missing outside the project")
+        << "A" << QByteArray(R"({"mediaPath":"../../nothing.png"})") << 400 << "" << "" << QByteArray();
+    QTest::newRow("media path missing, climbing out of a new folder")
+        << "A" << QByteArray(R"({"mediaPath":"later/../../nothing.png"})") << 400 << "" << "" << QByteArray();
+    QTest::newRow("media path missing behind a link that leads out")
+        << "A" << QByteArray(R"({"mediaPath":"elsewhere/new.png"})") << 400 << "" << "" << QByteArray();
+    QTest::newRow("media path a dangling link that leads out")
+        << "A" << QByteArray(R"({"mediaPath":"gone.png"})") << 400 << "" << "" << QByteArray();
     QTest::newRow("id in other case") << "a" << QByteArray("{}") << 404 << "" << "" << QByteArray();
     QTest::newRow("malformed body, unknown node") << "Z" << QByteArray("{") << 400 << "" << "" << QByteArray();
     QTest::newRow("array body") << "A" << QByteArray("[]") << 400 << "" << "" << QByteArray();
@@ -154,6 +172,10 @@ void TestApiUpdates::updateNode()
     QFETCH(QByteArray, read);
     ApiTestServer api(updateGraph());
     QVERIFY(writeTestFile(api.dir.filePath(QStringLiteral("outside.png")), "png"));
+    // Links in the project folder to a folder outside it and to a file not there (yet).
+    const QString project = QFileInfo(api.dbPath).absolutePath();
+    QVERIFY(QFile::link(api.dir.path(), project + QStringLiteral("/elsewhere")));
+    QVERIFY(QFile::link(api.dir.filePath(QStringLiteral("later.png")), project + QStringLiteral("/gone.png")));
     const QStringList before = graphRows(api.dbPath);
     const HttpReply reply = api.call("PUT", QStringLiteral("/api/node?db=alpha&id=") + id, api.writeKey, body);
     QCOMPARE(reply.status, status);
@@ -166,7 +188,8 @@ void TestApiUpdates::updateNode()
     QCOMPARE(reply.body, QJsonDocument(QJsonObject{{"id", id}, {"project", "alpha"}, {"result", "ok"},
                                                    {"updated", QJsonArray::fromStringList(names)}})
                              .toJson(QJsonDocument::Compact));
-    QCOMPARE(recordFields(api, "node", id, fields), read);
+    // A read gives a file of the project by its absolute path.
+    QCOMPARE(recordFields(api, "node", id, fields), read.replace("%project", QFileInfo(api.dbPath).absolutePath().toUtf8()));
 }
 
 void TestApiUpdates::updateEdge_data()

@@ -32,6 +32,11 @@ bool stagingGone(const ApiTestServer &api)
     return !QFileInfo::exists(projectDir(api) + QStringLiteral("/.staging"));
 }
 
+QByteArray stagedBytes(const ApiTestServer &api, const QString &fileName)
+{
+    return readTestFile(projectDir(api) + QStringLiteral("/.staging/") + fileName);
+}
+
 QJsonArray mediasOf(const ApiTestServer &api, const QString &id)
 {
     return api.get(QStringLiteral("/api/node?db=alpha&fields=medias&id=") + id, api.readKey)
@@ -54,8 +59,7 @@ private slots:
     void exactNameIsTheOneReplaced();
     void digestFindsTheMedia();
     void bodyLimit();
-    void crashLeftoversGoAtStart();
-    void fullDiskIsSaid();
+    void fullDiskLeavesNothing();
     void headOfHealthHasNoBody();
 };
 
@@ -66,16 +70,18 @@ void TestApiUpload::fileName_data()
     QTest::newRow("plain") << "rapport.pdf" << "rapport.pdf";
     QTest::newRow("folder") << "dir/sous/rapport.pdf" << "rapport.pdf";
     QTest::newRow("backslashes") << "C:\\docs\\rapport.pdf" << "rapport.pdf";
+    QTest::newRow("blanks around") << "  a.txt " << "a.txt";
     QTest::newRow("ends with a slash") << "dir/" << "upload.bin";
     QTest::newRow("empty") << "" << "upload.bin";
+    // Folder names, never a file's: the bytes would land beside ".staging" or on a folder.
     QTest::newRow("dot dot") << ".." << "upload.bin";
-    QTest::newRow("dot") << "." << "upload.bin";
-    QTest::newRow("forbidden and control characters")
-        << QStringLiteral("a<b>:c\"d|e?f*g\x01\x1fh.pdf") << "abcdefgh.pdf";
-    QTest::newRow("trailing dots and blanks") << "note.txt. . " << "note.txt";
-    QTest::newRow("device name") << "CON" << "upload.bin";
-    QTest::newRow("device name with an extension, any case") << "lpt1.txt" << "upload.bin";
-    QTest::newRow("device-like longer name") << "console.txt" << "console.txt";
+    QTest::newRow("dot dot after a folder") << "a\\.." << "upload.bin";
+    QTest::newRow("dot") << "dir/." << "upload.bin";
+    // Nothing else is cleaned.
+    QTest::newRow("characters Windows forbids") << QStringLiteral("a<b>:c\"d|e?f*g\x01h.pdf")
+                                                << QStringLiteral("a<b>:c\"d|e?f*g\x01h.pdf");
+    QTest::newRow("trailing dots") << "note.txt.." << "note.txt..";
+    QTest::newRow("device name") << "CON" << "CON";
 }
 
 void TestApiUpload::fileName()
@@ -92,16 +98,20 @@ void TestApiUpload::upload_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("staged");
     QTest::newRow("file name and base name") << "&filename=docs/rapport.final.pdf" << QByteArray("pdf") << 200
-                                             << "rapport.final" << "nodes/N/medias/rapport.final.pdf";
+                                             << "rapport.final" << "nodes/N/medias/rapport.final.pdf" << "rapport.final.pdf";
     QTest::newRow("backslashes") << "&filename=C:%5Cdocs%5Crapport.pdf" << QByteArray("pdf") << 200 << "rapport"
-                                 << "nodes/N/medias/rapport.pdf";
+                                 << "nodes/N/medias/rapport.pdf" << "rapport.pdf";
     QTest::newRow("name given, trimmed") << "&filename=a.txt&name=%20Rapport%20" << QByteArray("t") << 200 << "Rapport"
-                                         << "nodes/N/medias/a.txt";
-    QTest::newRow("no file name, no name") << "" << QByteArray("x") << 200 << "media_*" << "nodes/N/medias/upload.bin";
-    QTest::newRow("dot dot") << "&filename=.." << QByteArray("x") << 200 << "media_*" << "nodes/N/medias/upload.bin";
-    QTest::newRow("empty body") << "&filename=a.txt" << QByteArray() << 400 << QString() << QString();
-    QTest::newRow("unknown node, staged copy removed") << "&filename=a.txt" << QByteArray("x") << 404 << QString() << QString();
+                                         << "nodes/N/medias/a.txt" << "a.txt";
+    QTest::newRow("no file name, no name") << "" << QByteArray("x") << 200 << "media_*" << "nodes/N/medias/upload.bin"
+                                           << "upload.bin";
+    QTest::newRow("dot dot") << "&filename=.." << QByteArray("x") << 200 << "media_*" << "nodes/N/medias/upload.bin"
+                             << "upload.bin";
+    QTest::newRow("empty body") << "&filename=a.txt" << QByteArray() << 400 << QString() << QString() << QString();
+    QTest::newRow("unknown node, staged copy stays") << "&filename=a.txt" << QByteArray("x") << 404 << QString() << QString()
+                                                     << "a.txt";
 }
 
 void TestApiUpload::upload()
@@ -111,12 +121,20 @@ void TestApiUpload::upload()
     QFETCH(int, status);
     QFETCH(QString, name);
     QFETCH(QString, stored);
+    QFETCH(QString, staged);
     ApiTestServer api(uploadGraph());
     const QString node = status == 404 ? QStringLiteral("Z") : QStringLiteral("N");
     const HttpReply reply = api.call("POST", QStringLiteral("/api/node/media?db=alpha&id=%1%2").arg(node, query), api.writeKey, body);
     QCOMPARE(reply.status, status);
-    QVERIFY(stagingGone(api));
+    if (staged.isEmpty()) {
+        QVERIFY(stagingGone(api));
+    } else {
+        QCOMPARE(QDir(projectDir(api) + QStringLiteral("/.staging")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{staged});
+        QCOMPARE(stagedBytes(api, staged), body);
+    }
     if (status != 200) {
+        QVERIFY(reply.body.isEmpty());
         QVERIFY(mediasOf(api, QStringLiteral("N")).isEmpty());
         return;
     }
@@ -136,7 +154,8 @@ void TestApiUpload::upload()
 }
 
 // A media of the same name, in any case, is replaced (its file stays); two names of the upload's
-// time within one second keep a media each; a file name taken gets a free one.
+// time within one second keep a media each; a file name taken gets a free one; the staged copy
+// of a file name is the last upload's.
 void TestApiUpload::sameNameReplacesAndSameFileNameGetsAFreeName()
 {
     ApiTestServer api(uploadGraph());
@@ -156,7 +175,8 @@ void TestApiUpload::sameNameReplacesAndSameFileNameGetsAFreeName()
     QCOMPARE(medias.at(0).toObject().value(QStringLiteral("name")).toString(), QStringLiteral("Second"));
     QCOMPARE(medias.at(1).toObject().value(QStringLiteral("name")).toString(), QStringLiteral("PREMIER"));
     QCOMPARE(readTestFile(projectDir(api) + QStringLiteral("/nodes/N/medias/rapport (2).pdf")), QByteArray("two"));
-    QVERIFY(stagingGone(api));
+    QCOMPARE(stagedBytes(api, QStringLiteral("rapport.pdf")), QByteArray("two"));
+    QCOMPARE(stagedBytes(api, QStringLiteral("autre.txt")), QByteArray("three"));
 
     // Description kept with its blanks, tags and author as given, a date set.
     QCOMPARE(upload("&filename=x.bin&desc=%20d%20&tags=a,b&author=moi", "four").status, 200);
@@ -223,25 +243,10 @@ void TestApiUpload::bodyLimit()
                                     api.writeKey, limit, 120000);
     QCOMPARE(reply.status, 200);
     QCOMPARE(QFileInfo(projectDir(api) + QStringLiteral("/nodes/N/medias/big.bin")).size(), limit.size());
-    QVERIFY(stagingGone(api));
 }
 
-// What a crash left staged goes when the API starts again; a file of that name elsewhere stays.
-void TestApiUpload::crashLeftoversGoAtStart()
-{
-    ApiTestServer api(uploadGraph(), false);
-    const QString staging = projectDir(api) + QStringLiteral("/.staging");
-    QVERIFY(QDir().mkpath(staging + QStringLiteral("/deeper")));
-    QVERIFY(writeTestFile(staging + QStringLiteral("/rapport.pdf.aBcDeF"), "half"));
-    QVERIFY(writeTestFile(staging + QStringLiteral("/deeper/x"), "x"));
-    QVERIFY(writeTestFile(projectDir(api) + QStringLiteral("/rapport.pdf.aBcDeF"), "mine"));
-    QVERIFY(api.server.start(QHostAddress::LocalHost, 0));
-    QTRY_VERIFY(stagingGone(api));
-    QCOMPARE(readTestFile(projectDir(api) + QStringLiteral("/rapport.pdf.aBcDeF")), QByteArray("mine"));
-}
-
-// A disk that fills up while the upload is staged: 500, with what to do in French.
-void TestApiUpload::fullDiskIsSaid()
+// A disk that fills up while the upload is staged: a bare 500, nothing left in the project.
+void TestApiUpload::fullDiskLeavesNothing()
 {
     ApiTestServer api(uploadGraph());
     const QStringList before = graphRows(api.dbPath);
@@ -254,8 +259,7 @@ void TestApiUpload::fullDiskIsSaid()
                          QByteArray(64 * 1024, 'b'));
     }
     QCOMPARE(reply.status, 500);
-    QCOMPARE(reply.json().value(QStringLiteral("error")).toString(),
-             QStringLiteral("Le disque est plein : libérez de la place puis recommencez."));
+    QVERIFY(reply.body.isEmpty());
     QCOMPARE(graphRows(api.dbPath), before);
     QVERIFY(stagingGone(api));
 }

@@ -115,10 +115,10 @@ void TestApiWriteFrame::order()
     const QStringList before = graphRows(api->dbPath);
     const HttpReply reply = api->call(method, target, sent, body);
     QCOMPARE(reply.status, status);
-    QVERIFY(!QFileInfo::exists(QFileInfo(api->dbPath).absolutePath() + QStringLiteral("/.staging")));
     if (!success) {
         QVERIFY(reply.body.isEmpty());
         QCOMPARE(graphRows(api->dbPath), before);
+        QVERIFY(!QFileInfo::exists(QFileInfo(api->dbPath).absolutePath() + QStringLiteral("/.staging")));
     } else {
         QVERIFY(graphRows(api->dbPath) != before);
     }

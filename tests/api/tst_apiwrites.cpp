@@ -69,6 +69,7 @@ void TestApiWrites::createNode_data()
     QTest::newRow("size and position at their limits")
         << QByteArray(R"({"size":100,"pos":{"x":-1e7,"y":10000000}})") << "size,pos"
         << QByteArray(R"({"pos":{"x":-10000000,"y":10000000},"size":100})");
+    QTest::newRow("size of another type keeps 1") << QByteArray(R"({"size":"2"})") << "size" << QByteArray(R"({"size":1})");
     QTest::newRow("validity start only")
         << QByteArray(R"({"validity":{"start":"2024-05-01T10:00:00Z","end":""}})") << "validity"
         << QByteArray(R"({"validity":{"start":"2024-05-01T10:00:00Z"}})");

@@ -114,28 +114,23 @@ void TestApiCommands::copyAndRenewAKey()
 void TestApiCommands::dialogAddress_data()
 {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<bool>("confirm");
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<QString>("box");
-    const QString remote = QStringLiteral("L’adresse %1 n’est pas locale : l’API sera joignable depuis le réseau. "
-                                          "Continuer ?");
-    QTest::newRow("loopback") << "127.0.0.1" << true << true << QString();
-    QTest::newRow("IPv6 loopback") << "::1" << true << true << QString();
-    QTest::newRow("host name") << "localhost" << true << false << "Adresse IP invalide: localhost";
-    QTest::newRow("not an address") << "300.1.1.1" << true << false << "Adresse IP invalide: 300.1.1.1";
-    QTest::newRow("every interface, cancelled") << "0.0.0.0" << false << false << remote.arg("0.0.0.0");
-    QTest::newRow("every interface, confirmed") << "0.0.0.0" << true << true << remote.arg("0.0.0.0");
-    QTest::newRow("network address, confirmed") << "192.168.1.20" << true << true << remote.arg("192.168.1.20");
+    // Any address as typed, without a question; a text that is no address is refused.
+    QTest::newRow("loopback") << "127.0.0.1" << true << QString();
+    QTest::newRow("IPv6 loopback") << "::1" << true << QString();
+    QTest::newRow("every interface") << "0.0.0.0" << true << QString();
+    QTest::newRow("network address") << "192.168.1.20" << true << QString();
+    QTest::newRow("host name") << "localhost" << false << "Adresse IP invalide: localhost";
+    QTest::newRow("not an address") << "300.1.1.1" << false << "Adresse IP invalide: 300.1.1.1";
 }
 
 void TestApiCommands::dialogAddress()
 {
     QFETCH(QString, typed);
-    QFETCH(bool, confirm);
     QFETCH(bool, accepted);
     QFETCH(QString, box);
     ApiAnswers answers;
-    answers.confirm = confirm;
     ApiConfigDialog dialog;
     QSignalSpy acceptedSpy(&dialog, &QDialog::accepted);
     namedChild<QLineEdit>(&dialog, "addressEdit")->setText(typed);
@@ -238,11 +233,11 @@ void TestApiCommands::projectsByKeyOrFileNameInAnyCase()
     QCOMPARE(listed.status, 200);
     const QJsonArray projects = listed.json().value(QStringLiteral("projects")).toArray();
     QCOMPARE(projects.size(), 3);
-    // A read key sees the project's folder, an admin key its path.
-    QCOMPARE(projects.at(0).toObject(), (QJsonObject{{"key", "Alpha"}, {"file", "Alpha.kalvio.db"}, {"path", "Alpha"}}));
-    QCOMPARE(apiCall(port, "GET", QStringLiteral("/api/projects"), answers.adminKey)
-                 .json().value(QStringLiteral("projects")).toArray().at(0).toObject().value(QStringLiteral("path")),
-             QJsonValue(QFileInfo(alpha).absoluteFilePath()));
+    // The absolute path of the file, for every key.
+    QCOMPARE(projects.at(0).toObject(), (QJsonObject{{"key", "Alpha"}, {"file", "Alpha.kalvio.db"},
+                                                     {"path", QFileInfo(alpha).absoluteFilePath()}}));
+    QCOMPARE(apiCall(port, "GET", QStringLiteral("/api/projects"), answers.adminKey).json().value(QStringLiteral("projects")),
+             QJsonValue(projects));
     QCOMPARE(projects.at(1).toObject(), (QJsonObject{{"key", ""}, {"file", ""}, {"path", ""}}));
     QCOMPARE(projects.at(2).toObject().value(QStringLiteral("file")).toString(), QStringLiteral("beta.kalvio.db"));
 
