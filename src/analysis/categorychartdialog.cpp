@@ -23,7 +23,7 @@ struct Member
     const char *valueAxisTitle;
     float pieSaturation;
     float donutSaturation;
-    bool flatPie, flatBars, flatDonut, animatedSlices, hiddenOption;
+    bool flatPie, flatBars, flatDonut, animatedSlices, hiddenOption, fullCategoryLabels;
 };
 
 // Texts are translated where the setup is made (CategoryChartDialog::tr).
@@ -31,24 +31,24 @@ const Member kMembers[] = {
     {CategorySource::EdgeAttributeKeys, QT_TR_NOOP("Distribution des attributs (relations)"),
      QT_TR_NOOP("Clés d'attributs de relations :"), QT_TR_NOOP("Limiter aux relations sélectionnées"),
      QT_TR_NOOP("<sans clé>"), QT_TR_NOOP("Attributs (relations)"), QT_TR_NOOP("Nombre d'attributs"),
-     0.7f, 0.7f, true, true, false, false, true},
+     0.7f, 0.7f, true, true, false, false, true, true},
     {CategorySource::EdgeTypes, QT_TR_NOOP("Distribution des types de relations"),
      QT_TR_NOOP("Types de relations :"), QT_TR_NOOP("Limiter aux relations sélectionnées"),
      QT_TR_NOOP("<sans type>"), QT_TR_NOOP("Relations"), QT_TR_NOOP("Nombre de relations"),
-     0.7f, 0.7f, true, true, false, false, true},
+     0.7f, 0.7f, true, true, false, false, true, false},
     // A tag is never empty; medias have no visible flag of their own.
     {CategorySource::MediaTags, QT_TR_NOOP("Distribution des tags des médias"),
      QT_TR_NOOP("Tags des médias :"), QT_TR_NOOP("Limiter aux nœuds sélectionnés"), "",
      QT_TR_NOOP("Tags"), QT_TR_NOOP("Nombre de médias"),
-     0.65f, 0.65f, false, false, false, false, false},
+     0.65f, 0.65f, false, false, false, false, false, true},
     {CategorySource::NodeAttributeKeys, QT_TR_NOOP("Distribution des attributs (nœuds)"),
      QT_TR_NOOP("Clés d'attributs de nœuds :"), QT_TR_NOOP("Limiter aux nœuds sélectionnés"),
      QT_TR_NOOP("<sans clé>"), QT_TR_NOOP("Attributs (nœuds)"), QT_TR_NOOP("Nombre d'attributs"),
-     0.7f, 0.7f, true, true, false, false, true},
+     0.7f, 0.7f, true, true, false, false, true, true},
     {CategorySource::NodeTypes, QT_TR_NOOP("Distribution des types de nœuds"),
      QT_TR_NOOP("Types de nœuds :"), QT_TR_NOOP("Limiter aux nœuds sélectionnés"),
      QT_TR_NOOP("<sans type>"), QT_TR_NOOP("Nombre de nœuds"), QT_TR_NOOP("Nombre de nœuds"),
-     0.7f, 0.72f, true, true, true, true, true},
+     0.7f, 0.72f, true, true, true, true, true, true},
 };
 
 } // namespace
@@ -73,6 +73,7 @@ CategoryChartDialog::Setup CategoryChartDialog::setupFor(CategorySource source)
         s.chart.flatBars = m.flatBars;
         s.chart.flatDonut = m.flatDonut;
         s.chart.animatedSlices = m.animatedSlices;
+        s.chart.fullCategoryLabels = m.fullCategoryLabels;
     }
     return s;
 }

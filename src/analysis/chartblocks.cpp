@@ -8,7 +8,6 @@
 #include <QChart>
 #include <QChartView>
 #include <QCoreApplication>
-#include <QFontMetricsF>
 #include <QHash>
 #include <QHorizontalBarSeries>
 #include <QLegend>
@@ -18,7 +17,6 @@
 #include <QValueAxis>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -41,65 +39,6 @@ void titleOmissions(QChart *chart, const QString &title, int shown, int total, i
         parts.append(chartBlocksTr("%1 valeurs négatives ou nulles non représentées").arg(notPositive));
     if (!parts.isEmpty())
         chart->setTitle(chartText(parts.join(QStringLiteral(" — "))));
-}
-
-// Ticks at whole multiples `first` to `last` of a round step.
-struct RoundTicks
-{
-    double step = 1;
-    double first = 0;
-    double last = 1;
-    // As many as the step has: 0.25 shows "0.25", 2000000000 shows itself.
-    int decimals = 0;
-};
-
-RoundTicks roundTicks(double lowest, double largest, int maxIntervals)
-{
-    // Bars grow from 0, so 0 is always on the axis.
-    double lo = std::min(0.0, lowest);
-    double hi = std::max(0.0, largest);
-    if (!std::isfinite(lo) || !std::isfinite(hi))
-        lo = hi = 0;
-    if (hi - lo <= 0)
-        hi = lo + 1;
-    // The smallest step of 1, 2 or 5 times a power of ten that spans the values in at most
-    // `maxIntervals` intervals.
-    const double rough = (hi - lo) / std::max(1, maxIntervals);
-    const double power = std::pow(10.0, std::floor(std::log10(rough)));
-    RoundTicks ticks;
-    ticks.step = 10 * power;
-    for (double factor : {1.0, 2.0, 5.0}) {
-        if (factor * power >= rough * (1 - 1e-9)) {
-            ticks.step = factor * power;
-            break;
-        }
-    }
-    ticks.first = std::floor(lo / ticks.step + 1e-9);
-    ticks.last = std::ceil(hi / ticks.step - 1e-9);
-    ticks.decimals = std::max(0, int(-std::floor(std::log10(ticks.step) + 1e-9)));
-    return ticks;
-}
-
-// Along the bottom the value labels stand side by side: as many intervals as their widest
-// label leaves room for in the plot's width (10 at most), again whenever the plot is resized.
-void fitValueLabelsAcross(QChart *chart, QValueAxis *axis, double lowest, double largest)
-{
-    QObject::connect(chart, &QChart::plotAreaChanged, axis, [axis, lowest, largest](const QRectF &plot) {
-        const QFontMetricsF metrics(axis->labelsFont());
-        int intervals = 10;
-        for (; intervals > 1; --intervals) {
-            const RoundTicks t = roundTicks(lowest, largest, intervals);
-            const double widest =
-                std::max(metrics.horizontalAdvance(QString::number(t.first * t.step, 'f', t.decimals)),
-                         metrics.horizontalAdvance(QString::number(t.last * t.step, 'f', t.decimals)));
-            if ((t.last - t.first) * (widest + metrics.averageCharWidth() * 2) <= plot.width())
-                break;
-        }
-        const RoundTicks wanted = roundTicks(lowest, largest, intervals);
-        // Only a change relays the chart out, so this settles at once.
-        if (int(wanted.last - wanted.first) + 1 != axis->tickCount())
-            configureValueAxis(axis, lowest, largest, intervals);
-    });
 }
 
 QStringList chartTexts(const QStringList &texts)
@@ -131,6 +70,7 @@ BarChartLook categoryBarLook(const ChartSettings &settings, bool horizontal)
     look.countAxis = true;
     if (!horizontal) {
         look.turnedLabels = true;
+        look.fullLabels = settings.fullCategoryLabels;
         look.flat = settings.flatBars;
         // Room for the turned labels.
         look.margins = QMargins(10, 10, 20, 80);
@@ -189,16 +129,6 @@ void configureCountAxis(QValueAxis *axis, int largest)
     axis->setMinorTickCount(0);
 }
 
-void configureValueAxis(QValueAxis *axis, double lowest, double largest, int maxIntervals)
-{
-    const RoundTicks ticks = roundTicks(lowest, largest, maxIntervals);
-    axis->setRange(ticks.first * ticks.step, ticks.last * ticks.step);
-    axis->setTickCount(int(ticks.last - ticks.first) + 1);
-    axis->setTickType(QValueAxis::TicksFixed);
-    axis->setMinorTickCount(0);
-    axis->setLabelFormat(QStringLiteral("%.%1f").arg(ticks.decimals));
-}
-
 QString chartText(const QString &text)
 {
     return text.toHtmlEscaped();
@@ -249,13 +179,13 @@ QChart *buildEntryBarChart(const QStringList &labels, const QList<double> &value
     auto *chart = new QChart;
     chart->addSeries(series);
 
-    // Qt Charts shortens the labels to the room the axis has, so a long label no longer runs
-    // off the chart or under the axis title; the tips give it whole.
+    // Where the axis shortens the labels to the room it has, the tips give them whole.
     const QStringList distinct = distinctAxisLabels(labels.mid(0, shown));
     auto *categories = new QBarCategoryAxis;
     if (look.turnedLabels)
         categories->setLabelsAngle(-90);
-    categories->setTruncateLabels(true);
+    if (look.fullLabels)
+        categories->setTruncateLabels(false);
     if (!look.categoryTitle.isEmpty())
         categories->setTitleText(chartText(look.categoryTitle));
     categories->append(chartTexts(distinct));
@@ -273,15 +203,8 @@ QChart *buildEntryBarChart(const QStringList &labels, const QList<double> &value
             largest = std::max(largest, v);
         configureCountAxis(valueAxis, int(largest));
     } else {
-        double lowest = 0;
-        double largest = 0;
-        for (double v : drawn) {
-            lowest = std::min(lowest, v);
-            largest = std::max(largest, v);
-        }
-        configureValueAxis(valueAxis, lowest, largest);
-        if (look.horizontal)
-            fitValueLabelsAcross(chart, valueAxis, lowest, largest);
+        // The range is the series' own.
+        valueAxis->setLabelFormat(QStringLiteral("%g"));
     }
 
     if (!look.margins.isNull())
@@ -322,14 +245,14 @@ QChart *buildEntryPieChart(const QStringList &sliceLabels, const QList<double> &
     for (int i = 0; i < shown; ++i) {
         auto *slice = new QPieSlice(chartText(labels.at(i)), positive.at(i));
         slice->setBrush(palette.at(i));
-        // Labels around the pie are cut at the chart's edges: the legend names the slices.
-        slice->setLabelVisible(false);
+        slice->setLabelVisible(true);
         slice->setLabelPosition(QPieSlice::LabelOutside);
         slices.append(slice);
     }
     series->append(slices);
     const QStringList tips = labels.mid(0, shown);
-    // The view's tips (ChartTips) show the slice under the pointer.
+    // The view's tips (ChartTips) give the slice under the pointer whole where the chart's
+    // edge cuts its label.
     QObject::connect(series, &QPieSeries::hovered, series, [tips, series](QPieSlice *slice, bool entered) {
         const int index = int(series->slices().indexOf(slice));
         if (series->chart())
@@ -338,9 +261,7 @@ QChart *buildEntryPieChart(const QStringList &sliceLabels, const QList<double> &
 
     auto *chart = new QChart;
     chart->addSeries(series);
-    chart->legend()->setAlignment(Qt::AlignRight);
-    chart->legend()->setShowToolTips(true);
-    chart->legend()->show();
+    chart->legend()->hide();
     if (look.animated)
         chart->setAnimationOptions(QChart::SeriesAnimations);
     if (look.flat)

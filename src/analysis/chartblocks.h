@@ -35,6 +35,8 @@ struct ChartSettings
     bool flatPie = false;
     bool flatDonut = false;
     bool animatedSlices = false;
+    // Vertical bars turn the axis' label truncation off.
+    bool fullCategoryLabels = false;
 };
 
 // n opaque colours of hue i * 360 / n degrees, the given saturation and lightness 0.5;
@@ -44,11 +46,6 @@ QList<QColor> categoryPalette(int n, float saturation = 0.7f);
 // Whole-number labels on `axis` from 0 up to at least `largest` (1 when below 1), with at
 // most 10 intervals of a whole step.
 void configureCountAxis(QValueAxis *axis, int largest);
-
-// Round ticks on `axis` over 0 and the values from `lowest` to `largest`: a step of 1, 2 or 5
-// times a power of ten, at most `maxIntervals` intervals, the range a whole number of steps,
-// labels written in plain decimals with the step's decimals.
-void configureValueAxis(QValueAxis *axis, double lowest, double largest, int maxIntervals = 10);
 
 // `text` as Qt Charts shows it: every character as written, markup included.
 QString chartText(const QString &text);
@@ -71,10 +68,12 @@ struct BarChartLook
     QString setName;
     QString categoryTitle;
     QString valueTitle;
-    // Whole counts through configureCountAxis; otherwise round ticks (configureValueAxis).
+    // Whole counts through configureCountAxis; otherwise "%g" over the series' own range.
     bool countAxis = false;
     // Vertical category labels, read bottom to top.
     bool turnedLabels = false;
+    // Truncation off; otherwise the axis keeps its default (labels shortened to their room).
+    bool fullLabels = false;
     bool flat = false;
     // Null margins keep Qt's defaults.
     QMargins margins;
@@ -92,14 +91,12 @@ struct PieChartLook
 };
 
 // One bar per entry, in order, over distinct axis labels; at most kChartEntryLimit of them.
-// Labels longer than the room the axis has are shortened; the view's tips (ChartTips) give
-// them whole.
+// The view's tips (ChartTips) give every label whole.
 QChart *buildEntryBarChart(const QStringList &labels, const QList<double> &values,
                            const BarChartLook &look);
-// One slice per entry with a value above 0, in order, named with its text in the legend beside
-// the pie (whole in a tip when the legend shortens it); at most kChartEntryLimit of them. A
-// share cannot show a value of 0 or below: such entries are left out and the title says how
-// many.
+// One slice per entry with a value above 0, in order, its text shown outside the pie (whole in
+// a tip where the chart's edge cuts it), no legend; at most kChartEntryLimit of them. A share
+// cannot show a value of 0 or below: such entries are left out and the title says how many.
 QChart *buildEntryPieChart(const QStringList &sliceLabels, const QList<double> &values,
                            const PieChartLook &look);
 

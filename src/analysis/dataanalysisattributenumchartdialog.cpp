@@ -124,6 +124,7 @@ QChart *DataAnalysisAttributeNumChartDialog::histogram(const QList<double> &valu
     look.countAxis = true;
     look.flat = true;
     look.turnedLabels = !horizontal;
+    look.fullLabels = !horizontal;
     look.margins = horizontal ? QMargins(10, 10, 40, 20) : QMargins(10, 10, 20, 80);
     QList<double> counts;
     counts.reserve(classes.counts.size());

@@ -150,6 +150,7 @@ BarChartLook entryBarLook(bool horizontal)
     look.flat = true;
     if (!horizontal) {
         look.turnedLabels = true;
+        look.fullLabels = true;
         look.margins = QMargins(10, 10, 20, 80);
     }
     return look;

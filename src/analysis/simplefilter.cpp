@@ -9,9 +9,11 @@ bool passesType(bool on, const QSet<QString> &types, const QString &type)
     return !on || types.isEmpty() || types.contains(type);
 }
 
+// A plain substring of the lower-cased field: lower-casing is not case folding (a final
+// sigma stays itself, a dotted capital I becomes "i" and a dot).
 bool containsLower(const QString &field, const QString &q)
 {
-    return field.contains(q, Qt::CaseInsensitive);
+    return field.toLower().contains(q);
 }
 
 } // namespace

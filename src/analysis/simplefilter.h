@@ -40,8 +40,8 @@ struct FilterMatch
 // their own type and period tests whose two ends match. A null graph gives an empty match.
 FilterMatch computeFilterMatch(const Graph *graph, const FilterCriteria &criteria);
 
-// Whether the lower-cased, trimmed query occurs in the node's id, label, description or in an
-// attribute's key or value (lower-cased). An empty query passes.
+// Whether the lower-cased, trimmed query occurs as an exact substring in the lower-cased id,
+// label, description or an attribute's key or value (fields not trimmed). An empty query passes.
 bool matchesText(const Node &node, const QString &query);
 
 // Whether a validity meets the closed period. Without both bounds set and valid everything

@@ -3,13 +3,10 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
-#include <QEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
-#include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
@@ -225,33 +222,7 @@ void TimelineWidget::setStopped()
 
 void TimelineWidget::showPlaying(bool on)
 {
-    // The style's media icons (the pause character has no glyph in some stock fonts), drawn in
-    // the button's text colour: as they come they are dark grey, unseen on a dark theme.
-    const QIcon standard = style()->standardIcon(on ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay);
-    const QColor ink = palette().color(QPalette::ButtonText);
-    QIcon icon;
-    for (int side : {16, 24, 32}) {
-        const QPixmap shape = standard.pixmap(side);
-        QPixmap tinted(shape.size());
-        tinted.setDevicePixelRatio(shape.devicePixelRatio());
-        tinted.fill(Qt::transparent);
-        QPainter painter(&tinted);
-        painter.drawPixmap(0, 0, shape);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(QRect(QPoint(0, 0), shape.size()), ink);
-        painter.end();
-        icon.addPixmap(tinted);
-    }
-    playButton->setIcon(icon);
-    playButton->setToolTip(on ? tr("Pause") : tr("Lecture"));
-}
-
-void TimelineWidget::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    // A theme change repaints the icon in the new colours.
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
-        showPlaying(playing);
+    playButton->setText(on ? QStringLiteral("⏸") : QStringLiteral("▶"));
 }
 
 QDateTime TimelineWidget::periodStart() const

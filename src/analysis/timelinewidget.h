@@ -26,9 +26,6 @@ public:
     // announced once each. Playback goes on over the new period.
     void setPeriod(const QDateTime &start, const QDateTime &end);
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 signals:
     // Two invalid date-times switch the time filter off.
     void rangeChanged(QDateTime start, QDateTime end);

@@ -7,7 +7,6 @@
 #include "analysis/dataanalysisnodeattrkeychartdialog.h"
 #include "analysis/dataanalysisnodeattrnumchartdialog.h"
 #include "analysis/dataanalysisnodetypechartdialog.h"
-#include "analysis/charttips.h"
 #include "analysis/graphstatistics.h"
 #include "components/componentutils.h"
 #include "canvas/graphscene.h"
@@ -17,11 +16,9 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHeaderView>
-#include <QHelpEvent>
 #include <QPainter>
 #include <QSplitter>
 #include <QTableWidget>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -48,21 +45,6 @@ public:
     }
 
 protected:
-    // Over a bar or its label: the whole label, which the painting may have cut short.
-    bool event(QEvent *event) override
-    {
-        if (event->type() != QEvent::ToolTip)
-            return QWidget::event(event);
-        const QPoint pos = static_cast<QHelpEvent *>(event)->pos();
-        const double slot = double(width() - 80) / std::max<qsizetype>(data_.size(), 1);
-        const int index = pos.x() >= 60 && pos.y() >= 20 ? int((pos.x() - 60) / slot) : -1;
-        if (largest_ > 0 && index >= 0 && index < data_.size() && !data_.at(index).first.isEmpty())
-            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), chartTipText(data_.at(index).first), this);
-        else
-            QToolTip::hideText();
-        return true;
-    }
-
     void paintEvent(QPaintEvent *) override
     {
         const int w = width();
@@ -100,16 +82,7 @@ protected:
             p.fillRect(QRectF(x, y, barWidth, barHeight), bar);
             p.setPen(text);
             const double middle = x + barWidth * 0.5;
-            // A label wider than its slot would run into its neighbours' and leave none of them
-            // readable: it is cut short to the slot (the table below has it whole).
-            QString shown = label;
-            int advance = metrics.horizontalAdvance(shown);
-            if (advance > slot) {
-                shown = metrics.elidedText(label, Qt::ElideRight, int(slot));
-                advance = metrics.horizontalAdvance(shown);
-            }
-            if (!shown.isEmpty())
-                p.drawText(QPointF(middle - advance * 0.5, bottom + metrics.height() + 2), shown);
+            p.drawText(QPointF(middle - metrics.horizontalAdvance(label) * 0.5, bottom + metrics.height() + 2), label);
             const QString number = QString::number(value, 'g', 6);
             p.drawText(QPointF(middle - metrics.horizontalAdvance(number) * 0.5, y - 4), number);
         }

@@ -76,7 +76,7 @@ void MainWindow::applySimpleFilters(const FilterCriteria &criteria, const Filter
         return;
     GraphScene *scene = tab->scene;
 
-    // Nodes kept at full strength: the matching ones, or with answer 1 the groups of those
+    // Nodes shown at full strength: the matching ones, or with answer 1 the groups of those
     // that sit in one. Answer 3 has no rendering of its own and reads as answer 2.
     QSet<QString> kept;
     kept.reserve(match.nodeIds.size());
@@ -85,35 +85,22 @@ void MainWindow::applySimpleFilters(const FilterCriteria &criteria, const Filter
         kept.insert(parent.isEmpty() ? id : parent);
     }
 
-    // Each item starts from the scene's own visibility (visible flags, hidden types, time
-    // filter), so what the analyst hid stays hidden; the filter only dims (opacity alone) or
-    // hides. One pass over the items sets both at once.
-    auto place = [&criteria](QGraphicsItem *item, bool ownVisibility, bool full) {
-        if (full || criteria.greyOut) {
-            item->setVisible(ownVisibility);
-            item->setOpacity(full ? 1.0 : criteria.opacity);
-        } else {
-            item->setVisible(false);
-            item->setOpacity(1.0);
-        }
+    // Every item is shown, dimmed or hidden here, whatever the scene's own type and time
+    // filters said; their next recomputation sets the visibility anew and keeps the opacity.
+    auto place = [&criteria](QGraphicsItem *item, bool full) {
+        item->setVisible(full || criteria.greyOut);
+        item->setOpacity(full || !criteria.greyOut ? 1.0 : criteria.opacity);
     };
     for (const Node &n : std::as_const(tab->graph.nodes)) {
         if (NodeItem *item = scene->nodeItem(n.id))
-            place(item, scene->showsNode(n), kept.contains(n.id));
+            place(item, kept.contains(n.id));
     }
     auto fullyShown = [](const QGraphicsItem *end) {
         return end && end->isVisible() && qFuzzyCompare(end->opacity(), 1.0);
     };
     for (EdgeItem *item : scene->edgeItems()) {
-        const NodeItem *source = item->sourceItem();
-        const NodeItem *target = item->targetItem();
-        // The scene shows a relation only between shown ends. Dimming leaves the ends' own
-        // visibility; where hiding took an end away, the relation is not kept and goes too.
-        const bool own = scene->showsEdge(item->edge()) && source && target && source->isVisible()
-                         && target->isVisible();
-        const bool full = match.edgeIds.contains(item->edge().id) && fullyShown(source)
-                          && fullyShown(target);
-        place(item, own, full);
+        place(item, match.edgeIds.contains(item->edge().id) && fullyShown(item->sourceItem())
+                        && fullyShown(item->targetItem()));
     }
     statusBar()->showMessage(tr("Filtres appliqués — %1 nœuds / %2 relations retenus")
                                  .arg(match.nodeIds.size())

@@ -213,21 +213,23 @@ private slots:
         QCOMPARE(bars(shownChart(d.get())), expected);
     }
 
-    // The list shows every category of the graph, whatever the options.
+    // The list shows every category of the graph, whatever the options; the vertical bars
+    // keep long category texts whole except for relation types.
     void categoryLists_data()
     {
         QTest::addColumn<CategorySource>("source");
         QTest::addColumn<QStringList>("texts");
         QTest::addColumn<bool>("hiddenOption");
+        QTest::addColumn<bool>("fullLabels");
         QTest::newRow("node types") << CategorySource::NodeTypes
-                                    << QStringList{"<sans type>", "<sans type>", "HOST", "IP", "URL"} << true;
+                                    << QStringList{"<sans type>", "<sans type>", "HOST", "IP", "URL"} << true << true;
         QTest::newRow("node keys") << CategorySource::NodeAttributeKeys
-                                   << QStringList{"<sans clé>", "port", "score"} << true;
-        QTest::newRow("media tags") << CategorySource::MediaTags << QStringList{"#a", "#a,", "#b", "#h"} << false;
+                                   << QStringList{"<sans clé>", "port", "score"} << true << true;
+        QTest::newRow("media tags") << CategorySource::MediaTags << QStringList{"#a", "#a,", "#b", "#h"} << false << true;
         QTest::newRow("relation types") << CategorySource::EdgeTypes
-                                        << QStringList{"<sans type>", "héberge", "résout"} << true;
+                                        << QStringList{"<sans type>", "héberge", "résout"} << true << false;
         QTest::newRow("relation keys") << CategorySource::EdgeAttributeKeys
-                                       << QStringList{"<sans clé>", "poids", "ttl"} << true;
+                                       << QStringList{"<sans clé>", "poids", "ttl"} << true << true;
     }
 
     void categoryLists()
@@ -235,6 +237,7 @@ private slots:
         QFETCH(CategorySource, source);
         QFETCH(QStringList, texts);
         QFETCH(bool, hiddenOption);
+        QFETCH(bool, fullLabels);
         Graph g = categoryGraph();
         std::unique_ptr<CategoryChartDialog> d = makeDialog(source, &g, {});
         auto *list = namedChild<QListWidget>(d.get(), "categoryList");
@@ -244,6 +247,7 @@ private slots:
         // No selection: the limit box cannot be used.
         QVERIFY(!namedChild<QCheckBox>(d.get(), "limitBox")->isEnabled());
         QCOMPARE(d->findChild<QCheckBox *>(QStringLiteral("hiddenBox")) != nullptr, hiddenOption);
+        QCOMPARE(categoryAxis(shownChart(d.get()))->truncateLabels(), !fullLabels);
     }
 
     void extractTags_data()

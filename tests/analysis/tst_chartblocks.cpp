@@ -7,7 +7,7 @@
 
 #include <QHelpEvent>
 #include <QHorizontalBarSeries>
-#include <QLegendMarker>
+#include <QLegend>
 #include <QPointer>
 #include <QTest>
 #include <QToolTip>
@@ -101,10 +101,11 @@ private slots:
             for (int i = 0; i < 3; ++i) {
                 QCOMPARE(slices.at(i)->brush().color().hslHue(), hues[i]);
                 QCOMPARE(slices.at(i)->value(), double(counts.value(counts.keys().at(i))));
-                // Named by the legend beside the pie: labels around it were cut at the edges.
-                QVERIFY(!slices.at(i)->isLabelVisible());
+                QVERIFY(slices.at(i)->isLabelVisible());
+                QCOMPARE(slices.at(i)->labelPosition(), QPieSlice::LabelOutside);
             }
             QCOMPARE(pieSeries(chart.get())->holeSize(), donut ? 0.4 : 0.0);
+            QVERIFY(!chart->legend()->isVisible());
         }
         QVERIFY(categoryPalette(0).isEmpty());
         QVERIFY(qAbs(categoryPalette(1, 0.65f).first().hslSaturationF() - 0.65f) < 0.001f);
@@ -190,23 +191,28 @@ private slots:
         }
     }
 
-    // A long category is shortened to the room its axis has; over its bar or its label a tip
-    // gives it whole, markup written as text.
-    void longLabelsShortenedWholeInTips_data()
+    // A long category keeps its whole text where the look asks for full labels; elsewhere the
+    // axis shortens it to its room. Over its bar or its label a tip gives it whole, markup
+    // written as text.
+    void longLabelsWholeInTips_data()
     {
         QTest::addColumn<bool>("horizontal");
-        QTest::newRow("vertical bars") << false;
-        QTest::newRow("horizontal bars") << true;
+        QTest::addColumn<bool>("full");
+        QTest::newRow("vertical bars, full labels") << false << true;
+        QTest::newRow("vertical bars, default") << false << false;
+        QTest::newRow("horizontal bars") << true << false;
     }
 
-    void longLabelsShortenedWholeInTips()
+    void longLabelsWholeInTips()
     {
         QFETCH(bool, horizontal);
+        QFETCH(bool, full);
         const QString longLabel = QStringLiteral("<b>") + QString(20, QLatin1Char('x'))
-                                  + QStringLiteral(" un label bien trop long pour tenir sous son histogramme ").repeated(3);
+                                  + QStringLiteral(" un label bien trop long pour tenir sous son histogramme").repeated(3);
         BarChartLook look;
         look.horizontal = horizontal;
         look.turnedLabels = !horizontal;
+        look.fullLabels = full;
         look.categoryTitle = QStringLiteral("Catégories");
         QChartView view;
         view.resize(700, 500);
@@ -215,14 +221,15 @@ private slots:
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
 
+        QCOMPARE(categoryAxis(view.chart())->truncateLabels(), !full);
         const QStringList drawn = drawnTexts(&view);
         QVERIFY(drawn.contains(QStringLiteral("court")));
         QVERIFY(drawn.contains(QStringLiteral("x<y")));
-        QVERIFY(!drawn.contains(longLabel));
+        QCOMPARE(drawn.contains(longLabel), full);
         bool shortened = false;
         for (const QString &text : drawn)
             shortened = shortened || (text.endsWith(QStringLiteral("...")) && longLabel.startsWith(text.chopped(3)));
-        QVERIFY2(shortened, qPrintable(drawn.join(QLatin1Char('|'))));
+        QVERIFY2(shortened != full, qPrintable(drawn.join(QLatin1Char('|'))));
 
         // The middle of each category's band, over its bar and over its label.
         QChart *chart = view.chart();
@@ -296,97 +303,43 @@ private slots:
         QCOMPARE(barValues(bars.get()), values);
     }
 
-    // The legend beside the pie names every slice whole, with its value; a slice's tip too.
-    void pieLegendNamesTheSlices()
+    // Each slice carries its text and value outside the pie, with no legend; a slice's tip
+    // gives the text whole.
+    void pieLabelsOutside()
     {
         const CategoryCounts counts{{QStringLiteral("montant"), 6}, {QStringLiteral("<b>Alice</b>"), 2}};
-        QChartView view;
-        replaceChart(&view, buildPieChart(counts, settings()));
-        QChart *pie = view.chart();
-        QVERIFY(pie->legend()->isVisible());
-        QCOMPARE(pie->legend()->alignment(), Qt::AlignRight);
-        QVERIFY(pie->legend()->showToolTips());
-        QStringList named;
-        for (QLegendMarker *marker : pie->legend()->markers())
-            named.append(shownText(marker->label()));
-        QCOMPARE(named, (QStringList{"<b>Alice</b> (2)", "montant (6)"}));
-        QPieSeries *series = pieSeries(pie);
-        for (QPieSlice *slice : series->slices())
-            QVERIFY(!slice->isLabelVisible());
+        for (bool donut : {false, true}) {
+            QChartView view;
+            view.resize(700, 500);
+            replaceChart(&view, donut ? buildDonutChart(counts, settings()) : buildPieChart(counts, settings()));
+            view.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&view));
+            QChart *pie = view.chart();
+            QVERIFY(!pie->legend()->isVisible());
+            const QStringList drawn = drawnTexts(&view);
+            for (const char *text : {"<b>Alice</b> (2)", "montant (6)"})
+                QVERIFY2(drawn.contains(QString::fromUtf8(text)), qPrintable(drawn.join(QLatin1Char('|'))));
 
-        // The slice under the pointer is the tip, as written.
-        emit series->hovered(series->slices().first(), true);
-        QCOMPARE(ChartTips::categoryAt(&view, QPoint(1, 1)), QStringLiteral("<b>Alice</b> (2)"));
-        emit series->hovered(series->slices().first(), false);
-        QVERIFY(ChartTips::categoryAt(&view, QPoint(1, 1)).isEmpty());
+            QPieSeries *series = pieSeries(pie);
+            emit series->hovered(series->slices().first(), true);
+            QCOMPARE(ChartTips::categoryAt(&view, QPoint(1, 1)), QStringLiteral("<b>Alice</b> (2)"));
+            emit series->hovered(series->slices().first(), false);
+            QVERIFY(ChartTips::categoryAt(&view, QPoint(1, 1)).isEmpty());
+        }
     }
 
-    // Round steps (1, 2 or 5 times a power of ten), at most ten intervals from a multiple of
-    // the step, 0 always on the axis, plain decimals.
-    void valueAxisTicks_data()
+    // Bars of values other than counts: "%g" labels over the range the series gives.
+    void valueAxisFromTheSeries()
     {
-        QTest::addColumn<double>("lowest");
-        QTest::addColumn<double>("largest");
-        QTest::addColumn<int>("intervals");
-        QTest::addColumn<double>("min");
-        QTest::addColumn<double>("max");
-        QTest::addColumn<int>("ticks");
-        QTest::addColumn<QString>("format");
-        QTest::newRow("1 to 6") << 1.0 << 6.0 << 10 << 0.0 << 6.0 << 7 << "%.0f";
-        QTest::newRow("3 and 12.5") << 3.0 << 12.5 << 10 << 0.0 << 14.0 << 8 << "%.0f";
-        QTest::newRow("-5 and 55") << -5.0 << 55.0 << 10 << -10.0 << 60.0 << 8 << "%.0f";
-        QTest::newRow("small fractions") << 0.001 << 0.0042 << 10 << 0.0 << 0.0045 << 10 << "%.4f";
-        QTest::newRow("unix time") << 5.0 << 1.7e9 << 10 << 0.0 << 1.8e9 << 10 << "%.0f";
-        QTest::newRow("all zero") << 0.0 << 0.0 << 10 << 0.0 << 1.0 << 11 << "%.1f";
-        QTest::newRow("negatives only") << -25.0 << -3.0 << 10 << -25.0 << 0.0 << 6 << "%.0f";
-        QTest::newRow("five intervals at most") << -5.0 << 1.7e9 << 5 << -5e8 << 2e9 << 6 << "%.0f";
-    }
-
-    void valueAxisTicks()
-    {
-        QFETCH(double, lowest);
-        QFETCH(double, largest);
-        QFETCH(int, intervals);
-        QFETCH(double, min);
-        QFETCH(double, max);
-        QFETCH(int, ticks);
-        QFETCH(QString, format);
-        QValueAxis axis;
-        configureValueAxis(&axis, lowest, largest, intervals);
-        QVERIFY2(qAbs(axis.min() - min) < 1e-9 * std::max(1.0, qAbs(min)), qPrintable(QString::number(axis.min())));
-        QVERIFY2(qAbs(axis.max() - max) < 1e-9 * std::max(1.0, qAbs(max)), qPrintable(QString::number(axis.max())));
-        QCOMPARE(axis.tickCount(), ticks);
-        QCOMPARE(axis.labelFormat(), format);
-        QCOMPARE(axis.tickType(), QValueAxis::TicksFixed);
-    }
-
-    // Value labels side by side along the bottom of horizontal bars never overlap: wide ones
-    // get fewer intervals, and more come back when the plot grows.
-    void valueLabelsAcrossFitThePlot()
-    {
-        BarChartLook look;
-        look.horizontal = true;
-        QChartView view;
-        view.resize(500, 400);
-        replaceChart(&view, buildEntryBarChart({QStringLiteral("a"), QStringLiteral("b")}, {-5, 1.7e9}, look));
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QValueAxis *axis = valueAxis(view.chart());
-        const auto fits = [&] {
-            const QFontMetricsF metrics(axis->labelsFont());
-            const int decimals = axis->labelFormat().mid(2).chopped(1).toInt(); // "%.Nf"
-            const double widest = std::max(metrics.horizontalAdvance(QString::number(axis->min(), 'f', decimals)),
-                                           metrics.horizontalAdvance(QString::number(axis->max(), 'f', decimals)));
-            return (axis->tickCount() - 1) * widest <= view.chart()->plotArea().width();
-        };
-        QTRY_VERIFY(fits());
-        QVERIFY(axis->min() <= -5 && axis->max() >= 1.7e9);
-        const int narrow = axis->tickCount();
-        QVERIFY(narrow < 11);
-        view.resize(1600, 400);
-        QTRY_VERIFY(axis->tickCount() > narrow);
-        QTRY_VERIFY(fits());
-        QVERIFY(axis->tickCount() > narrow);
+        for (bool horizontal : {false, true}) {
+            BarChartLook look;
+            look.horizontal = horizontal;
+            std::unique_ptr<QChart> chart(buildEntryBarChart({QStringLiteral("a"), QStringLiteral("b")}, {-5, 1.7e9}, look));
+            QValueAxis *axis = valueAxis(chart.get());
+            QCOMPARE(axis->labelFormat(), QStringLiteral("%g"));
+            QCOMPARE(axis->min(), -5.0);
+            QCOMPARE(axis->max(), 1.7e9);
+        }
     }
 
     void replacedChartIsDeleted()

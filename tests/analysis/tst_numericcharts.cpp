@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QHorizontalBarSeries>
 #include <QLabel>
+#include <QLegend>
 #include <QLocale>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -260,15 +261,19 @@ private slots:
                                {{QStringLiteral("v"), QStringLiteral("1234567")}}));
         DataAnalysisNodeAttrNumChartDialog d(&g, {});
         auto *kind = namedChild<QComboBox>(&d, "chartType");
-        // Round ticks, written in full.
-        QCOMPARE(valueAxis(shownChart(&d))->labelFormat(), QStringLiteral("%.0f"));
-        QCOMPARE(valueAxis(shownChart(&d))->max(), 1400000.0);
-        QCOMPARE(valueAxis(shownChart(&d))->tickCount(), 8);
+        // "%g" over the series' own range; the turned labels are never shortened.
+        QCOMPARE(valueAxis(shownChart(&d))->labelFormat(), QStringLiteral("%g"));
+        QCOMPARE(valueAxis(shownChart(&d))->max(), 1234567.0);
+        QVERIFY(!categoryAxis(shownChart(&d))->truncateLabels());
         kind->setCurrentIndex(1);
         QVERIFY(qobject_cast<QHorizontalBarSeries *>(barSeries(shownChart(&d))));
+        QCOMPARE(valueAxis(shownChart(&d))->labelFormat(), QStringLiteral("%g"));
+        QVERIFY(categoryAxis(shownChart(&d))->truncateLabels());
         kind->setCurrentIndex(2);
         QCOMPARE(sliceLabels(shownChart(&d)), QStringList{"A (1.23457e+06)"});
         QCOMPARE(pieSeries(shownChart(&d))->holeSize(), 0.0);
+        QVERIFY(pieSeries(shownChart(&d))->slices().first()->isLabelVisible());
+        QVERIFY(!shownChart(&d)->legend()->isVisible());
         kind->setCurrentIndex(3);
         QCOMPARE(pieSeries(shownChart(&d))->holeSize(), 0.4);
     }
@@ -284,7 +289,7 @@ private slots:
         DataAnalysisNodeAttrNumChartDialog d(&g, {});
         auto *kind = namedChild<QComboBox>(&d, "chartType");
         QCOMPARE(barValues(shownChart(&d)).size(), 3);
-        QCOMPARE(valueAxis(shownChart(&d))->min(), -10.0);
+        QCOMPARE(valueAxis(shownChart(&d))->min(), -5.0);
         for (int k : {2, 3}) {
             kind->setCurrentIndex(k);
             QCOMPARE(sliceLabels(shownChart(&d)), QStringList{"B (55)"});
@@ -388,6 +393,7 @@ private slots:
         QCOMPARE(barValues(shownChart(&d)), (QList<double>{1, 0, 0, 0, 0, 1, 0, 0, 0, 1}));
         QCOMPARE(categoryAxis(shownChart(&d))->categories().last(), QStringLiteral("[9.00; 10.00)"));
         QCOMPARE(categoryAxis(shownChart(&d))->titleText(), QStringLiteral("taille"));
+        QVERIFY(!categoryAxis(shownChart(&d))->truncateLabels());
         // Whole counts on the value axis: one tick per count up to the largest.
         QCOMPARE(valueAxis(shownChart(&d))->max(), 1.0);
         QCOMPARE(valueAxis(shownChart(&d))->tickCount(), 2);
@@ -404,6 +410,7 @@ private slots:
         namedChild<QComboBox>(&d, "chartType")->setCurrentIndex(1);
         QCOMPARE(shownChart(&d)->title(), QStringLiteral("Histogramme (horizontal)"));
         QVERIFY(qobject_cast<QHorizontalBarSeries *>(barSeries(shownChart(&d))));
+        QVERIFY(categoryAxis(shownChart(&d))->truncateLabels());
         QCOMPARE(statsText(&d), QStringLiteral("Moyenne : 1000000000000000000.000 — Écart-type : 0.000 — N = 4"));
     }
 };

@@ -141,6 +141,28 @@ private slots:
         QVERIFY(computeFilterMatch(nullptr, criteria).nodeIds.isEmpty());
     }
 
+    // Lower-casing, not case folding: the two differ outside plain Latin letters.
+    void textIsSubstringOfLowerCase_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("passes");
+        QTest::newRow("query lowered then trimmed") << "proxy" << "  PROX\t" << true;
+        QTest::newRow("inner blanks kept") << "ab" << "a b" << false;
+        QTest::newRow("final sigma not folded to sigma") << QStringLiteral("ΛΟΓΟς") << QStringLiteral("σ") << false;
+        QTest::newRow("Greek, upper query") << QStringLiteral("λογοσ") << QStringLiteral("ΛΟΓΟΣ") << true;
+        QTest::newRow("dotted capital I lowers to i") << QStringLiteral("İ") << QStringLiteral("i") << true;
+    }
+    void textIsSubstringOfLowerCase()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, query);
+        QFETCH(bool, passes);
+        Node n = makeNode(QStringLiteral("n"));
+        n.label = label;
+        QCOMPARE(matchesText(n, query), passes);
+    }
+
     void typeLists()
     {
         Graph g = fixture();

@@ -329,8 +329,9 @@ private slots:
         QCOMPARE(picture.pixelColor(second, 24), base);
     }
 
-    // A label wider than its slot is cut short instead of running over its neighbours'.
-    void longLabelsStayInTheirSlot()
+    // A label wider than its slot is drawn whole, centred under its bar: it runs out to both
+    // edges of the chart, past its neighbours' slots.
+    void longLabelsDrawnWhole()
     {
         DialogAnswers answers;
         QImage picture;
@@ -344,18 +345,21 @@ private slots:
             picture = chart->grab().toImage();
             return int(QDialog::Rejected);
         };
-        const QString tall = QString(300, QLatin1Char('W'));
-        showBarChartDialog(nullptr, QStringLiteral("Long"), {{QStringLiteral("a"), 1}, {tall, 1}, {QStringLiteral("c"), 1}},
+        const QString wide = QString(300, QLatin1Char('W'));
+        showBarChartDialog(nullptr, QStringLiteral("Long"), {{QString(), 1}, {wide, 1}, {QString(), 1}},
                            QString(), QString());
-        const double slot = (picture.width() - 80) / 3.0;
         const int bottom = picture.height() - 61;
-        // Left and right of the short labels "a" and "c", the label row stays blank.
-        for (int y = bottom + 3; y <= bottom + fontHeight + 2; ++y) {
-            for (int x = 62; x < int(60 + slot * 0.35); ++x)
-                QCOMPARE(picture.pixelColor(x, y), base);
-            for (int x = int(60 + slot * 2.65); x < picture.width() - 22; ++x)
-                QCOMPARE(picture.pixelColor(x, y), base);
-        }
+        auto inkBetween = [&](int x0, int x1) {
+            for (int y = bottom + 3; y <= bottom + fontHeight + 2; ++y) {
+                for (int x = x0; x < x1; ++x) {
+                    if (picture.pixelColor(x, y) != base)
+                        return true;
+                }
+            }
+            return false;
+        };
+        QVERIFY(inkBetween(0, 60));
+        QVERIFY(inkBetween(picture.width() - 20, picture.width()));
     }
 
     // No bar and the notice in the middle, for no data and for zeros only.

@@ -153,8 +153,21 @@ private slots:
         QCOMPARE(shownOpacity(tab->scene->edgeItem(QStringLiteral("bc"))), 0.1);
     }
 
-    void whatTheAnalystHidStaysHidden()
+    // The filter sets every item's visibility, also of those the scene hides by type, time or
+    // visible flag; the scene's next recomputation hides them again and keeps their opacity.
+    void sceneFiltersComeBackOnRecomputation_data()
     {
+        QTest::addColumn<bool>("grey");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<double>("others");
+        QTest::newRow("dimmed") << true << "shown" << 0.3;
+        QTest::newRow("all matching, greying off") << false << QString() << 1.0;
+    }
+    void sceneFiltersComeBackOnRecomputation()
+    {
+        QFETCH(bool, grey);
+        QFETCH(QString, query);
+        QFETCH(double, others);
         MainWindow w;
         TabContext *tab = w.currentTab();
         fillGraph(tab->graph, {{"shown", QPointF(0, 0)}, {"typed", QPointF(100, 0)},
@@ -168,18 +181,26 @@ private slots:
         scene->setNodeTypeVisible(QStringLiteral("IP"), false);
         scene->setTimeRange(QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC),
                             QDateTime(QDate(2024, 12, 31), QTime(0, 0), Qt::UTC));
+        const char *hiddenByScene[] = {"typed", "flag", "dated"};
+        for (const char *id : hiddenByScene)
+            QVERIFY2(!scene->nodeItem(QLatin1String(id))->isVisible(), id);
 
-        for (bool grey : {true, false}) {
-            FilterAnswers answers;
-            answers.grey = grey;
-            runFilters(w);
-            QCOMPARE(w.statusBar()->currentMessage(),
-                     QStringLiteral("Filtres appliqués — 4 nœuds / 1 relations retenus"));
-            QCOMPARE(shownOpacity(scene->nodeItem(QStringLiteral("shown"))), 1.0);
-            for (const char *id : {"typed", "flag", "dated"})
-                QVERIFY2(!scene->nodeItem(QLatin1String(id))->isVisible(), id);
-            QVERIFY(!scene->edgeItem(QStringLiteral("e"))->isVisible());
+        FilterAnswers answers;
+        answers.grey = grey;
+        answers.query = query;
+        runFilters(w);
+        QCOMPARE(shownOpacity(scene->nodeItem(QStringLiteral("shown"))), 1.0);
+        for (const char *id : hiddenByScene)
+            QCOMPARE(shownOpacity(scene->nodeItem(QLatin1String(id))), others);
+        QCOMPARE(shownOpacity(scene->edgeItem(QStringLiteral("e"))), others);
+
+        scene->applyTimeAndTypeFilter();
+        QCOMPARE(shownOpacity(scene->nodeItem(QStringLiteral("shown"))), 1.0);
+        for (const char *id : hiddenByScene) {
+            QVERIFY2(!scene->nodeItem(QLatin1String(id))->isVisible(), id);
+            QCOMPARE(scene->nodeItem(QLatin1String(id))->opacity(), others);
         }
+        QVERIFY(!scene->edgeItem(QStringLiteral("e"))->isVisible());
     }
 
     void groups_data()
