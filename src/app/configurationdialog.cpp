@@ -16,13 +16,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include <cmath>
 #include <functional>
 
 namespace {
@@ -198,7 +196,7 @@ void ConfigurationDialog::buildUi()
     providerCombo = new QComboBox(aiPage);
     providerCombo->setObjectName(QStringLiteral("providerCombo"));
     providerCombo->addItem(tr("OpenAI compatible"), kOpenAiCompatible);
-    providerForm->addRow(tr("Fournisseur d'API :"), providerCombo);
+    providerForm->addRow(tr("API Provider :"), providerCombo);
     aiLayout->addLayout(providerForm);
 
     providerPages = new QStackedWidget(aiPage);
@@ -212,34 +210,25 @@ void ConfigurationDialog::buildUi()
     openAiForm->setFormAlignment(Qt::AlignLeft | Qt::AlignTop);
     openAiForm->setSpacing(6);
     baseUrlEdit = newLineEdit("baseUrlEdit",
-                              tr("URL complète, ex : %1")
+                              tr("Base URL, ex : %1")
                                   .arg(serviceUrl(Service::AiProvider, QStringLiteral("/v1/chat/completions"))));
     aiApiKeyEdit = newLineEdit("aiApiKeyEdit", tr("Clé API compatible OpenAI"));
     aiApiKeyEdit->setEchoMode(QLineEdit::Password);
     modelIdEdit = newLineEdit("modelIdEdit", tr("Ex : gpt-4.1, gpt-4.1-mini, ..."));
-    openAiForm->addRow(tr("URL de base :"), baseUrlEdit);
-    openAiForm->addRow(tr("Clé API (compatible OpenAI) :"), aiApiKeyEdit);
-    openAiForm->addRow(tr("Identifiant du modèle :"), modelIdEdit);
-    // A reply may take long to start (a local model on a processor): no bound unless set.
-    idleTimeoutSpin = new QSpinBox(openAiPage);
-    idleTimeoutSpin->setObjectName(QStringLiteral("idleTimeoutSpin"));
-    idleTimeoutSpin->setRange(0, 24 * 3600);
-    idleTimeoutSpin->setSuffix(tr(" s"));
-    idleTimeoutSpin->setSpecialValueText(tr("Aucun"));
-    idleTimeoutSpin->setToolTip(tr("Abandonne une réponse restée sans aucune donnée pendant ce délai ; "
-                                   "« Stop » met fin à l'attente à tout moment."));
-    openAiForm->addRow(tr("Délai d'inactivité :"), idleTimeoutSpin);
+    openAiForm->addRow(tr("Base URL :"), baseUrlEdit);
+    openAiForm->addRow(tr("OpenAI compatible API Key :"), aiApiKeyEdit);
+    openAiForm->addRow(tr("Model ID :"), modelIdEdit);
     sendModeCheck = new QCheckBox(tr("Envoyer le mode de la conversation (champ « mode »)"), openAiPage);
     sendModeCheck->setObjectName(QStringLiteral("sendModeCheck"));
     sendModeCheck->setToolTip(tr("Seulement pour un service qui lit ce champ : OpenAI refuse toute requête qui le porte "
                                  "(HTTP 400). Le mode est toujours décrit dans le message système."));
     openAiForm->addRow(QString(), sendModeCheck);
     openAiLayout->addLayout(openAiForm);
-    openAiLayout->addWidget(new QLabel(tr("En-têtes HTTP supplémentaires :"), openAiPage));
+    openAiLayout->addWidget(new QLabel(tr("Headers HTTP supplémentaires :"), openAiPage));
 
     headersTable = new QTableWidget(0, 2, openAiPage);
     headersTable->setObjectName(QStringLiteral("headersTable"));
-    headersTable->setHorizontalHeaderLabels({tr("En-tête"), tr("Valeur")});
+    headersTable->setHorizontalHeaderLabels({tr("Header"), tr("Valeur")});
     headersTable->horizontalHeader()->setStretchLastSection(true);
     headersTable->verticalHeader()->setVisible(false);
     headersTable->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -310,8 +299,6 @@ void ConfigurationDialog::loadIntoUi()
             baseUrlEdit->setText(pageObject.value(QLatin1String("base_url")).toString());
             aiApiKeyEdit->setText(pageObject.value(QLatin1String("api_key")).toString());
             modelIdEdit->setText(pageObject.value(QLatin1String("model_id")).toString());
-            idleTimeoutSpin->setValue(
-                int(std::ceil(aiIdleTimeoutMs(QJsonObject{{kOpenAiCompatible, pageObject}}) / 1000.0)));
             sendModeCheck->setChecked(pageObject.value(QLatin1String(kAiSendModeKey)).toBool());
             headersTable->setRowCount(0);
             const QJsonValue headers = pageObject.value(QLatin1String("headers"));
@@ -361,8 +348,6 @@ QJsonObject ConfigurationDialog::objectFromFields() const
         putText(QStringLiteral("base_url"), baseUrlEdit);
         putText(QStringLiteral("api_key"), aiApiKeyEdit);
         putText(QStringLiteral("model_id"), modelIdEdit);
-        if (idleTimeoutSpin->value() > 0)
-            page.insert(QLatin1String(kAiIdleTimeoutKey), idleTimeoutSpin->value());
         if (sendModeCheck->isChecked())
             page.insert(QLatin1String(kAiSendModeKey), true);
         QJsonArray headers;

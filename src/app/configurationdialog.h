@@ -8,7 +8,6 @@
 class QComboBox;
 class QLineEdit;
 class QCheckBox;
-class QSpinBox;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
@@ -60,7 +59,6 @@ private:
     QLineEdit *baseUrlEdit = nullptr;
     QLineEdit *aiApiKeyEdit = nullptr;
     QLineEdit *modelIdEdit = nullptr;
-    QSpinBox *idleTimeoutSpin = nullptr;
     QCheckBox *sendModeCheck = nullptr;
     QTableWidget *headersTable = nullptr;
     QLineEdit *pythonEdit = nullptr;

@@ -18,27 +18,6 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-namespace {
-
-// The assistant may ask for much of a graph: a query walks at most this far and this many
-// nodes, seeds included.
-constexpr int kMaxQueryDepth = 3;
-constexpr int kMaxQueryNodes = 500;
-
-// A whole number of the action, or `fallback` when absent or not a whole number.
-int wholeNumber(const QJsonObject &act, const char *key, int fallback)
-{
-    const QJsonValue value = act.value(QLatin1String(key));
-    if (!value.isDouble())
-        return fallback;
-    const double d = value.toDouble();
-    if (d != std::floor(d) || d < -1e9 || d > 1e9)
-        return fallback;
-    return int(d);
-}
-
-} // namespace
-
 ChatAIDialog *MainWindow::chatAiDialog() const
 {
     return chatAi_;
@@ -129,20 +108,13 @@ void MainWindow::handleGraphQueryFromAi(TabContext *t, const QJsonObject &act)
 {
     if (act.value(QLatin1String("operation")).toString() != QLatin1String("neighbors"))
         return;
-    const int depth = std::min(wholeNumber(act, "depth", 1), kMaxQueryDepth);
-    const int maxNodes = std::min(wholeNumber(act, "max_nodes", 200), kMaxQueryNodes);
-    // The seeds count within the node limit: no more distinct seeds than places.
+    // A whole number within int's range, else the default; the walk is bounded by the graph
+    // whatever the numbers.
+    const int depth = act.value(QLatin1String("depth")).toInt(1);
+    const int maxNodes = act.value(QLatin1String("max_nodes")).toInt(200);
     QStringList seeds;
-    QSet<QString> distinct;
-    for (const QJsonValue &id : act.value(QLatin1String("node_ids")).toArray()) {
-        const QString seed = id.toString();
-        if (seed.isEmpty() || distinct.contains(seed))
-            continue;
-        if (distinct.size() >= maxNodes)
-            break;
-        distinct.insert(seed);
-        seeds.append(seed);
-    }
+    for (const QJsonValue &id : act.value(QLatin1String("node_ids")).toArray())
+        seeds.append(id.toString());
     const QJsonObject result = buildSubGraphJson(t, seeds, depth, maxNodes);
     if (chatAi_)
         chatAi_->sendToolResult(QStringLiteral("graph_query"), result);
@@ -217,6 +189,6 @@ void MainWindow::applyChangesFromAi(TabContext *t, const QJsonArray &changes)
     if (!t)
         return;
     const ProposedChangesOutcome outcome = applyProposedChanges(t->graph, changes);
-    if (outcome.changed())
+    if (outcome.changed)
         connectSceneItems(t);
 }

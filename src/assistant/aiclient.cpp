@@ -9,9 +9,6 @@
 #include <QJsonParseError>
 #include <QJsonValue>
 
-#include <algorithm>
-#include <limits>
-
 namespace {
 
 const QString kOpenAiCompatible = QStringLiteral("openai_compatible");
@@ -217,10 +214,7 @@ AiRequest buildAiRequest(const QJsonObject &aiConfig, AiMode mode, const QString
 
 QString aiFailureText(const BoundedRequest &request, const BoundedReply &reply)
 {
-    QString text = requestFailureText(request, reply);
-    if (text.isEmpty()) // no failure: nothing to say but that it did not work
-        text = chatAIDialogTr("Échec de la requête");
-    return chatAIDialogTr("[Erreur réseau] %1").arg(text);
+    return chatAIDialogTr("[Erreur réseau] %1").arg(maskSecrets(reply.errorString, requestSecrets(request)));
 }
 
 AiReply readAiReply(const QByteArray &body, AiMode mode)
@@ -284,13 +278,4 @@ QString aiToolResultText(const QString &toolName, const QJsonObject &result)
     const QJsonObject wrapped{{QStringLiteral("result"), result}, {QStringLiteral("tool_name"), toolName}};
     const QString json = QString::fromUtf8(QJsonDocument(wrapped).toJson(QJsonDocument::Compact));
     return chatAIDialogTr("Résultat de ta requête de graphe (%1) :\n%2").arg(toolName, json);
-}
-
-int aiIdleTimeoutMs(const QJsonObject &aiConfig)
-{
-    const double seconds = aiConfig.value(kOpenAiCompatible).toObject().value(QLatin1String(kAiIdleTimeoutKey)).toDouble();
-    // Beyond the timer's range (24 days) the wait is unbounded anyway.
-    if (!(seconds > 0) || seconds * 1000 >= double(std::numeric_limits<int>::max()))
-        return 0;
-    return std::max(1, int(seconds * 1000));
 }

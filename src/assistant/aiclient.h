@@ -25,8 +25,6 @@ QString aiModeWord(AiMode mode);
 inline constexpr char kDefaultAiModel[] = "gpt-4.1-mini";
 // Replies are capped: beyond it the transfer is aborted.
 inline constexpr qint64 kMaxAiReplyBytes = 8 * 1024 * 1024;
-// The key of the provider's settings that bounds the silence of a reply, in seconds.
-inline constexpr char kAiIdleTimeoutKey[] = "idle_timeout_seconds";
 // The key of the provider's settings that adds the mode word ("mode") to the request body, for
 // a service of one's own that reads it. Off unless true: OpenAI refuses any field it does not
 // document (HTTP 400), and the mode already shapes the system prompt.
@@ -37,10 +35,6 @@ inline constexpr char kAiSendModeKey[] = "send_mode";
 QJsonObject loadAiConfig();
 // "provider" of the section as a string, "openai_compatible" when absent or not a string.
 QString aiProvider(const QJsonObject &aiConfig);
-// How long a reply may send nothing before it is given up, in milliseconds: the provider's
-// "idle_timeout_seconds" when it is a number above 0, else 0, no bound (a local model may think
-// for many minutes; Stop ends a wait).
-int aiIdleTimeoutMs(const QJsonObject &aiConfig);
 // The system prompt of `mode`: the configured "system_prompt" (provider "openai_compatible"
 // only) or the built-in base text, then the mode's own text.
 QString aiSystemPrompt(const QJsonObject &aiConfig, AiMode mode);
@@ -74,9 +68,8 @@ struct AiReply
 
 AiReply readAiReply(const QByteArray &body, AiMode mode);
 
-// The line of a failed exchange in the conversation: "[Erreur réseau] " and the sentence that
-// every component shows for that cause (requestFailureText), then the service's own message
-// ("error"."message") when its answer carries one. No key or header value ever shows.
+// The line of a failed exchange in the conversation: "[Erreur réseau] " and the reply's error
+// text. No key or header value ever shows: Qt's text names the address, whose query may hold one.
 QString aiFailureText(const BoundedRequest &request, const BoundedReply &reply);
 
 // The text put into the chat input to hand a graph query's result to the service.

@@ -507,7 +507,6 @@ void ChatAIDialog::sendMessage(const QString &text)
     request.keyHeaders = planned.headers;
     request.body = planned.body;
     request.timeoutMs = -1; // a long answer is fine; Stop ends a wait
-    request.idleTimeoutMs = aiIdleTimeoutMs(aiConfig);
     request.maxBodyBytes = kMaxAiReplyBytes;
     request.sameOriginRedirectsOnly = true;
 
@@ -535,10 +534,6 @@ void ChatAIDialog::onMessageFinished()
     const BoundedReply &reply = exchange->result();
     if (reply.cancelled) {
         appendAssistantMessage(tr("[Info] Réponse de l'IA annulée."));
-        return;
-    }
-    if (reply.timedOut) {
-        appendAssistantMessageTo(target, tr("[Erreur réseau] Délai dépassé (%1 s).").arg((exchange->request().idleTimeoutMs + 999) / 1000));
         return;
     }
     if (reply.tooLarge) {

@@ -23,9 +23,9 @@ class QTimer;
 // a busy indicator with Stop while a reply is awaited. It shows the analyst's message and
 // emits it; the main window adds the graph extract and calls sendMessage. Every request stands
 // alone (system prompt and one message) and goes through the bounded request of the frame:
-// the key stays on the service's origin, a reply over 8 MiB is given up, and so is one silent
-// for longer than the configured idle time-out (none unless set). Long replies are shown a
-// part at a time ("Afficher la suite"), so that showing one never stops the window.
+// the key stays on the service's origin and a reply over 8 MiB is given up. A request has no
+// time limit: Stop ends it. Long replies are shown a part at a time ("Afficher la suite"), so
+// that showing one never stops the window.
 // Closing only hides it: the conversations live as long as the window's parent.
 class ChatAIDialog : public QDialog
 {

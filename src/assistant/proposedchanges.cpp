@@ -221,6 +221,7 @@ private:
         }
         graph_.nodes.insert(node.id, node);
         outcome.lines.append(line + listed);
+        outcome.changed = true;
         return true;
     }
 
@@ -252,6 +253,7 @@ private:
                                  .arg(relationText(graph_, edge));
         graph_.edges.insert(edge.id, edge);
         outcome.lines.append(line + listed);
+        outcome.changed = true;
         return true;
     }
 
@@ -261,6 +263,7 @@ private:
         const auto it = id.isEmpty() ? graph_.nodes.end() : graph_.nodes.find(id);
         if (it == graph_.nodes.end())
             return false;
+        outcome.changed = true;
         const QJsonObject patch = change.value(QLatin1String("patch")).toObject();
         const QString before = it->label;
         Patch out;
@@ -279,6 +282,7 @@ private:
         const auto it = id.isEmpty() ? graph_.edges.end() : graph_.edges.find(id);
         if (it == graph_.edges.end())
             return false;
+        outcome.changed = true;
         const QJsonObject patch = change.value(QLatin1String("patch")).toObject();
         Edge edge = *it;
         // A save writes the list whenever it is not empty: entries only in the map go into
@@ -312,6 +316,7 @@ private:
         const QString id = idOf(change, "node");
         if (id.isEmpty())
             return false;
+        outcome.changed = true;
         QStringList relations;
         int count = 0;
         for (const Edge &e : std::as_const(graph_.edges)) {
@@ -352,7 +357,10 @@ private:
     bool deleteEdge(const QJsonObject &change)
     {
         const QString id = idOf(change, "edge");
-        const auto it = id.isEmpty() ? graph_.edges.end() : graph_.edges.find(id);
+        if (id.isEmpty())
+            return false;
+        outcome.changed = true;
+        const auto it = graph_.edges.find(id);
         if (it == graph_.edges.end())
             return false;
         outcome.lines.append(proposedChangesTr("Suppression relation: %1").arg(relationText(graph_, *it)));

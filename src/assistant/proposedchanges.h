@@ -22,7 +22,9 @@ struct ProposedChangesOutcome
     // Why each change holding a text the project could not keep was left out (French, naming the
     // change and the text; storabletext.h).
     QStringList refusals;
-    bool changed() const { return !lines.isEmpty(); }
+    // The tab's items are to be rebuilt: a change was made, or an update named an existing
+    // record or a deletion named an id, even when nothing came of it.
+    bool changed = false;
 };
 
 // Applies `changes` to `graph`. A relation whose source or target is no node (after the

@@ -76,11 +76,13 @@ private slots:
     void messagesCarryTheSelection();
     void highlight();
     void graphQueries();
+    void graphQueryLimits_data();
     void graphQueryLimits();
     void fullGraphExtract();
     void proposedChangesRefused();
     void proposedChangesApplied();
     void deletedGroupMembersStayOnTheCanvas();
+    void acceptedChangesRebuildAsWritten();
     void actionsGoToTheSendingTab();
     void closedTabDropsTheActions();
 };
@@ -212,38 +214,52 @@ void TestAssistantCommands::graphQueries()
              prefix + QStringLiteral("{\"result\":{\"edges\":[],\"nodes\":[]},\"tool_name\":\"graph_query\"}"));
 }
 
+void TestAssistantCommands::graphQueryLimits_data()
+{
+    QTest::addColumn<QByteArray>("query");
+    QTest::addColumn<int>("nodes");
+    QTest::newRow("depth 1 by default") << QByteArray(R"("node_ids":["c0"])") << 2;
+    QTest::newRow("depth as asked") << QByteArray(R"("node_ids":["c0"],"depth":50)") << 10;
+    QTest::newRow("200 nodes by default") << QByteArray(R"("node_ids":["hub"])") << 200;
+    QTest::newRow("nodes as asked") << QByteArray(R"("node_ids":["hub"],"max_nodes":100000)") << 601;
+    QTest::newRow("largest numbers")
+        << QByteArray(R"("node_ids":["c0","hub"],"depth":2147483647,"max_nodes":2147483647)") << 611;
+    QTest::newRow("beyond a whole number: defaults") << QByteArray(R"("node_ids":["hub"],"depth":1e12,"max_nodes":1e12)")
+                                                     << 200;
+    QTest::newRow("negative depth: nothing") << QByteArray(R"("node_ids":["c0"],"depth":-1)") << 0;
+    QByteArray lone;
+    for (int i = 0; i < 700; ++i)
+        lone += (i ? ",\"l" : "\"l") + QByteArray::number(i) + '"';
+    // Every seed is taken, beyond the node limit too, twice named or not.
+    QTest::newRow("every seed") << QByteArray(R"("max_nodes":100,"node_ids":[)" + lone + R"(,"l0"])") << 700;
+}
+
 void TestAssistantCommands::graphQueryLimits()
 {
+    QFETCH(QByteArray, query);
+    QFETCH(int, nodes);
     AssistantFixture f;
-    // A chain of 10 nodes and 700 lone ones.
+    // A chain of 10 nodes, a hub with 600 leaves and 700 lone nodes.
     Graph &g = f.tab()->graph;
     for (int i = 0; i < 10; ++i) {
         addNode(g, makeNode(QStringLiteral("c%1").arg(i)));
         if (i > 0)
             addEdge(g, makeEdge(QStringLiteral("e%1").arg(i), QStringLiteral("c%1").arg(i - 1), QStringLiteral("c%1").arg(i)));
     }
-    QJsonArray lone;
-    for (int i = 0; i < 700; ++i) {
-        addNode(g, makeNode(QStringLiteral("l%1").arg(i)));
-        lone.append(QStringLiteral("l%1").arg(i));
+    addNode(g, makeNode(QStringLiteral("hub")));
+    for (int i = 0; i < 600; ++i) {
+        addNode(g, makeNode(QStringLiteral("s%1").arg(i)));
+        addEdge(g, makeEdge(QStringLiteral("h%1").arg(i), QStringLiteral("hub"), QStringLiteral("s%1").arg(i)));
     }
+    for (int i = 0; i < 700; ++i)
+        addNode(g, makeNode(QStringLiteral("l%1").arg(i)));
     f.actionMode();
-    auto resultNodes = [&f]() {
-        const QString input = messageInput(f.chat())->toPlainText();
-        const QJsonObject wrapped = QJsonDocument::fromJson(input.mid(input.indexOf(QLatin1Char('{'))).toUtf8()).object();
-        return wrapped.value(QLatin1String("result")).toObject().value(QLatin1String("nodes")).toArray().size();
-    };
-    f.reply(withActions(R"([{"kind":"graph_query","operation":"neighbors","node_ids":["c0"],"depth":50,"max_nodes":100}])"));
+    f.reply(withActions(("[{\"kind\":\"graph_query\",\"operation\":\"neighbors\"," + query + "}]").constData()));
     f.say(QStringLiteral("q"));
-    QCOMPARE(resultNodes(), 4); // depth 3 at most
-    const QJsonArray actions{QJsonObject{{QStringLiteral("kind"), QStringLiteral("graph_query")},
-                                         {QStringLiteral("operation"), QStringLiteral("neighbors")},
-                                         {QStringLiteral("node_ids"), lone},
-                                         {QStringLiteral("max_nodes"), 100000}}};
-    f.reply(QJsonDocument(QJsonObject{{QStringLiteral("content"), QStringLiteral("x")}, {QStringLiteral("actions"), actions}})
-                .toJson(QJsonDocument::Compact));
-    f.say(QStringLiteral("q"));
-    QCOMPARE(resultNodes(), 500); // seeds count within the 500 nodes at most
+    const QString input = messageInput(f.chat())->toPlainText();
+    const QJsonObject wrapped = QJsonDocument::fromJson(input.mid(input.indexOf(QLatin1Char('{'))).toUtf8()).object();
+    QVERIFY2(wrapped.contains(QLatin1String("result")), qPrintable(input.left(200)));
+    QCOMPARE(wrapped.value(QLatin1String("result")).toObject().value(QLatin1String("nodes")).toArray().size(), nodes);
 }
 
 // The whole graph, lone nodes and relations included; nothing for no tab or an empty graph.
@@ -349,6 +365,32 @@ void TestAssistantCommands::deletedGroupMembersStayOnTheCanvas()
     QVERIFY(!g.nodes.contains(QStringLiteral("G")));
     QVERIFY(f.tab()->scene->nodeItem(QStringLiteral("m")));
     QCOMPARE(g.nodes[QStringLiteral("m")].pos, QPointF(110, 100));
+}
+
+// An update that changes nothing and a deletion of an absent id rebuild the tab's items all
+// the same (the selection goes with the old items); a change that names nothing leaves them.
+void TestAssistantCommands::acceptedChangesRebuildAsWritten()
+{
+    AssistantFixture f;
+    f.fill(2);
+    const struct
+    {
+        const char *change;
+        bool rebuilt;
+    } cases[] = {
+        {R"({"kind":"update_node","id":"n0","patch":{"label":"n0"}})", true},
+        {R"({"kind":"delete_node","id":"absent"})", true},
+        {R"({"kind":"delete_edge","id":"absent"})", true},
+        {R"({"kind":"update_node","id":"absent","patch":{"label":"x"}})", false},
+    };
+    for (const auto &[change, rebuilt] : cases) {
+        f.tab()->scene->nodeItem(QStringLiteral("n1"))->setSelected(true);
+        const quint64 before = f.tab()->changes;
+        f.window.applyChangesFromAi(f.tab(), QJsonDocument::fromJson(QByteArray("[") + change + "]").array());
+        QVERIFY2((f.tab()->changes > before) == rebuilt, change);
+        QVERIFY2(ComponentUtils::selectedNodeIds(f.tab()->scene).isEmpty() == rebuilt, change);
+    }
+    QCOMPARE(f.tab()->graph.nodes.size(), 2);
 }
 
 void TestAssistantCommands::actionsGoToTheSendingTab()

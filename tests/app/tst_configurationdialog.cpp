@@ -11,15 +11,16 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabWidget>
-#include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
 
@@ -131,9 +132,27 @@ private slots:
         QCOMPARE(combo->count(), 1);
         QCOMPARE(combo->itemText(0), QStringLiteral("OpenAI compatible"));
         QCOMPARE(combo->itemData(0).toString(), QStringLiteral("openai_compatible"));
+        // The "IA" tab's labelled rows, in order.
+        QStringList rows;
+        QWidget *aiTab = namedChild<QTabWidget>(&dialog, "tabs")->widget(2);
+        for (const QFormLayout *form : aiTab->findChildren<QFormLayout *>()) {
+            for (int row = 0; row < form->rowCount(); ++row) {
+                const QLayoutItem *item = form->itemAt(row, QFormLayout::LabelRole);
+                if (const auto *label = item ? qobject_cast<QLabel *>(item->widget()) : nullptr)
+                    rows.append(label->text());
+            }
+        }
+        QCOMPARE(rows, (QStringList{QStringLiteral("API Provider :"), QStringLiteral("Base URL :"),
+                                    QStringLiteral("OpenAI compatible API Key :"), QStringLiteral("Model ID :")}));
+        bool headersLabel = false;
+        for (const QLabel *label : aiTab->findChildren<QLabel *>())
+            headersLabel = headersLabel || label->text() == QStringLiteral("Headers HTTP supplémentaires :");
+        QVERIFY(headersLabel);
+        QCOMPARE(edit(&dialog, "aiApiKeyEdit")->placeholderText(), QStringLiteral("Clé API compatible OpenAI"));
+        QCOMPARE(edit(&dialog, "modelIdEdit")->placeholderText(), QStringLiteral("Ex : gpt-4.1, gpt-4.1-mini, ..."));
         auto *table = namedChild<QTableWidget>(&dialog, "headersTable");
         QCOMPARE(table->columnCount(), 2);
-        QCOMPARE(table->horizontalHeaderItem(0)->text(), QStringLiteral("En-tête"));
+        QCOMPARE(table->horizontalHeaderItem(0)->text(), QStringLiteral("Header"));
         QCOMPARE(table->horizontalHeaderItem(1)->text(), QStringLiteral("Valeur"));
         auto *save = namedChild<QPushButton>(&dialog, "saveButton");
         QCOMPARE(save->text(), QStringLiteral("Enregistrer"));
@@ -187,11 +206,8 @@ private slots:
             writeConfig(content);
         ConfigurationDialog dialog;
         const auto fields = dialog.findChildren<QLineEdit *>();
-        for (const QLineEdit *field : fields) {
-            if (!qobject_cast<QAbstractSpinBox *>(field->parentWidget()))
-                QVERIFY2(field->text().isEmpty(), qPrintable(field->objectName()));
-        }
-        QCOMPARE(namedChild<QSpinBox>(&dialog, "idleTimeoutSpin")->value(), 0);
+        for (const QLineEdit *field : fields)
+            QVERIFY2(field->text().isEmpty(), qPrintable(field->objectName()));
         QCOMPARE(namedChild<QComboBox>(&dialog, "providerCombo")->currentIndex(), 0);
         QCOMPARE(namedChild<QStackedWidget>(&dialog, "providerPages")->currentIndex(), 0);
         QCOMPARE(namedChild<QTableWidget>(&dialog, "headersTable")->rowCount(), 0);
@@ -263,34 +279,6 @@ private slots:
         QCOMPARE(namedChild<QTableWidget>(&again, "headersTable")->rowCount(), 2);
     }
 
-    // The idle time-out of the assistant's requests: none by default ("Aucun"), written in
-    // seconds when set, its key removed when set back to none.
-    void idleTimeoutField()
-    {
-        writeConfig(R"({"ai":{"provider":"openai_compatible",
-                               "openai_compatible":{"base_url":"http:\/\/127.0.0.1:8\/v1","idle_timeout_seconds":120}}})");
-        {
-            ConfigurationDialog dialog;
-            auto *spin = namedChild<QSpinBox>(&dialog, "idleTimeoutSpin");
-            QCOMPARE(spin->value(), 120);
-            spin->setValue(0);
-            QCOMPARE(spin->text(), QStringLiteral("Aucun"));
-            SaveAnswers answers;
-            QVERIFY(dialog.writeConfigFile());
-        }
-        QJsonObject page = fileOnDisk().value(QStringLiteral("ai")).toObject().value(QStringLiteral("openai_compatible")).toObject();
-        QVERIFY(!page.contains(QStringLiteral("idle_timeout_seconds")));
-        QCOMPARE(page.value(QStringLiteral("base_url")).toString(), QStringLiteral("http://127.0.0.1:8/v1"));
-        {
-            ConfigurationDialog dialog;
-            namedChild<QSpinBox>(&dialog, "idleTimeoutSpin")->setValue(45);
-            SaveAnswers answers;
-            QVERIFY(dialog.writeConfigFile());
-        }
-        page = fileOnDisk().value(QStringLiteral("ai")).toObject().value(QStringLiteral("openai_compatible")).toObject();
-        QCOMPARE(page.value(QStringLiteral("idle_timeout_seconds")).toInt(), 45);
-    }
-
     // The "mode" field is sent only when asked for (OpenAI refuses it), and the example address
     // is the complete chat-completions address, since nothing is appended to it.
     void sendModeAndExampleAddress()
@@ -298,9 +286,8 @@ private slots:
         writeConfig(R"({"ai":{"provider":"openai_compatible","openai_compatible":{"base_url":"http:\/\/127.0.0.1:8\/v1"}}})");
         {
             ConfigurationDialog dialog;
-            QVERIFY(namedChild<QLineEdit>(&dialog, "baseUrlEdit")
-                        ->placeholderText()
-                        .endsWith(QStringLiteral("https://api.openai.com/v1/chat/completions")));
+            QCOMPARE(namedChild<QLineEdit>(&dialog, "baseUrlEdit")->placeholderText(),
+                     QStringLiteral("Base URL, ex : https://api.openai.com/v1/chat/completions"));
             auto *check = namedChild<QCheckBox>(&dialog, "sendModeCheck");
             QVERIFY(!check->isChecked());
             SaveAnswers answers;

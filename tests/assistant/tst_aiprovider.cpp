@@ -60,12 +60,10 @@ private slots:
     void replyForms();
     void switchingModeWhileWaiting();
     void networkFailures();
-    void stopAndSilenceToldApart();
+    void stopEndsARequest();
     void redirects();
     void oversizedReply();
     void replyShownAsPlainText();
-    void idleTimeoutSetting_data();
-    void idleTimeoutSetting();
 };
 
 void TestAiProvider::requestOfEachMode_data()
@@ -293,42 +291,38 @@ void TestAiProvider::switchingModeWhileWaiting()
     QCOMPARE(emitted.size(), 0);
 }
 
+// The reply's own error text, as Qt words it, behind "[Erreur réseau] "; nothing of the
+// service's body, and a key in the address is masked.
 void TestAiProvider::networkFailures()
 {
     ChatFixture f;
     writeAiConfig(aiSection(f.url, QStringLiteral("sk-secret")));
-    f.server.answer(QStringLiteral("/v1/chat/completions"), FakeHttpResponse::text("boom", 500));
-    f.send(QStringLiteral("q"));
-    const QString http = bubbleTexts(f.chat()).last();
-    QCOMPARE(http, QStringLiteral("[Erreur réseau] Erreur du service (HTTP 500), réessayez plus tard — boom"));
+    // Qt's texts: the status's own for a refused key, else the address and the reason phrase.
+    const struct
+    {
+        int status;
+        QString text;
+    } statuses[] = {
+        {500, QStringLiteral("Error transferring %1 - server replied: Internal Server Error").arg(f.url)},
+        {429, QStringLiteral("Error transferring %1 - server replied: Too Many Requests").arg(f.url)},
+        {401, QStringLiteral("Host requires authentication")},
+    };
+    for (const auto &[status, text] : statuses) {
+        f.server.answer(QStringLiteral("/v1/chat/completions"),
+                        FakeHttpResponse::json(R"({"error":{"message":"Incorrect API key provided: sk-secret"}})", status));
+        f.send(QStringLiteral("q"));
+        QCOMPARE(bubbleTexts(f.chat()).last(), QStringLiteral("[Erreur réseau] ") + text);
+    }
 
-    // The sentence every component shows, then the provider's "error.message"; the key that
-    // the provider echoes is masked.
-    f.server.answer(QStringLiteral("/v1/chat/completions"),
-                    FakeHttpResponse::json(R"({"error":{"message":"Incorrect API key provided: sk-secret","type":"invalid_request_error"}})",
-                                           401));
+    // A key carried in the address is not shown with it.
+    const QString keyed = f.url + QStringLiteral("?api-key=sk-in-the-address");
+    writeAiConfig(aiSection(keyed));
+    f.server.answer(QStringLiteral("/v1/chat/completions"), FakeHttpResponse::text("non", 403));
     f.send(QStringLiteral("q"));
-    QCOMPARE(bubbleTexts(f.chat()).last(),
-             QStringLiteral("[Erreur réseau] Clé API refusée par le service (HTTP 401) — Incorrect API key provided: ••••"));
-    f.server.answer(QStringLiteral("/v1/chat/completions"),
-                    FakeHttpResponse::json(R"({"error":{"message":"Rate limit reached"}})", 429));
-    f.send(QStringLiteral("q"));
-    QCOMPARE(bubbleTexts(f.chat()).last(),
-             QStringLiteral("[Erreur réseau] Quota du service dépassé, réessayez plus tard (HTTP 429) — Rate limit reached"));
-    // A refusal of the client, not of the key.
-    f.server.answer(QStringLiteral("/v1/chat/completions"),
-                    FakeHttpResponse::json(R"({"error":{"message":"Country, region, or territory not supported","code":"unsupported_country_region_territory"}})",
-                                           403));
-    f.send(QStringLiteral("q"));
-    QCOMPARE(bubbleTexts(f.chat()).last(),
-             QStringLiteral("[Erreur réseau] Requête refusée par le service (HTTP 403) — Country, region, or territory not supported"));
-    // What OpenAI answers to a field it does not document.
-    f.server.answer(QStringLiteral("/v1/chat/completions"),
-                    FakeHttpResponse::json(R"({"error":{"message":"Unrecognized request argument supplied: mode","type":"invalid_request_error","param":null,"code":null}})",
-                                           400));
-    f.send(QStringLiteral("q"));
-    QCOMPARE(bubbleTexts(f.chat()).last(),
-             QStringLiteral("[Erreur réseau] Requête refusée par le service (HTTP 400) — Unrecognized request argument supplied: mode"));
+    const QString masked = bubbleTexts(f.chat()).last();
+    QVERIFY2(masked.startsWith(QStringLiteral("[Erreur réseau] Error transferring ")), qPrintable(masked));
+    QVERIFY2(!masked.contains(QLatin1String("sk-in-the-address")) && masked.contains(QStringLiteral("••••")),
+             qPrintable(masked));
 
     // A port nobody listens on.
     QTcpServer closed;
@@ -337,17 +331,16 @@ void TestAiProvider::networkFailures()
     closed.close();
     writeAiConfig(aiSection(QStringLiteral("http://127.0.0.1:%1/v1").arg(port)));
     f.send(QStringLiteral("q"));
-    const QString refused = bubbleTexts(f.chat()).last();
-    QVERIFY2(refused.startsWith(QStringLiteral("[Erreur réseau] Service injoignable")), qPrintable(refused));
+    QCOMPARE(bubbleTexts(f.chat()).last(), QStringLiteral("[Erreur réseau] Connection refused"));
 }
 
-void TestAiProvider::stopAndSilenceToldApart()
+// A request has no time limit of its own: Stop ends it, with its notice in the current
+// conversation, and the window is idle at once.
+void TestAiProvider::stopEndsARequest()
 {
     ChatFixture f;
     writeAiConfig(aiSection(f.url));
     f.server.answer(QStringLiteral("/v1/chat/completions"), FakeHttpResponse::noAnswer());
-
-    // Stop: the notice goes to the current conversation, and the window is idle at once.
     f.chat().sendMessage(QStringLiteral("q"));
     QTRY_COMPARE(f.server.requests().size(), 1);
     auto *stop = f.chat().findChild<QPushButton *>(QStringLiteral("stopButton"));
@@ -355,22 +348,6 @@ void TestAiProvider::stopAndSilenceToldApart()
     stop->click();
     QVERIFY(!f.chat().isBusy());
     QTRY_COMPARE(bubbleTexts(f.chat()).last(), QStringLiteral("[Info] Réponse de l'IA annulée."));
-
-    // A service that sends nothing for the whole configured wait (none by default).
-    QJsonObject ai = aiSection(f.url);
-    QJsonObject settings = ai.value(QStringLiteral("openai_compatible")).toObject();
-    settings.insert(QStringLiteral("idle_timeout_seconds"), 0.3);
-    ai.insert(QStringLiteral("openai_compatible"), settings);
-    writeAiConfig(ai);
-    f.send(QStringLiteral("q"));
-    QCOMPARE(bubbleTexts(f.chat()).last(), QStringLiteral("[Erreur réseau] Délai dépassé (1 s)."));
-
-    // Bytes that keep coming in time are not a silence: a slow but steady answer arrives.
-    FakeHttpResponse late = FakeHttpResponse::json(completion(QStringLiteral("tard")));
-    late.delayMs = 150;
-    f.server.answer(QStringLiteral("/v1/chat/completions"), late);
-    f.send(QStringLiteral("q"));
-    QCOMPARE(bubbleTexts(f.chat()).last(), QStringLiteral("tard"));
 }
 
 void TestAiProvider::redirects()
@@ -431,31 +408,6 @@ void TestAiProvider::replyShownAsPlainText()
     QVERIFY(reply->textInteractionFlags() & Qt::TextSelectableByMouse);
     QVERIFY(!(reply->textInteractionFlags() & Qt::LinksAccessibleByMouse));
     QCOMPARE(bubbleTexts(f.chat()).first(), QStringLiteral("<i>moi</i>"));
-}
-
-void TestAiProvider::idleTimeoutSetting_data()
-{
-    QTest::addColumn<QJsonValue>("seconds");
-    QTest::addColumn<int>("ms");
-    QTest::newRow("absent: no bound") << QJsonValue(QJsonValue::Undefined) << 0;
-    QTest::newRow("zero") << QJsonValue(0) << 0;
-    QTest::newRow("negative") << QJsonValue(-5) << 0;
-    QTest::newRow("text") << QJsonValue(QStringLiteral("30")) << 0;
-    QTest::newRow("seconds") << QJsonValue(600) << 600000;
-    QTest::newRow("fraction") << QJsonValue(0.25) << 250;
-    QTest::newRow("beyond the timer") << QJsonValue(1e9) << 0;
-}
-
-void TestAiProvider::idleTimeoutSetting()
-{
-    QFETCH(QJsonValue, seconds);
-    QFETCH(int, ms);
-    QJsonObject ai = aiSection(QStringLiteral("http://127.0.0.1:9/v1"));
-    QJsonObject settings = ai.value(QStringLiteral("openai_compatible")).toObject();
-    if (!seconds.isUndefined())
-        settings.insert(QStringLiteral("idle_timeout_seconds"), seconds);
-    ai.insert(QStringLiteral("openai_compatible"), settings);
-    QCOMPARE(aiIdleTimeoutMs(ai), ms);
 }
 
 KALVIO_TEST(TestAiProvider)

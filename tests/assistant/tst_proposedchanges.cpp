@@ -65,6 +65,8 @@ private slots:
     void groupsLetTheirMembersGo_data();
     void groupsLetTheirMembersGo();
     void skippedChangesAreCounted();
+    void changedAsWritten_data();
+    void changedAsWritten();
     void unstorableTextsAreRefused();
     void proposalsMakeNoGroupCycle();
 };
@@ -306,7 +308,6 @@ void TestProposedChanges::skippedChangesAreCounted()
         {"kind":"add_edge","edge":{}}
     ])"));
     QCOMPARE(outcome.skipped, 9);
-    QVERIFY(!outcome.changed());
     QCOMPARE(g.nodes.keys(), before.nodes.keys());
     QCOMPARE(g.edges.keys(), before.edges.keys());
     QCOMPARE(proposedChangesSummary(outcome), QStringLiteral("9 changement(s) ignoré(s)"));
@@ -314,6 +315,38 @@ void TestProposedChanges::skippedChangesAreCounted()
     mixed.lines = {QStringLiteral("a"), QStringLiteral("b")};
     mixed.skipped = 1;
     QCOMPARE(proposedChangesSummary(mixed), QStringLiteral("a\nb\n\n1 changement(s) ignoré(s)"));
+}
+
+// Whether the tab's items are rebuilt: an update of an existing record and a deletion that
+// names an id count even when they change nothing; a change skipped before that does not.
+void TestProposedChanges::changedAsWritten_data()
+{
+    QTest::addColumn<QByteArray>("change");
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("not an object") << QByteArray(R"("x")") << false;
+    QTest::newRow("unknown kind") << QByteArray(R"({"kind":"Delete_Node","id":"A"})") << false;
+    QTest::newRow("empty node") << QByteArray(R"({"kind":"add_node","node":{}})") << false;
+    QTest::newRow("relation to nothing") << QByteArray(R"({"kind":"add_edge","edge":{"source":"A","target":"z"}})")
+                                         << false;
+    QTest::newRow("update of an unknown node") << QByteArray(R"({"kind":"update_node","id":"z","patch":{"label":"x"}})")
+                                               << false;
+    QTest::newRow("update without id") << QByteArray(R"({"kind":"update_edge","id":"","patch":{"label":"x"}})") << false;
+    QTest::newRow("deletion without id") << QByteArray(R"({"kind":"delete_node","node":{"label":"A"}})") << false;
+    QTest::newRow("node update changing nothing") << QByteArray(R"({"kind":"update_node","id":"A","patch":{"label":"A"}})")
+                                                  << true;
+    QTest::newRow("relation update without patch") << QByteArray(R"({"kind":"update_edge","id":"e"})") << true;
+    QTest::newRow("absent node deleted") << QByteArray(R"({"kind":"delete_node","id":"z"})") << true;
+    QTest::newRow("absent relation deleted") << QByteArray(R"({"kind":"delete_relation","edge":{"id":"z"}})") << true;
+    QTest::newRow("node added") << QByteArray(R"({"kind":"add_node","node":{"id":"n"}})") << true;
+}
+
+void TestProposedChanges::changedAsWritten()
+{
+    QFETCH(QByteArray, change);
+    QFETCH(bool, changed);
+    Graph g;
+    addLinkedPair(g);
+    QCOMPARE(applyProposedChanges(g, changes(("[" + change + "]").constData())).changed, changed);
 }
 
 // The proposals never make a group contain itself: their kinds set no membership, whatever
