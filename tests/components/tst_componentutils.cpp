@@ -70,7 +70,7 @@ private slots:
         QCOMPARE(ComponentUtils::selectedNodeIds(&scene), QStringList{QStringLiteral("n-a")});
         QCOMPARE(ComponentUtils::selectedEdgeIds(&scene), QStringList{QStringLiteral("e-ab")});
 
-        // The ids of the item copies, in the order the scene reports; the class decides the kind.
+        // The ids of the item copies; the class decides the kind.
         Node renamed = c->node();
         renamed.id = QStringLiteral("copie");
         c->setNode(renamed);
@@ -88,9 +88,15 @@ private slots:
             else if (item == edgeBc)
                 edges << QStringLiteral("e-bc");
         }
+        // Qt rebuilds its selection set at every call, so two calls may list it in different
+        // orders: compare the ids, not their order.
+        const auto sorted = [](QStringList ids) {
+            ids.sort();
+            return ids;
+        };
         QCOMPARE(nodes.size(), 2);
-        QCOMPARE(ComponentUtils::selectedNodeIds(&scene), nodes);
-        QCOMPARE(ComponentUtils::selectedEdgeIds(&scene), edges);
+        QCOMPARE(sorted(ComponentUtils::selectedNodeIds(&scene)), sorted(nodes));
+        QCOMPARE(sorted(ComponentUtils::selectedEdgeIds(&scene)), sorted(edges));
     }
 };
 
