@@ -5,7 +5,6 @@
 #include "editing/editorhelpers.h"
 #include "editing/viewhelpers.h"
 #include "model/graph.h"
-#include "model/stiximport.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -45,16 +44,12 @@ FileDropDialog::FileDropDialog(const QString &filePath, Graph *graph, GraphScene
     fileLabel_->setObjectName(QStringLiteral("fileLabel"));
     layout->addWidget(fileLabel_);
 
-    // The analyst says what the file is; only a STIX bundle is recognised by its content.
+    // The analyst says what the file is, whatever its suffix.
     kindCombo_ = new QComboBox(this);
     kindCombo_->setObjectName(QStringLiteral("kindCombo"));
     kindCombo_->addItem(tr("CSV de nœuds"), int(NodesCsv));
     kindCombo_->addItem(tr("CSV de relations"), int(EdgesCsv));
     kindCombo_->addItem(tr("Média à ajouter à des nœuds"), int(MediaFile));
-    if (isStixBundleFile(filePath)) {
-        kindCombo_->insertItem(0, tr("Bundle STIX 2.1"), int(StixBundle));
-        kindCombo_->setCurrentIndex(0);
-    }
     layout->addWidget(kindCombo_);
 
     typeFilter_ = new QComboBox(this);

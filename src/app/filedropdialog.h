@@ -17,8 +17,7 @@ class QListWidget;
 class QListWidgetItem;
 
 // Asks what a file dropped on a graph view is: a nodes CSV file, a relations CSV file, or a
-// media to attach to nodes ticked in a list of the graph's nodes (with the media's fields); a
-// STIX bundle is offered, and chosen, as such.
+// media to attach to nodes ticked in a list of the graph's nodes (with the media's fields).
 // The graph is only read; ticking a node shows it on the scene.
 class FileDropDialog : public QDialog
 {
@@ -26,7 +25,7 @@ class FileDropDialog : public QDialog
 
 public:
     // The kinds, as item data of the kind selector.
-    enum Kind { NodesCsv = 1, EdgesCsv = 2, MediaFile = 3, StixBundle = 4 };
+    enum Kind { NodesCsv = 1, EdgesCsv = 2, MediaFile = 3 };
 
     FileDropDialog(const QString &filePath, Graph *graph, GraphScene *scene,
                    QWidget *parent = nullptr);

@@ -343,19 +343,14 @@ int MainWindow::tabIndexForScene(GraphScene *scene) const
 
 void MainWindow::fitView()
 {
-    fitTabView(currentTab());
-}
-
-void MainWindow::fitTabView(TabContext *tab)
-{
+    TabContext *tab = currentTab();
     if (!tab || !tab->scene || !tab->view)
         return;
-    // What the analyst sees: hidden items (filtered types, dates, group members) would shrink
-    // the graph to a corner of the view.
-    const QRectF r = tab->scene->shownItemsBoundingRect();
-    if (r.isNull())
+    // Every item, hidden ones included.
+    const QRectF r = tab->scene->itemsBoundingRect();
+    if (r.isNull() && tab->scene->items().isEmpty())
         return;
-    tab->view->fitWithinLimits(r.adjusted(-50, -50, 50, 50));
+    tab->view->fitWhenShown(r.adjusted(-50, -50, 50, 50));
 }
 
 void MainWindow::onCurrentTabChanged(int index)

@@ -113,8 +113,6 @@ public:
     // from the start of the work.
     bool isLargeGraph(const Graph &graph) const;
     void setLargeGraphRecords(int records) { largeGraphRecords_ = records; }
-    // Fits the record's view on the items its scene shows (nothing when none is shown).
-    void fitTabView(TabContext *tab);
     // True when the record's graph holds a node and every node lies within 1e-12 of the origin.
     static bool allNodesAtOrigin(const TabContext *tab);
 
@@ -274,6 +272,7 @@ private slots:
     void importEdges();
     void exportNodesCSV();
     void exportEdgesCSV();
+    // No menu entry, shortcut or connection reaches these two.
     void importStix();
     void exportStix();
     void onViewFileDropped(const QString &filePath);
@@ -300,8 +299,9 @@ public slots:
 
 private:
     // The node editor on a new node "Nouveau" at `scenePos`; added to the record's graph when
-    // accepted (also the menu bar's node creation, at the centre of the view).
-    void createNodeAt(TabContext *tab, const QPointF &scenePos);
+    // accepted and selected, alone or, with `addToSelection` (the background menu), besides what
+    // was selected (also the menu bar's node creation, at the centre of the view).
+    void createNodeAt(TabContext *tab, const QPointF &scenePos, bool addToSelection = false);
     void groupSelection(TabContext *tab);
     void addSelectionToGroup(TabContext *tab, const QStringList &ids);
     void importBackgroundImageAt(TabContext *tab, const QPointF &scenePos);
@@ -537,7 +537,6 @@ public slots:
     // Modal chart dialogs on the current tab's graph and its selected nodes (relations);
     // nothing without a current tab.
     void openDataAnalysisAttributeNumChart();
-    void openDataAnalysisAttributeHistogram();
     void openDataAnalysisNodeAttrKeyChart();
     void openDataAnalysisEdgeAttrKeyChart();
     void openDataAnalysisMediaTagChart();

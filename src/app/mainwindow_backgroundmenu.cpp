@@ -202,7 +202,7 @@ void MainWindow::showBackgroundMenuForScene(GraphScene *scene, const QPoint &scr
         return;
 
     if (chosen == addNode)
-        createNodeAt(tab, point);
+        createNodeAt(tab, point, true);
     else if (chosen == group)
         groupSelection(tab);
     else if (chosen == addToGroup)
@@ -239,7 +239,7 @@ void MainWindow::selectNodeItem(TabContext *tab, const QString &id)
         item->setSelected(true);
 }
 
-void MainWindow::createNodeAt(TabContext *tab, const QPointF &scenePos)
+void MainWindow::createNodeAt(TabContext *tab, const QPointF &scenePos, bool addToSelection)
 {
     Node node;
     node.id = newRecordId();
@@ -255,7 +255,10 @@ void MainWindow::createNodeAt(TabContext *tab, const QPointF &scenePos)
     if (created.id.isEmpty() || tab->graph.nodes.contains(created.id))
         created.id = freeNodeId(tab->graph);
     addMadeNode(tab, created);
-    selectNodeItem(tab, created.id);
+    if (!addToSelection)
+        selectNodeItem(tab, created.id);
+    else if (NodeItem *item = tab->scene->nodeItem(created.id))
+        item->setSelected(true);
     statusBar()->showMessage(tr("Nœud %1 créé").arg(created.id), 2000);
 }
 

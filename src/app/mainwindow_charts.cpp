@@ -1,6 +1,5 @@
 #include "mainwindow.h"
 
-#include "analysis/dataanalysisattributenumchartdialog.h"
 #include "analysis/dataanalysisedgeattrkeychartdialog.h"
 #include "analysis/dataanalysisedgetypechartdialog.h"
 #include "analysis/dataanalysismediatagchartdialog.h"
@@ -165,11 +164,10 @@ const QVector<MainWindow::MenuCommand> &MainWindow::dataVisualisationCommands()
 {
     static const QVector<MenuCommand> commands{
         {QT_TR_NOOP("Attributs numériques"), &MainWindow::openDataAnalysisAttributeNumChart},
-        {QT_TR_NOOP("Histogramme des attributs numériques"), &MainWindow::openDataAnalysisAttributeHistogram},
-        {QT_TR_NOOP("Attributs des nœuds"), &MainWindow::openDataAnalysisNodeAttrKeyChart},
+        {QT_TR_NOOP("Attributs des noeuds"), &MainWindow::openDataAnalysisNodeAttrKeyChart},
         {QT_TR_NOOP("Attributs des relations"), &MainWindow::openDataAnalysisEdgeAttrKeyChart},
         {QT_TR_NOOP("Tags des médias"), &MainWindow::openDataAnalysisMediaTagChart},
-        {QT_TR_NOOP("Type de nœuds"), &MainWindow::openDataAnalysisNodeChart},
+        {QT_TR_NOOP("Type de noeuds"), &MainWindow::openDataAnalysisNodeChart},
         {QT_TR_NOOP("Type de relations"), &MainWindow::openDataAnalysisEdgeChart},
     };
     return commands;
@@ -192,11 +190,6 @@ const QVector<MainWindow::MenuCommand> &MainWindow::statisticsCommands()
 void MainWindow::openDataAnalysisAttributeNumChart()
 {
     runChartDialog<DataAnalysisNodeAttrNumChartDialog>(this, false);
-}
-
-void MainWindow::openDataAnalysisAttributeHistogram()
-{
-    runChartDialog<DataAnalysisAttributeNumChartDialog>(this, false);
 }
 
 void MainWindow::openDataAnalysisNodeAttrKeyChart()

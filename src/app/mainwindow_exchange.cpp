@@ -73,8 +73,6 @@ void MainWindow::importFile(TabContext *tab, const QString &path, ImportKind kin
     };
     const int nodesBefore = tab->graph.nodes.size();
     const int edgesBefore = tab->graph.edges.size();
-    // An import into an empty tab is shown whole; into a graph, the view stays where it is.
-    const bool wasEmpty = isTabEmpty(tab);
     const QList<QString> known = tab->graph.nodes.keys();
     const QSet<QString> before(known.cbegin(), known.cend());
     const QString name = QFileInfo(path).fileName();
@@ -112,8 +110,6 @@ void MainWindow::importFile(TabContext *tab, const QString &path, ImportKind kin
         if (nodesBefore > 0)
             placeNewNodes(tab->graph, newNodesWithoutPosition(tab->graph, before));
         connectSceneItems(tab);
-        if (wasEmpty)
-            fitTabView(tab);
     } else {
         // Nothing added is no failure: the items are rebuilt all the same, with nothing to save.
         refreshSceneItems(tab);
@@ -132,17 +128,11 @@ void MainWindow::importFile(TabContext *tab, const QString &path, ImportKind kin
                          : tr("Relations importées: %1 (total %2)").arg(edges).arg(edgesTotal);
         break;
     case ImportKind::Stix:
-        counts = dropped ? tr("Import STIX depuis %1 : %2 nœuds, %3 relations ajoutés (total %4 nœuds, %5 relations)")
-                               .arg(name)
-                               .arg(nodes)
-                               .arg(edges)
-                               .arg(nodesTotal)
-                               .arg(edgesTotal)
-                         : tr("Import STIX : %1 nœuds, %2 relations ajoutés (total %3 nœuds, %4 relations)")
-                               .arg(nodes)
-                               .arg(edges)
-                               .arg(nodesTotal)
-                               .arg(edgesTotal);
+        counts = tr("Import STIX : %1 nœuds, %2 relations ajoutés (total %3 nœuds, %4 relations)")
+                     .arg(nodes)
+                     .arg(edges)
+                     .arg(nodesTotal)
+                     .arg(edgesTotal);
         break;
     }
     statusBar()->showMessage(importStatus(counts, notes), kind == ImportKind::Stix ? 6000 : 4000);
@@ -264,9 +254,6 @@ void MainWindow::onViewFileDropped(const QString &filePath)
         break;
     case FileDropDialog::EdgesCsv:
         importFile(tab, filePath, ImportKind::Relations, true);
-        break;
-    case FileDropDialog::StixBundle:
-        importFile(tab, filePath, ImportKind::Stix, true);
         break;
     case FileDropDialog::MediaFile: {
         const QStringList ids = dialog.checkedNodeIds();

@@ -24,7 +24,7 @@ const QVector<MainWindow::LayoutCommand> &MainWindow::layoutCommands()
         {QT_TR_NOOP("Radial (par niveaux)"), QT_TR_NOOP("Radial (par niveaux)"), &MainWindow::layoutRadial},
         {QT_TR_NOOP("Composantes connectées"), QT_TR_NOOP("Composantes connectées"),
          &MainWindow::layoutComponents},
-        {QT_TR_NOOP("Force dirigée (rapide)"), QT_TR_NOOP("Force dirigée (rapide)"),
+        {QT_TR_NOOP("Force dirigée (rapide)"), QT_TR_NOOP("Force-directed (rapide)"),
          &MainWindow::layoutForceDirected},
         {QT_TR_NOOP("Force dirigée (compacte)"), QT_TR_NOOP("Force dirigée (compacte)"),
          &MainWindow::layoutForceCompact},
@@ -71,7 +71,7 @@ void MainWindow::runLayout(TabContext *tab, const LayoutFunction &layout, const 
 
 void MainWindow::layoutGrid()
 {
-    runLayout(currentTab(), gridLayout, tr("Disposition en grille appliquée"), false);
+    runLayout(currentTab(), gridLayout, tr("Layout grille appliqué"), false);
 }
 
 void MainWindow::layoutZigzag()
@@ -84,22 +84,22 @@ void MainWindow::layoutCircle()
     TabContext *tab = currentTab();
     if (!tab || tab->graph.nodes.size() < 2)
         return;
-    runLayout(tab, circleLayout, tr("Disposition en cercle appliquée"), false);
+    runLayout(tab, circleLayout, tr("Layout cercle appliqué"), false);
 }
 
 void MainWindow::layoutRandom()
 {
-    runLayout(currentTab(), randomLayout, tr("Disposition aléatoire appliquée"), false);
+    runLayout(currentTab(), randomLayout, tr("Layout aléatoire appliqué"), false);
 }
 
 void MainWindow::layoutRadial()
 {
-    runLayout(currentTab(), radialLayout, tr("Disposition radiale appliquée"), false);
+    runLayout(currentTab(), radialLayout, tr("Layout radial appliqué"), false);
 }
 
 void MainWindow::layoutComponents()
 {
-    runLayout(currentTab(), componentsLayout, tr("Disposition par composantes appliquée"), true);
+    runLayout(currentTab(), componentsLayout, tr("Layout par composantes appliqué"), true);
 }
 
 void MainWindow::runForceLayout(TabContext *tab, const ForceLayoutFunction &layout,
@@ -137,25 +137,25 @@ void MainWindow::runForceLayout(TabContext *tab, const ForceLayoutFunction &layo
 
 void MainWindow::layoutForceDirected()
 {
-    runForceLayout(currentTab(), forceDirectedLayoutDefault, tr("Disposition force dirigée (rapide) appliquée"),
+    runForceLayout(currentTab(), forceDirectedLayoutDefault, tr("Layout force-directed appliqué"),
                    true);
 }
 
 void MainWindow::layoutForceCompact()
 {
-    runForceLayout(currentTab(), forceDirectedLayoutCompact, tr("Disposition force dirigée (compacte) appliquée"),
+    runForceLayout(currentTab(), forceDirectedLayoutCompact, tr("Layout force (compact) appliqué"),
                    false);
 }
 
 void MainWindow::layoutForceSpaced()
 {
-    runForceLayout(currentTab(), forceDirectedLayoutSpaced, tr("Disposition force dirigée (aérée) appliquée"),
+    runForceLayout(currentTab(), forceDirectedLayoutSpaced, tr("Layout force (spacé) appliqué"),
                    false);
 }
 
 void MainWindow::layoutClusterByType()
 {
-    runLayout(currentTab(), clusterByTypeLayout, tr("Disposition par clusters (type) appliquée"), false);
+    runLayout(currentTab(), clusterByTypeLayout, tr("Layout par clusters (type) appliqué"), false);
 }
 
 void MainWindow::forceLayout(double repC, double attC, double gravity, double kMul, int iterations)

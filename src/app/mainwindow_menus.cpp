@@ -115,16 +115,12 @@ void MainWindow::buildMenus()
             &MainWindow::importNodes);
     connect(addEntry(import, tr("Importer &Relations CSV…")), &QAction::triggered, this,
             &MainWindow::importEdges);
-    connect(addEntry(import, tr("Importer STIX 2.1…")), &QAction::triggered, this,
-            &MainWindow::importStix);
     file->addSeparator();
     QMenu *exportMenu = file->addMenu(tr("Export"));
     connect(addEntry(exportMenu, tr("Exporter Nœuds CSV…")), &QAction::triggered, this,
             &MainWindow::exportNodesCSV);
     connect(addEntry(exportMenu, tr("Exporter Relations CSV…")), &QAction::triggered, this,
             &MainWindow::exportEdgesCSV);
-    connect(addEntry(exportMenu, tr("Exporter STIX 2.1…")), &QAction::triggered, this,
-            &MainWindow::exportStix);
     file->addSeparator();
     connect(addEntry(file, tr("Configuration")), &QAction::triggered, this,
             &MainWindow::openKalvioConfiguration);

@@ -8,7 +8,6 @@
 #include "canvas/sceneprojectstore.h"
 #include "model/frenchtext.h"
 #include "model/projectlock.h"
-#include "model/storeerrors.h"
 #include "ui/dialogseam.h"
 
 #include <QAction>
@@ -127,11 +126,7 @@ bool MainWindow::loadDatabaseIntoTab(TabContext *tab, const QString &dbPath,
     SceneProjectStore store(dbPath);
     QString error;
     if (!store.openExisting(&error)) {
-        const QString text = error != SqlProjectStore::notProjectText()
-            ? withStoreExplanation(error)
-            : tr("%1\nChoisissez le fichier « .kalvio.db » d’un projet enregistré par Kalvio.\n\n%2")
-                  .arg(error, QDir::toNativeSeparators(dbPath));
-        showMessageBox(this, QMessageBox::Critical, tr("Erreur BDD"), text);
+        showMessageBox(this, QMessageBox::Critical, tr("Erreur BDD"), error);
         return false;
     }
     // A drawing in progress has its preview on the scene, which the load may empty.
@@ -149,8 +144,7 @@ bool MainWindow::loadDatabaseIntoTab(TabContext *tab, const QString &dbPath,
                 statusBar()->showMessage(tr("Chargement annulé"), 3000);
                 return false;
             }
-            showMessageBox(this, QMessageBox::Critical, tr("Erreur ouverture projet"),
-                           withStoreExplanation(error));
+            showMessageBox(this, QMessageBox::Critical, tr("Erreur ouverture projet"), error);
             return false;
         }
     }
@@ -158,8 +152,6 @@ bool MainWindow::loadDatabaseIntoTab(TabContext *tab, const QString &dbPath,
     tab->graph = std::move(loaded);
     tab->dbPath = dbPath;
     refreshSceneItems(tab);
-    // The loaded graph in sight, wherever the tab's view looked before.
-    fitTabView(tab);
     markTabSaved(tab);
     // What the load mended or left out: the tab now differs from its file until it is saved.
     const auto tell = [this, tab](const QStringList &notes, const QString &text) {
@@ -226,8 +218,7 @@ bool MainWindow::saveTabInto(TabContext *tab, const QString &dbPath, const QStri
     SceneProjectStore store(dbPath);
     QString error;
     if (!store.openForSaving(&error)) {
-        showMessageBox(this, QMessageBox::Warning, tr("Sauvegarde"),
-                       withStoreExplanation(tr("Base indisponible: %1").arg(error)));
+        showMessageBox(this, QMessageBox::Warning, tr("Sauvegarde"), tr("Base indisponible: %1").arg(error));
         return false;
     }
     bool saved = false;
@@ -261,8 +252,7 @@ bool MainWindow::saveTabInto(TabContext *tab, const QString &dbPath, const QStri
         return false;
     }
     if (!saved) {
-        showMessageBox(this, QMessageBox::Warning, tr("Sauvegarde"),
-                       withStoreExplanation(tr("Échec: %1").arg(error)));
+        showMessageBox(this, QMessageBox::Warning, tr("Sauvegarde"), tr("Échec: %1").arg(error));
         return false;
     }
     saveAction_->setEnabled(true);
@@ -375,8 +365,7 @@ void MainWindow::reloadCurrentTab()
                        tr("Base introuvable :\n%1").arg(tab->dbPath));
         return;
     }
-    if (!settleUnsavedChanges(tab))
-        return;
+    // Asked for to throw the tab's changes away: no question.
     openInvestigationIntoTab(tab, tab->dbPath);
 }
 

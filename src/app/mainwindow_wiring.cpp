@@ -172,7 +172,7 @@ void MainWindow::afterItemsShown(TabContext *tab)
     // bring the layout back without end.
     if (tab->graph.nodes.size() > 1 && !placingAutomatically_ && allNodesAtOrigin(tab)) {
         const QScopedValueRollback<bool> once(placingAutomatically_, true);
-        runLayout(tab, circleLayout, tr("Disposition en cercle appliquée"), false);
+        runLayout(tab, circleLayout, tr("Layout cercle appliqué"), false);
     }
 
     updateActionStates();

@@ -131,13 +131,10 @@ void applyFusionTheme(QApplication *app, bool dark)
         return;
     }
 
-    // Black text on the standard light palette. Disabled text keeps the style's grey, so that
-    // disabled menu entries and fields still look disabled.
+    // Black text on the standard light palette, in every colour group.
     QPalette palette = style->standardPalette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        palette.setColor(group, QPalette::Text, Qt::black);
-        palette.setColor(group, QPalette::WindowText, Qt::black);
-    }
+    palette.setColor(QPalette::Text, Qt::black);
+    palette.setColor(QPalette::WindowText, Qt::black);
     app->setPalette(palette);
     QPalette tips = palette;
     tips.setColor(QPalette::ToolTipBase, palette.color(QPalette::Base));

@@ -616,40 +616,6 @@ void GraphScene::applyGraphPositions()
     }
 }
 
-namespace {
-
-// An item with its label, when shown; the graph's items are never rotated nor scaled.
-void uniteShown(QRectF &bounds, const QGraphicsItem *item)
-{
-    if (item->isVisible())
-        bounds |= item->boundingRect().translated(item->pos());
-}
-
-} // namespace
-
-QRectF GraphScene::shownItemsBoundingRect() const
-{
-    QRectF bounds;
-    for (const NodeItem *item : nodeOrder_)
-        uniteShown(bounds, item);
-    for (const EdgeItem *item : edgeItems_)
-        uniteShown(bounds, item);
-    // Images, shapes and whatever else the scene holds, with their shown children.
-    const QList<QGraphicsItem *> all = items();
-    for (const QGraphicsItem *item : all) {
-        if (item->parentItem() || !item->isVisible() || item->type() == NodeItem::Type
-            || item->type() == EdgeItem::Type)
-            continue;
-        bounds |= item->sceneBoundingRect();
-        const QList<QGraphicsItem *> children = item->childItems();
-        for (const QGraphicsItem *child : children) {
-            if (child->isVisible())
-                bounds |= child->sceneBoundingRect();
-        }
-    }
-    return bounds;
-}
-
 // ---- Spatial index -------------------------------------------------------------------------
 
 QRectF GraphScene::gridRect(const QGraphicsItem *item)
@@ -1402,16 +1368,16 @@ void GraphScene::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
 
 void GraphScene::mousePressEvent(QGraphicsSceneMouseEvent *event)
 {
+    if (axisShown() && axisHitArea().contains(event->scenePos())) {
+        draggingAxis_ = true;
+        dragOffset_ = event->scenePos() - QPointF(axisOriginX_, axisY_);
+        event->accept();
+        return;
+    }
     // A right press only leads to a context menu. Qt would clear the selection on empty
     // ground (and the view would start a rubber band), leaving the background menu's
     // selection entries with nothing to act on; accepted here, nothing changes.
     if (event->button() == Qt::RightButton) {
-        event->accept();
-        return;
-    }
-    if (axisShown() && axisHitArea().contains(event->scenePos())) {
-        draggingAxis_ = true;
-        dragOffset_ = event->scenePos() - QPointF(axisOriginX_, axisY_);
         event->accept();
         return;
     }

@@ -106,9 +106,6 @@ public:
     // are recomputed once per relation, and the positions are not written back to the graph.
     // For changes of positions only; the items must have been built from this graph.
     void applyGraphPositions();
-    // Bounding rectangle of the items shown (hidden ones and their children left out); null
-    // when nothing is shown.
-    QRectF shownItemsBoundingRect() const;
     // Deletes every item of the scene in one pass, images and shapes too, for a scene that is
     // going away: Qt's index is emptied at once instead of item by item.
     void tearDown();

@@ -107,26 +107,20 @@ bool GraphView::drawsThroughFrame() const
            && graphScene->nodeItemsInOrder().size() + graphScene->edgeItems().size() >= g_frameDrawingItems;
 }
 
-void GraphView::fitWithinLimits(const QRectF &rect)
+void GraphView::fitWhenShown(const QRectF &rect)
 {
     // A tab's page gets its size from the tab widget's layout once shown: a fit asked for before
-    // (a project loaded into a new tab) is made again then.
+    // (an anonymised copy in a new tab) is made again then.
     pendingFit_ = rect;
     const QuietMove quiet(this);
     fitInView(rect, Qt::KeepAspectRatio);
-    const double s = transform().m11();
-    if (!(s >= kMinScale && s <= kMaxScale)) {
-        const double target = s > kMaxScale ? kMaxScale : kMinScale;
-        setTransform(QTransform::fromScale(target, target));
-        centerOn(rect.center());
-    }
 }
 
 void GraphView::resizeEvent(QResizeEvent *event)
 {
     QGraphicsView::resizeEvent(event);
     if (!pendingFit_.isNull())
-        fitWithinLimits(pendingFit_);
+        fitWhenShown(pendingFit_);
 }
 
 void GraphView::paintEvent(QPaintEvent *event)

@@ -31,12 +31,12 @@ public:
 
     bool isPanning() const { return panning_; }
 
-    // Zoom limits of the view, for the wheel and for fitting.
+    // Zoom limits of the wheel.
     static constexpr double kMinScale = 0.05;
     static constexpr double kMaxScale = 50.0;
-    // Fits the rectangle in the view as fitInView does, within the zoom limits (centred on it
-    // when the limits do not let all of it show).
-    void fitWithinLimits(const QRectF &rect);
+    // Fits the rectangle in the view as fitInView does, aspect kept; a view not shown yet is
+    // fitted again once it has its size.
+    void fitWhenShown(const QRectF &rect);
 
     // Scenes with at least this many node and relation items are large: drawn through a frame
     // and, below the legible scale, as an overview.

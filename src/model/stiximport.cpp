@@ -435,17 +435,6 @@ Node stixObjectToNode(const QJsonObject &stixObject, const Graph &graph)
     return node;
 }
 
-bool isStixBundleFile(const QString &path)
-{
-    if (!path.endsWith(QLatin1String(".json"), Qt::CaseInsensitive))
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
-    return doc.isObject() && doc.object().value(QLatin1String("type")).toString() == QLatin1String("bundle");
-}
-
 bool importStix(const QString &path, Graph *graph, QString *message,
                 const std::function<bool(qint64 done, qint64 total)> &progress)
 {

@@ -35,9 +35,6 @@ inline const QString kStixPrefix = QStringLiteral("stix:");
 bool importStix(const QString &path, Graph *graph, QString *message = nullptr,
                 const std::function<bool(qint64 done, qint64 total)> &progress = {});
 
-// True when the file is named "*.json" and holds a STIX bundle (a JSON object of type "bundle").
-bool isStixBundleFile(const QString &path);
-
 // The node of one STIX object; the graph is only read, to find a free id.
 Node stixObjectToNode(const QJsonObject &obj, const Graph &graph);
 QString jsonValueToText(const QJsonValue &value);

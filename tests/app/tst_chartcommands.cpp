@@ -148,14 +148,11 @@ private slots:
         QTest::addColumn<double>("all");
         QTest::addColumn<double>("selected");
         QTest::newRow("numeric") << "Attributs numériques" << "DataAnalysisNodeAttrNumChartDialog" << 3.0 << 1.0;
-        // Two scores in two classes of one node each.
-        QTest::newRow("histogram") << "Histogramme des attributs numériques" << "DataAnalysisAttributeNumChartDialog"
-                                   << 2.0 << 1.0;
-        QTest::newRow("node keys") << "Attributs des nœuds" << "DataAnalysisNodeAttrKeyChartDialog" << 2.0 << 1.0;
+        QTest::newRow("node keys") << "Attributs des noeuds" << "DataAnalysisNodeAttrKeyChartDialog" << 2.0 << 1.0;
         QTest::newRow("relation keys") << "Attributs des relations" << "DataAnalysisEdgeAttrKeyChartDialog" << 2.0
                                        << 1.0;
         QTest::newRow("media tags") << "Tags des médias" << "DataAnalysisMediaTagChartDialog" << 2.0 << 1.0;
-        QTest::newRow("node types") << "Type de nœuds" << "DataAnalysisNodeTypeChartDialog" << 2.0 << 1.0;
+        QTest::newRow("node types") << "Type de noeuds" << "DataAnalysisNodeTypeChartDialog" << 2.0 << 1.0;
         QTest::newRow("relation types") << "Type de relations" << "DataAnalysisEdgeTypeChartDialog" << 2.0 << 1.0;
     }
 
@@ -208,7 +205,7 @@ private slots:
                               ->menu()
                               ->actions())
             a->trigger();
-        QCOMPARE(answers.execTitles.size(), 7);
+        QCOMPARE(answers.execTitles.size(), 6);
         QCOMPARE(enabled, (QStringList{"DataAnalysisEdgeAttrKeyChartDialog", "DataAnalysisEdgeTypeChartDialog"}));
     }
 

@@ -2,6 +2,7 @@
 #include "mainwindowfixtures.h"
 
 #include "analysis/chartfixtures.h"
+#include "analysis/dataanalysisattributenumchartdialog.h"
 
 #include "model/stiximport.h"
 
@@ -106,14 +107,14 @@ private slots:
         w.resize(1200, 800);
         fillInvestigation(w);
         DialogAnswers answers;
-        const QStringList names{"numerique", "histogramme", "cles-noeuds", "cles-relations", "tags", "types-noeuds",
+        const QStringList names{"numerique", "cles-noeuds", "cles-relations", "tags", "types-noeuds",
                                 "types-relations"};
         int opened = 0;
         answers.onExec = [&](QDialog *d) {
             // The numeric chart on the type with the most nodes.
             if (auto *types = d->findChild<QComboBox *>(QStringLiteral("nodeTypeCombo")))
                 types->setCurrentText(QStringLiteral("indicator"));
-            // The histogram on the score every node has.
+            // On the score every node has.
             if (auto *attribute = d->findChild<QComboBox *>(QStringLiteral("attributeCombo")))
                 attribute->setCurrentText(QStringLiteral("score"));
             everyKind(d, names.value(opened++));
@@ -121,7 +122,12 @@ private slots:
         };
         for (const MainWindow::MenuCommand &command : MainWindow::dataVisualisationCommands())
             (w.*command.slot)();
-        QCOMPARE(opened, 7);
+        QCOMPARE(opened, 6);
+
+        // No command opens the histogram: drawn on its own, on the score every node has.
+        DataAnalysisAttributeNumChartDialog histogram(&w.currentTab()->graph, {}, &w);
+        namedChild<QComboBox>(&histogram, "attributeCombo")->setCurrentText(QStringLiteral("score"));
+        everyKind(&histogram, QStringLiteral("histogramme"));
     }
 
     void statisticsWindows()

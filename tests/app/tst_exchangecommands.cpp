@@ -332,7 +332,7 @@ void TestExchangeCommands::stixRoundTrip()
     addLinkedPair(w.currentTab()->graph);
     ProjectAnswers answers;
     answers.saveFileAnswer = path;
-    menuEntry(w, QStringLiteral("&Fichier>Export>Exporter STIX 2.1…"))->trigger();
+    run(w, "exportStix");
     QCOMPARE(answers.saveCaptions, QStringList{QStringLiteral("Exporter en STIX 2.1")});
     QCOMPARE(answers.saveProposed, QStringList{QString()});
     QCOMPARE(answers.saveFilters,
@@ -344,7 +344,7 @@ void TestExchangeCommands::stixRoundTrip()
     TabContext *tab = other.currentTab();
     addNode(tab->graph, makeNode(QStringLiteral("existing"), QPointF(10, 10)));
     answers.fileAnswer = path;
-    menuEntry(other, QStringLiteral("&Fichier>Import>Importer STIX 2.1…"))->trigger();
+    run(other, "importStix");
     QCOMPARE(answers.fileCaptions, QStringList{QStringLiteral("Importer STIX 2.1")});
     QCOMPARE(other.statusBar()->currentMessage(),
              QStringLiteral("Import STIX : 2 nœuds, 1 relations ajoutés (total 3 nœuds, 1 relations)"));
@@ -357,7 +357,7 @@ void TestExchangeCommands::stixRoundTrip()
     const auto changes = tab->changes;
     const QPointer<NodeItem> item = tab->scene->nodeItem(tab->graph.nodes.begin().key());
     QVERIFY(item);
-    menuEntry(other, QStringLiteral("&Fichier>Import>Importer STIX 2.1…"))->trigger();
+    run(other, "importStix");
     QCOMPARE(other.statusBar()->currentMessage(),
              QStringLiteral("Import STIX : 0 nœuds, 0 relations ajoutés (total 3 nœuds, 1 relations)"));
     QCOMPARE(tab->changes, changes);

@@ -73,7 +73,7 @@ private slots:
     void droppedCsvFiles();
     void droppedMedia();
     void cancelledOrEmptyMediaDrop();
-    void droppedStixBundle();
+    void droppedStixBundleIsOfferedTheThreeKinds();
 };
 
 void TestFileDrop::dialogOpensOnNodesCsv()
@@ -317,41 +317,30 @@ void TestFileDrop::cancelledOrEmptyMediaDrop()
         QVERIFY(n.medias.isEmpty());
 }
 
-void TestFileDrop::droppedStixBundle()
+// A STIX bundle is a file like any other: the three kinds, "CSV de nœuds" chosen.
+void TestFileDrop::droppedStixBundleIsOfferedTheThreeKinds()
 {
     QTemporaryDir dir;
-    const QString bundle = dir.filePath(QStringLiteral("rapport.JSON"));
+    const QString bundle = dir.filePath(QStringLiteral("rapport.json"));
     QVERIFY(writeTestFile(bundle, R"({"type": "bundle", "id": "bundle--1", "objects": [
-        {"type": "relationship", "id": "relationship--1", "relationship_type": "uses",
-         "source_ref": "threat-actor--1", "target_ref": "tool--1"},
-        {"type": "threat-actor", "id": "threat-actor--1", "name": "APT"},
-        {"type": "tool", "id": "tool--1", "name": "nmap"}]})"));
-    // JSON that is no bundle is offered as any other file.
-    const QString other = dir.filePath(QStringLiteral("config.json"));
-    QVERIFY(writeTestFile(other, R"({"type": "indicator", "objects": []})"));
-    Graph g;
-    FileDropDialog plain(other, &g, nullptr);
-    QCOMPARE(namedChild<QComboBox>(&plain, "kindCombo")->count(), 3);
-    QCOMPARE(plain.kind(), int(FileDropDialog::NodesCsv));
-
+        {"type": "threat-actor", "id": "threat-actor--1", "name": "APT"}]})"));
     MainWindow w;
     TabContext *tab = w.currentTab();
     QStringList kinds;
+    int chosen = 0;
     ProjectAnswers answers;
-    answers.next = [&kinds](QDialog *d) {
+    answers.next = [&](QDialog *d) {
         auto *combo = namedChild<QComboBox>(d, "kindCombo");
         for (int i = 0; i < combo->count(); ++i)
             kinds << combo->itemText(i);
-        return int(QDialog::Accepted); // with the kind the dialog chose
+        chosen = static_cast<FileDropDialog *>(d)->kind();
+        return int(QDialog::Rejected);
     };
     emit tab->view->fileDropped(bundle);
-    QCOMPARE(kinds, (QStringList{QStringLiteral("Bundle STIX 2.1"), QStringLiteral("CSV de nœuds"),
-                                 QStringLiteral("CSV de relations"), QStringLiteral("Média à ajouter à des nœuds")}));
-    QCOMPARE(w.statusBar()->currentMessage(),
-             QStringLiteral("Import STIX depuis rapport.JSON : 2 nœuds, 1 relations ajoutés (total 2 nœuds, 1 relations)"));
-    QCOMPARE(tab->scene->nodeIds().size(), 2);
-    QCOMPARE(tab->scene->edgeItems().size(), 1);
-    QVERIFY(answers.boxTexts.isEmpty());
+    QCOMPARE(kinds, (QStringList{QStringLiteral("CSV de nœuds"), QStringLiteral("CSV de relations"),
+                                 QStringLiteral("Média à ajouter à des nœuds")}));
+    QCOMPARE(chosen, int(FileDropDialog::NodesCsv));
+    QVERIFY(tab->graph.nodes.isEmpty());
 }
 
 KALVIO_TEST(TestFileDrop)

@@ -166,16 +166,16 @@ void TestLayoutProgress::quickRunShowsNoWindow()
     w.layoutForceDirected();
     QCOMPARE(watch.shown, 0);
     QVERIFY(nodePositions(tab->graph) != before);
-    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Disposition force dirigée (rapide) appliquée"));
+    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Layout force-directed appliqué"));
 }
 
 void TestLayoutProgress::completedRun_data()
 {
     QTest::addColumn<int>("command");
     QTest::addColumn<QString>("status");
-    QTest::newRow("fast") << int(Fast) << QStringLiteral("Disposition force dirigée (rapide) appliquée");
-    QTest::newRow("compact") << int(Compact) << QStringLiteral("Disposition force dirigée (compacte) appliquée");
-    QTest::newRow("spaced") << int(Spaced) << QStringLiteral("Disposition force dirigée (aérée) appliquée");
+    QTest::newRow("fast") << int(Fast) << QStringLiteral("Layout force-directed appliqué");
+    QTest::newRow("compact") << int(Compact) << QStringLiteral("Layout force (compact) appliqué");
+    QTest::newRow("spaced") << int(Spaced) << QStringLiteral("Layout force (spacé) appliqué");
     QTest::newRow("custom") << int(Custom) << QString();
 }
 

@@ -113,9 +113,9 @@ void TestLongTasks::cancelledCommandsChangeNothing_data()
                                << "Import annulé";
     QTest::newRow("relations CSV") << "&Fichier>Import>Importer &Relations CSV…" << manyRelations(5000)
                                    << "Import annulé";
-    QTest::newRow("STIX import") << "&Fichier>Import>Importer STIX 2.1…" << manyStixObjects(600)
-                                 << "Import annulé";
-    QTest::newRow("STIX export") << "&Fichier>Export>Exporter STIX 2.1…" << QByteArray() << "Export annulé";
+    // No menu entry reaches the STIX commands: their slots are called by name.
+    QTest::newRow("STIX import") << "importStix" << manyStixObjects(600) << "Import annulé";
+    QTest::newRow("STIX export") << "exportStix" << QByteArray() << "Export annulé";
     QTest::newRow("project") << "&Fichier>&Ouvrir…" << QByteArray() << "Chargement annulé";
 }
 
@@ -137,7 +137,7 @@ void TestLongTasks::cancelledCommandsChangeNothing()
     w.setLayoutProgressDelay(0);
     TabContext *tab = w.currentTab();
     // Only the export starts from a shown graph: an untouched tab opens a project unasked.
-    if (entry.contains(QStringLiteral("Export"))) {
+    if (entry == QLatin1String("exportStix")) {
         tab->graph = big;
         w.connectSceneItems(tab);
     }
@@ -152,7 +152,10 @@ void TestLongTasks::cancelledCommandsChangeNothing()
     answers.saveFileAnswer = dir.filePath(QStringLiteral("out.json"));
 
     LongTaskWatch watch(true);
-    menuEntry(w, entry)->trigger();
+    if (entry.contains(QLatin1Char('>')))
+        menuEntry(w, entry)->trigger();
+    else
+        QVERIFY(QMetaObject::invokeMethod(&w, entry.toLatin1().constData()));
     QCOMPARE(watch.shown, 1);
     QVERIFY(watch.modal);
     QVERIFY(watch.hadCancel);

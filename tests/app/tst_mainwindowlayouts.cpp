@@ -87,16 +87,16 @@ void TestMainWindowLayouts::commands_data()
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("status");
     QTest::addColumn<bool>("fits");
-    QTest::newRow("grid") << QStringLiteral("Grille") << QStringLiteral("Disposition en grille appliquée") << false;
+    QTest::newRow("grid") << QStringLiteral("Grille") << QStringLiteral("Layout grille appliqué") << false;
     QTest::newRow("zigzag") << QStringLiteral("Zigzag") << QStringLiteral("Disposition en zigzag appliquée") << false;
-    QTest::newRow("circle") << QStringLiteral("Cercle") << QStringLiteral("Disposition en cercle appliquée") << false;
-    QTest::newRow("random") << QStringLiteral("Aléatoire") << QStringLiteral("Disposition aléatoire appliquée") << false;
-    QTest::newRow("radial") << QStringLiteral("Radial (par niveaux)") << QStringLiteral("Disposition radiale appliquée") << false;
-    QTest::newRow("components") << QStringLiteral("Composantes connectées") << QStringLiteral("Disposition par composantes appliquée") << true;
-    QTest::newRow("force fast") << QStringLiteral("Force dirigée (rapide)") << QStringLiteral("Disposition force dirigée (rapide) appliquée") << true;
-    QTest::newRow("force compact") << QStringLiteral("Force dirigée (compacte)") << QStringLiteral("Disposition force dirigée (compacte) appliquée") << false;
-    QTest::newRow("force spaced") << QStringLiteral("Force dirigée (aérée)") << QStringLiteral("Disposition force dirigée (aérée) appliquée") << false;
-    QTest::newRow("clusters") << QStringLiteral("Clusters par type (+relax)") << QStringLiteral("Disposition par clusters (type) appliquée") << false;
+    QTest::newRow("circle") << QStringLiteral("Cercle") << QStringLiteral("Layout cercle appliqué") << false;
+    QTest::newRow("random") << QStringLiteral("Aléatoire") << QStringLiteral("Layout aléatoire appliqué") << false;
+    QTest::newRow("radial") << QStringLiteral("Radial (par niveaux)") << QStringLiteral("Layout radial appliqué") << false;
+    QTest::newRow("components") << QStringLiteral("Composantes connectées") << QStringLiteral("Layout par composantes appliqué") << true;
+    QTest::newRow("force fast") << QStringLiteral("Force dirigée (rapide)") << QStringLiteral("Layout force-directed appliqué") << true;
+    QTest::newRow("force compact") << QStringLiteral("Force dirigée (compacte)") << QStringLiteral("Layout force (compact) appliqué") << false;
+    QTest::newRow("force spaced") << QStringLiteral("Force dirigée (aérée)") << QStringLiteral("Layout force (spacé) appliqué") << false;
+    QTest::newRow("clusters") << QStringLiteral("Clusters par type (+relax)") << QStringLiteral("Layout par clusters (type) appliqué") << false;
 }
 
 void TestMainWindowLayouts::commands()
@@ -170,9 +170,9 @@ void TestMainWindowLayouts::emptyGraphStillReports()
 {
     MainWindow w;
     w.layoutGrid();
-    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Disposition en grille appliquée"));
+    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Layout grille appliqué"));
     w.layoutComponents();
-    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Disposition par composantes appliquée"));
+    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Layout par composantes appliqué"));
     // Without any tab nothing happens.
     w.removeTabAt(0);
     w.statusBar()->clearMessage();

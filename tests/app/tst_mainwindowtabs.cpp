@@ -49,9 +49,9 @@ private slots:
     void projectName_data();
     void projectName();
     void fitView();
-    void fitLeavesHiddenItemsOut();
-    void loadedOrImportedGraphIsFitted_data();
-    void loadedOrImportedGraphIsFitted();
+    void fitTakesEveryItemWithoutZoomLimit();
+    void loadingOrImportingKeepsTheView_data();
+    void loadingOrImportingKeepsTheView();
 };
 
 void TestMainWindowTabs::newWindow()
@@ -389,7 +389,7 @@ void TestMainWindowTabs::fitView()
     QVERIFY(qAbs(shown.width() - wanted.width()) < 6 || qAbs(shown.height() - wanted.height()) < 6);
 }
 
-void TestMainWindowTabs::fitLeavesHiddenItemsOut()
+void TestMainWindowTabs::fitTakesEveryItemWithoutZoomLimit()
 {
     MainWindow w;
     w.resize(1000, 700);
@@ -398,23 +398,23 @@ void TestMainWindowTabs::fitLeavesHiddenItemsOut()
     TabContext *tab = w.currentTab();
     fillGraph(tab->graph, {{QStringLiteral("a"), QPointF(0, 0)},
                            {QStringLiteral("b"), QPointF(300, 200)},
-                           {QStringLiteral("far"), QPointF(40000, 30000)}});
+                           {QStringLiteral("far"), QPointF(400000, 300000)}});
     tab->graph.nodes[QStringLiteral("far")].type = QStringLiteral("Lointain");
     addEdge(tab->graph, makeEdge(QStringLiteral("e"), QStringLiteral("a"), QStringLiteral("far")));
     w.connectSceneItems(tab);
+    // Hidden items count as well.
     tab->scene->setNodeTypeVisible(QStringLiteral("Lointain"), false);
 
     w.fitView();
     GraphView *view = tab->view;
     const QRectF shown = view->mapToScene(view->viewport()->rect()).boundingRect();
     QVERIFY(shown.contains(QPointF(0, 0)));
-    QVERIFY(shown.contains(QPointF(300, 200)));
-    QVERIFY2(!shown.contains(QPointF(40000, 30000)), qPrintable(QString::number(shown.width())));
-    // The two shown nodes fill the view along one axis, margins included.
-    QVERIFY2(shown.width() < 600 || shown.height() < 500, qPrintable(QString::number(shown.width())));
+    QVERIFY(shown.contains(QPointF(400000, 300000)));
+    // Below the wheel's smallest scale: the fit is not held to it.
+    QVERIFY2(view->transform().m11() < GraphView::kMinScale, qPrintable(QString::number(view->transform().m11())));
 }
 
-void TestMainWindowTabs::loadedOrImportedGraphIsFitted_data()
+void TestMainWindowTabs::loadingOrImportingKeepsTheView_data()
 {
     QTest::addColumn<QString>("how");
     QTest::newRow("opened into the empty tab") << QStringLiteral("open");
@@ -422,7 +422,7 @@ void TestMainWindowTabs::loadedOrImportedGraphIsFitted_data()
     QTest::newRow("nodes CSV imported into the empty tab") << QStringLiteral("csv");
 }
 
-void TestMainWindowTabs::loadedOrImportedGraphIsFitted()
+void TestMainWindowTabs::loadingOrImportingKeepsTheView()
 {
     QFETCH(QString, how);
     QTemporaryDir dir;
@@ -461,10 +461,8 @@ void TestMainWindowTabs::loadedOrImportedGraphIsFitted()
     TabContext *tab = w.currentTab();
     QCOMPARE(tab->graph.nodes.size(), 200);
     QCoreApplication::processEvents();
-    GraphView *view = tab->view;
-    const QRectF shown = view->mapToScene(view->viewport()->rect()).boundingRect();
-    for (const Node &n : std::as_const(tab->graph.nodes))
-        QVERIFY2(shown.contains(n.pos), qPrintable(n.id));
+    // Nothing fits the view: it keeps the scale it had (fitting the graph would shrink it).
+    QVERIFY(tab->view->transform().isIdentity());
 }
 
 KALVIO_TEST(TestMainWindowTabs)

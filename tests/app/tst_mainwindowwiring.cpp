@@ -238,7 +238,7 @@ void TestMainWindowWiring::automaticCircle()
         QCOMPARE(a, QPointF(r, 0));
         QCOMPARE(tab->graph.nodes.value(QStringLiteral("b")).pos, QPointF(-r, 0));
         QCOMPARE(tab->scene->nodeItem(QStringLiteral("a"))->pos(), QPointF(r, 0));
-        QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Disposition en cercle appliquée"));
+        QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Layout cercle appliqué"));
     } else {
         QCOMPARE(a, QPointF(0, 0));
         QVERIFY(w.statusBar()->currentMessage().isEmpty());
@@ -267,7 +267,7 @@ void TestMainWindowWiring::automaticCircleOnTheGivenTab()
         QVERIFY(qAbs(std::hypot(n.pos.x(), n.pos.y()) - r) < 1e-9);
         QCOMPARE(background->scene->nodeItem(n.id)->pos(), n.pos);
     }
-    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Disposition en cercle appliquée"));
+    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Layout cercle appliqué"));
     // The tab in front keeps its places.
     for (const Node &n : std::as_const(frontBefore.nodes))
         QCOMPARE(front->graph.nodes.value(n.id).pos, n.pos);
@@ -288,7 +288,7 @@ void TestMainWindowWiring::anchoredNodesAtTheOriginDoNotLoop()
     QCOMPARE(tab->scene->nodeIds().size(), 3);
     // Another change of the graph tries once more, and once only.
     w.connectSceneItems(tab);
-    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Disposition en cercle appliquée"));
+    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Layout cercle appliqué"));
 }
 
 KALVIO_TEST(TestMainWindowWiring)

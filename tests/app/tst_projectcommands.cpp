@@ -272,12 +272,12 @@ void TestProjectCommands::reloadDiscardsChanges()
     DrawEventFilter::forView(tab->view, tab->scene)->setMode(DrawEventFilter::RectangleMode);
 
     ProjectAnswers answers;
-    answers.choice = kDiscardAnswer;
     w.reloadCurrentTab();
     // The drawing mode ended with the load; drawing works again afterwards.
     QCOMPARE(tab->view->dragMode(), QGraphicsView::RubberBandDrag);
     QCOMPARE(DrawEventFilter::forView(tab->view, tab->scene)->mode(), int(DrawEventFilter::Off));
-    QCOMPARE(answers.boxTitles, QStringList{kUnsavedTitle});
+    // Asked for to throw the changes away: no question.
+    QVERIFY(answers.boxTitles.isEmpty());
     const QString diff = kalviotest::graphDifference(saved, tab->graph);
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
     QCOMPARE(tab->scene->nodeIds().size(), 2);
@@ -368,10 +368,13 @@ void TestProjectCommands::failedLoadLeavesTheTabAsItWas()
     QVERIFY(!answers.boxTexts.last().isEmpty());
     // Opening writes nothing, whatever the file.
     QCOMPARE(readTestFile(bad), badBytes);
-    // A file that is no project is told in French first, the driver's text after.
-    if (kind != QLatin1String("broken"))
-        QVERIFY2(answers.boxTexts.last().startsWith(QStringLiteral("Ce fichier n'est pas un projet Kalvio")),
-                 qPrintable(answers.boxTexts.last()));
+    // The box shows the store's own text as it is.
+    if (kind != QLatin1String("broken")) {
+        SqlProjectStore store(bad);
+        QString storeText;
+        QVERIFY(!store.openExisting(&storeText));
+        QCOMPARE(answers.boxTexts.last(), storeText);
+    }
 
     QCOMPARE(w.tabs().size(), 1);
     const QString diff = kalviotest::graphDifference(graphBefore, tab->graph);
@@ -391,7 +394,7 @@ void TestProjectCommands::failedLoadLeavesTheTabAsItWas()
     QVERIFY(QFile::copy(bad, dbBefore));
     answers.boxTitles.clear();
     w.reloadCurrentTab();
-    QCOMPARE(answers.boxTitles, (QStringList{kUnsavedTitle, title}));
+    QCOMPARE(answers.boxTitles, QStringList{title});
     QCOMPARE(tab->graph.nodes.keys(), QStringList{QStringLiteral("A")});
     QCOMPARE(countItems(tab->scene, MapItem::Type), 1);
     QCOMPARE(tab->dbPath, dbBefore);

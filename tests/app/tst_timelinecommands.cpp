@@ -60,8 +60,7 @@ private slots:
     void editAppliesTheDialogsValues();
     void editWithoutDatesOrCancelled();
     void doubleClickOnTheAxisOpensTheEditor();
-    void playKeepsToTheGraphsPeriod_data();
-    void playKeepsToTheGraphsPeriod();
+    void playOnlySwitchesTheTimeMode();
 };
 
 void TestTimelineCommands::showLaysTheAxisUnderTheGraph()
@@ -230,59 +229,33 @@ void TestTimelineCommands::doubleClickOnTheAxisOpensTheEditor()
     QVERIFY(!first->scene->timelineVisible());
 }
 
-void TestTimelineCommands::playKeepsToTheGraphsPeriod_data()
+// Playing switches the scene in front to the instant and back; the bar's period stays as the
+// bar holds it, even over a graph whose dates all lie outside it.
+void TestTimelineCommands::playOnlySwitchesTheTimeMode()
 {
-    QTest::addColumn<int>("yearsBack");
-    QTest::addColumn<bool>("moved");
-    // The bar starts a month either side of now: January 2024 lies that far back.
-    QTest::newRow("old report: its own period") << 0 << true;
-    QTest::newRow("dates inside the period: kept") << -1 << false;
-    QTest::newRow("no date: kept") << -2 << false;
-}
-
-// Play over a graph whose dates all lie outside the bar's period plays the graph's period
-// instead, so its dated nodes show one after the other rather than all hidden.
-void TestTimelineCommands::playKeepsToTheGraphsPeriod()
-{
-    QFETCH(int, yearsBack);
-    QFETCH(bool, moved);
     MainWindow w;
+    TabContext *behind = w.currentTab();
+    datedGraph(w, behind, {3});
+    w.addNewTab();
     TabContext *tab = w.currentTab();
+    datedGraph(w, tab, {11, 0, 21});
     TimelineWidget *bar = w.timelineWidget();
-    if (yearsBack == 0) {
-        // As a STIX report gives them: starts and ends all in the report's own time.
-        datedGraph(w, tab, {11, 0, 21});
-        tab->graph.nodes[QStringLiteral("n0")].validity.end = jan(15);
-        tab->graph.nodes[QStringLiteral("n2")].validity.end = jan(25);
-        w.connectSceneItems(tab);
-    } else if (yearsBack == -1) {
-        datedGraph(w, tab, {11});
-        tab->graph.nodes[QStringLiteral("n0")].validity.start = QDateTime::currentDateTimeUtc();
-        w.connectSceneItems(tab);
-    } else {
-        datedGraph(w, tab, {});
-        addNode(tab->graph, makeNode(QStringLiteral("plain")));
-        w.connectSceneItems(tab);
-    }
     const QDateTime start = bar->periodStart();
     const QDateTime end = bar->periodEnd();
+    QVERIFY(start > jan(28));
 
-    bar->findChild<QPushButton *>(QStringLiteral("playButton"))->click();
+    auto *play = bar->findChild<QPushButton *>(QStringLiteral("playButton"));
+    play->click();
     QVERIFY(bar->isPlaying());
     QCOMPARE(tab->scene->timeMode(), int(GraphScene::Instant));
-    if (moved) {
-        // From the earliest to the latest date, ends included; played from its start.
-        QCOMPARE(bar->periodStart(), jan(11));
-        QCOMPARE(bar->periodEnd(), jan(28));
-        QCOMPARE(tab->scene->instant(), jan(11));
-        QVERIFY(tab->scene->nodeItem(QStringLiteral("n0"))->isVisible());
-        QVERIFY(!tab->scene->nodeItem(QStringLiteral("n2"))->isVisible());
-    } else {
-        QCOMPARE(bar->periodStart(), start);
-        QCOMPARE(bar->periodEnd(), end);
-    }
-    bar->findChild<QPushButton *>(QStringLiteral("playButton"))->click();
+    QCOMPARE(behind->scene->timeMode(), int(GraphScene::Range));
+    QCOMPARE(bar->periodStart(), start);
+    QCOMPARE(bar->periodEnd(), end);
+    play->click();
     QVERIFY(!bar->isPlaying());
+    QCOMPARE(tab->scene->timeMode(), int(GraphScene::Range));
+    QCOMPARE(bar->periodStart(), start);
+    QCOMPARE(bar->periodEnd(), end);
 }
 
 KALVIO_TEST(TestTimelineCommands)

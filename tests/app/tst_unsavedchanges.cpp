@@ -53,7 +53,7 @@ struct ChangedProject
     }
 };
 
-enum Path { CloseTab, CloseWindow, Reload, OpenHere, NewWorkspace };
+enum Path { CloseTab, CloseWindow, OpenHere, NewWorkspace };
 
 // Runs the command of `path` on the project's tab (opening asks for the file and how to open
 // it); true when the window accepted to close.
@@ -65,9 +65,6 @@ bool runPath(ChangedProject &p, int path)
         return false;
     case CloseWindow:
         return p.w.close();
-    case Reload:
-        p.w.reloadCurrentTab();
-        return false;
     case OpenHere:
         p.w.openProject();
         return false;
@@ -87,7 +84,7 @@ bool changedContentGone(ChangedProject &p, int path, bool closed)
         return closed;
     case NewWorkspace:
         return p.w.tabs().size() == 1 && p.w.currentTab()->graph.nodes.isEmpty();
-    default: // reloaded, or another project opened here
+    default: // another project opened here
         return p.w.tabs().contains(p.tab) && !p.tab->graph.nodes.contains(QStringLiteral("C"));
     }
 }
@@ -118,7 +115,6 @@ void TestUnsavedChanges::everyDiscardingPathAsks_data()
     QTest::addColumn<QString>("answer");
     const QList<QPair<const char *, int>> paths{{"close tab", CloseTab},
                                                 {"close window", CloseWindow},
-                                                {"reload", Reload},
                                                 {"open here", OpenHere},
                                                 {"new workspace", NewWorkspace}};
     for (const auto &[name, path] : paths) {
@@ -158,10 +154,7 @@ void TestUnsavedChanges::everyDiscardingPathAsks()
         QCOMPARE(onDisk, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
         return;
     }
-    if (path == Reload && answer == kSaveAnswer) // saved, then read back
-        QVERIFY(p.tab->graph.nodes.contains(QStringLiteral("C")) && !MainWindow::hasUnsavedChanges(p.tab));
-    else
-        QVERIFY(changedContentGone(p, path, closed));
+    QVERIFY(changedContentGone(p, path, closed));
     if (answer == kSaveAnswer)
         QCOMPARE(onDisk, (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
     else

@@ -449,46 +449,6 @@ private slots:
             QCOMPARE(scene.edgeItem(edgeId)->label().pos(), rebuilt.edgeItem(edgeId)->label().pos());
         }
     }
-
-    void fitStaysWithinTheZoomLimits_data()
-    {
-        QTest::addColumn<QRectF>("rect");
-        QTest::addColumn<double>("scale");
-        QTest::newRow("positions 1e12 apart") << QRectF(-1e12, 0, 2e12, 10) << GraphView::kMinScale;
-        QTest::newRow("a node of size 1e7") << QRectF(-2.5e8, -2.5e8, 5e8, 5e8) << GraphView::kMinScale;
-        QTest::newRow("one pixel") << QRectF(10, 10, 1, 1) << GraphView::kMaxScale;
-        QTest::newRow("within") << QRectF(0, 0, 800, 600) << 0.0;
-    }
-
-    void fitStaysWithinTheZoomLimits()
-    {
-        QFETCH(QRectF, rect);
-        QFETCH(double, scale);
-        GraphScene scene;
-        scene.setSceneRect(rect.adjusted(-100, -100, 100, 100));
-        GraphView view;
-        view.setScene(&scene);
-        view.resize(420, 320);
-        view.fitWithinLimits(rect);
-        const double m11 = view.transform().m11();
-        QVERIFY(m11 >= GraphView::kMinScale && m11 <= GraphView::kMaxScale);
-        if (scale > 0) {
-            QCOMPARE(m11, scale);
-            // Centred on the rectangle, as far as the view's scroll range reaches.
-            if (rect.width() < 1e9) {
-                const QPointF centre = view.mapToScene(view.viewport()->rect().center());
-                QVERIFY(qAbs(centre.x() - rect.center().x()) <= 2 / scale);
-                QVERIFY(qAbs(centre.y() - rect.center().y()) <= 2 / scale);
-            }
-        } else {
-            // fitInView's own result when the limits allow it.
-            GraphView plain;
-            plain.setScene(&scene);
-            plain.resize(420, 320);
-            plain.QGraphicsView::fitInView(rect, Qt::KeepAspectRatio);
-            QCOMPARE(m11, plain.transform().m11());
-        }
-    }
 };
 
 KALVIO_TEST(TestSceneOverview)

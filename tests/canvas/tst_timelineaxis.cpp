@@ -240,11 +240,23 @@ private slots:
         QCOMPARE(scene.axisY(), 100.0);
         QCOMPARE(scene.nodeItem(QStringLiteral("under"))->pos(), QPointF(100, 0));
 
+        // Any button drags it, the right one included.
+        renderScene(scene, QRectF(-50, -200, 500, 400));
+        for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+            QVERIFY(sendSceneMouse(scene, QEvent::GraphicsSceneMousePress, QPointF(150, 100), button));
+            QVERIFY(scene.draggingAxis());
+            sendSceneMouse(scene, QEvent::GraphicsSceneMouseMove, QPointF(160, 100), button);
+            sendSceneMouse(scene, QEvent::GraphicsSceneMouseRelease, QPointF(160, 100), button);
+            QVERIFY(!scene.draggingAxis());
+        }
+        QCOMPARE(scene.axisOriginX(), 70.0);
+        QCOMPARE(pressed.count(), 1);
+
         // Laying the axis out again keeps its horizontal origin.
         layMarchAxis(scene, -80.0);
         QCOMPARE(scene.axisY(), -80.0);
-        QCOMPARE(scene.axisOriginX(), 50.0);
-        QCOMPARE(scene.xForDate(isoTime("2024-03-01T00:00:00")), 50.0);
+        QCOMPARE(scene.axisOriginX(), 70.0);
+        QCOMPARE(scene.xForDate(isoTime("2024-03-01T00:00:00")), 70.0);
 
         // Hidden or without dates, the axis takes no press.
         renderScene(scene, QRectF(-50, -200, 500, 300));
