@@ -629,9 +629,9 @@ private:
     using ComponentRunner = std::function<void(Graph *graph, const QStringList &ids)>;
     // The launch of every enrichment component on the current tab: no tab, nothing; no
     // selected node item, "Aucun nœud sélectionné"; otherwise runs it (the tab cannot close
-    // meanwhile), rebuilds the tab's items and shows `doneText` with the run's summary
-    // ("3 nœuds enrichis, 2 erreurs, 1 ignoré"), which stays after an error, a skip or a
-    // cancel. Then closes what was asked to close during the run.
+    // meanwhile), rebuilds the tab's items and shows `doneText` for 3 s, whatever the run did
+    // (its progress window keeps the log and the summary). Then closes what was asked to close
+    // during the run.
     void launchComponent(const ComponentRunner &runComponent, const QString &doneText);
     // Once no run holds a graph any more: closes the tabs, then the window, whose close was
     // asked during a run (the run was cancelled first; the unsaved-changes question comes now).

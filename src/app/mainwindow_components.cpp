@@ -1,7 +1,6 @@
 #include "mainwindow.h"
 
 #include "components/componentprogressdialog.h"
-#include "components/componentrun.h"
 #include "components/componentutils.h"
 #include "canvas/graphscene.h"
 #include "components/blockchain/componentethfundedby.h"
@@ -121,23 +120,13 @@ void MainWindow::launchComponent(const ComponentRunner &runComponent, const QStr
         statusBar()->showMessage(tr("Aucun nœud sélectionné"), 3000);
         return;
     }
-    RunOutcome outcome;
-    ComponentRun::takeLastOutcome(&outcome); // a stale one of an earlier run
     // The run holds the tab's graph from its progress window on: the tab cannot close
     // before it returns.
     runComponent(&tab->graph, ids);
-    const bool ran = ComponentRun::takeLastOutcome(&outcome);
+    // Whatever the run did: its own window keeps the log and the summary of what went wrong.
     if (tabs_.contains(tab)) {
         connectSceneItems(tab);
-        if (!ran)
-            statusBar()->showMessage(doneText, 3000);
-        else if (outcome.cancelled)
-            // The summary says the run was cancelled and what it left undone.
-            statusBar()->showMessage(outcome.summary());
-        else
-            // A run that needs reading keeps its summary until the next message.
-            statusBar()->showMessage(tr("%1 — %2").arg(doneText, outcome.summary()),
-                                     outcome.needsAttention() ? 0 : 3000);
+        statusBar()->showMessage(doneText, 3000);
     }
     closeWhatWaitedForRuns();
 }
@@ -168,10 +157,7 @@ void MainWindow::openComponentOpenStreetMap()
     closeWhatWaitedForRuns();
     if (!opened)
         return; // nothing opened: nothing to announce
-    QString text = tr("Prévisualisation OpenStreetMap ouverte (temporaire)");
-    if (component.missingTiles() > 0)
-        text += tr(" — %1 tuile(s) manquante(s)").arg(component.missingTiles());
-    statusBar()->showMessage(text, 3000);
+    statusBar()->showMessage(tr("Prévisualisation OpenStreetMap ouverte (temporaire)"), 3000);
 }
 
 void MainWindow::openComponentAsToPeers()

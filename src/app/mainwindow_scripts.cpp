@@ -9,6 +9,7 @@
 #include "ui/dialogseam.h"
 
 #include <QAction>
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
@@ -100,7 +101,7 @@ void MainWindow::rebuildScriptComponentsMenu()
     scriptActionIndex_.clear();
 
     const QString folder = ComponentUtils::pythonComponentsDir().trimmed();
-    qCDebug(lcScripts) << "componentsDir =" << folder;
+    qDebug() << "componentsDir =" << folder;
     const QDir root(folder);
     if (!root.exists()) {
         addDisabledEntry(scriptComponentsMenu_, tr("Dossier introuvable : %1").arg(folder));
@@ -221,8 +222,8 @@ void MainWindow::runScriptComponent()
                        Qt::PlainText);
         return;
     }
-    qCDebug(lcScripts) << "[COMP]" << "program =" << program;
-    qCDebug(lcScripts) << "[COMP]" << "args    =" << arguments;
+    qDebug() << "[COMP]" << "program =" << program;
+    qDebug() << "[COMP]" << "args    =" << arguments;
 
     // The script works on the database: unsaved changes reach it only once saved, and only
     // when the analyst says so. From here on the tab's unsaved changes are those made during

@@ -6,8 +6,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-Q_LOGGING_CATEGORY(lcScripts, "kalvio.scripts", QtInfoMsg)
-
 std::optional<ScriptComponentInfo> readScriptComponent(const QString &componentFolder,
                                                        const QString &category)
 {

@@ -1,13 +1,8 @@
 #pragma once
 
-#include <QLoggingCategory>
 #include <QString>
 
 #include <optional>
-
-// Developer traces of the script components (folder, command lines, raw output); off unless
-// enabled by a logging rule ("kalvio.scripts.debug=true"): a script may print without end.
-Q_DECLARE_LOGGING_CATEGORY(lcScripts)
 
 // One script component of the components folder, as its "config.json" describes it.
 struct ScriptComponentInfo

@@ -1,8 +1,7 @@
 #include "scriptrunwindow.h"
 
-#include "app/scriptcomponentinfo.h"
-
 #include <QCloseEvent>
+#include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -164,21 +163,7 @@ void ScriptRunWindow::onReadyReadError()
 
 void ScriptRunWindow::onFinished(int exitCode, QProcess::ExitStatus exitStatus)
 {
-    // What is left on the channels is the last output, even without a line end.
-    QByteArrayList lines;
-    while (process_->canReadLine())
-        lines.append(process_->readLine());
-    const QByteArray rest = process_->readAllStandardOutput();
-    if (!rest.isEmpty())
-        lines.append(rest);
-    for (const QByteArray &line : std::as_const(lines))
-        handleLine(line);
-    const QByteArray errors = process_->readAllStandardError();
-    if (!errors.isEmpty()) {
-        qCDebug(lcScripts) << "[COMP ERR RAW]" << errors;
-        appendStatus(QStringLiteral("\n[ERR] ") + QString::fromUtf8(errors));
-    }
-
+    // Output without a line end is left unread: only whole lines are the protocol's.
     progressBar_->setValue(100);
     appendStatus(QLatin1Char('\n')
                  + (exitStatus == QProcess::NormalExit ? tr("Terminé (code %1)").arg(exitCode)
@@ -200,16 +185,16 @@ void ScriptRunWindow::handleErrorOutput(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
         return;
-    qCDebug(lcScripts) << "[COMP ERR RAW]" << bytes;
+    qDebug() << "[COMP ERR RAW]" << bytes;
     appendStatus(QStringLiteral("\n[ERR] ") + QString::fromUtf8(bytes));
     showStatus();
 }
 
 void ScriptRunWindow::handleLine(const QByteArray &line)
 {
-    qCDebug(lcScripts) << "[COMP OUT RAW]" << line;
+    qDebug() << "[COMP OUT RAW]" << line;
     const QString text = QString::fromUtf8(line.trimmed());
-    qCDebug(lcScripts) << "[COMP OUT DECODED]" << text;
+    qDebug() << "[COMP OUT DECODED]" << text;
     if (text.startsWith(kProgressPrefix, Qt::CaseInsensitive)) {
         bool ok = false;
         const int value = text.mid(kProgressPrefix.size()).toInt(&ok, 10);

@@ -5,6 +5,5 @@
 class QColor;
 
 // Style sheet of a colour-choice button of a component dialog: the chosen colour as its
-// background ("background-color: #rrggbb") and a text colour that stays readable on it, whatever
-// the theme's own text colour.
+// background, "background-color: #rrggbb".
 QString colorButtonStyle(const QColor &color);

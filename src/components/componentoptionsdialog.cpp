@@ -90,7 +90,7 @@ QLineEdit *ComponentOptionsDialog::addProviderRow(const QString &label, const QS
 
 QSpinBox *ComponentOptionsDialog::addTimeoutRow(int minimum, int maximum, int value)
 {
-    timeoutSpin_ = addSpinRow(tr("Délai (ms)"), QStringLiteral("timeoutSpin"), minimum, maximum, 100, value);
+    timeoutSpin_ = addSpinRow(tr("Timeout (ms)"), QStringLiteral("timeoutSpin"), minimum, maximum, 100, value);
     return timeoutSpin_;
 }
 

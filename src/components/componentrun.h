@@ -75,6 +75,9 @@ public:
     // service that found nothing): the node counts as without result unless another of its
     // lines says more.
     void logWithoutResult(const QString &line);
+    // A line that tells of a failure whatever its tag (the "[WARN]" of a request that failed):
+    // the node counts as an error, and the window stays open with it.
+    void logFailure(const QString &line);
     // The status line "phase i/n — detail".
     void progress(int current, int total, const QString &phase, const QString &detail);
     // The end of a node: pumpRunEvents, then pause().
@@ -135,8 +138,8 @@ public:
     // Said after the counts of the summary (RunOutcome::detail).
     void setSummaryDetail(const QString &detail) { outcome_.detail = detail; }
 
-    // The summary of the last run that ended in this process (empty before any), what the
-    // launcher puts in the status bar; cleared by takeLastOutcome.
+    // The tally of the last run that ended in this process (none before any), as its window's
+    // summary says it; cleared by takeLastOutcome. For tests.
     static bool takeLastOutcome(RunOutcome *outcome);
 
 private:

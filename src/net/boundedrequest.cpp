@@ -1,8 +1,5 @@
 #include "boundedrequest.h"
 
-#include "requestfailure.h"
-#include "requestpacer.h"
-
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
@@ -117,8 +114,6 @@ void BoundedExchange::send(const QUrl &url)
 {
     QNetworkRequest req(url);
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    // Qt would send a browser's name; a caller's own User-Agent goes below and replaces this one.
-    req.setRawHeader(QByteArrayLiteral("User-Agent"), kalvioUserAgent());
     for (const auto &[name, value] : request_.headers)
         req.setRawHeader(name, value);
     if (sameOrigin(request_.url, url)) {
@@ -270,18 +265,6 @@ BoundedReply boundedGet(const QUrl &url, int timeoutMs)
     request.url = url;
     request.timeoutMs = timeoutMs;
     return sendBoundedRequest(request);
-}
-
-bool boundedRequestBody(const BoundedRequest &request, QByteArray *body, QString *error)
-{
-    const BoundedReply reply = sendBoundedRequest(request);
-    const QString failure = requestFailureText(request, reply);
-    if (!failure.isEmpty()) {
-        *error = failure;
-        return false;
-    }
-    *body = reply.body;
-    return true;
 }
 
 QUrl fillUrlTemplate(const QString &urlTemplate, const QString &value, UrlValue kind, const QByteArray &keep)

@@ -30,6 +30,7 @@ struct BoundedRequest
     QByteArray method = QByteArrayLiteral("GET");
     QUrl url;
     // Sent on every hop, redirects to other hosts included (User-Agent, Content-Type, ...).
+    // Nothing is added: without a User-Agent of the caller's, Qt sends its own.
     HttpHeaders headers;
     // Secrets (API keys): sent only while the request stays on the origin (scheme, host, port)
     // of `url`; a redirect elsewhere goes on without them. An https to http redirect is never
@@ -140,10 +141,6 @@ private:
 BoundedReply sendBoundedRequest(const BoundedRequest &request);
 // A plain GET with no header.
 BoundedReply boundedGet(const QUrl &url, int timeoutMs);
-// Sends the request: true with the body of a reply without error; false with the French text
-// of requestFailureText (requestfailure.h): the cause, then the service's own message when its
-// answer carries one.
-bool boundedRequestBody(const BoundedRequest &request, QByteArray *body, QString *error);
 
 // How a value goes into a URL template.
 enum class UrlValue {

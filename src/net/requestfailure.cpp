@@ -79,6 +79,36 @@ QString networkSentence(const BoundedReply &reply)
 
 } // namespace
 
+int networkErrorCode(const BoundedReply &reply)
+{
+    // A cap or a file that failed ends the transfer as a time-out does: aborted.
+    return reply.error == QNetworkReply::NoError ? int(QNetworkReply::OperationCanceledError) : reply.errorCode();
+}
+
+QString networkErrorText(const BoundedReply &reply)
+{
+    return requestFailureTr("Réseau: %1").arg(networkErrorCode(reply));
+}
+
+QString replyErrorText(const BoundedRequest &request, const BoundedReply &reply)
+{
+    QString text = reply.errorString;
+    for (const QUrl &url : {reply.url, request.url}) {
+        if (url.isEmpty())
+            continue;
+        const QString origin =
+            url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
+                .toString();
+        // As sent and as Qt writes it in its texts.
+        const QStringList forms{url.toString(QUrl::FullyEncoded), url.toString(), url.toDisplayString()};
+        for (const QString &written : forms) {
+            if (written != origin)
+                text.replace(written, origin);
+        }
+    }
+    return maskSecrets(text, requestSecrets(request));
+}
+
 QString httpStatusSentence(int status)
 {
     if (status < 400)

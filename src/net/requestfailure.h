@@ -6,12 +6,24 @@
 #include <QString>
 #include <QStringList>
 
-// What a failed request to an outside service says to the user: one French sentence per cause
-// (refused key, quota, not found, time-out, no network or unknown host, TLS, service error
-// with its status, ...), then, after " — ", the service's own message when its answer carries
-// one. Shared by the components and the assistant. A secret never appears in these texts:
-// the key headers of the request, the values of its URL's key-like query items ("apikey",
-// "token", ...) and any `secrets` given are masked wherever they occur.
+// What a failed request to an outside service says to the user. A secret never appears in
+// these texts: the key headers of the request, the values of its URL's key-like query items
+// ("apikey", "token", ...) and any `secrets` given are masked wherever they occur.
+
+// Qt's number of a failed reply's error: 5 after a time-out (the transfer is aborted, as it is
+// past a cap), the code Qt gives an HTTP error status (203 for a 404).
+int networkErrorCode(const BoundedReply &reply);
+// "Réseau: %1" with that number: how the components word a request that failed; some add to it.
+QString networkErrorText(const BoundedReply &reply);
+
+// The reply's own error text (Qt's words), with the request's URL cut to its origin wherever
+// it is quoted and the request's secrets masked: a provider may put its key in the URL's path
+// or query.
+QString replyErrorText(const BoundedRequest &request, const BoundedReply &reply);
+
+// The assistant's wording: one French sentence per cause (refused key, quota, not found,
+// time-out, no network or unknown host, TLS, service error with its status, ...), then, after
+// " — ", the service's own message when its answer carries one.
 
 // The text of a request that did not end well: a network failure, a time-out, a cap, a
 // refused redirect, or an HTTP status of 400 or more. Empty for a reply that ended well. The

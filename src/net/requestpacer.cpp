@@ -10,10 +10,6 @@
 #include <limits>
 #include <map>
 
-#ifndef KALVIO_VERSION
-#define KALVIO_VERSION "0"
-#endif
-
 namespace {
 
 // The longest wait Kalvio keeps in one piece: a service that asks for longer is asked again
@@ -73,11 +69,6 @@ QDateTime httpDate(const QByteArray &value)
     if (month < 1 || !date.isValid() || !time.isValid())
         return QDateTime();
     return QDateTime(date, time, QTimeZone::utc());
-}
-
-QByteArray kalvioUserAgent()
-{
-    return QByteArrayLiteral("Kalvio/") + QByteArrayLiteral(KALVIO_VERSION);
 }
 
 namespace {

@@ -10,11 +10,6 @@
 #include <functional>
 #include <optional>
 
-// The User-Agent of every outside request: "Kalvio/<version>". Qt's default names a browser,
-// which several services' terms forbid; BoundedRequest sends this one unless the caller gives
-// another.
-QByteArray kalvioUserAgent();
-
 // An HTTP date ("Wed, 21 Oct 2026 07:28:00 GMT", surrounding spaces ignored) in UTC; invalid when
 // it does not read. Read as UTC from the start: a time that the local zone skips (the hour a
 // clock springs forward) is a time like any other.

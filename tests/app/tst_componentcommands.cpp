@@ -138,14 +138,14 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("done");
         // Each of the three AS neighbour runs ends with its own text.
-        QTest::newRow("possible upstreams") << WindowSlot(&MainWindow::openComponentAsToPeers)
-                                            << QStringLiteral("Amonts possibles (voisins incertains) depuis un AS")
-                                            << QStringLiteral("Recherche de pairs terminée");
+        QTest::newRow("peers") << WindowSlot(&MainWindow::openComponentAsToPeers)
+                               << QStringLiteral("Pairs (peers) depuis un AS")
+                               << QStringLiteral("Recherche de pairs terminée");
         QTest::newRow("downstreams") << WindowSlot(&MainWindow::openComponentAsToDownstreams)
-                                     << QStringLiteral("AS en aval (clients) depuis un AS")
+                                     << QStringLiteral("Downstreams (fournisseurs en aval) depuis un AS")
                                      << QStringLiteral("Recherche de pairs terminée");
         QTest::newRow("upstreams") << WindowSlot(&MainWindow::openComponentAsToUpstreams)
-                                   << QStringLiteral("AS en amont (fournisseurs) depuis un AS")
+                                   << QStringLiteral("Upstreams (fournisseurs en amont) depuis un AS")
                                    << QStringLiteral("Recherche de pairs terminée");
         QTest::newRow("dns") << WindowSlot(&MainWindow::openComponentDnsResolution) << QStringLiteral("Résolution DNS")
                              << QStringLiteral("Résolution DNS terminée");
@@ -220,8 +220,39 @@ private slots:
         }
         QVERIFY(!created.isEmpty());
         QVERIFY(w.tab->scene->nodeItem(created));
-        QCOMPARE(w.status(), QStringLiteral("Recherche de pairs terminée — 1 nœud(s) enrichi(s), 0 erreur(s), 0 ignoré(s)"));
-        QCOMPARE(w.recorded.log, QStringList{QStringLiteral("[OK] AS1 → 1 AS en aval (appliqués selon votre choix)")});
+        QCOMPARE(w.status(), QStringLiteral("Recherche de pairs terminée"));
+        QCOMPARE(w.recorded.log, QStringList{QStringLiteral("[OK] AS1 → 1 downstream(s) (appliqués selon votre choix)")});
+    }
+
+    // After an error or a Cancel the status bar shows the slot's text alone, for 3 s like any
+    // other; the run's window keeps the log and the summary.
+    void statusAfterFailures_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("error") << false << QStringLiteral("0 nœud(s) enrichi(s), 1 erreur(s), 0 ignoré(s)");
+        QTest::newRow("cancelled") << true
+                                   << QStringLiteral("0 nœud(s) enrichi(s), 0 erreur(s), 0 ignoré(s), annulé: 1 non traité(s)");
+    }
+
+    void statusAfterFailures()
+    {
+        QFETCH(bool, cancel);
+        QFETCH(QString, summary);
+        ComponentWindow w;
+        w.server.answer(QStringLiteral("/asn/1/downstreams"), FakeHttpResponse::json("{}", 404));
+        if (cancel) {
+            w.server.onRequest = [&w](const FakeHttpRequest &) {
+                w.window.findChild<ComponentUtils::ComponentProgressDialog *>()->cancelButton->click();
+            };
+        }
+        w.select({QStringLiteral("a1")});
+        w.window.openComponentAsToDownstreams();
+        QCOMPARE(w.status(), QStringLiteral("Recherche de pairs terminée"));
+        auto *progress = w.window.findChild<ComponentUtils::ComponentProgressDialog *>();
+        QVERIFY(progress && progress->isVisible());
+        QCOMPARE(progress->statusLabel->text(), summary);
+        QTRY_VERIFY_WITH_TIMEOUT(w.status().isEmpty(), 5000);
     }
 
     // During a request the node is deleted and the tab is closed: the run is cancelled at
@@ -338,11 +369,11 @@ private slots:
         w.select({QStringLiteral("a1")});
         w.acceptOptions = false;
         menuEntry(w.window, QStringList{"&Outils", "Composants", "Réseau", "AS → AS en amont…"})->trigger();
-        QCOMPARE(w.dialogTitles, QStringList{QStringLiteral("AS en amont (fournisseurs) depuis un AS")});
+        QCOMPARE(w.dialogTitles, QStringList{QStringLiteral("Upstreams (fournisseurs en amont) depuis un AS")});
     }
 
-    // The map needs no selection and rebuilds nothing; its text comes only with a preview, with
-    // the count of tiles that did not come; closing the tab stops the download first.
+    // The map needs no selection and rebuilds nothing; its text comes only with a preview, the
+    // same whether a tile failed or not; closing the tab stops the download first.
     void openStreetMap()
     {
         ScopedHome home; // a tile cache of its own
@@ -369,7 +400,7 @@ private slots:
         w.server.answer(QStringLiteral("/12/2074/1409.png"), FakeHttpResponse::typed("image/png", greenTile()));
         w.window.openComponentOpenStreetMap();
         QCOMPARE(w.server.paths(), QStringList({QStringLiteral("/12/2073/1409.png"), QStringLiteral("/12/2074/1409.png")}));
-        QCOMPARE(w.status(), QStringLiteral("Prévisualisation OpenStreetMap ouverte (temporaire) — 1 tuile(s) manquante(s)"));
+        QCOMPARE(w.status(), QStringLiteral("Prévisualisation OpenStreetMap ouverte (temporaire)"));
         QVERIFY(!w.tab->scene->nodeItem(QStringLiteral("late")));
 
         w.server.answer(QStringLiteral("/12/2073/1409.png"), FakeHttpResponse::typed("image/png", greenTile()));

@@ -459,8 +459,8 @@ sys.exit(2)
     QTRY_VERIFY_WITH_TIMEOUT(run->statusText().endsWith(QStringLiteral("[ERR] e2\n")), kRunTimeoutMs);
     go(folder, 4);
     QTRY_VERIFY_WITH_TIMEOUT(runEnded(run), kRunTimeoutMs);
-    QCOMPARE(run->statusText(),
-             QStringLiteral(" x\na\nb\n[ERR] e1\n[ERR] e2\n\nfin sans retour\nTerminé (code 2)"));
+    // The last output, without a line end, is never shown.
+    QCOMPARE(run->statusText(), QStringLiteral(" x\na\nb\n[ERR] e1\n[ERR] e2\n\nTerminé (code 2)"));
     QCOMPARE(run->progress(), 100);
     QVERIFY(run->isVisible()); // the window stays open after the end
     QVERIFY(answers.texts.isEmpty());

@@ -1,4 +1,5 @@
 #include "common/testregistry.h"
+#include "common/tracerecorder.h"
 
 #include "app/scriptrunwindow.h"
 
@@ -18,6 +19,7 @@ private slots:
     void errorOutputIsOnePiece();
     void textFromTheScriptIsNotMarkup();
     void longOutputKeepsTheLastLines();
+    void tracesOfTheOutput();
 };
 
 void TestScriptRunWindow::outputLines_data()
@@ -81,6 +83,7 @@ void TestScriptRunWindow::textFromTheScriptIsNotMarkup()
 
 void TestScriptRunWindow::longOutputKeepsTheLastLines()
 {
+    const TraceRecorder quiet; // two developer traces a line
     ScriptRunWindow window(QStringLiteral("Test"), QStringLiteral("python"));
     const int total = 10 * ScriptRunWindow::kShownLines;
     for (int i = 0; i < total; i += 7) {
@@ -105,6 +108,21 @@ void TestScriptRunWindow::longOutputKeepsTheLastLines()
     // A message starts the text again.
     window.handleOutputLines({"MSG:fin\n"});
     QCOMPARE(window.statusText(), QStringLiteral("fin"));
+}
+
+// Every line of output and every piece of standard error goes to the debug log, raw then
+// decoded, with no logging rule to switch on.
+void TestScriptRunWindow::tracesOfTheOutput()
+{
+    const TraceRecorder traces;
+    ScriptRunWindow window(QStringLiteral("Test"), QStringLiteral("python"));
+    window.handleOutputLines({"  MSG:x \n", "PROGRESS:5\n"});
+    window.handleErrorOutput("boom");
+    QCOMPARE(traces.lines(), (QStringList{QStringLiteral("[COMP OUT RAW] \"  MSG:x \\n\""),
+                                          QStringLiteral("[COMP OUT DECODED] \"MSG:x\""),
+                                          QStringLiteral("[COMP OUT RAW] \"PROGRESS:5\\n\""),
+                                          QStringLiteral("[COMP OUT DECODED] \"PROGRESS:5\""),
+                                          QStringLiteral("[COMP ERR RAW] \"boom\"")}));
 }
 
 KALVIO_TEST(TestScriptRunWindow)

@@ -104,29 +104,26 @@ private slots:
         QCOMPARE(w.server.paths(), QStringList{path});
         QCOMPARE(w.tab->graph.nodes.value(node).attrs.size(), 5);
         QVERIFY(w.tab->scene->nodeItem(QStringLiteral("late")));
-        QCOMPARE(w.status(), QStringLiteral("Recherche de transactions terminée — 1 nœud(s) enrichi(s), 0 erreur(s), 0 ignoré(s)"));
+        QCOMPARE(w.status(), QStringLiteral("Recherche de transactions terminée"));
     }
 
     // The sample download, breach lookup and group description: each runs on the selected
-    // node, rebuilds the items and says so.
+    // node, rebuilds the items and says so, in the same words whether the node failed or not.
     void launchOthers_data()
     {
         QTest::addColumn<WindowSlot>("slot");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("line");
-        QTest::addColumn<QString>("done");
-        const QString ok = QStringLiteral("1 nœud(s) enrichi(s), 0 erreur(s), 0 ignoré(s)");
         QTest::newRow("sample") << WindowSlot(&MainWindow::openComponentFileVirusTotalDownload)
                                 << "VirusTotal — Télécharger le sample" << "/api/v3/intelligence/zip_files"
-                                << "[KO] 0123456789abcdef0123456789abcdef — "
-                                << "Recherche de transactions terminée — 0 nœud(s) enrichi(s), 1 erreur(s), 0 ignoré(s)";
+                                << "[KO] 0123456789abcdef0123456789abcdef — ";
         QTest::newRow("breaches") << WindowSlot(&MainWindow::openComponentEmailBreachesHIBP)
                                   << "Have I Been Pwned — Options" << "/api/v3/breachedaccount/a%40b.org"
-                                  << "[OK] a@b.org → 0 breach" << "Recherche de transactions terminée — " + ok;
+                                  << "[OK] a@b.org → 0 breach";
         QTest::newRow("group") << WindowSlot(&MainWindow::openComponentRansomwareLiveDescriptionMoa)
                                << "Ransomware.live — Intrusion set / MOA" << "/v2/group/akira"
-                               << "[OK] Akira → desc:12 chars, DLS:1" << "Recherche de transactions terminée — " + ok;
+                               << "[OK] Akira → desc:12 chars, DLS:1";
     }
 
     void launchOthers()
@@ -135,7 +132,6 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QString, path);
         QFETCH(QString, line);
-        QFETCH(QString, done);
         ThreatWindow w;
         w.server.answer(QStringLiteral("/api/v3/breachedaccount/a%40b.org"), FakeHttpResponse::json("{}", 404));
         w.server.answer(QStringLiteral("/v2/group/akira"),
@@ -153,7 +149,7 @@ private slots:
         QVERIFY2(!w.recorded.log.isEmpty() && w.recorded.log.last().startsWith(line),
                  qPrintable(w.recorded.log.join(u'|')));
         QVERIFY(w.tab->scene->nodeItem(QStringLiteral("late")));
-        QCOMPARE(w.status(), done);
+        QCOMPARE(w.status(), QStringLiteral("Recherche de transactions terminée"));
     }
 
     // During a request the node is deleted and the tab is closed: the run is cancelled, the

@@ -88,15 +88,17 @@ private slots:
         QTest::addColumn<bool>("kept");
 
         const QStringList ok{QStringLiteral("[OK] a → 2")};
-        const QStringList error{QStringLiteral("[ERREUR] b — Quota du service dépassé, réessayez plus tard (HTTP 429)")};
+        const QStringList error{QStringLiteral("[ERREUR] b — Réseau: 299")};
         const QStringList skip{QStringLiteral("[SKIP] Label vide pour le nœud c")};
         const QStringList info{QStringLiteral("[INFO] d — aucun downstream trouvé")};
-        const QStringList download{QStringLiteral("[VT] create zip for e"), QStringLiteral("[KO] e — Réponse trop volumineuse")};
+        const QStringList download{QStringLiteral("[VT] create zip for e"), QStringLiteral("[KO] e — Réseau: 5")};
         const QStringList partial{QStringLiteral("[ERREUR] f — balance: x"), QStringLiteral("[OK] f → 3 transaction(s)")};
         const QStringList noAnswer{QStringLiteral("[AUCUNE RÉPONSE] g.example")};
         const QStringList warn{QStringLiteral("[WARN] h → nœud supprimé pendant la requête")};
-        // "~": logged with logWithoutResult, an "[OK]" that found nothing.
+        // "~": logged with logWithoutResult, an "[OK]" that found nothing; "!": with logFailure, a
+        // failed request that its Part tags "[WARN]".
         const QStringList nothingFound{QStringLiteral("~[OK] 10.0.0.0/8 → aucun AS trouvé")};
+        const QStringList failedWarn{QStringLiteral("![WARN] i@ex.com → Operation canceled")};
 
         QTest::newRow("all well") << QList<QStringList>{ok, ok, ok} << -1
                                   << QStringLiteral("3 nœud(s) enrichi(s), 0 erreur(s), 0 ignoré(s)") << false;
@@ -108,6 +110,8 @@ private slots:
         QTest::newRow("an error line wins over an ok line")
             << QList<QStringList>{partial, noAnswer} << -1 << QStringLiteral("0 nœud(s) enrichi(s), 2 erreur(s), 0 ignoré(s)")
             << true;
+        QTest::newRow("a failure whatever its tag") << QList<QStringList>{ok, failedWarn} << -1
+                                                    << QStringLiteral("1 nœud(s) enrichi(s), 1 erreur(s), 0 ignoré(s)") << true;
         QTest::newRow("cancelled") << QList<QStringList>{ok, ok, ok, ok} << 1
                                    << QStringLiteral("1 nœud(s) enrichi(s), 0 erreur(s), 0 ignoré(s), annulé: 3 non traité(s)") << true;
     }
@@ -136,6 +140,8 @@ private slots:
                 for (const QString &line : nodeLines.at(node.id.toInt())) {
                     if (line.startsWith(QLatin1Char('~')))
                         run.logWithoutResult(line.mid(1));
+                    else if (line.startsWith(QLatin1Char('!')))
+                        run.logFailure(line.mid(1));
                     else
                         run.log(line);
                 }
@@ -160,7 +166,7 @@ private slots:
         QStringList shown;
         for (int i = 0; i < nodesRun; ++i) {
             for (const QString &line : nodeLines.at(i))
-                shown.append(line.startsWith(QLatin1Char('~')) ? line.mid(1) : line);
+                shown.append(line.startsWith(QLatin1Char('~')) || line.startsWith(QLatin1Char('!')) ? line.mid(1) : line);
         }
         QCOMPARE(window->logView->toPlainText(), shown.join(QLatin1Char('\n'))); // the whole log stays
         auto *close = window->findChild<QPushButton *>(QStringLiteral("closeButton"));

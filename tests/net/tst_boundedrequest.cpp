@@ -54,6 +54,10 @@ private slots:
         QCOMPARE(first.queryItems().queryItemValue(QStringLiteral("q")), QStringLiteral("a b"));
         QCOMPARE(first.queryItems().queryItemValue(QStringLiteral("n")), QStringLiteral("2"));
         QCOMPARE(first.header("user-agent"), QByteArray("Kalvio-Test/1.0"));
+        int agents = 0;
+        for (const auto &header : first.headers)
+            agents += header.first.compare("user-agent", Qt::CaseInsensitive) == 0;
+        QCOMPARE(agents, 1);
         QCOMPARE(first.header("X-ApiKey"), QByteArray("secret"));
         QVERIFY(first.body.isEmpty());
         const FakeHttpRequest second = server.requests().at(1);
@@ -63,13 +67,15 @@ private slots:
         QVERIFY(!second.hasHeader("x-apikey"));
     }
 
-    // A plain GET adds no header of its own choosing beyond what Qt always sends.
+    // A plain GET adds no header of its own choosing beyond what Qt always sends: the
+    // User-Agent is Qt's.
     void plainGetAddsNoHeader()
     {
         FakeHttpServer server;
         server.enqueue(FakeHttpResponse::json("{}"));
         QVERIFY(boundedGet(QUrl(server.baseUrl() + QStringLiteral("/x")), 10000).ok());
         const FakeHttpRequest r = server.requests().value(0);
+        QCOMPARE(r.header("user-agent"), QByteArray("Mozilla/5.0"));
         QVERIFY(!r.hasHeader("x-apikey"));
         QVERIFY(!r.hasHeader("authorization"));
         QVERIFY(!r.hasHeader("content-type"));

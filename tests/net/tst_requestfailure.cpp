@@ -63,12 +63,56 @@ private slots:
         const QString text = requestFailureText(request, sendBoundedRequest(request));
         QCOMPARE(text, expected);
         QVERIFY(!text.contains(QLatin1String("s3cr3tKEY")));
+    }
 
-        // The components' GET says the same.
-        QByteArray body;
-        QString error;
-        QCOMPARE(boundedRequestBody(request, &body, &error), expected.isEmpty());
-        QCOMPARE(error, expected);
+    // The components' words: Qt's error number, whatever the service said in the body, and the
+    // reply's own text without the URL's path and query, nor the request's keys.
+    void componentWording_data()
+    {
+        QTest::addColumn<FakeHttpResponse>("response");
+        QTest::addColumn<int>("timeoutMs");
+        QTest::addColumn<qint64>("cap");
+        QTest::addColumn<QString>("expected");
+        const auto code = [](QNetworkReply::NetworkError e) { return QStringLiteral("Réseau: %1").arg(int(e)); };
+        QTest::newRow("404") << FakeHttpResponse::json(R"({"error":{"message":"Resource not found"}})", 404) << 10000
+                             << qint64(0) << code(QNetworkReply::ContentNotFoundError);
+        QTest::newRow("429") << FakeHttpResponse::json(R"({"error":"quota"})", 429) << 10000 << qint64(0)
+                             << code(QNetworkReply::UnknownContentError);
+        QTest::newRow("500") << FakeHttpResponse::text("boom", 500) << 10000 << qint64(0)
+                             << code(QNetworkReply::InternalServerError);
+        QTest::newRow("time-out") << FakeHttpResponse::noAnswer() << 100 << qint64(0) << QStringLiteral("Réseau: 5");
+        QTest::newRow("past the cap") << FakeHttpResponse::json(QByteArray(64, 'x')) << 10000 << qint64(16)
+                                      << QStringLiteral("Réseau: 5");
+    }
+
+    void componentWording()
+    {
+        QFETCH(FakeHttpResponse, response);
+        QFETCH(int, timeoutMs);
+        QFETCH(qint64, cap);
+        QFETCH(QString, expected);
+        FakeHttpServer server;
+        server.answer(QStringLiteral("/rpc/t0k3nPATH"), response);
+        BoundedRequest request;
+        request.url = QUrl(server.baseUrl() + QStringLiteral("/rpc/t0k3nPATH?api-key=s3cr3tKEY&q=1"));
+        request.keyHeaders = {{"x-api-key", "headerSecret"}};
+        request.timeoutMs = timeoutMs;
+        if (cap > 0)
+            request.maxBodyBytes = cap;
+        const BoundedReply reply = sendBoundedRequest(request);
+        QCOMPARE(networkErrorText(reply), expected);
+
+        const QString text = replyErrorText(request, reply);
+        QVERIFY2(!text.contains(QLatin1String("t0k3nPATH")) && !text.contains(QLatin1String("s3cr3tKEY")),
+                 qPrintable(text));
+        // Qt's words stay, the service's origin among them.
+        if (reply.status >= 400)
+            QVERIFY2(text.contains(server.baseUrl()) && text.contains(QLatin1String("server replied")), qPrintable(text));
+
+        BoundedReply echoed;
+        echoed.error = QNetworkReply::UnknownContentError;
+        echoed.errorString = QStringLiteral("headerSecret refused at %1").arg(request.url.toString());
+        QCOMPARE(replyErrorText(request, echoed), QStringLiteral("•••• refused at %1").arg(server.baseUrl()));
     }
 
     // A time-out and a closed port through the network; the other causes as Qt reports them.

@@ -1,4 +1,3 @@
-#include "common/fakehttpserver.h"
 #include "common/testregistry.h"
 
 #include "common/scopedtimezone.h"
@@ -250,30 +249,6 @@ private slots:
         RequestPacer other(1000, 65000);
         other.noteLimited(5000);
         QVERIFY(other.msBeforeNext() > 4000 && other.msBeforeNext() <= 5000);
-    }
-
-    // Every request names Kalvio, unless the caller names itself.
-    void userAgent()
-    {
-        FakeHttpServer server;
-        QVERIFY(server.isListening());
-        server.answer(QStringLiteral("/a"), FakeHttpResponse::json("{}"));
-        BoundedRequest plain;
-        plain.url = QUrl(server.baseUrl() + QStringLiteral("/a"));
-        QVERIFY(sendBoundedRequest(plain).ok());
-        BoundedRequest own = plain;
-        own.headers = {{"user-agent", "KalvioOSM/1.0 (contact: analyst@example.org)"}};
-        QVERIFY(sendBoundedRequest(own).ok());
-
-        QCOMPARE(server.requests().size(), 2);
-        QVERIFY(kalvioUserAgent().startsWith("Kalvio/"));
-        QVERIFY(kalvioUserAgent().size() > 7);
-        QCOMPARE(server.requests().at(0).header("User-Agent"), kalvioUserAgent());
-        QCOMPARE(server.requests().at(1).header("User-Agent"), QByteArray("KalvioOSM/1.0 (contact: analyst@example.org)"));
-        int agents = 0;
-        for (const auto &header : server.requests().at(1).headers)
-            agents += header.first.compare("user-agent", Qt::CaseInsensitive) == 0;
-        QCOMPARE(agents, 1);
     }
 };
 

@@ -183,7 +183,10 @@ bool ComponentSolToTx::rpcCall(const QString &method, const QJsonArray &params, 
                                     : sendBoundedRequest(request);
     const QStringList secrets = requestSecrets(request);
     const QJsonDocument doc = QJsonDocument::fromJson(reply.body);
-    QString failure = requestFailureText(request, reply);
+    // The reply's error text with the URL cut to its origin: a provider may put its key there.
+    QString failure =
+        reply.ok() ? QString()
+                   : tr("Réseau: %1 — %2").arg(QString::number(networkErrorCode(reply)), replyErrorText(request, reply));
     if (failure.isEmpty() && !doc.isObject()) {
         qWarning().noquote() << "[SOLSCAN][RPC][RAW non-JSON]"
                              << maskSecrets(QString::fromUtf8(reply.body.left(2048)), secrets);

@@ -68,9 +68,9 @@ public:
     // One JSON-RPC call (a POST of {"jsonrpc", "id", "method", "params"}, User-Agent
     // "DererOri/1.0") with the options' time-out and, on the base URL's origin only, the key;
     // within a run at the endpoint's pace, a 429 waited for and sent again. True with the
-    // answer's "result" (undefined when the answer has none); false with the shared sentence of
-    // a failed request (requestfailure.h), the RPC "error" as a refusal ("… — message (code
-    // -32602)") or "Réponse non JSON".
+    // answer's "result" (undefined when the answer has none); false with "Réseau: %1 — %2" for
+    // a failed request (Qt's error number and text, the URL cut to its origin), the RPC "error"
+    // as a refusal ("… — message (code -32602)") or "Réponse non JSON".
     bool rpcCall(const QString &method, const QJsonArray &params, const SolToTxOptions &options, QJsonValue *result,
                  QString *error);
     // The `limit` most recent signatures of an address ("getSignaturesForAddress", pages of at

@@ -36,8 +36,9 @@ BoundedRequest etherscanRequest(const QUrl &url, int timeoutMs, qint64 maxBodyBy
 // The answer object of a reply, or the French text of its failure.
 bool readJsonReply(const BoundedRequest &request, const BoundedReply &reply, QJsonObject *answer, QString *error)
 {
-    // The reply's own error text quotes the URL, and with it the key: never shown.
-    QString failure = requestFailureText(request, reply);
+    Q_UNUSED(request)
+    // The number alone: the reply's own error text quotes the URL, and with it the key.
+    QString failure = reply.ok() ? QString() : networkErrorText(reply);
     if (failure.isEmpty()) {
         const QJsonDocument doc = QJsonDocument::fromJson(reply.body);
         if (doc.isObject()) {

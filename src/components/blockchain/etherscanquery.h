@@ -17,8 +17,8 @@ qint64 evmBodyCap(int transactions);
 
 // One GET of `url` within `timeoutMs`, no retry, no header. True with the answer object stored
 // in `answer`; false with "Réseau: %1" (Qt's network error code: 5 after the time-out, 203 for
-// a 404), "Réponse trop volumineuse" beyond `maxBodyBytes`, or "Réponse invalide" when the body
-// is not a JSON object, in `error` (may be null). `answer` is written only on success.
+// a 404; 5 too beyond `maxBodyBytes`, where the transfer is aborted), or "Réponse invalide" when
+// the body is not a JSON object, in `error` (may be null). `answer` is written only on success.
 bool httpGetJson(const QUrl &url, int timeoutMs, QJsonObject *answer, QString *error,
                  qint64 maxBodyBytes = 0);
 

@@ -25,7 +25,7 @@ ComponentOptionsForm optionsFormOf(const AsNeighbourKind &kind)
 AsNeighbourDialog::AsNeighbourDialog(const AsNeighbourKind &kind, QWidget *parent)
     : ComponentOptionsDialog(optionsFormOf(kind), parent)
 {
-    addProviderRow(tr("Fournisseur"), tr("URL du fournisseur (utiliser %1 pour le numéro ASN, sans 'AS')"),
+    addProviderRow(tr("Provider"), tr("URL du provider (utiliser %1 pour le numéro ASN, sans 'AS')"),
                    serviceUrl(Service::AsLookup, kind.path));
     addTimeoutRow(100, 20000, 4000);
 }

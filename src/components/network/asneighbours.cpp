@@ -1,7 +1,7 @@
 #include "asneighbours.h"
 
 #include "asnumber.h"
-#include "ripestat.h"
+#include "pacedrequests.h"
 #include "net/boundedrequest.h"
 #include "components/graphindex.h"
 #include "components/nodeattributes.h"
@@ -109,7 +109,7 @@ bool readAsNeighbourAnswer(const QByteArray &body, const AsNeighbourKind &kind,
     } else if (root.value(kind.formBKey).isArray()) {
         parseAsArray(root, kind.formBKey, false, &read);
     } else {
-        *error = asNeighboursTr("Format du fournisseur inconnu");
+        *error = asNeighboursTr("Format provider inconnu");
         return false;
     }
     // By number, the last occurrence winning; QMap orders the numbers as text.
@@ -124,9 +124,9 @@ bool fetchAsNeighbours(ComponentRun &run, const AsNeighbourKind &kind, const QSt
                        const AsNeighbourOptions &options, QList<AsEntry> *entries, QString *error)
 {
     // `number` holds digits only (normaliseAsn): it cannot change the URL's host or path.
+    const QUrl url = fillUrlTemplate(options.providerUrl, number, UrlValue::Validated);
     QByteArray body;
-    if (!fetchRipeStat(run, fillUrlTemplate(options.providerUrl, number, UrlValue::Validated), options.timeoutMs,
-                       &body, error))
+    if (!pacedGetBody(run, servicePacer(url), url, options.timeoutMs, &body, error))
         return false;
     return readAsNeighbourAnswer(body, kind, entries, error);
 }

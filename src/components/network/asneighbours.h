@@ -85,12 +85,12 @@ void parseAsArray(const QJsonObject &object, const QString &key, bool formA, QLi
 // "type" are kept), form A ("status" ok and a "data" object with the kind's two arrays) or
 // form B (the kind's array at the root). True with the entries merged by number (the last
 // occurrence wins) in ascending order of the number as text; false with "Réponse invalide"
-// (not a JSON object) or "Format du fournisseur inconnu".
+// (not a JSON object) or "Format provider inconnu" (RIPEstat's "status" "error" among them).
 bool readAsNeighbourAnswer(const QByteArray &body, const AsNeighbourKind &kind,
                            QList<AsEntry> *entries, QString *error);
 
-// One GET of the options' URL with the AS digits (fetchRipeStat: sourceapp, the service's pace),
-// and its reading. False with the text of fetchRipeStat or of readAsNeighbourAnswer.
+// One GET of the options' URL with the AS digits at the service's pace (pacedGetBody), and its
+// reading. False with "Réseau: %1" or the text of readAsNeighbourAnswer.
 bool fetchAsNeighbours(ComponentRun &run, const AsNeighbourKind &kind, const QString &number,
                        const AsNeighbourOptions &options, QList<AsEntry> *entries, QString *error);
 

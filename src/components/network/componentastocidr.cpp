@@ -2,7 +2,7 @@
 
 #include "componentastocidrconfirmdialog.h"
 #include "componentastocidrdialog.h"
-#include "ripestat.h"
+#include "pacedrequests.h"
 #include "net/boundedrequest.h"
 #include "components/graphindex.h"
 #include "components/nodeattributes.h"
@@ -67,7 +67,7 @@ bool readPrefixAnswer(const QByteArray &body, QStringList *prefixes, QString *er
                 appendTrimmed(item.toString(), &read);
         }
     } else {
-        *error = componentAsToCidrTr("Format du fournisseur inconnu");
+        *error = componentAsToCidrTr("Format provider inconnu");
         return false;
     }
     *prefixes = read;
@@ -78,9 +78,9 @@ bool fetchPrefixes(ComponentRun &run, const QString &number, const AsToCidrOptio
                    QString *error)
 {
     // `number` holds digits only (normaliseAsn): it cannot change the URL's host or path.
+    const QUrl url = fillUrlTemplate(options.providerUrl, number, UrlValue::Validated);
     QByteArray body;
-    if (!fetchRipeStat(run, fillUrlTemplate(options.providerUrl, number, UrlValue::Validated), options.timeoutMs,
-                       &body, error))
+    if (!pacedGetBody(run, servicePacer(url), url, options.timeoutMs, &body, error))
         return false;
     return readPrefixAnswer(body, prefixes, error);
 }

@@ -15,11 +15,11 @@ using AsToCidrOptions = ComponentOptions;
 // object whose "ipv4_prefixes" then "ipv6_prefixes" arrays hold objects with a "prefix"),
 // else second form (a root "prefixes" array of strings). Prefixes are trimmed; empty ones and
 // repeats are dropped, the reply's order (first occurrence) kept. False with "Réponse
-// invalide" (not a JSON object) or "Format du fournisseur inconnu".
+// invalide" (not a JSON object) or "Format provider inconnu".
 bool readPrefixAnswer(const QByteArray &body, QStringList *prefixes, QString *error);
 
-// One GET of the options' URL with the AS digits (fetchRipeStat: sourceapp, the service's pace),
-// and its reading. False with the text of fetchRipeStat or of readPrefixAnswer.
+// One GET of the options' URL with the AS digits at the service's pace (pacedGetBody), and its
+// reading. False with "Réseau: %1" or the text of readPrefixAnswer.
 bool fetchPrefixes(ComponentRun &run, const QString &number, const AsToCidrOptions &options, QStringList *prefixes,
                    QString *error);
 

@@ -26,7 +26,7 @@ ComponentOptionsForm asToCidrForm()
 ComponentAsToCidrDialog::ComponentAsToCidrDialog(QWidget *parent)
     : ComponentOptionsDialog(asToCidrForm(), parent)
 {
-    addProviderRow(tr("Fournisseur"), tr("URL du fournisseur (utiliser %1 pour le numéro ASN, sans 'AS')"),
+    addProviderRow(tr("Provider"), tr("URL du provider (utiliser %1 pour le numéro ASN, sans 'AS')"),
                    serviceUrl(Service::AsLookup, QStringLiteral("/data/announced-prefixes/data.json?resource=AS%1")));
     addTimeoutRow(100, 20000, 4000);
 }

@@ -20,24 +20,21 @@ AsNeighbourKind makePeersKind()
     k.ipv4Key = QStringLiteral("ipv4_peers");
     k.ipv6Key = QStringLiteral("ipv6_peers");
     k.formBKey = QStringLiteral("peers");
-    // RIPEstat's "uncertain" neighbours: seen on the upstream side only as direct peers of its
-    // own route collectors. Neighbours indeed, but possible upstreams of the AS rather than
-    // established peerings: the texts that would call them peers say so; the attribute keeps
-    // its key "peer", the relation stays the undirected "est voisin de".
-    k.progressTitle = componentAsToPeersTr("Récupération des amonts possibles depuis l'AS…");
-    k.phase = componentAsToPeersTr("Interrogation des amonts possibles");
-    k.emptyLine = componentAsToPeersTr("[INFO] %1 — aucun amont possible trouvé");
-    k.okLine = componentAsToPeersTr("[OK] %1 → %2 amont(s) possible(s) (appliqués selon votre choix)");
+    // RIPEstat's "uncertain" neighbours: seen beside the AS, on neither side of its paths.
+    k.progressTitle = componentAsToPeersTr("Récupération des pairs depuis l'AS…");
+    k.phase = componentAsToPeersTr("Interrogation Pairs");
+    k.emptyLine = componentAsToPeersTr("[INFO] %1 — aucun pair trouvé");
+    k.okLine = componentAsToPeersTr("[OK] %1 → %2 pairs (appliqués selon votre choix)");
     k.attributeKey = QStringLiteral("peer");
     k.trimCollected = false;
     k.undirected = true;
     k.nodeTypeEditable = true;
     k.defaultEdgeLabel = componentAsToPeersTr("est voisin de");
-    k.windowTitle = componentAsToPeersTr("Amonts possibles (voisins incertains) depuis un AS");
-    k.helpText = componentAsToPeersTr("Les nœuds traités doivent avoir le type \"AS\" (casse ignorée) et contenir un attribut \"asn\" (ex. AS13335).\nLes voisins incertains trouvés (amonts possibles, pas des pairs avérés) seront ajoutés comme attributs 'peer' au nœud AS (format: \"<nom> -- AS<id>\").\nOptionnellement, des nœuds et des relations bidirectionnelles pourront être créés.");
+    k.windowTitle = componentAsToPeersTr("Pairs (peers) depuis un AS");
+    k.helpText = componentAsToPeersTr("Les nœuds traités doivent avoir le type \"AS\" (casse ignorée) et contenir un attribut \"asn\" (ex. AS13335).\nLes pairs trouvés seront ajoutés comme attributs 'peer' au nœud AS (format: \"<nom> -- AS<id>\").\nOptionnellement, des nœuds et des relations bidirectionnelles pourront être créés.");
     k.createCheckText = componentAsToPeersTr("Créer des nœuds et les relier (bidirectionnel)");
     k.colorButtonText = componentAsToPeersTr("Couleur du nœud AS");
-    k.confirmMessage = componentAsToPeersTr("Amonts possibles (voisins incertains) trouvés pour ce nœud AS : <b>%1</b>.<br>Souhaitez-vous poursuivre pour ce nœud ?");
+    k.confirmMessage = componentAsToPeersTr("Pairs (peers) trouvés pour ce nœud AS : <b>%1</b>.<br>Souhaitez-vous poursuivre pour ce nœud ?");
     k.addAttributesText = componentAsToPeersTr("Ajouter les attributs 'peer' au nœud AS");
     k.createNodesText = componentAsToPeersTr("Créer les nœuds PEER/VOISIN et les relier (bidirectionnel)");
     k.makeOptionsDialog = [](QWidget *parent) -> std::unique_ptr<AsNeighbourDialog> {

@@ -2,7 +2,7 @@
 
 #include "asnumber.h"
 #include "componentcidrtoasdialog.h"
-#include "ripestat.h"
+#include "pacedrequests.h"
 #include "net/boundedrequest.h"
 #include "components/componentrun.h"
 #include "components/graphindex.h"
@@ -182,7 +182,7 @@ bool readAsnAnswer(const QByteArray &body, QList<ComponentCidrToAs::AsInfo> *asn
                          element.value(QLatin1String("asn_org")).toString().trimmed()});
         }
     } else {
-        *error = ComponentCidrToAs::tr("Format du fournisseur inconnu");
+        *error = ComponentCidrToAs::tr("Format provider inconnu");
         return false;
     }
     asns->clear();
@@ -199,8 +199,9 @@ bool readAsnAnswer(const QByteArray &body, QList<ComponentCidrToAs::AsInfo> *asn
 bool fetchAsns(ComponentRun &run, const QString &prefix, const CidrToAsOptions &options,
                QList<ComponentCidrToAs::AsInfo> *asns, QString *error)
 {
+    const QUrl url = prefixRequestUrl(options.providerUrl, prefix);
     QByteArray body;
-    if (!fetchRipeStat(run, prefixRequestUrl(options.providerUrl, prefix), options.timeoutMs, &body, error))
+    if (!pacedGetBody(run, servicePacer(url), url, options.timeoutMs, &body, error))
         return false;
     return readAsnAnswer(body, asns, error);
 }

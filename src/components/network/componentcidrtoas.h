@@ -62,11 +62,11 @@ QUrl prefixRequestUrl(const QString &urlTemplate, const QString &prefix);
 // Reads one answer: first form ("status" ok, any case, and "data"."asns" objects with a
 // numeric "asn", "name" and "description"), else second form (a root "asns" array of objects
 // with a text "asn", "asn_name" and "asn_org"). The first record of each AS is kept, in the
-// reply's order. False with "Réponse invalide" or "Format du fournisseur inconnu".
+// reply's order. False with "Réponse invalide" or "Format provider inconnu".
 bool readAsnAnswer(const QByteArray &body, QList<ComponentCidrToAs::AsInfo> *asns, QString *error);
 
-// One GET for the prefix (fetchRipeStat: sourceapp, the service's pace) and its reading; false
-// with the text of fetchRipeStat or of readAsnAnswer.
+// One GET for the prefix at the service's pace (pacedGetBody) and its reading; false with
+// "Réseau: %1" or the text of readAsnAnswer.
 bool fetchAsns(ComponentRun &run, const QString &prefix, const CidrToAsOptions &options,
                QList<ComponentCidrToAs::AsInfo> *asns, QString *error);
 

@@ -27,7 +27,7 @@ ComponentOptionsForm cidrToAsForm()
 ComponentCidrToAsDialog::ComponentCidrToAsDialog(QWidget *parent)
     : ComponentOptionsDialog(cidrToAsForm(), parent)
 {
-    addProviderRow(tr("Fournisseur"), tr("URL du fournisseur (utiliser %1 pour le CIDR)"),
+    addProviderRow(tr("Provider"), tr("URL du provider (utiliser %1 pour le CIDR)"),
                    serviceUrl(Service::AsLookup, QStringLiteral("/data/prefix-overview/data.json?resource=%1")));
     addTimeoutRow(100, 20000, 4000);
 }

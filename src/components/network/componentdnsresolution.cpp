@@ -77,8 +77,8 @@ void ComponentDnsResolution::run()
     if (!graph || !askOptions(options))
         return;
 
+    // Not checked: a text that is no address asks what it parses to (none: the system's resolver).
     const QHostAddress server = options.server.isEmpty() ? QHostAddress() : QHostAddress(options.server);
-    bool serverNoticePending = !options.server.isEmpty() && server.isNull();
     QMap<int, int> failures; // hosts without address, by cause
 
     runOverNodes(QStringLiteral("FQDN"), tr("Résolution DNS…"),
@@ -91,11 +91,6 @@ void ComponentDnsResolution::run()
         }
         progress.progress(position, total, tr("Résolution"), host);
         progress.pauseAfterNode();
-        if (serverNoticePending) {
-            // QDnsLookup would quietly ask the system's resolver instead: say so once.
-            progress.log(tr("[WARN] Serveur DNS invalide: %1 — résolveur du système utilisé").arg(options.server));
-            serverNoticePending = false;
-        }
         const DnsResolution resolution = resolveHostAddresses(host, options, server);
         const QStringList &addresses = resolution.addresses;
         if (progress.cancelled())

@@ -27,8 +27,8 @@ public:
 
     // Options dialog, nodes of type "FQDN", progress window, then per node: its host (else a
     // "[SKIP]" line), a pause, the A (and AAAA) lookups, Cancel read again, writes, one line,
-    // a pause. A server text that is not an address is said once in the log before the first
-    // lookup; the lookups then go to the system's resolver. A host without address gets
+    // a pause. A server text that is not an address is not refused: the lookups go to what it
+    // parses to, the system's resolver for nothing. A host without address gets
     // "[AUCUNE RÉPONSE] <host>", and the run's summary counts the causes (NXDOMAIN, SERVFAIL,
     // REFUSED, time-out, …).
     void run() override;

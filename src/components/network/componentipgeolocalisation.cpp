@@ -4,6 +4,7 @@
 #include "componentiptoas.h"
 #include "pacedrequests.h"
 #include "net/boundedrequest.h"
+#include "net/requestfailure.h"
 #include "components/componentrun.h"
 #include "components/graphindex.h"
 #include "components/nodeattributes.h"
@@ -83,8 +84,10 @@ void ComponentIpGeolocalisation::run()
                                   r.city.isEmpty() ? QString() : QStringLiteral(", %1").arg(r.city),
                                   r.country.isEmpty() ? QString() : QStringLiteral(" / %1").arg(r.country)));
         }
-        // The pace is kept before the next request (queryGeo), not after this one.
+        // After each request, answered or not; none after a skipped node.
         pumpRunEvents();
+        if (options.delayMs > 0)
+            progress.pause(options.delayMs);
     });
 }
 
@@ -98,7 +101,7 @@ ComponentIpGeolocalisation::GeoResult readGeoAnswer(const QByteArray &body)
     }
     const QJsonObject root = doc.object();
     const QString status = root.value(QLatin1String("status")).toString();
-    if (!status.isEmpty() && status.compare(QLatin1String("success"), Qt::CaseInsensitive) != 0) {
+    if (!status.isEmpty() && status != QLatin1String("success")) {
         // The service's own words; an empty one stays empty (the run then says "échec").
         const QJsonValue message = root.value(QLatin1String("message"));
         r.error = message.isString() ? message.toString() : QStringLiteral("provider fail");
@@ -131,12 +134,23 @@ ComponentIpGeolocalisation::GeoResult queryGeo(ComponentRun &run, const QString 
     ComponentIpGeolocalisation::GeoResult r;
     // `ip` passed ipFromLabel. The bounded GET follows redirects but never from https to http.
     const QUrl url = fillUrlTemplate(options.providerUrl, ip, UrlValue::Validated);
+    // The delay after each request keeps the spacing within a run; the pacer keeps it from the
+    // last request of an earlier run, and the waits the service asks for.
     RequestPacer &pacer = servicePacer(url);
     pacer.setMinIntervalMs(options.delayMs);
-    QByteArray body;
-    if (!pacedGetBody(run, pacer, url, options.timeoutMs, &body, &r.error))
+    BoundedRequest request;
+    request.url = url;
+    request.timeoutMs = options.timeoutMs;
+    const BoundedReply reply = run.sendPaced(request, pacer);
+    if (reply.timedOut) {
+        r.error = ComponentIpGeolocalisation::tr("timeout");
         return r;
-    return readGeoAnswer(body);
+    }
+    if (!reply.ok()) {
+        r.error = QStringLiteral("HTTP error: %1").arg(networkErrorCode(reply));
+        return r;
+    }
+    return readGeoAnswer(reply.body);
 }
 
 void writeGeo(Graph *graph, const QString &nodeId, const ComponentIpGeolocalisation::GeoResult &result,
@@ -146,11 +160,11 @@ void writeGeo(Graph *graph, const QString &nodeId, const ComponentIpGeolocalisat
     if (!found || !result.ok)
         return;
     Node &node = *found;
-    // Without "Écraser", a coordinate the node has is kept and only a missing one is filled.
-    if (options.overwrite || !node.geoLat)
+    // A node lacking either coordinate gets both; one that has both keeps them unless "Écraser".
+    if (options.overwrite || !node.geoLat || !node.geoLon) {
         node.geoLat = result.lat;
-    if (options.overwrite || !node.geoLon)
         node.geoLon = result.lon;
+    }
     if (!options.createAttributes)
         return;
     addGeoAttributeIfMissing(node, QStringLiteral("pays"), result.country);

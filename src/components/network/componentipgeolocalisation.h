@@ -13,8 +13,8 @@ struct IpGeolocalisationOptions
 {
     QString providerUrl; // its "%1" takes the address
     int timeoutMs = 4000;
-    // Least time from one request's start to the next one's; by default the spacing of the
-    // service's free limit (45 a minute); 0: none. The waits the service asks for come on top.
+    // Pause after each request; by default the spacing of the service's free limit (45 a
+    // minute); 0: none. The waits the service asks for come on top.
     int delayMs = ipApiIntervalMs();
     bool createAttributes = true; // "pays", "ville", "org", "asn"
     bool overwrite = false;       // replace coordinates the node already has
@@ -46,9 +46,9 @@ public:
     ~ComponentIpGeolocalisation() override;
 
     // Options dialog, nodes of type "IP", progress window, then per node: its address (else a
-    // "[SKIP]" line and no pause), request, writes, one line. Each request waits for the
-    // service's pace (servicePacer): the options' delay since the previous request, and the
-    // waits its "X-Rl" / "X-Ttl" headers and its 429 answers ask for.
+    // "[SKIP]" line and no pause), request, writes, one line, the options' delay. Each request
+    // also waits for the service's pace (servicePacer): the delay since a request of an earlier
+    // run, and the waits its "X-Rl" / "X-Ttl" headers and its 429 answers ask for.
     void run() override;
 
 private:
@@ -56,14 +56,15 @@ private:
 };
 
 // Reads one answer. Not ok with "réponse non-JSON", the service's "message" for a "status"
-// other than "success" (case ignored; "provider fail" when it has no message text), "lat/lon absents", or "lat/lon invalides" (not
-// JSON numbers, or outside ±90 / ±180): coordinates are never made up. "asn" is the first
-// whole word "AS<digits>" of "as".
+// neither empty nor exactly "success" ("provider fail" when it has no message text), "lat/lon
+// absents", or "lat/lon invalides" (not JSON numbers, or outside ±90 / ±180): coordinates are
+// never made up. "asn" is the first whole word "AS<digits>" of "as".
 ComponentIpGeolocalisation::GeoResult readGeoAnswer(const QByteArray &body);
 
-// One GET of the template with the address at the service's pace (pacedGetBody; redirects
-// followed unless they lower security), and its reading; not ok with the text of
-// requestFailureText or of readGeoAnswer.
+// One GET of the template with the address at the service's pace (ComponentRun::sendPaced;
+// redirects followed unless they lower security), and its reading; not ok with "timeout" after
+// the time-out, "HTTP error: %1" (Qt's error number) for any other failed request, or the text
+// of readGeoAnswer.
 ComponentIpGeolocalisation::GeoResult queryGeo(ComponentRun &run, const QString &ip,
                                                const IpGeolocalisationOptions &options);
 

@@ -14,7 +14,7 @@ ComponentOptionsForm geolocalisationForm()
     f.windowTitle = ComponentIpGeolocalisationDialog::tr("Géolocalisation IP");
     f.helpText = ComponentIpGeolocalisationDialog::tr(
         "Ce composant cible les nœuds dont le type est \"IP\" (casse ignorée).\n"
-        "Les coordonnées (latitude/longitude) seront écrites dans la géolocalisation du nœud.\n"
+        "Les coordonnées (latitude/longitude) seront écrites dans le nœud (champs geoLat/geoLon).\n"
         "En option, des attributs (pays, ville, ASN, organisation) peuvent être ajoutés.");
     f.size = QSize(520, 320);
     return f;
@@ -25,7 +25,7 @@ ComponentOptionsForm geolocalisationForm()
 ComponentIpGeolocalisationDialog::ComponentIpGeolocalisationDialog(QWidget *parent)
     : ComponentOptionsDialog(geolocalisationForm(), parent)
 {
-    addProviderRow(tr("URL du fournisseur"), tr("URL modèle du fournisseur (utiliser %1 pour l’IP)"),
+    addProviderRow(tr("Provider URL"), tr("URL modèle du provider (utiliser %1 pour l’IP)"),
                    serviceUrl(Service::IpInfo,
                               QStringLiteral("/json/%1?fields=status,message,lat,lon,country,city,org,as,query")));
     addTimeoutRow(200, 30000, 4000);

@@ -87,7 +87,7 @@ bool readIpAsAnswer(const QByteArray &body, IpAsInfo *info, QString *error)
     const QJsonObject root = doc.object();
     if (root.value(QLatin1String("status")).toString().compare(QLatin1String("success"), Qt::CaseInsensitive) != 0) {
         const QString message = root.value(QLatin1String("message")).toString();
-        *error = message.isEmpty() ? ComponentIpToAs::tr("Échec du fournisseur") : message;
+        *error = message.isEmpty() ? ComponentIpToAs::tr("Echec provider") : message;
         return false;
     }
     const QString as = root.value(QLatin1String("as")).toString();

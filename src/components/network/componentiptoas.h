@@ -45,12 +45,12 @@ private:
 QString ipFromLabel(const QString &label);
 
 // Reads one answer: false with "Réponse invalide" (not a JSON object), the service's "message"
-// for a "status" other than "success" (case ignored; "Échec du fournisseur" when it has none),
+// for a "status" other than "success" (case ignored; "Echec provider" when it has none),
 // or "Numéro d'AS introuvable".
 bool readIpAsAnswer(const QByteArray &body, IpAsInfo *info, QString *error);
 
-// One GET for the address at the service's pace (pacedGetBody) and its reading; false with the
-// text of requestFailureText or of readIpAsAnswer.
+// One GET for the address at the service's pace (pacedGetBody) and its reading; false with
+// "Réseau: %1" or the text of readIpAsAnswer.
 bool fetchAsInfo(ComponentRun &run, const QString &ip, const IpToAsOptions &options, IpAsInfo *info, QString *error);
 
 // Appends "asn", "asn_name" and "asn_org" unless empty or already held under that key

@@ -26,7 +26,7 @@ ComponentOptionsForm ipToAsForm()
 ComponentIpToAsDialog::ComponentIpToAsDialog(QWidget *parent)
     : ComponentOptionsDialog(ipToAsForm(), parent)
 {
-    addProviderRow(tr("Fournisseur"), tr("URL du fournisseur (utiliser %1 pour l'IP)"),
+    addProviderRow(tr("Provider"), tr("URL du provider (utiliser %1 pour l'IP)"),
                    serviceUrl(Service::IpInfo, QStringLiteral("/json/%1?fields=status,message,as,asname,org,query")));
     addTimeoutRow(100, 15000, 3000);
 }

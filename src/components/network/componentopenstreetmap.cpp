@@ -19,22 +19,8 @@ ComponentOpenStreetMap::ComponentOpenStreetMap(QGraphicsScene *scene, Graph *gra
 {
 }
 
-QString ComponentOpenStreetMap::missingTilesNotice(int missing, int total, const QString &firstFailure)
-{
-    if (missing <= 0)
-        return QString();
-    QString text = missing >= total
-                       ? tr("Aucune tuile de la carte n'a pu être chargée : vérifiez la connexion réseau, "
-                            "l'adresse du serveur de tuiles et votre contact.")
-                       : tr("%1 tuile(s) sur %2 n'ont pu être chargées (cases noires).").arg(missing).arg(total);
-    if (!firstFailure.isEmpty())
-        text += QStringLiteral(" — ") + firstFailure;
-    return text;
-}
-
 bool ComponentOpenStreetMap::run()
 {
-    missingTiles_ = 0;
     preview_.clear();
     if (!graph_)
         return false;
@@ -92,7 +78,6 @@ bool ComponentOpenStreetMap::run()
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         },
         &control);
-    missingTiles_ = control.failedTiles;
     if (mosaic.isNull()) {
         progress.accept();
         return false;
@@ -104,7 +89,6 @@ bool ComponentOpenStreetMap::run()
     content.placeNodes = options.placeNodes();
     content.ignoreAnchored = options.ignoreAnchored();
     content.graph = graph_;
-    content.notice = missingTilesNotice(control.failedTiles, block.width() * block.height(), control.firstFailure);
     progress.accept();
     preview_ = openOsmPreview(content, parentWindow);
     return true;

@@ -11,8 +11,9 @@ struct Graph;
 // The map component: asks for a centre, a zoom, a block of tiles, image filters, the tile server
 // and the analyst's contact, downloads the tiles one at a time (the disk cache first; Cancel
 // stops before the next tile and ends a wait), filters the mosaic and opens the preview of the
-// graph's geolocated nodes on it. Without a usable contact or server it says why and asks
-// nothing. Reads the graph, never writes it.
+// graph's geolocated nodes on it; a tile that cannot be had leaves its cell transparent, without
+// a word. Without a usable contact or server it says why and asks nothing. Reads the graph,
+// never writes it.
 class ComponentOpenStreetMap : public QObject
 {
     Q_OBJECT
@@ -26,18 +27,11 @@ public:
     // made).
     bool run();
 
-    // Tiles of the last run whose cell stayed transparent.
-    int missingTiles() const { return missingTiles_; }
     // The preview window of the last run while it is open.
     QDialog *preview() const { return preview_; }
-
-    // What the preview says of the tiles that could not be had ("Aucune tuile…", "N tuile(s)
-    // sur M…"), with the cause of the first; empty when every tile came.
-    static QString missingTilesNotice(int missing, int total, const QString &firstFailure);
 
 private:
     QGraphicsScene *scene_;
     Graph *graph_;
-    int missingTiles_ = 0;
     QPointer<QDialog> preview_;
 };

@@ -19,7 +19,6 @@
 #include <QGraphicsSimpleTextItem>
 #include <QGuiApplication>
 #include <QHash>
-#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -191,15 +190,6 @@ QDialog *openOsmPreview(const OsmPreviewContent &content, QWidget *parent)
     window->setWindowTitle(QCoreApplication::translate("OsmPreview", "OpenStreetMap — aperçu"));
     window->setWindowFlag(Qt::Tool, true);
     auto *layout = new QVBoxLayout(window);
-
-    if (!content.notice.isEmpty()) {
-        auto *notice = new QLabel(content.notice, window);
-        notice->setObjectName(QStringLiteral("tileNotice"));
-        notice->setTextFormat(Qt::PlainText);
-        notice->setWordWrap(true);
-        notice->setStyleSheet(QStringLiteral("QLabel { background: #7a1f1f; color: white; padding: 6px; }"));
-        layout->addWidget(notice);
-    }
 
     auto *view = new ZoomPanView(window);
     view->setObjectName(QStringLiteral("osmView"));

@@ -33,8 +33,6 @@ struct OsmPreviewContent
     bool placeNodes = true;
     bool ignoreAnchored = true;
     const Graph *graph = nullptr;
-    // Said above the map when not empty: the tiles that could not be had.
-    QString notice;
 };
 
 // The attribution the tile service's licence asks for wherever its tiles are shown.
@@ -44,8 +42,8 @@ QString osmAttributionText();
 // number of markers placed.
 int fillOsmPreviewScene(QGraphicsScene *scene, const OsmPreviewContent &content);
 
-// The window "OpenStreetMap — aperçu" over a scene filled as above, the content's notice above
-// the map ("tileNotice") and the attribution in the map's corner: non-modal tool window,
+// The window "OpenStreetMap — aperçu" over a scene filled as above, with the attribution in the
+// map's corner: non-modal tool window,
 // deleted when closed, shown at 900 × 700 before this returns.
 QDialog *openOsmPreview(const OsmPreviewContent &content, QWidget *parent);
 

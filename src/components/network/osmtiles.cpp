@@ -6,17 +6,14 @@
 #include "model/mathconstants.h"
 #include "model/pacing.h"
 #include "net/boundedrequest.h"
-#include "net/requestfailure.h"
 #include "net/requestpacer.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QHash>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QUrl>
 
-#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -56,18 +53,9 @@ QPoint latLonToTile(double lon, double lat, int zoom)
 QRect tileBlockAround(double lon, double lat, int zoom, int wide, int high)
 {
     const QPoint centre = latLonToTile(lon, lat, zoom);
-    const int worldRows = 1 << zoom;
-    const int rows = std::min(high, worldRows);
     const int x0 = centre.x() - wide / 2;
-    // No tile exists above row 0 or below the last row: the block moves to fit.
-    const int y0 = std::clamp(centre.y() - high / 2, 0, worldRows - rows);
-    return QRect(QPoint(x0, y0), QPoint(x0 + wide - 1, y0 + rows - 1));
-}
-
-int wrapTileX(int x, int zoom)
-{
-    const int columns = 1 << zoom;
-    return ((x % columns) + columns) % columns;
+    const int y0 = centre.y() - high / 2;
+    return QRect(QPoint(x0, y0), QPoint(x0 + wide - 1, y0 + high - 1));
 }
 
 QString defaultTileUrlTemplate()
@@ -154,20 +142,16 @@ public:
         pacer_.setMinIntervalMs(0);
     }
 
-    // The tile at column `x` (already wrapped) and row `y`; null when it could not be had or
-    // the run was cancelled meanwhile.
+    // The tile at column `x` and row `y`, inside the world or not; null when it could not be
+    // had or the run was cancelled meanwhile.
     QImage tile(int x, int y)
     {
-        const QPoint key(x, y);
-        if (drawn_.contains(key))
-            return drawn_.value(key); // the same tile again, east or west of the world
         const TileCache::Entry cached = cache_.find(zoom_, x, y);
         if (cache_.isFresh(cached)) {
             const QImage image = QImage::fromData(cached.png, "PNG");
             if (!image.isNull()) {
                 if (control_)
                     ++control_->cachedTiles;
-                drawn_.insert(key, image);
                 return image;
             }
         }
@@ -175,8 +159,6 @@ public:
         QImage image = blocked_ ? QImage() : fetchTile(x, y, cached);
         if (image.isNull() && !cached.isNull())
             image = QImage::fromData(cached.png, "PNG"); // stale, still better than a hole
-        if (!image.isNull())
-            drawn_.insert(key, image);
         return image;
     }
 
@@ -220,34 +202,28 @@ private:
             return QImage();
         const BoundedReply &reply = *sent;
         QImage image;
-        QString failure;
         if (reply.ok() && reply.status == 304 && !cached.isNull()) {
             cache_.renew(zoom_, x, y, reply);
             image = QImage::fromData(cached.png, "PNG");
         } else if (reply.ok()) {
             image = QImage::fromData(reply.body, "PNG");
-            if (image.isNull())
-                failure = QCoreApplication::translate("OsmTiles", "tuile illisible (le serveur n'a pas envoyé "
-                                                                  "d'image PNG)");
-            else
+            if (!image.isNull())
                 cache_.store(zoom_, x, y, reply.body, reply);
-        } else if (reply.status == 403) {
-            // What the tile service answers to an application its usage policy blocks.
+        } else if (reply.status == 403 && insideWorld(x, y)) {
+            // What the tile service answers to an application its usage policy blocks; a
+            // refused tile outside the world says nothing of the client.
             blocked_ = true;
-            failure = QCoreApplication::translate("OsmTiles", "le serveur de tuiles a bloqué Kalvio (HTTP 403), les "
-                                                              "tuiles suivantes ne lui ont pas été demandées : "
-                                                              "vérifiez votre contact et la politique d'usage du "
-                                                              "serveur, ou choisissez un autre serveur de tuiles");
-        } else {
-            failure = requestFailureText(request, reply);
         }
-        // The block is the cause of every tile missing after it: it is the one told.
-        if (!failure.isEmpty() && control_ && (control_->firstFailure.isEmpty() || blocked_))
-            control_->firstFailure = failure;
         // The server's own pace, kept after every request.
         wait(kTilePauseMs);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         return image;
+    }
+
+    bool insideWorld(int x, int y) const
+    {
+        const int side = 1 << zoom_;
+        return x >= 0 && x < side && y >= 0 && y < side;
     }
 
     int zoom_;
@@ -256,7 +232,6 @@ private:
     QString template_;
     TileCache cache_;
     RequestPacer &pacer_;
-    QHash<QPoint, QImage> drawn_;
     bool blocked_ = false;
 };
 
@@ -275,7 +250,6 @@ QImage buildTileMosaic(int zoom, const QRect &block, int tileSize, QPointF *orig
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
 
     TileFetcher fetcher(zoom, userAgent, control);
-    const int worldRows = 1 << zoom;
     const int total = block.width() * block.height();
     int done = 0;
     for (int y = block.top(); y <= block.bottom(); ++y) {
@@ -286,14 +260,10 @@ QImage buildTileMosaic(int zoom, const QRect &block, int tileSize, QPointF *orig
             // Shown while the tile is awaited: "3/36" is the third tile on its way.
             if (progress)
                 progress(done, total, x, y);
-            // Outside the world's rows there is no tile to ask for.
-            const QImage tile = y >= 0 && y < worldRows ? fetcher.tile(wrapTileX(x, zoom), y) : QImage();
+            const QImage tile = fetcher.tile(x, y);
             if (fetcher.cancelled())
                 return QImage();
-            if (tile.isNull()) {
-                if (control)
-                    ++control->failedTiles;
-            } else {
+            if (!tile.isNull()) {
                 const QRect cell((x - block.left()) * tileSize, (y - block.top()) * tileSize, tileSize, tileSize);
                 painter.drawImage(cell, tile, tile.rect());
             }

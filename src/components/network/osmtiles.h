@@ -30,12 +30,10 @@ constexpr int kTilePauseMs = 50;
 QPointF latLonToWorldPixel(double lon, double lat, int zoom, int tileSize);
 // The tile that holds a point, indices truncated toward zero (not floored).
 QPoint latLonToTile(double lon, double lat, int zoom);
-// The block of `wide` × `high` tiles around the tile of the centre (corners inclusive). Its rows
-// stay inside the world (0 … 2^zoom − 1): moved down or up to fit, and cut when the world has
-// fewer rows. Its columns may pass the antimeridian; buildTileMosaic wraps them.
+// The block of `wide` × `high` tiles around the tile of the centre (corners inclusive), neither
+// clamped to the world (0 … 2^zoom − 1) nor wrapped around the antimeridian: a tile outside is
+// asked for as it is, and a refusal leaves its cell transparent.
 QRect tileBlockAround(double lon, double lat, int zoom, int wide, int high);
-// `x` brought into 0 … 2^zoom − 1 (the world repeats east and west).
-int wrapTileX(int x, int zoom);
 
 // The default URL template of the tiles: the configuration's "map_tile_url" when set, else the
 // tile server of the table of base URLs with "/{z}/{x}/{y}.png".
@@ -72,21 +70,19 @@ struct MosaicControl
     // The clock of the cache; the system's when empty.
     std::function<QDateTime()> now;
 
-    // Out: tiles whose cell stayed transparent, tiles drawn from the cache without a request,
-    // requests sent, and the French text of the first tile that could not be had.
-    int failedTiles = 0;
+    // Out: tiles drawn from the cache without a request, and requests sent.
     int cachedTiles = 0;
     int requests = 0;
-    QString firstFailure;
 };
 
-// Draws `block` rows first into a transparent ARGB32-premultiplied image, each tile (its column
-// wrapped into the world) into its cell (scaled when of another size). A tile comes from the
-// disk cache while fresh; otherwise it is asked (with the cached tile's validators when a stale
-// one is kept, a "304" renewing it), at the server's pace: the paced pause after each request,
-// and the wait a 429 names before the next one (the tile is asked once more after it). When a
-// request fails, a stale cached tile still serves. Once the server answers 403 (it blocks the
-// client) no further tile is asked of it: the rest come from the cache or stay transparent.
+// Draws `block` rows first into a transparent ARGB32-premultiplied image, each tile into its
+// cell (scaled when of another size); a tile that cannot be had leaves its cell transparent,
+// without a word. A tile comes from the disk cache while fresh; otherwise it is asked (with the
+// cached tile's validators when a stale one is kept, a "304" renewing it), at the server's pace:
+// the paced pause after each request, and the wait a 429 names before the next one (the tile is
+// asked once more after it). When a request fails, a stale cached tile still serves. Once the
+// server answers 403 for a tile of the world (it blocks the client) no further tile is asked of
+// it: the rest come from the cache or stay transparent.
 // `originOut` gets the world pixel of the image's top left corner.
 QImage buildTileMosaic(int zoom, const QRect &block, int tileSize, QPointF *originOut,
                        const QString &userAgent, const TileProgress &progress,

@@ -15,9 +15,10 @@ bool pacedGetBody(ComponentRun &run, RequestPacer &pacer, const QUrl &url, int t
     request.url = url;
     request.timeoutMs = timeoutMs;
     const BoundedReply reply = run.sendPaced(request, pacer);
-    *error = requestFailureText(request, reply);
-    if (!error->isEmpty())
+    if (!reply.ok()) {
+        *error = networkErrorText(reply);
         return false;
+    }
     *body = reply.body;
     return true;
 }

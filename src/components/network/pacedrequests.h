@@ -14,6 +14,7 @@ int ipApiIntervalMs();
 
 // One GET at the pace of `pacer` (ComponentRun::sendPaced: waits first, a 429 waited and sent
 // again, nothing sent after Cancel, an answer with "X-Rl" 0 holds the next request). True with
-// the body of a reply without error; false with the text of requestFailureText.
+// the body of a reply without error; false with "Réseau: %1" (networkErrorText), the body of a
+// failed reply left unread.
 bool pacedGetBody(ComponentRun &run, RequestPacer &pacer, const QUrl &url, int timeoutMs, QByteArray *body,
                   QString *error);

@@ -112,17 +112,6 @@ QStringList emailsFromNode(const QString &nodeId, const Graph *graph)
     return emails;
 }
 
-QByteArray breachUserAgent(const QString &typed)
-{
-    const QByteArray own = kalvioUserAgent();
-    const QString agent = typed.trimmed();
-    if (agent.isEmpty())
-        return own;
-    if (agent.contains(QLatin1String("Kalvio"), Qt::CaseInsensitive))
-        return agent.toUtf8();
-    return agent.toUtf8() + ' ' + own;
-}
-
 bool logoUrlAllowed(const QUrl &url)
 {
     if (!url.isValid() || url.host().isEmpty())
@@ -191,8 +180,14 @@ void ComponentEmailBreaches::run()
             QJsonArray breaches;
             QString error;
             if (!readBreaches(request, reply, &breaches, &error)) {
-                run.log(tr("[ERREUR] %1 → %2").arg(email, error));
+                // A failed request taught nothing: an error, and no "0 breach" line after it.
+                if (!reply.ok())
+                    run.logFailure(tr("[WARN] %1 → %2").arg(email, error));
+                else
+                    run.log(tr("[ERREUR] %1 → %2").arg(email, error));
             } else if (breaches.isEmpty()) {
+                if (!reply.ok()) // the service's 404: the address is in no breach
+                    run.log(tr("[WARN] %1 → %2").arg(email, error));
                 run.log(tr("[OK] %1 → 0 breach").arg(email));
             } else if (!graph->nodes.contains(node.id)) {
                 run.log(tr("[WARN] %1 → nœud supprimé pendant la requête").arg(email));
@@ -235,7 +230,7 @@ BoundedRequest ComponentEmailBreaches::breachRequest(const QString &email, const
     query.addQueryItem(QStringLiteral("includeUnverified"),
                        options.includeUnverified ? QStringLiteral("true") : QStringLiteral("false"));
     request.url.setQuery(query);
-    request.headers = {{QByteArrayLiteral("User-Agent"), breachUserAgent(options.userAgent)},
+    request.headers = {{QByteArrayLiteral("User-Agent"), options.userAgent.toUtf8()},
                        {QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}};
     request.keyHeaders = {{QByteArrayLiteral("hibp-api-key"), options.apiKey.toUtf8()}};
     request.timeoutMs = options.timeoutMs;
@@ -246,11 +241,11 @@ bool ComponentEmailBreaches::readBreaches(const BoundedRequest &request, const B
                                           QJsonArray *breaches, QString *error)
 {
     *breaches = QJsonArray();
-    if (reply.status == 404 && !reply.timedOut && !reply.tooLarge && !reply.cancelled)
-        return true; // the service's answer for an address found in no breach
-    *error = requestFailureText(request, reply);
-    if (!error->isEmpty())
-        return false;
+    if (!reply.ok()) {
+        *error = replyErrorText(request, reply);
+        // The service's answer for an address found in no breach.
+        return reply.status == 404 && !reply.timedOut && !reply.tooLarge;
+    }
     const QJsonDocument document = QJsonDocument::fromJson(reply.body);
     if (!document.isArray()) {
         *error = tr("Réponse invalide");

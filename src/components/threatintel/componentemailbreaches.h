@@ -24,17 +24,12 @@ struct EmailBreachesOptions
     QString apiKey; // "hibp-api-key", sent to the template's origin only
     bool includeUnverified = false;
     bool truncateResponse = false;
-    QString userAgent = QString::fromLatin1(kDefaultBreachUserAgent); // see breachUserAgent
+    QString userAgent = QString::fromLatin1(kDefaultBreachUserAgent); // sent as it is
     QColor leakColor = QColor(0xff, 0xeb, 0xee);
     int timeoutMs = 20000; // of one request; not in the dialog
     // The key's plan: the smallest allows 10 requests a minute.
     int requestsPerMinute = 10;
 };
-
-// The User-Agent of a breach request: Have I Been Pwned refuses a request that does not name
-// its application. The one typed, when it names Kalvio; followed by Kalvio's own when it does
-// not; Kalvio's own alone when nothing was typed.
-QByteArray breachUserAgent(const QString &typed);
 
 // The e-mail addresses of the node `nodeId`: the trimmed value of each "email" attribute (key
 // case ignored) that holds an address somewhere, repeats removed (first kept).
@@ -64,8 +59,9 @@ public:
     // "truncateResponse" and "includeUnverified" both said (the service's defaults are the
     // other way round), the key on the template's origin only.
     static BoundedRequest breachRequest(const QString &email, const EmailBreachesOptions &options);
-    // Reads the reply to breachRequest: true with the breaches (none for the service's 404: no
-    // breach); false with the shared French sentence of a failed request or "Réponse invalide"
+    // Reads the reply to breachRequest: true with the breaches; true without any for the
+    // service's 404 (no breach), with the reply's error text all the same; false with the
+    // reply's error text (replyErrorText) for any other failed request, or "Réponse invalide"
     // (a body that is not a JSON array).
     static bool readBreaches(const BoundedRequest &request, const BoundedReply &reply, QJsonArray *breaches,
                              QString *error);

@@ -276,7 +276,7 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
     QString status;
     int progress = 0;
     if (!created.ok()) {
-        reason = requestFailureText(create, created);
+        reason = networkErrorText(created);
     } else if (created.status < 400 && !created.body.isEmpty()) {
         const QJsonDocument document = QJsonDocument::fromJson(created.body);
         if (!document.isObject()) {
@@ -292,8 +292,7 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
             }
         }
     } else {
-        reason = created.status >= 400 ? requestFailureText(create, created)
-                                       : componentFileVirusTotalDownloadTr("HTTP %1").arg(created.status);
+        reason = componentFileVirusTotalDownloadTr("HTTP %1").arg(created.status);
     }
     if (jobId.isEmpty()) {
         logLine(run, QStringLiteral("[VT] create failed: %1").arg(reason));
@@ -312,8 +311,8 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
         const BoundedRequest poll = vtRequest(QUrl(zipFilesUrl(QLatin1Char('/') + jobId)), apiKey, timeoutMs);
         const BoundedReply reply = send(poll);
         if (!reply.ok() || reply.status >= 400 || reply.body.isEmpty()) {
-            reason = !reply.ok() || reply.status >= 400 ? requestFailureText(poll, reply)
-                                                        : componentFileVirusTotalDownloadTr("HTTP %1").arg(reply.status);
+            reason = !reply.ok() ? networkErrorText(reply)
+                                 : componentFileVirusTotalDownloadTr("HTTP %1").arg(reply.status);
             logLine(run, QStringLiteral("[VT] status check failed: %1").arg(reason));
             return QString();
         }
@@ -361,9 +360,9 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
     const BoundedReply got = send(download);
     if (got.fileFailed)
         reason = got.bodyBytes > 0 ? componentFileVirusTotalDownloadTr("Écriture incomplète") : componentFileVirusTotalDownloadTr("Impossible d'écrire: %1").arg(tempPath);
-    else if (!got.ok() || got.status >= 400)
-        reason = requestFailureText(download, got);
-    else if (got.bodyBytes == 0)
+    else if (!got.ok())
+        reason = networkErrorText(got);
+    else if (got.status >= 400 || got.bodyBytes == 0)
         reason = componentFileVirusTotalDownloadTr("HTTP %1 ou corps vide").arg(got.status);
     else if (!startsAsZip(tempPath))
         reason = componentFileVirusTotalDownloadTr("Contenu non ZIP"); // an error page or anything else: never stored as an archive

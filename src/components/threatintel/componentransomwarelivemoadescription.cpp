@@ -192,13 +192,15 @@ BoundedRequest ComponentRansomwareLiveMoaDescription::groupRequest(const QString
 bool ComponentRansomwareLiveMoaDescription::readGroup(const QString &name, const BoundedRequest &request,
                                                       const BoundedReply &reply, GroupInfo *out, QString *error)
 {
+    Q_UNUSED(request)
     if (!out)
         return false;
     QString ignored;
     QString &reason = error ? *error : ignored;
-    reason = requestFailureText(request, reply);
-    if (!reason.isEmpty())
+    if (!reply.ok()) {
+        reason = tr("Réseau: %1 (HTTP %2)").arg(networkErrorCode(reply)).arg(reply.status);
         return false;
+    }
     QJsonParseError parse;
     const QJsonDocument document = QJsonDocument::fromJson(reply.body, &parse);
     if (parse.error != QJsonParseError::NoError || !document.isObject()) {

@@ -62,8 +62,9 @@ public:
     // The bounded GET of the endpoint with the name as the service's id (trimmed, lower case)
     // in one encoded path segment.
     static BoundedRequest groupRequest(const QString &name, const RansomwareLiveOptions &options);
-    // Reads the reply to groupRequest for `name`. False with the shared French sentence of a
-    // failed request or of a refusal the service wrapped in a successful answer ("message" or
+    // Reads the reply to groupRequest for `name`. False with "Réseau: %1 (HTTP %2)" for a failed
+    // request (Qt's error number, the HTTP status or 0), the shared French sentence of a
+    // refusal the service wrapped in a successful answer ("message" or
     // "error": its limit answer among them), "Réponse JSON invalide" (not a JSON object), or
     // "Groupe inconnu du service" for an object without name, description and leak sites.
     static bool readGroup(const QString &name, const BoundedRequest &request, const BoundedReply &reply,

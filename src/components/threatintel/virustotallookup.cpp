@@ -166,9 +166,11 @@ BoundedRequest virusTotalRequest(const QString &key, const VirusTotalOptions &op
 bool readVirusTotalReply(const BoundedRequest &request, const BoundedReply &reply, const VirusTotalMember &member,
                          VirusTotalReport *report, QString *error)
 {
-    *error = requestFailureText(request, reply);
-    if (!error->isEmpty())
+    Q_UNUSED(request)
+    if (!reply.ok()) {
+        *error = networkErrorText(reply); // the body of a failed reply is not looked at
         return false;
+    }
     return readVirusTotalAnswer(reply.body, member, report, error);
 }
 

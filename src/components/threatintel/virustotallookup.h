@@ -127,9 +127,8 @@ bool readVirusTotalAnswer(const QByteArray &body, const VirusTotalMember &member
 // The bounded GET of the options' template with `key` as one percent-encoded path segment
 // (colons kept), "x-apikey" on the template's origin only.
 BoundedRequest virusTotalRequest(const QString &key, const VirusTotalOptions &options);
-// Reads the reply of that request into `report`. False with the shared French sentence of a
-// failed request (requestfailure.h: a 429 "QuotaExceededError" is the quota's, with the
-// service's message), or a text of readVirusTotalAnswer.
+// Reads the reply of that request into `report`. False with "Réseau: %1" for a failed request
+// (Qt's error number; the body is not looked at), or a text of readVirusTotalAnswer.
 bool readVirusTotalReply(const BoundedRequest &request, const BoundedReply &reply, const VirusTotalMember &member,
                          VirusTotalReport *report, QString *error);
 

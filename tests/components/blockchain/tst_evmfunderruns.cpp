@@ -121,8 +121,9 @@ private slots:
     {
         QTest::addColumn<FakeHttpResponse>("response");
         QTest::addColumn<QString>("line");
-        QTest::newRow("no answer") << FakeHttpResponse::noAnswer() << "[ERREUR] " + kA + " — txlist: Le service n'a pas répondu à temps, réessayez plus tard ou augmentez le délai";
-        QTest::newRow("404") << FakeHttpResponse::json("{}", 404) << "[ERREUR] " + kA + " — txlist: Introuvable auprès du service (HTTP 404)";
+        // Qt's error number alone: 5 after the time-out, 203 for a 404.
+        QTest::newRow("no answer") << FakeHttpResponse::noAnswer() << "[ERREUR] " + kA + " — txlist: Réseau: 5";
+        QTest::newRow("404") << FakeHttpResponse::json("{}", 404) << "[ERREUR] " + kA + " — txlist: Réseau: 203";
         QTest::newRow("array body") << FakeHttpResponse::json("[]") << "[ERREUR] " + kA + " — txlist: Réponse invalide";
         QTest::newRow("text result") << FakeHttpResponse::json(R"({"status":"0","message":"NOTOK","result":"Invalid API Key"})")
                                      << "[ERREUR] " + kA + " — txlist: Clé API refusée par le service — Invalid API Key";

@@ -245,7 +245,7 @@ private slots:
         const QStringList all{txlist, QStringLiteral("balance"), txlist};
         const QString ok = "[OK] " + kTxWallet + " → 1 transaction(s)";
         QTest::newRow("pre-count time-out") << FakeHttpResponse::noAnswer() << 200 << true << true << balance << list
-                                            << QStringList{txlist} << QStringList{"[ERREUR] " + kTxWallet + " — Le service n'a pas répondu à temps, réessayez plus tard ou augmentez le délai"}
+                                            << QStringList{txlist} << QStringList{"[ERREUR] " + kTxWallet + " — Réseau: 5"}
                                             << false << 0;
         QTest::newRow("pre-count array body") << FakeHttpResponse::json("[]") << 6000 << true << true << balance << list
                                               << QStringList{txlist} << QStringList{"[ERREUR] " + kTxWallet + " — Réponse invalide"}
@@ -271,7 +271,7 @@ private slots:
             << QStringList{"[ERREUR] " + kTxWallet + " — balance: Clé API refusée par le service — Invalid API Key ***", ok}
             << false << 1;
         QTest::newRow("balance network failure") << list << 6000 << true << true << FakeHttpResponse::text("", 500) << list
-                                                 << all << QStringList{"[ERREUR] " + kTxWallet + " — balance: Erreur du service (HTTP 500), réessayez plus tard", ok}
+                                                 << all << QStringList{"[ERREUR] " + kTxWallet + " — balance: Réseau: 401", ok}
                                                  << false << 1;
         // A rate limit that holds: asked again three times after a wait, then shown.
         const QString wait = QStringLiteral("[INFO] Limite de requêtes du service atteinte (« Max rate limit reached »): nouvel essai dans 2 s");

@@ -6,6 +6,7 @@
 #include "net/requestpacer.h"
 
 #include <QElapsedTimer>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QTest>
 
@@ -164,8 +165,9 @@ private slots:
                               "[OK] " + kSolWallet + " → 2 relation(s) créées"}));
     }
 
-    // The failures of the list call and what the log says: the shared French sentences, the
-    // JSON-RPC error with its message and code; a failed list ends the node without a pause.
+    // The failures of the list call and what the log says: Qt's error number and text for a
+    // failed request ("<base>": the endpoint), the JSON-RPC error with its message and code; a
+    // failed list ends the node without a pause.
     void listFailures_data()
     {
         QTest::addColumn<FakeHttpResponse>("response");
@@ -176,12 +178,15 @@ private slots:
         QTest::newRow("rpc error") << rpcError(-32602, "Invalid param: WrongSize")
                                    << failed + "Requête refusée par le service — Invalid param: WrongSize (code -32602)";
         QTest::newRow("refused key") << FakeHttpResponse::json(R"({"jsonrpc":"2.0","error":{"code":-32401,"message":"Unauthorized"},"id":1})", 401)
-                                     << failed + "Clé API refusée par le service (HTTP 401) — Unauthorized";
+                                     << failed + QStringLiteral("Réseau: %1 — Host requires authentication")
+                                                     .arg(int(QNetworkReply::AuthenticationRequiredError));
         QTest::newRow("not json") << FakeHttpResponse::text("<html>busy</html>") << failed + "Réponse non JSON";
         QTest::newRow("result not a list") << rpcResult(QJsonObject{{"value", 1}}) << error + "Format txlist inattendu";
         QTest::newRow("no result") << FakeHttpResponse::json(R"({"jsonrpc":"2.0","id":1})") << error + "Format txlist inattendu";
-        QTest::newRow("service error") << FakeHttpResponse::text("", 503)
-                                       << failed + "Erreur du service (HTTP 503), réessayez plus tard";
+        QTest::newRow("service error")
+            << FakeHttpResponse::text("", 503)
+            << failed + QStringLiteral("Réseau: %1 — Error transferring <base> - server replied: Service Unavailable")
+                            .arg(int(QNetworkReply::ServiceUnavailableError));
     }
 
     void listFailures()
@@ -193,6 +198,7 @@ private slots:
         f.serveAddress(kSolWallet, 0);
         f.answer = [&](const QString &, const QJsonArray &) -> Answer { return response; };
         f.run({"a"});
+        line.replace(QStringLiteral("<base>"), f.server.baseUrl());
         QCOMPARE(f.recorded.log, QStringList{line});
         if (line.contains("ERREUR")) {
             QVERIFY(f.confirmTitles.isEmpty());

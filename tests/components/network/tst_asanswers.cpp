@@ -126,7 +126,7 @@ private slots:
                                       asUpstreamsKind(), &entries, &error));
         QVERIFY(entries.isEmpty());
         QVERIFY(!readAsNeighbourAnswer(R"({"downstreams":{}})", asDownstreamsKind(), &entries, &error));
-        QCOMPARE(error, QStringLiteral("Format du fournisseur inconnu"));
+        QCOMPARE(error, QStringLiteral("Format provider inconnu"));
     }
 };
 

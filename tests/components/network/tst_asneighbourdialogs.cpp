@@ -8,6 +8,11 @@
 #include "components/network/componentastopeersdialog.h"
 #include "components/network/componentastoupstreamsconfirmdialog.h"
 #include "components/network/componentastoupstreamsdialog.h"
+#include "components/network/componentastocidrdialog.h"
+#include "components/network/componentcidrtoasdialog.h"
+#include "components/network/componentdnsresolutiondialog.h"
+#include "components/network/componentipgeolocalisationdialog.h"
+#include "components/network/componentiptoasdialog.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -71,32 +76,31 @@ private slots:
         QTest::addColumn<QString>("colorText");
         QTest::addColumn<bool>("typeEditable");
         QTest::addColumn<QString>("helpStart");
-        QTest::newRow("downstreams") << 0 << "AS en aval (clients) depuis un AS" << "/data/asn-neighbours/data.json?resource=AS%1"
-                                     << "Créer des nœuds pour les AS en aval et les relier" << "fournit du trafic à"
+        QTest::newRow("downstreams") << 0 << "Downstreams (fournisseurs en aval) depuis un AS"
+                                     << "/data/asn-neighbours/data.json?resource=AS%1"
+                                     << "Créer des nœuds AS downstream et les relier" << "fournit du trafic à"
                                      << "Couleur du nœud créé" << false
                                      << "Les nœuds traités doivent avoir le type \"AS\" et contenir un attribut "
-                                        "\"asn\" (ex. AS13335).\nLes AS en aval trouvés seront ajoutés comme "
+                                        "\"asn\" (ex. AS13335).\nLes downstreams trouvés seront ajoutés comme "
                                         "attributs 'downstream' au nœud AS au format \"<nom> -- AS<id>\".\n"
                                         "Optionnellement, des nœuds AS seront créés et reliés par une arête « "
                                         "fournit du trafic à ».";
-        QTest::newRow("upstreams") << 1 << "AS en amont (fournisseurs) depuis un AS" << "/data/asn-neighbours/data.json?resource=AS%1"
-                                   << "Créer des nœuds pour les AS en amont et les relier" << "reçoit du trafic de"
+        QTest::newRow("upstreams") << 1 << "Upstreams (fournisseurs en amont) depuis un AS"
+                                   << "/data/asn-neighbours/data.json?resource=AS%1"
+                                   << "Créer des nœuds AS upstream et les relier" << "reçoit du trafic de"
                                    << "Couleur du nœud créé" << false
                                    << "Les nœuds traités doivent avoir le type \"AS\" et contenir un attribut "
-                                      "\"asn\" (ex. AS13335).\nLes AS en amont trouvés seront ajoutés comme attributs "
+                                      "\"asn\" (ex. AS13335).\nLes upstreams trouvés seront ajoutés comme attributs "
                                       "'upstream' au nœud AS au format \"<nom> -- AS<id>\".\nOptionnellement, des "
                                       "nœuds AS seront créés et reliés par une arête « reçoit du trafic de » "
-                                      "(direction inverse).";
-        // RIPEstat's "uncertain" neighbours are possible upstreams, not peers: no text calls them
-        // peers; neighbours they are.
-        QTest::newRow("possible upstreams")
-            << 2 << "Amonts possibles (voisins incertains) depuis un AS" << "/data/asn-neighbours/data.json?resource=AS%1"
+                                      "(DirectedInverse).";
+        QTest::newRow("peers")
+            << 2 << "Pairs (peers) depuis un AS" << "/data/asn-neighbours/data.json?resource=AS%1"
             << "Créer des nœuds et les relier (bidirectionnel)" << "est voisin de"
             << "Couleur du nœud AS" << true
             << "Les nœuds traités doivent avoir le type \"AS\" (casse ignorée) et contenir un attribut \"asn\" (ex. "
-               "AS13335).\nLes voisins incertains trouvés (amonts possibles, pas des pairs avérés) seront ajoutés "
-               "comme attributs 'peer' au nœud AS (format: \"<nom> -- AS<id>\").\nOptionnellement, des nœuds et des "
-               "relations bidirectionnelles pourront être créés.";
+               "AS13335).\nLes pairs trouvés seront ajoutés comme attributs 'peer' au nœud AS (format: \"<nom> -- "
+               "AS<id>\").\nOptionnellement, des nœuds et des relations bidirectionnelles pourront être créés.";
     }
 
     // Defaults, texts and the enabling of the creation fields.
@@ -122,10 +126,10 @@ private slots:
         QVERIFY(namedChild<QLabel>(d.get(), "helpLabel")->wordWrap());
         auto *provider = namedChild<QLineEdit>(d.get(), "providerEdit");
         QCOMPARE(provider->text(), QStringLiteral("http://127.0.0.1:9") + path);
-        QCOMPARE(provider->placeholderText(), QStringLiteral("URL du fournisseur (utiliser %1 pour le numéro ASN, sans 'AS')"));
-        QCOMPARE(rowLabel(provider), QStringLiteral("Fournisseur"));
+        QCOMPARE(provider->placeholderText(), QStringLiteral("URL du provider (utiliser %1 pour le numéro ASN, sans 'AS')"));
+        QCOMPARE(rowLabel(provider), QStringLiteral("Provider"));
         auto *timeout = namedChild<QSpinBox>(d.get(), "timeoutSpin");
-        QCOMPARE(rowLabel(timeout), QStringLiteral("Délai (ms)"));
+        QCOMPARE(rowLabel(timeout), QStringLiteral("Timeout (ms)"));
         QCOMPARE(timeout->minimum(), 100);
         QCOMPARE(timeout->maximum(), 20000);
         QCOMPARE(timeout->singleStep(), 100);
@@ -144,7 +148,7 @@ private slots:
         QCOMPARE(rowLabel(edge), QStringLiteral("Label de relation"));
         QCOMPARE(color->text(), colorText);
         QCOMPARE(rowLabel(color), QStringLiteral("Couleur"));
-        QCOMPARE(color->styleSheet(), QStringLiteral("background-color: #e5ffd1; color: #000000"));
+        QCOMPARE(color->styleSheet(), QStringLiteral("background-color: #e5ffd1"));
 
         // Off at first, row labels included; on with the box, the type field only in peers.
         QVERIFY(!create->isChecked());
@@ -196,13 +200,13 @@ private slots:
         QCOMPARE(answers.colorTitle, QStringLiteral("Choisir une couleur"));
         QCOMPARE(answers.colorInitial, QColor(QStringLiteral("#e5ffd1")));
         QCOMPARE(d.nodeColor(), QColor(QStringLiteral("#123456")));
-        QCOMPARE(button->styleSheet(), QStringLiteral("background-color: #123456; color: #ffffff"));
+        QCOMPARE(button->styleSheet(), QStringLiteral("background-color: #123456"));
         answers.colorAnswer = QColor();
         button->click();
         QCOMPARE(answers.colorCalls, 2);
         QCOMPARE(answers.colorInitial, QColor(QStringLiteral("#123456")));
         QCOMPARE(d.nodeColor(), QColor(QStringLiteral("#123456")));
-        QCOMPARE(button->styleSheet(), QStringLiteral("background-color: #123456; color: #ffffff"));
+        QCOMPARE(button->styleSheet(), QStringLiteral("background-color: #123456"));
     }
 
     void confirm_data()
@@ -212,19 +216,18 @@ private slots:
         QTest::addColumn<QString>("addText");
         QTest::addColumn<QString>("createText");
         QTest::newRow("downstreams") << 0
-                                     << "AS en aval trouvés pour ce nœud AS : <b>3</b>.<br>Souhaitez-vous appliquer "
+                                     << "Downstreams trouvés pour ce nœud AS : <b>3</b>.<br>Souhaitez-vous appliquer "
                                         "les résultats pour ce nœud ?"
                                      << "Ajouter les attributs 'downstream' (format: \"<nom> -- AS<id>\") au nœud AS"
                                      << "Créer les nœuds AS et les relier avec le label saisi";
         QTest::newRow("upstreams") << 1
-                                   << "AS en amont trouvés pour ce nœud AS : <b>3</b>.<br>Souhaitez-vous appliquer les "
+                                   << "Upstreams trouvés pour ce nœud AS : <b>3</b>.<br>Souhaitez-vous appliquer les "
                                       "résultats pour ce nœud ?"
                                    << "Ajouter les attributs 'upstream' (format: \"<nom> -- AS<id>\") au nœud AS"
                                    << "Créer les nœuds AS et les relier avec le label saisi";
-        QTest::newRow("possible upstreams")
+        QTest::newRow("peers")
             << 2
-            << "Amonts possibles (voisins incertains) trouvés pour ce nœud AS : <b>3</b>.<br>Souhaitez-vous poursuivre "
-               "pour ce nœud ?"
+            << "Pairs (peers) trouvés pour ce nœud AS : <b>3</b>.<br>Souhaitez-vous poursuivre pour ce nœud ?"
             << "Ajouter les attributs 'peer' au nœud AS"
             << "Créer les nœuds PEER/VOISIN et les relier (bidirectionnel)";
     }
@@ -261,6 +264,50 @@ private slots:
         QCOMPARE(refused->result(), int(QDialog::Accepted));
         pressButton(allowed.get(), QDialogButtonBox::Cancel);
         QCOMPARE(allowed->result(), int(QDialog::Rejected));
+    }
+
+    // The request rows and the colour button of the other network dialogs, as written.
+    void otherNetworkDialogs_data()
+    {
+        QTest::addColumn<int>("dialog");
+        QTest::addColumn<QString>("providerLabel"); // empty: no provider row
+        QTest::addColumn<QString>("placeholder");
+        QTest::addColumn<QString>("style");
+        QTest::newRow("AS → CIDR") << 0 << "Provider" << "URL du provider (utiliser %1 pour le numéro ASN, sans 'AS')"
+                                   << "background-color: #a0d8ef";
+        QTest::newRow("CIDR → AS") << 1 << "Provider" << "URL du provider (utiliser %1 pour le CIDR)"
+                                   << "background-color: #ffd166";
+        QTest::newRow("IP → AS") << 2 << "Provider" << "URL du provider (utiliser %1 pour l'IP)"
+                                 << "background-color: #ffd27f";
+        QTest::newRow("geolocation") << 3 << "Provider URL" << "URL modèle du provider (utiliser %1 pour l’IP)" << "";
+        QTest::newRow("DNS") << 4 << "" << "" << "background-color: #ffffff";
+    }
+
+    void otherNetworkDialogs()
+    {
+        QFETCH(int, dialog);
+        QFETCH(QString, providerLabel);
+        QFETCH(QString, placeholder);
+        QFETCH(QString, style);
+        std::unique_ptr<ComponentOptionsDialog> d;
+        switch (dialog) {
+        case 0: d = std::make_unique<ComponentAsToCidrDialog>(); break;
+        case 1: d = std::make_unique<ComponentCidrToAsDialog>(); break;
+        case 2: d = std::make_unique<ComponentIpToAsDialog>(); break;
+        case 3: d = std::make_unique<ComponentIpGeolocalisationDialog>(); break;
+        default: d = std::make_unique<ComponentDnsResolutionDialog>(); break;
+        }
+        QCOMPARE(rowLabel(namedChild<QSpinBox>(d.get(), "timeoutSpin")), QStringLiteral("Timeout (ms)"));
+        auto *provider = d->findChild<QLineEdit *>(QStringLiteral("providerEdit"));
+        QCOMPARE(provider ? rowLabel(provider) : QString(), providerLabel);
+        QCOMPARE(provider ? provider->placeholderText() : QString(), placeholder);
+        auto *color = d->findChild<QPushButton *>(QStringLiteral("colorButton"));
+        QCOMPARE(color ? color->styleSheet() : QString(), style);
+        if (dialog == 3)
+            QCOMPARE(namedChild<QLabel>(d.get(), "helpLabel")->text(),
+                     QStringLiteral("Ce composant cible les nœuds dont le type est \"IP\" (casse ignorée).\nLes coordonnées "
+                                    "(latitude/longitude) seront écrites dans le nœud (champs geoLat/geoLon).\nEn option, "
+                                    "des attributs (pays, ville, ASN, organisation) peuvent être ajoutés."));
     }
 };
 

@@ -7,6 +7,7 @@
 #include "components/network/componentastopeers.h"
 #include "components/network/componentastoupstreams.h"
 
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QTest>
 
@@ -77,7 +78,7 @@ private slots:
             QVERIFY(!a.id.isEmpty() && !a.id.startsWith(QLatin1Char('{')));
         QCOMPARE(f.graph.nodes.size(), 1); // creation was not offered
         QCOMPARE(f.recorded.log, QStringList{QStringLiteral(
-                                     "[OK] AS13335 → 3 AS en aval (appliqués selon votre choix)")});
+                                     "[OK] AS13335 → 3 downstream(s) (appliqués selon votre choix)")});
         QCOMPARE(f.recorded.pauses, (QList<QPair<int, int>>{{150, 3}}));
     }
 
@@ -151,14 +152,14 @@ private slots:
         QTest::newRow("downstreams") << 0 << "/asn/64500/downstreams"
                                      << QByteArray(R"({"downstreams":[{"asn":1,"name":"B"}]})") << "downstream"
                                      << "fournit du trafic à" << int(EdgeDirection::Directed)
-                                     << "[OK] AS64500 → 1 AS en aval (appliqués selon votre choix)";
+                                     << "[OK] AS64500 → 1 downstream(s) (appliqués selon votre choix)";
         QTest::newRow("upstreams") << 1 << "/asn/64500/upstreams"
                                    << QByteArray(R"({"status":"ok","data":{"ipv6_upstreams":[{"asn":1,"name":"B"}]}})")
                                    << "upstream" << "reçoit du trafic de" << int(EdgeDirection::Directed)
-                                   << "[OK] AS64500 → 1 AS en amont (appliqués selon votre choix)";
-        QTest::newRow("possible upstreams") << 2 << "/asn/64500/peers" << QByteArray(R"({"peers":[{"asn":1,"name":"B"}]})")
+                                   << "[OK] AS64500 → 1 upstream(s) (appliqués selon votre choix)";
+        QTest::newRow("peers") << 2 << "/asn/64500/peers" << QByteArray(R"({"peers":[{"asn":1,"name":"B"}]})")
                                             << "peer" << "est voisin de" << int(EdgeDirection::Undirected)
-                                            << "[OK] AS64500 → 1 amont(s) possible(s) (appliqués selon votre choix)";
+                                            << "[OK] AS64500 → 1 pairs (appliqués selon votre choix)";
     }
 
     void variants()
@@ -191,9 +192,9 @@ private slots:
         QCOMPARE(f.recorded.log, QStringList{okLine});
     }
 
-    // A finds B and B finds A as an uncertain neighbour: one undirected relation joins them,
+    // A finds B and B finds A as a peer: one undirected relation joins them,
     // and a second run adds none.
-    void possibleUpstreamsRelateOnce()
+    void peersRelateOnce()
     {
         AsRunFixture f;
         f.server.answer(QStringLiteral("/asn/1/peers"), FakeHttpResponse::json(R"({"peers":[{"asn":2,"name":"B"}]})"));
@@ -232,20 +233,22 @@ private slots:
     {
         QTest::addColumn<FakeHttpResponse>("response");
         QTest::addColumn<QString>("line");
-        QTest::newRow("no answer") << FakeHttpResponse::noAnswer() << "[ERREUR] AS13335 — Le service n'a pas répondu à temps, réessayez plus tard ou augmentez le délai";
-        QTest::newRow("404") << FakeHttpResponse::json(R"({"status":"error"})", 404) << "[ERREUR] AS13335 — Introuvable auprès du service (HTTP 404)";
-        QTest::newRow("dropped") << FakeHttpResponse::drop() << "[ERREUR] AS13335 — Service injoignable : vérifiez la connexion réseau et l'adresse du service";
+        // Qt's error number: 5 once the time-out aborted the request, 203 for a 404.
+        QTest::newRow("no answer") << FakeHttpResponse::noAnswer() << "[ERREUR] AS13335 — Réseau: 5";
+        QTest::newRow("404") << FakeHttpResponse::json(R"({"status":"error"})", 404) << "[ERREUR] AS13335 — Réseau: 203";
+        QTest::newRow("dropped") << FakeHttpResponse::drop()
+                                 << QStringLiteral("[ERREUR] AS13335 — Réseau: %1").arg(int(QNetworkReply::RemoteHostClosedError));
         QTest::newRow("not JSON") << FakeHttpResponse::text("<html>") << "[ERREUR] AS13335 — Réponse invalide";
         QTest::newRow("empty body") << FakeHttpResponse::json("") << "[ERREUR] AS13335 — Réponse invalide";
         QTest::newRow("an array") << FakeHttpResponse::json("[]") << "[ERREUR] AS13335 — Réponse invalide";
         QTest::newRow("status error") << FakeHttpResponse::json(R"({"status":"error","status_message":"x"})")
-                                      << "[ERREUR] AS13335 — Requête refusée par le service";
+                                      << "[ERREUR] AS13335 — Format provider inconnu";
         QTest::newRow("other component's key") << FakeHttpResponse::json(R"({"upstreams":[]})")
-                                               << "[ERREUR] AS13335 — Format du fournisseur inconnu";
+                                               << "[ERREUR] AS13335 — Format provider inconnu";
         QTest::newRow("nothing found") << FakeHttpResponse::json(R"({"status":"OK","data":{}})")
-                                       << "[INFO] AS13335 — aucun AS en aval trouvé";
+                                       << "[INFO] AS13335 — aucun downstream trouvé";
         QTest::newRow("too large") << FakeHttpResponse::json(QByteArray(16 * 1024 * 1024 + 1, ' '))
-                                   << "[ERREUR] AS13335 — Réponse trop volumineuse";
+                                   << "[ERREUR] AS13335 — Réseau: 5";
     }
 
     void failures()
@@ -260,7 +263,7 @@ private slots:
         f.addAsNode(QStringLiteral("n1"), QStringLiteral("Orlanet"), QStringLiteral("AS13335"));
         f.addAsNode(QStringLiteral("n2"), QStringLiteral("Seven"), QStringLiteral("AS7"));
         f.run<ComponentAsToDownstreams>({QStringLiteral("n1"), QStringLiteral("n2")});
-        QCOMPARE(f.recorded.log, (QStringList{line, QStringLiteral("[OK] AS7 → 1 AS en aval (appliqués selon votre choix)")}));
+        QCOMPARE(f.recorded.log, (QStringList{line, QStringLiteral("[OK] AS7 → 1 downstream(s) (appliqués selon votre choix)")}));
         QCOMPARE(f.graph.nodes.value(QStringLiteral("n1")).attrs.size(), 1); // only its "asn"
         QCOMPARE(f.confirmTitles, QStringList{QStringLiteral("Confirmation – Seven")});
     }
@@ -295,7 +298,7 @@ private slots:
         f.addAttributes = false;
         f.createNodes = false;
         f.run<ComponentAsToDownstreams>({QStringLiteral("ok")});
-        QCOMPARE(f.recorded.log, QStringList{QStringLiteral("[OK] AS13335 → 3 AS en aval (appliqués selon votre choix)")});
+        QCOMPARE(f.recorded.log, QStringList{QStringLiteral("[OK] AS13335 → 3 downstream(s) (appliqués selon votre choix)")});
         QCOMPARE(f.graph.nodes.value(QStringLiteral("ok")).attrs.size(), 1);
         QCOMPARE(f.graph.nodes.size(), 5);
         QVERIFY(f.graph.edges.isEmpty());
@@ -326,9 +329,9 @@ private slots:
             status = f.parent.findChild<ComponentUtils::ComponentProgressDialog *>()->statusLabel->text();
         };
         f.run<ComponentAsToDownstreams>({QStringLiteral("n")});
-        QCOMPARE(status, QStringLiteral("Interrogation des AS en aval 1/1 — AS 13335"));
+        QCOMPARE(status, QStringLiteral("Interrogation Downstreams 1/1 — AS 13335"));
         QCOMPARE(f.server.paths(), QStringList{kDownPath});
-        QCOMPARE(f.recorded.log, QStringList{QStringLiteral("[INFO] AS 13335 — aucun AS en aval trouvé")});
+        QCOMPARE(f.recorded.log, QStringList{QStringLiteral("[INFO] AS 13335 — aucun downstream trouvé")});
     }
 
     // Cancel during the second request ends it at once: that node gets nothing and no line,
@@ -348,7 +351,7 @@ private slots:
         f.run<ComponentAsToDownstreams>({QStringLiteral("n1"), QStringLiteral("n2"), QStringLiteral("n3")});
         QCOMPARE(f.server.requests().size(), 2);
         QCOMPARE(f.confirmTitles.size(), 1);
-        QCOMPARE(f.recorded.log, QStringList{QStringLiteral("[OK] AS1 → 1 AS en aval (appliqués selon votre choix)")});
+        QCOMPARE(f.recorded.log, QStringList{QStringLiteral("[OK] AS1 → 1 downstream(s) (appliqués selon votre choix)")});
         QVERIFY(attributeValues(f.graph.nodes.value(QStringLiteral("n2")), QStringLiteral("downstream")).isEmpty());
         QVERIFY(attributeValues(f.graph.nodes.value(QStringLiteral("n3")), QStringLiteral("downstream")).isEmpty());
     }

@@ -35,9 +35,9 @@ private slots:
                                             << QStringList{"b", "a", "c"} << QString();
         QTest::newRow("ok, nothing") << QByteArray(R"({"status":"ok","data":{}})") << QStringList() << QString();
         QTest::newRow("data is an array") << QByteArray(R"({"status":"ok","data":[]})") << QStringList()
-                                          << "Format du fournisseur inconnu";
+                                          << "Format provider inconnu";
         QTest::newRow("status error") << QByteArray(R"({"status":"error","data":{"ipv4_prefixes":[]}})")
-                                      << QStringList() << "Format du fournisseur inconnu";
+                                      << QStringList() << "Format provider inconnu";
         QTest::newRow("status error, prefixes") << QByteArray(R"({"status":"error","prefixes":["1.0.0.0/8"]})")
                                                 << QStringList{"1.0.0.0/8"} << QString();
         QTest::newRow("root array") << QByteArray(R"(["1.0.0.0/8"])") << QStringList() << "Réponse invalide";

@@ -90,7 +90,7 @@ private slots:
         QTest::newRow("ok without asns: second form")
             << QByteArray(R"({"status":"ok","data":{},"asns":[{"asn":"AS1"}]})") << QStringList{"AS1||"} << QString();
         QTest::newRow("ok without any asns") << QByteArray(R"({"status":"ok","data":{}})") << QStringList()
-                                             << "Format du fournisseur inconnu";
+                                             << "Format provider inconnu";
         QTest::newRow("empty list") << QByteArray(R"({"asns":[]})") << QStringList() << QString();
         QTest::newRow("root array") << QByteArray("[]") << QStringList() << "Réponse invalide";
     }
@@ -131,7 +131,7 @@ private slots:
                  (QStringList{QStringLiteral("[OK] 1.2.3.0/24 → AS13335 (Name), AS2"),
                               QStringLiteral("[SKIP] bare — pas de CIDR exploitable (type:CIDR, label:192.0.2.1)"),
                               QStringLiteral("[OK] 5.0.0.0/8 → aucun AS trouvé"),
-                              QStringLiteral("[ERREUR] 6.0.0.0/8 — Format du fournisseur inconnu")}));
+                              QStringLiteral("[ERREUR] 6.0.0.0/8 — Format provider inconnu")}));
         QCOMPARE(f.recorded.pauses.size(), 4);
         // Underscored keys; "asn name" with a blank stands for nothing; one "asn_org" for two ASes.
         QCOMPARE(attributePairs(f.graph.nodes.value(QStringLiteral("c"))),

@@ -296,21 +296,18 @@ private slots:
     }
 
     // The server field: empty means the system's resolver; a text that is not an address is
-    // said once, then the lookups go to the system's resolver.
+    // not refused: the lookups go to what it parses to (nothing: the system's resolver), and
+    // nothing is said of it.
     void server_data()
     {
         QTest::addColumn<QString>("server");
-        QTest::addColumn<QStringList>("notice");
-        QTest::newRow("empty") << "" << QStringList();
-        QTest::newRow("not an address")
-            << "dns.example"
-            << QStringList{QStringLiteral("[WARN] Serveur DNS invalide: dns.example — résolveur du système utilisé")};
+        QTest::newRow("empty") << "";
+        QTest::newRow("not an address") << "dns.example";
     }
 
     void server()
     {
         QFETCH(QString, server);
-        QFETCH(QStringList, notice);
         DnsRun f;
         f.server = server;
         f.addNode(QStringLiteral("blank"), QString(), QStringLiteral("FQDN"));
@@ -320,10 +317,9 @@ private slots:
         QCOMPARE(f.dns.lookups.size(), 2);
         for (const FakeDnsResolver::Lookup &lookup : std::as_const(f.dns.lookups))
             QVERIFY(lookup.server.isNull());
-        const QStringList expected = QStringList{QStringLiteral("[SKIP] Label vide pour le nœud blank")} + notice
-                                     + QStringList{QStringLiteral("[AUCUNE RÉPONSE] a.example"),
-                                                   QStringLiteral("[AUCUNE RÉPONSE] b.example")};
-        QCOMPARE(f.recorded.log, expected);
+        QCOMPARE(f.recorded.log, (QStringList{QStringLiteral("[SKIP] Label vide pour le nœud blank"),
+                                              QStringLiteral("[AUCUNE RÉPONSE] a.example"),
+                                              QStringLiteral("[AUCUNE RÉPONSE] b.example")}));
     }
 
     // The real lookup, asked of a name server of this test on 127.0.0.1.

@@ -29,8 +29,9 @@ private slots:
         QTest::newRow("full") << kParis << QString() << "AS3215";
         QTest::newRow("no status") << QByteArray(R"({"lat":1,"lon":2,"as":"xAS1 AS22"})") << QString() << "AS22";
         QTest::newRow("lower-case as") << QByteArray(R"({"lat":1,"lon":2,"as":"as15169"})") << QString() << "";
-        QTest::newRow("capital S") << QByteArray(R"({"status":"Success","lat":1,"lon":2})") << QString() << "";
-        QTest::newRow("upper case") << QByteArray(R"({"status":"SUCCESS","lat":1,"lon":2})") << QString() << "";
+        // "success" exactly: another letter case is a failure.
+        QTest::newRow("capital S") << QByteArray(R"({"status":"Success","lat":1,"lon":2})") << "provider fail" << "";
+        QTest::newRow("upper case") << QByteArray(R"({"status":"SUCCESS","lat":1,"lon":2,"message":"m"})") << "m" << "";
         // A failure says the service's own message; "provider fail" without one; an empty one
         // stays empty (the run writes "échec").
         QTest::newRow("private range") << QByteArray(R"({"status":"fail","message":"private range","query":"10.0.0.1"})")
@@ -89,14 +90,11 @@ private slots:
                               QStringLiteral("[SKIP] Label vide ou invalide pour le nœud host"),
                               QStringLiteral("[SKIP] Label vide ou invalide pour le nœud zone"),
                               QStringLiteral("[ERREUR] 192.0.2.3 — échec"),
-                              QStringLiteral("[ERREUR] 192.0.2.4 — Introuvable auprès du service (HTTP 404) — 404 page not found"),
+                              QStringLiteral("[ERREUR] 192.0.2.4 — HTTP error: 203"),
                               QStringLiteral("[OK] 192.0.2.5 → lat=1.000000, lon=2.000000"),
                               QStringLiteral("[ERREUR] 192.0.2.6 — lat/lon invalides")}));
-        // Before each request but the first, the rest of the delay asked since the previous
-        // one; nothing for the two skips.
-        QCOMPARE(f.recorded.pauses.size(), 5);
-        for (const auto &[ms, jitter] : std::as_const(f.recorded.pauses))
-            QVERIFY2(ms > 200 && ms <= 700 && jitter == 0, qPrintable(QString::number(ms)));
+        // The delay, exactly, after each request, answered or not; nothing for the two skips.
+        QCOMPARE(f.recorded.pauses, (QList<QPair<int, int>>(6, {700, 0})));
         const Node paris = f.graph.nodes.value(QStringLiteral("paris"));
         QCOMPARE(paris.geoLat, std::optional<double>(48.8566));
         QCOMPARE(paris.geoLon, std::optional<double>(2.3522));
@@ -113,9 +111,9 @@ private slots:
         QCOMPARE(f.graph.nodes.value(QStringLiteral("paris")).attrs.size(), 4);
     }
 
-    // A coordinate the node has is kept unless "Écraser" is ticked, a missing one is filled;
-    // attributes are added whatever happened to the coordinates, once per key (trimmed, any
-    // case) and value.
+    // A node lacking either coordinate gets both; one that has both keeps them unless
+    // "Écraser" is ticked; attributes are added whatever happened to the coordinates, once per
+    // key (trimmed, any case) and value.
     void overwriteRule_data()
     {
         QTest::addColumn<bool>("overwrite");
@@ -125,8 +123,8 @@ private slots:
         QTest::addColumn<bool>("lonReplaced");
         QTest::newRow("both kept") << false << true << true << false << false;
         QTest::newRow("both, overwrite") << true << true << true << true << true;
-        QTest::newRow("latitude only: longitude filled") << false << true << false << false << true;
-        QTest::newRow("longitude only: latitude filled") << false << false << true << true << false;
+        QTest::newRow("latitude only: both replaced") << false << true << false << true << true;
+        QTest::newRow("longitude only: both replaced") << false << false << true << true << true;
         QTest::newRow("latitude only, overwrite") << true << true << false << true << true;
         QTest::newRow("none") << false << false << false << true << true;
     }
@@ -175,7 +173,7 @@ private slots:
         f.addNode(QStringLiteral("a"), QStringLiteral("192.0.2.1"), QStringLiteral("IP"));
         f.addNode(QStringLiteral("b"), QStringLiteral("192.0.2.2"), QStringLiteral("IP"));
         f.run<ComponentIpGeolocalisation>({QStringLiteral("a"), QStringLiteral("b")});
-        QVERIFY(f.recorded.log.first().startsWith(QStringLiteral("[ERREUR] 192.0.2.1 — Le service n'a pas répondu à temps")));
+        QCOMPARE(f.recorded.log.first(), QStringLiteral("[ERREUR] 192.0.2.1 — timeout"));
         QVERIFY(f.graph.nodes.value(QStringLiteral("b")).geoLat);
         QVERIFY(f.graph.nodes.value(QStringLiteral("b")).attrs.isEmpty());
     }

@@ -71,8 +71,8 @@ private slots:
         QTest::newRow("another message") << QByteArray(R"({"status":"fail","message":"quota"})") << "" << "" << ""
                                          << "quota";
         QTest::newRow("failure, empty message") << QByteArray(R"({"status":"fail","message":""})") << "" << "" << ""
-                                                << "Échec du fournisseur";
-        QTest::newRow("no status") << QByteArray(R"({"as":"AS1"})") << "" << "" << "" << "Échec du fournisseur";
+                                                << "Echec provider";
+        QTest::newRow("no status") << QByteArray(R"({"as":"AS1"})") << "" << "" << "" << "Echec provider";
         QTest::newRow("not JSON") << QByteArray("nope") << "" << "" << "" << "Réponse invalide";
     }
 

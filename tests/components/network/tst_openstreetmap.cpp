@@ -123,14 +123,12 @@ struct MapRunFixture
         };
     }
 
-    bool run(int *missing = nullptr)
+    bool run()
     {
         delete preview; // one preview open at a time
         ComponentOpenStreetMap component(nullptr, &graph);
         const bool opened = component.run();
         preview = component.preview();
-        if (missing)
-            *missing = component.missingTiles();
         return opened;
     }
 };
@@ -154,14 +152,13 @@ private slots:
         QTest::addColumn<QRect>("block");
         QTest::newRow("defaults") << 48.8566 << 2.3522 << 12 << 6 << 6 << QPoint(2074, 1409)
                                   << QRect(QPoint(2071, 1406), QPoint(2076, 1411));
-        // The world has two rows at zoom 1: the block keeps them alone; its columns pass the
-        // antimeridian (the world repeats).
-        QTest::newRow("zoom 1: rows of the world only") << 48.8566 << 2.3522 << 1 << 6 << 6 << QPoint(1, 0)
-                                                        << QRect(QPoint(-2, 0), QPoint(3, 1));
-        QTest::newRow("near the pole: moved down") << 84.0 << 0.0 << 3 << 2 << 6 << QPoint(4, 0)
-                                                   << QRect(QPoint(3, 0), QPoint(4, 5));
-        QTest::newRow("near the south edge: moved up") << -84.0 << 0.0 << 3 << 1 << 4 << QPoint(4, 7)
-                                                       << QRect(QPoint(4, 4), QPoint(4, 7));
+        // The world has two rows and two columns at zoom 1: the block reaches past them all.
+        QTest::newRow("zoom 1: past the world") << 48.8566 << 2.3522 << 1 << 6 << 6 << QPoint(1, 0)
+                                                << QRect(QPoint(-2, -3), QPoint(3, 2));
+        QTest::newRow("near the pole: rows above the world") << 84.0 << 0.0 << 3 << 2 << 6 << QPoint(4, 0)
+                                                             << QRect(QPoint(3, -3), QPoint(4, 2));
+        QTest::newRow("near the south edge: a row below it") << -84.0 << 0.0 << 3 << 1 << 4 << QPoint(4, 7)
+                                                             << QRect(QPoint(4, 5), QPoint(4, 8));
         QTest::newRow("longitude 180 one past the last column") << 0.0 << 180.0 << 12 << 1 << 1 << QPoint(4096, 2048)
                                                                 << QRect(4096, 2048, 1, 1);
         QTest::newRow("odd sizes") << -33.8688 << 151.2093 << 10 << 3 << 5 << QPoint(942, 614)
@@ -222,9 +219,7 @@ private slots:
                 thirdTitle = progress->windowTitle();
             }
         };
-        int missing = -1;
-        QVERIFY(f.run(&missing));
-        QCOMPARE(missing, 0);
+        QVERIFY(f.run());
 
         QStringList expected;
         for (int y = 1406; y <= 1411; ++y) {
@@ -244,18 +239,16 @@ private slots:
         QVERIFY(f.preview);
         QCOMPARE(f.preview->windowTitle(), QStringLiteral("OpenStreetMap — aperçu"));
         QVERIFY(!openProgressWindow());
-        // The attribution stands over the map; no notice when every tile came.
+        // The attribution stands over the map.
         const auto *attribution = f.preview->findChild<QLabel *>(QStringLiteral("cornerLabel"));
         QVERIFY(attribution && attribution->isVisible());
         QVERIFY(attribution->text().contains(QStringLiteral("© les contributeurs d’OpenStreetMap")));
         QVERIFY(attribution->text().contains(QStringLiteral("https://www.openstreetmap.org/copyright")));
-        QVERIFY(!f.preview->findChild<QLabel *>(QStringLiteral("tileNotice")));
 
         // Again at once: every tile comes from the disk cache, nothing is asked.
         f.server.clearRequests();
         f.recorded.pauses.clear();
-        QVERIFY(f.run(&missing));
-        QCOMPARE(missing, 0);
+        QVERIFY(f.run());
         QVERIFY(f.server.requests().isEmpty());
         QVERIFY(f.recorded.pauses.isEmpty());
     }
@@ -363,9 +356,9 @@ private slots:
                                                         "tuiles doit commencer par https:// (ou http://).")});
     }
 
-    // Only tiles of the grid are asked: at zoom 1 the block keeps the world's two rows, and its
-    // columns wrap, each of the four tiles asked once and drawn wherever the world repeats.
-    void onlyTilesOfTheGrid()
+    // At zoom 1 around the default centre the block runs from x -2 to 3 and y -3 to 2: every
+    // tile is asked as it is, rows first, and the map opens with the four of the world drawn.
+    void blockPastTheWorld()
     {
         MapRunFixture f;
         f.blockOf(6, 6, 1);
@@ -375,16 +368,17 @@ private slots:
                 f.server.answer(QStringLiteral("/1/%1/%2.png").arg(x).arg(y),
                                 pngAnswer(pngTile(x == 0 ? Qt::blue : Qt::red)));
         }
-        int missing = -1;
-        QVERIFY(f.run(&missing));
-        QCOMPARE(missing, 0);
-        QCOMPARE(f.server.paths(), (QStringList{"/1/0/0.png", "/1/1/0.png", "/1/0/1.png", "/1/1/1.png"}));
+        QVERIFY(f.run());
+        QStringList expected;
+        for (int y = -3; y <= 2; ++y) {
+            for (int x = -2; x <= 3; ++x)
+                expected.append(QStringLiteral("/1/%1/%2.png").arg(x).arg(y));
+        }
+        QCOMPARE(f.server.paths(), expected);
         QVERIFY(f.preview);
         const auto *view = f.preview->findChild<QGraphicsView *>(QStringLiteral("osmView"));
-        QCOMPARE(view->scene()->sceneRect(), QRectF(0, 0, 6 * 256, 2 * 256));
-        QCOMPARE(wrapTileX(-2, 1), 0);
-        QCOMPARE(wrapTileX(3, 1), 1);
-        QCOMPARE(wrapTileX(4096, 12), 0);
+        QCOMPARE(view->scene()->sceneRect(), QRectF(0, 0, 6 * 256, 6 * 256));
+        QVERIFY(f.messages.isEmpty());
     }
 
     // Each failure leaves its cell transparent while the others are drawn; a tile of another
@@ -410,9 +404,7 @@ private slots:
         QCOMPARE(mosaic.size(), QSize(768, 512));
         QCOMPARE(mosaic.format(), QImage::Format_ARGB32_Premultiplied);
         QCOMPARE(origin, QPointF(0, 0));
-        QCOMPARE(control.failedTiles, 3);
         QCOMPARE(server.requests().size(), 6);
-        QCOMPARE(control.firstFailure, QStringLiteral("Introuvable auprès du service (HTTP 404) — not found"));
         // The 128-pixel tile fills its whole cell, its red quarter scaled to 128 pixels.
         QCOMPARE(mosaic.pixelColor(100, 100), QColor(Qt::red));
         QCOMPARE(mosaic.pixelColor(200, 200), QColor(Qt::blue));
@@ -424,21 +416,26 @@ private slots:
         QCOMPARE(recorded.pauses.size(), 6);
     }
 
-    // The origin is the block's own, west of the world; its tile is the world's, wrapped. A
-    // row outside the world is asked of nobody.
-    void mosaicOrigin()
+    // A block west of and above the world: its origin is its own, each tile is asked as it is,
+    // and the refusal of a tile outside the world (even a 403) stops nothing.
+    void mosaicOutsideTheWorld()
     {
         ScopedHome home;
         FakeHttpServer server;
         ScopedServiceUrl tiles(Service::MapTiles, server.baseUrl());
+        resetServicePacers();
+        server.answer(QStringLiteral("/1/0/0.png"), pngAnswer(pngTile(Qt::blue)));
+        server.setFallback(FakeHttpResponse::text("Forbidden", 403));
         QPointF origin;
         MosaicControl control;
-        const QImage mosaic = buildTileMosaic(1, QRect(QPoint(-2, 1), QPoint(-2, 2)), kTileSize, &origin,
-                                              QString(), {}, &control);
-        QCOMPARE(origin, QPointF(-512, 256));
-        QCOMPARE(mosaic.size(), QSize(256, 512));
-        QCOMPARE(server.paths(), QStringList{QStringLiteral("/1/0/1.png")});
-        QCOMPARE(control.failedTiles, 2);
+        const QImage mosaic = buildTileMosaic(1, QRect(QPoint(-1, -1), QPoint(0, 0)), kTileSize, &origin,
+                                              QStringLiteral("UA"), {}, &control);
+        QCOMPARE(origin, QPointF(-256, -256));
+        QCOMPARE(mosaic.size(), QSize(512, 512));
+        QCOMPARE(server.paths(), (QStringList{"/1/-1/-1.png", "/1/0/-1.png", "/1/-1/0.png", "/1/0/0.png"}));
+        QCOMPARE(mosaic.pixelColor(256 + 10, 256 + 10), QColor(Qt::blue));
+        for (const QPoint cell : {QPoint(10, 10), QPoint(256 + 10, 10), QPoint(10, 256 + 10)})
+            QCOMPARE(qAlpha(mosaic.pixel(cell)), 0);
     }
 
     // The disk cache follows the answers' expiry headers, 7 days without them: a fresh tile is
@@ -506,7 +503,6 @@ private slots:
         again.cacheFolder = control.cacheFolder;
         again.now = control.now;
         const QImage mosaic = buildTileMosaic(5, block, kTileSize, nullptr, QStringLiteral("UA"), {}, &again);
-        QCOMPARE(again.failedTiles, 0);
         QCOMPARE(mosaic.pixelColor(128, 128), QColor(Qt::blue));
         QCOMPARE(server.requests().size(), askedAgain ? 2 : 1);
         QCOMPARE(again.cachedTiles, askedAgain ? 0 : 1);
@@ -546,7 +542,6 @@ private slots:
         MosaicControl stale = freshControl();
         QCOMPARE(buildTileMosaic(5, block, kTileSize, nullptr, QStringLiteral("UA"), {}, &stale).pixelColor(5, 5),
                  QColor(Qt::blue));
-        QCOMPARE(stale.failedTiles, 0);
 
         FakeHttpResponse limited = FakeHttpResponse::text("Too Many Requests", 429);
         limited.headers = {{"Retry-After", "5"}};
@@ -557,41 +552,34 @@ private slots:
         const QImage mosaic = buildTileMosaic(5, QRect(4, 4, 1, 1), kTileSize, nullptr, QStringLiteral("UA"), {}, &paced);
         QCOMPARE(mosaic.pixelColor(5, 5), QColor(Qt::red));
         QCOMPARE(paced.requests, 2);
-        QCOMPARE(paced.failedTiles, 0);
         // The wait the 429 named, then the pause after the tile.
         QCOMPARE(recorded.pauses.size(), 2);
         QVERIFY(recorded.pauses.at(0).first > 4000 && recorded.pauses.at(0).first <= 5000);
         QCOMPARE(recorded.pauses.at(1), (QPair<int, int>(kTilePauseMs, 0)));
     }
 
-    // The preview says what went wrong with the tiles instead of showing a black map alone.
-    void missingTilesNotice()
+    // Tiles that cannot be had leave their cells transparent and say nothing: no message, no
+    // line over the map, the attribution alone. A 403 for a tile of the world blocks the rest.
+    void failedTilesSayNothing()
     {
         MapRunFixture f;
         f.blockOf(2, 1);
         f.server.setFallback(FakeHttpResponse::text("Access blocked", 403));
-        int missing = -1;
-        QVERIFY(f.run(&missing));
-        QCOMPARE(missing, 2);
-        const auto *notice = f.preview->findChild<QLabel *>(QStringLiteral("tileNotice"));
-        QVERIFY(notice && notice->isVisible());
-        QCOMPARE(notice->text(), QStringLiteral("Aucune tuile de la carte n'a pu être chargée : vérifiez la connexion "
-                                                "réseau, l'adresse du serveur de tuiles et votre contact. — le serveur "
-                                                "de tuiles a bloqué Kalvio (HTTP 403), les tuiles suivantes ne lui "
-                                                "ont pas été demandées : vérifiez votre contact et la politique "
-                                                "d'usage du serveur, ou choisissez un autre serveur de tuiles"));
-        // Blocked: the second tile is not asked for.
+        QVERIFY(f.run());
         QCOMPARE(f.server.requests().size(), 1);
-        QVERIFY(f.preview->findChild<QLabel *>(QStringLiteral("cornerLabel")));
+        QVERIFY(f.messages.isEmpty());
+        const QList<QLabel *> labels = f.preview->findChildren<QLabel *>();
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(labels.first()->objectName(), QStringLiteral("cornerLabel"));
 
         MapRunFixture g;
         g.blockOf(2, 1);
         g.server.answer(QStringLiteral("/12/2074/1409.png"), pngAnswer(pngTile(Qt::green)));
         g.server.setFallback(FakeHttpResponse::text("no such tile", 404));
-        QVERIFY(g.run(&missing));
-        QCOMPARE(missing, 1);
-        QVERIFY(g.preview->findChild<QLabel *>(QStringLiteral("tileNotice"))->text().startsWith(
-            QStringLiteral("1 tuile(s) sur 2 n'ont pu être chargées (cases noires). — ")));
+        QVERIFY(g.run());
+        QCOMPARE(g.server.requests().size(), 2);
+        QVERIFY(g.messages.isEmpty());
+        QCOMPARE(g.preview->findChildren<QLabel *>().size(), 1);
     }
 
     // Cancel during the third tile: no fourth request, no preview.
@@ -606,8 +594,7 @@ private slots:
                     progress->cancelButton->click();
             }
         };
-        int missing = -1;
-        QVERIFY(!f.run(&missing));
+        QVERIFY(!f.run());
         QCOMPARE(f.server.requests().size(), 3);
         QVERIFY(!f.preview);
         for (QWidget *w : QApplication::topLevelWidgets())

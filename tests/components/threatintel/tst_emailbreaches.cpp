@@ -7,6 +7,7 @@
 #include "common/testregistry.h"
 #include "common/stillpaceclock.h"
 
+#include "components/componentrun.h"
 #include "components/componentutils.h"
 #include "components/threatintel/componentemailbreaches.h"
 #include "components/threatintel/componentemailbreachesdialog.h"
@@ -31,6 +32,12 @@
 namespace {
 
 using Pauses = QList<QPair<int, int>>;
+
+// Qt's text of the service's 404, the answer for an address found in no breach.
+QString notFoundText(const FakeHttpServer &server)
+{
+    return QStringLiteral("Error transferring %1 - server replied: Not Found").arg(server.baseUrl());
+}
 
 QByteArray pngBytes()
 {
@@ -187,8 +194,9 @@ class TestEmailBreaches : public QObject
 
 private slots:
     // The request of each address: path with the address as one encoded segment, both query
-    // items said (the service's defaults are the other way round), headers, a User-Agent that
-    // always names Kalvio; "email" attributes in any case, blanks trimmed, repeats asked once.
+    // items said (the service's defaults are the other way round), headers, the User-Agent as
+    // typed (a cleared one: Qt's own); "email" attributes in any case, blanks trimmed, repeats
+    // asked once.
     void request_data()
     {
         QTest::addColumn<bool>("unverified");
@@ -196,16 +204,13 @@ private slots:
         QTest::addColumn<QString>("typedAgent"); // "-": left as preset; empty: cleared
         QTest::addColumn<QString>("query");
         QTest::addColumn<QByteArray>("agent");
-        const QByteArray own = kalvioUserAgent();
         const QByteArray preset("Kalvio-HIBP/1.0 (+Qt)");
         QTest::newRow("defaults") << false << false << "-" << "truncateResponse=false&includeUnverified=false" << preset;
         QTest::newRow("both boxes") << true << true << "-" << "truncateResponse=true&includeUnverified=true" << preset;
-        QTest::newRow("agent cleared") << false << false << "" << "truncateResponse=false&includeUnverified=false" << own;
+        QTest::newRow("agent cleared") << false << false << "" << "truncateResponse=false&includeUnverified=false"
+                                       << QByteArray("Mozilla/5.0");
         QTest::newRow("agent of one's own") << false << false << "Agent/2" << "truncateResponse=false&includeUnverified=false"
-                                            << "Agent/2 " + own;
-        QTest::newRow("agent naming Kalvio") << false << false << "Kalvio-HIBP/1.0 (contact: a@b.org)"
-                                             << "truncateResponse=false&includeUnverified=false"
-                                             << QByteArray("Kalvio-HIBP/1.0 (contact: a@b.org)");
+                                            << QByteArray("Agent/2");
     }
 
     void request()
@@ -237,8 +242,11 @@ private slots:
             QCOMPARE(request.header("user-agent"), agent);
             QCOMPARE(request.header("content-type"), QByteArray("application/json"));
         }
-        // The fake server answers 404 to everything: no breach, and nothing else said.
-        QCOMPARE(f.recorded.log, (QStringList{QStringLiteral("[OK] a.b+c@ex.com → 0 breach"),
+        // The fake server answers 404 to everything: the reply's error text, then no breach.
+        const QString notFound = notFoundText(f.server);
+        QCOMPARE(f.recorded.log, (QStringList{QStringLiteral("[WARN] a.b+c@ex.com → ") + notFound,
+                                              QStringLiteral("[OK] a.b+c@ex.com → 0 breach"),
+                                              QStringLiteral("[WARN] contact: x@y.org → ") + notFound,
                                               QStringLiteral("[OK] contact: x@y.org → 0 breach")}));
         // The smallest plan's pace, 10 a minute: 6 s and its margin from one request to the next
         // (waited at the end of the first address; none after the last).
@@ -384,38 +392,44 @@ private slots:
         QCOMPARE(f.server.paths().size(), asked ? 2 : 1);
     }
 
-    // Only 404 means no breach: every other failure is an error, with no "[OK]" line.
+    // Only 404 means no breach: every other failed request is a "[WARN]" line with the reply's
+    // error text, counted as an error, and no "[OK]" line follows it.
     void failures_data()
     {
         QTest::addColumn<FakeHttpResponse>("response");
-        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("line");
         QTest::newRow("401") << FakeHttpResponse::json(
             R"({"statusCode":401,"message":"Access denied due to invalid hibp-api-key."})", 401)
-                             << "Clé API refusée par le service (HTTP 401) — Access denied due to invalid hibp-api-key.";
-        // Refused for the client, not the key: the service's own words say why.
+                             << "[WARN] a@ex.com → Host requires authentication";
         QTest::newRow("403 without User-Agent")
             << FakeHttpResponse::json(R"({"statusCode":403,"message":"Forbidden - no user agent has been specified in the request."})", 403)
-            << "Requête refusée par le service (HTTP 403) — Forbidden - no user agent has been specified in the request.";
-        QTest::newRow("503") << FakeHttpResponse::text("", 503) << "Erreur du service (HTTP 503), réessayez plus tard";
-        QTest::newRow("object") << FakeHttpResponse::json(R"({"Name":"X"})") << "Réponse invalide";
+            << "[WARN] a@ex.com → Error transferring <base> - server replied: Forbidden";
+        QTest::newRow("503") << FakeHttpResponse::text("", 503)
+                             << "[WARN] a@ex.com → Error transferring <base> - server replied: Service Unavailable";
+        QTest::newRow("object") << FakeHttpResponse::json(R"({"Name":"X"})") << "[ERREUR] a@ex.com → Réponse invalide";
     }
 
     void failures()
     {
         QFETCH(FakeHttpResponse, response);
-        QFETCH(QString, error);
+        QFETCH(QString, line);
         BreachRunFixture f;
         f.server.enqueue(response);
         f.addNode(QStringLiteral("n"), {{"email", "a@ex.com"}, {"email", "b@ex.com"}});
         f.run({QStringLiteral("n")});
-        QCOMPARE(f.recorded.log, (QStringList{QStringLiteral("[ERREUR] a@ex.com → ") + error,
+        line.replace(QStringLiteral("<base>"), f.server.baseUrl());
+        QCOMPARE(f.recorded.log, (QStringList{line,
+                                              QStringLiteral("[WARN] b@ex.com → ") + notFoundText(f.server),
                                               QStringLiteral("[OK] b@ex.com → 0 breach")}));
+        RunOutcome outcome;
+        QVERIFY(ComponentRun::takeLastOutcome(&outcome));
+        QCOMPARE(outcome.errors, 1);
         QCOMPARE(f.server.requests().size(), 2);
         QCOMPARE(f.graph.nodes.size(), 1);
     }
 
     // Over the key's rate the service answers 429 with "retry-after": the run waits that long
-    // and asks again; when it keeps refusing, the address ends with the quota's sentence.
+    // and asks again; when it keeps refusing, the address ends with the reply's error text.
     void rateLimit()
     {
         BreachRunFixture f;
@@ -426,9 +440,10 @@ private slots:
         f.run({QStringLiteral("n")});
         const QString wait = QStringLiteral("[INFO] Limite de requêtes du service atteinte (HTTP 429): nouvel essai dans %1 s");
         QCOMPARE(f.recorded.log,
-                 (QStringList{wait.arg(2), QStringLiteral("[OK] a@ex.com → 0 breach"), wait.arg(3), wait.arg(3), wait.arg(3),
-                              QStringLiteral("[ERREUR] b@ex.com → Quota du service dépassé, réessayez plus tard (HTTP 429) — "
-                                             "Rate limit is exceeded. Try again in 3 seconds.")}));
+                 (QStringList{wait.arg(2), QStringLiteral("[WARN] a@ex.com → ") + notFoundText(f.server),
+                              QStringLiteral("[OK] a@ex.com → 0 breach"), wait.arg(3), wait.arg(3), wait.arg(3),
+                              QStringLiteral("[WARN] b@ex.com → Error transferring %1 - server replied: Too Many Requests")
+                                  .arg(f.server.baseUrl())}));
         QCOMPARE(f.server.requests().size(), 6);
         int twoSeconds = 0;
         int threeSeconds = 0;
@@ -504,7 +519,7 @@ private slots:
         QCOMPARE(f.graph.edges.begin()->src, QStringLiteral("n2"));
     }
 
-    // A request that outlasts its time-out fails with the time-out's sentence.
+    // A request that outlasts its time-out fails with Qt's text of the aborted reply.
     void timeOut()
     {
         FakeHttpServer server;
@@ -519,7 +534,7 @@ private slots:
         QString error;
         QVERIFY(!ComponentEmailBreaches::readBreaches(request, sendBoundedRequest(request), &breaches, &error));
         QVERIFY(breaches.isEmpty());
-        QCOMPARE(error, QStringLiteral("Le service n'a pas répondu à temps, réessayez plus tard ou augmentez le délai"));
+        QCOMPARE(error, QStringLiteral("Operation canceled"));
     }
 
     // OK without a key warns and keeps the dialog open; with one it is accepted.

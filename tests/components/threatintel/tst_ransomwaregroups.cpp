@@ -121,8 +121,9 @@ private slots:
         f.run({QStringLiteral("n")});
         QCOMPARE(f.server.paths(), path.isEmpty() ? QStringList() : QStringList{path});
         QCOMPARE(f.recorded.log, line.isEmpty() ? QStringList() : QStringList{line});
+        // No header of its own: Qt's User-Agent.
         for (const FakeHttpRequest &request : f.server.requests())
-            QCOMPARE(request.header("user-agent"), kalvioUserAgent());
+            QCOMPARE(request.header("user-agent"), QByteArray("Mozilla/5.0"));
     }
 
     // Which node becomes the group's node, what it receives, and the relation to it.
@@ -225,9 +226,10 @@ private slots:
         QTest::addColumn<QString>("line");
         FakeHttpResponse late = FakeHttpResponse::json(kAkira);
         late.delayMs = 1500;
+        // Qt's error number and the HTTP status (0 when none came), the body unread.
         QTest::newRow("404") << FakeHttpResponse::json(R"({"error":"Group not found"})", 404)
-                             << "[ERREUR] Akira — Introuvable auprès du service (HTTP 404) — Group not found";
-        QTest::newRow("time-out") << late << "[ERREUR] Akira — Le service n'a pas répondu à temps, réessayez plus tard ou augmentez le délai";
+                             << "[ERREUR] Akira — Réseau: 203 (HTTP 404)";
+        QTest::newRow("time-out") << late << "[ERREUR] Akira — Réseau: 5 (HTTP 0)";
         QTest::newRow("html") << FakeHttpResponse::typed("text/html", "<html>")
                               << "[ERREUR] Akira — Réponse JSON invalide (illegal value)";
         QTest::newRow("array") << FakeHttpResponse::json("[1]") << "[ERREUR] Akira — Réponse JSON invalide (no error occurred)";

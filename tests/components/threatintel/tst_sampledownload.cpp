@@ -9,6 +9,7 @@
 #include "net/requestpacer.h"
 
 #include <QJsonObject>
+#include <QNetworkReply>
 #include <QTest>
 
 namespace {
@@ -74,7 +75,7 @@ private slots:
                                   expectedPassword.toUtf8() + R"("}})");
         for (const FakeHttpRequest &request : f.server.requests()) {
             QCOMPARE(request.header("x-apikey"), QByteArray("K3Y"));
-            QCOMPARE(request.header("user-agent"), kalvioUserAgent());
+            QCOMPARE(request.header("user-agent"), QByteArray("Mozilla/5.0")); // Qt's, none of Kalvio's
         }
 
         const QString stored = QDir(f.temp.archiveFolder()).filePath(kHash + QStringLiteral(".zip"));
@@ -165,14 +166,14 @@ private slots:
         const FakeHttpResponse created = jobAnswer("j1", "starting");
         FakeHttpResponse late = created;
         late.delayMs = 1500;
-        QTest::newRow("create 404") << R{FakeHttpResponse::json("{}", 404)} << R{} << R{}
-                                    << "Introuvable auprès du service (HTTP 404)"
-                                    << "[VT] create failed: Introuvable auprès du service (HTTP 404)";
+        // A failed request is Qt's error number, the body unread.
+        QTest::newRow("create 404") << R{FakeHttpResponse::json("{}", 404)} << R{} << R{} << "Réseau: 203"
+                                    << "[VT] create failed: Réseau: 203";
+        const QString refused = QStringLiteral("Réseau: %1").arg(int(QNetworkReply::AuthenticationRequiredError));
         QTest::newRow("create, key refused")
             << R{FakeHttpResponse::json(R"({"error":{"code":"WrongCredentialsError","message":"Wrong API key"}})", 401)}
-            << R{} << R{} << "Clé API refusée par le service (HTTP 401) — Wrong API key"
-            << "[VT] create failed: Clé API refusée par le service (HTTP 401) — Wrong API key";
-        const QString late5 = QStringLiteral("Le service n'a pas répondu à temps, réessayez plus tard ou augmentez le délai");
+            << R{} << R{} << refused << "[VT] create failed: " + refused;
+        const QString late5 = QStringLiteral("Réseau: 5");
         QTest::newRow("create time-out") << R{late} << R{} << R{} << late5 << "[VT] create failed: " + late5;
         QTest::newRow("create html") << R{FakeHttpResponse::typed("text/html", "<html>")} << R{} << R{}
                                      << "Réponse JSON invalide" << "[VT] create failed: Réponse JSON invalide";
@@ -183,9 +184,9 @@ private slots:
         QTest::newRow("job id with a path") << R{jobAnswer("../../x", "starting")} << R{} << R{}
                                             << "Identifiant de job invalide"
                                             << "[VT] create failed: Identifiant de job invalide";
-        QTest::newRow("status 500") << R{created} << R{FakeHttpResponse::json("{}", 500)} << R{}
-                                    << "Erreur du service (HTTP 500), réessayez plus tard"
-                                    << "[VT] status check failed: Erreur du service (HTTP 500), réessayez plus tard";
+        const QString serverError = QStringLiteral("Réseau: %1").arg(int(QNetworkReply::InternalServerError));
+        QTest::newRow("status 500") << R{created} << R{FakeHttpResponse::json("{}", 500)} << R{} << serverError
+                                    << "[VT] status check failed: " + serverError;
         // The job states the service documents as failures end the wait at once.
         for (const char *state : {"timeout", "error-starting", "error-creating"})
             QTest::addRow("status %s", state)
@@ -194,8 +195,7 @@ private slots:
                 << QStringLiteral("[VT] zip failed with status %1").arg(QLatin1String(state));
         QTest::newRow("download 404") << R{created} << R{jobAnswer("j1", "finished")}
                                       << R{FakeHttpResponse::json(R"({"error":{"code":"NotFoundError","message":"Zip file not found"}})", 404)}
-                                      << "Introuvable auprès du service (HTTP 404) — Zip file not found"
-                                      << "[VT] download failed: Introuvable auprès du service (HTTP 404) — Zip file not found";
+                                      << "Réseau: 203" << "[VT] download failed: Réseau: 203";
         QTest::newRow("download empty") << R{created} << R{jobAnswer("j1", "finished")}
                                         << R{FakeHttpResponse::typed("application/zip", "")}
                                         << "HTTP 200 ou corps vide" << "[VT] download failed: HTTP 200 ou corps vide";
@@ -324,7 +324,7 @@ private slots:
         g.server.enqueue(jobPath(QStringLiteral("j2/download")), FakeHttpResponse::noAnswer());
         g.addNode(QStringLiteral("n"), QStringLiteral("FICHIER"), kMd5);
         g.run({QStringLiteral("n")});
-        QVERIFY(g.recorded.log.last().startsWith(QStringLiteral("[KO] %1 — Le service n'a pas répondu à temps").arg(kMd5)));
+        QCOMPARE(g.recorded.log.last(), QStringLiteral("[KO] %1 — Réseau: 5").arg(kMd5));
         QVERIFY(g.temp.archiveFiles().isEmpty());
     }
 

@@ -160,7 +160,7 @@ private slots:
         const FakeHttpRequest keyed = f.server.requests().at(0);
         QCOMPARE(keyed.method, QByteArray("GET"));
         QCOMPARE(keyed.header("x-apikey"), QByteArray("s3cr3t-key"));
-        QCOMPARE(keyed.header("user-agent"), kalvioUserAgent());
+        QCOMPARE(keyed.header("user-agent"), QByteArray("Mozilla/5.0")); // Qt's: no header of Kalvio's
         QVERIFY(!keyed.path.contains(QLatin1String("s3cr3t")) && !keyed.query.contains(QLatin1String("s3cr3t")));
         QVERIFY(!f.server.requests().at(1).hasHeader("x-apikey"));
         QCOMPARE(f.server.requests().at(1).path, keyed.path);
