@@ -32,6 +32,8 @@ namespace {
 }
 
 constexpr int kLogoTimeoutMs = 15000;
+// What the service's smallest plan allows.
+constexpr int kBreachRequestsPerMinute = 10;
 const QString kLeakType = QStringLiteral("LEAK");
 const char *const kFlags[] = {"IsVerified", "IsSensitive", "IsRetired", "IsSpamList"};
 
@@ -144,9 +146,7 @@ bool ComponentEmailBreaches::askOptions(EmailBreachesOptions &options)
     ComponentEmailBreachesDialog dialog(parentWidget);
     if (DialogSeam::exec(&dialog) != QDialog::Accepted)
         return false;
-    options.url = dialog.providerUrl();
     options.apiKey = dialog.apiKey();
-    options.requestsPerMinute = dialog.requestsPerMinute();
     options.includeUnverified = dialog.includeUnverified();
     options.truncateResponse = dialog.truncateResponse();
     options.userAgent = dialog.userAgent();
@@ -159,6 +159,7 @@ void ComponentEmailBreaches::run()
     if (!graph)
         return;
     EmailBreachesOptions options;
+    options.url = serviceUrl(Service::HaveIBeenPwned, QStringLiteral("/api/v3/breachedaccount/%1"));
     if (!askOptions(options))
         return;
     QStringList kept;
@@ -171,7 +172,7 @@ void ComponentEmailBreaches::run()
 
     // The key's rate holds across runs.
     RequestPacer &pacer = servicePacer(QUrl(options.url), options.apiKey);
-    pacer.setMinIntervalMs(RequestPacer::intervalFor(options.requestsPerMinute));
+    pacer.setMinIntervalMs(RequestPacer::intervalFor(kBreachRequestsPerMinute));
     ComponentRun run(parentWidget, graph, tr("Have I Been Pwned — Emails"));
     run.forEachNode(kept, [&](const Node &node, int position, int total) {
         const QStringList emails = emailsFromNode(node.id, graph);
@@ -190,7 +191,10 @@ void ComponentEmailBreaches::run()
                 return; // Cancel stopped a wait or the transfer: this address is not asked
             QJsonArray breaches;
             QString error;
-            if (!readBreaches(request, reply, &breaches, &error)) {
+            const bool read = readBreaches(request, reply, &breaches, &error);
+            if (read && !error.isEmpty())
+                run.log(tr("[WARN] %1 → %2").arg(email, error));
+            if (!read) {
                 run.log(tr("[ERREUR] %1 → %2").arg(email, error));
             } else if (breaches.isEmpty()) {
                 run.log(tr("[OK] %1 → 0 breach").arg(email));
@@ -246,8 +250,11 @@ bool ComponentEmailBreaches::readBreaches(const BoundedRequest &request, const B
                                           QJsonArray *breaches, QString *error)
 {
     *breaches = QJsonArray();
-    if (reply.status == 404 && !reply.timedOut && !reply.tooLarge && !reply.cancelled)
-        return true; // the service's answer for an address found in no breach
+    if (reply.status == 404 && !reply.timedOut && !reply.tooLarge && !reply.cancelled) {
+        // The service's answer for an address found in no breach.
+        *error = maskSecrets(reply.errorString, requestSecrets(request));
+        return true;
+    }
     *error = requestFailureText(request, reply);
     if (!error->isEmpty())
         return false;
