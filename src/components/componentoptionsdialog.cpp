@@ -22,14 +22,18 @@ ComponentOptionsDialog::ComponentOptionsDialog(const ComponentOptionsForm &form,
     setWindowTitle(form.windowTitle);
     auto *layout = new QVBoxLayout(this);
 
-    infoGroup_ = new QGroupBox(tr("Informations"), this);
-    infoGroup_->setObjectName(QStringLiteral("infoGroup"));
-    auto *infoLayout = new QVBoxLayout(infoGroup_);
-    auto *help = new QLabel(form.helpText, infoGroup_);
+    auto *help = new QLabel(form.helpText, this);
     help->setObjectName(QStringLiteral("helpLabel"));
     help->setWordWrap(true);
-    infoLayout->addWidget(help);
-    layout->addWidget(infoGroup_);
+    if (form.helpInGroup) {
+        infoGroup_ = new QGroupBox(tr("Informations"), this);
+        infoGroup_->setObjectName(QStringLiteral("infoGroup"));
+        auto *infoLayout = new QVBoxLayout(infoGroup_);
+        infoLayout->addWidget(help);
+        layout->addWidget(infoGroup_);
+    } else {
+        layout->addWidget(help);
+    }
 
     // Filled by the component's own dialog once this constructor is done.
     requestForm_ = new QFormLayout;

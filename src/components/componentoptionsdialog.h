@@ -28,6 +28,7 @@ struct ComponentOptionsForm
 {
     QString windowTitle;
     QString helpText; // the "Informations" group
+    bool helpInGroup = true; // false: a plain label above the form, without the group
     QSize size;
     // The "Création automatique" group; none when `createCheckText` is empty.
     QString createCheckText;
@@ -88,6 +89,8 @@ protected:
     // The colour button ("colorButton", showing the form's `nodeColor`, chooseColor on click)
     // as a row of the request form, for a dialog without the creation group.
     QPushButton *addColorRow(const QString &label, const QString &text);
+    // The form of the request rows, for a dialog that lays it out its own way.
+    QFormLayout *requestForm() const { return requestForm_; }
 
 private:
     void fitHeight();

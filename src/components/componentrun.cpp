@@ -165,12 +165,6 @@ void ComponentRun::logWithoutResult(const QString &line)
     window_->appendLog(line);
 }
 
-void ComponentRun::logFailure(const QString &line)
-{
-    node_ = NodeState::Error;
-    window_->appendLog(line);
-}
-
 void ComponentRun::progress(int current, int total, const QString &phase, const QString &detail)
 {
     position_ = current;

@@ -75,9 +75,6 @@ public:
     // service that found nothing): the node counts as without result unless another of its
     // lines says more.
     void logWithoutResult(const QString &line);
-    // A line that tells of a failure whatever its tag (the "[WARN]" of a request that failed):
-    // the node counts as an error, and the window stays open with it.
-    void logFailure(const QString &line);
     // The status line "phase i/n — detail".
     void progress(int current, int total, const QString &phase, const QString &detail);
     // The end of a node: pumpRunEvents, then pause().

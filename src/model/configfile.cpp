@@ -255,38 +255,6 @@ QString mapContact()
     return kalvioPath(QStringLiteral("map_contact"));
 }
 
-QString vtZipPassword()
-{
-    const QString password = kalvioPath(QStringLiteral("vt_zip_password"));
-    return password.isEmpty() ? QStringLiteral("zoblatin") : password;
-}
-
-namespace {
-
-int kalvioRate(const QString &key, int fallback)
-{
-    const QJsonValue value = configObject().value(kKalvio).toObject().value(key);
-    const double rate = value.toDouble(0);
-    return value.isDouble() && rate >= 1 && rate <= 1e6 && rate == int(rate) ? int(rate) : fallback;
-}
-
-} // namespace
-
-int vtRequestsPerMinute()
-{
-    return kalvioRate(QStringLiteral("vt_requests_per_minute"), 4);
-}
-
-int hibpRequestsPerMinute()
-{
-    return kalvioRate(QStringLiteral("hibp_requests_per_minute"), 10);
-}
-
-QString hibpBaseUrl()
-{
-    return kalvioPath(QStringLiteral("hibp_base_url"));
-}
-
 void setPythonInterpreter(const QString &path)
 {
     setKalvioPath(QStringLiteral("python_interpreter"), path);

@@ -40,18 +40,6 @@ void setApiKey(const QString &service, const QString &key);
 QString pythonInterpreter();
 QString powershellInterpreter();
 QString pythonComponentsDir();
-// The password of the sample archives VirusTotal builds: section "kalvio", key
-// "vt_zip_password", trimmed; "zoblatin" when missing or empty.
-QString vtZipPassword();
-// The pace of the VirusTotal lookups: section "kalvio", key "vt_requests_per_minute", a whole
-// number of at least 1; 4 (what a public key allows) when missing or not such a number.
-int vtRequestsPerMinute();
-// The pace of the breach lookup: "hibp_requests_per_minute"; 10 (the smallest Have I Been Pwned
-// plan) when missing or not a whole number of at least 1.
-int hibpRequestsPerMinute();
-// The base URL of Have I Been Pwned ("https://host", "hibp_base_url"), trimmed; empty when
-// missing: the built-in one.
-QString hibpBaseUrl();
 // The map component's tile server, a URL template with "{z}", "{x}" and "{y}": section
 // "kalvio", key "map_tile_url", trimmed; empty when not set (the built-in server then).
 QString mapTileUrl();

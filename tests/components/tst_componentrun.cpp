@@ -95,10 +95,8 @@ private slots:
         const QStringList partial{QStringLiteral("[ERREUR] f — balance: x"), QStringLiteral("[OK] f → 3 transaction(s)")};
         const QStringList noAnswer{QStringLiteral("[AUCUNE RÉPONSE] g.example")};
         const QStringList warn{QStringLiteral("[WARN] h → nœud supprimé pendant la requête")};
-        // "~": logged with logWithoutResult, an "[OK]" that found nothing; "!": with logFailure, a
-        // failed request that its Part tags "[WARN]".
+        // "~": logged with logWithoutResult, an "[OK]" that found nothing.
         const QStringList nothingFound{QStringLiteral("~[OK] 10.0.0.0/8 → aucun AS trouvé")};
-        const QStringList failedWarn{QStringLiteral("![WARN] i@ex.com → Operation canceled")};
 
         QTest::newRow("all well") << QList<QStringList>{ok, ok, ok} << -1
                                   << QStringLiteral("3 nœud(s) enrichi(s), 0 erreur(s), 0 ignoré(s)") << false;
@@ -110,8 +108,6 @@ private slots:
         QTest::newRow("an error line wins over an ok line")
             << QList<QStringList>{partial, noAnswer} << -1 << QStringLiteral("0 nœud(s) enrichi(s), 2 erreur(s), 0 ignoré(s)")
             << true;
-        QTest::newRow("a failure whatever its tag") << QList<QStringList>{ok, failedWarn} << -1
-                                                    << QStringLiteral("1 nœud(s) enrichi(s), 1 erreur(s), 0 ignoré(s)") << true;
         QTest::newRow("cancelled") << QList<QStringList>{ok, ok, ok, ok} << 1
                                    << QStringLiteral("1 nœud(s) enrichi(s), 0 erreur(s), 0 ignoré(s), annulé: 3 non traité(s)") << true;
     }
@@ -140,8 +136,6 @@ private slots:
                 for (const QString &line : nodeLines.at(node.id.toInt())) {
                     if (line.startsWith(QLatin1Char('~')))
                         run.logWithoutResult(line.mid(1));
-                    else if (line.startsWith(QLatin1Char('!')))
-                        run.logFailure(line.mid(1));
                     else
                         run.log(line);
                 }

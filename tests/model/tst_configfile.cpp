@@ -26,16 +26,6 @@ QJsonObject parse(const QByteArray &json)
     return QJsonDocument::fromJson(json).object();
 }
 
-// A "kalvio" section with both paces set to `rate` (JSON; empty: absent) and a base URL with
-// blanks around it. Out of the class: moc loses a class whose body holds these raw strings.
-QJsonObject serviceSettings(const QByteArray &rate)
-{
-    const QByteArray paces = rate.isEmpty() ? QByteArray()
-                                            : R"("vt_requests_per_minute":)" + rate
-                                                  + R"(,"hibp_requests_per_minute":)" + rate + ",";
-    return parse(R"({"kalvio":{)" + paces + R"("hibp_base_url":" https://mirror.example "}})");
-}
-
 } // namespace
 
 // The configuration folder follows the home folder in test mode: each test gets a home of its own.
@@ -140,30 +130,6 @@ private slots:
         QCOMPARE(ConfigFile::apiKey(QStringLiteral("VirusTotal")), QString());
         QCOMPARE(ConfigFile::pythonInterpreter(), kDefaultPython);
         QCOMPARE(ConfigFile::powershellInterpreter(), QString());
-    }
-
-    // The services' paces: a whole number of requests a minute, else the service's published
-    // default (VirusTotal's public key, Have I Been Pwned's smallest plan).
-    void serviceRates_data()
-    {
-        QTest::addColumn<QByteArray>("value"); // JSON; empty: absent
-        QTest::addColumn<int>("vt");
-        QTest::addColumn<int>("hibp");
-        QTest::newRow("absent") << QByteArray() << 4 << 10;
-        QTest::newRow("whole number") << QByteArray("60") << 60 << 60;
-        for (const char *bad : {"\"60\"", "0", "-3", "2.5", "null"})
-            QTest::addRow("%s", bad) << QByteArray(bad) << 4 << 10;
-    }
-
-    void serviceRates()
-    {
-        QFETCH(QByteArray, value);
-        QFETCH(int, vt);
-        QFETCH(int, hibp);
-        ConfigFile::setConfig(serviceSettings(value));
-        QCOMPARE(ConfigFile::vtRequestsPerMinute(), vt);
-        QCOMPARE(ConfigFile::hibpRequestsPerMinute(), hibp);
-        QCOMPARE(ConfigFile::hibpBaseUrl(), QStringLiteral("https://mirror.example"));
     }
 
     void setters()

@@ -6,7 +6,6 @@
 #include "evmaddress.h"
 #include "components/componentutils.h"
 #include "net/boundedrequest.h"
-#include "net/requestfailure.h"
 #include "components/componentrun.h"
 #include "model/graph.h"
 #include "model/graphlayouts.h"
@@ -86,11 +85,9 @@ bool ComponentEthFundedBy::fetchTxList(const QString &address, const EthFundedBy
         return false;
     const QJsonValue result = answer.value(QLatin1String("result"));
     if (!result.isArray()) {
-        // A refusal ("Invalid API Key", "Max rate limit reached") stands in "result".
-        const QString refusal = result.toString().trimmed();
+        // A refusal ("Invalid API Key", a chain the service does not serve) stands in "result".
         if (error)
-            *error = refusal.isEmpty() ? tr("Aucune donnée")
-                                       : maskedText(serviceRefusalText(refusal.left(300)), options.apiKey);
+            *error = tr("Aucune donnée");
         return false;
     }
     transactions = result.toArray();

@@ -16,10 +16,10 @@ ComponentEthFundedByDialog::ComponentEthFundedByDialog(QWidget *parent)
 {
     addSection(tr("Blockchain"));
     addChainRow();
-    addSection(tr("Fournisseurs et API"));
+    addSection(tr("Providers & API"));
     templateEdit_ = addLineRow(tr("Provider TX (asc)"), evmFunderTxListTemplate(), "txListEdit");
     addKeyRow();
-    timeoutSpin_ = addSpinRow(tr("Délai (ms)"), 100, 60000, 6000, "timeoutSpin");
+    timeoutSpin_ = addSpinRow(tr("Timeout (ms)"), 100, 60000, 6000, "timeoutSpin");
     offsetSpin_ = addSpinRow(tr("Offset (pré-compte, asc)"), 1, kEtherscanMaxRecords, kEtherscanMaxRecords,
                              "offsetSpin");
     depthSpin_ = addSpinRow(tr("Profondeur"), 1, 10, 1, "depthSpin");

@@ -86,11 +86,8 @@ bool readPreCountAnswer(const QJsonObject &answer, qint64 *count, QString *error
         if (answer.value(QLatin1String("status")).toString() == QLatin1String("0") && result.isArray()
             && result.toArray().isEmpty())
             return found(0);
-        if (message.compare(QLatin1String("NOTOK"), Qt::CaseInsensitive) == 0) {
-            // The reason stands in "result" ("Invalid API Key", "Max rate limit reached").
-            const QString reason = result.isString() ? result.toString().trimmed() : QString();
-            return fail(serviceRefusalText(reason.isEmpty() ? message : reason));
-        }
+        if (message.compare(QLatin1String("NOTOK"), Qt::CaseInsensitive) == 0)
+            return fail(message);
     }
     if (result.isArray())
         return found(result.toArray().size());
@@ -215,10 +212,8 @@ bool ComponentEthToTx::queryTx(const QString &address, int count, const EthToTxO
         return false;
     const QJsonValue result = answer.value(QLatin1String("result"));
     if (!result.isArray()) {
-        const QString refusal = result.toString().trimmed();
         if (error)
-            *error = refusal.isEmpty() ? componentEthToTxTr("Aucune donnée")
-                                       : maskedText(serviceRefusalText(refusal.left(kRefusalChars)), options.apiKey);
+            *error = componentEthToTxTr("Aucune donnée");
         return false;
     }
     if (transactions)

@@ -18,12 +18,12 @@ ComponentEthToTxDialog::ComponentEthToTxDialog(QWidget *parent)
 {
     addSection(tr("Blockchain"));
     addChainRow();
-    addSection(tr("Fournisseurs et API"));
+    addSection(tr("Providers & API"));
     txListEdit_ = addLineRow(tr("Provider TX"), evmTxListTemplate(), "txListEdit");
     balanceEdit_ = addLineRow(tr("Provider Balance"), evmBalanceTemplate(), "balanceEdit");
     preCountEdit_ = addLineRow(tr("Provider Pré-compte"), evmPreCountTemplate(), "preCountEdit");
     addKeyRow();
-    timeoutSpin_ = addSpinRow(tr("Délai (ms)"), 100, 60000, 6000, "timeoutSpin");
+    timeoutSpin_ = addSpinRow(tr("Timeout (ms)"), 100, 60000, 6000, "timeoutSpin");
     offsetSpin_ = addSpinRow(tr("Offset (pré-compte)"), 1, kEtherscanMaxRecords, kEtherscanMaxRecords, "offsetSpin");
     addSection(tr("Création / Liaison"));
     addNodeTypeRow();

@@ -29,9 +29,9 @@ ComponentOptionsForm solForm()
 ComponentSolToTxDialog::ComponentSolToTxDialog(QWidget *parent)
     : ComponentOptionsDialog(solForm(), parent)
 {
-    addProviderRow(tr("URL de base"), QString(), serviceBaseUrl(Service::SolanaRpc));
+    addProviderRow(tr("Base URL"), QString(), serviceBaseUrl(Service::SolanaRpc));
     // No preset from the configuration: a key kept for another service must not reach this one.
-    addApiKeyRow(tr("Clé API (x-api-key)"), QString(), QString());
+    addApiKeyRow(tr("API key (x-api-key)"), QString(), QString());
     addTimeoutRow(200, 60000, 8000);
     preCountSpin_ = addSpinRow(tr("Pré-compte max (tx)"), QStringLiteral("preCountSpin"), 1, 2000, 1, 500);
     batchSpin_ = addSpinRow(tr("Batch getTransaction"), QStringLiteral("batchSpin"), 1, 50, 1, 8);
@@ -74,7 +74,7 @@ QString ComponentSolToTxDialog::relationType() const
 void ComponentSolToTxDialog::accept()
 {
     if (baseUrl().isEmpty()) {
-        showMessageBox(this, QMessageBox::Warning, tr("URL de base manquante"),
+        showMessageBox(this, QMessageBox::Warning, tr("Base URL manquante"),
                        tr("Merci de renseigner l'URL de l'API Sol."));
         return;
     }

@@ -7,12 +7,12 @@ const QList<EvmChain> &evmChains()
     static const QList<EvmChain> chains{
         {1, QStringLiteral("Ethereum Mainnet"), QStringLiteral("ETH")},
         {56, QStringLiteral("BNB Smart Chain"), QStringLiteral("BNB")},
-        {137, QStringLiteral("Polygon"), QStringLiteral("POL")},
+        {137, QStringLiteral("Polygon"), QStringLiteral("MATIC")},
         {42161, QStringLiteral("Arbitrum One"), QStringLiteral("ETH")},
         {10, QStringLiteral("Optimism"), QStringLiteral("ETH")},
         {8453, QStringLiteral("Base"), QStringLiteral("ETH")},
         {43114, QStringLiteral("Avalanche C-Chain"), QStringLiteral("AVAX")},
-        {146, QStringLiteral("Sonic"), QStringLiteral("S")},
+        {250, QStringLiteral("Fantom"), QStringLiteral("FTM")},
     };
     return chains;
 }

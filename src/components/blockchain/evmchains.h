@@ -7,7 +7,7 @@
 // templates they share.
 
 // One chain of the table: its "chainid", display name and native coin (which names node and
-// relation types: "ADRESSE ETH", "Txn POL").
+// relation types: "ADRESSE ETH", "Txn MATIC").
 struct EvmChain
 {
     int chainId = 0;
@@ -15,8 +15,9 @@ struct EvmChain
     QString symbol;
 };
 
-// The eight chains, in the order of the dialogs' lists (Ethereum Mainnet first). Only chains
-// that Etherscan API v2 serves: Sonic stands where Fantom stood, which v2 no longer serves.
+// The eight chains, in the order of the dialogs' lists (Ethereum Mainnet first, Fantom last).
+// A chain the service does not serve (or not on the key's plan) is refused by it: the run
+// shows that refusal as the node's error.
 const QList<EvmChain> &evmChains();
 
 // Default request templates: the Etherscan base URL in force (table of base URLs) followed by

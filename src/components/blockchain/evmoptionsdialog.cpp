@@ -80,7 +80,7 @@ QLineEdit *EvmOptionsDialog::addLineRow(const QString &label, const QString &tex
 
 void EvmOptionsDialog::addKeyRow()
 {
-    keyEdit_ = addLineRow(tr("Clé API Etherscan"), ComponentUtils::apiKey(QStringLiteral("Etherscan")), "keyEdit");
+    keyEdit_ = addLineRow(tr("API key Etherscan"), ComponentUtils::apiKey(QStringLiteral("Etherscan")), "keyEdit");
     keyEdit_->setEchoMode(QLineEdit::Password);
 }
 
@@ -166,7 +166,7 @@ void EvmOptionsDialog::onChainChanged(int idx)
 void EvmOptionsDialog::accept()
 {
     if (apiKey().isEmpty()) {
-        showMessageBox(this, QMessageBox::Warning, tr("Clé API manquante"),
+        showMessageBox(this, QMessageBox::Warning, tr("API key manquante"),
                        tr("Merci de renseigner votre clé Etherscan."));
         return;
     }

@@ -35,7 +35,7 @@ public slots:
     // Keeps the chain of row `idx` and names the types after its coin: "ADRESSE %1" and the
     // dialog's relation type form. Another index changes nothing.
     void onChainChanged(int idx);
-    // OK: an empty key shows "Clé API manquante" and the dialog stays open.
+    // OK: an empty key shows "API key manquante" and the dialog stays open.
     void accept() override;
 
 protected:

@@ -8,6 +8,8 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <utility>
+
 namespace {
 
 QString componentDomainVirusTotalTr(const char *text)
@@ -15,27 +17,25 @@ QString componentDomainVirusTotalTr(const char *text)
     return QCoreApplication::translate("ComponentDomainVirusTotal", text);
 }
 
-// The domain object has no AS, owner, country or "resolutions": its addresses are the A and
-// AAAA records of "last_dns_records".
 void readOwnFieldsDomain(const QJsonObject &attributes, VirusTotalReport *report)
 {
-    report->registrar = attributes.value(QLatin1String("registrar")).toString().trimmed();
-    report->creationDate = wholeNumber(attributes.value(QLatin1String("creation_date")));
-    report->categories = categoryNames(attributes.value(QLatin1String("categories")));
-    report->resolutions = dnsRecordAddresses(attributes.value(QLatin1String("last_dns_records")));
+    // A value of another JSON type gives empty: an AS number given as a number is not written.
+    report->asOwner = attributes.value(QLatin1String("as_owner")).toString().trimmed();
+    report->asn = attributes.value(QLatin1String("asn")).toString().trimmed();
+    report->country = attributes.value(QLatin1String("country")).toString().trimmed();
+    report->resolutions = hostNames(attributes.value(QLatin1String("resolutions")));
 }
 
 void appendOwnAttributesDomain(Node &node, const VirusTotalReport &report)
 {
-    if (!report.registrar.isEmpty())
-        appendAttributeOnce(node, QStringLiteral("vt_registrar"), report.registrar);
-    const QString created = localDateText(report.creationDate);
-    if (!created.isEmpty())
-        appendAttributeOnce(node, QStringLiteral("vt_creation_date"), created);
-    for (const QString &address : report.resolutions)
-        appendAttributeOnce(node, QStringLiteral("vt_resolution"), address);
-    for (const QString &category : report.categories)
-        appendAttributeOnce(node, QStringLiteral("vt_category"), category);
+    const std::pair<const char *, const QString &> facts[] = {
+        {"vt_as_owner", report.asOwner}, {"vt_asn", report.asn}, {"vt_country", report.country}};
+    for (const auto &[key, value] : facts) {
+        if (!value.isEmpty())
+            appendAttributeOnce(node, QLatin1String(key), value);
+    }
+    for (const QString &host : report.resolutions)
+        appendAttributeOnce(node, QStringLiteral("vt_resolution"), host);
     for (const QString &tag : report.tags)
         appendAttributeOnce(node, QStringLiteral("vt_tag"), tag);
 }

@@ -14,8 +14,8 @@ const VirusTotalMember &domainVirusTotalMember();
 QString domainFromNode(const Node &node);
 
 // Looks the selected DOMAINE nodes up in VirusTotal (Service::VirusTotal) and appends the
-// counts, reputation, date, registrar, creation date, addresses (A and AAAA records),
-// categories and tags as "vt_" attributes.
+// counts, reputation, date, AS owner, AS number, country, resolved host names and tags as
+// "vt_" attributes.
 class ComponentDomainVirusTotal : public VirusTotalLookupComponent
 {
     Q_OBJECT

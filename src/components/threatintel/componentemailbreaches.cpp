@@ -32,6 +32,8 @@ namespace {
 }
 
 constexpr int kLogoTimeoutMs = 15000;
+// What the service's smallest plan allows.
+constexpr int kBreachRequestsPerMinute = 10;
 const QString kLeakType = QStringLiteral("LEAK");
 const char *const kFlags[] = {"IsVerified", "IsSensitive", "IsRetired", "IsSpamList"};
 
@@ -133,9 +135,7 @@ bool ComponentEmailBreaches::askOptions(EmailBreachesOptions &options)
     ComponentEmailBreachesDialog dialog(parentWidget);
     if (DialogSeam::exec(&dialog) != QDialog::Accepted)
         return false;
-    options.url = dialog.providerUrl();
     options.apiKey = dialog.apiKey();
-    options.requestsPerMinute = dialog.requestsPerMinute();
     options.includeUnverified = dialog.includeUnverified();
     options.truncateResponse = dialog.truncateResponse();
     options.userAgent = dialog.userAgent();
@@ -148,6 +148,7 @@ void ComponentEmailBreaches::run()
     if (!graph)
         return;
     EmailBreachesOptions options;
+    options.url = serviceUrl(Service::HaveIBeenPwned, QStringLiteral("/api/v3/breachedaccount/%1"));
     if (!askOptions(options))
         return;
     QStringList kept;
@@ -160,7 +161,7 @@ void ComponentEmailBreaches::run()
 
     // The key's rate holds across runs.
     RequestPacer &pacer = servicePacer(QUrl(options.url), options.apiKey);
-    pacer.setMinIntervalMs(RequestPacer::intervalFor(options.requestsPerMinute));
+    pacer.setMinIntervalMs(RequestPacer::intervalFor(kBreachRequestsPerMinute));
     ComponentRun run(parentWidget, graph, tr("Have I Been Pwned — Emails"));
     run.forEachNode(kept, [&](const Node &node, int position, int total) {
         const QStringList emails = emailsFromNode(node.id, graph);
@@ -180,11 +181,8 @@ void ComponentEmailBreaches::run()
             QJsonArray breaches;
             QString error;
             if (!readBreaches(request, reply, &breaches, &error)) {
-                // A failed request taught nothing: an error, and no "0 breach" line after it.
-                if (!reply.ok())
-                    run.logFailure(tr("[WARN] %1 → %2").arg(email, error));
-                else
-                    run.log(tr("[ERREUR] %1 → %2").arg(email, error));
+                // A refused key or a spent quota is no empty result.
+                run.log(tr("[ERREUR] %1 → %2").arg(email, error));
             } else if (breaches.isEmpty()) {
                 if (!reply.ok()) // the service's 404: the address is in no breach
                     run.log(tr("[WARN] %1 → %2").arg(email, error));

@@ -19,7 +19,8 @@ inline constexpr char kDefaultBreachUserAgent[] = "Kalvio-HIBP/1.0 (+Qt)";
 // Options of one run of ComponentEmailBreaches, from its dialog.
 struct EmailBreachesOptions
 {
-    // Request template: "%1" stands for the address, one encoded path segment.
+    // Request template: "%1" stands for the address, one encoded path segment (the service's
+    // address from the table of base URLs).
     QString url;
     QString apiKey; // "hibp-api-key", sent to the template's origin only
     bool includeUnverified = false;
@@ -27,8 +28,6 @@ struct EmailBreachesOptions
     QString userAgent = QString::fromLatin1(kDefaultBreachUserAgent); // sent as it is
     QColor leakColor = QColor(0xff, 0xeb, 0xee);
     int timeoutMs = 20000; // of one request; not in the dialog
-    // The key's plan: the smallest allows 10 requests a minute.
-    int requestsPerMinute = 10;
 };
 
 // The e-mail addresses of the node `nodeId`: the trimmed value of each "email" attribute (key
@@ -51,8 +50,9 @@ public:
                            QObject *parent = nullptr);
     ~ComponentEmailBreaches() override;
 
-    // Options (a key is required), then per node and address: request at the key's pace (a
-    // 429 waits its "retry-after" and asks again), LEAK nodes and relations, log line.
+    // Options (a key is required), then per node and address: request at the pace of the
+    // service's smallest plan (a 429 waits its "retry-after" and asks again), LEAK nodes and
+    // relations, log lines.
     void run() override;
 
     // The GET for `email`: the options' template with the address as one encoded segment,

@@ -36,6 +36,9 @@ QString componentFileVirusTotalDownloadTr(const char *text)
 }
 
 const QString kIconPath = QStringLiteral("icons/Cyber/malware rouge.png");
+// The password of the archives the service builds: the same for every sample, and written in
+// each archive's media description.
+const QString kZipPassword = QStringLiteral("zoblatin");
 constexpr int kPollAttempts = 40;
 // Samples are far larger than a JSON answer; the archive goes to disk as it arrives.
 constexpr qint64 kMaxArchiveBytes = qint64(4) * 1024 * 1024 * 1024;
@@ -269,7 +272,7 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
     create.method = QByteArrayLiteral("POST");
     create.headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
     const QJsonObject data{{QStringLiteral("hashes"), QJsonArray{hash}},
-                           {QStringLiteral("password"), ComponentUtils::vtZipPassword()}};
+                           {QStringLiteral("password"), kZipPassword}};
     create.body = QJsonDocument(QJsonObject{{QStringLiteral("data"), data}}).toJson(QJsonDocument::Compact);
     const BoundedReply created = send(create);
     QString jobId;
@@ -335,7 +338,7 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
         }
     }
     if (!finished) {
-        reason = componentFileVirusTotalDownloadTr("Délai dépassé : zip non prêt après %1 tentatives").arg(kPollAttempts);
+        reason = componentFileVirusTotalDownloadTr("Timeout: zip non prêt après %1 tentatives").arg(kPollAttempts);
         logLine(run, QStringLiteral("[VT] timeout waiting for zip"));
         return QString();
     }
@@ -398,7 +401,7 @@ void ComponentFileVirusTotalDownload::attachZipMedia(Node &node, const QString &
     media.name = componentFileVirusTotalDownloadTr("VirusTotal ZIP (%1)").arg(hash.left(12));
     media.file = filePath;
     media.description =
-        componentFileVirusTotalDownloadTr("Archive ZIP (mot de passe: %1) téléchargée depuis VirusTotal").arg(ComponentUtils::vtZipPassword());
+        componentFileVirusTotalDownloadTr("Archive ZIP (mot de passe: %1) téléchargée depuis VirusTotal").arg(kZipPassword);
     media.date = QDateTime::currentDateTimeUtc();
     media.author = QStringLiteral("VirusTotal");
     media.sha256 = fileSha256(filePath); // of the stored archive, as every media's digest is

@@ -31,9 +31,9 @@ QString sampleArchiveFolder(QString *error);
 QString findDiskIcon(const QString &relativePath);
 
 // Downloads, for each selected node that carries a hash, the sample from VirusTotal as a ZIP
-// archive protected by the configured password ("kalvio" > "vt_zip_password"), stored as
-// "kalvio_vt/<hash>.zip" in the temporary folder, and attaches it as a media: to the node
-// itself when it is a FICHIER or MALWARE node, else to a new MALWARE node linked to it.
+// archive protected by the password "zoblatin", stored as "kalvio_vt/<hash>.zip" in the
+// temporary folder, and attaches it as a media: to the node itself when it is a FICHIER or
+// MALWARE node, else to a new MALWARE node linked to it.
 class ComponentFileVirusTotalDownload : public EnrichmentComponent
 {
     Q_OBJECT

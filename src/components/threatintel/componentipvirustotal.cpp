@@ -8,8 +8,6 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
-#include <utility>
-
 namespace {
 
 QString componentIpVirusTotalTr(const char *text)
@@ -17,26 +15,15 @@ QString componentIpVirusTotalTr(const char *text)
     return QCoreApplication::translate("ComponentIpVirusTotal", text);
 }
 
-// The IP address object has no "resolutions" attribute (a relationship of its own): what it
-// says of the address is its AS, owner, country and announced network.
 void readOwnFieldsIp(const QJsonObject &attributes, VirusTotalReport *report)
 {
-    report->asn = numberOrText(attributes.value(QLatin1String("asn")));
-    report->asOwner = attributes.value(QLatin1String("as_owner")).toString().trimmed();
-    report->country = attributes.value(QLatin1String("country")).toString().trimmed();
-    report->network = attributes.value(QLatin1String("network")).toString().trimmed();
+    report->resolutions = hostNames(attributes.value(QLatin1String("resolutions")));
 }
 
 void appendOwnAttributesIp(Node &node, const VirusTotalReport &report)
 {
-    const std::pair<const char *, const QString &> facts[] = {{"vt_asn", report.asn},
-                                                              {"vt_as_owner", report.asOwner},
-                                                              {"vt_country", report.country},
-                                                              {"vt_network", report.network}};
-    for (const auto &[key, value] : facts) {
-        if (!value.isEmpty())
-            appendAttributeOnce(node, QLatin1String(key), value);
-    }
+    for (const QString &host : report.resolutions)
+        appendAttributeOnce(node, QStringLiteral("vt_resolution"), host);
     for (const QString &tag : report.tags)
         appendAttributeOnce(node, QStringLiteral("vt_tag"), tag);
 }
@@ -63,7 +50,7 @@ VirusTotalMember makeMemberIp()
                     "Les champs récupérés (reputation, stats d'analyse, ASN, pays, résolutions, tags) seront "
                     "ajoutés comme attributs sur le nœud IP.");
     m.dialogHeight = 320;
-    m.providerPlaceholder = componentIpVirusTotalTr("URL du fournisseur (utiliser %1 pour l'IP)");
+    m.providerPlaceholder = componentIpVirusTotalTr("URL provider (utiliser %1 pour l'IP)");
     m.keyPlaceholder = componentIpVirusTotalTr("x-apikey (obligatoire)");
     m.timeoutStep = 100;
     m.makeDialog = [](QWidget *parent) -> std::unique_ptr<VirusTotalLookupDialog> {

@@ -14,7 +14,7 @@ const VirusTotalMember &ipVirusTotalMember();
 QString ipFromNode(const Node &node);
 
 // Looks the selected IP nodes up in VirusTotal (Service::VirusTotal) and appends the counts,
-// reputation, date, AS number and owner, country, network and tags as "vt_" attributes.
+// reputation, date, resolved host names and tags as "vt_" attributes.
 class ComponentIpVirusTotal : public VirusTotalLookupComponent
 {
     Q_OBJECT

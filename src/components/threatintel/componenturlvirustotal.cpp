@@ -66,8 +66,10 @@ VirusTotalMember makeMemberUrl()
     m.requestKey = vtUrlId;
     m.readOwnFields = readOwnFieldsUrl;
     m.appendOwnAttributes = appendOwnAttributesUrl;
+    m.paceMs = 20000;
     m.progressTitle = componentUrlVirusTotalTr("URL → VirusTotal");
     m.skipLine = skipLineUrl;
+    m.skipPauseMs = 0;
     m.eventsMs = 50;
     m.windowTitle = componentUrlVirusTotalTr("VirusTotal — URL");
     m.helpText = componentUrlVirusTotalTr("Les nœuds traités doivent avoir le type \"URL\" (casse ignorée).\n"

@@ -83,30 +83,11 @@ QStringList jsonTexts(const QJsonValue &value)
     return distinctTexts(value.toArray(), jsonText);
 }
 
-QStringList dnsRecordAddresses(const QJsonValue &value)
+QStringList hostNames(const QJsonValue &value)
 {
     return distinctTexts(value.toArray(), [](const QJsonValue &item) {
-        const QJsonObject record = item.toObject();
-        const QString type = record.value(QLatin1String("type")).toString().trimmed();
-        const bool address = type.compare(QLatin1String("A"), Qt::CaseInsensitive) == 0
-                             || type.compare(QLatin1String("AAAA"), Qt::CaseInsensitive) == 0;
-        return address ? record.value(QLatin1String("value")).toString().trimmed() : QString();
+        return item.toObject().value(QLatin1String("hostname")).toString().trimmed();
     });
-}
-
-QStringList categoryNames(const QJsonValue &value)
-{
-    return distinctTexts(value.toObject(), [](const QJsonValue &name) { return name.toString().trimmed(); });
-}
-
-QString numberOrText(const QJsonValue &value)
-{
-    if (value.isString())
-        return value.toString().trimmed();
-    const double number = value.toDouble();
-    if (!value.isDouble() || !(qAbs(number) < 9.2e18) || number != double(qint64(number)))
-        return QString();
-    return QString::number(qint64(number));
 }
 
 QString localDateText(qint64 seconds)
@@ -148,7 +129,7 @@ bool readVirusTotalAnswer(const QByteArray &body, const VirusTotalMember &member
         readSummary(root, report);
         return true;
     }
-    *error = virusTotalLookupTr("Format du fournisseur inconnu (attendu VT v3)");
+    *error = virusTotalLookupTr("Format provider inconnu (attendu VT v3)");
     return false;
 }
 

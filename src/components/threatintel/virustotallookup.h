@@ -27,14 +27,14 @@ struct VirusTotalOptions
     // Sent as "x-apikey" when not empty, and only to the template's origin.
     QString apiKey;
     int timeoutMs = 5000;
-    // The service's limit for the key: a public key is allowed 4 lookups a minute, whatever
-    // their kind; a premium key more (the configuration's "vt_requests_per_minute").
-    int requestsPerMinute = 4;
 };
 
+// What a public key is allowed, whatever the kind of lookup: 4 a minute.
+inline constexpr int kVirusTotalLookupsPerMinute = 4;
+
 // What one lookup found. The frame's fields come first; each member reads and writes only its
-// own fields among the rest (URL: url to threatNames; IP: asOwner to network; domain:
-// registrar to resolutions; file: threatLabel, threatCategories, threatNames).
+// own fields among the rest (URL: url to threatNames; IP: resolutions; domain: asOwner to
+// resolutions; file: threatLabel, threatCategories, threatNames).
 struct VirusTotalReport
 {
     bool hasAnyMalicious = false; // malicious > 0 or suspicious > 0
@@ -52,16 +52,12 @@ struct VirusTotalReport
     QString threatLabel;
     QStringList threatCategories;
     QStringList threatNames;
-    // IP address object.
+    // Domain object: texts, trimmed (a value of another JSON type gives empty).
     QString asOwner;
-    QString asn; // the AS number in decimal digits
+    QString asn;
     QString country;
-    QString network; // the announced prefix holding the address
-    // Domain object.
-    QString registrar;
-    qint64 creationDate = 0; // seconds since the epoch, UTC; 0: unknown
-    QStringList categories;  // the engines' categories, without repeats
-    QStringList resolutions; // the addresses of its A and AAAA records, without repeats
+    // IP address and domain objects: the host names of "resolutions", without repeats.
+    QStringList resolutions;
 };
 
 struct VirusTotalMember
@@ -78,10 +74,14 @@ struct VirusTotalMember
     // The member's attributes after the summary ones (its tags included, at its place).
     void (*appendOwnAttributes)(Node &node, const VirusTotalReport &report) = nullptr;
 
-    // Run. Requests are spaced by the options' pace (RequestPacer), not by pauses of their own.
+    // Run. Requests are spaced by the key's pace (RequestPacer): at least this long from one
+    // lookup to the next, and never closer than a public key allows.
+    int paceMs = 0;
     QString progressTitle;
-    // The skip line of a node without key (its id, and its type and label as stored).
+    // The skip line of a node without key (its id, and its type and label as stored), and the
+    // pause after it.
     QString (*skipLine)(const QString &id, const Node &node) = nullptr;
+    int skipPauseMs = 150;
     // After each node, events are processed for at most this long; 0: every pending event.
     int eventsMs = 0;
 
@@ -106,14 +106,9 @@ QString jsonText(const QJsonValue &value);
 // jsonText of each element of `array` (when `value` is an array), empty texts dropped, repeats
 // removed (first kept).
 QStringList jsonTexts(const QJsonValue &value);
-// The values (trimmed) of the A and AAAA records of a domain's "last_dns_records" array, empty
-// ones dropped, repeats removed (first kept).
-QStringList dnsRecordAddresses(const QJsonValue &value);
-// The category strings (trimmed) of a "categories" object (engine name to category), empty ones
-// dropped, repeats removed (first kept).
-QStringList categoryNames(const QJsonValue &value);
-// A JSON number as its whole decimal digits, a string trimmed; anything else gives empty.
-QString numberOrText(const QJsonValue &value);
+// The "hostname" strings (trimmed) of the objects of a "resolutions" array; other elements and
+// empty names dropped, repeats removed (first kept).
+QStringList hostNames(const QJsonValue &value);
 // Seconds since the epoch as local "yyyy-MM-ddTHH:mm:ss"; empty below 1 or beyond the calendar.
 QString localDateText(qint64 seconds);
 

@@ -26,7 +26,6 @@ bool VirusTotalLookupComponent::askOptions(VirusTotalOptions &options)
     options.url = dialog->providerUrl();
     options.apiKey = dialog->apiKey();
     options.timeoutMs = dialog->timeoutMs();
-    options.requestsPerMinute = dialog->requestsPerMinute();
     return true;
 }
 
@@ -49,7 +48,7 @@ void VirusTotalLookupComponent::run()
     // The key's quota counts every lookup, whatever its kind and its run; the pause between two
     // comes before the next request, so none follows the last node.
     RequestPacer &pacer = servicePacer(QUrl(options.url), options.apiKey);
-    pacer.setMinIntervalMs(RequestPacer::intervalFor(options.requestsPerMinute));
+    pacer.setMinIntervalMs(qMax(member_.paceMs, RequestPacer::intervalFor(kVirusTotalLookupsPerMinute)));
     const auto lookUp = [&](ComponentRun &progress, const Node &node, int position, int total) {
         const QString key = member_.pickKey(node);
         const QString segment = key.isEmpty() || !member_.requestKey ? key : member_.requestKey(key);
@@ -57,6 +56,8 @@ void VirusTotalLookupComponent::run()
         if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String("..")) {
             progress.log(member_.skipLine(node.id, node));
             afterNode();
+            if (member_.skipPauseMs > 0)
+                progress.pause(member_.skipPauseMs, 3);
             return;
         }
         progress.progress(position, total, tr("Interrogation VirusTotal"), key);

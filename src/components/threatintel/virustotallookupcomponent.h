@@ -15,8 +15,9 @@ public:
     ~VirusTotalLookupComponent() override;
 
     // Options dialog (cancelled: return), nodes of the member's types (none: return, no
-    // window), progress window, then per node: Cancel check, key, request at the options'
-    // pace (a 429 waits and asks again), attributes, log line. Every node is looked up again
+    // window), progress window, then per node: Cancel check, key (none: skip line and the
+    // member's pause), request at the key's pace (a 429 waits and asks again), attributes, log
+    // line. Every node is looked up again
     // by id after each wait; one that is gone is skipped or left unwritten.
     void run() override;
 

@@ -5,9 +5,8 @@
 struct VirusTotalMember;
 
 // The options dialog of a VirusTotal lookup, with the texts of its member: provider URL (preset
-// from the table of base URLs), API key (preset from the configuration, never written back),
-// time-out and the key's pace (preset from the configuration). Nothing of it is kept between
-// runs.
+// from the table of base URLs), API key (preset from the configuration, never written back)
+// and time-out. Nothing of it is kept between runs.
 class VirusTotalLookupDialog : public ComponentOptionsDialog
 {
     Q_OBJECT
@@ -15,10 +14,4 @@ class VirusTotalLookupDialog : public ComponentOptionsDialog
 public:
     VirusTotalLookupDialog(const VirusTotalMember &member, QWidget *parent = nullptr);
     ~VirusTotalLookupDialog() override;
-
-    // Lookups a minute the key is allowed ("rateSpin").
-    int requestsPerMinute() const;
-
-private:
-    QSpinBox *rateSpin_ = nullptr;
 };

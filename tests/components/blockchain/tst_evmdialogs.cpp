@@ -42,11 +42,11 @@ private slots:
         QTest::addColumn<bool>("funder");
         QTest::addColumn<QString>("relationType");
         QTest::addColumn<QString>("polygonRelationType");
-        QTest::newRow("funder walk") << true << "FINANCEMENT ETH" << "FINANCEMENT POL";
-        QTest::newRow("transactions") << false << "Txn ETH" << "Txn POL";
+        QTest::newRow("funder walk") << true << "FINANCEMENT ETH" << "FINANCEMENT MATIC";
+        QTest::newRow("transactions") << false << "Txn ETH" << "Txn MATIC";
     }
 
-    // Eight chains, Ethereum first; choosing one names the types after its coin.
+    // Eight chains, Ethereum first and Fantom last; choosing one names the types after its coin.
     void chainList()
     {
         QFETCH(bool, funder);
@@ -57,10 +57,8 @@ private slots:
         QCOMPARE(combo->count(), 8);
         QCOMPARE(combo->itemText(0), QStringLiteral("Ethereum Mainnet (id=1)"));
         QCOMPARE(combo->itemText(1), QStringLiteral("BNB Smart Chain (id=56)"));
-        // Sonic in the place of Fantom, which Etherscan API v2 no longer serves.
-        QCOMPARE(combo->itemText(7), QStringLiteral("Sonic (id=146)"));
-        for (int i = 0; i < combo->count(); ++i)
-            QVERIFY(combo->itemData(i).toInt() != 250);
+        QCOMPARE(combo->itemText(7), QStringLiteral("Fantom (id=250)"));
+        QCOMPARE(combo->itemData(7).toInt(), 250);
         // At most the free plan's 1,000 records a request.
         QCOMPARE(namedChild<QSpinBox>(d.get(), "offsetSpin")->maximum(), 1000);
         QCOMPARE(namedChild<QSpinBox>(d.get(), "offsetSpin")->value(), 1000);
@@ -72,13 +70,15 @@ private slots:
         namedChild<QLineEdit>(d.get(), "nodeTypeEdit")->setText(QStringLiteral("typed"));
         combo->setCurrentIndex(2);
         QCOMPARE(d->chainId(), 137);
-        QCOMPARE(d->symbol(), QStringLiteral("POL"));
-        QCOMPARE(d->nodeType(), QStringLiteral("ADRESSE POL"));
+        QCOMPARE(d->symbol(), QStringLiteral("MATIC"));
+        QCOMPARE(d->nodeType(), QStringLiteral("ADRESSE MATIC"));
         QCOMPARE(d->relationType(), polygonRelationType);
         d->onChainChanged(-1);
         d->onChainChanged(8);
         QCOMPARE(d->chainId(), 137);
-        QCOMPARE(d->nodeType(), QStringLiteral("ADRESSE POL"));
+        QCOMPARE(d->nodeType(), QStringLiteral("ADRESSE MATIC"));
+        combo->setCurrentIndex(7);
+        QCOMPARE(d->symbol(), QStringLiteral("FTM"));
     }
 
     // OK without a key warns and keeps the dialog open; the configured key is proposed.
@@ -99,10 +99,15 @@ private slots:
             QSignalSpy accepted(d.get(), &QDialog::accepted);
             auto *key = namedChild<QLineEdit>(d.get(), "keyEdit");
             QCOMPARE(key->echoMode(), QLineEdit::Password);
+            QStringList labels;
+            for (const QLabel *label : d->findChildren<QLabel *>())
+                labels.append(label->text());
+            for (const char *text : {"API key Etherscan", "Timeout (ms)", "<b>Providers &amp; API</b>"})
+                QVERIFY2(labels.contains(QLatin1String(text)), text);
             QVERIFY(key->text().isEmpty());
             key->setText(QStringLiteral("   "));
             pressButton(d.get(), QDialogButtonBox::Ok);
-            QCOMPARE(boxes, QStringList{QStringLiteral("Clé API manquante|Merci de renseigner votre clé Etherscan.")});
+            QCOMPARE(boxes, QStringList{QStringLiteral("API key manquante|Merci de renseigner votre clé Etherscan.")});
             QCOMPARE(accepted.count(), 0);
             QCOMPARE(d->result(), int(QDialog::Rejected));
             key->setText(QStringLiteral(" abc "));

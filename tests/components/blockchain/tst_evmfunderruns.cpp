@@ -126,7 +126,7 @@ private slots:
         QTest::newRow("404") << FakeHttpResponse::json("{}", 404) << "[ERREUR] " + kA + " — txlist: Réseau: 203";
         QTest::newRow("array body") << FakeHttpResponse::json("[]") << "[ERREUR] " + kA + " — txlist: Réponse invalide";
         QTest::newRow("text result") << FakeHttpResponse::json(R"({"status":"0","message":"NOTOK","result":"Invalid API Key"})")
-                                     << "[ERREUR] " + kA + " — txlist: Clé API refusée par le service — Invalid API Key";
+                                     << "[ERREUR] " + kA + " — txlist: Aucune donnée";
         QTest::newRow("no funder") << FakeHttpResponse::json(R"({"status":"0","message":"No transactions found","result":[]})")
                                    << "[INFO] " + kA + " — aucun 'funded by' trouvé";
     }

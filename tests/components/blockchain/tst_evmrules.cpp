@@ -242,7 +242,7 @@ private slots:
         QTest::newRow("status 0, other message, empty list")
             << QByteArray(R"({"status":"0","message":"Whatever","result":[]})") << true << qint64(0) << "";
         QTest::newRow("NOTOK") << QByteArray(R"({"status":"0","message":"NOTOK","result":"Invalid API Key"})") << false
-                               << qint64(-1) << "Clé API refusée par le service — Invalid API Key";
+                               << qint64(-1) << "NOTOK";
         QTest::newRow("list") << QByteArray(R"({"status":"1","message":"OK","result":[{},{},{}]})") << true << qint64(3) << "";
         QTest::newRow("0x1a") << QByteArray(R"({"result":"0x1a"})") << true << qint64(26) << "";
         QTest::newRow("1a") << QByteArray(R"({"result":" 1a "})") << true << qint64(26) << "";

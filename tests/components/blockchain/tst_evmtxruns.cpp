@@ -214,13 +214,13 @@ private slots:
         f.run<ComponentEthToTx>({QStringLiteral("n1")});
         for (const FakeHttpRequest &r : f.server.requests())
             QVERIFY(r.query.startsWith(QStringLiteral("chainid=137&")));
-        QVERIFY(!valuesOf(f.graph.nodes.value(QStringLiteral("n1")), QStringLiteral("balance_pol")).isEmpty());
+        QVERIFY(!valuesOf(f.graph.nodes.value(QStringLiteral("n1")), QStringLiteral("balance_matic")).isEmpty());
         QCOMPARE(f.graph.edges.size(), 1);
         const Edge e = *f.graph.edges.cbegin();
-        QCOMPARE(e.type, QStringLiteral("Txn POL"));
-        QVERIFY(e.label.startsWith(QStringLiteral("1.00000000 POL • ")));
-        QVERIFY(e.attrMap.contains(QStringLiteral("amount_pol")) && e.attrMap.contains(QStringLiteral("fee_pol")));
-        QCOMPARE(f.graph.nodes.value(e.dst).type, QStringLiteral("ADRESSE POL"));
+        QCOMPARE(e.type, QStringLiteral("Txn MATIC"));
+        QVERIFY(e.label.startsWith(QStringLiteral("1.00000000 MATIC • ")));
+        QVERIFY(e.attrMap.contains(QStringLiteral("amount_matic")) && e.attrMap.contains(QStringLiteral("fee_matic")));
+        QCOMPARE(f.graph.nodes.value(e.dst).type, QStringLiteral("ADRESSE MATIC"));
     }
 
     // What each step's failure or refusal writes and asks next.
@@ -252,7 +252,7 @@ private slots:
                                               << false << 0;
         QTest::newRow("pre-count refused") << FakeHttpResponse::json(R"({"status":"0","message":"NOTOK","result":"x"})")
                                            << 6000 << true << true << balance << list << QStringList{txlist}
-                                           << QStringList{"[ERREUR] " + kTxWallet + " — Requête refusée par le service — x"} << false << 0;
+                                           << QStringList{"[ERREUR] " + kTxWallet + " — NOTOK"} << false << 0;
         QTest::newRow("confirmation cancelled") << list << 6000 << false << true << balance << list << QStringList{txlist}
                                                 << QStringList{"[SKIP] " + kTxWallet + " — action annulée"} << false << 0;
         QTest::newRow("balance not asked") << list << 6000 << true << false << balance << list
@@ -278,7 +278,7 @@ private slots:
         QTest::newRow("no transaction list") << list << 6000 << true << true << balance
                                              << FakeHttpResponse::json(R"({"status":"0","result":"Max rate limit reached"})")
                                              << all + QStringList{txlist, txlist, txlist}
-                                             << QStringList{wait, wait, wait, "[ERREUR] " + kTxWallet + " — Quota du service dépassé, réessayez plus tard — Max rate limit reached"}
+                                             << QStringList{wait, wait, wait, "[ERREUR] " + kTxWallet + " — Aucune donnée"}
                                              << true << 0;
         QTest::newRow("empty transaction list") << list << 6000 << true << true << balance
                                                 << FakeHttpResponse::json(listAnswer(QJsonArray())) << all

@@ -194,6 +194,10 @@ private slots:
                     .startsWith(QStringLiteral("Utilise l'API Sol (127.0.0.1).\n")));
         QCOMPARE(namedChild<QLineEdit>(&dialog, "apiKeyEdit")->echoMode(), QLineEdit::Password);
         QCOMPARE(dialog.apiKey(), QString());
+        QStringList labels;
+        for (const QLabel *label : dialog.findChildren<QLabel *>())
+            labels.append(label->text());
+        QVERIFY(labels.contains(QStringLiteral("Base URL")) && labels.contains(QStringLiteral("API key (x-api-key)")));
         QCOMPARE(dialog.timeoutMs(), 8000);
         QCOMPARE(dialog.preCountMax(), 500);
         QCOMPARE(dialog.batchSize(), 8);
@@ -230,7 +234,7 @@ private slots:
         SolToTxOptions untouched;
         untouched.batchSize = 99;
         QVERIFY(!component.askOptions(untouched));
-        QCOMPARE(warnings, QStringList{"URL de base manquante / Merci de renseigner l'URL de l'API Sol."});
+        QCOMPARE(warnings, QStringList{"Base URL manquante / Merci de renseigner l'URL de l'API Sol."});
         QCOMPARE(untouched.batchSize, 99);
     }
 };

@@ -1,7 +1,6 @@
 #include "common/dialoganswers.h"
 #include "common/fakehttpserver.h"
 #include "common/runrecorder.h"
-#include "common/scopedconfig.h"
 #include "common/scopedhome.h"
 #include "common/scopedserviceurl.h"
 #include "common/testregistry.h"
@@ -17,6 +16,9 @@
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QImage>
@@ -26,7 +28,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QLineF>
-#include <QSpinBox>
 #include <QTest>
 
 namespace {
@@ -64,13 +65,9 @@ struct BreachRunFixture
     bool truncate = false;
     QString userAgent;
     bool clearUserAgent = false;
-    int requestsPerMinute = 0; // 0: the dialog's preset
-    QString provider;          // empty: the dialog's preset
     QStringList boxTitles;
-    // The dialog's fields as it opened.
-    QString providerShown;
+    // The dialog's User-Agent field as it opened.
     QString userAgentShown;
-    int rateShown = 0;
 
     BreachRunFixture()
     {
@@ -84,18 +81,12 @@ struct BreachRunFixture
             auto *dialog = qobject_cast<ComponentEmailBreachesDialog *>(d);
             if (!dialog)
                 return int(QDialog::Rejected);
-            providerShown = namedChild<QLineEdit>(dialog, "providerEdit")->text();
             userAgentShown = namedChild<QLineEdit>(dialog, "userAgentEdit")->text();
-            rateShown = namedChild<QSpinBox>(dialog, "rateSpin")->value();
             namedChild<QLineEdit>(dialog, "apiKeyEdit")->setText(QStringLiteral("HK"));
             namedChild<QCheckBox>(dialog, "unverifiedCheck")->setChecked(includeUnverified);
             namedChild<QCheckBox>(dialog, "truncateCheck")->setChecked(truncate);
             if (!userAgent.isEmpty() || clearUserAgent)
                 namedChild<QLineEdit>(dialog, "userAgentEdit")->setText(userAgent);
-            if (requestsPerMinute > 0)
-                namedChild<QSpinBox>(dialog, "rateSpin")->setValue(requestsPerMinute);
-            if (!provider.isEmpty())
-                namedChild<QLineEdit>(dialog, "providerEdit")->setText(provider);
             return int(QDialog::Accepted);
         };
     }
@@ -231,9 +222,7 @@ private slots:
         f.addNode(QStringLiteral("n"), {{"Email", " a.b+c@ex.com "}, {"EMAIL", "a.b+c@ex.com"}, {"mail", "z@z.org"},
                                         {"email", "pas une adresse"}, {"email", "contact: x@y.org"}});
         f.run({QStringLiteral("n")});
-        QCOMPARE(f.providerShown, f.server.baseUrl() + QStringLiteral("/api/v3/breachedaccount/%1"));
         QCOMPARE(f.userAgentShown, QStringLiteral("Kalvio-HIBP/1.0 (+Qt)"));
-        QCOMPARE(f.rateShown, 10);
         QCOMPARE(f.server.paths(), (QStringList{QStringLiteral("/api/v3/breachedaccount/a.b%2Bc%40ex.com"),
                                                 QStringLiteral("/api/v3/breachedaccount/contact%3A%20x%40y.org")}));
         for (const FakeHttpRequest &request : f.server.requests()) {
@@ -392,20 +381,21 @@ private slots:
         QCOMPARE(f.server.paths().size(), asked ? 2 : 1);
     }
 
-    // Only 404 means no breach: every other failed request is a "[WARN]" line with the reply's
-    // error text, counted as an error, and no "[OK]" line follows it.
+    // Only 404 means no breach: a warning with the reply's error text, then "[OK]" with no
+    // breach. Every other failure is an "[ERREUR]" line with the reply's error text, and no
+    // "[OK]" line follows it.
     void failures_data()
     {
         QTest::addColumn<FakeHttpResponse>("response");
         QTest::addColumn<QString>("line");
         QTest::newRow("401") << FakeHttpResponse::json(
             R"({"statusCode":401,"message":"Access denied due to invalid hibp-api-key."})", 401)
-                             << "[WARN] a@ex.com → Host requires authentication";
+                             << "[ERREUR] a@ex.com → Host requires authentication";
         QTest::newRow("403 without User-Agent")
             << FakeHttpResponse::json(R"({"statusCode":403,"message":"Forbidden - no user agent has been specified in the request."})", 403)
-            << "[WARN] a@ex.com → Error transferring <base> - server replied: Forbidden";
+            << "[ERREUR] a@ex.com → Error transferring <base> - server replied: Forbidden";
         QTest::newRow("503") << FakeHttpResponse::text("", 503)
-                             << "[WARN] a@ex.com → Error transferring <base> - server replied: Service Unavailable";
+                             << "[ERREUR] a@ex.com → Error transferring <base> - server replied: Service Unavailable";
         QTest::newRow("object") << FakeHttpResponse::json(R"({"Name":"X"})") << "[ERREUR] a@ex.com → Réponse invalide";
     }
 
@@ -433,38 +423,36 @@ private slots:
     void rateLimit()
     {
         BreachRunFixture f;
-        f.requestsPerMinute = 600; // 100 ms apart: the service's waits are the longer ones
-        f.server.enqueue(QStringLiteral("/api/v3/breachedaccount/a%40ex.com"), rateLimited("2"));
-        f.server.answer(QStringLiteral("/api/v3/breachedaccount/b%40ex.com"), rateLimited("3"));
+        f.server.enqueue(QStringLiteral("/api/v3/breachedaccount/a%40ex.com"), rateLimited("20"));
+        f.server.answer(QStringLiteral("/api/v3/breachedaccount/b%40ex.com"), rateLimited("30"));
         f.addNode(QStringLiteral("n"), {{"email", "a@ex.com"}, {"email", "b@ex.com"}});
         f.run({QStringLiteral("n")});
         const QString wait = QStringLiteral("[INFO] Limite de requêtes du service atteinte (HTTP 429): nouvel essai dans %1 s");
         QCOMPARE(f.recorded.log,
-                 (QStringList{wait.arg(2), QStringLiteral("[WARN] a@ex.com → ") + notFoundText(f.server),
-                              QStringLiteral("[OK] a@ex.com → 0 breach"), wait.arg(3), wait.arg(3), wait.arg(3),
-                              QStringLiteral("[WARN] b@ex.com → Error transferring %1 - server replied: Too Many Requests")
+                 (QStringList{wait.arg(20), QStringLiteral("[WARN] a@ex.com → ") + notFoundText(f.server),
+                              QStringLiteral("[OK] a@ex.com → 0 breach"), wait.arg(30), wait.arg(30), wait.arg(30),
+                              QStringLiteral("[ERREUR] b@ex.com → Error transferring %1 - server replied: Too Many Requests")
                                   .arg(f.server.baseUrl())}));
         QCOMPARE(f.server.requests().size(), 6);
-        int twoSeconds = 0;
-        int threeSeconds = 0;
+        int twentySeconds = 0;
+        int thirtySeconds = 0;
         for (const auto &pause : std::as_const(f.recorded.pauses)) {
-            twoSeconds += pause.first > 1000 && pause.first <= 2000;
-            threeSeconds += pause.first > 2000 && pause.first <= 3000;
+            twentySeconds += pause.first > 19000 && pause.first <= 20000;
+            thirtySeconds += pause.first > 29000 && pause.first <= 30000;
         }
-        QCOMPARE(twoSeconds, 1);
-        QCOMPARE(threeSeconds, 3);
+        QCOMPARE(twentySeconds, 1);
+        QCOMPARE(thirtySeconds, 3);
     }
 
-    // Under the real pace: a 429 with "retry-after: 1" holds the next request a second, no
-    // less; the run then goes on.
+    // Under the real pace: a 429 with "retry-after: 7" (longer than the run's own pace of
+    // 6.12 s) holds the next request 7 s, no less; the run then goes on.
     void retryAfterKeptInTime()
     {
         BreachRunFixture f;
-        f.requestsPerMinute = 600; // 100 ms apart: the service's wait is the longer one
         QList<qint64> arrivals;
         QElapsedTimer clock;
         clock.start();
-        f.server.enqueue(QStringLiteral("/api/v3/breachedaccount/a%40ex.com"), rateLimited("1"));
+        f.server.enqueue(QStringLiteral("/api/v3/breachedaccount/a%40ex.com"), rateLimited("7"));
         f.server.onRequest = [&arrivals, &clock](const FakeHttpRequest &) { arrivals.append(clock.elapsed()); };
         f.addNode(QStringLiteral("n"), {{"email", "a@ex.com"}});
         const double scale = Pacing::pauseScale();
@@ -472,30 +460,8 @@ private slots:
         f.run({QStringLiteral("n")});
         Pacing::setPauseScale(scale);
         QCOMPARE(arrivals.size(), 2);
-        QVERIFY2(arrivals.at(1) - arrivals.at(0) >= 900, qPrintable(QString::number(arrivals.at(1) - arrivals.at(0))));
+        QVERIFY2(arrivals.at(1) - arrivals.at(0) >= 6900, qPrintable(QString::number(arrivals.at(1) - arrivals.at(0))));
         QCOMPARE(f.recorded.log.last(), QStringLiteral("[OK] a@ex.com → 0 breach"));
-    }
-
-    // The provider can be pointed elsewhere: the configuration's "hibp_base_url" presets the
-    // dialog's field, and the field's template is what is asked.
-    void provider()
-    {
-        BreachRunFixture f;
-        ScopedConfig config;
-        ComponentUtils::setConfig({{"kalvio", QJsonObject{{"hibp_base_url", f.server.baseUrl() + QStringLiteral("/mirror/ ")},
-                                                          {"hibp_requests_per_minute", 50}}}});
-        f.addNode(QStringLiteral("n"), {{"email", "a@ex.com"}});
-        f.run({QStringLiteral("n")});
-        QCOMPARE(f.providerShown, f.server.baseUrl() + QStringLiteral("/mirror/api/v3/breachedaccount/%1"));
-        QCOMPARE(f.rateShown, 50);
-        QCOMPARE(f.server.paths(), QStringList{QStringLiteral("/mirror/api/v3/breachedaccount/a%40ex.com")});
-
-        f.provider = f.server.baseUrl() + QStringLiteral("/other/%1?source=kalvio");
-        f.run({QStringLiteral("n")});
-        QCOMPARE(f.server.paths().last(), QStringLiteral("/other/a%40ex.com"));
-        QCOMPARE(f.server.requests().last().query,
-                 QStringLiteral("source=kalvio&truncateResponse=false&includeUnverified=false"));
-        QCOMPARE(f.server.requests().last().header("hibp-api-key"), QByteArray("HK"));
     }
 
     // The node deleted while its request waits gets no LEAK node and no relation; the next
@@ -537,6 +503,31 @@ private slots:
         QCOMPARE(error, QStringLiteral("Operation canceled"));
     }
 
+    // The options form: the help as a plain label above a form of right-aligned labels; the
+    // service's address is not a field.
+    void optionsForm()
+    {
+        ScopedHome home;
+        ComponentEmailBreachesDialog dialog;
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Have I Been Pwned — Options"));
+        QVERIFY(!dialog.findChild<QGroupBox *>());
+        QVERIFY(!dialog.findChild<QLineEdit *>(QStringLiteral("providerEdit")));
+        QVERIFY(namedChild<QLabel>(&dialog, "helpLabel")->text().startsWith(QStringLiteral("Interroge l’API v3")));
+        auto *key = namedChild<QLineEdit>(&dialog, "apiKeyEdit");
+        QCOMPARE(key->placeholderText(), QStringLiteral("Clé API HIBP (obligatoire)"));
+        QCOMPARE(key->echoMode(), QLineEdit::Password);
+        auto *form = dialog.findChild<QFormLayout *>();
+        QVERIFY(form->labelAlignment() & Qt::AlignRight);
+        QStringList rows;
+        for (int i = 0; i < form->rowCount(); ++i) {
+            auto *label = qobject_cast<QLabel *>(form->itemAt(i, QFormLayout::LabelRole)
+                                                     ? form->itemAt(i, QFormLayout::LabelRole)->widget()
+                                                     : nullptr);
+            rows.append(label ? label->text() : QString());
+        }
+        QCOMPARE(rows, (QStringList{"API key HaveIBeenPwned", "", "", "User-Agent", "Couleur"}));
+    }
+
     // OK without a key warns and keeps the dialog open; with one it is accepted.
     void keyRequired()
     {
@@ -550,7 +541,7 @@ private slots:
         ComponentEmailBreachesDialog dialog;
         dialog.show();
         pressButton(&dialog, QDialogButtonBox::Ok);
-        QCOMPARE(boxes, QStringList{QStringLiteral("Clé API manquante|Merci de renseigner votre clé HaveIBeenPwned.")});
+        QCOMPARE(boxes, QStringList{QStringLiteral("API key manquante|Merci de renseigner votre clé HaveIBeenPwned.")});
         QVERIFY(dialog.isVisible());
         namedChild<QLineEdit>(&dialog, "apiKeyEdit")->setText(QStringLiteral(" k "));
         pressButton(&dialog, QDialogButtonBox::Ok);

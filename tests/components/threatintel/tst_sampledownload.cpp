@@ -8,7 +8,9 @@
 #include "model/filedigest.h"
 #include "net/requestpacer.h"
 
+#include <QGroupBox>
 #include <QJsonObject>
+#include <QLabel>
 #include <QNetworkReply>
 #include <QTest>
 
@@ -33,29 +35,23 @@ class TestSampleDownload : public QObject
 
 private slots:
     // A FICHIER/MALWARE node gets the archive as a media; any other node gets a MALWARE node
-    // beside it holding the archive, and a "lié à" relation. The password comes from the
-    // configuration and reaches the request, the description and the archive.
+    // beside it holding the archive, and a "lié à" relation. The archive's password, the same
+    // for every sample, reaches the request, the description and the archive.
     void download_data()
     {
         QTest::addColumn<QString>("type");
-        QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("newNode");
-        QTest::newRow("malware node, default password") << " malware " << "" << false;
-        QTest::newRow("ip node, configured password") << "IP" << "s3cret mot" << true;
+        QTest::newRow("malware node") << " malware " << false;
+        QTest::newRow("ip node") << "IP" << true;
     }
 
     void download()
     {
         QFETCH(QString, type);
-        QFETCH(QString, password);
         QFETCH(bool, newNode);
         SampleRunFixture f;
         QVERIFY(f.temp.path() != QString() && f.home.isValid());
-        ScopedConfig config;
-        if (!password.isEmpty())
-            ComponentUtils::setConfig({{QStringLiteral("kalvio"), QJsonObject{{QStringLiteral("vt_zip_password"),
-                                                                               QStringLiteral(" %1 ").arg(password)}}}});
-        const QString expectedPassword = password.isEmpty() ? QStringLiteral("zoblatin") : password;
+        const QString expectedPassword = QStringLiteral("zoblatin");
         const QByteArray archive = SampleRunFixture::makeZip(expectedPassword);
         QVERIFY(archive.startsWith("PK\x03\x04"));
         f.scriptJob("job-1_A", {"running", "Finished", "finished"}, archive);
@@ -116,6 +112,27 @@ private slots:
         QVERIFY(media.sha256 != kHash);
         QVERIFY(f.recorded.log.contains(QStringLiteral("[VT] status=Finished progress=50% (attempt 2/40)")));
         QCOMPARE(f.recorded.pauses, (Pauses{{1000, 0}, {1000, 0}, {1000, 0}, {200, 3}}));
+    }
+
+    // The options dialog: its help as a plain label above the form, the configured key in a
+    // field without placeholder, the time-out.
+    void optionsDialog()
+    {
+        ScopedHome home;
+        ScopedConfig config;
+        ComponentUtils::setApiKey(QStringLiteral("VirusTotal"), QStringLiteral("configured"));
+        ComponentFileVirusTotalDownloadDialog dialog;
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("VirusTotal — Télécharger le sample"));
+        QVERIFY(!dialog.findChild<QGroupBox *>());
+        QCOMPARE(namedChild<QLabel>(&dialog, "helpLabel")->text(),
+                 QStringLiteral("Télécharge un binaire depuis VirusTotal si disponible.\nSi le nœud n’est pas de type "
+                                "FICHIER/MALWARE, un nœud MALWARE est créé et relié."));
+        auto *key = namedChild<QLineEdit>(&dialog, "apiKeyEdit");
+        QCOMPARE(key->text(), QStringLiteral("configured"));
+        QVERIFY(key->placeholderText().isEmpty());
+        QCOMPARE(key->echoMode(), QLineEdit::Password);
+        auto *timeout = namedChild<QSpinBox>(&dialog, "timeoutSpin");
+        QCOMPARE(QList<int>({timeout->minimum(), timeout->maximum(), timeout->value()}), QList<int>({1000, 120000, 15000}));
     }
 
     // Which hash a node gives; an attribute that is no digest counts as empty, so nothing that
@@ -269,7 +286,7 @@ private slots:
         f.run({QStringLiteral("n")});
         QCOMPARE(f.server.requests().size(), 41);
         QCOMPARE(f.recorded.log.last(),
-                 QStringLiteral("[KO] %1 — Délai dépassé : zip non prêt après 40 tentatives").arg(kMd5));
+                 QStringLiteral("[KO] %1 — Timeout: zip non prêt après 40 tentatives").arg(kMd5));
         Pauses expected(4, {1000, 0});
         expected += Pauses(36, {2000, 0});
         QCOMPARE(f.recorded.pauses, expected);

@@ -85,38 +85,42 @@ void attributesRows()
     QTest::newRow("date beyond the calendar") << VtMember::Ip
                                               << QByteArray(R"({"data":{"attributes":{"last_analysis_date":9e17}}})")
                                               << summary("0 0 0", "false", "0");
-    // The IP address object as documented: AS number (an integer), owner, country, network.
-    QTest::newRow("ip: object")
+    // The IP address object as the service gives it today: no "resolutions", and nothing of its
+    // AS, owner, country or network is written.
+    QTest::newRow("ip: object of today")
         << VtMember::Ip
         << vtObject(R"("asn":13335,"as_owner":" CLOUDFLARENET ","country":"US","network":"1.1.1.0/24",
                "regional_internet_registry":"APNIC","tags":["b"],"reputation":12,
                "last_analysis_stats":{"malicious":1,"suspicious":0,"harmless":70,"undetected":20,"timeout":0})")
-        << summary("1 0 70", "true", "12") + "vt_asn=13335" + "vt_as_owner=CLOUDFLARENET" + "vt_country=US"
-               + "vt_network=1.1.1.0/24" + "vt_tag=b";
-    QTest::newRow("ip: number as digits, no resolutions read")
-        << VtMember::Ip << vtObject(R"("asn":"64500","resolutions":[{"hostname":"ns1"}],"network":7)")
-        << summary("0 0 0", "false", "0") + "vt_asn=64500";
-    QTest::newRow("ip: flat") << VtMember::Ip << QByteArray(R"({"reputation":1,"asn":13335,"country":"FR"})")
+        << summary("1 0 70", "true", "12") + "vt_tag=b";
+    QTest::newRow("ip: resolutions")
+        << VtMember::Ip
+        << vtObject(R"("resolutions":[{"hostname":" ns1 "},{"hostname":"ns1"},{"ip":"1.1.1.1"},"ns2",{"hostname":7}],
+               "tags":["b"])")
+        << summary("0 0 0", "false", "0") + "vt_resolution=ns1" + "vt_tag=b";
+    QTest::newRow("ip: flat") << VtMember::Ip
+                              << QByteArray(R"({"reputation":1,"resolutions":[{"hostname":"ns1"}],"asn":13335})")
                               << summary("0 0 0", "false", "1");
-    // The domain object as documented: its addresses are its A and AAAA records; it has no AS.
-    QTest::newRow("domain: object")
+    // The domain object as the service gives it today: its registrar, categories and DNS
+    // records are not read, and it has no AS, owner, country or "resolutions".
+    QTest::newRow("domain: object of today")
         << VtMember::Domain
         << vtObject(R"("registrar":" Gandi SAS ","creation_date":1700000000,"tags":["b"],
-               "categories":{"Forcepoint ThreatSeeker":"information technology","BitDefender":"computersandsoftware",
-                             "Sophos":"information technology","alphaMountain.ai":" "},
-               "last_dns_records":[{"type":"A","value":"192.0.2.1","ttl":300},{"type":"MX","value":"mx.site.org","ttl":300},
-                                   {"type":"AAAA","value":"2001:db8::1","ttl":300},{"type":"a","value":"192.0.2.1","ttl":60},
-                                   {"type":"NS","value":"ns1.site.org","ttl":300}],
+               "categories":{"Forcepoint ThreatSeeker":"information technology"},
+               "last_dns_records":[{"type":"A","value":"192.0.2.1","ttl":300}],
                "whois":"Domain Name: site.org","reputation":0)")
-        << summary("0 0 0", "false", "0") + "vt_registrar=Gandi SAS" + "vt_creation_date=2023-11-14T22:13:20"
-               + "vt_resolution=192.0.2.1" + "vt_resolution=2001:db8::1" + "vt_category=computersandsoftware"
-               + "vt_category=information technology" + "vt_tag=b";
-    QTest::newRow("domain: AS fields not read")
-        << VtMember::Domain << vtObject(R"("asn":13335,"as_owner":"x","country":"US","resolutions":[{"hostname":"h"}])")
-        << summary("0 0 0", "false", "0");
+        << summary("0 0 0", "false", "0") + "vt_tag=b";
+    QTest::newRow("domain: AS fields and resolutions")
+        << VtMember::Domain
+        << vtObject(R"("tags":["b"],"resolutions":[{"hostname":"ns1.site-a.org"},{"hostname":"ns1.site-a.org"},{},"x"],
+               "country":" US ","asn":"13335","as_owner":"CLOUDFLARENET")")
+        << summary("0 0 0", "false", "0") + "vt_as_owner=CLOUDFLARENET" + "vt_asn=13335" + "vt_country=US"
+               + "vt_resolution=ns1.site-a.org" + "vt_tag=b";
+    QTest::newRow("domain: AS number as a number")
+        << VtMember::Domain << vtObject(R"("asn":13335,"as_owner":7)") << summary("0 0 0", "false", "0");
     QTest::newRow("domain: flat") << VtMember::Domain
-                                  << QByteArray(R"({"reputation":1,"registrar":"x","creation_date":5,
-                                         "last_dns_records":[{"type":"A","value":"192.0.2.1"}]})")
+                                  << QByteArray(R"({"reputation":1,"as_owner":"x","country":"US",
+                                         "resolutions":[{"hostname":"h"}]})")
                                   << summary("0 0 0", "false", "1");
     QTest::newRow("file: tags, categories, families; label kept out")
         << VtMember::File
@@ -143,17 +147,14 @@ void secondRunRows()
         "popular_threat_category":["c"],"popular_threat_name":["f"]}}}})";
     QTest::newRow("url") << VtMember::Url << url << url
                          << again + "vt_url=http://a" + "vt_http_status=200" + "vt_threat_label=l";
-    const QByteArray ip = vtObject(date + R"(,"tags":["a"],"asn":1,"as_owner":"Old","country":"FR","network":"n")");
-    QByteArray moved = ip;
-    moved.replace("Old", "New");
+    const QByteArray ip = vtObject(date + R"(,"tags":["a"],"resolutions":[{"hostname":"h"}])");
     QTest::newRow("ip") << VtMember::Ip << ip << ip << again;
-    QTest::newRow("ip: owner changed") << VtMember::Ip << ip << moved << again + "vt_as_owner=New";
-    const QByteArray domain = vtObject(date + R"(,"registrar":"Old","creation_date":1600000000,"tags":["a"],
-        "categories":{"e":"c"},"last_dns_records":[{"type":"A","value":"192.0.2.1"}])");
+    const QByteArray domain = vtObject(date + R"(,"as_owner":"Old","asn":"1","country":"FR","tags":["a"],
+        "resolutions":[{"hostname":"h"}])");
     QByteArray changed = domain;
     changed.replace("Old", "New");
     QTest::newRow("domain") << VtMember::Domain << domain << domain << again;
-    QTest::newRow("domain: registrar changed") << VtMember::Domain << domain << changed << again + "vt_registrar=New";
+    QTest::newRow("domain: owner changed") << VtMember::Domain << domain << changed << again + "vt_as_owner=New";
     const QByteArray file = R"({"data":{"attributes":{)" + date + R"(,"tags":["a"],
         "popular_threat_classification":{"popular_threat_category":["c"],"popular_threat_name":["f"]}}}})";
     QTest::newRow("file") << VtMember::File << file << file << again;

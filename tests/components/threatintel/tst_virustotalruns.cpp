@@ -60,7 +60,7 @@ private slots:
                               << "[ERREUR] 10.0.0.1 — Réponse invalide";
         QTest::newRow("array") << FakeHttpResponse::json("[1]") << "[ERREUR] 10.0.0.1 — Réponse invalide";
         QTest::newRow("neither form") << FakeHttpResponse::json(R"({"meta":{"count":0}})")
-                                      << "[ERREUR] 10.0.0.1 — Format du fournisseur inconnu (attendu VT v3)";
+                                      << "[ERREUR] 10.0.0.1 — Format provider inconnu (attendu VT v3)";
         QTest::newRow("too large") << FakeHttpResponse::json(QByteArray(16 * 1024 * 1024 + 1, ' '))
                                    << "[ERREUR] 10.0.0.1 — Réseau: 5";
     }
@@ -81,25 +81,23 @@ private slots:
         QCOMPARE(f.graph.nodes.value(QStringLiteral("n2")).attrs.size(), 6);
     }
 
-    // Every member keeps the key's pace: 4 lookups a minute for a public key (15 s and its
-    // margin from one request to the next, whatever their outcome), none after the last, none
-    // for a node without key; a premium key's rate, typed or configured, shortens the spacing.
+    // Every member keeps the key's pace from one request to the next, whatever their outcome:
+    // 20 s for the URL lookup, 15 s and its margin for the others (a public key's 4 lookups a
+    // minute); none after the last. A node without key is followed by a pause of 150 ms, but
+    // not in the URL lookup.
     void pace_data()
     {
         QTest::addColumn<VtMember>("member");
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("goodLabel");
         QTest::addColumn<QString>("badLabel");
-        QTest::addColumn<int>("typedRate");      // 0: the dialog's preset
-        QTest::addColumn<int>("configuredRate"); // 0: none configured
         QTest::addColumn<int>("spacingMs");
-        QTest::newRow("url") << VtMember::Url << "URL" << "http://good" << "http://bad" << 0 << 0 << 15300;
-        QTest::newRow("ip") << VtMember::Ip << "IP" << "1.1.1.1" << "2.2.2.2" << 0 << 0 << 15300;
-        QTest::newRow("domain") << VtMember::Domain << "DOMAINE" << "good.org" << "bad.org" << 0 << 0 << 15300;
+        QTest::addColumn<int>("skipPauseMs");
+        QTest::newRow("url") << VtMember::Url << "URL" << "http://good" << "http://bad" << 20000 << 0;
+        QTest::newRow("ip") << VtMember::Ip << "IP" << "1.1.1.1" << "2.2.2.2" << 15300 << 150;
+        QTest::newRow("domain") << VtMember::Domain << "DOMAINE" << "good.org" << "bad.org" << 15300 << 150;
         QTest::newRow("file") << VtMember::File << "MALWARE" << QString(40, QLatin1Char('a'))
-                              << QString(40, QLatin1Char('b')) << 0 << 0 << 15300;
-        QTest::newRow("typed premium rate") << VtMember::Ip << "IP" << "1.1.1.1" << "2.2.2.2" << 30 << 0 << 2040;
-        QTest::newRow("configured rate") << VtMember::Domain << "DOMAINE" << "good.org" << "bad.org" << 0 << 120 << 520;
+                              << QString(40, QLatin1Char('b')) << 15300 << 150;
     }
 
     void pace()
@@ -109,14 +107,9 @@ private slots:
         QFETCH(QString, type);
         QFETCH(QString, goodLabel);
         QFETCH(QString, badLabel);
-        QFETCH(int, typedRate);
-        QFETCH(int, configuredRate);
         QFETCH(int, spacingMs);
-        ScopedConfig config;
-        if (configuredRate > 0)
-            ComponentUtils::setConfig({{"kalvio", QJsonObject{{"vt_requests_per_minute", configuredRate}}}});
+        QFETCH(int, skipPauseMs);
         VtRunFixture f;
-        f.requestsPerMinute = typedRate;
         f.server.setFallback(FakeHttpResponse::json(kRunAnswer));
         f.addNode(QStringLiteral("bad"), type, badLabel);
         f.addNode(QStringLiteral("skip"), type, QStringLiteral("nothing to look up"));
@@ -130,13 +123,15 @@ private slots:
         QVERIFY(f.recorded.log.at(0).startsWith(QLatin1String("[ERREUR]")));
         QVERIFY(f.recorded.log.at(1).startsWith(QStringLiteral("[SKIP] skip")));
         QVERIFY(f.recorded.log.at(2).startsWith(QLatin1String("[OK]")));
-        // The wait counted from the first request, at the end of its node; the next request
-        // leaves once it is over.
-        QCOMPARE(f.recorded.pauses.size(), 1);
+        // The wait counted from the first request, at the end of its node; the skipped node's
+        // pause follows; the next request leaves once both are over.
+        QCOMPARE(f.recorded.pauses.size(), skipPauseMs > 0 ? 2 : 1);
         QVERIFY2(f.recorded.pauses.at(0).first > spacingMs - 1000 && f.recorded.pauses.at(0).first <= spacingMs,
                  qPrintable(QString::number(f.recorded.pauses.at(0).first)));
+        if (skipPauseMs > 0)
+            QCOMPARE(f.recorded.pauses.at(1), qMakePair(skipPauseMs, 3));
         const qint64 spacing = f.server.requests().at(1).clockMs - f.server.requests().at(0).clockMs;
-        QCOMPARE(spacing, qint64(spacingMs));
+        QVERIFY2(qAbs(spacing - spacingMs - skipPauseMs) <= 3, qPrintable(QString::number(spacing)));
     }
 
     // A public key's 4 lookups a minute hold across runs and kinds: a URL run, then a file run,
@@ -294,7 +289,7 @@ private slots:
         QTest::addColumn<QString>("helpStart");
         QTest::newRow("url") << VtMember::Url << "VirusTotal — URL" << 300 << "" << "" << 1
                              << "Les nœuds traités doivent avoir le type \"URL\" (casse ignorée).\n";
-        QTest::newRow("ip") << VtMember::Ip << "VirusTotal — IP" << 320 << "URL du fournisseur (utiliser %1 pour l'IP)"
+        QTest::newRow("ip") << VtMember::Ip << "VirusTotal — IP" << 320 << "URL provider (utiliser %1 pour l'IP)"
                             << "x-apikey (obligatoire)" << 100
                             << "Les nœuds traités doivent avoir le type \"IP\" (casse ignorée).\n";
         QTest::newRow("domain") << VtMember::Domain << "VirusTotal — Domaine" << 300 << "" << "" << 1
@@ -322,6 +317,7 @@ private slots:
 
         // Seen as it opens, then refused: no window, no request.
         QStringList seen;
+        QStringList rowLabels;
         bool helpShown = false;
         bool bigEnough = false;
         QString keyRead;
@@ -333,8 +329,9 @@ private slots:
             seen = {d->windowTitle(), provider->text(), provider->placeholderText(), key->text(),
                     key->placeholderText(), QString::number(int(key->echoMode())), QString::number(timeout->value()),
                     QString::number(timeout->minimum()), QString::number(timeout->maximum()),
-                    QString::number(timeout->singleStep()), namedChild<QGroupBox>(d, "infoGroup")->title(),
-                    QString::number(namedChild<QSpinBox>(d, "rateSpin")->value())};
+                    QString::number(timeout->singleStep()), namedChild<QGroupBox>(d, "infoGroup")->title()};
+            for (const QLabel *label : d->findChildren<QLabel *>())
+                rowLabels.append(label->text());
             helpShown = namedChild<QLabel>(d, "helpLabel")->text().startsWith(helpStart);
             bigEnough = d->width() >= 520 && d->height() >= height;
             keyRead = dialog->apiKey();
@@ -344,7 +341,8 @@ private slots:
         const QString path = vtPath(member, QString()) + QStringLiteral("%1");
         QCOMPARE(seen, (QStringList{title, f.server.baseUrl() + path, providerHint, " from-config ", keyHint,
                                     QString::number(int(QLineEdit::Password)), "5000", "100", "60000",
-                                    QString::number(step), "Informations", "4"}));
+                                    QString::number(step), "Informations"}));
+        QVERIFY(rowLabels.contains(QStringLiteral("Provider (VT v3)")) && rowLabels.contains(QStringLiteral("Clé API")));
         QVERIFY(helpShown);
         QVERIFY(bigEnough);
         QCOMPARE(keyRead, QStringLiteral("from-config"));

@@ -74,7 +74,6 @@ struct VtRunFixture
     // Typed into the options dialog before it is accepted (unless `acceptOptions` is false).
     QString apiKey;
     int timeoutMs = 4000;
-    int requestsPerMinute = 0; // 0: the dialog's preset
     std::function<void(VirusTotalLookupDialog *)> options;
     bool acceptOptions = true;
     int optionDialogs = 0;
@@ -90,8 +89,6 @@ struct VtRunFixture
             ++optionDialogs;
             namedChild<QLineEdit>(dialog, "apiKeyEdit")->setText(apiKey);
             namedChild<QSpinBox>(dialog, "timeoutSpin")->setValue(timeoutMs);
-            if (requestsPerMinute > 0)
-                namedChild<QSpinBox>(dialog, "rateSpin")->setValue(requestsPerMinute);
             if (options)
                 options(dialog);
             return int(acceptOptions ? QDialog::Accepted : QDialog::Rejected);
