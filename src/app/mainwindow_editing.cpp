@@ -78,7 +78,7 @@ void MainWindow::editSelectedNode()
     const QString id = item->id();
 
     NodeEditDialog dialog(item->node(), this);
-    if (DialogSeam::exec(&dialog) != QDialog::Accepted || !dialog.hasChanges())
+    if (DialogSeam::exec(&dialog) != QDialog::Accepted)
         return;
     // This command never moves a node nor changes its anchoring: both stay as stored.
     const Node stored = tab->graph.nodes.value(id);
@@ -278,15 +278,12 @@ void MainWindow::createEdgesFromPicked(bool sourcePressedLast)
     for (const NodeItem *item : std::as_const(picked))
         others.append(item->id());
 
+    // Every relation made gets an id of its own, never the template's.
     Edge templ;
-    // The editor shows the id the relation gets; several relations get one each, so none is
-    // shown then.
-    if (others.size() == 1)
-        templ.id = newRecordId();
+    templ.id = newRecordId();
     templ.src = source->id();
     templ.dst = others.first();
     templ.label = QStringLiteral("relation");
-    templ.type = defaultTypeWord();
     templ.direction = EdgeDirection::Directed;
     templ.color = QColor(QStringLiteral("#ff0000"));
     templ.width = 1.0;
@@ -327,7 +324,7 @@ void MainWindow::editSelectedEdge()
         return;
     EdgeEditDialog dialog(item->edge(), sceneNodeChoices(scene, scene->nodeIds()), this);
     dialog.setGraph(currentTabGraph());
-    if (DialogSeam::exec(&dialog) != QDialog::Accepted || !dialog.hasChanges())
+    if (DialogSeam::exec(&dialog) != QDialog::Accepted)
         return;
     // The item shows the edit now; its queued request stores it once the event loop runs.
     item->setEdge(dialog.edge);

@@ -3,7 +3,6 @@
 #include "canvas/edgeitem.h"
 #include "canvas/graphscene.h"
 #include "canvas/nodeitem.h"
-#include "model/frenchtext.h"
 
 #include <QAction>
 #include <QSignalBlocker>
@@ -55,5 +54,5 @@ void MainWindow::setMultiEdgeSepFromAction()
             edge->invalidatePath();
         scene->update();
     }
-    statusBar()->showMessage(tr("Séparation multi-liens : ×%1").arg(decimalText(value, 2)), 1500);
+    statusBar()->showMessage(tr("Séparation multi-liens : ×%1").arg(value, 0, 'f', 2), 1500);
 }

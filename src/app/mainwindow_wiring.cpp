@@ -296,5 +296,5 @@ void MainWindow::onEdgeItemEdited(TabContext *tab, const Edge &e)
         markTabChanged(tab);
     else
         showChanges(tab, {{}, {e.id}});
-    statusBar()->showMessage(QStringLiteral("Relation %1 modifiée").arg(e.id), 2000);
+    statusBar()->showMessage(QStringLiteral("Relation %1 sauvegardée").arg(e.id), 2000);
 }

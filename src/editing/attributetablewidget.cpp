@@ -62,7 +62,7 @@ void AttributeTableWidget::addAttributeRow(const QString &key, const QString &va
 
 void AttributeTableWidget::startNewRow()
 {
-    addAttributeRow(QString(), QString());
+    addAttributeRow(QStringLiteral("cle"), QStringLiteral("valeur"));
     auto *combo = qobject_cast<QComboBox *>(cellWidget(rowCount() - 1, 0));
     scrollTo(model()->index(rowCount() - 1, 0));
     combo->setFocus(Qt::OtherFocusReason);

@@ -24,7 +24,8 @@ public:
 
     // Appends a row, makes its key cell current and selects the key text so typing replaces it.
     void addAttributeRow(const QString &key, const QString &value);
-    // Appends a row with an empty key and an empty value and starts typing its key.
+    // Appends the row ("cle", "valeur") and starts typing its key: the key text is selected, so
+    // typing replaces it.
     void startNewRow();
     // Offers `keys` in every key box; each box keeps the text it shows.
     void setKnownKeys(const QStringList &keys);

@@ -1,6 +1,7 @@
 #include "edgeattributesdialog.h"
 
 #include <QSet>
+#include <QTableWidget>
 
 EdgeAttributesDialog::EdgeAttributesDialog(const Edge &edge, Graph *graph, QWidget *parent)
     : AttributeListDialog(parent), edge(edge), graph(graph)
@@ -14,6 +15,8 @@ EdgeAttributesDialog::EdgeAttributesDialog(const Edge &edge, Graph *graph, QWidg
             unlistedMapEntries.insert(it.key(), it.value());
     }
     init(knownAttributeKeys(edge.attrs, graph), {});
+    // Typing over a row does not start editing a cell: a double click or the edit key does.
+    table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
 }
 
 void EdgeAttributesDialog::onOk()

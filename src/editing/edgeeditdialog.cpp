@@ -22,7 +22,6 @@
 #include <QSet>
 #include <QVBoxLayout>
 
-#include <algorithm>
 
 namespace {
 
@@ -233,13 +232,6 @@ void EdgeEditDialog::setGraph(Graph *g)
     }
     fillTypeCombo();
     fillAttributeKeyCombos();
-    // The type box now shows "défaut" for an empty type: not a change of the analyst's.
-    shown = formState();
-}
-
-bool EdgeEditDialog::hasChanges() const
-{
-    return !sameEdgeRecord(edge, original);
 }
 
 EdgeEditDialog::Form EdgeEditDialog::formState() const
@@ -247,16 +239,8 @@ EdgeEditDialog::Form EdgeEditDialog::formState() const
     Form f;
     f.src = sourceCombo->currentData();
     f.dst = destinationCombo->currentData();
-    f.label = labelEdit->text();
-    f.showLabel = showLabelCheck->isChecked();
-    f.hypothesis = hypothesisCheck->isChecked();
-    f.type = typeCombo->currentText();
-    f.direction = directionCombo->currentIndex();
-    f.color = swatchColor;
     f.width = widthSpin->value();
-    f.description = descriptionEdit->toPlainText();
     f.validity = validityShown(startCheck, startEdit, endCheck, endEdit);
-    f.attrs = attrTable->collectAttributes(fieldKeys());
     return f;
 }
 
@@ -344,57 +328,41 @@ void EdgeEditDialog::loadEdge(const Edge &e)
 
 void EdgeEditDialog::collectEdge()
 {
-    // Only what the analyst changed is read back: a relation without colour, with an empty
-    // type or a width the box cannot show keeps it when those fields were left alone.
     const Form now = formState();
+    // An end is read back only when the analyst chose another: the ids shown are the stored ones.
     if (now.src != shown.src)
         edge.src = sourceCombo->currentData().toString().trimmed();
     if (now.dst != shown.dst)
         edge.dst = destinationCombo->currentData().toString().trimmed();
-    if (now.label != shown.label)
-        edge.label = now.label.trimmed();
-    if (now.type != shown.type) {
-        const QString type = now.type.trimmed();
-        edge.type = type.isEmpty() ? defaultTypeWord() : type;
-    }
-    edge.showLabel = now.showLabel;
-    edge.hypothesis = now.hypothesis;
-    if (now.description != shown.description)
-        edge.description = now.description.trimmed();
+    edge.label = labelEdit->text().trimmed();
+    const QString type = typeCombo->currentText().trimmed();
+    edge.type = type.isEmpty() ? defaultTypeWord() : type;
+    edge.showLabel = showLabelCheck->isChecked();
+    edge.hypothesis = hypothesisCheck->isChecked();
+    edge.description = descriptionEdit->toPlainText().trimmed();
 
-    if (now.direction != shown.direction) {
-        const QString directionText = directionCombo->currentText();
-        edge.direction = EdgeDirection::None;
-        for (const DirectionWord &w : directionWords) {
-            if (directionText == QString::fromUtf8(w.text)) {
-                edge.direction = w.direction;
-                break;
-            }
+    const QString directionText = directionCombo->currentText();
+    edge.direction = EdgeDirection::None;
+    for (const DirectionWord &w : directionWords) {
+        if (directionText == QString::fromUtf8(w.text)) {
+            edge.direction = w.direction;
+            break;
         }
     }
 
+    // The form shows a date and a width only rounded: each is read back only when changed.
     edge.validity = validityFromRow(startCheck, startEdit, endCheck, endEdit, shown.validity, original.validity);
-
-    if (now.color != shown.color && swatchColor.isValid())
+    if (swatchColor.isValid())
         edge.color = swatchColor;
-    if (now.width != shown.width)
+    // A relation without a width of its own takes the one the form shows: the map's "width"
+    // entry, which goes below, or 1.8.
+    if (now.width != shown.width || !(edge.width > 0))
         edge.width = now.width;
 
-    if (sameAttributeTexts(now.attrs, shown.attrs))
-        return;
-    // The rows "color" and "width", which the table does not show, go with the rewritten
-    // attributes: the fields keep what they held, as the form showed it.
-    const auto hidden = [this](const QString &key) {
-        return original.attrMap.contains(key)
-               || std::any_of(original.attrs.cbegin(), original.attrs.cend(), [&key](const Attribute &a) { return a.key == key; });
-    };
-    if (!(edge.width > 0) && hidden(QStringLiteral("width")))
-        edge.width = now.width;
-    if (!edge.color.isValid() && hidden(QStringLiteral("color")))
-        edge.color = swatchColor;
-    edge.attrs = now.attrs;
+    // The colour and width fields take over the map's "color" and "width" entries.
+    edge.attrs = attrTable->collectAttributes(fieldKeys());
     edge.attrMap.clear();
-    for (const Attribute &a : edge.attrs) {
+    for (const Attribute &a : std::as_const(edge.attrs)) {
         if (!edge.attrMap.contains(a.key))
             edge.attrMap.insert(a.key, a.value);
     }

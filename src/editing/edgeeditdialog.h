@@ -36,32 +36,20 @@ public:
     // the analyst reaches the type box or a key box.
     void setGraph(Graph *graph);
 
-    // Whether `edge` differs from the relation the editor was opened with. OK writes back only
-    // the fields the analyst changed (a default only into a field changed to nothing), so OK on
-    // an unchanged form gives the relation back as it was and this is false.
-    bool hasChanges() const;
-
     Edge edge;
 
 private slots:
     void onChooseColor();
 
 private:
-    // What the form shows, field by field, to tell which fields the analyst changed.
+    // What the form shows of the ends, the width and the dates, to write those back only when
+    // the analyst changed them.
     struct Form
     {
         QVariant src;
         QVariant dst;
-        QString label;
-        bool showLabel = true;
-        bool hypothesis = false;
-        QString type;
-        int direction = 0;
-        QColor color;
         double width = 0;
-        QString description;
         ValidityShown validity;
-        QList<Attribute> attrs;
     };
     Form formState() const;
 

@@ -131,7 +131,7 @@ void EdgesListDialog::editRow(int row)
 
     const Edge before = *found;
     EdgeEditDialog editor(before, sceneNodeChoices(scene, scene ? scene->nodeIds() : QStringList()), this);
-    if (DialogSeam::exec(&editor) != QDialog::Accepted || !editor.hasChanges())
+    if (DialogSeam::exec(&editor) != QDialog::Accepted)
         return;
 
     const Edge edited = editor.edge;

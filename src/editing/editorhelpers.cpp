@@ -200,58 +200,6 @@ ValidityRange validityFromRow(const QCheckBox *startCheck, const QDateTimeEdit *
     return out;
 }
 
-namespace {
-
-// The same instant in the same zone: QDateTime's own == compares instants only.
-bool sameBound(const std::optional<QDateTime> &a, const std::optional<QDateTime> &b)
-{
-    if (a.has_value() != b.has_value())
-        return false;
-    return !a || (a->isValid() == b->isValid() && a->toString(Qt::ISODateWithMs) == b->toString(Qt::ISODateWithMs));
-}
-
-bool sameValidity(const ValidityRange &a, const ValidityRange &b)
-{
-    return sameBound(a.start, b.start) && sameBound(a.end, b.end);
-}
-
-bool sameAttributeRows(const QList<Attribute> &a, const QList<Attribute> &b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Attribute &x, const Attribute &y) {
-        return x.id == y.id && x.key == y.key && x.value == y.value;
-    });
-}
-
-bool sameMedias(const QList<Media> &a, const QList<Media> &b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Media &x, const Media &y) {
-        return x.name == y.name && x.file == y.file && x.description == y.description && x.tags == y.tags
-               && sameBound(x.date, y.date) && x.author == y.author && x.sha256 == y.sha256;
-    });
-}
-
-} // namespace
-
-bool sameNodeRecord(const Node &a, const Node &b)
-{
-    return a.id == b.id && a.label == b.label && sameAttributeRows(a.attrs, b.attrs) && a.type == b.type
-           && a.shape == b.shape && a.color == b.color && a.size == b.size && a.mediaPath == b.mediaPath
-           && a.description == b.description && sameValidity(a.validity, b.validity) && a.pos == b.pos
-           && a.showLabel == b.showLabel && a.anchored == b.anchored && a.visible == b.visible
-           && sameMedias(a.medias, b.medias) && a.isGroup == b.isGroup && a.groupMembers == b.groupMembers
-           && a.parentGroup == b.parentGroup && a.groupOffset == b.groupOffset && a.expanded == b.expanded
-           && a.hypothesis == b.hypothesis && a.isInvestigationLink == b.isInvestigationLink
-           && a.investigationPath == b.investigationPath && a.geoLat == b.geoLat && a.geoLon == b.geoLon;
-}
-
-bool sameEdgeRecord(const Edge &a, const Edge &b)
-{
-    return a.id == b.id && a.src == b.src && a.dst == b.dst && a.label == b.label && a.showLabel == b.showLabel
-           && a.type == b.type && a.direction == b.direction && sameAttributeRows(a.attrs, b.attrs)
-           && a.attrMap == b.attrMap && a.description == b.description && sameValidity(a.validity, b.validity)
-           && a.color == b.color && a.width == b.width && a.visible == b.visible && a.hypothesis == b.hypothesis;
-}
-
 QScrollArea *newFormScrollArea(QWidget *content, QWidget *parent)
 {
     auto *scroll = new QScrollArea(parent);

@@ -88,11 +88,6 @@ ValidityShown validityShown(const QCheckBox *startCheck, const QDateTimeEdit *st
 ValidityRange validityFromRow(const QCheckBox *startCheck, const QDateTimeEdit *startEdit, const QCheckBox *endCheck,
                               const QDateTimeEdit *endEdit, const ValidityShown &shown, const ValidityRange &loaded);
 
-// Whether two records are the same in every field, attribute row ids, and the zone of each
-// date, included: an editor accepted without a change gives back its record unchanged.
-bool sameNodeRecord(const Node &a, const Node &b);
-bool sameEdgeRecord(const Edge &a, const Edge &b);
-
 // A scroll area around an editor's form: resizes its content, never scrolls sideways.
 QScrollArea *newFormScrollArea(QWidget *content, QWidget *parent);
 

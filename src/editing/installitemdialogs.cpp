@@ -19,8 +19,7 @@ void installItemDialogs()
         NodeEditDialog dialog(node, nullptr);
         if (graph)
             dialog.setGraph(graph);
-        // OK on an unchanged sheet is no edit: the item then writes and tells nothing.
-        if (DialogSeam::exec(&dialog) != QDialog::Accepted || !dialog.hasChanges())
+        if (DialogSeam::exec(&dialog) != QDialog::Accepted)
             return std::nullopt;
         return dialog.node;
     };
@@ -28,7 +27,7 @@ void installItemDialogs()
         EdgeEditDialog dialog(edge, sceneNodeChoices(scene, scene ? scene->nodeIds() : QStringList()), nullptr);
         if (scene)
             dialog.setGraph(scene->graph());
-        if (DialogSeam::exec(&dialog) != QDialog::Accepted || !dialog.hasChanges())
+        if (DialogSeam::exec(&dialog) != QDialog::Accepted)
             return std::nullopt;
         return dialog.edge;
     };

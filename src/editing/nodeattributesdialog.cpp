@@ -4,7 +4,6 @@
 #include "ui/dialogseam.h"
 #include "model/recordids.h"
 
-#include <QApplication>
 #include <QPushButton>
 
 #include <algorithm>
@@ -93,7 +92,7 @@ void NodeAttributesDialog::onCreateNodesFromSelected()
 void NodeAttributesDialog::installForNodeItems()
 {
     NodeItem::setAttributesRunner([](const Node &n, Graph *graph) {
-        NodeAttributesDialog dialog(n, graph, QApplication::activeWindow());
+        NodeAttributesDialog dialog(n, graph, nullptr);
         NodeItem::AttributesOutcome outcome;
         connect(&dialog, &NodeAttributesDialog::graphChanged, &dialog,
                 [&outcome] { outcome.graphChanged = true; });

@@ -221,8 +221,7 @@ NodeEditDialog::NodeEditDialog(const Node &n, QWidget *parent)
     attrButtons->addStretch();
     attrLayout->addWidget(attrTable, 1);
     attrLayout->addLayout(attrButtons);
-    // The attributes take the height the other groups leave.
-    contentLayout->addWidget(attrBox, 1);
+    contentLayout->addWidget(attrBox);
     connect(addAttrButton, &QPushButton::clicked, this, &NodeEditDialog::onAddAttr);
     connect(delAttrButton, &QPushButton::clicked, this, &NodeEditDialog::onRemoveAttr);
 
@@ -259,6 +258,7 @@ NodeEditDialog::NodeEditDialog(const Node &n, QWidget *parent)
     linkGrid->addWidget(investigationPathEdit, 1, 1);
     linkGrid->addWidget(investigationBrowseButton, 1, 2);
     contentLayout->addWidget(linkBox);
+    contentLayout->addStretch();
     connect(investigationBrowseButton, &QPushButton::clicked, this,
             &NodeEditDialog::onBrowseInvestigation);
 
@@ -298,28 +298,13 @@ void NodeEditDialog::setGraph(Graph *g)
     graph = g;
     fillTypeCombo();
     fillAttributeKeyCombos();
-    // The type box now shows "défaut" for an empty type: not a change of the analyst's.
-    shown = formState();
-}
-
-bool NodeEditDialog::hasChanges() const
-{
-    return !sameNodeRecord(node, original);
 }
 
 NodeEditDialog::Form NodeEditDialog::formState() const
 {
     Form f;
-    f.label = labelEdit->text();
-    f.mediaPath = imagePathEdit->text();
-    f.type = typeCombo->currentText();
-    f.shape = shapeCombo->currentIndex();
     f.size = sizeCombo->currentIndex();
-    f.description = descriptionEdit->toPlainText();
     f.validity = validityShown(startCheck, startEdit, endCheck, endEdit);
-    f.attrs = attrTable->collectAttributes();
-    f.linked = investigationCheck->isChecked();
-    f.linkPath = investigationPathEdit->text();
     f.located = geoCheck->isChecked();
     f.lat = latSpin->value();
     f.lon = lonSpin->value();
@@ -390,37 +375,29 @@ void NodeEditDialog::loadNode(const Node &n)
 
 void NodeEditDialog::collectNode()
 {
-    // Only what the analyst changed is read back: an empty type, a size between the offered
-    // ones or a lone coordinate stay as they are when those fields were left alone.
-    const Form now = formState();
-    if (now.label != shown.label)
-        node.label = now.label.trimmed();
-    if (now.mediaPath != shown.mediaPath)
-        node.mediaPath = now.mediaPath.trimmed();
-    if (now.type != shown.type) {
-        const QString type = now.type.trimmed();
-        node.type = type.isEmpty() ? defaultTypeWord() : type;
-    }
-    if (now.shape != shown.shape)
-        node.shape = shapeFromName(shapeCombo->currentText());
-    if (now.description != shown.description)
-        node.description = now.description.trimmed();
+    node.label = labelEdit->text().trimmed();
+    node.mediaPath = imagePathEdit->text().trimmed();
+    const QString type = typeCombo->currentText().trimmed();
+    node.type = type.isEmpty() ? defaultTypeWord() : type;
+    node.shape = shapeFromName(shapeCombo->currentText());
+    node.description = descriptionEdit->toPlainText().trimmed();
     node.anchored = anchoredCheck->isChecked();
     node.showLabel = showLabelCheck->isChecked();
     node.hypothesis = hypothesisCheck->isChecked();
+    node.attrs = attrTable->collectAttributes();
+    node.medias = medias;
+
+    const QString link = investigationPathEdit->text().trimmed();
+    node.isInvestigationLink = investigationCheck->isChecked() && !link.isEmpty();
+    node.investigationPath = node.isInvestigationLink ? link : QString();
+
+    // The form shows a size between its items, a date and a coordinate only rounded: each is
+    // read back only when the analyst changed it, so that OK alone never alters it (a lone
+    // coordinate, which the form cannot show, stays too).
+    const Form now = formState();
     if (now.size != shown.size)
         node.size = sizeCombo->currentData().toDouble();
     node.validity = validityFromRow(startCheck, startEdit, endCheck, endEdit, shown.validity, original.validity);
-    if (!sameAttributeTexts(now.attrs, shown.attrs))
-        node.attrs = now.attrs;
-    node.medias = medias;
-
-    if (now.linked != shown.linked || now.linkPath != shown.linkPath) {
-        const QString link = now.linkPath.trimmed();
-        node.isInvestigationLink = now.linked && !link.isEmpty();
-        node.investigationPath = node.isInvestigationLink ? link : QString();
-    }
-
     if (now.located != shown.located || (now.located && (now.lat != shown.lat || now.lon != shown.lon))) {
         if (now.located) {
             node.geoLat = now.lat;
@@ -530,7 +507,6 @@ void NodeEditDialog::onEditMedia()
 
 void NodeEditDialog::onAddAttr()
 {
-    // An empty key being typed: a placeholder text would be saved as data if left as is.
     attrTable->startNewRow();
 }
 

@@ -36,11 +36,6 @@ public:
     // analyst reaches the type box or a key box) and checks duplicate labels on OK.
     void setGraph(Graph *graph);
 
-    // Whether `node` differs from the node the editor was opened with. OK writes back only the
-    // fields the analyst changed (a default only into a field changed to nothing), so OK on an
-    // unchanged form gives the node back as it was and this is false.
-    bool hasChanges() const;
-
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     Node node;
@@ -58,19 +53,12 @@ private slots:
     void onAccept();
 
 private:
-    // What the form shows, field by field, to tell which fields the analyst changed.
+    // What the form shows of the fields it can only show rounded or snapped (size, dates,
+    // coordinates), to write those back only when the analyst changed them.
     struct Form
     {
-        QString label;
-        QString mediaPath;
-        QString type;
-        int shape = 0;
         int size = 0;
-        QString description;
         ValidityShown validity;
-        QList<Attribute> attrs;
-        bool linked = false;
-        QString linkPath;
         bool located = false;
         double lat = 0;
         double lon = 0;

@@ -94,7 +94,7 @@ void NodesListDialog::editRow(int row)
         return;
 
     NodeEditDialog editor(*found, this);
-    if (DialogSeam::exec(&editor) != QDialog::Accepted || !editor.hasChanges())
+    if (DialogSeam::exec(&editor) != QDialog::Accepted)
         return;
 
     Node edited = editor.node;

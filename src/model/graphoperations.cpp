@@ -103,9 +103,7 @@ RelationsCreated createRelationsFromSource(Graph &graph, const Edge &templ,
             continue;
         }
         Edge e = templ;
-        const bool keepId = result.ids.isEmpty() && !templ.id.isEmpty() && !graph.edges.contains(templ.id);
-        if (!keepId)
-            e.id = freeEdgeId(graph);
+        e.id = freeEdgeId(graph);
         e.dst = target;
         graph.edges.insert(e.id, e);
         result.ids.append(e.id);

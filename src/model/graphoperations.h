@@ -42,8 +42,8 @@ struct RelationsCreated
 };
 
 // One relation from `templ.src` to each of `targets`, each a copy of `templ` with that target
-// as end; the first one made keeps the id of `templ` when it is set and free, the others (and
-// the first, otherwise) get fresh ids. Targets the graph does not hold, and the source itself, are ignored;
-// nothing is made when the source is missing (every target then counts as ignored).
+// as end and a fresh id (the id of `templ` is never used). Targets the graph does not hold, and
+// the source itself, are ignored; nothing is made when the source is missing (every target
+// then counts as ignored).
 RelationsCreated createRelationsFromSource(Graph &graph, const Edge &templ,
                                            const QStringList &targets);

@@ -513,10 +513,10 @@ void TestMainWindowMenus::multiEdgeSeparation_data()
     QTest::addColumn<QString>("entry");
     QTest::addColumn<double>("factor");
     QTest::addColumn<QString>("status");
-    QTest::newRow("very weak") << QStringLiteral("Très faible (×0.1)") << 0.2 << QStringLiteral("Séparation multi-liens : ×0,10");
-    QTest::newRow("normal") << QStringLiteral("Normal (×1.0)") << 0.25 << QStringLiteral("Séparation multi-liens : ×1,00");
-    QTest::newRow("strong") << QStringLiteral("Fort (×2)") << 0.5 << QStringLiteral("Séparation multi-liens : ×2,00");
-    QTest::newRow("very strong") << QStringLiteral("Très fort (×3)") << 0.75 << QStringLiteral("Séparation multi-liens : ×3,00");
+    QTest::newRow("very weak") << QStringLiteral("Très faible (×0.1)") << 0.2 << QStringLiteral("Séparation multi-liens : ×0.10");
+    QTest::newRow("normal") << QStringLiteral("Normal (×1.0)") << 0.25 << QStringLiteral("Séparation multi-liens : ×1.00");
+    QTest::newRow("strong") << QStringLiteral("Fort (×2)") << 0.5 << QStringLiteral("Séparation multi-liens : ×2.00");
+    QTest::newRow("very strong") << QStringLiteral("Très fort (×3)") << 0.75 << QStringLiteral("Séparation multi-liens : ×3.00");
 }
 
 void TestMainWindowMenus::multiEdgeSeparation()

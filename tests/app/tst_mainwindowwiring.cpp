@@ -177,7 +177,7 @@ void TestMainWindowWiring::relationEditsArriveQueued()
     // Not yet: the receiver runs once the item's own handling has returned.
     QVERIFY(first->graph.edges.value(QStringLiteral("e")).label.isEmpty());
     QTRY_COMPARE(first->graph.edges.value(QStringLiteral("e")).label, QStringLiteral("résout"));
-    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Relation e modifiée"));
+    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Relation e sauvegardée"));
     QVERIFY(w.currentTab()->graph.edges.isEmpty());
 
     // The receiver may rebuild the items, deleting the very item that emitted.

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
+#include <QUuid>
 
 namespace {
 
@@ -82,7 +83,7 @@ private slots:
 
     void createFromTheFirstOrLastPicked_data();
     void createFromTheFirstOrLastPicked();
-    void oneRelationGetsTheIdShown();
+    void madeRelationsNeverTakeTheTemplatesId();
     void sourceAmongTheOthersIsIgnored();
     void selectionRequired_data();
     void selectionRequired();
@@ -147,10 +148,8 @@ void TestRelationCommands::createFromTheFirstOrLastPicked()
     }
 
     QCOMPARE(edgeSummaries(f.tab->graph), created);
-    // Two relations, two ids: the editor showed none.
-    QVERIFY(offered.id.isEmpty());
     for (const Edge &e : f.tab->graph.edges) {
-        QVERIFY(!e.id.isEmpty());
+        QVERIFY(!e.id.isEmpty() && e.id != offered.id);
         QCOMPARE(e.label, QStringLiteral("contacte"));
         QCOMPARE(e.type, QStringLiteral("défaut"));
         QCOMPARE(e.color, QColor(QStringLiteral("#ff0000")));
@@ -160,7 +159,9 @@ void TestRelationCommands::createFromTheFirstOrLastPicked()
     QCOMPARE(f.status(), QStringLiteral("2 relation(s) créée(s), 0 ignorée(s)."));
 }
 
-void TestRelationCommands::oneRelationGetsTheIdShown()
+// The template has an id of its own, which no relation made from it takes: a relation made
+// for one other node as well.
+void TestRelationCommands::madeRelationsNeverTakeTheTemplatesId()
 {
     EditingWindow f(addNodes);
     pick(f.scene(), {QStringLiteral("A"), QStringLiteral("B")});
@@ -168,9 +169,12 @@ void TestRelationCommands::oneRelationGetsTheIdShown()
     f.answers.editor = acceptEditor<EdgeEditDialog>(
         [&](EdgeEditDialog *d) { shown = namedChild<QLineEdit>(d, "idEdit")->text(); });
     f.w.createEdgeFromSelection();
-    QCOMPARE(shown.size(), 36);
-    QCOMPARE(f.tab->graph.edges.keys(), QStringList{shown});
-    QCOMPARE(f.tab->graph.edges.value(shown).id, shown);
+    QVERIFY(!QUuid(shown).isNull());
+    QCOMPARE(f.tab->graph.edges.size(), 1);
+    const Edge made = *f.tab->graph.edges.cbegin();
+    QVERIFY(made.id != shown);
+    QVERIFY(!QUuid(made.id).isNull());
+    QCOMPARE(edgeSummaries(f.tab->graph), QStringList{QStringLiteral("A->B")});
 }
 
 void TestRelationCommands::sourceAmongTheOthersIsIgnored()
@@ -272,7 +276,7 @@ void TestRelationCommands::editTheSelectedRelation()
     // Stored by the item's queued signal, once the event loop runs.
     QCOMPARE(f.tab->graph.edges.value(QStringLiteral("e")).label, QString());
     QTRY_COMPARE(f.tab->graph.edges.value(QStringLiteral("e")).label, QStringLiteral("héberge"));
-    QCOMPARE(f.status(), QStringLiteral("Relation e modifiée"));
+    QCOMPARE(f.status(), QStringLiteral("Relation e sauvegardée"));
     QCOMPARE(f.scene()->edgeItem(QStringLiteral("e")), item); // not rebuilt
 }
 

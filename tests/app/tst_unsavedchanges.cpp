@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -103,8 +104,8 @@ private slots:
     void changesThatCount();
     void unchangedTabsCloseWithoutQuestion_data();
     void unchangedTabsCloseWithoutQuestion();
-    void confirmingAnUnchangedEditorChangesNothing_data();
-    void confirmingAnUnchangedEditorChangesNothing();
+    void confirmingAnUnchangedEditorGoesThrough_data();
+    void confirmingAnUnchangedEditorGoesThrough();
     void savingATabWithoutProject();
     void quittingAsksForEachChangedTab();
 };
@@ -332,20 +333,25 @@ void TestUnsavedChanges::unchangedTabsCloseWithoutQuestion()
     QVERIFY(answers.boxTitles.isEmpty());
 }
 
-void TestUnsavedChanges::confirmingAnUnchangedEditorChangesNothing_data()
+void TestUnsavedChanges::confirmingAnUnchangedEditorGoesThrough_data()
 {
     QTest::addColumn<QString>("opener");
-    for (const char *opener : {"node from the menu", "node on the canvas", "node in its list", "relation from the menu",
-                               "relation on the canvas", "relation in its list"})
-        QTest::newRow(opener) << QString::fromLatin1(opener);
+    QTest::addColumn<QString>("status"); // once the queued store of a relation has run
+    QTest::newRow("node from the menu") << "node from the menu" << "Nœud modifié";
+    QTest::newRow("node on the canvas") << "node on the canvas" << "";
+    QTest::newRow("node in its list") << "node in its list" << "";
+    QTest::newRow("relation from the menu") << "relation from the menu" << "Relation e sauvegardée";
+    QTest::newRow("relation on the canvas") << "relation on the canvas" << "Relation e sauvegardée";
+    QTest::newRow("relation in its list") << "relation in its list" << "";
 }
 
-// OK in an editor left as it opened is no change, also for records the editor shows with
-// defaults (a relation without colour or type, as a STIX sighting is; a node of no type and a
-// size between the offered ones): the tab stays as saved.
-void TestUnsavedChanges::confirmingAnUnchangedEditorChangesNothing()
+// OK in an editor left as it opened is an edit like any other: the record goes through its
+// command with the editor's defaults (an empty type as "défaut", a relation without colour as
+// "#55ff7f"), while a size, a width and a date the form shows only rounded stay as they were.
+void TestUnsavedChanges::confirmingAnUnchangedEditorGoesThrough()
 {
     QFETCH(QString, opener);
+    QFETCH(QString, status);
     QTemporaryDir dir;
     MainWindow w;
     TabContext *tab = w.currentTab();
@@ -357,11 +363,18 @@ void TestUnsavedChanges::confirmingAnUnchangedEditorChangesNothing()
     Node &a = tab->graph.nodes[QStringLiteral("A")];
     a.type.clear();
     a.size = 1.5;
-    a.validity.start = QDateTime(QDate(2024, 6, 1), QTime(10, 0), Qt::UTC);
+    a.validity.start = QDateTime(QDate(2024, 6, 1), QTime(10, 0, 0, 250), Qt::UTC);
     w.connectSceneItems(tab);
     saveAs(w, dir.filePath(QStringLiteral("Case1.db")));
-    const Graph saved = tab->graph;
+    Graph expected = tab->graph;
+    if (opener.startsWith(QLatin1String("node"))) {
+        expected.nodes[QStringLiteral("A")].type = QStringLiteral("défaut");
+    } else {
+        expected.edges[QStringLiteral("e")].type = QStringLiteral("défaut");
+        expected.edges[QStringLiteral("e")].color = QColor(QStringLiteral("#55ff7f"));
+    }
     QVERIFY(!MainWindow::hasUnsavedChanges(tab));
+    w.statusBar()->clearMessage();
 
     int editors = 0;
     ProjectAnswers answers;
@@ -393,6 +406,7 @@ void TestUnsavedChanges::confirmingAnUnchangedEditorChangesNothing()
     } else if (opener == QLatin1String("relation from the menu")) {
         tab->scene->edgeItem(QStringLiteral("e"))->setSelected(true);
         w.editSelectedEdge();
+        QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Relation modifiée"));
     } else if (opener == QLatin1String("relation on the canvas")) {
         sendSceneMouse(*tab->scene, QEvent::GraphicsSceneMouseDoubleClick,
                        tab->scene->edgeItem(QStringLiteral("e"))->mapToScene(edgeAt));
@@ -401,9 +415,10 @@ void TestUnsavedChanges::confirmingAnUnchangedEditorChangesNothing()
     }
     QCOMPARE(editors, 1);
     QCoreApplication::processEvents(); // a relation's edit is stored through a queued call
-    const QString diff = kalviotest::graphDifference(saved, tab->graph);
+    const QString diff = kalviotest::graphDifference(expected, tab->graph);
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
-    QVERIFY(!MainWindow::hasUnsavedChanges(tab));
+    QCOMPARE(w.statusBar()->currentMessage(), status);
+    QVERIFY(MainWindow::hasUnsavedChanges(tab));
 }
 
 void TestUnsavedChanges::savingATabWithoutProject()

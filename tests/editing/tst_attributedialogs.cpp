@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUuid>
@@ -347,11 +348,14 @@ private slots:
         QVERIFY(g.nodes.isEmpty());
     }
 
-    // The node item's "Lister les attributs…" runs this dialog; accepted edits reach the
-    // graph and created nodes reach the canvas.
+    // The node item's "Lister les attributs…" runs this dialog, without a parent even over an
+    // active window; accepted edits reach the graph and created nodes reach the canvas.
     void openedFromTheNodeItem()
     {
         NodeAttributesDialog::installForNodeItems();
+        QWidget window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
         SceneTab tab;
         Node n = makeNode(QStringLiteral("N"));
         n.attrs = {attr(QStringLiteral("IP"), QStringLiteral("10.0.0.1"))};
@@ -362,7 +366,9 @@ private slots:
             ++rebuilds;
         });
         DialogAnswers answers;
-        answers.onExec = [](QDialog *d) {
+        QWidget *parent = &window;
+        answers.onExec = [&parent](QDialog *d) {
+            parent = d->parentWidget();
             editCell(*d, 0, Value, QStringLiteral("10.0.0.2"));
             tick(*d, 0);
             clickNamed(*d, "createNodesButton");
@@ -373,6 +379,7 @@ private slots:
         sendSceneContextMenu(tab.scene, QPointF(0, 0), QPoint(0, 0));
         QVERIFY(!menu.choiceUnavailable);
         QCOMPARE(answers.execTitles, QStringList{QStringLiteral("Attributs du nœud — N")});
+        QVERIFY(!parent);
         QCOMPARE(tab.graph.nodes.value(QStringLiteral("N")).attrs.at(0).value, QStringLiteral("10.0.0.2"));
         QCOMPARE(tab.graph.nodes.size(), 2);
         QCOMPARE(rebuilds, 1);
@@ -384,6 +391,50 @@ private slots:
         QCOMPARE(EdgeAttributesDialog(e, nullptr).windowTitle(), QStringLiteral("Attributs de la relation — "));
         e.label = QStringLiteral("résout");
         QCOMPARE(EdgeAttributesDialog(e, nullptr).windowTitle(), QStringLiteral("Attributs de la relation — résout"));
+    }
+
+    // A cell of a relation's attributes opens on a double click or the edit key, not when typed
+    // over; the node's table keeps the default, where typing opens it too. (0: a double click.)
+    void cellEditTriggers_data()
+    {
+        QTest::addColumn<bool>("relation");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("relation, typing") << true << int(Qt::Key_X) << false;
+        QTest::newRow("relation, edit key") << true << int(Qt::Key_F2) << true;
+        QTest::newRow("relation, double click") << true << 0 << true;
+        QTest::newRow("node, typing") << false << int(Qt::Key_X) << true;
+    }
+
+    void cellEditTriggers()
+    {
+        QFETCH(bool, relation);
+        QFETCH(int, key);
+        QFETCH(bool, opens);
+        std::unique_ptr<QDialog> d;
+        if (relation) {
+            Edge e = makeEdge(QStringLiteral("e"), QStringLiteral("a"), QStringLiteral("b"));
+            e.attrs = {attr(QStringLiteral("port"), QStringLiteral("443"))};
+            d = std::make_unique<EdgeAttributesDialog>(e, nullptr);
+        } else {
+            d = std::make_unique<NodeAttributesDialog>(nodeWithAttrs(1), nullptr);
+        }
+        d->show();
+        QVERIFY(QTest::qWaitForWindowExposed(d.get()));
+        QTableWidget *table = tableOf(*d);
+        table->setFocus();
+        table->setCurrentCell(0, Value);
+        if (key) {
+            QTest::keyClick(table, Qt::Key(key));
+        } else {
+            const QPoint cell = table->visualRect(table->model()->index(0, Value)).center();
+            // The press of the first click, then the second click's double-click event.
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+            QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+        }
+        QCOMPARE(table->viewport()->findChild<QLineEdit *>() != nullptr, opens);
+        // Closed while shown, the dialog would commit an open editor into a half-destroyed list.
+        d->hide();
     }
 
     // OK rebuilds the map from the list: blank keys left out, the later of two equal keys

@@ -16,6 +16,8 @@
 #include <QDateTimeEdit>
 #include <QDoubleSpinBox>
 #include <QFrame>
+#include <QGroupBox>
+#include <QLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -159,12 +161,13 @@ private slots:
         QVERIFY(textOf() != before);
     }
 
-    // OK on a form left as it opened gives the node back as it came, whatever the form could
-    // not show as it is (an empty type, a size between the items, a lone coordinate, a blank
-    // link, row ids, dates in their zone): nothing for the opener to store.
-    void untouchedFormChangesNothing_data()
+    // OK on a form left as it opened: texts come back trimmed, an empty type as "défaut", the
+    // link as its box says, attributes from the rows; a size, a date or a coordinate, which the
+    // form shows only rounded or snapped, comes back as it came.
+    void untouchedFormComesBack_data()
     {
         QTest::addColumn<Node>("input");
+        QTest::addColumn<Node>("expected");
 
         Node in = baseNode();
         in.isGroup = true;
@@ -176,52 +179,69 @@ private slots:
         in.anchored = true;
         in.showLabel = false;
         in.hypothesis = true;
-        QTest::newRow("fields the form does not show") << in;
+        QTest::newRow("fields the form does not show") << in << in;
         in = baseNode();
         in.label = QStringLiteral("  Alpha  ");
         in.description = QStringLiteral("  texte\n");
         in.mediaPath = QStringLiteral(" /img/a.png ");
-        QTest::newRow("texts with blanks") << in;
-        for (const QString &t : {QString(), QStringLiteral("  ")}) {
+        Node out = in;
+        out.label = QStringLiteral("Alpha");
+        out.description = QStringLiteral("texte");
+        out.mediaPath = QStringLiteral("/img/a.png");
+        QTest::newRow("texts trimmed") << in << out;
+        for (const QString &t : {QString(), QStringLiteral("  "), QStringLiteral(" dns ")}) {
             in = baseNode();
             in.type = t;
-            QTest::addRow("type '%s'", qPrintable(t)) << in;
+            out = in;
+            out.type = t.trimmed().isEmpty() ? QStringLiteral("défaut") : t.trimmed();
+            QTest::addRow("type '%s'", qPrintable(t)) << in << out;
         }
         for (double size : {1.5, 7.0, 0.0, -2.0}) {
             in = baseNode();
             in.size = size;
-            QTest::addRow("size %g", size) << in;
+            QTest::addRow("size %g kept", size) << in << in;
         }
         in = baseNode();
         in.shape = NodeShape(6);
-        QTest::newRow("shape out of range") << in;
+        out = in;
+        out.shape = NodeShape::Circle;
+        QTest::newRow("shape out of range: circle") << in << out;
         in = baseNode();
         in.color = QColor();
-        QTest::newRow("no colour") << in;
+        QTest::newRow("no colour kept") << in << in;
         in = baseNode();
-        in.geoLat = 48.8566;
-        QTest::newRow("latitude without longitude") << in;
-        in.geoLon = 2.3522;
-        QTest::newRow("coordinates") << in;
+        in.geoLat = 48.8566123456789;
+        QTest::newRow("latitude without longitude kept") << in << in;
+        in.geoLon = 2.3522123456789;
+        QTest::newRow("coordinates kept unrounded") << in << in;
         in = baseNode();
         in.isInvestigationLink = true;
         in.investigationPath = QStringLiteral("   ");
-        QTest::newRow("link flag with a blank path") << in;
+        out = in;
+        out.isInvestigationLink = false;
+        out.investigationPath.clear();
+        QTest::newRow("link flag with a blank path: no link") << in << out;
         in = baseNode();
         in.investigationPath = QStringLiteral(" /cases/b.kalvio.db ");
-        QTest::newRow("path without flag") << in;
+        out = in;
+        out.isInvestigationLink = true;
+        out.investigationPath = QStringLiteral("/cases/b.kalvio.db");
+        QTest::newRow("path without flag: a link") << in << out;
         in = baseNode();
-        in.validity.start = QDateTime(QDate(2024, 1, 10), QTime(8, 0, 0), Qt::UTC);
+        in.validity.start = QDateTime(QDate(2024, 1, 10), QTime(8, 0, 0, 250), Qt::UTC);
         in.validity.end = QDateTime(QDate(2024, 1, 1), QTime(0, 0, 0), Qt::UTC).toOffsetFromUtc(-5 * 3600);
-        QTest::newRow("validity in its zones, end before start") << in;
+        QTest::newRow("validity in its zones, end before start, kept") << in << in;
         in = baseNode();
         in.attrs = {{"1", " ip ", " 10.0.0.1 "}, {"2", "  ", "x"}, {"3", "ip", "10.0.0.2"}, {"5", "ip", " 10.0.0.1 "}};
-        QTest::newRow("attribute rows with ids, blank and repeated") << in;
+        out = in;
+        out.attrs = {{"", "ip", " 10.0.0.1 "}, {"", "ip", "10.0.0.2"}};
+        QTest::newRow("attributes: no ids, no blank keys, exact pairs once") << in << out;
     }
 
-    void untouchedFormChangesNothing()
+    void untouchedFormComesBack()
     {
         QFETCH(Node, input);
+        QFETCH(Node, expected);
         Graph g;
         g.nodes.insert(input.id, input);
         for (Graph *graph : {static_cast<Graph *>(nullptr), &g}) {
@@ -230,9 +250,8 @@ private slots:
                 dlg.setGraph(graph);
             pressButton(&dlg, QDialogButtonBox::Ok);
             QCOMPARE(dlg.result(), int(QDialog::Accepted));
-            const QString diff = kalviotest::nodeDifference(input, dlg.node);
+            const QString diff = kalviotest::nodeDifference(expected, dlg.node);
             QVERIFY2(diff.isEmpty(), qPrintable(diff));
-            QVERIFY(!dlg.hasChanges());
         }
     }
 
@@ -250,10 +269,9 @@ private slots:
         pressButton(&dlg, QDialogButtonBox::Ok);
         const QString diff = kalviotest::nodeDifference(out, dlg.node);
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
-        QVERIFY(dlg.hasChanges());
     }
 
-    // What the analyst changed comes back, defaults included: only into those fields.
+    // What the analyst changed comes back, defaults included.
     void touchedFieldsComeBack_data()
     {
         QTest::addColumn<Node>("input");
@@ -266,7 +284,8 @@ private slots:
         in.geoLat = 1.0;
         Node out = in;
         out.label = QStringLiteral("Beta");
-        QTest::newRow("label: type, size and coordinate stay") << in << "label" << out;
+        out.type = QStringLiteral("défaut");
+        QTest::newRow("label: size and lone coordinate stay") << in << "label" << out;
         out = in;
         out.type = QStringLiteral("défaut");
         in.type = QStringLiteral("IP");
@@ -292,7 +311,7 @@ private slots:
         in = baseNode();
         in.attrs = {{"1", " ip ", " 10.0.0.1 "}, {"2", "  ", "x"}, {"3", "ip", "10.0.0.2"}, {"5", "ip", " 10.0.0.1 "}};
         out = in;
-        out.attrs = {{"", "ip", " 10.0.0.1 "}, {"", "ip", "10.0.0.2"}, {"", "note", ""}};
+        out.attrs = {{"", "ip", " 10.0.0.1 "}, {"", "ip", "10.0.0.2"}, {"", "note", "valeur"}};
         QTest::newRow("attributes rewritten: no ids, no blank keys, exact pairs once") << in << "attribute" << out;
     }
 
@@ -321,7 +340,6 @@ private slots:
         pressButton(&dlg, QDialogButtonBox::Ok);
         const QString diff = kalviotest::nodeDifference(expected, dlg.node);
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
-        QVERIFY(dlg.hasChanges());
     }
 
     // The editor shows local time; what it gives back names the same instant whatever the
@@ -475,9 +493,9 @@ private slots:
         QCOMPARE(comboItems(qobject_cast<QComboBox *>(table->cellWidget(1, 0))), keys);
         table->removeRow(1);
 
-        // "défaut" is shown for the empty type, not chosen: the type stays empty.
+        // The empty type comes back as the "défaut" it showed.
         pressButton(&dlg, QDialogButtonBox::Ok);
-        QVERIFY(dlg.node.type.isEmpty());
+        QCOMPARE(dlg.node.type, QStringLiteral("défaut"));
     }
 
     void nullGraphOffersOnlyDefault()
@@ -710,8 +728,8 @@ private slots:
         namedChild<QPushButton>(&dlg, "delAttrButton")->click();
         QCOMPARE(attrs->rowCount(), 1);
         namedChild<QPushButton>(&dlg, "addAttrButton")->click();
-        QVERIFY(qobject_cast<QComboBox *>(attrs->cellWidget(1, 0))->currentText().isEmpty());
-        QVERIFY(attrs->item(1, 1)->text().isEmpty());
+        QCOMPARE(qobject_cast<QComboBox *>(attrs->cellWidget(1, 0))->currentText(), QStringLiteral("cle"));
+        QCOMPARE(attrs->item(1, 1)->text(), QStringLiteral("valeur"));
 
         // Cancel: the node still holds what came in.
         pressButton(&dlg, QDialogButtonBox::Cancel);
@@ -719,8 +737,9 @@ private slots:
         QVERIFY(kalviotest::nodeDifference(n, dlg.node).isEmpty());
     }
 
-    // "Ajouter attribut" types a key at once; Tab goes on to its value, Return ends the cell
-    // (not the dialog); a row left without a key is not saved.
+    // "Ajouter attribut" adds the row ("cle", "valeur") and types over its key at once; Tab goes
+    // on to its value, Return ends the cell (not the dialog); a row left without a key is not
+    // saved.
     void newAttributeFromTheKeyboard()
     {
         Node n = baseNode();
@@ -732,6 +751,8 @@ private slots:
         namedChild<QPushButton>(&dlg, "addAttrButton")->click();
         QCOMPARE(attrs->rowCount(), 2);
         auto *key = qobject_cast<QComboBox *>(attrs->cellWidget(1, 0));
+        QCOMPARE(key->currentText(), QStringLiteral("cle"));
+        QCOMPARE(attrs->item(1, 1)->text(), QStringLiteral("valeur"));
         QVERIFY(key->hasFocus() || key->lineEdit()->hasFocus());
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("source_level"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -754,6 +775,7 @@ private slots:
 
         // A row with a value and no key.
         namedChild<QPushButton>(&dlg, "addAttrButton")->click();
+        qobject_cast<QComboBox *>(attrs->cellWidget(3, 0))->setCurrentText(QString());
         attrs->item(3, 1)->setText(QStringLiteral("orpheline"));
 
         pressButton(&dlg, QDialogButtonBox::Ok);
@@ -762,11 +784,12 @@ private slots:
         QCOMPARE(dlg.node.attrs.at(1).key, QStringLiteral("source_level"));
         QCOMPARE(dlg.node.attrs.at(1).value, QStringLiteral("eleve"));
         QCOMPARE(dlg.node.attrs.at(2).key, QStringLiteral("note"));
-        QVERIFY(dlg.node.attrs.at(2).value.isEmpty());
+        QCOMPARE(dlg.node.attrs.at(2).value, QStringLiteral("valeur"));
     }
 
-    // The attribute table takes the height the other groups leave, and its key column the
-    // width of its widest key.
+    // The attribute table is as tall as its rows, and its key column as wide as its widest key;
+    // the form ends with "Lien d'investigation" and a stretch, which takes its share of any
+    // spare height.
     void attributeTableSpaceAndKeys()
     {
         Node n = baseNode();
@@ -788,9 +811,13 @@ private slots:
         QVERIFY(longest->lineEdit()->width() >= text);
         QVERIFY(attrs->columnWidth(0) < attrs->viewport()->width() * 2 / 3);
 
-        // A taller dialog gives its spare height to the attributes.
+        QLayout *content = dlg.findChild<QScrollArea *>()->widget()->layout();
+        QVERIFY(content->itemAt(content->count() - 1)->spacerItem());
+        auto *last = qobject_cast<QGroupBox *>(content->itemAt(content->count() - 2)->widget());
+        QVERIFY(last);
+        QCOMPARE(last->title(), QStringLiteral("Lien d'investigation"));
         dlg.resize(1000, 2200);
-        QTRY_VERIFY2(attrs->height() > attrs->sizeHint().height() + 300, qPrintable(QString::number(attrs->height())));
+        QTRY_VERIFY(last->geometry().bottom() + 100 < last->parentWidget()->height());
     }
 
     // A JSON list or object reads over several lines and is edited in a multi-line editor;

@@ -151,26 +151,17 @@ private slots:
             QCOMPARE(g.edges.value(id).src, QStringLiteral("A"));
             QCOMPARE(g.edges.value(id).label, QStringLiteral("relation"));
         }
-        // The first relation takes the template's free id (the one its editor showed).
-        QCOMPARE(made.ids.at(0), QStringLiteral("modèle"));
+        // Fresh ids, never the template's, free as it is.
         QVERIFY(made.ids.at(1) != made.ids.at(0));
-
-        // Taken, or not given: fresh ids.
-        for (const QString &id : {QStringLiteral("modèle"), QString()}) {
-            templ.id = id;
-            const RelationsCreated again = createRelationsFromSource(g, templ, {QStringLiteral("B")});
-            QCOMPARE(again.ids.size(), 1);
-            QVERIFY(again.ids.first() != QStringLiteral("modèle"));
-            QVERIFY(!again.ids.first().isEmpty());
-            QCOMPARE(g.edges.value(again.ids.first()).id, again.ids.first());
-        }
+        QVERIFY(!made.ids.contains(QStringLiteral("modèle")));
+        QVERIFY(!g.edges.contains(QStringLiteral("modèle")));
 
         // No source: nothing is made.
         templ.src = QStringLiteral("nope");
         const RelationsCreated none = createRelationsFromSource(g, templ, {QStringLiteral("B")});
         QVERIFY(none.ids.isEmpty());
         QCOMPARE(none.ignored, 1);
-        QCOMPARE(g.edges.size(), 9);
+        QCOMPARE(g.edges.size(), 7);
     }
 };
 
