@@ -30,53 +30,6 @@ bool isKeyLikeName(const QString &name)
     return keyLike.match(name).hasMatch();
 }
 
-QString networkSentence(const BoundedReply &reply)
-{
-    if (reply.tooLarge)
-        return requestFailureTr("Réponse trop volumineuse");
-    if (reply.fileFailed)
-        return requestFailureTr("Écriture de la réponse sur le disque impossible");
-    if (reply.timedOut)
-        return requestFailureTr("Le service n'a pas répondu à temps, réessayez plus tard ou augmentez le délai");
-    if (reply.cancelled)
-        return requestFailureTr("Requête annulée");
-    switch (reply.error) {
-    case QNetworkReply::HostNotFoundError:
-        return requestFailureTr("Service introuvable (nom d'hôte inconnu) : vérifiez la connexion réseau et "
-                                "l'adresse du service");
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::UnknownNetworkError:
-    case QNetworkReply::BackgroundRequestNotAllowedError:
-        return requestFailureTr("Service injoignable : vérifiez la connexion réseau et l'adresse du service");
-    case QNetworkReply::TimeoutError:
-        return requestFailureTr("Le service n'a pas répondu à temps, réessayez plus tard ou augmentez le délai");
-    case QNetworkReply::SslHandshakeFailedError:
-        return requestFailureTr("Connexion sécurisée (TLS) au service impossible : certificat refusé ou "
-                                "protocole non pris en charge");
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionClosedError:
-    case QNetworkReply::ProxyNotFoundError:
-    case QNetworkReply::ProxyTimeoutError:
-    case QNetworkReply::ProxyAuthenticationRequiredError:
-    case QNetworkReply::UnknownProxyError:
-        return requestFailureTr("Proxy injoignable ou refusé : vérifiez les réglages du proxy");
-    case QNetworkReply::InsecureRedirectError:
-    case QNetworkReply::TooManyRedirectsError:
-        return requestFailureTr("Redirection du service refusée (vers un autre site, en clair ou en boucle)");
-    case QNetworkReply::ProtocolUnknownError:
-    case QNetworkReply::ProtocolInvalidOperationError:
-        return requestFailureTr("Adresse du service invalide : vérifiez l'URL des options");
-    case QNetworkReply::OperationCanceledError:
-        return requestFailureTr("Requête interrompue");
-    default:
-        break;
-    }
-    return requestFailureTr("Échec de la requête (erreur réseau %1)").arg(int(reply.error));
-}
-
 } // namespace
 
 int networkErrorCode(const BoundedReply &reply)
@@ -107,23 +60,6 @@ QString replyErrorText(const BoundedRequest &request, const BoundedReply &reply)
         }
     }
     return maskSecrets(text, requestSecrets(request));
-}
-
-QString httpStatusSentence(int status)
-{
-    if (status < 400)
-        return QString();
-    // A 403 is not always the key's doing: a service also refuses a client it blocks (a
-    // User-Agent it does not accept, a plan without that right); its message says which.
-    if (status == 401)
-        return requestFailureTr("Clé API refusée par le service (HTTP %1)").arg(status);
-    if (status == 429)
-        return requestFailureTr("Quota du service dépassé, réessayez plus tard (HTTP %1)").arg(status);
-    if (status == 404 || status == 410)
-        return requestFailureTr("Introuvable auprès du service (HTTP %1)").arg(status);
-    if (status >= 500)
-        return requestFailureTr("Erreur du service (HTTP %1), réessayez plus tard").arg(status);
-    return requestFailureTr("Requête refusée par le service (HTTP %1)").arg(status);
 }
 
 QString serviceMessage(const QByteArray &body)
@@ -178,30 +114,6 @@ QStringList requestSecrets(const BoundedRequest &request)
             secrets.append(value);
     }
     return secrets;
-}
-
-QString requestFailureText(const BoundedRequest &request, const BoundedReply &reply, const QStringList &secrets)
-{
-    QString sentence;
-    // A time-out, a cap or a cancel ends the reply with a code of its own: the cause comes first.
-    if (reply.tooLarge || reply.fileFailed || reply.timedOut || reply.cancelled)
-        sentence = networkSentence(reply);
-    else if (reply.status >= 400)
-        sentence = httpStatusSentence(reply.status);
-    else if (reply.error != QNetworkReply::NoError)
-        sentence = networkSentence(reply);
-    if (sentence.isEmpty())
-        return QString();
-    QString message;
-    if (reply.status >= 400) {
-        message = serviceMessage(reply.body);
-        // A refusal in plain text ("error code: 1010" of a service's front), never a page.
-        if (message.isEmpty() && reply.header("Content-Type").trimmed().toLower().startsWith("text/plain"))
-            message = oneLine(QString::fromUtf8(reply.body));
-    }
-    if (!message.isEmpty())
-        sentence += QStringLiteral(" — ") + message;
-    return maskSecrets(sentence, requestSecrets(request) + secrets);
 }
 
 QString serviceRefusalText(const QString &message, const QStringList &secrets)

@@ -21,20 +21,6 @@ QString networkErrorText(const BoundedReply &reply);
 // or query.
 QString replyErrorText(const BoundedRequest &request, const BoundedReply &reply);
 
-// The assistant's wording: one French sentence per cause (refused key, quota, not found,
-// time-out, no network or unknown host, TLS, service error with its status, ...), then, after
-// " — ", the service's own message when its answer carries one.
-
-// The text of a request that did not end well: a network failure, a time-out, a cap, a
-// refused redirect, or an HTTP status of 400 or more. Empty for a reply that ended well. The
-// service's message is serviceMessage of a JSON answer, else a plain-text answer on one line.
-QString requestFailureText(const BoundedRequest &request, const BoundedReply &reply,
-                           const QStringList &secrets = {});
-
-// The sentence for an HTTP status of 400 or more ("Clé API refusée par le service (HTTP 401)",
-// "Requête refusée par le service (HTTP 403)"); empty below 400.
-QString httpStatusSentence(int status);
-
 // The message that a service's JSON answer carries about a failure: "error"."message",
 // "error" as text, "result" as text beside a "status" of "0" (Etherscan), or "message";
 // trimmed, on one line, at most 300 characters. Empty when the body holds none.
