@@ -49,15 +49,6 @@ void exportCsvFile(MainWindow *window, const Graph &graph, const QString &captio
         showMessageBox(window, QMessageBox::Critical, MainWindow::tr("Erreur d’export"), error);
 }
 
-// An import's status text: the counts, and the encoding when it was not UTF-8, so that the
-// analyst learns why accented letters look as they do.
-QString importStatus(const QString &counts, const CsvImportNotes &notes)
-{
-    if (notes.encoding == CsvEncoding::Windows1252)
-        return MainWindow::tr("%1 (fichier lu en Windows-1252)").arg(counts);
-    return counts;
-}
-
 } // namespace
 
 void MainWindow::importFile(TabContext *tab, const QString &path, ImportKind kind, bool dropped)
@@ -135,7 +126,7 @@ void MainWindow::importFile(TabContext *tab, const QString &path, ImportKind kin
                      .arg(edgesTotal);
         break;
     }
-    statusBar()->showMessage(importStatus(counts, notes), kind == ImportKind::Stix ? 6000 : 4000);
+    statusBar()->showMessage(counts, kind == ImportKind::Stix ? 6000 : 4000);
 }
 
 bool MainWindow::askToReadOutsideFiles(const QString &title, const QString &origin, const OutsidePaths &outside,

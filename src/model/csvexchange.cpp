@@ -462,7 +462,6 @@ public:
     void split(QStringView record, QChar separator)
     {
         record_ = record;
-        separator_ = separator;
         spans_.clear();
         quoted_.clear();
         if (record.contains(kQuote)) {
@@ -490,20 +489,6 @@ public:
         return text.isEmpty() ? QString() : text.toString();
     }
 
-    // True when every cell is blank: a row of separators alone, as spreadsheets write
-    // below the data.
-    bool blank() const
-    {
-        if (!quoted_.isEmpty())
-            return std::all_of(quoted_.cbegin(), quoted_.cend(),
-                               [](const QString &field) { return field.trimmed().isEmpty(); });
-        for (const QChar c : record_) {
-            if (c != separator_ && !c.isSpace())
-                return false;
-        }
-        return true;
-    }
-
     // How many of the columns hold text.
     qsizetype filledCount(const QList<QPair<QString, int>> &columns) const
     {
@@ -528,7 +513,6 @@ private:
         qsizetype length;
     };
     QStringView record_;
-    QChar separator_;
     QVarLengthArray<Span, 32> spans_;
     QStringList quoted_;
 };
@@ -588,7 +572,7 @@ private:
 };
 
 // Adds the records of the rows after the header to `table` (the graph's nodes or relations):
-// `makeRecord(row, id)` builds one. A row without text is skipped, and so is a row whose id
+// `makeRecord(row, id)` builds one. An empty line is skipped, and so is a row whose id
 // the table holds already (existing records are never updated); a row without an id gets
 // `freeId()`. A stop asked through `progress`, or a quote never closed, takes back every
 // record added: the graph is then as it was.
@@ -612,8 +596,6 @@ bool addRows(CsvFileReader &reader, const CsvHeader &header, Table &table, FreeI
         if (line.isEmpty())
             continue;
         row.split(line, header.separator);
-        if (row.blank())
-            continue;
         QString id = row.cell(idColumn);
         if (id.isEmpty())
             id = freeId();

@@ -37,8 +37,8 @@ struct CsvImportNotes
 // returns false with a French text in `error` (when given) on failure. The readers go through
 // the file record by record: the time and memory they take grow with the rows alone.
 // A file holding a NUL byte is refused (not text); one that is not valid UTF-8 is read as
-// Windows-1252, as French spreadsheets write it (a UTF-8 byte-order mark keeps UTF-8). Rows
-// holding nothing but separators and blanks are skipped. A quote still open at the end of the
+// Windows-1252, as French spreadsheets write it (a UTF-8 byte-order mark keeps UTF-8). Only
+// empty lines are skipped: a row of separators alone is a record. A quote still open at the end of the
 // file refuses the import, with the line where it opened. A refusal leaves the graph as it was.
 // A file from elsewhere is data: a node's "media_path" is relative to the file's own folder, and
 // a picture outside that folder is held back from its node (CsvImportNotes). Header names are

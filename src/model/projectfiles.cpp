@@ -135,28 +135,41 @@ bool ProjectFiles::store(const QString &path, const QString &targetDir, QString 
     bool reuse = false;
     const QString target = targetFor(source, dir, name, &reuse);
     if (!reuse) {
-        if (!makeFolder(dir)) {
-            setError(error, tr("Impossible de créer: %1").arg(dir));
+        if (!makeFolder(dir, error))
             return false;
-        }
         if (!isInsideDir(dir, projectDir_)) {
             setError(error, tr("Destination hors du dossier du projet: %1").arg(wanted));
             return false;
         }
         // The copy never replaces a file: the name was free when chosen.
-        int writeErrno = 0;
-        if (!copyRegularFile(source, target, &writeErrno)) {
-            const bool full = isDiskFull(writeErrno, dir, sourceInfo.size());
-            setError(error, tr("Copie échouée de %1 vers %2").arg(source, target)
-                                + (full ? QStringLiteral(" (%1)").arg(diskFullDetail()) : QString()));
+        if (!copyIntoProject(source, target, error))
             return false;
-        }
         created_.append(target);
         listed_[dir].insert(QFileInfo(target).fileName().toLower(), QFileInfo(target).fileName());
     }
     *stored = relativeToProject(target, projectDir_);
     stored_.insert(key, *stored);
     return true;
+}
+
+bool ProjectFiles::copyIntoProject(const QString &source, const QString &target, QString *error)
+{
+    if (!isRegularFile(source)) {
+        setError(error, tr("Fichier source introuvable: %1").arg(source));
+        return false;
+    }
+    int writeErrno = 0;
+    if (copyRegularFile(source, target, &writeErrno))
+        return true;
+    // Gone since it was looked at (moved, deleted by another program).
+    if (!isRegularFile(source)) {
+        setError(error, tr("Fichier source introuvable: %1").arg(source));
+        return false;
+    }
+    const bool full = isDiskFull(writeErrno, QFileInfo(target).path(), QFileInfo(source).size());
+    setError(error, tr("Copie échouée de %1 vers %2").arg(source, target)
+                        + (full ? QStringLiteral(" (%1)").arg(diskFullDetail()) : QString()));
+    return false;
 }
 
 void ProjectFiles::mayDropFolder(const QString &relativeFolder)
@@ -193,32 +206,41 @@ void ProjectFiles::removeDroppedFolders(const QSqlDatabase &db)
     folderCandidates_.clear();
 }
 
-bool ProjectFiles::makeFolder(const QString &dir)
+bool ProjectFiles::makeNodeFolders(const QString &nodeId, QString *error)
 {
-    QStringList missing;
-    for (QString folder = dir; !folder.isEmpty() && !QFileInfo::exists(folder);) {
-        missing.prepend(folder);
-        const QString parent = QFileInfo(folder).path();
-        if (parent == folder)
-            break;
-        folder = parent;
+    const QString nodeDir = nodeFilesDir(projectDir_, nodeId);
+    const QString mediasDir = nodeDir + QStringLiteral("/medias");
+    // Saved before: one look, nothing to make.
+    if (QFileInfo(mediasDir).isDir())
+        return true;
+    // A new node in a "nodes" folder known to lie inside: its two folders made at once (a large
+    // first save makes hundreds of thousands).
+    const QString nodesDir = QFileInfo(nodeDir).path();
+    if (insideFolders_.contains(nodesDir) && QDir().mkdir(nodeDir)) {
+        insideFolders_.insert(nodeDir);
+        return QDir().mkdir(mediasDir) || makeFolder(mediasDir, error);
     }
-    if (!QDir().mkpath(dir))
-        return false;
-    createdFolders_ += missing;
-    return true;
+    return makeFolder(nodeDir, error) && makeFolder(mediasDir, error);
 }
 
-void ProjectFiles::rollBack()
+bool ProjectFiles::makeFolder(const QString &dir, QString *error)
 {
-    // Only what this write made, which nothing else can have named yet; rmdir leaves a folder
-    // that holds anything.
-    for (const QString &path : std::as_const(created_))
-        QFile::remove(path);
-    for (auto it = createdFolders_.crbegin(); it != createdFolders_.crend(); ++it)
-        QDir().rmdir(*it);
-    created_.clear();
-    createdFolders_.clear();
-    listed_.clear();
-    stored_.clear();
+    if (QFileInfo(dir).isDir() && insideFolders_.contains(dir))
+        return true;
+    // Whatever the ids, no folder is made outside the project, also when a folder on the way is
+    // a link to elsewhere.
+    const QString existing = nearestExistingFolder(dir);
+    if (!insideFolders_.contains(existing)) {
+        if (existing.isEmpty() || !isInsideDir(existing, projectDir_)) {
+            setError(error, tr("Destination hors du dossier du projet: %1").arg(dir));
+            return false;
+        }
+        insideFolders_.insert(existing);
+    }
+    if (!QDir().mkpath(dir)) {
+        setError(error, tr("Impossible de créer: %1").arg(dir));
+        return false;
+    }
+    insideFolders_.insert(dir);
+    return true;
 }

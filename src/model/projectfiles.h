@@ -11,9 +11,8 @@ class QSqlDatabase;
 // The files one write of the project store puts into the project folder, kept safe from a
 // crash or a failure: a file already in the folder is never changed or removed. A copy whose
 // name is taken by a different file goes under a free name ("photo (2).png"); a file with the
-// same content is used as it is. A file that no row names any more stays where it is, as does
-// anything a write did not make; a write rolled back deletes only the copies and folders it
-// made itself (rollBack()), so that the folder is left as it was.
+// same content is used as it is. A file that no row names any more stays where it is, and so
+// do the copies and folders of a write that was rolled back (the next save finds them).
 //
 // The one removal: the folder of a node that a write deleted, when asked (mayDropFolder(),
 // the REST API's node deletion), and only when no row names a file inside it.
@@ -37,6 +36,11 @@ public:
     bool store(const QString &path, const QString &targetDir, QString *stored, QString *error,
                const QString &targetName = QString(), const QString &fallbackName = QString());
 
+    // Copies `source` to `target`, which must not exist (a file is never replaced): false with
+    // "Fichier source introuvable: %1" when the source is gone or no regular file, else with
+    // "Copie échouée de %1 vers %2" (and "disk is full" when it is).
+    static bool copyIntoProject(const QString &source, const QString &target, QString *error);
+
     // A whole folder of the store ("nodes/<id>") whose node the write deletes: removed with its
     // content by removeDroppedFolders() once the write is committed, unless a row still names a
     // file inside it.
@@ -46,8 +50,10 @@ public:
     // Whether store() met `path` (as given) without a regular file behind it: its row keeps the
     // path.
     bool isMissing(const QString &path) const { return missing_.contains(path); }
-    // After a rollback: deletes the copies this write made, and the folders it made for them.
-    void rollBack();
+    // Makes the node's folder in "nodes" and its "medias" folder when missing; false with
+    // "Impossible de créer: %1" (the folder) when one cannot be made, or with "Destination hors
+    // du dossier du projet: %1" when it would lie outside the project (a link on the way).
+    bool makeNodeFolders(const QString &nodeId, QString *error);
 
     // The copies made so far (absolute paths).
     const QStringList &created() const { return created_; }
@@ -58,8 +64,9 @@ private:
     // The file of `dir` to copy `source` into under `name`: the existing one when it holds the
     // same bytes, else the first free "name (n).ext". Sets `reuse` when nothing is to be copied.
     QString targetFor(const QString &source, const QString &dir, const QString &name, bool *reuse);
-    // Makes `dir` with its missing parents, noting those it made.
-    bool makeFolder(const QString &dir);
+    // Makes `dir` with its missing parents inside the project folder: false with the French
+    // text when it cannot be made or would lie outside.
+    bool makeFolder(const QString &dir, QString *error);
 
     QString projectDir_;
     // Per folder: its entries, lower-cased, to the name they have on disk.
@@ -68,8 +75,8 @@ private:
     // its rows, then to write them), and comparing a large file again costs as much as copying it.
     QHash<QString, QString> stored_;
     QStringList created_;
-    // Folders this write made, in the order made.
-    QStringList createdFolders_;
+    // Folders known to lie inside the project folder.
+    QSet<QString> insideFolders_;
     QSet<QString> folderCandidates_;
     QSet<QString> missing_;
 };

@@ -106,37 +106,20 @@ static bool isPlainNameChar(QChar c)
         || u == '_' || u == '.';
 }
 
-// Device names that Windows refuses as file names, also with an extension.
-static bool isReservedDeviceName(const QString &name)
+// Whether the id can name a folder inside "nodes" as it is: it must not leave that folder (a
+// separator of either kind, "." or "..") and must be a name at all (not empty, no NUL, within the
+// 255 bytes file systems allow).
+static bool isUsableFolderName(const QString &id)
 {
-    const QString stem = name.section(QLatin1Char('.'), 0, 0).toUpper();
-    static const QSet<QString> reserved = {
-        QStringLiteral("CON"),  QStringLiteral("PRN"),  QStringLiteral("AUX"),  QStringLiteral("NUL"),
-        QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"), QStringLiteral("COM4"),
-        QStringLiteral("COM5"), QStringLiteral("COM6"), QStringLiteral("COM7"), QStringLiteral("COM8"),
-        QStringLiteral("COM9"), QStringLiteral("LPT1"), QStringLiteral("LPT2"), QStringLiteral("LPT3"),
-        QStringLiteral("LPT4"), QStringLiteral("LPT5"), QStringLiteral("LPT6"), QStringLiteral("LPT7"),
-        QStringLiteral("LPT8"), QStringLiteral("LPT9"),
-    };
-    return reserved.contains(stem);
-}
-
-static bool isPlainFileName(const QString &id)
-{
-    constexpr int maxLength = 100;
-    if (id.isEmpty() || id.size() > maxLength || id.startsWith(QLatin1Char('.'))
-        || id.endsWith(QLatin1Char('.')))
-        return false;
-    for (QChar c : id) {
-        if (!isPlainNameChar(c))
-            return false;
-    }
-    return !isReservedDeviceName(id);
+    constexpr qsizetype maxBytes = 255;
+    return !id.isEmpty() && id != QLatin1String(".") && id != QLatin1String("..")
+        && !id.contains(QLatin1Char('/')) && !id.contains(QLatin1Char('\\')) && !id.contains(QChar(0))
+        && id.toUtf8().size() <= maxBytes;
 }
 
 QString nodeFolderName(const QString &nodeId)
 {
-    if (isPlainFileName(nodeId))
+    if (isUsableFolderName(nodeId))
         return nodeId;
     constexpr int keptChars = 40;
     QString base;

@@ -34,10 +34,10 @@ QString relativeToProject(const QString &path, const QString &projectDir);
 // does not exist.
 bool isInsideDir(const QString &path, const QString &dir);
 
-// Name of a node's folder inside "nodes". Node ids come from outside (CSV, STIX, the REST API,
-// other databases), so only an id that is a plain, portable file name is used as it is (every
-// UUID is); any other id gets its sanitised form with a "~" and a hash of the id, a name no
-// plain id can take and that never leaves the "nodes" folder.
+// Name of a node's folder inside "nodes": the node's id, whatever its characters. Node ids come
+// from outside (CSV, STIX, the REST API, other databases): one that would leave "nodes" or that
+// cannot be a file name ("/", "\\", ".", "..", NUL, empty, longer than 255 bytes) gets its
+// sanitised form with a "~" and a hash of the id instead, which never leaves the "nodes" folder.
 QString nodeFolderName(const QString &nodeId);
 
 // `fileName`, or "name (2).ext", "name (3).ext", ... when the lower-cased name is already in

@@ -12,6 +12,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace {
 
 // Equal values, telling a null text (SQL NULL) from an empty one.
@@ -143,7 +145,7 @@ private:
     bool insertNode(const Node &node)
     {
         QString stored;
-        if (!storedImage(node, &stored) || !exec(nodesTable().insertSql(), nodeRowValues(node, stored))
+        if (!files_.makeNodeFolders(node.id, error_) || !storedImage(node, &stored) || !exec(nodesTable().insertSql(), nodeRowValues(node, stored))
             || !writeAttributes(node) || !insertMedias(node, node.medias))
             return false;
         return writeLink(node);
@@ -151,19 +153,27 @@ private:
 
     bool updateNode(const Node &old, const Node &node)
     {
-        if (!sameRowValues(nodeRowValues(old, old.mediaPath), nodeRowValues(node, node.mediaPath))) {
+        const bool rowChanged = !sameRowValues(nodeRowValues(old, old.mediaPath), nodeRowValues(node, node.mediaPath));
+        const bool attrsChanged = !sameAttributeLists(old.attrs, node.attrs);
+        const bool mediasChanged = !std::equal(old.medias.cbegin(), old.medias.cend(), node.medias.cbegin(),
+                                               node.medias.cend(), sameMediaRecord);
+        const bool linkChanged =
+            old.isInvestigationLink != node.isInvestigationLink || old.investigationPath != node.investigationPath;
+        // A node the write changes has its folders, as a save gives every node.
+        if ((rowChanged || attrsChanged || mediasChanged || linkChanged) && !files_.makeNodeFolders(node.id, error_))
+            return false;
+        if (rowChanged) {
             QString stored;
             if (!storedImage(node, &stored))
                 return false;
             if (!exec(nodesTable().updateSql(), withoutFirst(nodeRowValues(node, stored)) << node.id))
                 return false;
         }
-        if (!sameAttributeLists(old.attrs, node.attrs)
-            && (!exec("DELETE FROM node_attrs WHERE node_id=?", {node.id}) || !writeAttributes(node)))
+        if (attrsChanged && (!exec("DELETE FROM node_attrs WHERE node_id=?", {node.id}) || !writeAttributes(node)))
             return false;
         if (!updateMedias(old, node))
             return false;
-        if ((old.isInvestigationLink != node.isInvestigationLink || old.investigationPath != node.investigationPath)
+        if (linkChanged
             && (!(linksTable_ ? exec("DELETE FROM node_links WHERE node_id=?", {node.id}) : true) || !writeLink(node)))
             return false;
         return true;
@@ -475,10 +485,8 @@ bool ProjectRecords::writeChanges(const Graph &before, const Graph &after, QStri
     RecordWriter writer(
         store_, [this](const QString &id, std::optional<Node> &node, QString *e) { return readNodeRows(id, node, e); },
         files, before, after, error);
-    if (!store_.runInWriteTransaction([&] { return store_.checkGraphTables(error) && writer.run(); }, error)) {
-        files.rollBack();
+    if (!store_.runInWriteTransaction([&] { return store_.checkGraphTables(error) && writer.run(); }, error))
         return false;
-    }
     files.removeDroppedFolders(store_.database());
     return true;
 }

@@ -149,14 +149,6 @@ bool SqliteStatement::disableSchemaCode(const QSqlDatabase &db)
            && views == 0;
 }
 
-bool SqliteStatement::keepWalOnClose(const QSqlDatabase &db)
-{
-    sqlite3 *connection = handle(db);
-    int kept = 0;
-    return connection && sqlite3_db_config(connection, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, &kept) == SQLITE_OK
-           && kept == 1;
-}
-
 qint64 SqliteStatement::integerOfReal(double value)
 {
     // Converting a real beyond the range is undefined: the range is checked first. 2^63 is a

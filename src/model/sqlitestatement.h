@@ -80,10 +80,6 @@ public:
     // views (through the handle) and the functions of its schema that are not harmless
     // ("trusted_schema"). False when triggers and views could not be turned off (no handle).
     static bool disableSchemaCode(const QSqlDatabase &db);
-    // Has this connection leave a WAL project's "-wal" and "-shm" as they are when it closes,
-    // where SQLite would write the WAL into the main file and delete both. False when SQLite
-    // cannot be told (no handle).
-    static bool keepWalOnClose(const QSqlDatabase &db);
     // SQLite's integer of a real: within the range of qint64, the real's integer part; beyond
     // it (1e300, an infinity), the nearest end of the range.
     static qint64 integerOfReal(double value);

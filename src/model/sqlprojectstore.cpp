@@ -194,22 +194,18 @@ bool SqlProjectStore::openExisting(QString *error)
         db_.close();
         return false;
     }
-    setPragmas(error);
+    // Logged only: callers go on with the same text for the load or save that follows, whose
+    // own failure must not hide behind a refused pragma (a project another program holds in WAL).
+    setPragmas(nullptr);
     return true;
 }
 
 bool SqlProjectStore::openConnection(QString *error)
 {
-    // A project in WAL mode whose "-wal" holds changes: SQLite would write them into the main
-    // file and delete the "-wal" and "-shm" when the last connection closes. Opening changes
-    // nothing, so this connection leaves them as they are (where it can tell SQLite so).
-    const bool hadWal = QFileInfo::exists(dbPath_ + QStringLiteral("-wal"));
     if (!db_.open()) {
         setError(error, QStringLiteral("SQLite open failed: ") + db_.lastError().text());
         return false;
     }
-    if (hadWal && !SqliteStatement::keepWalOnClose(db_))
-        qWarning().noquote() << "[SQL] SQLite will fold the WAL into the main file on close:" << dbPath_;
     return true;
 }
 
@@ -265,12 +261,15 @@ bool SqlProjectStore::openForSaving(QString *error)
 
 void SqlProjectStore::setPragmas(QString *error)
 {
-    // Settings of this connection only: opening changes nothing in the file (its journal mode
-    // is set by the next write). What a file brings to run (triggers, views, functions of its
-    // schema) never runs on Kalvio's connections, and every write removes the triggers and
-    // views Kalvio does not write before it writes (runInWriteTransaction).
+    // What a file brings to run (triggers, views, functions of its schema) never runs on
+    // Kalvio's connections, and every write removes the triggers and views Kalvio does not
+    // write before it writes (runInWriteTransaction).
     SqliteStatement::disableSchemaCode(db_);
     QSqlQuery query(db_);
+    // Leaving WAL, SQLite first writes the "-wal" into the main file. While another program
+    // holds the project in WAL, SQLite refuses at once and the mode stays (the next write tries
+    // again); the open goes on.
+    execPragma(query, "PRAGMA journal_mode=DELETE", error);
     execPragma(query, "PRAGMA foreign_keys=ON", error);
     execPragma(query, "PRAGMA synchronous=NORMAL", error);
 }
@@ -738,7 +737,7 @@ bool SqlProjectStore::saveGraphWith(const Graph &graph, const QString &projectDi
     missingFiles_.clear();
     // A file no row names any more stays where it is: nothing in the project folder is the
     // store's to delete, whoever put it there (an analyst's notes, a linked project and its
-    // journal, the copies of a killed save).
+    // journal, the copies of a killed or failed save).
     const bool saved = runInWriteTransaction(
         [&] {
             return checkGraphTables(error) && writeGraph(graph, files, error) && stepDone(SaveStep::Graph, error)
@@ -750,7 +749,6 @@ bool SqlProjectStore::saveGraphWith(const Graph &graph, const QString &projectDi
     files_ = nullptr;
     if (!saved) {
         missingFiles_.clear();
-        files.rollBack();
         return false;
     }
     missingFiles_ = missingNodeFiles(graph, files) + missingFiles_;
@@ -815,6 +813,12 @@ bool SqlProjectStore::writeGraph(const Graph &graph, ProjectFiles &files, QStrin
 bool SqlProjectStore::writeChanges(const Graph &graph, const SaveChanges &changes, ProjectFiles &files,
                                    QString *error)
 {
+    // Every node has its folder and its "medias" folder, also one whose rows stay as they are
+    // (folders removed by hand since). Those saved before cost one look each.
+    for (const Node &node : graph.nodes) {
+        if (!files.makeNodeFolders(node.id, error))
+            return false;
+    }
     // The rows that go: those of removed records, and the attributes and medias written again.
     {
         QSqlQuery nodeAttrs(db_), nodeMedias(db_), nodes(db_), edgeAttrs(db_), edges(db_);
@@ -943,7 +947,8 @@ bool SqlProjectStore::writeNodes(const QList<const Node *> &nodes, ProjectFiles 
     const QString phase = tr("Enregistrement des nœuds");
     for (qsizetype i = 0; i < nodes.size(); ++i) {
         const Node &node = *nodes.at(i);
-        if (!storeNodeImage(files, node, &mediaPath, error))
+        // Every node has its folder and its "medias" folder, with files or without.
+        if (!files.makeNodeFolders(node.id, error) || !storeNodeImage(files, node, &mediaPath, error))
             return false;
         RowBinder &row = binderFor(runs, single, i, nodes.size());
         nodeRow(row, node, mediaPath);

@@ -42,8 +42,9 @@ public:
 
     // Opens the database and creates the tables that are missing (a new project).
     bool open(QString *error = nullptr);
-    // Opens an existing project without changing it: no table is made, and a project in WAL
-    // mode keeps its "-wal" and "-shm" as they are (where SQLite can be told so). A missing file,
+    // Opens an existing project: no table is made; a project in WAL mode is put back into
+    // Kalvio's journal mode ("delete"), SQLite writing the "-wal" into the main file first
+    // (while another program holds it in WAL, it stays so and the open goes on). A missing file,
     // or one without Kalvio's graph tables (an empty file, another program's database), is
     // refused ("Ce fichier n'est pas un projet Kalvio."); so, in French naming the table, is one
     // whose tables Kalvio cannot read (a column missing, a schema SQLite refuses).
@@ -73,9 +74,9 @@ public:
     // SQLite would refuse it at once if another connection were committing meanwhile.
     // Every write of the store runs in one. Before its body, holding the lock, it removes from
     // the schema what Kalvio does not write and what could act on its rows: triggers, views,
-    // indexes of others on Kalvio's tables (schemaRemovals()). A database in another journal
-    // mode (WAL) is put back into Kalvio's ("delete") first: opening changes nothing, the next
-    // write does. A refusal that the project's own tables cause is said in French, naming the
+    // indexes of others on Kalvio's tables (schemaRemovals()). A database still in another
+    // journal mode (WAL, which another program held at opening) is put back into Kalvio's
+    // ("delete") first. A refusal that the project's own tables cause is said in French, naming the
     // table (a CHECK rule, a function their default values or computed columns call).
     bool runInWriteTransaction(const std::function<bool()> &body, QString *error = nullptr);
     // What the last write transaction removed from the schema, one French line each
@@ -96,9 +97,11 @@ public:
     // Replaces the graph tables by `graph` in one transaction and copies node images and medias
     // into the project folder. Over a project that holds rows, only the records whose rows
     // differ from the stored ones are written (SaveChanges); the tables then hold exactly what
-    // a whole rewrite gives. The graph itself is not changed. No file in the project folder is
-    // changed or removed (ProjectFiles): a failed or interrupted save leaves the project as it
-    // was, files included, and a file no row names any more stays where it is.
+    // a whole rewrite gives. The graph itself is not changed. Every node gets its folder in
+    // "nodes" and that folder's "medias" folder. No file in the project folder is changed or
+    // removed (ProjectFiles): a failed or interrupted save leaves the previous project whole,
+    // files included (the copies and folders it made stay beside them), and a file no row names
+    // any more stays where it is.
     bool saveGraph(const Graph &graph, const QString &projectDir, QString *error = nullptr);
 
     // The write steps of a save, for tests that stop a save part-way.
@@ -170,7 +173,6 @@ protected:
     void noteMissingFile(const QString &line) { missingFiles_.append(line); }
 
 private:
-    // Opens the connection; a project whose "-wal" is there keeps it as it is when closed.
     bool openConnection(QString *error);
     void setPragmas(QString *error);
     // BEGIN IMMEDIATE, waiting for another program's lock as busyWait_ allows.

@@ -458,10 +458,7 @@ bool importStix(const QString &path, Graph *graph, QString *message,
         const QJsonDocument wrapped = QJsonDocument::fromJson('[' + bytes + ']');
         if (wrapped.isArray() && wrapped.array().size() == 1)
             return fail(stixImportTr("Structure JSON inattendue pour STIX."));
-        // A sentence and the line first; then the parser's own text.
-        const int line = int(bytes.left(parseError.offset).count('\n')) + 1;
-        return fail(stixImportTr("Le fichier STIX est incomplet ou mal formé (ligne %1).").arg(line)
-                    + QStringLiteral("\n\n") + stixImportTr("JSON invalide: ") + parseError.errorString());
+        return fail(stixImportTr("JSON invalide: ") + parseError.errorString());
     }
     if (!doc.isObject() && !doc.isArray())
         return fail(stixImportTr("Structure JSON inattendue pour STIX."));

@@ -28,8 +28,8 @@ inline const QString kStixPrefix = QStringLiteral("stix:");
 // Every object of the file that is not a relationship or a sighting is a node, also one without a
 // "type"; a bundle without a list of "objects" is one node of type "bundle", and a file without
 // objects adds nothing (no failure). A file with a text the project could not keep is refused
-// (storabletext.h, naming the object and the property); one that is not JSON is refused with the
-// line, then "JSON invalide: " and the JSON parser's own text.
+// (storabletext.h, naming the object and the property); one that is not JSON is refused with
+// "JSON invalide: " and the JSON parser's own text.
 // `progress` is called every few hundred objects with the objects done and their number; when it
 // returns false the import stops, leaves the graph as it was and returns false ("Import annulé").
 bool importStix(const QString &path, Graph *graph, QString *message = nullptr,

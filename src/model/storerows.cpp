@@ -379,7 +379,6 @@ bool storeNodeImage(ProjectFiles &files, const Node &node, QString *stored, QStr
         *stored = node.mediaPath;
         return true;
     }
-    // The node's folder is made by the first file copied into it.
     return files.store(node.mediaPath, nodeFilesDir(files.projectDir(), node.id), stored, error);
 }
 

@@ -62,12 +62,12 @@ void TestExchangeCommands::csvImports_data()
                            << "Nœuds importés: 2 (total 2)" << "Nœuds importés: 0 (total 2)";
     QTest::newRow("relations") << "&Fichier>Import>Importer &Relations CSV…" << kEdgesCsv << "Importer edges.csv"
                                << "Relations importées: 1 (total 1)" << "Relations importées: 0 (total 1)";
-    // As a French spreadsheet saves it: the status tells the file was not UTF-8.
+    // As a French spreadsheet saves it: read as Windows-1252, the status as for any file.
     QTest::newRow("nodes, Windows-1252") << "&Fichier>Import>Importer &Nœuds CSV…"
-                                         << QByteArray("id;label;type\r\nn1;Soci\xe9t\xe9;ORG\r\n;;\r\n")
+                                         << QByteArray("id;label;type\r\nn1;Soci\xe9t\xe9;ORG\r\n")
                                          << "Importer nodes.csv"
-                                         << "Nœuds importés: 1 (total 1) (fichier lu en Windows-1252)"
-                                         << "Nœuds importés: 0 (total 1) (fichier lu en Windows-1252)";
+                                         << "Nœuds importés: 1 (total 1)"
+                                         << "Nœuds importés: 0 (total 1)";
     // Lines ended by CR alone, as old spreadsheets write them.
     QTest::newRow("nodes, CR line ends") << "&Fichier>Import>Importer &Nœuds CSV…"
                                          << QByteArray("id,label,type\rn1,Alpha,IP\rn2,Beta,FQDN\r")
@@ -224,7 +224,7 @@ void TestExchangeCommands::importFailures_data()
     QTest::newRow("relations, empty file") << "importEdges" << true << QByteArray() << "Fichier vide";
     // "…": the text begins so; the JSON parser's own wording follows.
     QTest::newRow("stix, not JSON") << "importStix" << true << QByteArray("{ pas du json")
-                                    << "Le fichier STIX est incomplet ou mal formé (ligne 1).\n\nJSON invalide: …";
+                                    << "JSON invalide: …";
 }
 
 void TestExchangeCommands::importFailures()

@@ -216,13 +216,21 @@ private slots:
         QSqlDatabase::removeDatabase(QStringLiteral("values-test"));
     }
 
+    // A node's folder is named by its id; only an id that would leave "nodes" or cannot be a
+    // file name gets another name, which stays inside "nodes".
     void nodeFolderName_data()
     {
         QTest::addColumn<QString>("id");
         QTest::addColumn<bool>("kept");
         QTest::newRow("uuid") << "3f2504e0-4f89-41d3-9a0c-0305e82c3301" << true;
-        QTest::newRow("braced uuid") << "{3f2504e0-4f89-41d3-9a0c-0305e82c3301}" << false;
+        QTest::newRow("braced uuid") << "{3f2504e0-4f89-41d3-9a0c-0305e82c3301}" << true;
         QTest::newRow("plain word") << "Node_1.a-b" << true;
+        QTest::newRow("accents") << "nœud-é" << true;
+        QTest::newRow("blanks") << " serveur C2 " << true;
+        QTest::newRow("other characters") << "a~b:c*d?e|f\"g<h>" << true;
+        QTest::newRow("three dots") << "..." << true;
+        QTest::newRow("trailing dot") << "abc." << true;
+        QTest::newRow("255 bytes") << QString(127, QChar(0xe9)) + QLatin1Char('a') << true;
         QTest::newRow("empty") << "" << false;
         QTest::newRow("dot") << "." << false;
         QTest::newRow("parent") << ".." << false;
@@ -230,28 +238,23 @@ private slots:
         QTest::newRow("separator") << "a/b" << false;
         QTest::newRow("backslash") << "a\\b" << false;
         QTest::newRow("absolute") << "/tmp/x" << false;
-        QTest::newRow("drive") << "C:" << false;
-        QTest::newRow("trailing dot") << "abc." << false;
-        QTest::newRow("device name") << "con" << false;
-        QTest::newRow("device with suffix") << "LPT1.txt" << false;
-        QTest::newRow("blank") << " " << false;
-        QTest::newRow("accents") << "nœud-é" << false;
-        QTest::newRow("long") << QString(300, QLatin1Char('a')) << false;
-        QTest::newRow("tilde") << "a~b" << false;
+        QTest::newRow("NUL") << QStringLiteral("a") + QChar(0) + QStringLiteral("b") << false;
+        QTest::newRow("256 bytes") << QString(128, QChar(0xe9)) << false;
     }
     void nodeFolderName()
     {
         QFETCH(QString, id);
         QFETCH(bool, kept);
         const QString name = ::nodeFolderName(id);
-        QCOMPARE(name == id, kept);
         QCOMPARE(::nodeFolderName(id), name);
-        QVERIFY(!name.isEmpty() && name.size() <= 100);
-        QVERIFY(!name.startsWith(QLatin1Char('.')) && !name.endsWith(QLatin1Char('.')));
+        if (kept) {
+            QCOMPARE(name, id);
+            return;
+        }
+        QVERIFY(name.contains(QLatin1Char('~')));
+        QVERIFY(name != QLatin1String(".") && name != QLatin1String(".."));
         for (QChar c : name)
-            QVERIFY2(c.isLetterOrNumber() || QStringLiteral("-_.~").contains(c), qPrintable(name));
-        if (!kept)
-            QVERIFY(name.contains(QLatin1Char('~')));
+            QVERIFY2(c.isLetterOrNumber() || QStringLiteral("-_~").contains(c), qPrintable(name));
     }
 
     void nodeFolderNamesOfDistinctIdsDiffer()

@@ -429,7 +429,7 @@ private slots:
 
     // A copy into the project never replaces a file already there: a different file of that
     // name keeps it and the copy takes a free one; the same bytes, or the file itself, are used
-    // as they are; a failed write removes only its own copies.
+    // as they are.
     void filesAreNeverReplaced()
     {
         const QString dir = project_ + "/nodes/n1";
@@ -455,15 +455,38 @@ private slots:
         QVERIFY(files.store(outside_ + "/a.txt", dir, &stored, &error, QStringLiteral("b.txt")));
         QCOMPARE(stored, QStringLiteral("nodes/n1/b.txt"));
         QCOMPARE(files.created(), QStringList({dir + "/a (2).txt", dir + "/b.txt"}));
-
-        // A folder made for a copy goes with it.
-        QVERIFY(files.store(outside_ + "/a.txt", project_ + "/nodes/n2/medias", &stored, &error));
-        files.rollBack();
-        QCOMPARE(filesBelow(project_), QStringList{"nodes/n1/a.txt"});
-        // Its copies gone, a file stored again is copied again.
-        QVERIFY(files.store(outside_ + "/a.txt", dir, &stored, &error));
-        QCOMPARE(files.created(), QStringList{dir + "/a (2).txt"});
         QCOMPARE(readTestFile(dir + "/a (2).txt"), QByteArray("nouveau"));
+    }
+
+    // The copy's texts: a source that is gone (or no regular file) is named as such; any other
+    // failure names both ends, and a file already at the target is never replaced.
+    void copyIntoProjectTexts_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("source gone") << "#/parti.txt" << "@/nodes/n1/parti.txt" << "Fichier source introuvable: #/parti.txt";
+        QTest::newRow("source is a folder") << "#/docs" << "@/nodes/n1/docs" << "Fichier source introuvable: #/docs";
+        QTest::newRow("target folder missing") << "#/a.txt" << "@/absent/a.txt" << "Copie échouée de #/a.txt vers @/absent/a.txt";
+        QTest::newRow("target taken") << "#/a.txt" << "@/nodes/n1/pris.txt" << "Copie échouée de #/a.txt vers @/nodes/n1/pris.txt";
+        QTest::newRow("copied") << "#/a.txt" << "@/nodes/n1/a.txt" << "";
+    }
+    void copyIntoProjectTexts()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, target);
+        QFETCH(QString, expected);
+        for (QString *text : {&source, &target, &expected})
+            text->replace('@', project_).replace('#', outside_);
+        QVERIFY(writeTestFile(outside_ + "/a.txt", "a"));
+        QVERIFY(QDir().mkpath(outside_ + "/docs"));
+        QVERIFY(writeTestFile(project_ + "/nodes/n1/pris.txt", "pris"));
+        QString error;
+        QCOMPARE(ProjectFiles::copyIntoProject(source, target, &error), expected.isEmpty());
+        QCOMPARE(error, expected);
+        QCOMPARE(readTestFile(project_ + "/nodes/n1/pris.txt"), QByteArray("pris"));
+        if (expected.isEmpty())
+            QCOMPARE(readTestFile(target), QByteArray("a"));
     }
 
     void fullGraphSurvivesSaveAndLoad()
@@ -488,9 +511,6 @@ private slots:
         const QString again = kalviotest::graphDifference(loaded, reloaded);
         QVERIFY2(again.isEmpty(), qPrintable(again));
         QCOMPARE(filesBelow(project_), files);
-        // Only a node that holds a file has a folder.
-        QCOMPARE(QDir(project_ + "/nodes").entryList(QDir::Dirs | QDir::NoDotAndDotDot),
-                 QStringList{"3f2504e0-4f89-41d3-9a0c-0305e82c3301"});
     }
 
     // A save stopped at any write step, by a failure or by a crash (the project copied as it
@@ -562,12 +582,17 @@ private slots:
         QCOMPARE(error, QStringLiteral("Enregistrement interrompu."));
         store->setStepHook({});
 
-        // Failed: rolled back, and the copies it made are gone.
+        // Failed: rolled back; the copies it made stay beside the files of the project, which
+        // no row of it names.
         Graph after;
         QVERIFY(store->loadGraph(after, project_, &error));
         QString diff = kalviotest::graphDifference(before, after);
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
-        QCOMPARE(filesBelow(project_), filesBefore);
+        QStringList leftByTheFailure = filesBelow(project_);
+        for (const QString &file : filesBefore)
+            QVERIFY2(leftByTheFailure.removeOne(file), qPrintable(file));
+        QVERIFY(!leftByTheFailure.isEmpty());
+        QCOMPARE(unnamedStoreFiles(dbPath_), leftByTheFailure);
         QCOMPARE(brokenMediaFiles(dbPath_), QStringList());
 
         // Killed: the copy opens on the previous state, its files whole.
@@ -957,7 +982,7 @@ private slots:
         QCOMPARE(readTestFile(project_ + "/nodes/n1/photo.jpg"), QByteArray("v1"));
 
         // After a reload the path names the copy, which stays as it is; an image in another
-        // node's folder is copied into this node's folder. Nodes without a file get no folder.
+        // node's folder is copied into this node's folder.
         Graph loaded;
         QString error;
         QVERIFY(store->loadGraph(loaded, project_, &error));
@@ -967,7 +992,6 @@ private slots:
         QCOMPARE(readTestFile(project_ + "/nodes/n1/photo (2).jpg"), QByteArray("v2"));
         QCOMPARE(stored("n2"), QStringLiteral("nodes/n2/photo (2).jpg"));
         QCOMPARE(readTestFile(project_ + "/nodes/n2/photo (2).jpg"), QByteArray("v2"));
-        QCOMPARE(QDir(project_ + "/nodes").entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList({"n1", "n2"}));
     }
 
     void attributeRowIds()
@@ -1270,13 +1294,14 @@ private slots:
         QCOMPARE(QDir(project_ + "/nodes/n/medias").entryList(QDir::Files).size(), 4);
     }
 
-    // Node ids come from outside; as folder names they must stay inside "nodes".
+    // Node ids come from outside; as folder names they must stay inside "nodes". A folder is
+    // named by its id, unless the id would leave "nodes" or cannot be a file name.
     void unsafeNodeIdsStayInsideTheProject()
     {
         writeTestFile(outside_ + "/img.png", "img");
         writeTestFile(outside_ + "/doc.txt", "doc");
-        const QStringList ids = {"../../evasion", "..", ".", "a/b", "/absolu", "C:\\x", "", "con",
-                                 "3f2504e0-4f89-41d3-9a0c-0305e82c3301"};
+        const QStringList kept = {"con", "nœud « é »", " blancs ", "...", "3f2504e0-4f89-41d3-9a0c-0305e82c3301"};
+        const QStringList ids = QStringList{"../../evasion", "..", ".", "a/b", "/absolu", "C:\\x", ""} + kept;
         Graph g;
         for (const QString &id : ids) {
             Node n;
@@ -1299,8 +1324,12 @@ private slots:
         QCOMPARE(added.size(), 2 * ids.size());
         for (const QString &f : added)
             QVERIFY2(f.startsWith(QLatin1String("projet/nodes/")), qPrintable(f));
-        QCOMPARE(QDir(project_ + "/nodes").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), ids.size());
-        QVERIFY(QFileInfo(project_ + "/nodes/3f2504e0-4f89-41d3-9a0c-0305e82c3301/img.png").isFile());
+        QCOMPARE(QDir(project_ + "/nodes").entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).size(),
+                 ids.size());
+        for (const QString &id : kept) {
+            QVERIFY2(QFileInfo(project_ + "/nodes/" + id + "/img.png").isFile(), qPrintable(id));
+            QVERIFY2(QFileInfo(project_ + "/nodes/" + id + "/medias/doc.txt").isFile(), qPrintable(id));
+        }
 
         Graph loaded;
         QVERIFY(store->loadGraph(loaded, project_, &error));
@@ -1328,8 +1357,79 @@ private slots:
         auto store = openStore();
         QString error;
         QVERIFY(!store->saveGraph(g, project_, &error));
-        QCOMPARE(error, QStringLiteral("Destination hors du dossier du projet: %1").arg(project_ + "/nodes/n1/img.png"));
+        QCOMPARE(error, QStringLiteral("Destination hors du dossier du projet: %1").arg(project_ + "/nodes/n1"));
         QCOMPARE(readTestFile(victim + "/img.png"), QByteArray("precious"));
+        QCOMPARE(filesBelow(victim), QStringList{"img.png"});
+        QVERIFY(!QFileInfo::exists(victim + "/medias"));
+    }
+
+    // Every node a save writes has its folder and its "medias" folder, with files or without;
+    // a save that fails leaves the folders and copies it had made (its rows are rolled back).
+    void everyNodeHasItsFolders()
+    {
+        const auto hasFolders = [this](const QString &id) {
+            return QFileInfo(project_ + "/nodes/" + id + "/medias").isDir();
+        };
+        Graph g;
+        addNode(g, makeNode(QStringLiteral("sans fichier")));
+        auto store = openStore();
+        QString error;
+        QVERIFY2(store->saveGraph(g, project_, &error), qPrintable(error));
+        QVERIFY(hasFolders(QStringLiteral("sans fichier")));
+
+        // Removed by hand, made again by the next save, which has nothing else to write.
+        QVERIFY(QDir(project_ + "/nodes/sans fichier").removeRecursively());
+        QVERIFY2(store->saveGraph(g, project_, &error), qPrintable(error));
+        QVERIFY(hasFolders(QStringLiteral("sans fichier")));
+
+        writeTestFile(outside_ + "/img.png", "img");
+        Node late = makeNode(QStringLiteral("tardif"));
+        late.mediaPath = outside_ + "/img.png";
+        addNode(g, late);
+        addNode(g, makeNode(QStringLiteral("vide")));
+        store->setStepHook([](SqlProjectStore::SaveStep) { return false; });
+        QVERIFY(!store->saveGraph(g, project_, &error));
+        store->setStepHook({});
+        QCOMPARE(column(*store, "SELECT id FROM nodes"), QStringList{"sans fichier"});
+        QVERIFY(hasFolders(QStringLiteral("tardif")) && hasFolders(QStringLiteral("vide")));
+        QCOMPARE(readTestFile(project_ + "/nodes/tardif/img.png"), QByteArray("img"));
+
+        // The REST API's record writes give the nodes they write their folders too.
+        Graph before;
+        QVERIFY(store->loadGraph(before, project_, &error));
+        Graph after = before;
+        addNode(after, makeNode(QStringLiteral("par l'API")));
+        ProjectRecords records(*store, project_);
+        QVERIFY2(records.writeChanges(before, after, &error), qPrintable(error));
+        QVERIFY(hasFolders(QStringLiteral("par l'API")));
+    }
+
+    // Projects of older versions named the folders of some ids otherwise ("n_ud~<hash>"): their
+    // rows name their files, which load as they are; the next save copies them into the folder
+    // named by the id and leaves the old ones.
+    void olderFolderNamesStillLoad()
+    {
+        const QString id = QStringLiteral("nœud é");
+        const QString old = QStringLiteral("nodes/n_ud__~0123456789abcdef");
+        QVERIFY(writeTestFile(project_ + "/" + old + "/photo.png", "photo"));
+        QVERIFY(writeTestFile(project_ + "/" + old + "/medias/rapport.pdf", "rapport"));
+        auto store = openStore();
+        QVERIFY(exec(*store, QStringLiteral("INSERT INTO nodes(id,media_path,visible) VALUES('%1','%2/photo.png',1)")
+                                 .arg(id, old)));
+        QVERIFY(exec(*store, QStringLiteral("INSERT INTO node_medias(node_id,name,file) "
+                                            "VALUES('%1','Rapport','%2/medias/rapport.pdf')")
+                                 .arg(id, old)));
+        Graph loaded;
+        QString error;
+        QVERIFY2(store->loadGraph(loaded, project_, &error), qPrintable(error));
+        QCOMPARE(readTestFile(loaded.nodes.value(id).mediaPath), QByteArray("photo"));
+        QCOMPARE(readTestFile(loaded.nodes.value(id).medias.value(0).file), QByteArray("rapport"));
+
+        QVERIFY2(store->saveGraph(loaded, project_, &error), qPrintable(error));
+        QCOMPARE(column(*store, "SELECT media_path FROM nodes"), QStringList{"nodes/" + id + "/photo.png"});
+        QCOMPARE(column(*store, "SELECT file FROM node_medias"), QStringList{"nodes/" + id + "/medias/rapport.pdf"});
+        QCOMPARE(readTestFile(project_ + "/nodes/" + id + "/photo.png"), QByteArray("photo"));
+        QCOMPARE(readTestFile(project_ + "/" + old + "/photo.png"), QByteArray("photo"));
     }
 
     // A project's rows are data: a path leading out of its folder, whichever way, is never read
@@ -1692,6 +1792,9 @@ private slots:
         QStringList after = filesBelow(project_);
         if (save == "image replaced")
             QVERIFY(after.removeOne(QStringLiteral("nodes/n1/autre.png")));
+        // A failed save leaves the copy it had made.
+        if (save == "failed save")
+            QVERIFY(after.removeOne(QStringLiteral("nodes/n1/nouveau.png")));
         if (save == "whole rewrite" || save == "failed save" || save == "record write")
             QCOMPARE(after, before);
         for (const QString &file : before)
@@ -1733,11 +1836,11 @@ private slots:
         QCOMPARE(readTestFile(project_ + "/nodes/n3/photo.png"), QByteArray("photo"));
     }
 
-    // Opening changes nothing in the file, whatever its journal mode, also a WAL whose changes
-    // were never written into the main file (where SQLite can be told so; where it cannot, SQLite
-    // writes them into the main file and deletes the WAL, losing nothing). The next save puts
-    // the project in Kalvio's mode.
-    void walProjectOpensUnchanged()
+    // Opening puts a WAL project back into the "delete" journal mode; SQLite writes the "-wal"
+    // into the main file first, so the changes only the WAL held stay. While another program
+    // holds the project in WAL, the mode stays, the open goes on and the pragma's refusal is in
+    // the error text.
+    void walProjectIsPutBackAtOpening()
     {
         Graph g;
         addNode(g, makeNode(QStringLiteral("n1")));
@@ -1746,50 +1849,49 @@ private slots:
             QVERIFY(store->saveGraph(g, project_));
             QCOMPARE(column(*store, "PRAGMA journal_mode=WAL"), QStringList{"wal"});
         }
-        // Another program's change, still in the WAL: copied while that program holds it open.
+        auto journalMode = [](const QString &db) { return readTestFile(db).mid(18, 2); };
+        auto nodeIds = [](SqlProjectStore &store, const QString &dir) {
+            Graph loaded;
+            QString error;
+            if (!store.loadGraph(loaded, dir, &error))
+                return QStringList{error};
+            QStringList ids = loaded.nodes.keys();
+            ids.sort();
+            return ids;
+        };
         const QString copy = tmp_->filePath(QStringLiteral("copie"));
         {
+            // Another program's change, still in the WAL, and that program holding it open.
             OtherProgram other(dbPath_);
             QVERIFY(other.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0")));
             QVERIFY(other.exec(QStringLiteral("INSERT INTO nodes(id,label,visible) VALUES('n2','du WAL',1)")));
             QVERIFY(copyTestTree(project_, copy));
-        }
-        const QString copyDb = copy + "/enquete.kalvio.db";
-        auto journalMode = [](const QString &db) { return readTestFile(db).mid(18, 2); };
-        QCOMPARE(journalMode(copyDb), QByteArray("\x02\x02"));
-        const QByteArray file = readTestFile(copyDb);
-        const QByteArray wal = readTestFile(copyDb + "-wal");
-        QVERIFY(!wal.isEmpty());
-        QString error;
-        bool walKept = false;
-        {
-            SqlProjectStore store(copyDb);
-            Graph loaded;
-            QVERIFY(store.openExisting(&error));
-            QVERIFY(store.loadGraph(loaded, copy, &error));
-            QStringList ids = loaded.nodes.keys();
-            ids.sort();
-            QCOMPARE(ids, QStringList({"n1", "n2"}));
-            walKept = SqliteStatement::handle(store.database()) != nullptr;
-        }
-        if (walKept) {
-            QCOMPARE(readTestFile(copyDb), file);
-            QCOMPARE(readTestFile(copyDb + "-wal"), wal);
-        } else {
-            QVERIFY(!QFileInfo::exists(copyDb + "-wal"));
-        }
-        {
-            SqlProjectStore store(copyDb);
-            Graph loaded;
-            QVERIFY(store.openExisting(&error) && store.loadGraph(loaded, copy, &error));
-            QCOMPARE(loaded.nodes.size(), 2);
+            for (const bool partOpen : {true, false}) {
+                SqlProjectStore store(dbPath_);
+                QString error;
+                QVERIFY2(partOpen ? store.open(&error) : store.openExisting(&error), qPrintable(error));
+                if (partOpen)
+                    QVERIFY2(error.startsWith(QLatin1String("[PRAGMA journal_mode=DELETE] ")), qPrintable(error));
+                else
+                    QVERIFY2(error.isEmpty(), qPrintable(error));
+                QCOMPARE(column(store, "PRAGMA journal_mode"), QStringList{"wal"});
+                QCOMPARE(nodeIds(store, project_), QStringList({"n1", "n2"}));
+            }
         }
 
-        SqlProjectStore store(copyDb);
-        QVERIFY(store.openForSaving(&error));
-        QVERIFY2(store.saveGraph(g, copy, &error), qPrintable(error));
-        QCOMPARE(column(store, "PRAGMA journal_mode"), QStringList{"delete"});
-        QCOMPARE(journalMode(copyDb), QByteArray("\x01\x01"));
+        // Nobody else holds the copy: its WAL goes into the main file at opening.
+        const QString copyDb = copy + "/enquete.kalvio.db";
+        QCOMPARE(journalMode(copyDb), QByteArray("\x02\x02"));
+        QVERIFY(!readTestFile(copyDb + "-wal").isEmpty());
+        {
+            SqlProjectStore store(copyDb);
+            QString error;
+            QVERIFY2(store.openExisting(&error), qPrintable(error));
+            QCOMPARE(column(store, "PRAGMA journal_mode"), QStringList{"delete"});
+            QVERIFY(!QFileInfo::exists(copyDb + "-wal"));
+            QCOMPARE(journalMode(copyDb), QByteArray("\x01\x01"));
+            QCOMPARE(nodeIds(store, copy), QStringList({"n1", "n2"}));
+        }
         QVERIFY(!QFileInfo::exists(copyDb + "-wal"));
     }
 

@@ -987,13 +987,13 @@ private slots:
                                     << QStringList();
         QTest::newRow("bare string") << QByteArray("\"bundle\"") << false << "Structure JSON inattendue pour STIX." << 0
                                      << 0 << QStringList();
-        // A sentence with the line, then "JSON invalide: " and the parser's own text.
-        const QString broken = QStringLiteral("Le fichier STIX est incomplet ou mal formé (ligne %1).\n\nJSON invalide: ");
-        QTest::newRow("broken") << QByteArray("{\"type\": ") << false << broken.arg(1) << 0 << 0 << QStringList();
+        // "JSON invalide: " and the parser's own text, nothing before it.
+        const QString broken = QStringLiteral("JSON invalide: ");
+        QTest::newRow("broken") << QByteArray("{\"type\": ") << false << broken << 0 << 0 << QStringList();
         QTest::newRow("cut on line 3") << QByteArray("{\"type\": \"bundle\",\n\"objects\": [\n{\"type\": \"tool") << false
-                                       << broken.arg(3) << 0 << 0 << QStringList();
-        QTest::newRow("empty file") << QByteArray() << false << broken.arg(1) << 0 << 0 << QStringList();
-        QTest::newRow("not JSON at all") << QByteArray("id,label\nn1,a\n") << false << broken.arg(1) << 0 << 0
+                                       << broken << 0 << 0 << QStringList();
+        QTest::newRow("empty file") << QByteArray() << false << broken << 0 << 0 << QStringList();
+        QTest::newRow("not JSON at all") << QByteArray("id,label\nn1,a\n") << false << broken << 0 << 0
                                          << QStringList();
     }
 
