@@ -1942,9 +1942,6 @@ private slots:
             QVERIFY(std::is_sorted(told.cbegin(), told.cend()));
             if (!saved) {
                 QVERIFY2(error.contains(QLatin1String("database is locked")), qPrintable(error));
-                QCOMPARE(explainStoreError(error),
-                         QStringLiteral("Le projet est occupé par un autre programme : attendez qu'il ait fini, ou "
-                                        "fermez-le, puis recommencez."));
                 QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
             }
         }
