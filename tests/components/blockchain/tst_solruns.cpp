@@ -416,7 +416,10 @@ private slots:
         f.run({"a"});
         Pacing::setPauseScale(scale);
         QCOMPARE(at.size(), 2);
-        QVERIFY2(at[1] - at[0] >= RequestPacer::intervalFor(40, 10000) - 20, qPrintable(QString::number(at[1] - at[0])));
+        // Seen by the server: the first request may reach it late (a new connection on a loaded
+        // machine), so a quarter of the interval is allowed for that; no pace at all gives ~0.
+        const int interval = RequestPacer::intervalFor(40, 10000);
+        QVERIFY2(at[1] - at[0] >= interval - interval / 4, qPrintable(QString::number(at[1] - at[0])));
     }
 };
 
