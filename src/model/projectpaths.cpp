@@ -102,8 +102,7 @@ bool isInsideDir(const QString &path, const QString &dir)
 static bool isPlainNameChar(QChar c)
 {
     const char16_t u = c.unicode();
-    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-'
-        || u == '_' || u == '.';
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-' || u == '_';
 }
 
 // Whether the id can name a folder inside "nodes" as it is: it must not leave that folder (a
@@ -124,7 +123,7 @@ QString nodeFolderName(const QString &nodeId)
     constexpr int keptChars = 40;
     QString base;
     for (QChar c : nodeId.left(keptChars))
-        base += (isPlainNameChar(c) && c != QLatin1Char('.')) ? c : QLatin1Char('_');
+        base += isPlainNameChar(c) ? c : QLatin1Char('_');
     if (base.isEmpty())
         base = QStringLiteral("node");
     const QByteArray hash = QCryptographicHash::hash(nodeId.toUtf8(), QCryptographicHash::Sha256).toHex();

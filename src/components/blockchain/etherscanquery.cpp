@@ -34,9 +34,8 @@ BoundedRequest etherscanRequest(const QUrl &url, int timeoutMs, qint64 maxBodyBy
 }
 
 // The answer object of a reply, or the French text of its failure.
-bool readJsonReply(const BoundedRequest &request, const BoundedReply &reply, QJsonObject *answer, QString *error)
+bool readJsonReply(const BoundedReply &reply, QJsonObject *answer, QString *error)
 {
-    Q_UNUSED(request)
     // The number alone: the reply's own error text quotes the URL, and with it the key.
     QString failure = reply.ok() ? QString() : networkErrorText(reply);
     if (failure.isEmpty()) {
@@ -63,7 +62,7 @@ qint64 evmBodyCap(int transactions)
 bool httpGetJson(const QUrl &url, int timeoutMs, QJsonObject *answer, QString *error, qint64 maxBodyBytes)
 {
     const BoundedRequest request = etherscanRequest(url, timeoutMs, maxBodyBytes);
-    return readJsonReply(request, sendBoundedRequest(request), answer, error);
+    return readJsonReply(sendBoundedRequest(request), answer, error);
 }
 
 RequestPacer &etherscanPacer(const QUrl &url)
@@ -100,7 +99,7 @@ bool etherscanGetJson(ComponentRun *run, const QUrl &url, int timeoutMs, QJsonOb
     run->sendPacedReadingLimits(
         request, etherscanPacer(url),
         [&](const BoundedReply &reply) {
-            readWell = readJsonReply(request, reply, &read, &failure);
+            readWell = readJsonReply(reply, &read, &failure);
             if (!readWell || !isEtherscanRateLimit(read))
                 return ComponentRun::LimitAnswer{};
             // No wait named: the pacer's fallback.
