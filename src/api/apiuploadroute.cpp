@@ -5,6 +5,7 @@
 #include "model/storabletext.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -70,6 +71,13 @@ int apiStageUpload(ApiRequest &request)
     const QString dir = stagingDir(request);
     const QString staged = QDir(dir).filePath(apiUploadFileName(request.item("filename")));
     QDir().mkpath(dir);
+    // A project folder from elsewhere may hold ".staging", or a file of that name in it, as a
+    // link: the bytes would be written wherever it leads. Only a folder of the project's own
+    // takes them, and a link of the file's name goes first, as any file of that name would.
+    if (QFileInfo(dir).isSymLink() || !QFileInfo(dir).isDir())
+        return 500;
+    if (QFileInfo(staged).isSymLink())
+        QFile::remove(staged);
     QSaveFile file(staged);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         QDir().rmdir(dir); // only when empty: a failed staging leaves nothing

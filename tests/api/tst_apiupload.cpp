@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -60,6 +61,7 @@ private slots:
     void digestFindsTheMedia();
     void bodyLimit();
     void fullDiskLeavesNothing();
+    void linksInStagingLeadNowhere();
     void headOfHealthHasNoBody();
 };
 
@@ -262,6 +264,34 @@ void TestApiUpload::fullDiskLeavesNothing()
     QVERIFY(reply.body.isEmpty());
     QCOMPARE(graphRows(api.dbPath), before);
     QVERIFY(stagingGone(api));
+}
+
+// A project folder from elsewhere whose ".staging", or a file in it, is a link to another
+// folder or file: the upload never writes there.
+void TestApiUpload::linksInStagingLeadNowhere()
+{
+    for (const bool folderLink : {true, false}) {
+        ApiTestServer api(uploadGraph());
+        QTemporaryDir elsewhere;
+        const QString outside = elsewhere.filePath(QStringLiteral("notes.txt"));
+        QVERIFY(writeTestFile(outside, "the analyst's"));
+        const QString staging = projectDir(api) + QStringLiteral("/.staging");
+        if (folderLink) {
+            QVERIFY(QFile::link(elsewhere.path(), staging));
+        } else {
+            QVERIFY(QDir().mkpath(staging));
+            QVERIFY(QFile::link(outside, staging + QStringLiteral("/notes.txt")));
+        }
+        const HttpReply reply = api.call("POST", QStringLiteral("/api/node/media?db=alpha&id=N&filename=notes.txt"),
+                                         api.writeKey, QByteArray("uploaded"));
+        QCOMPARE(reply.status, folderLink ? 500 : 200);
+        QCOMPARE(readTestFile(outside), QByteArray("the analyst's"));
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files), QStringList{QStringLiteral("notes.txt")});
+        if (!folderLink) {
+            QVERIFY(!QFileInfo(staging + QStringLiteral("/notes.txt")).isSymLink());
+            QCOMPARE(stagedBytes(api, QStringLiteral("notes.txt")), QByteArray("uploaded"));
+        }
+    }
 }
 
 // A HEAD request gets the head GET would get, and nothing after it: a body would be read as the
