@@ -148,26 +148,17 @@ bool readAsnAnswer(const QByteArray &body, QList<ComponentCidrToAs::AsInfo> *asn
     const QJsonValue secondForm = root.value(QLatin1String("asns"));
     if (root.value(QLatin1String("status")).toString().toLower() == QLatin1String("ok") && data.isObject()
         && firstForm.isArray()) {
-        // Also RIPEstat: prefix-overview ({"asn": 13335, "holder": "NAME - Organisation"}) and
-        // network-info (the numbers as texts).
         const QJsonArray items = firstForm.toArray();
         for (const QJsonValue &item : items) {
             const QJsonObject element = item.toObject();
-            // A whole JSON number within 32 bits (a plain text of digits for network-info);
-            // anything else reads as 0 and is skipped.
-            const int number = item.isString() ? item.toString().trimmed().toInt()
-                                               : element.value(QLatin1String("asn")).toInt();
+            // A whole JSON number within 32 bits; anything else (an element that is no object
+            // included) reads as 0 and is skipped.
+            const int number = element.value(QLatin1String("asn")).toInt();
             if (number < 1)
                 continue;
-            QString name = element.value(QLatin1String("name")).toString().trimmed();
-            QString description = element.value(QLatin1String("description")).toString().trimmed();
-            const QString holder = element.value(QLatin1String("holder")).toString().trimmed();
-            if (name.isEmpty() && description.isEmpty() && !holder.isEmpty()) {
-                const qsizetype dash = holder.indexOf(QLatin1String(" - "));
-                name = dash < 0 ? holder : holder.left(dash).trimmed();
-                description = dash < 0 ? QString() : holder.mid(dash + 3).trimmed();
-            }
-            read.append({QStringLiteral("AS") + QString::number(number), name, description});
+            read.append({QStringLiteral("AS") + QString::number(number),
+                         element.value(QLatin1String("name")).toString().trimmed(),
+                         element.value(QLatin1String("description")).toString().trimmed()});
         }
     } else if (secondForm.isArray()) {
         const QJsonArray items = secondForm.toArray();

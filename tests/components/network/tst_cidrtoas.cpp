@@ -81,8 +81,8 @@ private slots:
         QTest::addColumn<QStringList>("ases"); // asn|name|org
         QTest::addColumn<QString>("error");
         QTest::newRow("first form") << kTwoAses << QStringList{"AS13335|Name|Org Inc", "AS2||Org Inc"} << QString();
-        QTest::newRow("first form, odd numbers")
-            << QByteArray(R"({"status":"OK","data":{"asns":[{"asn":0},{"asn":-3},{"asn":1.5},{"asn":4294967296},"x",{"asn":7}]}})")
+        QTest::newRow("first form, odd numbers, elements not objects")
+            << QByteArray(R"({"status":"OK","data":{"asns":[{"asn":0},{"asn":-3},{"asn":1.5},{"asn":4294967296},"x","64500",{"asn":7}]}})")
             << QStringList{"AS7||"} << QString();
         QTest::newRow("second form")
             << QByteArray(R"({"asns":[{"asn":" as13335 ","asn_name":" N ","asn_org":"O"},{"asn":64500},{"asn":""},{"asn":"7","asn_name":"Seven"},{"asn":"AS13335"}]})")

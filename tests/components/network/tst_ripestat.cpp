@@ -69,9 +69,6 @@ const QByteArray kNoAs = R"json({"messages":[],"see_also":[],"version":"1.3",
   "query_time":"2024-05-01T08:00:00","num_filtered_out":0},
  "status":"ok","status_code":200,"time":"2024-05-01T08:00:02"})json";
 
-const QByteArray kNetworkInfo = R"json({"messages":[],"data_call_name":"network-info",
- "data":{"asns":["3333"],"prefix":"193.0.0.0/21"},"status":"ok","status_code":200})json";
-
 } // namespace
 
 class TestRipeStat : public QObject
@@ -140,35 +137,20 @@ private slots:
         }
     }
 
-    // The AS of a prefix, by "prefix-overview" (the holder gives the name and organisation) and
-    // by "network-info" (the number alone).
-    void prefixToAs_data()
-    {
-        QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<QStringList>("pairs"); // key, value, ...
-        QTest::newRow("prefix-overview")
-            << kPrefixOverview
-            << QStringList{"asn", "AS3333", "asn_name", "RIPE-NCC-AS", "asn_org",
-                           "Reseaux IP Europeens Network Coordination Centre (RIPE NCC)"};
-        QTest::newRow("network-info") << kNetworkInfo << QStringList{"asn", "AS3333"};
-    }
-
+    // The AS of a prefix by "prefix-overview": its number; the answer's "holder" is no name or
+    // description, so nothing more is written.
     void prefixToAs()
     {
-        QFETCH(QByteArray, body);
-        QFETCH(QStringList, pairs);
         AsRunFixture f;
         f.ripeStat = true;
-        f.server.answer(QStringLiteral("/data/prefix-overview/data.json"), FakeHttpResponse::json(body));
+        f.server.answer(QStringLiteral("/data/prefix-overview/data.json"), FakeHttpResponse::json(kPrefixOverview));
         f.addNode(QStringLiteral("c"), QStringLiteral("193.0.0.0/21"), QStringLiteral("CIDR"));
         f.run<ComponentCidrToAs>({QStringLiteral("c")});
         QCOMPARE(f.server.requests().size(), 1);
         QCOMPARE(f.server.requests().first().query, QStringLiteral("resource=193.0.0.0/21"));
-        QStringList got;
-        for (const auto &[key, value] : attributePairs(f.graph.nodes.value(QStringLiteral("c"))))
-            got << key << value;
-        QCOMPARE(got, pairs);
-        QVERIFY(f.recorded.log.first().startsWith(QStringLiteral("[OK] 193.0.0.0/21 → AS3333")));
+        QCOMPARE(attributePairs(f.graph.nodes.value(QStringLiteral("c"))),
+                 (QList<QPair<QString, QString>>{{"asn", "AS3333"}}));
+        QCOMPARE(f.recorded.log, QStringList{QStringLiteral("[OK] 193.0.0.0/21 → AS3333")});
     }
 
     // A prefix that no AS announces: "[OK] … → aucun AS trouvé", yet a node without result, not
