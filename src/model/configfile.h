@@ -44,7 +44,7 @@ QString pythonComponentsDir();
 // "kalvio", key "map_tile_url", trimmed; empty when not set (the built-in server then).
 QString mapTileUrl();
 // The analyst's contact (e-mail or web page) that the map sends the tile server: section
-// "kalvio", key "map_contact", trimmed; empty when not set (the map then asks for it).
+// "kalvio", key "map_contact", trimmed; empty when not set.
 QString mapContact();
 void setPythonInterpreter(const QString &path);
 void setPowershellInterpreter(const QString &path);

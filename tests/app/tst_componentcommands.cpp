@@ -386,8 +386,6 @@ private slots:
             if (auto *options = qobject_cast<ComponentOpenStreetMapDialog *>(d)) {
                 options->findChild<QSpinBox *>(QStringLiteral("tilesWideSpin"))->setValue(2);
                 options->findChild<QSpinBox *>(QStringLiteral("tilesHighSpin"))->setValue(1);
-                options->findChild<QLineEdit *>(QStringLiteral("contactEdit"))
-                    ->setText(QStringLiteral("moi@exemple-enquete.fr"));
                 return int(acceptMap ? QDialog::Accepted : QDialog::Rejected);
             }
             return boxes(d);

@@ -32,23 +32,15 @@ bool ComponentOpenStreetMap::run()
     if (scene_ && !scene_->views().isEmpty())
         parentWindow = scene_->views().constFirst()->window();
 
-    // The tile service's usage policy: every application names a contact that reaches someone.
-    // A User-Agent typed by the analyst is sent as typed.
-    const QString typedAgent = options.userAgent();
-    const QString contactProblem = typedAgent.isEmpty() ? mapContactProblem(options.contact()) : QString();
     const QString serverProblem = tileUrlTemplateProblem(options.tileUrlTemplate());
-    if (!contactProblem.isEmpty() || !serverProblem.isEmpty()) {
-        const QString text =
-            !serverProblem.isEmpty()
-                ? tr("La carte ne peut pas être chargée : %1.").arg(serverProblem)
-                : tr("La carte ne peut pas être chargée : le serveur de tuiles OpenStreetMap demande à chaque "
-                     "application un contact joignable, envoyé avec chaque requête. Saisissez votre adresse e-mail "
-                     "ou une page web dans le champ « Contact » (ou « map_contact » dans kalvio_config.json).\n\n"
-                     "Détail : %1.")
-                      .arg(contactProblem);
-        showMessageBox(parentWindow, QMessageBox::Warning, tr("OpenStreetMap"), text, Qt::PlainText);
+    if (!serverProblem.isEmpty()) {
+        showMessageBox(parentWindow, QMessageBox::Warning, tr("OpenStreetMap"),
+                       tr("La carte ne peut pas être chargée : %1.").arg(serverProblem), Qt::PlainText);
         return false;
     }
+    // A blank field sends the default one, with the contact given, if any.
+    const QString userAgent =
+        options.userAgent().isEmpty() ? QString::fromUtf8(tileUserAgent(options.contact())) : options.userAgent();
 
     const int zoom = options.zoom();
     const QRect block =
@@ -71,7 +63,7 @@ bool ComponentOpenStreetMap::run()
     QPointF origin;
     const QImage mosaic = buildTileMosaic(
         zoom, block, kTileSize, &origin,
-        typedAgent.isEmpty() ? QString::fromUtf8(tileUserAgent(options.contact())) : typedAgent,
+        userAgent,
         [&progress, zoom](int done, int total, int x, int y) {
             progress.setProgress(done, total, tr("Téléchargement des tuiles"),
                                  tr("z=%1, x=%2, y=%3").arg(zoom).arg(x).arg(y));

@@ -100,9 +100,9 @@ ComponentOpenStreetMapDialog::ComponentOpenStreetMapDialog(QWidget *parent)
 
     contactEdit_ = new QLineEdit(ConfigFile::mapContact(), this);
     contactEdit_->setObjectName(QStringLiteral("contactEdit"));
-    contactEdit_->setPlaceholderText(tr("Votre e-mail ou page web (exigé par le serveur de tuiles)"));
-    contactEdit_->setToolTip(tr("La politique d'usage des tuiles OpenStreetMap demande à chaque application un "
-                                "contact joignable : il est envoyé avec chaque requête de tuile."));
+    contactEdit_->setPlaceholderText(tr("Votre e-mail ou page web (recommandé par le serveur de tuiles)"));
+    contactEdit_->setToolTip(tr("La politique d'usage des tuiles OpenStreetMap recommande un contact joignable : "
+                                "il est envoyé avec chaque requête de tuile."));
     // Wide enough to read the whole hint.
     contactEdit_->setMinimumWidth(contactEdit_->fontMetrics().horizontalAdvance(contactEdit_->placeholderText())
                                   + 24);

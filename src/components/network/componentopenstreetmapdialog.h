@@ -12,7 +12,7 @@ class QPushButton;
 class QSpinBox;
 
 // The options of one map: centre, zoom, block size in tiles, image filters, which nodes to
-// place, the tile server, the analyst's contact that its usage policy asks for and an optional
+// place, the tile server, the analyst's contact that its usage policy recommends and an optional
 // User-Agent of the analyst's own. Every run
 // starts from the defaults; the server and the contact start from the configuration
 // ("map_tile_url", "map_contact").

@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QUrl>
 
 #include <cmath>
@@ -95,34 +94,6 @@ QByteArray tileUserAgent(const QString &contact)
     return QByteArrayLiteral("KalvioOSM/1.0 (contact: ") + contact.simplified().toUtf8() + ')';
 }
 
-QString mapContactProblem(const QString &contact)
-{
-    const QString text = contact.trimmed();
-    if (text.isEmpty())
-        return QCoreApplication::translate("OsmTiles", "aucun contact n'est donné");
-    static const QRegularExpression email(QStringLiteral("^[^@\\s()]+@([^@\\s()]+\\.[^@\\s().]+)$"));
-    QString host;
-    const QRegularExpressionMatch m = email.match(text);
-    if (m.hasMatch()) {
-        host = m.captured(1);
-    } else {
-        const QUrl page(text, QUrl::StrictMode);
-        const QString scheme = page.scheme().toLower();
-        if (page.isValid() && (scheme == QLatin1String("https") || scheme == QLatin1String("http")))
-            host = page.host();
-    }
-    host = host.toLower();
-    if (host.isEmpty() || !host.contains(QLatin1Char('.')))
-        return QCoreApplication::translate("OsmTiles", "le contact doit être une adresse e-mail ou une page web "
-                                                       "(https://…)");
-    // Kept for examples and tests (RFC 2606): they reach nobody.
-    static const QRegularExpression reserved(
-        QStringLiteral("(^|\\.)(example\\.(com|net|org)|[^.]+\\.(example|test|invalid|localhost))$"));
-    if (reserved.match(host).hasMatch())
-        return QCoreApplication::translate("OsmTiles", "%1 est un domaine d'exemple qui ne joint personne").arg(host);
-    return QString();
-}
-
 namespace {
 
 // One tile to draw, from the cache or the server, and what became of it.
@@ -155,8 +126,7 @@ public:
                 return image;
             }
         }
-        // Once the server has blocked the client, asking for more would only prolong the block.
-        QImage image = blocked_ ? QImage() : fetchTile(x, y, cached);
+        QImage image = fetchTile(x, y, cached);
         if (image.isNull() && !cached.isNull())
             image = QImage::fromData(cached.png, "PNG"); // stale, still better than a hole
         return image;
@@ -188,10 +158,10 @@ private:
         if (!cached.lastModified.isEmpty())
             request.headers.append({QByteArrayLiteral("If-Modified-Since"), cached.lastModified});
         request.timeoutMs = control_ ? control_->timeoutMs : kTileTimeoutMs;
-        // A 429 holds the server's next request as long as it says; this tile is asked once
-        // more after the wait.
+        // A 429 holds the server's next request as long as it says; the tile itself is not
+        // asked again.
         const std::optional<BoundedReply> sent = sendAtPace(
-            request, pacer_, 1, [this](int ms) { return wait(ms); },
+            request, pacer_, 0, [this](int ms) { return wait(ms); },
             [this](const BoundedRequest &r) {
                 BoundedReply reply = sendBoundedRequest(r);
                 if (control_)
@@ -209,21 +179,11 @@ private:
             image = QImage::fromData(reply.body, "PNG");
             if (!image.isNull())
                 cache_.store(zoom_, x, y, reply.body, reply);
-        } else if (reply.status == 403 && insideWorld(x, y)) {
-            // What the tile service answers to an application its usage policy blocks; a
-            // refused tile outside the world says nothing of the client.
-            blocked_ = true;
         }
         // The server's own pace, kept after every request.
         wait(kTilePauseMs);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         return image;
-    }
-
-    bool insideWorld(int x, int y) const
-    {
-        const int side = 1 << zoom_;
-        return x >= 0 && x < side && y >= 0 && y < side;
     }
 
     int zoom_;
@@ -232,7 +192,6 @@ private:
     QString template_;
     TileCache cache_;
     RequestPacer &pacer_;
-    bool blocked_ = false;
 };
 
 } // namespace

@@ -44,11 +44,9 @@ QString tileUrlTemplateProblem(const QString &urlTemplate);
 QUrl tileUrl(const QString &urlTemplate, int zoom, int x, int y);
 
 // The default User-Agent of the tile requests, "KalvioOSM/1.0 (contact: <contact>)": the
-// application and the analyst's contact that the tile service's usage policy asks for.
+// application, and the analyst's contact that the tile service's usage policy recommends
+// (empty when none is given).
 QByteArray tileUserAgent(const QString &contact);
-// Empty when `contact` can reach someone: an e-mail address or an http(s) page, not on a
-// domain kept for examples and tests (example.org, .test, .invalid, …); else why not.
-QString mapContactProblem(const QString &contact);
 
 // Called before each tile is requested: its position from 1, the number of tiles and its
 // indices.
@@ -78,11 +76,10 @@ struct MosaicControl
 // Draws `block` rows first into a transparent ARGB32-premultiplied image, each tile into its
 // cell (scaled when of another size); a tile that cannot be had leaves its cell transparent,
 // without a word. A tile comes from the disk cache while fresh; otherwise it is asked (with the
-// cached tile's validators when a stale one is kept, a "304" renewing it), at the server's pace:
-// the paced pause after each request, and the wait a 429 names before the next one (the tile is
-// asked once more after it). When a request fails, a stale cached tile still serves. Once the
-// server answers 403 for a tile of the world (it blocks the client) no further tile is asked of
-// it: the rest come from the cache or stay transparent.
+// cached tile's validators when a stale one is kept, a "304" renewing it), once, at the server's
+// pace: the paced pause after each request, and the wait a 429 names before the next one. When
+// a request fails (a 403 or a 429 as any other), a stale cached tile still serves; otherwise the
+// cell stays transparent and the next tile follows.
 // `originOut` gets the world pixel of the image's top left corner.
 QImage buildTileMosaic(int zoom, const QRect &block, int tileSize, QPointF *originOut,
                        const QString &userAgent, const TileProgress &progress,

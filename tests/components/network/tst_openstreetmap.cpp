@@ -253,58 +253,44 @@ private slots:
         QVERIFY(f.recorded.pauses.isEmpty());
     }
 
-    // The tile service's usage policy asks for a contact that reaches the analyst: without one
-    // (or with a made-up one) the run says why and asks nothing; a good one goes trimmed in the
-    // default User-Agent. A User-Agent the analyst types goes as typed.
-    void contact_data()
+    // A blank User-Agent field sends the default User-Agent with the contact field, trimmed;
+    // an empty or made-up contact stops nothing. A User-Agent the analyst types goes as typed.
+    void userAgent_data()
     {
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("problem"); // empty: the run goes
-        QTest::addColumn<QString>("agent");   // typed in "User-Agent :"
-        QTest::newRow("empty") << QString() << "aucun contact n'est donné" << QString();
-        QTest::newRow("spaces") << QStringLiteral("   ") << "aucun contact n'est donné" << QString();
-        QTest::newRow("made-up address") << QStringLiteral("kalvio@example.org")
-                                         << "example.org est un domaine d'exemple qui ne joint personne" << QString();
-        QTest::newRow("test domain") << QStringLiteral("https://moi.enquete.test/contact")
-                                     << "moi.enquete.test est un domaine d'exemple qui ne joint personne" << QString();
-        QTest::newRow("neither mail nor page")
-            << QStringLiteral("Jean Dupont") << "le contact doit être une adresse e-mail ou une page web (https://…)" << QString();
-        QTest::newRow("mail, trimmed") << QStringLiteral("  moi@exemple-enquete.fr ") << QString() << QString();
-        QTest::newRow("web page") << QStringLiteral("https://exemple-enquete.fr/contact") << QString() << QString();
+        QTest::addColumn<QString>("contact");
+        QTest::addColumn<QString>("agent"); // typed in "User-Agent :"
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("no contact") << QString() << QString() << QByteArray("KalvioOSM/1.0 (contact: )");
+        QTest::newRow("spaces, both fields") << QStringLiteral("   ") << QStringLiteral("  ")
+                                             << QByteArray("KalvioOSM/1.0 (contact: )");
+        QTest::newRow("made-up address") << QStringLiteral("kalvio@example.org") << QString()
+                                         << QByteArray("KalvioOSM/1.0 (contact: kalvio@example.org)");
+        QTest::newRow("mail, trimmed") << QStringLiteral("  moi@exemple-enquete.fr ") << QString()
+                                       << QByteArray("KalvioOSM/1.0 (contact: moi@exemple-enquete.fr)");
         QTest::newRow("own User-Agent, no contact")
-            << QString() << QString() << QStringLiteral(" Enquete/2.0 (+https://exemple-enquete.fr) ");
+            << QString() << QStringLiteral(" Enquete/2.0 (+https://exemple-enquete.fr) ")
+            << QByteArray("Enquete/2.0 (+https://exemple-enquete.fr)");
     }
 
-    void contact()
+    void userAgent()
     {
-        QFETCH(QString, typed);
-        QFETCH(QString, problem);
+        QFETCH(QString, contact);
         QFETCH(QString, agent);
+        QFETCH(QByteArray, sent);
         MapRunFixture f;
         f.server.setFallback(pngAnswer(pngTile(Qt::green)));
-        f.options = [typed, agent](ComponentOpenStreetMapDialog *d) {
+        f.options = [contact, agent](ComponentOpenStreetMapDialog *d) {
             namedChild<QSpinBox>(d, "tilesWideSpin")->setValue(1);
             namedChild<QSpinBox>(d, "tilesHighSpin")->setValue(1);
-            namedChild<QLineEdit>(d, "contactEdit")->setText(typed);
+            namedChild<QLineEdit>(d, "contactEdit")->setText(contact);
             QCOMPARE(namedChild<QLineEdit>(d, "userAgentEdit")->placeholderText(),
                      QStringLiteral("User-Agent HTTP (optionnel, recommandé)"));
             namedChild<QLineEdit>(d, "userAgentEdit")->setText(agent);
         };
-        const bool opened = f.run();
-        QCOMPARE(opened, problem.isEmpty());
-        if (!problem.isEmpty()) {
-            QVERIFY(f.server.requests().isEmpty());
-            QCOMPARE(f.messages.size(), 1);
-            QVERIFY(f.messages.first().startsWith(QStringLiteral("La carte ne peut pas être chargée : le serveur de "
-                                                                 "tuiles OpenStreetMap demande")));
-            QVERIFY2(f.messages.first().endsWith(QStringLiteral("Détail : ") + problem + QLatin1Char('.')),
-                     qPrintable(f.messages.first()));
-            return;
-        }
+        QVERIFY(f.run());
         QVERIFY(f.messages.isEmpty());
         QCOMPARE(f.server.requests().size(), 1);
-        QCOMPARE(f.server.requests().constFirst().header("User-Agent"),
-                 agent.isEmpty() ? "KalvioOSM/1.0 (contact: " + typed.trimmed().toUtf8() + ")" : agent.trimmed().toUtf8());
+        QCOMPARE(f.server.requests().constFirst().header("User-Agent"), sent);
     }
 
     // The tile server is the analyst's choice: the field starts from the configuration's
@@ -346,7 +332,6 @@ private slots:
             }
             preset = namedChild<QLineEdit>(d, "tileServerEdit")->text();
             namedChild<QLineEdit>(d, "tileServerEdit")->setText(QStringLiteral("ftp://tuiles.exemple-enquete.fr/{z}"));
-            namedChild<QLineEdit>(d, "contactEdit")->setText(kContact);
             return int(QDialog::Accepted);
         };
         QVERIFY(!f.run());
@@ -417,7 +402,7 @@ private slots:
     }
 
     // A block west of and above the world: its origin is its own, each tile is asked as it is,
-    // and the refusal of a tile outside the world (even a 403) stops nothing.
+    // and the tiles refused stop nothing.
     void mosaicOutsideTheWorld()
     {
         ScopedHome home;
@@ -517,8 +502,8 @@ private slots:
         }
     }
 
-    // A stale tile still serves when the server fails; a 429 is waited as it says, then the
-    // same tile is asked again.
+    // A stale tile still serves when the server fails; a 429 leaves its cell empty, without a
+    // second request, and is waited as it says before the next tile.
     void staleTileAndLimit()
     {
         FakeHttpServer server;
@@ -547,26 +532,30 @@ private slots:
         limited.headers = {{"Retry-After", "5"}};
         server.enqueue(QStringLiteral("/5/4/4.png"), limited);
         server.enqueue(QStringLiteral("/5/4/4.png"), pngAnswer(pngTile(Qt::red)));
+        server.enqueue(QStringLiteral("/5/5/4.png"), pngAnswer(pngTile(Qt::green)));
         recorded.pauses.clear();
         MosaicControl paced = freshControl();
-        const QImage mosaic = buildTileMosaic(5, QRect(4, 4, 1, 1), kTileSize, nullptr, QStringLiteral("UA"), {}, &paced);
-        QCOMPARE(mosaic.pixelColor(5, 5), QColor(Qt::red));
-        QCOMPARE(paced.requests, 2);
-        // The wait the 429 named, then the pause after the tile.
-        QCOMPARE(recorded.pauses.size(), 2);
-        QVERIFY(recorded.pauses.at(0).first > 4000 && recorded.pauses.at(0).first <= 5000);
-        QCOMPARE(recorded.pauses.at(1), (QPair<int, int>(kTilePauseMs, 0)));
+        const QImage mosaic = buildTileMosaic(5, QRect(4, 4, 2, 1), kTileSize, nullptr, QStringLiteral("UA"), {}, &paced);
+        QCOMPARE(qAlpha(mosaic.pixel(5, 5)), 0);
+        QCOMPARE(mosaic.pixelColor(256 + 5, 5), QColor(Qt::green));
+        QCOMPARE(server.paths().mid(2), (QStringList{"/5/4/4.png", "/5/5/4.png"}));
+        // The pause after the refused tile, the wait the 429 named, the pause after the next.
+        QCOMPARE(recorded.pauses.size(), 3);
+        QCOMPARE(recorded.pauses.at(0), (QPair<int, int>(kTilePauseMs, 0)));
+        QVERIFY(recorded.pauses.at(1).first > 4000 && recorded.pauses.at(1).first <= 5000);
+        QCOMPARE(recorded.pauses.at(2), (QPair<int, int>(kTilePauseMs, 0)));
     }
 
     // Tiles that cannot be had leave their cells transparent and say nothing: no message, no
-    // line over the map, the attribution alone. A 403 for a tile of the world blocks the rest.
+    // line over the map, the attribution alone. Each is asked once, a 403 included, and the
+    // next one follows.
     void failedTilesSayNothing()
     {
         MapRunFixture f;
         f.blockOf(2, 1);
         f.server.setFallback(FakeHttpResponse::text("Access blocked", 403));
         QVERIFY(f.run());
-        QCOMPARE(f.server.requests().size(), 1);
+        QCOMPARE(f.server.paths(), (QStringList{"/12/2073/1409.png", "/12/2074/1409.png"}));
         QVERIFY(f.messages.isEmpty());
         const QList<QLabel *> labels = f.preview->findChildren<QLabel *>();
         QCOMPARE(labels.size(), 1);
