@@ -48,9 +48,9 @@ QString nodeTxAddress(Node &node)
     for (const Attribute &a : std::as_const(node.attrs)) {
         if (!equalsTrimmed(a.key, QStringLiteral("adresse")))
             continue;
-        // Only the first one counts; a value that is no address counts as none.
+        // Only the first one counts, as written: the requests carry it as an encoded query value.
         const QString value = a.value.trimmed();
-        if (isEvmAddress(value))
+        if (!value.isEmpty())
             return value;
         break;
     }

@@ -35,10 +35,10 @@ struct EthToTxOptions
     QString relationType = QStringLiteral("Txn BNB");
 };
 
-// The address the component queries for `node`: the first attribute "adresse" (key trimmed,
-// case ignored), trimmed and as written, when it is "0x" and 40 hexadecimal digits; otherwise
-// (none, empty or not an address) the label normalised, which the node then keeps as its
-// "adresse" attribute. Empty when neither gives an address.
+// The address the component queries for `node`: the value of the first attribute "adresse"
+// (key trimmed, case ignored), trimmed and otherwise as written, unchecked; when there is none or
+// it is empty, the label normalised, which the node then keeps as its "adresse" attribute. Empty
+// when neither gives an address.
 QString nodeTxAddress(Node &node);
 
 // Reads a pre-count answer (see the rules in the source): true with the number of

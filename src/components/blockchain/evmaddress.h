@@ -7,9 +7,9 @@
 
 struct Node;
 
-// The EVM address rules of the blockchain components. Only a queryable address ("0x" and 40
-// hexadecimal digits) ever reaches a request: the text of an attribute, a label or an answer
-// is outside data and goes into URLs and node labels.
+// The EVM address rules of the blockchain components. The text of an attribute, a label or an
+// answer is outside data: it goes into URLs only as an encoded query value, and the rules below
+// give only queryable addresses ("0x" and 40 hexadecimal digits).
 
 // "0x" and 40 characters lower-cased (the 40 are not checked), or 40 hexadecimal digits given
 // "0x" and lower-cased; the text is trimmed first. Empty for anything else ("0X…" included).

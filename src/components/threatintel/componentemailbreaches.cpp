@@ -240,7 +240,9 @@ bool ComponentEmailBreaches::readBreaches(const BoundedRequest &request, const B
 {
     *breaches = QJsonArray();
     if (!reply.ok()) {
-        *error = replyErrorText(request, reply);
+        // Qt's text, URL included: the address holds the e-mail and the two query items, the
+        // key travels in a header (masked all the same, should the service echo it).
+        *error = maskSecrets(reply.errorString, requestSecrets(request));
         // The service's answer for an address found in no breach.
         return reply.status == 404 && !reply.timedOut && !reply.tooLarge;
     }
@@ -314,11 +316,8 @@ void ComponentEmailBreaches::linkEmailToLeak(const QString &src, const QString &
     edge.showLabel = true;
     edge.type = kLeakType;
     edge.direction = EdgeDirection::Directed;
-    const auto put = [&edge](const QString &name, const QVariant &value) {
-        edge.attrMap.insert(name, value);
-        // The list is what a project stores: it holds the same facts, as texts.
-        edge.attrs.append({newRecordId(), name, value.typeId() == QMetaType::Bool ? flagText(value) : value.toString()});
-    };
+    // The facts go into the map alone (the list stays empty): a project stores them as rows.
+    const auto put = [&edge](const QString &name, const QVariant &value) { edge.attrMap.insert(name, value); };
     put(QStringLiteral("account"), email);
     if (holds(breach, "Name"))
         put(QStringLiteral("BreachName"), breach.value(QStringLiteral("Name")).toString());

@@ -61,8 +61,8 @@ public:
     static BoundedRequest breachRequest(const QString &email, const EmailBreachesOptions &options);
     // Reads the reply to breachRequest: true with the breaches; true without any for the
     // service's 404 (no breach), with the reply's error text all the same; false with the
-    // reply's error text (replyErrorText) for any other failed request, or "Réponse invalide"
-    // (a body that is not a JSON array).
+    // reply's error text (Qt's, its URL whole, the key masked) for any other failed request, or
+    // "Réponse invalide" (a body that is not a JSON array).
     static bool readBreaches(const BoundedRequest &request, const BoundedReply &reply, QJsonArray *breaches,
                              QString *error);
 

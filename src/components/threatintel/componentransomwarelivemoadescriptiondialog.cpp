@@ -33,7 +33,7 @@ ComponentOptionsForm groupForm()
 ComponentRansomwareLiveMoaDescriptionDialog::ComponentRansomwareLiveMoaDescriptionDialog(QWidget *parent)
     : ComponentOptionsDialog(groupForm(), parent)
 {
-    addProviderRow(tr("Endpoint groupe"), tr("URL (utiliser %1 pour le nom du groupe)"),
+    addProviderRow(tr("Endpoint groupe"), QString(),
                    serviceUrl(Service::RansomwareLive, QStringLiteral("/v2/group/%1")));
     addTimeoutRow(100, 60000, 5000);
 }

@@ -67,6 +67,7 @@ VirusTotalMember makeMemberUrl()
     m.readOwnFields = readOwnFieldsUrl;
     m.appendOwnAttributes = appendOwnAttributesUrl;
     m.paceMs = 20000;
+    m.paceAfterLast = true;
     m.progressTitle = componentUrlVirusTotalTr("URL → VirusTotal");
     m.skipLine = skipLineUrl;
     m.skipPauseMs = 0;

@@ -77,6 +77,8 @@ struct VirusTotalMember
     // Run. Requests are spaced by the key's pace (RequestPacer): at least this long from one
     // lookup to the next, and never closer than a public key allows.
     int paceMs = 0;
+    // The pace is waited after the last looked-up node too (not after a skipped one).
+    bool paceAfterLast = false;
     QString progressTitle;
     // The skip line of a node without key (its id, and its type and label as stored), and the
     // pause after it.

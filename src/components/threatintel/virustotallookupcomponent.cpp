@@ -46,7 +46,7 @@ void VirusTotalLookupComponent::run()
     if (!askOptions(options))
         return;
     // The key's quota counts every lookup, whatever its kind and its run; the pause between two
-    // comes before the next request, so none follows the last node.
+    // comes before the next request, and follows the last node only where the member says so.
     RequestPacer &pacer = servicePacer(QUrl(options.url), options.apiKey);
     pacer.setMinIntervalMs(qMax(member_.paceMs, RequestPacer::intervalFor(kVirusTotalLookupsPerMinute)));
     const auto lookUp = [&](ComponentRun &progress, const Node &node, int position, int total) {
@@ -81,7 +81,7 @@ void VirusTotalLookupComponent::run()
         afterNode();
         // Within the node, so that a Cancel during the wait leaves the next nodes counted as
         // not processed.
-        if (position < total)
+        if (position < total || member_.paceAfterLast)
             progress.waitForPace(pacer, position, total);
     };
     runOverNodes(member_.nodeTypes, member_.progressTitle, lookUp);

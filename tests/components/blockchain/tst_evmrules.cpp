@@ -87,7 +87,8 @@ private slots:
         QCOMPARE(evmAddressFromNode(attrs), address);
     }
 
-    // The transactions component reads the first "adresse" as written, else the label.
+    // The transactions component reads the first "adresse" as written, unchecked; only when
+    // there is none, or it is empty, the label.
     void transactionAddress_data()
     {
         QTest::addColumn<QList<Attribute>>("attrs");
@@ -98,11 +99,10 @@ private slots:
         QTest::newRow("label of 40 digits gains the attribute") << QList<Attribute>() << kBare << kLower << 1;
         QTest::newRow("upper-case X label") << QList<Attribute>() << "0X" + kBare << "" << 0;
         QTest::newRow("empty attribute, address label") << attributes({{"adresse", ""}}) << kMixed << kLower << 2;
-        QTest::newRow("attribute adding a query item")
-            << attributes({{"adresse", "0xabc&chainid=56"}}) << "Wallet" << "" << 1;
-        QTest::newRow("attribute holding a placeholder") << attributes({{"adresse", "%2"}}) << "Wallet" << "" << 1;
+        QTest::newRow("attribute that is no address") << attributes({{"adresse", " 0xabc&chainid=56 "}}) << kMixed
+                                                      << "0xabc&chainid=56" << 1;
         QTest::newRow("only the first adresse counts")
-            << attributes({{"adresse", "nope"}, {"adresse", kMixed}}) << "Wallet" << "" << 2;
+            << attributes({{"adresse", "nope"}, {"adresse", kMixed}}) << kMixed << "nope" << 2;
         QTest::newRow("address key is not read") << attributes({{"address", kMixed}}) << "Wallet" << "" << 1;
     }
 

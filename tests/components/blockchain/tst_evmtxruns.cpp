@@ -315,19 +315,39 @@ private slots:
         QCOMPARE(f.componentPauses(), expected);
     }
 
-    // Nodes without a queryable address send nothing; an id gone before its turn is silent.
+    // Nodes without an address send nothing; an id gone before its turn is silent.
     void noAddressNoRequest()
     {
         EvmRunFixture f;
-        f.addAddressNode(QStringLiteral("amp"), QStringLiteral("Wallet"), QStringLiteral("0xabc&chainid=56"));
-        f.addAddressNode(QStringLiteral("placeholder"), QStringLiteral("%2"), QStringLiteral("%2"));
+        f.addAddressNode(QStringLiteral("empty"), QStringLiteral("Wallet"), QStringLiteral(" "));
         f.addAddressNode(QStringLiteral("upperX"), QStringLiteral("0X") + kTxWallet.mid(2));
-        f.run<ComponentEthToTx>({QStringLiteral("gone"), QStringLiteral("amp"), QStringLiteral("placeholder"),
-                                 QStringLiteral("upperX")});
+        f.run<ComponentEthToTx>({QStringLiteral("gone"), QStringLiteral("empty"), QStringLiteral("upperX")});
         QVERIFY(f.server.requests().isEmpty());
         const QString line = QStringLiteral("[SKIP] Nœud %1 : attribut 'adresse' manquant et label non valide");
-        QCOMPARE(f.recorded.log, (QStringList{line.arg("amp"), line.arg("placeholder"), line.arg("upperX")}));
-        QCOMPARE(f.componentPauses(), (Pauses{{120, 3}, {120, 3}, {120, 3}}));
+        QCOMPARE(f.recorded.log, (QStringList{line.arg("empty"), line.arg("upperX")}));
+        QCOMPARE(f.componentPauses(), (Pauses{{120, 3}, {120, 3}}));
+    }
+
+    // An "adresse" that is no address is asked as written, as one query value: it adds no query
+    // item and reaches no other placeholder (the key's among them).
+    void addressAskedAsWritten()
+    {
+        EvmRunFixture f;
+        f.addAddressNode(QStringLiteral("amp"), QStringLiteral("Wallet"), QStringLiteral("0xabc&chainid=56&apikey=x#"));
+        f.addAddressNode(QStringLiteral("placeholder"), kTxWallet, QStringLiteral("%2"));
+        f.route = [](const FakeHttpRequest &) {
+            return FakeHttpResponse::json(R"({"status":"0","message":"NOTOK","result":"Error! Invalid address format"})");
+        };
+        f.run<ComponentEthToTx>({QStringLiteral("amp"), QStringLiteral("placeholder")});
+        const QStringList sent{QStringLiteral("0xabc&chainid=56&apikey=x#"), QStringLiteral("%2")};
+        QCOMPARE(f.server.requests().size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const QUrlQuery query = f.server.requests().at(i).queryItems();
+            QCOMPARE(query.allQueryItemValues(QStringLiteral("chainid")), QStringList{QStringLiteral("1")});
+            QCOMPARE(query.allQueryItemValues(QStringLiteral("address"), QUrl::FullyDecoded), QStringList{sent.at(i)});
+            QCOMPARE(query.allQueryItemValues(QStringLiteral("apikey")), QStringList{f.kKey});
+        }
+        QCOMPARE(f.recorded.log, (QStringList{"[ERREUR] " + sent.at(0) + " — NOTOK", "[ERREUR] %2 — NOTOK"}));
     }
 
     // The node deleted while a request or the confirmation waits: its turn ends there and no

@@ -34,10 +34,18 @@ namespace {
 
 using Pauses = QList<QPair<int, int>>;
 
-// Qt's text of the service's 404, the answer for an address found in no breach.
-QString notFoundText(const FakeHttpServer &server)
+// The address the run asks for an address written `encoded` in the path, with the query items
+// of unticked boxes by default.
+QString lookupUrl(const FakeHttpServer &server, const QString &encoded,
+                  const QString &query = QStringLiteral("truncateResponse=false&includeUnverified=false"))
 {
-    return QStringLiteral("Error transferring %1 - server replied: Not Found").arg(server.baseUrl());
+    return QStringLiteral("%1/api/v3/breachedaccount/%2?%3").arg(server.baseUrl(), encoded, query);
+}
+
+// Qt's text of the service's 404 to that lookup, the answer for an address found in no breach.
+QString notFoundText(const QString &url)
+{
+    return QStringLiteral("Error transferring %1 - server replied: Not Found").arg(url);
 }
 
 QByteArray pngBytes()
@@ -232,11 +240,15 @@ private slots:
             QCOMPARE(request.header("content-type"), QByteArray("application/json"));
         }
         // The fake server answers 404 to everything: the reply's error text, then no breach.
-        const QString notFound = notFoundText(f.server);
-        QCOMPARE(f.recorded.log, (QStringList{QStringLiteral("[WARN] a.b+c@ex.com → ") + notFound,
-                                              QStringLiteral("[OK] a.b+c@ex.com → 0 breach"),
-                                              QStringLiteral("[WARN] contact: x@y.org → ") + notFound,
-                                              QStringLiteral("[OK] contact: x@y.org → 0 breach")}));
+        // Qt's text as it comes, the address whole (it holds no key; Qt shows the encoded
+        // space as a space).
+        QCOMPARE(f.recorded.log,
+                 (QStringList{QStringLiteral("[WARN] a.b+c@ex.com → ")
+                                  + notFoundText(lookupUrl(f.server, QStringLiteral("a.b%2Bc%40ex.com"), query)),
+                              QStringLiteral("[OK] a.b+c@ex.com → 0 breach"),
+                              QStringLiteral("[WARN] contact: x@y.org → ")
+                                  + notFoundText(lookupUrl(f.server, QStringLiteral("contact%3A x%40y.org"), query)),
+                              QStringLiteral("[OK] contact: x@y.org → 0 breach")}));
         // The smallest plan's pace, 10 a minute: 6 s and its margin from one request to the next
         // (waited at the end of the first address; none after the last).
         QCOMPARE(f.recorded.pauses.size(), 1);
@@ -293,10 +305,10 @@ private slots:
             QCOMPARE(edge.type, QStringLiteral("LEAK"));
             QCOMPARE(edge.direction, EdgeDirection::Directed);
             QCOMPARE(edge.attrMap.value(QStringLiteral("account")).toString(), QStringLiteral("a@ex.com"));
-            QCOMPARE(edge.attrs.size(), edge.attrMap.size()); // a project stores the list
+            QVERIFY(edge.attrs.isEmpty()); // the facts are in the map alone
             if (edge.dst == adobe.id) {
                 QCOMPARE(edge.attrMap.value(QStringLiteral("IsVerified")), QVariant(true));
-                QVERIFY(pairs(edge.attrs).contains(QStringLiteral("BreachName=Adobe")));
+                QCOMPARE(edge.attrMap.value(QStringLiteral("BreachName")), QVariant(QStringLiteral("Adobe")));
             }
         }
         f.run({QStringLiteral("n1")});
@@ -393,9 +405,9 @@ private slots:
                              << "[ERREUR] a@ex.com → Host requires authentication";
         QTest::newRow("403 without User-Agent")
             << FakeHttpResponse::json(R"({"statusCode":403,"message":"Forbidden - no user agent has been specified in the request."})", 403)
-            << "[ERREUR] a@ex.com → Error transferring <base> - server replied: Forbidden";
+            << "[ERREUR] a@ex.com → Error transferring <url> - server replied: Forbidden";
         QTest::newRow("503") << FakeHttpResponse::text("", 503)
-                             << "[ERREUR] a@ex.com → Error transferring <base> - server replied: Service Unavailable";
+                             << "[ERREUR] a@ex.com → Error transferring <url> - server replied: Service Unavailable";
         QTest::newRow("object") << FakeHttpResponse::json(R"({"Name":"X"})") << "[ERREUR] a@ex.com → Réponse invalide";
     }
 
@@ -407,9 +419,10 @@ private slots:
         f.server.enqueue(response);
         f.addNode(QStringLiteral("n"), {{"email", "a@ex.com"}, {"email", "b@ex.com"}});
         f.run({QStringLiteral("n")});
-        line.replace(QStringLiteral("<base>"), f.server.baseUrl());
+        line.replace(QStringLiteral("<url>"), lookupUrl(f.server, QStringLiteral("a%40ex.com")));
         QCOMPARE(f.recorded.log, (QStringList{line,
-                                              QStringLiteral("[WARN] b@ex.com → ") + notFoundText(f.server),
+                                              QStringLiteral("[WARN] b@ex.com → ")
+                                                  + notFoundText(lookupUrl(f.server, QStringLiteral("b%40ex.com"))),
                                               QStringLiteral("[OK] b@ex.com → 0 breach")}));
         RunOutcome outcome;
         QVERIFY(ComponentRun::takeLastOutcome(&outcome));
@@ -429,10 +442,12 @@ private slots:
         f.run({QStringLiteral("n")});
         const QString wait = QStringLiteral("[INFO] Limite de requêtes du service atteinte (HTTP 429): nouvel essai dans %1 s");
         QCOMPARE(f.recorded.log,
-                 (QStringList{wait.arg(20), QStringLiteral("[WARN] a@ex.com → ") + notFoundText(f.server),
+                 (QStringList{wait.arg(20),
+                              QStringLiteral("[WARN] a@ex.com → ")
+                                  + notFoundText(lookupUrl(f.server, QStringLiteral("a%40ex.com"))),
                               QStringLiteral("[OK] a@ex.com → 0 breach"), wait.arg(30), wait.arg(30), wait.arg(30),
                               QStringLiteral("[ERREUR] b@ex.com → Error transferring %1 - server replied: Too Many Requests")
-                                  .arg(f.server.baseUrl())}));
+                                  .arg(lookupUrl(f.server, QStringLiteral("b%40ex.com")))}));
         QCOMPARE(f.server.requests().size(), 6);
         int twentySeconds = 0;
         int thirtySeconds = 0;
@@ -485,8 +500,9 @@ private slots:
         QCOMPARE(f.graph.edges.begin()->src, QStringLiteral("n2"));
     }
 
-    // A request that outlasts its time-out fails with Qt's text of the aborted reply.
-    void timeOut()
+    // A request that outlasts its time-out fails with Qt's text of the aborted reply; a key
+    // that a reply's text repeats is masked.
+    void timeOutAndEchoedKey()
     {
         FakeHttpServer server;
         FakeHttpResponse late = FakeHttpResponse::json("[]");
@@ -501,6 +517,15 @@ private slots:
         QVERIFY(!ComponentEmailBreaches::readBreaches(request, sendBoundedRequest(request), &breaches, &error));
         QVERIFY(breaches.isEmpty());
         QCOMPARE(error, QStringLiteral("Operation canceled"));
+
+        options.apiKey = QStringLiteral("hibp-s3cret");
+        BoundedReply echoed;
+        echoed.error = QNetworkReply::AuthenticationRequiredError;
+        echoed.status = 401;
+        echoed.errorString = QStringLiteral("Key hibp-s3cret refused for %1").arg(request.url.toString());
+        const BoundedRequest withKey = ComponentEmailBreaches::breachRequest(QStringLiteral("a@ex.com"), options);
+        QVERIFY(!ComponentEmailBreaches::readBreaches(withKey, echoed, &breaches, &error));
+        QCOMPARE(error, QStringLiteral("Key •••• refused for %1").arg(request.url.toString()));
     }
 
     // The options form: the help as a plain label above a form of right-aligned labels; the

@@ -10,6 +10,8 @@
 #include "model/graph.h"
 #include "net/requestpacer.h"
 
+#include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTest>
@@ -327,6 +329,27 @@ private slots:
         f.addNode(QStringLiteral("n2"), QStringLiteral("IP"), QStringLiteral("b"), {{"MOA", "Lynx"}});
         f.run({QStringLiteral("n1"), QStringLiteral("n2")});
         QCOMPARE(f.server.paths(), (QStringList{QStringLiteral("/all"), QStringLiteral("/all")}));
+    }
+
+    // The options: "Endpoint groupe" holds the default endpoint and no placeholder, and the
+    // time-out goes from 100 to 60000 ms, 5000 at first.
+    void optionsForm()
+    {
+        const ScopedServiceUrl service(Service::RansomwareLive, QStringLiteral("https://groups.example"));
+        ComponentRansomwareLiveMoaDescriptionDialog dialog;
+        QVERIFY(dialog.windowTitle().endsWith(QStringLiteral(" — Intrusion set / MOA")));
+        auto *endpoint = namedChild<QLineEdit>(&dialog, "providerEdit");
+        auto *form = dialog.findChild<QFormLayout *>();
+        QVERIFY(form);
+        auto *label = qobject_cast<QLabel *>(form->labelForField(endpoint));
+        QVERIFY(label);
+        QCOMPARE(label->text(), QStringLiteral("Endpoint groupe"));
+        QCOMPARE(endpoint->text(), QStringLiteral("https://groups.example/v2/group/%1"));
+        QVERIFY(endpoint->placeholderText().isEmpty());
+        auto *timeout = namedChild<QSpinBox>(&dialog, "timeoutSpin");
+        QCOMPARE(timeout->minimum(), 100);
+        QCOMPARE(timeout->maximum(), 60000);
+        QCOMPARE(timeout->value(), 5000);
     }
 };
 

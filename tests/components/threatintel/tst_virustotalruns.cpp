@@ -83,8 +83,8 @@ private slots:
 
     // Every member keeps the key's pace from one request to the next, whatever their outcome:
     // 20 s for the URL lookup, 15 s and its margin for the others (a public key's 4 lookups a
-    // minute); none after the last. A node without key is followed by a pause of 150 ms, but
-    // not in the URL lookup.
+    // minute); only the URL lookup waits it after the last node too. A node without key is
+    // followed by a pause of 150 ms, but not in the URL lookup.
     void pace_data()
     {
         QTest::addColumn<VtMember>("member");
@@ -93,11 +93,12 @@ private slots:
         QTest::addColumn<QString>("badLabel");
         QTest::addColumn<int>("spacingMs");
         QTest::addColumn<int>("skipPauseMs");
-        QTest::newRow("url") << VtMember::Url << "URL" << "http://good" << "http://bad" << 20000 << 0;
-        QTest::newRow("ip") << VtMember::Ip << "IP" << "1.1.1.1" << "2.2.2.2" << 15300 << 150;
-        QTest::newRow("domain") << VtMember::Domain << "DOMAINE" << "good.org" << "bad.org" << 15300 << 150;
+        QTest::addColumn<bool>("afterLast");
+        QTest::newRow("url") << VtMember::Url << "URL" << "http://good" << "http://bad" << 20000 << 0 << true;
+        QTest::newRow("ip") << VtMember::Ip << "IP" << "1.1.1.1" << "2.2.2.2" << 15300 << 150 << false;
+        QTest::newRow("domain") << VtMember::Domain << "DOMAINE" << "good.org" << "bad.org" << 15300 << 150 << false;
         QTest::newRow("file") << VtMember::File << "MALWARE" << QString(40, QLatin1Char('a'))
-                              << QString(40, QLatin1Char('b')) << 15300 << 150;
+                              << QString(40, QLatin1Char('b')) << 15300 << 150 << false;
     }
 
     void pace()
@@ -109,6 +110,7 @@ private slots:
         QFETCH(QString, badLabel);
         QFETCH(int, spacingMs);
         QFETCH(int, skipPauseMs);
+        QFETCH(bool, afterLast);
         VtRunFixture f;
         f.server.setFallback(FakeHttpResponse::json(kRunAnswer));
         f.addNode(QStringLiteral("bad"), type, badLabel);
@@ -125,11 +127,14 @@ private slots:
         QVERIFY(f.recorded.log.at(2).startsWith(QLatin1String("[OK]")));
         // The wait counted from the first request, at the end of its node; the skipped node's
         // pause follows; the next request leaves once both are over.
-        QCOMPARE(f.recorded.pauses.size(), skipPauseMs > 0 ? 2 : 1);
+        QCOMPARE(f.recorded.pauses.size(), (skipPauseMs > 0 ? 2 : 1) + (afterLast ? 1 : 0));
         QVERIFY2(f.recorded.pauses.at(0).first > spacingMs - 1000 && f.recorded.pauses.at(0).first <= spacingMs,
                  qPrintable(QString::number(f.recorded.pauses.at(0).first)));
         if (skipPauseMs > 0)
             QCOMPARE(f.recorded.pauses.at(1), qMakePair(skipPauseMs, 3));
+        if (afterLast)
+            QVERIFY2(f.recorded.pauses.last().first > spacingMs - 1000 && f.recorded.pauses.last().first <= spacingMs,
+                     qPrintable(QString::number(f.recorded.pauses.last().first)));
         const qint64 spacing = f.server.requests().at(1).clockMs - f.server.requests().at(0).clockMs;
         QVERIFY2(qAbs(spacing - spacingMs - skipPauseMs) <= 3, qPrintable(QString::number(spacing)));
     }
