@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 packages=(cmake g++ make qt6-base-dev qt6-base-private-dev qt6-charts-dev qt6-svg-dev qt6-httpserver-dev qt6-websockets-dev
           libqt6opengl6-dev libqt6sql6-sqlite libgl-dev
           libsqlite3-dev  # typed reads on the Qt driver's own SQLite connection
-          qt6-translations-l10n  # Qt's own dialogs and buttons in French
+          fonts-symbola  # the timeline's pause sign "⏸", which DejaVu lacks
           python3  # runs the script components of the tests
           python3-jsonschema  # only checks STIX exports in the tests
           zip unzip)  # only make and check the sample archives of the tests

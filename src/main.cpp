@@ -1,6 +1,5 @@
 #include "components/componentutils.h"
 #include "app/mainwindow.h"
-#include "app/qttranslations.h"
 #include "app/themes.h"
 #include "model/heappages.h"
 
@@ -10,7 +9,6 @@ int main(int argc, char *argv[])
 {
     restartWithLargeHeapPages(argv);
     QApplication app(argc, argv);
-    installFrenchQtTranslations(&app);
     applyNeonTheme(&app);
     // These two names choose the configuration folder: set before the configuration is read.
     QApplication::setApplicationName(QStringLiteral("KALVIO"));

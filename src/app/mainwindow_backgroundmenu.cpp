@@ -255,10 +255,23 @@ void MainWindow::createNodeAt(TabContext *tab, const QPointF &scenePos, bool add
     if (created.id.isEmpty() || tab->graph.nodes.contains(created.id))
         created.id = freeNodeId(tab->graph);
     addMadeNode(tab, created);
-    if (!addToSelection)
+    if (!addToSelection) {
         selectNodeItem(tab, created.id);
-    else if (NodeItem *item = tab->scene->nodeItem(created.id))
-        item->setSelected(true);
+    } else {
+        // As after a rebuild of the items: the nodes and relations selected before are no
+        // longer selected; images and shapes keep their selection. Announced once.
+        {
+            const QSignalBlocker quiet(tab->scene);
+            const QList<QGraphicsItem *> selected = tab->scene->selectedItems();
+            for (QGraphicsItem *item : selected) {
+                if (item->type() == NodeItem::Type || item->type() == EdgeItem::Type)
+                    item->setSelected(false);
+            }
+            if (NodeItem *item = tab->scene->nodeItem(created.id))
+                item->setSelected(true);
+        }
+        emit tab->scene->selectionChanged();
+    }
     statusBar()->showMessage(tr("Nœud %1 créé").arg(created.id), 2000);
 }
 

@@ -287,14 +287,8 @@ void MainWindow::onNodeItemEdited(TabContext *tab, const Node &n)
 void MainWindow::onEdgeItemEdited(TabContext *tab, const Edge &e)
 {
     tab->graph.edges.insert(e.id, e);
-    // Given other ends in its editor, the relation is drawn between them: its item, still
-    // joined to the old nodes, is built anew.
-    const EdgeItem *item = tab->scene ? tab->scene->edgeItem(e.id) : nullptr;
-    const bool sameEnds = item && item->sourceItem() && item->targetItem()
-                          && item->sourceItem()->id() == e.src && item->targetItem()->id() == e.dst;
-    if (sameEnds)
-        markTabChanged(tab);
-    else
-        showChanges(tab, {{}, {e.id}});
+    // Its item follows the record: drawn between other ends when the editor gave some, and
+    // shown or hidden as the type and time filters say of its new type and validity.
+    showChanges(tab, {{}, {e.id}});
     statusBar()->showMessage(QStringLiteral("Relation %1 sauvegardée").arg(e.id), 2000);
 }

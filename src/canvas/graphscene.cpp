@@ -1341,6 +1341,9 @@ bool GraphScene::movesLookUnderMouse(Qt::MouseButtons buttons)
 
 void GraphScene::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
 {
+    // On X11 the menu opens at a right press and takes its release: an axis drag that press
+    // started would never see its end.
+    draggingAxis_ = false;
     QList<QGraphicsItem *> atPoint;
     const bool empty = SceneLookup::itemsAt(this, event->scenePos(), &atPoint)
                            ? atPoint.isEmpty()
@@ -1390,6 +1393,10 @@ void GraphScene::mousePressEvent(QGraphicsSceneMouseEvent *event)
 
 void GraphScene::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
 {
+    // A move with no button held: the release went elsewhere (a menu, another window), so the
+    // drag is over and this is an ordinary move.
+    if (draggingAxis_ && event->buttons() == Qt::NoButton)
+        draggingAxis_ = false;
     if (draggingAxis_) {
         axisY_ = event->scenePos().y() - dragOffset_.y();
         axisOriginX_ = event->scenePos().x() - dragOffset_.x();

@@ -345,9 +345,10 @@ bool SceneProjectStore::saveMaps(GraphScene *scene, const QString &projectDir, Q
         // A blank id gets one for this row only.
         const QString id = item->id().trimmed().isEmpty() ? newRecordId() : item->id();
         // Ids come from project files: one that is no plain file name gets a folder name that
-        // stays inside "maps". The folder is made by the copy of the image, when there is one.
+        // stays inside "maps". Every image row has its folder, with a copied file or without.
         const QString imageDir = mapsDir + QLatin1Char('/') + nodeFolderName(id);
-        if (!storeProjectFile(item->imagePath().trimmed(), imageDir, projectDir, &stored, error,
+        if (!makeProjectFolder(imageDir, projectDir, error)
+            || !storeProjectFile(item->imagePath().trimmed(), imageDir, projectDir, &stored, error,
                               QString(), QStringLiteral("image.png")))
             return false;
         const QRectF rect = item->rect();

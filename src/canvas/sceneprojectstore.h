@@ -26,7 +26,7 @@ public:
     bool clearSceneTables(QString *error = nullptr);
     // Blank shape ids get a new id, kept by the item.
     bool saveShapes(GraphScene *scene, QString *error = nullptr);
-    // Copies each image into "maps/<id>/" of the project folder.
+    // Gives each image its folder "maps/<id>/" in the project folder and copies its file there.
     bool saveMaps(GraphScene *scene, const QString &projectDir, QString *error = nullptr);
     // Add the stored shapes or images to the scene, after reading every row (loadAll reads
     // both before it touches the scene). An image naming a file outside the project folder,

@@ -54,6 +54,10 @@ public:
     // "Impossible de créer: %1" (the folder) when one cannot be made, or with "Destination hors
     // du dossier du projet: %1" when it would lie outside the project (a link on the way).
     bool makeNodeFolders(const QString &nodeId, QString *error);
+    // Makes `dir` with its missing parents inside the project folder: false with "Impossible de
+    // créer: %1" (the folder) when it cannot be made, or with "Destination hors du dossier du
+    // projet: %1" when it would lie outside (a link on the way).
+    bool makeFolder(const QString &dir, QString *error);
 
     // The copies made so far (absolute paths).
     const QStringList &created() const { return created_; }
@@ -64,10 +68,6 @@ private:
     // The file of `dir` to copy `source` into under `name`: the existing one when it holds the
     // same bytes, else the first free "name (n).ext". Sets `reuse` when nothing is to be copied.
     QString targetFor(const QString &source, const QString &dir, const QString &name, bool *reuse);
-    // Makes `dir` with its missing parents inside the project folder: false with the French
-    // text when it cannot be made or would lie outside.
-    bool makeFolder(const QString &dir, QString *error);
-
     QString projectDir_;
     // Per folder: its entries, lower-cased, to the name they have on disk.
     QHash<QString, QHash<QString, QString>> listed_;

@@ -648,6 +648,14 @@ bool SqlProjectStore::storeProjectFile(const QString &path, const QString &targe
     return files.store(path, targetDir, stored, error, targetName, fallbackName);
 }
 
+bool SqlProjectStore::makeProjectFolder(const QString &dir, const QString &projectDir, QString *error)
+{
+    if (files_)
+        return files_->makeFolder(dir, error);
+    ProjectFiles files(projectDir);
+    return files.makeFolder(dir, error);
+}
+
 bool SqlProjectStore::hasTable(const QString &name)
 {
     return databaseHasTable(db_, name);

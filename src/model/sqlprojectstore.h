@@ -93,6 +93,9 @@ public:
     bool storeProjectFile(const QString &path, const QString &targetDir, const QString &projectDir,
                           QString *stored, QString *error, const QString &targetName = QString(),
                           const QString &fallbackName = QString());
+    // Makes a folder with its parents inside the project folder (ProjectFiles::makeFolder),
+    // through the files of the save in progress when there is one.
+    bool makeProjectFolder(const QString &dir, const QString &projectDir, QString *error);
 
     // Replaces the graph tables by `graph` in one transaction and copies node images and medias
     // into the project folder. Over a project that holds rows, only the records whose rows

@@ -7,6 +7,7 @@
 
 #include "app/draweventfilter.h"
 #include "canvas/edgeitem.h"
+#include "canvas/groupshapeitem.h"
 #include "canvas/mapitem.h"
 #include "model/groupoperations.h"
 #include "editing/nodeeditdialog.h"
@@ -274,6 +275,12 @@ void TestBackgroundMenu::addNodeHere()
     MapItem *image = tab->scene->addBackgroundImage(picture, QPointF(-300, -300));
     QVERIFY(image);
     image->setSelected(true);
+    auto *shape = new GroupShapeItem(GroupShapeItem::Rectangle, QRectF(0, 0, 40, 30));
+    tab->scene->addItem(shape);
+    shape->setPos(-300, 200);
+    shape->setSelected(true);
+    select(tab, {QStringLiteral("A"), QStringLiteral("ab")});
+    QCOMPARE(tab->scene->selectedItems().size(), 4);
     ProjectAnswers answers;
     QString title;
     answers.next = [&title](QDialog *d) {
@@ -299,10 +306,14 @@ void TestBackgroundMenu::addNodeHere()
     QCOMPARE(created.pos, point);
     QCOMPARE(created.type, QStringLiteral("IP"));
     QCOMPARE(title, QStringLiteral("Éditer le nœud — %1").arg(id));
-    // The new node joins the selection, which is not cleared first.
+    // The new node joins the images and shapes selected before; the nodes and relations
+    // selected before are no longer selected, as after a rebuild of the items.
     QVERIFY(tab->scene->nodeItem(id)->isSelected());
     QVERIFY(image->isSelected());
-    QCOMPARE(tab->scene->selectedItems().size(), 2);
+    QVERIFY(shape->isSelected());
+    QVERIFY(!tab->scene->nodeItem(QStringLiteral("A"))->isSelected());
+    QVERIFY(!tab->scene->edgeItem(QStringLiteral("ab"))->isSelected());
+    QCOMPARE(tab->scene->selectedItems().size(), 3);
     QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Nœud %1 créé").arg(id));
 
     // Cancelled: nothing.

@@ -5,7 +5,9 @@
 
 #include "canvas/edgeitem.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
@@ -96,6 +98,8 @@ private slots:
     void editedRelationWithCheckedEnds();
     void endsChangedInTheEditor_data();
     void endsChangedInTheEditor();
+    void editedRelationFollowsTheFilters_data();
+    void editedRelationFollowsTheFilters();
 };
 
 void TestRelationCommands::createFromTheFirstOrLastPicked_data()
@@ -427,6 +431,55 @@ void TestRelationCommands::endsChangedInTheEditor()
     QTRY_VERIFY(f.scene()->edgeItem(QStringLiteral("e"))
                 && f.scene()->edgeItem(QStringLiteral("e"))->targetItem()->id() == QLatin1String("C"));
     QCOMPARE(f.scene()->edgeItem(QStringLiteral("e"))->sourceItem()->id(), QStringLiteral("A"));
+}
+
+void TestRelationCommands::editedRelationFollowsTheFilters_data()
+{
+    QTest::addColumn<bool>("fromTheMenu");
+    QTest::addColumn<bool>("hiddenType");
+    QTest::newRow("double click, hidden type") << false << true;
+    QTest::newRow("double click, outside the period") << false << false;
+    QTest::newRow("Éditer une relation…, hidden type") << true << true;
+    QTest::newRow("Éditer une relation…, outside the period") << true << false;
+}
+
+// Edited to a type the filter hides, or to a validity outside the period, with the same ends:
+// the relation is hidden as the filters say.
+void TestRelationCommands::editedRelationFollowsTheFilters()
+{
+    QFETCH(bool, fromTheMenu);
+    QFETCH(bool, hiddenType);
+    EditingWindow f([&](Graph &g) {
+        addNodes(g);
+        addEdge(g, makeEdge(QStringLiteral("e"), QStringLiteral("A"), QStringLiteral("B")));
+    });
+    f.scene()->setEdgeTypeVisible(QStringLiteral("masqué"), false);
+    f.scene()->setTimeRange(isoTime("2024-01-01T00:00:00Z"), isoTime("2024-01-31T00:00:00Z"));
+    EdgeItem *item = f.scene()->edgeItem(QStringLiteral("e"));
+    QVERIFY(item->isVisible());
+    f.answers.editor = acceptEditor<EdgeEditDialog>([&](EdgeEditDialog *d) {
+        if (hiddenType) {
+            namedChild<QComboBox>(d, "typeCombo")->setCurrentText(QStringLiteral("masqué"));
+        } else {
+            namedChild<QCheckBox>(d, "endCheck")->setChecked(true);
+            namedChild<QDateTimeEdit>(d, "endEdit")->setDateTime(isoTime("2023-06-01T00:00:00Z"));
+        }
+    });
+    if (fromTheMenu) {
+        item->setSelected(true);
+        menuEntry(f.w, QStringLiteral("&Edition>Éditer une relation…"))->trigger();
+    } else {
+        doubleClickScene(*f.scene(), item->path().pointAtPercent(0.5));
+    }
+    QTRY_COMPARE(f.status(), QStringLiteral("Relation e sauvegardée"));
+    const Edge stored = f.tab->graph.edges.value(QStringLiteral("e"));
+    if (hiddenType)
+        QCOMPARE(stored.type, QStringLiteral("masqué"));
+    else
+        QVERIFY(stored.validity.end.has_value());
+    QVERIFY(f.scene()->edgeItem(QStringLiteral("e")));
+    QVERIFY(!f.scene()->edgeItem(QStringLiteral("e"))->isVisible());
+    QVERIFY(f.scene()->nodeItem(QStringLiteral("A"))->isVisible());
 }
 
 KALVIO_TEST(TestRelationCommands)

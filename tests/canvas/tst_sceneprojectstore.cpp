@@ -424,6 +424,44 @@ private slots:
         QVERIFY(!maps.constFirst()->pixmap().isNull());
     }
 
+    // Every image row has its folder in "maps", whether a file was copied into it or not (a
+    // built-in picture, a file gone, no file); a folder that cannot be made fails the save.
+    void everyImageHasItsFolder()
+    {
+        GraphScene scene;
+        auto add = [&scene](const QString &id, const QString &path) {
+            auto *item = new MapItem;
+            item->setId(id);
+            item->setImagePath(path);
+            scene.addItem(item);
+        };
+        add(QStringLiteral("intégrée"), QStringLiteral(":/icons/ip.png"));
+        add(QStringLiteral("disparue"), outside_ + "/gone.png");
+        add(QStringLiteral("sans fichier"), QString());
+        add(QStringLiteral("  "), QString());
+
+        QString error;
+        auto store = openStore();
+        QVERIFY2(store->saveAll(Graph(), &scene, project_, &error), qPrintable(error));
+        const QStringList ids = rows(*store, "SELECT uuid FROM maps");
+        QCOMPARE(ids.size(), 4);
+        for (const QString &id : std::as_const(ids))
+            QVERIFY2(QFileInfo(project_ + "/maps/" + id).isDir(), qPrintable(id));
+        QVERIFY(filesBelow(project_ + "/maps").isEmpty());
+
+        // Saved again after the folders were removed by hand: made again.
+        QVERIFY(QDir(project_ + "/maps").removeRecursively());
+        QVERIFY2(store->saveAll(Graph(), &scene, project_, &error), qPrintable(error));
+        QVERIFY(QFileInfo(project_ + "/maps/disparue").isDir());
+
+        add(QStringLiteral("bloquée"), QString());
+        QVERIFY(writeTestFile(project_ + "/maps/bloquée", "x"));
+        error.clear();
+        QVERIFY(!store->saveAll(Graph(), &scene, project_, &error));
+        QCOMPARE(error, QStringLiteral("Impossible de créer: %1").arg(project_ + "/maps/bloquée"));
+        QCOMPARE(rows(*store, "SELECT COUNT(*) FROM maps"), QStringList{"4"});
+    }
+
     void loadReplacesEveryItem()
     {
         // The database: another graph with one shape, no image.

@@ -268,6 +268,32 @@ private slots:
         QVERIFY(!scene.draggingAxis());
     }
 
+    // The background menu opens at a right press on X11 and takes its release: the drag ends
+    // there, or at the first move without a button, and the axis stays where it was dragged.
+    void dragEndsWhenNoButtonIsHeld_data()
+    {
+        QTest::addColumn<bool>("menu");
+        QTest::newRow("the menu takes the release") << true;
+        QTest::newRow("a move without a button") << false;
+    }
+
+    void dragEndsWhenNoButtonIsHeld()
+    {
+        QFETCH(bool, menu);
+        GraphScene scene;
+        layMarchAxis(scene);
+        renderScene(scene, QRectF(-50, -200, 500, 300));
+        QVERIFY(sendSceneMouse(scene, QEvent::GraphicsSceneMousePress, QPointF(100, 0), Qt::RightButton));
+        sendSceneMouse(scene, QEvent::GraphicsSceneMouseMove, QPointF(110, 10), Qt::RightButton);
+        QVERIFY(scene.draggingAxis());
+        if (menu)
+            sendSceneContextMenu(scene, QPointF(110, 10), QPoint(110, 10));
+        sendSceneMouse(scene, QEvent::GraphicsSceneMouseMove, QPointF(200, 90), Qt::NoButton);
+        QVERIFY(!scene.draggingAxis());
+        QCOMPARE(scene.axisOriginX(), 10.0);
+        QCOMPARE(scene.axisY(), 10.0);
+    }
+
     void doubleClickAsksForTheEditor()
     {
         GraphScene scene;
