@@ -188,33 +188,26 @@ bool isExactWhole(double value)
 
 } // namespace
 
-namespace {
-
-// The coordinates of `key` ("pos", "groupOffset") refused, when it is an object.
-bool coordinateRefused(const QJsonObject &body, const char *key)
+bool apiPointRefused(const QJsonObject &body, const char *key)
 {
     const QJsonValue point = body.value(QLatin1String(key));
     if (!point.isObject())
         return false;
     const QJsonObject xy = point.toObject();
     for (const char *axis : {"x", "y"}) {
-        if (!xy.contains(QLatin1String(axis)))
-            continue;
         const QJsonValue v = xy.value(QLatin1String(axis));
-        if (!v.isDouble() || !(std::abs(v.toDouble()) <= kApiMaxCoordinate))
+        if (v.isDouble() && !(std::abs(v.toDouble()) <= kApiMaxCoordinate))
             return true;
     }
     return false;
 }
-
-} // namespace
 
 bool apiGeometryRefused(const QJsonObject &body)
 {
     const QJsonValue size = body.value(QLatin1String("size"));
     if (size.isDouble() && !(size.toDouble() > 0 && size.toDouble() <= kApiMaxNodeSize))
         return true;
-    return coordinateRefused(body, "pos") || coordinateRefused(body, "groupOffset");
+    return apiPointRefused(body, "pos");
 }
 
 bool apiTextRefused(const QJsonObject &body, const char *key)

@@ -49,10 +49,11 @@ QVariant apiAttributeValue(const QJsonValue &value, const QString &written = QSt
 constexpr double kApiMaxNodeSize = 100.0;
 constexpr double kApiMaxCoordinate = 1e7;
 // True for a body whose "size" is a number but not such a size (1e308, -5, 0), or whose "x"
-// or "y" inside "pos" or "groupOffset" is present but not such a coordinate (a text, null,
-// 1e308). A "size" of another JSON type is no number to refuse; a "pos" or "groupOffset" that
-// is not an object is not looked into.
+// or "y" inside "pos" is a number but not such a coordinate (1e308). A value of another JSON
+// type is no number to refuse; a "pos" that is not an object is not looked into.
 bool apiGeometryRefused(const QJsonObject &body);
+// The same test of the "x" and "y" inside the object `key` ("groupOffset").
+bool apiPointRefused(const QJsonObject &body, const char *key);
 // True for a member `key` that is present but not a JSON string.
 bool apiTextRefused(const QJsonObject &body, const char *key);
 // True for a "label" or a "type" that is present but not a JSON string: a record needs them as

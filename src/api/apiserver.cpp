@@ -348,13 +348,22 @@ ApiServer::FrameHead ApiServer::frameHead(const Route &route, const QByteArray &
     return head;
 }
 
-ApiHeadVerdict ApiServer::checkRequestHead(const ApiRequestHead &head) const
+ApiHeadVerdict ApiServer::checkRequestHead(const ApiRequestHead &head)
 {
     const Route *route = findRoute(head.method, head.path);
     ApiHeadVerdict verdict{0, route ? route->bodyLimit : kBodyLimit};
-    // A request that brings a body learns its fate before sending it.
-    if (route && head.bodyAnnounced)
-        verdict.status = frameHead(*route, head.authorization, head.method, head.query, false).status;
+    // A request that brings a body learns its fate before sending it. Its key's use is recorded
+    // now, whatever that fate: refused here (403, 400, 404), for its size, or served.
+    if (route && head.bodyAnnounced) {
+        const FrameHead frame = frameHead(*route, head.authorization, head.method, head.query, true);
+        verdict.status = frame.status;
+        if (!frame.touchKey.isEmpty()) {
+            const QString keyStorePath = keyStore_->databasePath();
+            QMetaObject::invokeMethod(
+                workerContext_, [this, keyStorePath, key = frame.touchKey] { recordKeyUse(keyStorePath, key); },
+                Qt::QueuedConnection);
+        }
+    }
     return verdict;
 }
 
@@ -432,17 +441,9 @@ void ApiServer::enqueue(const Responder &responder, std::shared_ptr<Job> job)
                     [this, responder, job, alive] { finish(responder, alive, *job); },
                     Qt::QueuedConnection);
             };
-            // The key's last use, recorded here rather than by the GUI thread, which never writes
-            // into a database; before the reply, as the frame wants it.
-            if (!job->touchKey.isEmpty()) {
-                const DatabaseStamp before = DatabaseStamp::read(keyStorePath);
-                SqlProjectStore keys(keyStorePath);
-                if (keys.openExisting())
-                    keys.touchApiKey(job->touchKey);
-                // A commit of this process that moves no node: what placement keeps stays.
-                if (const auto kept = placements_.constFind(keyStorePath); kept != placements_.cend())
-                    (*kept)->noteWrite(Graph(), Graph(), before);
-            }
+            // Before the reply, as the frame wants it.
+            if (!job->touchKey.isEmpty())
+                recordKeyUse(keyStorePath, job->touchKey);
             if (job->passThrough) {
                 handOver();
                 return;
@@ -458,6 +459,17 @@ void ApiServer::enqueue(const Responder &responder, std::shared_ptr<Job> job)
             lock.unlock();
         },
         Qt::QueuedConnection);
+}
+
+void ApiServer::recordKeyUse(const QString &keyStorePath, const QString &key)
+{
+    const DatabaseStamp before = DatabaseStamp::read(keyStorePath);
+    SqlProjectStore keys(keyStorePath);
+    if (keys.openExisting())
+        keys.touchApiKey(key);
+    // A commit of this process that moves no node: what placement keeps stays.
+    if (const auto kept = placements_.constFind(keyStorePath); kept != placements_.cend())
+        (*kept)->noteWrite(Graph(), Graph(), before);
 }
 
 void ApiServer::runJob(Job &job, ProjectLock &lock, ProjectPlacement &placement)

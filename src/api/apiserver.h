@@ -167,11 +167,14 @@ private:
                         QHttpServerRequest::Method method, const ApiQuery &query,
                         bool recordUse) const;
     // The guard's look at a request before its body is read.
-    ApiHeadVerdict checkRequestHead(const ApiRequestHead &head) const;
+    ApiHeadVerdict checkRequestHead(const ApiRequestHead &head);
     void serve(const QHttpServerRequest &http, QHttpServerResponder &&responder, const Route &route);
     // Sends `answer` now, or once the key's use is recorded.
     void deliver(const Responder &responder, Answer answer, const QString &touchKey = QString());
     void enqueue(const Responder &responder, std::shared_ptr<Job> job);
+    // Worker thread: the key's last use written into the key store (the GUI thread never writes
+    // into a database).
+    void recordKeyUse(const QString &keyStorePath, const QString &key);
     // Worker thread: the request's work on the project, holding `lock` from the moment it
     // opens it; the outcome into job.answer and job.edit.
     static void runJob(Job &job, ProjectLock &lock, ProjectPlacement &placement);

@@ -15,7 +15,7 @@ namespace {
 const QString kIdKey = QStringLiteral("id");
 
 // The shared shape of the update rules: a key the body holds is converted, stored and its
-// name listed; a flag or number of another JSON type is neither applied nor listed.
+// name listed; a flag or number of another JSON type keeps the field and is listed all the same.
 class Updater
 {
 public:
@@ -30,20 +30,22 @@ public:
     }
     void flag(const char *key, bool &field)
     {
+        if (!body_.contains(QLatin1String(key)))
+            return;
         const QJsonValue value = body_.value(QLatin1String(key));
-        if (value.isBool()) {
+        if (value.isBool())
             field = value.toBool();
-            updated_.append(QLatin1String(key));
-        }
+        updated_.append(QLatin1String(key));
     }
     void number(const QJsonObject &object, const char *key, const QString &listed,
                 const std::function<void(double)> &store)
     {
+        if (!object.contains(QLatin1String(key)))
+            return;
         const QJsonValue value = object.value(QLatin1String(key));
-        if (value.isDouble()) {
+        if (value.isDouble())
             store(value.toDouble());
-            updated_.append(listed);
-        }
+        updated_.append(listed);
     }
     void number(const char *key, double &field)
     {
@@ -108,13 +110,7 @@ QStringList applyNodeFields(Node &node, const QJsonObject &body)
         u.listed(QStringLiteral("shape"));
     }
     u.color(node.color);
-    // A size of another type keeps the node's, and is listed all the same.
-    if (body.contains(QLatin1String("size"))) {
-        const QJsonValue size = body.value(QLatin1String("size"));
-        if (size.isDouble())
-            node.size = size.toDouble();
-        u.listed(QStringLiteral("size"));
-    }
+    u.number("size", node.size);
     u.point("pos", node.pos);
     u.validity(node.validity);
     u.flag("showLabel", node.showLabel);
@@ -192,12 +188,11 @@ bool hasGroupKey(const QJsonObject &body)
 
 // The group keys applied as the membership rows will keep them: member ids as sent (not
 // trimmed), empty, unknown and repeated ones dropped (the group's own id is a cycle, refused
-// before).
-void applyGroupKeys(Node &node, const QJsonObject &body, const Graph &graph)
+// before). The names listed are those of the keys the body holds, whatever the rows keep.
+QStringList applyGroupKeys(Node &node, const QJsonObject &body, const Graph &graph)
 {
-    const QJsonValue isGroup = body.value(QLatin1String("isGroup"));
-    if (isGroup.isBool())
-        node.isGroup = isGroup.toBool();
+    Updater u(body);
+    u.flag("isGroup", node.isGroup);
     const QJsonValue members = body.value(QLatin1String("groupMembers"));
     if (members.isArray()) {
         QStringList kept;
@@ -207,36 +202,11 @@ void applyGroupKeys(Node &node, const QJsonObject &body, const Graph &graph)
                 kept.append(id);
         }
         node.groupMembers = kept;
+        u.listed(QStringLiteral("groupMembers"));
     }
-    if (body.contains(QLatin1String("parentGroup")))
-        node.parentGroup = apiTrimmedText(body.value(QLatin1String("parentGroup")));
-    const QJsonValue offset = body.value(QLatin1String("groupOffset"));
-    if (offset.isObject()) {
-        const QJsonObject xy = offset.toObject();
-        if (xy.value(QLatin1String("x")).isDouble())
-            node.groupOffset.setX(xy.value(QLatin1String("x")).toDouble());
-        if (xy.value(QLatin1String("y")).isDouble())
-            node.groupOffset.setY(xy.value(QLatin1String("y")).toDouble());
-    }
-}
-
-// The group keys of the body that a read of the saved project shows as the body set them.
-QStringList keptGroupKeys(const QJsonObject &body, const Node &applied, const Node &read)
-{
-    QStringList kept;
-    const QJsonValue isGroup = body.value(QLatin1String("isGroup"));
-    if (isGroup.isBool() && read.isGroup == isGroup.toBool())
-        kept.append(QStringLiteral("isGroup"));
-    if (body.value(QLatin1String("groupMembers")).isArray() && read.groupMembers == applied.groupMembers)
-        kept.append(QStringLiteral("groupMembers"));
-    if (body.contains(QLatin1String("parentGroup")) && read.parentGroup == applied.parentGroup)
-        kept.append(QStringLiteral("parentGroup"));
-    const QJsonObject offset = body.value(QLatin1String("groupOffset")).toObject();
-    if (offset.value(QLatin1String("x")).isDouble() && read.groupOffset.x() == applied.groupOffset.x())
-        kept.append(QStringLiteral("groupOffset.x"));
-    if (offset.value(QLatin1String("y")).isDouble() && read.groupOffset.y() == applied.groupOffset.y())
-        kept.append(QStringLiteral("groupOffset.y"));
-    return kept;
+    u.text("parentGroup", node.parentGroup);
+    u.point("groupOffset", node.groupOffset);
+    return u.updated();
 }
 
 // Whether the file `path` names, which does not exist, would lie in `dir`: the longest part of
@@ -266,7 +236,7 @@ int apiCheckNodeUpdate(ApiRequest &request)
     // A value of another type would erase the stored text or date with a 200.
     const QJsonObject &body = request.body;
     if (apiTextsRefused(body, {"label", "type", "mediaPath", "description", "parentGroup", "investigationPath"})
-        || apiGeometryRefused(body) || apiValidityRefused(body))
+        || apiGeometryRefused(body) || apiPointRefused(body, "groupOffset") || apiValidityRefused(body))
         return 400;
     // The save copies the main media into the project: only a file of the project itself, a
     // built-in picture or a web link (kept as it is) may be named, never any readable file of
@@ -335,8 +305,9 @@ ApiReply apiUpdateNode(ApiRequest &request)
         if (it != request.graph.nodes.cend())
             before.insert(other, GroupFields(*it));
     }
+    QStringList groupFields;
     if (groupKeys) {
-        applyGroupKeys(node, body, request.graph);
+        groupFields = applyGroupKeys(node, body, request.graph);
         // A parent that the node contains, or the node itself, would close a cycle as surely
         // as a member list does.
         const QString parent = body.contains(QLatin1String("parentGroup")) ? node.parentGroup : QString();
@@ -354,10 +325,9 @@ ApiReply apiUpdateNode(ApiRequest &request)
         }
     }
     const QStringList linkFields = applyNodeLinkFields(node, body);
-    const Node applied = node;
 
-    ApiReply reply = ApiReply::success(
-        200, {{kIdKey, id}, {QStringLiteral("updated"), QJsonArray::fromStringList(fields + linkFields)}});
+    const QStringList updated = fields + groupFields + linkFields;
+    ApiReply reply = ApiReply::success(200, {{kIdKey, id}, {QStringLiteral("updated"), QJsonArray::fromStringList(updated)}});
     reply.edit = [id, body](Graph &graph) {
         const auto it = graph.nodes.find(id);
         if (it == graph.nodes.end())
@@ -370,21 +340,17 @@ ApiReply apiUpdateNode(ApiRequest &request)
         return reply;
 
     // Group keys: what the membership rows keep shows only in a read of the written project.
-    reply.afterSave = [id, body, applied, before, involved, fields, linkFields](ApiRequest &req, ApiReply &out) {
+    reply.afterSave = [before, involved](ApiRequest &req, ApiReply &out) {
         QHash<QString, GroupFields> changed;
-        QStringList kept;
         for (const QString &other : involved) {
             std::optional<Node> read;
             if (!req.records->readNode(other, read) || !read)
                 continue;
-            if (other == id)
-                kept = keptGroupKeys(body, applied, *read);
             const GroupFields now(*read);
             const auto old = before.constFind(other);
             if (old == before.cend() || !(*old == now))
                 changed.insert(other, now);
         }
-        out.members.insert(QStringLiteral("updated"), QJsonArray::fromStringList(fields + kept + linkFields));
         // The tabs take the group fields of every node whose membership changed.
         const ApiEdit edit = out.edit;
         out.edit = [edit, changed](Graph &graph) {

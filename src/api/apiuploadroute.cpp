@@ -98,7 +98,7 @@ ApiReply apiAddUploadedMedia(ApiRequest &request)
     const QString fileName = apiUploadFileName(request.item("filename"), &fallback);
     QString name = request.item("name");
     if (name.isEmpty() && !fallback)
-        name = QFileInfo(fileName).completeBaseName().trimmed();
+        name = QFileInfo(fileName).completeBaseName();
     if (name.isEmpty()) {
         // A name of the upload's time is the server's, not the client's: two uploads within
         // one second keep a media each.

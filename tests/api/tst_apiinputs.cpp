@@ -61,8 +61,8 @@ void TestApiInputs::refusedInputs_data()
         << QByteArray("POST") << newNode << QByteArray(R"({"pos":{"y":-10000001}})");
     QTest::newRow("update: size below zero") << QByteArray("PUT") << node << QByteArray(R"({"label":"x","size":-5})");
     QTest::newRow("update: position far away") << QByteArray("PUT") << node << QByteArray(R"({"pos":{"x":1e308}})");
-    QTest::newRow("update: offset a text")
-        << QByteArray("PUT") << node << QByteArray(R"({"groupOffset":{"y":"3"}})");
+    QTest::newRow("update: offset far away")
+        << QByteArray("PUT") << node << QByteArray(R"({"groupOffset":{"y":-1e308}})");
     QTest::newRow("update: label a number") << QByteArray("PUT") << node << QByteArray(R"({"label":12})");
     QTest::newRow("update: type a list") << QByteArray("PUT") << node << QByteArray(R"({"type":["X"]})");
     QTest::newRow("update: label null") << QByteArray("PUT") << node << QByteArray(R"({"label":null})");

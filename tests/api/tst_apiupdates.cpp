@@ -80,8 +80,9 @@ void TestApiUpdates::updateNode_data()
     QTest::newRow("texts") << "A" << QByteArray(R"({"label":"  x  ","type":"","description":" d ","mediaPath":""})") << 200
                            << "label,type,mediaPath,description" << "label,type,description,mediaPath"
                            << QByteArray(R"({"description":"d","label":"x","mediaPath":"","type":""})");
-    QTest::newRow("flag of another type: kept, not listed")
-        << "A" << QByteArray(R"({"showLabel":"false","anchored":1})") << 200 << "" << "showLabel,anchored"
+    // A flag or number of another type keeps the field, and is listed all the same.
+    QTest::newRow("flags of another type: kept, listed")
+        << "A" << QByteArray(R"({"showLabel":"false","anchored":1})") << 200 << "showLabel,anchored" << "showLabel,anchored"
         << QByteArray(R"({"anchored":false,"showLabel":true})");
     QTest::newRow("flags and number") << "A" << QByteArray(R"({"visible":false,"size":0.5,"hypothesis":true})") << 200
                                       << "size,visible,hypothesis" << "visible,size,hypothesis"
@@ -97,6 +98,8 @@ void TestApiUpdates::updateNode_data()
     QTest::newRow("shape of no word") << "A" << QByteArray(R"({"shape":7})") << 200 << "shape" << "shape"
                                       << QByteArray(R"({"shape":"cercle"})");
     QTest::newRow("pos x") << "A" << QByteArray(R"({"pos":{"x":10}})") << 200 << "pos.x" << "pos" << QByteArray(R"({"pos":{"x":10,"y":6}})");
+    QTest::newRow("pos of another type: kept, listed")
+        << "A" << QByteArray(R"({"pos":{"x":"10","y":null}})") << 200 << "pos.x,pos.y" << "pos" << QByteArray(R"({"pos":{"x":5,"y":6}})");
     QTest::newRow("pos not an object") << "A" << QByteArray(R"({"pos":[1,2]})") << 200 << "" << "pos" << QByteArray(R"({"pos":{"x":5,"y":6}})");
     QTest::newRow("validity null") << "A" << QByteArray(R"({"validity":null})") << 200 << "validity" << "validity" << QByteArray(R"({"validity":{}})");
     QTest::newRow("validity empty object") << "A" << QByteArray(R"({"validity":{}})") << 200 << "validity" << "validity" << QByteArray(R"({"validity":{}})");
@@ -120,19 +123,26 @@ void TestApiUpdates::updateNode_data()
     QTest::newRow("members as the project keeps them")
         << "A" << QByteArray(R"({"isGroup":true,"groupMembers":["C"," C","Z","C",5]})") << 200 << "isGroup,groupMembers"
         << "isGroup,groupMembers" << QByteArray(R"({"groupMembers":["C"],"isGroup":true})");
+    // Listed as applied, though the project keeps no membership row for them.
     QTest::newRow("member id with a blank names no node")
-        << "A" << QByteArray(R"({"isGroup":true,"groupMembers":[" C"]})") << 200 << "groupMembers" << "isGroup,groupMembers"
+        << "A" << QByteArray(R"({"isGroup":true,"groupMembers":[" C"]})") << 200 << "isGroup,groupMembers" << "isGroup,groupMembers"
         << QByteArray(R"({"groupMembers":[],"isGroup":false})");
     QTest::newRow("a group of no member is no group")
-        << "A" << QByteArray(R"({"isGroup":true,"groupMembers":["Z"]})") << 200 << "groupMembers" << "isGroup,groupMembers"
+        << "A" << QByteArray(R"({"isGroup":true,"groupMembers":["Z"]})") << 200 << "isGroup,groupMembers" << "isGroup,groupMembers"
         << QByteArray(R"({"groupMembers":[],"isGroup":false})");
+    QTest::newRow("group flag of another type: kept, listed")
+        << "B" << QByteArray(R"({"isGroup":"false"})") << 200 << "isGroup" << "isGroup,groupMembers"
+        << QByteArray(R"({"groupMembers":["C"],"isGroup":true})");
     QTest::newRow("ungrouping") << "B" << QByteArray(R"({"isGroup":false})") << 200 << "isGroup" << "isGroup,groupMembers"
                                 << QByteArray(R"({"groupMembers":[],"isGroup":false})");
     QTest::newRow("member offset kept, parent naming no group not")
         << "C" << QByteArray(R"({"groupOffset":{"x":7},"parentGroup":"B"})") << 200 << "parentGroup,groupOffset.x"
         << "parentGroup" << QByteArray(R"({"parentGroup":"B"})");
-    QTest::newRow("parent that lists nothing") << "A" << QByteArray(R"({"parentGroup":"B"})") << 200 << "" << "parentGroup"
-                                               << QByteArray(R"({"parentGroup":""})");
+    QTest::newRow("parent the project does not keep") << "A" << QByteArray(R"({"parentGroup":"B"})") << 200 << "parentGroup"
+                                                      << "parentGroup" << QByteArray(R"({"parentGroup":""})");
+    QTest::newRow("offset of another type: kept, listed")
+        << "C" << QByteArray(R"({"groupOffset":{"x":"7","y":[]}})") << 200 << "groupOffset.x,groupOffset.y" << "parentGroup"
+        << QByteArray(R"({"parentGroup":"B"})");
     QTest::newRow("members a string") << "B" << QByteArray(R"({"groupMembers":"C"})") << 200 << "" << "groupMembers"
                                       << QByteArray(R"({"groupMembers":["C"]})");
     QTest::newRow("media path built in") << "A" << QByteArray(R"({"mediaPath":"resources:/icons/ip.png"})") << 200 << "mediaPath"
@@ -205,7 +215,9 @@ void TestApiUpdates::updateEdge_data()
     QTest::newRow("number gives none") << "e1" << QByteArray(R"({"dir":2})") << 200 << "dir" << "dir" << QByteArray(R"({"dir":"none"})");
     QTest::newRow("ends ignored") << "e1" << QByteArray(R"({"src":"B","dst":"A","attrs":{"k":1}})") << 200 << "" << "src,dst,attrs"
                                   << QByteArray(R"({"attrs":{},"dst":"B","src":"A"})");
-    QTest::newRow("width as text not listed") << "e1" << QByteArray(R"({"width":"3"})") << 200 << "" << "width" << QByteArray(R"({"width":1.8})");
+    QTest::newRow("width and flag of another type: kept, listed")
+        << "e1" << QByteArray(R"({"width":"3","visible":"no"})") << 200 << "width,visible" << "width,visible"
+        << QByteArray(R"({"visible":true,"width":1.8})");
     QTest::newRow("width") << "e1" << QByteArray(R"({"width":0.5})") << 200 << "width" << "width" << QByteArray(R"({"width":0.5})");
     QTest::newRow("empty colour") << "e1" << QByteArray(R"({"color":""})") << 200 << "" << "color" << QByteArray(R"({"color":"#ff000000"})");
     QTest::newRow("colour") << "e1" << QByteArray(R"({"color":"blue"})") << 200 << "color" << "color" << QByteArray(R"({"color":"#ff0000ff"})");

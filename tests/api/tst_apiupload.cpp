@@ -105,6 +105,9 @@ void TestApiUpload::upload_data()
                                              << "rapport.final" << "nodes/N/medias/rapport.final.pdf" << "rapport.final.pdf";
     QTest::newRow("backslashes") << "&filename=C:%5Cdocs%5Crapport.pdf" << QByteArray("pdf") << 200 << "rapport"
                                  << "nodes/N/medias/rapport.pdf" << "rapport.pdf";
+    // The item is trimmed, the base name of its last component is not.
+    QTest::newRow("base name with blanks") << "&filename=%20docs/%20spaced%20.txt%20" << QByteArray("t") << 200 << " spaced "
+                                           << "nodes/N/medias/ spaced .txt" << " spaced .txt";
     QTest::newRow("name given, trimmed") << "&filename=a.txt&name=%20Rapport%20" << QByteArray("t") << 200 << "Rapport"
                                          << "nodes/N/medias/a.txt" << "a.txt";
     QTest::newRow("no file name, no name") << "" << QByteArray("x") << 200 << "media_*" << "nodes/N/medias/upload.bin"

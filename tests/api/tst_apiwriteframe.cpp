@@ -58,7 +58,8 @@ private slots:
     void initTestCase();
     void order_data();
     void order();
-    void refusedByRoleStillStampsTheKey();
+    void refusedRequestsStillStampTheKey_data();
+    void refusedRequestsStillStampTheKey();
 
 private:
     std::unique_ptr<ApiTestServer> refusals_;
@@ -124,14 +125,42 @@ void TestApiWriteFrame::order()
     }
 }
 
-void TestApiWriteFrame::refusedByRoleStillStampsTheKey()
+void TestApiWriteFrame::refusedRequestsStillStampTheKey_data()
 {
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    // A request that announces a body is judged from its head, before the body comes.
+    QTest::newRow("DELETE, write key") << QByteArray("DELETE /api/node?db=alpha&id=A") << "write" << QByteArray() << 403;
+    QTest::newRow("DELETE with a body, write key")
+        << QByteArray("DELETE /api/edge?db=alpha&id=e1") << "write" << QByteArray("{}") << 403;
+    QTest::newRow("POST with a body, read key") << QByteArray("POST /api/node?db=alpha") << "read" << QByteArray("{}") << 403;
+    QTest::newRow("PUT with a body, read key")
+        << QByteArray("PUT /api/node?db=alpha&id=A") << "read" << QByteArray(R"({"label":"x"})") << 403;
+    QTest::newRow("upload, read key") << QByteArray("POST /api/node/media?db=alpha&id=A") << "read" << QByteArray("bytes") << 403;
+    QTest::newRow("unknown project with a body") << QByteArray("POST /api/node?db=beta") << "admin" << QByteArray("{}") << 404;
+    // Announced, never sent.
+    QTest::newRow("upload too large") << QByteArray("POST /api/node/media?db=alpha&id=A") << "write" << QByteArray() << 413;
+}
+
+void TestApiWriteFrame::refusedRequestsStillStampTheKey()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QString, key);
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
     ApiTestServer api(smallGraph());
+    const QByteArray sent = key == QLatin1String("read") ? api.readKey : key == QLatin1String("write") ? api.writeKey : api.adminKey;
     SqlProjectStore store(api.dbPath);
     QVERIFY(store.open());
-    QVERIFY(!store.apiKeyInfo(QString::fromLatin1(api.writeKey))->lastUsed);
-    QCOMPARE(api.call("DELETE", QStringLiteral("/api/node?db=alpha&id=A"), api.writeKey).status, 403);
-    QVERIFY(store.apiKeyInfo(QString::fromLatin1(api.writeKey))->lastUsed);
+    QVERIFY(!store.apiKeyInfo(QString::fromLatin1(sent))->lastUsed);
+    const QByteArray length = status == 413 ? QByteArray("209715201") : QByteArray::number(body.size());
+    RawClient client(api.port());
+    client.send(head + " HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + sent + "\r\nContent-Length: " + length + "\r\n\r\n" + body);
+    QVERIFY(client.waitForReply());
+    QCOMPARE(client.status(), status);
+    QTRY_VERIFY(store.apiKeyInfo(QString::fromLatin1(sent))->lastUsed);
 }
 
 KALVIO_TEST(TestApiWriteFrame)

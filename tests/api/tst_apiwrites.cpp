@@ -75,6 +75,10 @@ void TestApiWrites::createNode_data()
         << QByteArray(R"({"validity":{"start":"2024-05-01T10:00:00Z"}})");
     QTest::newRow("validity not an object") << QByteArray(R"({"validity":"2024-05-01"})") << "validity" << QByteArray(R"({"validity":{}})");
     QTest::newRow("pos x only") << QByteArray(R"({"pos":{"x":10}})") << "pos" << QByteArray(R"({"pos":{"x":10,"y":0}})");
+    // Keys the route does not read, whatever their values.
+    QTest::newRow("pos of another type gives 0, group keys ignored")
+        << QByteArray(R"({"pos":{"x":"10","y":null},"groupOffset":{"x":"a","y":1e308},"isGroup":true,"parentGroup":"A"})")
+        << "pos,isGroup,parentGroup" << QByteArray(R"({"isGroup":false,"parentGroup":"","pos":{"x":0,"y":0}})");
     QTest::newRow("flags only as booleans")
         << QByteArray(R"({"showLabel":"false","visible":false,"anchored":1})") << "showLabel,visible,anchored"
         << QByteArray(R"({"anchored":false,"showLabel":true,"visible":false})");
