@@ -150,14 +150,11 @@ void ComponentProgressDialog::setLogRecorder(LogRecorder recorder)
 
 void ComponentProgressDialog::reject()
 {
-    if (finished_) {
-        QDialog::reject();
+    // Esc and the title bar's close button only hide the window: the run goes on, and only
+    // Cancel stops it.
+    QDialog::reject();
+    if (finished_)
         deleteLater(); // the run has gone: nobody else will
-    } else if (cancelButton) {
-        onCancel();
-    } else {
-        QDialog::reject();
-    }
 }
 
 void ComponentProgressDialog::holdGraph(const Graph *graph)

@@ -63,13 +63,13 @@ public:
     bool cancelled = false;
 
 signals:
-    // Emitted by every click on Cancel (and Esc), so a wait of the run ends at once.
+    // Emitted by every click on Cancel, so a wait of the run ends at once.
     void cancelRequested();
 
 public slots:
     void onCancel();
-    // With a Cancel button, Esc and the title bar's close button count as Cancel: the window
-    // stays until the run closes it. Without one, the window hides as any dialog does.
+    // Esc and the title bar's close button hide the window as any dialog's do; the run goes
+    // on (Cancel is the only stop). Once the run has ended, the window is deleted as well.
     void reject() override;
 
 private:

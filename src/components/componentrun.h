@@ -55,9 +55,10 @@ struct RunOutcome
 // The progress window of one enrichment run and the steps every component shares around its
 // per-node work. Built on the run's stack once the eligible nodes are known: the window (log
 // pane, Cancel) is shown, holds `graph` (the main window then refuses to close its tab) and
-// events are pumped once. A click on Cancel, Esc or the window's close button raise the
-// cancelled flag and end a pause at once: the run reads the flag before each node and the
-// current node always completes. Destroying the run lets the graph go and closes the window
+// events are pumped once. A click on Cancel raises the cancelled flag and ends a pause at
+// once: the run reads the flag before each node and the current node always completes. Esc and
+// the window's close button only hide the window; the run goes on, and closing its tab or the
+// main window still cancels it. Destroying the run lets the graph go and closes the window
 // after a run that went well; after an error, a skip or a cancel the window stays with its
 // log, the summary and a "Fermer" button.
 class ComponentRun

@@ -299,27 +299,17 @@ void EdgeEditDialog::loadEdge(const Edge &e)
     widthSpin->setValue(width);
 
     attrTable->setRowCount(0);
-    QSet<QString> rowKeys;
+    // With a list, further map entries get no row (and OK drops them).
     if (!e.attrs.isEmpty()) {
         for (const Attribute &a : e.attrs) {
-            if (fieldKeys().contains(a.key))
-                continue;
-            addAttributeRow(a.key, a.value);
-            rowKeys.insert(a.key);
+            if (!fieldKeys().contains(a.key))
+                addAttributeRow(a.key, a.value);
         }
     } else {
         for (auto it = e.attrMap.constBegin(); it != e.attrMap.constEnd(); ++it) {
-            if (fieldKeys().contains(it.key()))
-                continue;
-            addAttributeRow(it.key(), it.value().toString());
-            rowKeys.insert(it.key());
+            if (!fieldKeys().contains(it.key()))
+                addAttributeRow(it.key(), it.value().toString());
         }
-    }
-    // Map entries the list does not name have no row; they must not be lost on OK.
-    unlistedMapEntries.clear();
-    for (auto it = e.attrMap.constBegin(); it != e.attrMap.constEnd(); ++it) {
-        if (!fieldKeys().contains(it.key()) && !rowKeys.contains(it.key()))
-            unlistedMapEntries.insert(it.key(), it.value());
     }
 
     showBound(startCheck, startEdit, e.validity.start);
@@ -359,16 +349,13 @@ void EdgeEditDialog::collectEdge()
     if (now.width != shown.width || !(edge.width > 0))
         edge.width = now.width;
 
-    // The colour and width fields take over the map's "color" and "width" entries.
+    // The rows are the attributes, list and map alike: the colour and width fields take over
+    // the map's "color" and "width" entries.
     edge.attrs = attrTable->collectAttributes(fieldKeys());
     edge.attrMap.clear();
     for (const Attribute &a : std::as_const(edge.attrs)) {
         if (!edge.attrMap.contains(a.key))
             edge.attrMap.insert(a.key, a.value);
-    }
-    for (auto it = unlistedMapEntries.constBegin(); it != unlistedMapEntries.constEnd(); ++it) {
-        if (!edge.attrMap.contains(it.key()))
-            edge.attrMap.insert(it.key(), it.value());
     }
 }
 

@@ -6,7 +6,6 @@
 #include "model/graph.h"
 
 #include <QDialog>
-#include <QMap>
 #include <QStringList>
 #include <QVariant>
 
@@ -88,7 +87,5 @@ private:
     Form shown;
     // Ends of the relation that were not among the offered nodes; offered anyway.
     QStringList extraEndIds;
-    // Attribute-map entries that have no row; carried through unchanged.
-    QMap<QString, QVariant> unlistedMapEntries;
 };
 

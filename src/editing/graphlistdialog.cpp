@@ -89,9 +89,8 @@ void GraphListDialog::applyFilter(const QString &text, int field)
 
 void GraphListDialog::onFilterColumnChanged(int)
 {
-    // The column the analyst picks is the one searched, also after the search bar asked for
-    // the attributes or the description.
-    searchField = 0;
+    // The column counts only for a label search: a list the search bar opened on the
+    // attributes or the description goes on searching them.
     searchNow();
 }
 

@@ -33,8 +33,8 @@ signals:
 
 public slots:
     void applyFilter(const QString &text, bool searchInAttrs);
-    // field: 0 the column chosen in the column box, 1 the attributes, 2 the description, until
-    // the analyst chooses a column.
+    // field: 0 the column chosen in the column box, 1 the attributes, 2 the description; only
+    // applyFilter sets it.
     void applyFilter(const QString &text, int field);
     void onTableItemChanged(QTableWidgetItem *it);
     void onDeleteSelected();

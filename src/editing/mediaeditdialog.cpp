@@ -5,7 +5,6 @@
 #include "ui/dialogseam.h"
 #include "model/filedigest.h"
 
-#include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -32,8 +31,6 @@ MediaEditDialog::MediaEditDialog(const Media &m, QWidget *parent)
     descriptionEdit->setPlainText(media.description);
     tagsEdit = new QLineEdit(media.tags, this);
     tagsEdit->setObjectName(QStringLiteral("tagsEdit"));
-    dateCheck = new QCheckBox(tr("Renseignée"), this);
-    dateCheck->setObjectName(QStringLiteral("dateCheck"));
     dateEdit = new QDateTimeEdit(this);
     dateEdit->setObjectName(QStringLiteral("dateEdit"));
     takeWheelOnlyWhenFocused(dateEdit);
@@ -51,17 +48,9 @@ MediaEditDialog::MediaEditDialog(const Media &m, QWidget *parent)
 
     dateEdit->setCalendarPopup(true);
     dateEdit->setDisplayFormat(QStringLiteral("yyyy-MM-ddThh:mm:ss"));
-    const bool dated = media.date && media.date->isValid();
-    if (dated)
+    if (media.date && media.date->isValid())
         dateEdit->setDateTime(*media.date);
-    dateCheck->setChecked(dated);
-    dateEdit->setEnabled(dated);
-    connect(dateCheck, &QCheckBox::toggled, dateEdit, &QWidget::setEnabled);
-    auto *dateRow = new QWidget(this);
-    auto *dateLayout = new QHBoxLayout(dateRow);
-    dateLayout->setContentsMargins(0, 0, 0, 0);
-    dateLayout->addWidget(dateCheck);
-    dateLayout->addWidget(dateEdit, 1);
+    shownDate = dateEdit->dateTime();
 
     connect(fileEdit, &QLineEdit::textChanged, this, &MediaEditDialog::updateSha256);
     connect(browseButton, &QPushButton::clicked, this, &MediaEditDialog::chooseFile);
@@ -70,7 +59,7 @@ MediaEditDialog::MediaEditDialog(const Media &m, QWidget *parent)
     form->addRow(tr("Fichier :"), fileRow);
     form->addRow(tr("Description :"), descriptionEdit);
     form->addRow(tr("Tags (#séparés par des espaces) :"), tagsEdit);
-    form->addRow(tr("Date :"), dateRow);
+    form->addRow(tr("Date :"), dateEdit);
     form->addRow(tr("Auteur :"), authorEdit);
     form->addRow(tr("SHA256 :"), sha256Edit);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -102,9 +91,12 @@ void MediaEditDialog::accept()
     edited.file = fileEdit->text();
     edited.description = descriptionEdit->toPlainText();
     edited.tags = tagsEdit->text();
-    if (dateCheck->isChecked() && dateEdit->dateTime().isValid())
-        edited.date = dateEdit->dateTime();
-    else
+    // An undated media shows 2000-01-01, and a date shows in local time: the date is read back
+    // only when the analyst changed it, so an untouched one stays as it came.
+    const QDateTime date = dateEdit->dateTime();
+    if (date != shownDate)
+        edited.date = date.isValid() ? std::optional<QDateTime>(date) : std::nullopt;
+    else if (!edited.date || !edited.date->isValid())
         edited.date.reset();
     edited.author = authorEdit->text();
     edited.sha256 = sha256Edit->text();

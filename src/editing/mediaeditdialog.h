@@ -2,9 +2,9 @@
 
 #include "model/media.h"
 
+#include <QDateTime>
 #include <QDialog>
 
-class QCheckBox;
 class QDateTimeEdit;
 class QLineEdit;
 class QPushButton;
@@ -36,9 +36,9 @@ private:
     QPushButton *browseButton = nullptr;
     QTextEdit *descriptionEdit = nullptr;
     QLineEdit *tagsEdit = nullptr;
-    // A media may have no date: the box says whether the date field counts.
-    QCheckBox *dateCheck = nullptr;
     QDateTimeEdit *dateEdit = nullptr;
+    // What the date field showed at opening, to tell whether the analyst changed the date.
+    QDateTime shownDate;
     QLineEdit *authorEdit = nullptr;
     QLineEdit *sha256Edit = nullptr;
 };

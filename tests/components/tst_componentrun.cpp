@@ -43,7 +43,7 @@ private slots:
     }
 
     // The window of a run: shown, holding the graph until the run ends; Esc and the close
-    // button count as Cancel and leave the window to the run.
+    // button hide it without stopping the run.
     void progressWindow()
     {
         QWidget parent;
@@ -63,15 +63,22 @@ private slots:
             run.log(QStringLiteral("[OK] <b>AS1</b>"));
             QCOMPARE(window->logView->toPlainText(), QStringLiteral("[OK] <b>AS1</b>"));
 
-            QVERIFY(!run.cancelled());
+            // Esc and the close button only hide the window: the run goes on, the graph held.
             QTest::keyClick(window, Qt::Key_Escape);
+            QVERIFY(!window->isVisible());
+            window->show();
+            QVERIFY(window->close());
+            QVERIFY(!window->isVisible());
+            QVERIFY(!run.cancelled());
+            QVERIFY(ComponentProgressDialog::isGraphHeld(&g));
+            run.progress(3, 5, QStringLiteral("Interrogation"), QStringLiteral("AS2"));
+            QCOMPARE(window->statusLabel->text(), QStringLiteral("Interrogation 3/5 — AS2"));
+            // Hidden, the run is still stopped the way closing its tab stops it.
+            ComponentProgressDialog::cancelHolders(&g);
             QVERIFY(run.cancelled());
-            QVERIFY(window->isVisible());
-            QVERIFY(!window->close());
-            QVERIFY(window->isVisible());
             QCOMPARE(window->statusLabel->text(), QStringLiteral("Annulation demandée…"));
         }
-        // Cancelled: the window stays for the user to read, the graph is free.
+        // Cancelled: the window comes back for the user to read, the graph is free.
         QVERIFY(!ComponentProgressDialog::isGraphHeld(&g));
         QCOMPARE(parent.findChildren<ComponentProgressDialog *>().size(), 1);
         QVERIFY(window->isVisible());

@@ -114,9 +114,9 @@ private slots:
                       {QStringLiteral("stix_id"), QStringLiteral("r--1")}};
         out = in;
         out.attrs = {edgeAttr("", "port", "443"), edgeAttr("", "proto", " tcp ")};
-        out.attrMap = {{QStringLiteral("port"), QStringLiteral("443")}, {QStringLiteral("proto"), QStringLiteral(" tcp ")},
-                       {QStringLiteral("stix_id"), QStringLiteral("r--1")}};
-        QTest::newRow("attribute rows: no ids, same pair once, no width") << in << out;
+        out.attrMap = {{QStringLiteral("port"), QStringLiteral("443")}, {QStringLiteral("proto"), QStringLiteral(" tcp ")}};
+        QTest::newRow("attribute rows: no ids, same pair once, no width, map entries the list lacks dropped")
+            << in << out;
         in = baseEdge();
         in.attrMap = {{QStringLiteral("b"), 2}, {QStringLiteral("a"), QStringLiteral("x")}, {QStringLiteral("color"), QStringLiteral("red")}};
         out = in;
@@ -194,6 +194,15 @@ private slots:
         out.attrs = {edgeAttr("", "stix_id", "r--1"), edgeAttr("", "n", "v")};
         out.attrMap = {{QStringLiteral("n"), QStringLiteral("v")}, {QStringLiteral("stix_id"), QStringLiteral("r--1")}};
         QTest::newRow("attributes rewritten: colour and width into their fields") << in << "attribute" << out;
+
+        // No row left: no attribute left, not even one the list did not name.
+        in = baseEdge();
+        in.attrs = {edgeAttr("a", "k", "1")};
+        in.attrMap = {{QStringLiteral("k"), QStringLiteral("1")}, {QStringLiteral("cachée"), QStringLiteral("x")}};
+        out = in;
+        out.attrs.clear();
+        out.attrMap.clear();
+        QTest::newRow("every row deleted") << in << "no rows" << out;
     }
 
     void touchedFieldsComeBack()
@@ -212,6 +221,9 @@ private slots:
             namedChild<QPushButton>(&dlg, "colorButton")->click();
         } else if (change == QLatin1String("width")) {
             namedChild<QDoubleSpinBox>(&dlg, "widthSpin")->setValue(4.0);
+        } else if (change == QLatin1String("no rows")) {
+            namedChild<QTableWidget>(&dlg, "attrTable")->selectAll();
+            namedChild<QPushButton>(&dlg, "delAttrButton")->click();
         } else {
             auto *table = namedChild<QTableWidget>(&dlg, "attrTable");
             namedChild<QPushButton>(&dlg, "addAttrButton")->click();

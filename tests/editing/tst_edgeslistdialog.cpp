@@ -5,6 +5,7 @@
 #include "editing/edgeslistdialog.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -133,9 +134,9 @@ private slots:
         QCOMPARE(list.matchingIds(), ids);
     }
 
-    // The column box offers the label and the id; a search from the search bar looks where it
-    // asks (here the attributes) until the analyst chooses a column, which is then searched.
-    void columnBoxDecidesAfterTheSearchBar()
+    // The column box offers the label and the id; choosing one searches again, in the field the
+    // search bar asked for (here the attributes): only applyFilter sets the field.
+    void columnChoiceKeepsTheSearchBarsField()
     {
         SceneTab tab;
         groupedGraph(tab.graph);
@@ -148,12 +149,19 @@ private slots:
         QCOMPARE(column->itemText(1), QStringLiteral("ID"));
         list.applyFilter(QStringLiteral("interne"), 1);
         QCOMPARE(list.matchingIds(), QStringList{"ab"});
+        // A value given meanwhile is found: the choice ran the search again, on the attributes.
+        tab.graph.edges[QStringLiteral("cx")].attrMap.insert(QStringLiteral("note"), QStringLiteral("INTERNE"));
         column->setCurrentIndex(1);
-        QCOMPARE(list.matchingIds(), QStringList{});
-        column->setCurrentIndex(0);
-        QCOMPARE(list.matchingIds(), QStringList{"bc"});
+        QCOMPARE(list.matchingIds(), QStringList({"ab", "cx"}));
+        QCOMPARE(columnTexts(list, Id), list.matchingIds());
+        QCOMPARE(namedChild<QLineEdit>(&list, "searchEdit")->text(), QStringLiteral("interne"));
         list.applyFilter(QStringLiteral("nuit"), 2);
         QCOMPARE(list.matchingIds(), QStringList{"cx"});
+        // Back on the label field the column box decides: "ID" searches the ids.
+        list.applyFilter(QStringLiteral("CX"), 0);
+        QCOMPARE(list.matchingIds(), QStringList{"cx"});
+        column->setCurrentIndex(0);
+        QCOMPARE(list.matchingIds(), QStringList{});
     }
 
     // A tick selects the relation and its ends, flashes the ends (a member hidden in a

@@ -59,6 +59,11 @@ private slots:
         undated.date.reset();
         QTest::newRow("an unset date stays unset") << undated << undated;
 
+        // The field shows local time to the second: a date left alone is kept as it came.
+        Media precise = m;
+        precise.date = QDateTime(QDate(2024, 5, 1), QTime(13, 45, 0, 250), Qt::UTC);
+        QTest::newRow("a date kept as it came, zone included") << precise << precise;
+
         Media invalidDate = m;
         invalidDate.date = QDateTime();
         Media invalidOut = m;
@@ -80,24 +85,24 @@ private slots:
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
     }
 
+    // The date is read back only when changed: an undated media shows 2000-01-01 and stays
+    // undated on OK; a date set in the field is stored.
     void dateField()
     {
         Media dated;
         dated.date = QDateTime(QDate(2024, 5, 1), QTime(13, 45, 0));
         MediaEditDialog a(dated, nullptr);
-        QCOMPARE(namedChild<QDateTimeEdit>(&a, "dateEdit")->text(), QStringLiteral("2024-05-01T13:45:00"));
-        QVERIFY(namedChild<QCheckBox>(&a, "dateCheck")->isChecked());
-        // Unticking clears the date.
-        namedChild<QCheckBox>(&a, "dateCheck")->setChecked(false);
+        auto *edit = namedChild<QDateTimeEdit>(&a, "dateEdit");
+        QCOMPARE(edit->text(), QStringLiteral("2024-05-01T13:45:00"));
+        edit->setDateTime(QDateTime(QDate(2024, 5, 2), QTime(13, 45, 0)));
         pressButton(&a, QDialogButtonBox::Ok);
-        QVERIFY(!a.media.date);
+        QCOMPARE(a.media.date, std::optional<QDateTime>(QDateTime(QDate(2024, 5, 2), QTime(13, 45, 0))));
 
         MediaEditDialog b(Media(), nullptr);
-        auto *edit = namedChild<QDateTimeEdit>(&b, "dateEdit");
+        edit = namedChild<QDateTimeEdit>(&b, "dateEdit");
         QCOMPARE(edit->text(), QStringLiteral("2000-01-01T00:00:00"));
-        QVERIFY(!edit->isEnabled());
-        namedChild<QCheckBox>(&b, "dateCheck")->setChecked(true);
         QVERIFY(edit->isEnabled());
+        QVERIFY(!b.findChild<QCheckBox *>());
         edit->setDateTime(QDateTime(QDate(2023, 2, 3), QTime(4, 5, 6)));
         pressButton(&b, QDialogButtonBox::Ok);
         QCOMPARE(b.media.date, std::optional<QDateTime>(QDateTime(QDate(2023, 2, 3), QTime(4, 5, 6))));
@@ -216,7 +221,7 @@ private slots:
         MediaEditDialog dlg(m, nullptr);
         namedChild<QLineEdit>(&dlg, "nameEdit")->setText(QStringLiteral("changé"));
         namedChild<QLineEdit>(&dlg, "fileEdit")->setText(QStringLiteral("/x"));
-        namedChild<QCheckBox>(&dlg, "dateCheck")->setChecked(false);
+        namedChild<QDateTimeEdit>(&dlg, "dateEdit")->setDateTime(QDateTime(QDate(2021, 6, 7), QTime(8, 9)));
         pressButton(&dlg, QDialogButtonBox::Cancel);
         QCOMPARE(dlg.result(), int(QDialog::Rejected));
         QVERIFY(kalviotest::mediaDifference(m, dlg.media).isEmpty());
