@@ -1,7 +1,5 @@
 #include "chartblocks.h"
 
-#include "analysis/charttips.h"
-
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
@@ -26,17 +24,17 @@ QString chartBlocksTr(const char *text)
 }
 
 // What the chart leaves out, in its title.
-void titleOmissions(QChart *chart, const QString &title, int shown, int total, int notPositive = 0)
+void titleOmissions(QChart *chart, const QString &title, int shown, int total, int negative = 0)
 {
     QStringList parts;
     if (!title.isEmpty())
         parts.append(title);
     if (shown < total)
         parts.append(chartBlocksTr("%1 premières entrées affichées sur %2").arg(shown).arg(total));
-    if (notPositive == 1)
-        parts.append(chartBlocksTr("1 valeur négative ou nulle non représentée"));
-    else if (notPositive > 1)
-        parts.append(chartBlocksTr("%1 valeurs négatives ou nulles non représentées").arg(notPositive));
+    if (negative == 1)
+        parts.append(chartBlocksTr("1 valeur négative non représentée"));
+    else if (negative > 1)
+        parts.append(chartBlocksTr("%1 valeurs négatives non représentées").arg(negative));
     if (!parts.isEmpty())
         chart->setTitle(chartText(parts.join(QStringLiteral(" — "))));
 }
@@ -84,7 +82,7 @@ QChart *categoryPie(const CategoryCounts &counts, const ChartSettings &settings,
     QList<double> values;
     splitCounts(counts, &labels, &values);
     for (int i = 0; i < labels.size(); ++i)
-        labels[i] = QStringLiteral("%1 (%2)").arg(labels.at(i)).arg(int(values.at(i)));
+        labels[i] = QStringLiteral("%1 (%2)").arg(labels.at(i), QString::number(int(values.at(i))));
     PieChartLook look;
     look.donut = donut;
     look.saturation = donut ? settings.donutSaturation : settings.pieSaturation;
@@ -155,7 +153,7 @@ QStringList distinctAxisLabels(const QStringList &labels)
             k = 2;
         QString candidate;
         do {
-            candidate = QStringLiteral("%1 (%2)").arg(label).arg(k++);
+            candidate = QStringLiteral("%1 (%2)").arg(label, QString::number(k++));
         } while (taken.contains(candidate));
         taken.insert(candidate);
         out.append(candidate);
@@ -179,7 +177,6 @@ QChart *buildEntryBarChart(const QStringList &labels, const QList<double> &value
     auto *chart = new QChart;
     chart->addSeries(series);
 
-    // Where the axis shortens the labels to the room it has, the tips give them whole.
     const QStringList distinct = distinctAxisLabels(labels.mid(0, shown));
     auto *categories = new QBarCategoryAxis;
     if (look.turnedLabels)
@@ -191,7 +188,6 @@ QChart *buildEntryBarChart(const QStringList &labels, const QList<double> &value
     categories->append(chartTexts(distinct));
     chart->addAxis(categories, look.horizontal ? Qt::AlignLeft : Qt::AlignBottom);
     series->attachAxis(categories);
-    setChartTips(chart, distinct, look.horizontal);
 
     auto *valueAxis = new QValueAxis;
     valueAxis->setTitleText(chartText(look.valueTitle));
@@ -221,17 +217,18 @@ QChart *buildEntryPieChart(const QStringList &sliceLabels, const QList<double> &
 {
     const int count = int(std::min(sliceLabels.size(), values.size()));
     QStringList labels;
-    QList<double> positive;
-    int notPositive = 0;
+    QList<double> kept;
+    int negative = 0;
     for (int i = 0; i < count; ++i) {
-        if (values.at(i) > 0) {
-            labels.append(sliceLabels.at(i));
-            positive.append(values.at(i));
+        // Qt would draw -3 as a share of 3.
+        if (values.at(i) < 0) {
+            ++negative;
         } else {
-            ++notPositive;
+            labels.append(sliceLabels.at(i));
+            kept.append(values.at(i));
         }
     }
-    const int total = int(positive.size());
+    const int total = int(kept.size());
     const int shown = std::min(total, kChartEntryLimit);
 
     auto *series = new QPieSeries;
@@ -243,21 +240,13 @@ QChart *buildEntryPieChart(const QStringList &sliceLabels, const QList<double> &
     QList<QPieSlice *> slices;
     slices.reserve(shown);
     for (int i = 0; i < shown; ++i) {
-        auto *slice = new QPieSlice(chartText(labels.at(i)), positive.at(i));
+        auto *slice = new QPieSlice(chartText(labels.at(i)), kept.at(i));
         slice->setBrush(palette.at(i));
         slice->setLabelVisible(true);
         slice->setLabelPosition(QPieSlice::LabelOutside);
         slices.append(slice);
     }
     series->append(slices);
-    const QStringList tips = labels.mid(0, shown);
-    // The view's tips (ChartTips) give the slice under the pointer whole where the chart's
-    // edge cuts its label.
-    QObject::connect(series, &QPieSeries::hovered, series, [tips, series](QPieSlice *slice, bool entered) {
-        const int index = int(series->slices().indexOf(slice));
-        if (series->chart())
-            setHoveredTip(series->chart(), entered && index >= 0 && index < tips.size() ? tips.at(index) : QString());
-    });
 
     auto *chart = new QChart;
     chart->addSeries(series);
@@ -268,7 +257,7 @@ QChart *buildEntryPieChart(const QStringList &sliceLabels, const QList<double> &
         chart->setBackgroundRoundness(0);
     if (!look.margins.isNull())
         chart->setMargins(look.margins);
-    titleOmissions(chart, QString(), shown, total, notPositive);
+    titleOmissions(chart, QString(), shown, total, negative);
     return chart;
 }
 

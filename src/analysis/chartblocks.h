@@ -91,12 +91,11 @@ struct PieChartLook
 };
 
 // One bar per entry, in order, over distinct axis labels; at most kChartEntryLimit of them.
-// The view's tips (ChartTips) give every label whole.
 QChart *buildEntryBarChart(const QStringList &labels, const QList<double> &values,
                            const BarChartLook &look);
-// One slice per entry with a value above 0, in order, its text shown outside the pie (whole in
-// a tip where the chart's edge cuts it), no legend; at most kChartEntryLimit of them. A share
-// cannot show a value of 0 or below: such entries are left out and the title says how many.
+// One slice per entry, in order, its text shown outside the pie, no legend; at most
+// kChartEntryLimit of them. A share cannot show a negative value: such entries are left out
+// and the title says how many.
 QChart *buildEntryPieChart(const QStringList &sliceLabels, const QList<double> &values,
                            const PieChartLook &look);
 

@@ -1,6 +1,5 @@
 #include "chartdialogframe.h"
 
-#include "analysis/charttips.h"
 #include "analysis/numericvalues.h"
 
 #include <QChartView>
@@ -75,7 +74,6 @@ void ChartDialogFrame::finish(bool statisticsLine)
     chartView = new QChartView(dialog_);
     chartView->setObjectName(QStringLiteral("chartView"));
     chartView->setRenderHint(QPainter::Antialiasing);
-    ChartTips::install(chartView);
     upper_->addWidget(chartView, 1);
     if (statisticsLine) {
         statsLabel = new QLabel(::statisticsLine({}), dialog_);

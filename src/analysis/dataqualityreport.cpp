@@ -26,23 +26,21 @@ QString share(qsizetype count, qsizetype nodes)
     return QString::number(value, 'f', 1) + QLatin1Char('%');
 }
 
-// A "resources:" icon names a built-in picture: missing only when that resource is. A web link
-// names no file.
+// A "resources:" icon names a built-in picture: missing only when that resource is.
 bool iconMissing(const QString &path)
 {
-    if (isResourcePath(path) || isLinkPath(path.trimmed()))
+    if (isResourcePath(path))
         return false;
     if (isBuiltInIconPath(path))
         initCanvasResources();
     return !QFileInfo::exists(builtInIconFile(path));
 }
 
-// A web link ("https://…") names no file: it is never missing.
 bool mediaMissing(const QString &path)
 {
     if (path.trimmed().isEmpty())
         return true;
-    return !isResourcePath(path) && !isLinkPath(path.trimmed()) && !QFileInfo::exists(path);
+    return !isResourcePath(path) && !QFileInfo::exists(path);
 }
 
 bool inverted(const ValidityRange &v)

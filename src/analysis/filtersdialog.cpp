@@ -1,7 +1,6 @@
 #include "filtersdialog.h"
 
 #include "analysis/multicheckcombobox.h"
-#include "editing/editorhelpers.h"
 
 #include <QCheckBox>
 #include <QDateTimeEdit>
@@ -33,7 +32,6 @@ QDateTimeEdit *dateField(QWidget *parent, const char *name)
 {
     auto *edit = new QDateTimeEdit(parent);
     edit->setObjectName(QLatin1String(name));
-    takeWheelOnlyWhenFocused(edit);
     edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm"));
     edit->setCalendarPopup(true);
     return edit;

@@ -1,7 +1,6 @@
 #include "multicheckcombobox.h"
 
 #include <QLineEdit>
-#include <QEvent>
 #include <QListView>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
@@ -22,24 +21,11 @@ MultiCheckComboBox::MultiCheckComboBox(QWidget *parent)
     setItemDelegate(new QStyledItemDelegate(this));
     list->setStyleSheet(QStringLiteral(
         "QListView::indicator:unchecked { border: 1px solid palette(mid); background: palette(base); }"));
-    // The edit field only shows the summary; a click on it opens the list as on a plain combo.
+    // The edit field only shows the summary.
     setEditable(true);
     lineEdit()->setReadOnly(true);
-    lineEdit()->installEventFilter(this);
     setInsertPolicy(QComboBox::NoInsert);
     connect(list, &QListView::pressed, this, &MultiCheckComboBox::toggleItem);
-}
-
-bool MultiCheckComboBox::eventFilter(QObject *watched, QEvent *event)
-{
-    // Opened on the release: the list would take a release that follows it for a choice.
-    if (watched == lineEdit() && event->type() == QEvent::MouseButtonPress)
-        return true;
-    if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease) {
-        showPopup();
-        return true;
-    }
-    return QComboBox::eventFilter(watched, event);
 }
 
 void MultiCheckComboBox::setItems(const QStringList &items, const QStringList &checked)

@@ -39,9 +39,6 @@ public:
 signals:
     void selectionChanged(const QStringList &checked);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     QStandardItemModel *itemModel = nullptr;
     QString separator = QStringLiteral(", ");

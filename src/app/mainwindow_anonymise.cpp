@@ -79,14 +79,12 @@ Graph anonymisedGraph(const Graph &source, const AnonymiseOptions &options)
 }
 
 // The image on the copy's scene: an empty frame when images are anonymised or its picture no
-// longer loads, else the picture reloaded from its file. Everything of its frame is kept.
+// longer loads, else the picture reloaded from its file; it takes the source's size, rotation,
+// z, anchor, grid flag and grid step.
 void copyImage(const MapItem *source, GraphScene *scene, bool anonymise)
 {
     MapItem *item = anonymise ? nullptr : scene->addBackgroundImage(source->imagePath(), source->pos());
-    if (item) {
-        // A picture its analyst blanked stays blank.
-        item->setAnonymize(source->anonymize());
-    } else {
+    if (!item) {
         item = new MapItem(nullptr);
         item->setAnonymize(true);
         scene->addItem(item);
@@ -99,14 +97,12 @@ void copyImage(const MapItem *source, GraphScene *scene, bool anonymise)
     item->setAnchored(source->anchored());
     item->setGridVisible(source->gridVisible());
     item->setGridStep(source->gridStep());
-    item->setGridLineWidth(source->gridLineWidth());
-    item->setGridColor(source->gridColor());
     item->setLabel(anonymise ? source->id() : source->label());
     item->setDescription(anonymise ? QString() : source->description());
 }
 
-// The shape on the copy's scene, without its description.
-GroupShapeItem *copyShape(const GroupShapeItem *source, GraphScene *scene, bool anonymise)
+// The shape on the copy's scene, without its description; not open to editing.
+void copyShape(const GroupShapeItem *source, GraphScene *scene, bool anonymise)
 {
     auto *shape = new GroupShapeItem(source->kind(), source->rect());
     shape->setFillColor(source->fillColor());
@@ -118,7 +114,6 @@ GroupShapeItem *copyShape(const GroupShapeItem *source, GraphScene *scene, bool 
     shape->setZValue(source->zValue());
     shape->setRotation(source->rotation());
     scene->addItem(shape);
-    return shape;
 }
 
 } // namespace
@@ -145,10 +140,8 @@ void MainWindow::anonymiseGraph()
             copyImage(static_cast<MapItem *>(item), copy->scene, options.images);
     }
     for (QGraphicsItem *item : std::as_const(items)) {
-        if (item->type() != GroupShapeItem::Type)
-            continue;
-        GroupShapeItem *shape = copyShape(static_cast<GroupShapeItem *>(item), copy->scene, options.shapes);
-        connect(shape, &GroupShapeItem::editRequested, this, &MainWindow::onShapeEditRequested);
+        if (item->type() == GroupShapeItem::Type)
+            copyShape(static_cast<GroupShapeItem *>(item), copy->scene, options.shapes);
     }
 
     tabWidget_->setCurrentIndex(index);

@@ -61,9 +61,7 @@ public:
 private:
     static void addTreeRow(const QString &check, const QString &result, QTreeWidgetItem *section)
     {
-        auto *row = new QTreeWidgetItem(section, {check, result});
-        // Long key lists are cut at the window's edge; the tip shows them whole.
-        row->setToolTip(1, result);
+        new QTreeWidgetItem(section, {check, result});
     }
 
     // Sections at the margin, their rows below as "  - check<TAB>result".

@@ -3,14 +3,11 @@
 #include "analysis/chartfixtures.h"
 
 #include "analysis/chartblocks.h"
-#include "analysis/charttips.h"
 
-#include <QHelpEvent>
 #include <QHorizontalBarSeries>
 #include <QLegend>
 #include <QPointer>
 #include <QTest>
-#include <QToolTip>
 
 #include <memory>
 
@@ -111,6 +108,14 @@ private slots:
         QVERIFY(qAbs(categoryPalette(1, 0.65f).first().hslSaturationF() - 0.65f) < 0.001f);
     }
 
+    // The category text goes into "%1 (%2)" as it is: its own "%1" or "%2" is no place for the count.
+    void pieLabelsKeepPlaceMarkers()
+    {
+        const CategoryCounts counts{{QStringLiteral("a%1b"), 5}, {QStringLiteral("%2"), 3}};
+        std::unique_ptr<QChart> chart(buildPieChart(counts, settings()));
+        QCOMPARE(sliceLabels(chart.get()), (QStringList{"%2 (3)", "a%1b (5)"}));
+    }
+
     void distinctLabels_data()
     {
         QTest::addColumn<QStringList>("labels");
@@ -119,6 +124,7 @@ private slots:
         QTest::newRow("repeats") << QStringList{"A", "A", "B", "A"} << QStringList{"A", "A (2)", "B", "A (3)"};
         QTest::newRow("suffix written") << QStringList{"A", "A", "A (2)"} << QStringList{"A", "A (3)", "A (2)"};
         QTest::newRow("null and empty") << QStringList{QString(), QStringLiteral("")} << QStringList{"", " (2)"};
+        QTest::newRow("place markers in the text") << QStringList{"a%1", "a%1", "%2"} << QStringList{"a%1", "a%1 (2)", "%2"};
     }
 
     void distinctLabels()
@@ -192,9 +198,8 @@ private slots:
     }
 
     // A long category keeps its whole text where the look asks for full labels; elsewhere the
-    // axis shortens it to its room. Over its bar or its label a tip gives it whole, markup
-    // written as text.
-    void longLabelsWholeInTips_data()
+    // axis shortens it to its room.
+    void longLabels_data()
     {
         QTest::addColumn<bool>("horizontal");
         QTest::addColumn<bool>("full");
@@ -203,7 +208,7 @@ private slots:
         QTest::newRow("horizontal bars") << true << false;
     }
 
-    void longLabelsWholeInTips()
+    void longLabels()
     {
         QFETCH(bool, horizontal);
         QFETCH(bool, full);
@@ -216,7 +221,6 @@ private slots:
         look.categoryTitle = QStringLiteral("Catégories");
         QChartView view;
         view.resize(700, 500);
-        ChartTips::install(&view);
         replaceChart(&view, buildEntryBarChart({QStringLiteral("court"), longLabel, QStringLiteral("x<y")}, {1, 2, 3}, look));
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -230,56 +234,28 @@ private slots:
         for (const QString &text : drawn)
             shortened = shortened || (text.endsWith(QStringLiteral("...")) && longLabel.startsWith(text.chopped(3)));
         QVERIFY2(shortened != full, qPrintable(drawn.join(QLatin1Char('|'))));
-
-        // The middle of each category's band, over its bar and over its label.
-        QChart *chart = view.chart();
-        const QRectF plot = chart->plotArea();
-        const QStringList raw{QStringLiteral("court"), longLabel, QStringLiteral("x<y")};
-        for (int i = 0; i < 3; ++i) {
-            QList<QPointF> points;
-            if (horizontal) {
-                const double y = plot.bottom() - (i + 0.5) * plot.height() / 3;
-                points = {QPointF(plot.left() + 5, y), QPointF(plot.left() - 20, y)};
-            } else {
-                const double x = plot.left() + (i + 0.5) * plot.width() / 3;
-                points = {QPointF(x, plot.bottom() - 5), QPointF(x, plot.bottom() + 20)};
-            }
-            for (const QPointF &p : points) {
-                const QPoint at = view.mapFromScene(chart->mapToScene(p));
-                QCOMPARE(ChartTips::categoryAt(&view, at), raw.at(i));
-            }
-        }
-        // Outside the categories: no tip.
-        QVERIFY(ChartTips::categoryAt(&view, view.mapFromScene(chart->mapToScene(plot.topLeft() - QPointF(30, 30)))).isEmpty());
-
-        const double mid = horizontal ? plot.bottom() - 1.5 * plot.height() / 3 : plot.left() + 1.5 * plot.width() / 3;
-        const QPoint over = view.mapFromScene(chart->mapToScene(horizontal ? QPointF(plot.left() + 5, mid)
-                                                                           : QPointF(mid, plot.bottom() - 5)));
-        QHelpEvent help(QEvent::ToolTip, over, view.viewport()->mapToGlobal(over));
-        QCoreApplication::sendEvent(view.viewport(), &help);
-        QTRY_VERIFY(QToolTip::isVisible());
-        QCOMPARE(QToolTip::text(), chartTipText(longLabel));
-        QCOMPARE(shownText(QToolTip::text()), longLabel);
-        QToolTip::hideText();
     }
 
-    // A share cannot show a negative or zero value: the pie leaves such entries out and its
-    // title says how many; bars draw them all.
-    void pieLeavesOutValuesNotAboveZero_data()
+    // Qt would draw a negative value as a positive share: the pie leaves such entries out and
+    // its title says how many. A zero keeps its slice and label; bars draw every value.
+    void pieLeavesOutNegativeValues_data()
     {
         QTest::addColumn<QList<double>>("values");
         QTest::addColumn<QStringList>("slices");
         QTest::addColumn<QString>("title");
         QTest::newRow("all above zero") << QList<double>{50, 5, 1} << QStringList{"a", "b", "c"} << QString();
         QTest::newRow("one negative") << QList<double>{-5, 55, 1} << QStringList{"b", "c"}
-                                      << QStringLiteral("1 valeur négative ou nulle non représentée");
-        QTest::newRow("negative and zero") << QList<double>{-5, 0, 55} << QStringList{"c"}
-                                           << QStringLiteral("2 valeurs négatives ou nulles non représentées");
-        QTest::newRow("none above zero") << QList<double>{-1, 0, -2} << QStringList{}
-                                         << QStringLiteral("3 valeurs négatives ou nulles non représentées");
+                                      << QStringLiteral("1 valeur négative non représentée");
+        QTest::newRow("negative and zero") << QList<double>{-5, 0, 55} << QStringList{"b", "c"}
+                                           << QStringLiteral("1 valeur négative non représentée");
+        QTest::newRow("two negatives") << QList<double>{-5, 3, -0.5} << QStringList{"b"}
+                                       << QStringLiteral("2 valeurs négatives non représentées");
+        QTest::newRow("zeros only") << QList<double>{0, 0, 0} << QStringList{"a", "b", "c"} << QString();
+        QTest::newRow("none at zero or above") << QList<double>{-1, -3, -2} << QStringList{}
+                                               << QStringLiteral("3 valeurs négatives non représentées");
     }
 
-    void pieLeavesOutValuesNotAboveZero()
+    void pieLeavesOutNegativeValues()
     {
         QFETCH(QList<double>, values);
         QFETCH(QStringList, slices);
@@ -293,18 +269,20 @@ private slots:
             QCOMPARE(shownText(pie->title()), title);
             // What is drawn is a share of the drawn values only.
             double sum = 0;
+            double total = 0;
             for (QPieSlice *slice : pieSeries(pie.get())->slices()) {
-                QVERIFY(slice->value() > 0);
+                QVERIFY(slice->value() >= 0);
+                QVERIFY(slice->isLabelVisible());
                 sum += slice->percentage();
+                total += slice->value();
             }
-            QVERIFY(slices.isEmpty() || qAbs(sum - 1.0) < 1e-9);
+            QVERIFY(total == 0 || qAbs(sum - 1.0) < 1e-9);
         }
         std::unique_ptr<QChart> bars(buildEntryBarChart(labels, values, BarChartLook()));
         QCOMPARE(barValues(bars.get()), values);
     }
 
-    // Each slice carries its text and value outside the pie, with no legend; a slice's tip
-    // gives the text whole.
+    // Each slice carries its text and value outside the pie, with no legend; a slice of 0 too.
     void pieLabelsOutside()
     {
         const CategoryCounts counts{{QStringLiteral("montant"), 6}, {QStringLiteral("<b>Alice</b>"), 2}};
@@ -319,13 +297,15 @@ private slots:
             const QStringList drawn = drawnTexts(&view);
             for (const char *text : {"<b>Alice</b> (2)", "montant (6)"})
                 QVERIFY2(drawn.contains(QString::fromUtf8(text)), qPrintable(drawn.join(QLatin1Char('|'))));
-
-            QPieSeries *series = pieSeries(pie);
-            emit series->hovered(series->slices().first(), true);
-            QCOMPARE(ChartTips::categoryAt(&view, QPoint(1, 1)), QStringLiteral("<b>Alice</b> (2)"));
-            emit series->hovered(series->slices().first(), false);
-            QVERIFY(ChartTips::categoryAt(&view, QPoint(1, 1)).isEmpty());
         }
+        QChartView view;
+        view.resize(700, 500);
+        replaceChart(&view, buildEntryPieChart({QStringLiteral("rien (0)"), QStringLiteral("tout (4)")}, {0, 4}, PieChartLook()));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QStringList drawn = drawnTexts(&view);
+        QVERIFY2(drawn.contains(QStringLiteral("rien (0)")) && drawn.contains(QStringLiteral("tout (4)")),
+                 qPrintable(drawn.join(QLatin1Char('|'))));
     }
 
     // Bars of values other than counts: "%g" labels over the range the series gives.

@@ -5,6 +5,8 @@
 #include <QAbstractItemView>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 
 class TestMultiCheckComboBox : public QObject
@@ -89,8 +91,15 @@ private slots:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
         combo.closePopup();
         QTRY_VERIFY(!list->isVisible());
-        // A click on the summary opens the list, as on a plain combo box.
+        // The face only shows the summary: a click on it opens nothing; the arrow opens the list.
         QTest::mouseClick(combo.lineEdit(), Qt::LeftButton);
+        QTest::qWait(50);
+        QVERIFY(!list->isVisible());
+        QStyleOptionComboBox option;
+        option.initFrom(&combo);
+        option.editable = true;
+        const QRect arrow = combo.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, &combo);
+        QTest::mouseClick(&combo, Qt::LeftButton, {}, arrow.center());
         QTRY_VERIFY(list->isVisible());
     }
 };

@@ -278,8 +278,8 @@ private slots:
         QCOMPARE(pieSeries(shownChart(&d))->holeSize(), 0.4);
     }
 
-    // A pie of values that are negative or zero would draw them as shares: they are left out
-    // and the title says so; bars and statistics keep every value.
+    // A pie would draw a negative value as a share: it is left out and the title says so; a
+    // zero keeps its slice; bars and statistics keep every value.
     void negativeValuesLeftOutOfPies()
     {
         Graph g;
@@ -292,8 +292,10 @@ private slots:
         QCOMPARE(valueAxis(shownChart(&d))->min(), -5.0);
         for (int k : {2, 3}) {
             kind->setCurrentIndex(k);
-            QCOMPARE(sliceLabels(shownChart(&d)), QStringList{"B (55)"});
-            QCOMPARE(shownText(shownChart(&d)->title()), QStringLiteral("2 valeurs négatives ou nulles non représentées"));
+            QStringList slices = sliceLabels(shownChart(&d));
+            slices.sort();
+            QCOMPARE(slices, (QStringList{"B (55)", "C (0)"}));
+            QCOMPARE(shownText(shownChart(&d)->title()), QStringLiteral("1 valeur négative non représentée"));
         }
         QCOMPARE(statsText(&d), QStringLiteral("Moyenne : 16.667 — Écart-type : 27.183 — N = 3"));
     }

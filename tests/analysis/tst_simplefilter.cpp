@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QSlider>
 #include <QTest>
+#include <QWheelEvent>
 
 Q_DECLARE_METATYPE(FilterCriteria)
 
@@ -227,6 +228,25 @@ private slots:
         QCOMPARE(sorted(c.relationTypes), QStringList{"resolves"});
         QCOMPARE(c.greyOut, greyOut);
         QCOMPARE(c.opacity, opacity);
+    }
+
+    // The period fields take the wheel as any date field does, focused or not.
+    void dateFieldsTakeTheWheel()
+    {
+        FiltersDialog dialog(nullptr, nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        for (const char *name : {"periodStart", "periodEnd"}) {
+            auto *field = namedChild<QDateTimeEdit>(&dialog, name);
+            QVERIFY(!field->hasFocus());
+            const QDateTime before = field->dateTime();
+            const QPointF at(field->width() / 2.0, field->height() / 2.0);
+            QWheelEvent event(at, field->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(field, &event);
+            QVERIFY2(field->dateTime() != before, name);
+            field->clearFocus();
+        }
     }
 
     void unchangedDialogMatchesEverything()

@@ -129,16 +129,19 @@ QString sceneLabels(GraphScene *scene)
     return labels.join(QLatin1Char('|'));
 }
 
-// Every frame setting of an image but its picture, label and description agree.
+// The frame settings the copy takes agree; the grid's line width and colour keep a new
+// image's own.
 QString frameDifference(const MapItem *a, const MapItem *b)
 {
     if (a->pos() != b->pos() || a->rect().size() != b->rect().size())
         return QStringLiteral("position or size");
     if (a->rotation() != b->rotation() || a->zValue() != b->zValue() || a->anchored() != b->anchored())
         return QStringLiteral("rotation, z or anchor");
-    if (a->gridVisible() != b->gridVisible() || a->gridStep() != b->gridStep()
-        || a->gridLineWidth() != b->gridLineWidth() || a->gridColor() != b->gridColor())
+    if (a->gridVisible() != b->gridVisible() || a->gridStep() != b->gridStep())
         return QStringLiteral("grid");
+    const MapItem fresh(nullptr);
+    if (b->gridLineWidth() != fresh.gridLineWidth() || b->gridColor() != fresh.gridColor())
+        return QStringLiteral("grid line taken");
     if (a->id() == b->id())
         return QStringLiteral("id not new");
     return QString();
@@ -266,15 +269,29 @@ private slots:
         const QList<MapItem *> images = itemsOfKind<MapItem>(copy->scene);
         QCOMPARE(images.size(), 3);
         // Topmost first: the picture reloaded (at z -500), the lost one an empty frame, the
-        // blanked one still blank.
+        // blanked one reloaded from its file like any picture.
         QCOMPARE(images.at(0)->rect().size(), QSizeF(20, 10));
         QVERIFY(!images.at(0)->anonymize() && !images.at(0)->pixmap().isNull());
         QCOMPARE(images.at(0)->imagePath(), itemsOfKind<MapItem>(source->scene).at(0)->imagePath());
         QCOMPARE(images.at(1)->pos(), QPointF(600, 20));
         QVERIFY(images.at(1)->anonymize());
         QCOMPARE(images.at(2)->pos(), QPointF(300, 20));
-        QVERIFY(images.at(2)->anonymize());
+        QVERIFY(!images.at(2)->anonymize() && !images.at(2)->pixmap().isNull());
         QCOMPARE(itemsOfKind<GroupShapeItem>(copy->scene).size(), 2);
+    }
+
+    // A double click on a shape of the copy opens no shape editor.
+    void copiedShapesAreNotEdited()
+    {
+        QTemporaryDir dir;
+        MainWindow w;
+        buildCase(w, w.currentTab(), dir);
+        anonymise(w, false);
+        DialogAnswers answers;
+        answers.onExec = [](QDialog *) { return int(QDialog::Rejected); };
+        for (GroupShapeItem *shape : itemsOfKind<GroupShapeItem>(w.currentTab()->scene))
+            emit shape->editRequested(shape);
+        QVERIFY2(answers.execTitles.isEmpty(), qPrintable(answers.execTitles.join(QLatin1Char('|'))));
     }
 
     void savedCopyKeepsItsIconsAndLeavesTheSourceAlone()

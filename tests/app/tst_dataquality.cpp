@@ -52,13 +52,13 @@ Graph fixture(const QString &existingFile)
 
     const QStringList icons{":/absent.png", "qrc:/absent.png", "resources:/res/res/kalvio.png",
                             "resources:/res/res/absent.png", "/no/such/icon.png", existingFile, "  ",
-                            // A web link names no file: never missing.
+                            // No file there: missing like any other path.
                             "https://exemple.org/logo.png"};
     for (int i = 0; i < icons.size(); ++i)
         g.nodes[QStringLiteral("n%1").arg(i + 1)].mediaPath = icons.at(i);
     g.nodes[QStringLiteral("n1")].medias = {mediaAt(QString()), mediaAt(QStringLiteral(":/absent.pdf")),
                                              mediaAt(existingFile), mediaAt(QStringLiteral("/no/such.pdf")),
-                                             // Web links name no file: never missing.
+                                             // No file there: missing like any other path.
                                              mediaAt(QStringLiteral("https://exemple.org/rapport.pdf")),
                                              mediaAt(QStringLiteral("ftp://exemple.org/a.zip"))};
 
@@ -88,9 +88,9 @@ const char *const fixtureReport =
     "  - Début > Fin (relations)\t1\n"
     "Médias\t\n"
     "  - Nœuds avec icône\t7\n"
-    "  - Icônes manquantes\t2\n"
+    "  - Icônes manquantes\t3\n"
     "  - Médias listés\t6\n"
-    "  - Médias manquants\t2\n"
+    "  - Médias manquants\t4\n"
     "Intégrité des relations\t\n"
     "  - Source inexistante\t1\n"
     "  - Destination inexistante\t1\n"
