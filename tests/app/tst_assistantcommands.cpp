@@ -2,9 +2,11 @@
 
 #include "app/mainwindowfixtures.h"
 #include "components/componentutils.h"
+#include "common/projectstorefixture.h"
 #include "common/testregistry.h"
 
 #include <QDialogButtonBox>
+#include <QTemporaryDir>
 #include <QRadioButton>
 #include <QPushButton>
 #include <QTextEdit>
@@ -334,6 +336,7 @@ void TestAssistantCommands::proposedChangesApplied()
     f.reply(withActions(R"([{"kind":"propose_changes","changes":[
         {"kind":"add_node","node":{"id":"ip","label":"10.0.0.1","type":"IP"}},
         {"kind":"add_edge","edge":{"id":"r","label":"résout","source":"n0","target":"ip"}},
+        {"kind":"add_edge","edge":{"id":"r2","source":"ip","target":"ailleurs"}},
         {"kind":"update_node","id":"ip","patch":{"attributes":{"pays":"FR"}}}]}])"));
     f.say(QStringLiteral("q"));
     Graph &g = f.tab()->graph;
@@ -344,6 +347,17 @@ void TestAssistantCommands::proposedChangesApplied()
     QVERIFY(f.tab()->scene->edgeItem(QStringLiteral("r")));
     QVERIFY(f.tab()->changes > changesBefore);
     QVERIFY(MainWindow::hasUnsavedChanges(f.tab()));
+
+    // The relation to no node is kept without an item, saved, and drawn once its end is a node.
+    QCOMPARE(g.edges[QStringLiteral("r2")].dst, QStringLiteral("ailleurs"));
+    QVERIFY(!f.tab()->scene->edgeItem(QStringLiteral("r2")));
+    QTemporaryDir dir;
+    f.answers.saveFileAnswer = dir.filePath(QStringLiteral("Cas.kalvio.db"));
+    menuEntry(f.window, QStringLiteral("&Fichier>Enregistrer &sous…"))->trigger();
+    QCOMPARE(f.window.statusBar()->currentMessage(), QStringLiteral("Enregistré: %1").arg(f.tab()->dbPath));
+    QCOMPARE(loadTestProject(f.tab()->dbPath).edges.value(QStringLiteral("r2")).dst, QStringLiteral("ailleurs"));
+    f.window.applyChangesFromAi(f.tab(), QJsonDocument::fromJson(R"([{"kind":"add_node","node":{"id":"ailleurs"}}])").array());
+    QVERIFY(f.tab()->scene->edgeItem(QStringLiteral("r2")));
 }
 
 void TestAssistantCommands::deletedGroupMembersStayOnTheCanvas()
