@@ -657,7 +657,9 @@ public slots:
     void applyChangesFromAi(TabContext *t, const QJsonArray &changes);
 
 public:
-    QJsonObject buildSubGraphJson(TabContext *t, const QStringList &seedNodeIds, int depth, int maxNodes) const;
+    // `step` as aiSubGraph's: told as the walk goes, false stops it.
+    QJsonObject buildSubGraphJson(TabContext *t, const QStringList &seedNodeIds, int depth, int maxNodes,
+                                  const std::function<bool()> &step = {}) const;
     QJsonObject buildSelectedSubGraphJson(TabContext *t, const QStringList &selectedNodeIds) const;
     // The whole graph of the tab; an empty object for no tab or an empty graph. Nothing in the
     // window sends it.

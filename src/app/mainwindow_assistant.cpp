@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "components/componentutils.h"
+#include "app/longtaskprogress.h"
 #include "assistant/aigraphextract.h"
 #include "assistant/chataidialog.h"
 #include "assistant/proposedchanges.h"
@@ -36,10 +37,10 @@ void MainWindow::onOpenAiChat()
     chatAi_->activateWindow();
 }
 
-QJsonObject MainWindow::buildSubGraphJson(TabContext *t, const QStringList &seedNodeIds, int depth,
-                                          int maxNodes) const
+QJsonObject MainWindow::buildSubGraphJson(TabContext *t, const QStringList &seedNodeIds, int depth, int maxNodes,
+                                          const std::function<bool()> &step) const
 {
-    return t ? aiSubGraph(t->graph, seedNodeIds, depth, maxNodes) : QJsonObject();
+    return t ? aiSubGraph(t->graph, seedNodeIds, depth, maxNodes, step) : QJsonObject();
 }
 
 QJsonObject MainWindow::buildSelectedSubGraphJson(TabContext *t, const QStringList &selectedNodeIds) const
@@ -115,9 +116,31 @@ void MainWindow::handleGraphQueryFromAi(TabContext *t, const QJsonObject &act)
     QStringList seeds;
     for (const QJsonValue &id : act.value(QLatin1String("node_ids")).toArray())
         seeds.append(id.toString());
-    const QJsonObject result = buildSubGraphJson(t, seeds, depth, maxNodes);
-    if (chatAi_)
-        chatAi_->sendToolResult(QStringLiteral("graph_query"), result);
+    if (!chatAi_)
+        return; // nothing would show the result
+    // The numbers are the service's: a query may reach the whole tab. The walk stops at Cancel;
+    // the input then keeps what it held.
+    LongTaskProgress progress(chatAi_, tr("Requête de graphe de l'IA"), true, t ? &t->graph : nullptr,
+                              layoutProgressDelay());
+    const QJsonObject result = buildSubGraphJson(t, seeds, depth, maxNodes,
+                                                 [&progress] { return progress.update(tr("Parcours du graphe…")); });
+    // Writing the text and laying it out in the input are each one piece that nothing can
+    // interrupt (the input lays a paragraph out whole, about a quarter of a second per million
+    // characters): for a large result the window says so before they start.
+    constexpr qsizetype kLargeResultRecords = 5000;
+    constexpr qsizetype kSlowInputText = 1000 * 1000;
+    const QString writing = tr("Écriture du résultat…");
+    if (result.value(QLatin1String("nodes")).toArray().size() + result.value(QLatin1String("edges")).toArray().size()
+        >= kLargeResultRecords)
+        progress.showNow(writing);
+    if (!progress.update(writing))
+        return;
+    const QString text = aiToolResultText(QStringLiteral("graph_query"), result);
+    if (text.size() >= kSlowInputText)
+        progress.showNow(tr("Insertion du résultat dans la zone de saisie…"));
+    if (progress.cancelled() || !chatAi_)
+        return;
+    chatAi_->putToolResultText(text);
 }
 
 void MainWindow::handleHighlightNodesFromAi(TabContext *t, const QJsonObject &act)

@@ -45,19 +45,19 @@ QJsonObject mediaObject(const Media &m)
 class RelationIndex
 {
 public:
-    explicit RelationIndex(const Graph &graph)
+    explicit RelationIndex(qsizetype relations) { edges_.reserve(size_t(relations)); }
+
+    // Relations are added in the graph's storage order.
+    void add(const Edge &e)
     {
-        edges_.reserve(graph.edges.size());
-        for (const Edge &e : graph.edges) {
-            const int position = int(edges_.size());
-            const int src = idOf(e.src);
-            const int dst = idOf(e.dst);
-            edges_.push_back({&e, src, dst});
-            if (src >= 0)
-                incident_[size_t(src)].push_back(position);
-            if (dst >= 0 && dst != src)
-                incident_[size_t(dst)].push_back(position);
-        }
+        const int position = int(edges_.size());
+        const int src = idOf(e.src);
+        const int dst = idOf(e.dst);
+        edges_.push_back({&e, src, dst});
+        if (src >= 0)
+            incident_[size_t(src)].push_back(position);
+        if (dst >= 0 && dst != src)
+            incident_[size_t(dst)].push_back(position);
     }
 
     struct Entry
@@ -127,11 +127,19 @@ QJsonObject aiEdgeObject(const Edge &edge)
     return object;
 }
 
-QJsonObject aiSubGraph(const Graph &graph, const QStringList &seeds, int depth, int maxNodes)
+QJsonObject aiSubGraph(const Graph &graph, const QStringList &seeds, int depth, int maxNodes, const AiExtractStep &step)
 {
     if (maxNodes <= 0 || depth < 0)
         return QJsonObject();
-    RelationIndex index(graph);
+    qint64 records = 0;
+    // False once the caller asked to stop.
+    auto goOn = [&] { return !step || (records++ & 1023) != 0 || step(); };
+    RelationIndex index(graph.edges.size());
+    for (const Edge &e : graph.edges) {
+        if (!goOn())
+            return QJsonObject();
+        index.add(e);
+    }
     std::vector<char> visited(size_t(index.idCount()), 0);
     int visitedCount = 0;
     std::vector<int> reached;
@@ -153,6 +161,8 @@ QJsonObject aiSubGraph(const Graph &graph, const QStringList &seeds, int depth, 
         queue.push({id, 0});
     }
     while (!queue.empty() && visitedCount < maxNodes) {
+        if (!goOn())
+            return QJsonObject();
         const auto [id, level] = queue.front();
         queue.pop();
         if (level >= depth)
@@ -176,6 +186,8 @@ QJsonObject aiSubGraph(const Graph &graph, const QStringList &seeds, int depth, 
         reachedIds.insert(index.name(id));
     QJsonArray nodes;
     for (auto it = graph.nodes.cbegin(); it != graph.nodes.cend(); ++it) {
+        if (!goOn())
+            return QJsonObject();
         if (reachedIds.contains(it.key()))
             nodes.append(aiNodeObject(*it));
     }
@@ -191,8 +203,11 @@ QJsonObject aiSubGraph(const Graph &graph, const QStringList &seeds, int depth, 
     std::sort(positions.begin(), positions.end());
     positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
     QJsonArray edges;
-    for (const int position : positions)
+    for (const int position : positions) {
+        if (!goOn())
+            return QJsonObject();
         edges.append(aiEdgeObject(*index.entry(position).edge));
+    }
     return QJsonObject{{QStringLiteral("edges"), edges}, {QStringLiteral("nodes"), nodes}};
 }
 

@@ -5,6 +5,8 @@
 #include <QJsonObject>
 #include <QStringList>
 
+#include <functional>
+
 // The JSON in which the assistant sees parts of a graph ("nodes" and "edges"; its own form,
 // neither the REST API's nor the clipboard's). Read-only.
 
@@ -20,7 +22,11 @@ QJsonObject aiEdgeObject(const Edge &edge);
 // relations in the graph's storage order, relations only when both ends were reached. Empty
 // object for maxNodes <= 0 or depth < 0. The walk uses an index of the relations built once
 // per call, so it costs the relations of the reached nodes, not all relations per node.
-QJsonObject aiSubGraph(const Graph &graph, const QStringList &seeds, int depth, int maxNodes);
+// `step`, when given, is called every thousand records or so; once it returns false the walk
+// stops and the result is an empty object.
+using AiExtractStep = std::function<bool()>;
+QJsonObject aiSubGraph(const Graph &graph, const QStringList &seeds, int depth, int maxNodes,
+                       const AiExtractStep &step = {});
 
 // Depth and node limit of the selection extract.
 inline constexpr int kAiSelectionDepth = 2;

@@ -235,7 +235,10 @@ void ChatAIDialog::adjustInputHeight()
 {
     const int line = input->fontMetrics().lineSpacing();
     QTextDocument *doc = input->document();
-    doc->setTextWidth(input->viewport()->width());
+    // Setting the width lays the whole text out again, even at the width it has: with a text
+    // of megabytes (a graph query's result) every key typed took seconds more.
+    if (doc->textWidth() != input->viewport()->width())
+        doc->setTextWidth(input->viewport()->width());
     const qreal docHeight = doc->documentLayout()->documentSize().height();
     const int h = int(std::ceil(std::max<qreal>(line + 4, docHeight)));
     const int minimum = line + 12;
@@ -557,8 +560,13 @@ void ChatAIDialog::onMessageFinished()
 
 void ChatAIDialog::sendToolResult(const QString &toolName, const QJsonObject &result)
 {
+    putToolResultText(aiToolResultText(toolName, result));
+}
+
+void ChatAIDialog::putToolResultText(const QString &text)
+{
     appendAssistantMessage(tr("[Tool] Envoi du résultat de la requête de graphe à l'IA."));
-    input->setPlainText(aiToolResultText(toolName, result));
+    input->setPlainText(text);
     input->moveCursor(QTextCursor::End);
 }
 

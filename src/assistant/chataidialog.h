@@ -41,6 +41,9 @@ public:
     // Shows the "[Tool]" notice and puts the graph query's result into the input, to be read
     // and sent by the analyst.
     void sendToolResult(const QString &toolName, const QJsonObject &result);
+    // The same with the text already made (aiToolResultText). The input lays a text out whole
+    // at each change: a result of megabytes takes it seconds.
+    void putToolResultText(const QString &text);
     // A notice of the main window about the last reply's actions, in the conversation that
     // got that reply (the current one when it is gone).
     void showActionNotice(const QString &text);

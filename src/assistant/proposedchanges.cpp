@@ -239,9 +239,8 @@ private:
         edge.src = record.value(QLatin1String("source")).toString();
         edge.dst = record.value(QLatin1String("target")).toString();
         edge.description = record.value(QLatin1String("description")).toString();
-        // A relation to nothing would be stored dangling and never drawn.
-        if (!graph_.nodes.contains(edge.src) || !graph_.nodes.contains(edge.dst))
-            return false;
+        // Its ends are not looked up: a relation to an id that is no node is kept (the scene
+        // draws it once both ends are nodes).
         QString listed;
         edge.attrs = attributesOf(record, &listed);
         for (const Attribute &a : std::as_const(edge.attrs)) {

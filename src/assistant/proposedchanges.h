@@ -17,7 +17,7 @@ struct ProposedChangesOutcome
     // One description per change made, in order (French, may span lines).
     QStringList lines;
     // Changes that changed nothing or could not be made (unknown kind, missing id, unknown
-    // target, relation end that is no node, a text the project could not keep, ...).
+    // target, a text the project could not keep, ...).
     int skipped = 0;
     // Why each change holding a text the project could not keep was left out (French, naming the
     // change and the text; storabletext.h).
@@ -27,10 +27,10 @@ struct ProposedChangesOutcome
     bool changed = false;
 };
 
-// Applies `changes` to `graph`. A relation whose source or target is no node (after the
-// earlier changes) is skipped; a removed or replaced group lets its members go as the window's
-// deletion does; a relation's attribute list and map stay in step. The nodes "add_node" makes
-// stand at the origin.
+// Applies `changes` to `graph`. A relation is stored whether or not its source and target are
+// nodes; a removed or replaced group lets its members go as the window's deletion does; a
+// relation's attribute list and map stay in step. The nodes "add_node" makes stand at the
+// origin.
 ProposedChangesOutcome applyProposedChanges(Graph &graph, const QJsonArray &changes);
 
 // The dialog's text: the lines, then "%1 changement(s) ignoré(s)" when some were skipped, and

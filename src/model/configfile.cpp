@@ -73,7 +73,7 @@ const Section &rootSection()
           {QStringLiteral("provider")},
           {{QStringLiteral("openai_compatible"),
             {QStringLiteral("base_url"), QStringLiteral("api_key"), QStringLiteral("model_id"),
-             QStringLiteral("headers")},
+             QStringLiteral("headers"), QStringLiteral("send_mode")},
             {}}}},
          {kKalvio,
           {QStringLiteral("python_interpreter"), QStringLiteral("powershell_interpreter"),

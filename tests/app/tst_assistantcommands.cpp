@@ -1,10 +1,14 @@
 #include "assistant/assistantfixtures.h"
 
+#include "app/longtaskwatch.h"
 #include "app/mainwindowfixtures.h"
+#include "assistant/aiclient.h"
 #include "components/componentutils.h"
+#include "common/projectstorefixture.h"
 #include "common/testregistry.h"
 
 #include <QDialogButtonBox>
+#include <QTemporaryDir>
 #include <QRadioButton>
 #include <QPushButton>
 #include <QTextEdit>
@@ -78,6 +82,7 @@ private slots:
     void graphQueries();
     void graphQueryLimits_data();
     void graphQueryLimits();
+    void largeGraphQueries();
     void fullGraphExtract();
     void proposedChangesRefused();
     void proposedChangesApplied();
@@ -262,6 +267,58 @@ void TestAssistantCommands::graphQueryLimits()
     QCOMPARE(wrapped.value(QLatin1String("result")).toObject().value(QLatin1String("nodes")).toArray().size(), nodes);
 }
 
+// A query reaching a large part of the tab: Cancel gets through during the walk and stops it
+// (the input keeps the analyst's draft, no notice); a result of megabytes is announced by the
+// progress window before the input takes it, and arrives whole.
+void TestAssistantCommands::largeGraphQueries()
+{
+    AssistantFixture f;
+    Graph &g = f.tab()->graph;
+    // A chain whose long descriptions make a result of over a million characters.
+    const QString description(2000, QLatin1Char('d'));
+    for (int i = 0; i < 600; ++i) {
+        Node n = makeNode(QStringLiteral("c%1").arg(i));
+        n.description = description;
+        addNode(g, n);
+        if (i > 0)
+            addEdge(g, makeEdge(QStringLiteral("e%1").arg(i), QStringLiteral("c%1").arg(i - 1), QStringLiteral("c%1").arg(i)));
+    }
+    const QJsonObject query = QJsonDocument::fromJson(R"({"kind":"graph_query","operation":"neighbors",
+        "node_ids":["c0"],"depth":100000,"max_nodes":100000})").object();
+    QTextEdit *input = messageInput(f.chat());
+    input->setPlainText(QStringLiteral("brouillon"));
+    const int bubbles = bubbleTexts(f.chat()).size();
+
+    f.window.setLayoutProgressDelay(0);
+    {
+        LongTaskWatch watch(true);
+        f.window.handleGraphQueryFromAi(f.tab(), query);
+        QCOMPARE(watch.shown, 1);
+        QVERIFY(watch.modal);
+        QVERIFY(watch.hadCancel);
+    }
+    QCOMPARE(input->toPlainText(), QStringLiteral("brouillon"));
+    QCOMPARE(bubbleTexts(f.chat()).size(), bubbles);
+
+    // The walk itself is quick here: the one window is the one before the input takes the text.
+    f.window.setLayoutProgressDelay(60000);
+    LongTaskWatch watch(false);
+    QString inputAtShow;
+    watch.onShow = [&](ComponentUtils::ComponentProgressDialog *) { inputAtShow = input->toPlainText(); };
+    f.window.handleGraphQueryFromAi(f.tab(), query);
+    QCOMPARE(watch.shown, 1);
+    QCOMPARE(inputAtShow, QStringLiteral("brouillon"));
+    QVERIFY2(watch.statuses.contains(QStringLiteral("Insertion du résultat dans la zone de saisie…")),
+             qPrintable(watch.statuses.join(QLatin1Char('|'))));
+    const QString expected =
+        aiToolResultText(QStringLiteral("graph_query"), f.window.buildSubGraphJson(f.tab(), {QStringLiteral("c0")}, 100000, 100000));
+    QVERIFY(expected.size() > 1000 * 1000);
+    QVERIFY(input->toPlainText() == expected); // not QCOMPARE: a failure would print megabytes
+    QCOMPARE(input->textCursor().position(), input->document()->characterCount() - 1);
+    QCOMPARE(bubbleTexts(f.chat()).size(), bubbles + 1);
+    QVERIFY(f.chat().findChildren<ComponentUtils::ComponentProgressDialog *>().isEmpty());
+}
+
 // The whole graph, lone nodes and relations included; nothing for no tab or an empty graph.
 void TestAssistantCommands::fullGraphExtract()
 {
@@ -334,6 +391,7 @@ void TestAssistantCommands::proposedChangesApplied()
     f.reply(withActions(R"([{"kind":"propose_changes","changes":[
         {"kind":"add_node","node":{"id":"ip","label":"10.0.0.1","type":"IP"}},
         {"kind":"add_edge","edge":{"id":"r","label":"résout","source":"n0","target":"ip"}},
+        {"kind":"add_edge","edge":{"id":"r2","source":"ip","target":"ailleurs"}},
         {"kind":"update_node","id":"ip","patch":{"attributes":{"pays":"FR"}}}]}])"));
     f.say(QStringLiteral("q"));
     Graph &g = f.tab()->graph;
@@ -344,6 +402,17 @@ void TestAssistantCommands::proposedChangesApplied()
     QVERIFY(f.tab()->scene->edgeItem(QStringLiteral("r")));
     QVERIFY(f.tab()->changes > changesBefore);
     QVERIFY(MainWindow::hasUnsavedChanges(f.tab()));
+
+    // The relation to no node is kept without an item, saved, and drawn once its end is a node.
+    QCOMPARE(g.edges[QStringLiteral("r2")].dst, QStringLiteral("ailleurs"));
+    QVERIFY(!f.tab()->scene->edgeItem(QStringLiteral("r2")));
+    QTemporaryDir dir;
+    f.answers.saveFileAnswer = dir.filePath(QStringLiteral("Cas.kalvio.db"));
+    menuEntry(f.window, QStringLiteral("&Fichier>Enregistrer &sous…"))->trigger();
+    QCOMPARE(f.window.statusBar()->currentMessage(), QStringLiteral("Enregistré: %1").arg(f.tab()->dbPath));
+    QCOMPARE(loadTestProject(f.tab()->dbPath).edges.value(QStringLiteral("r2")).dst, QStringLiteral("ailleurs"));
+    f.window.applyChangesFromAi(f.tab(), QJsonDocument::fromJson(R"([{"kind":"add_node","node":{"id":"ailleurs"}}])").array());
+    QVERIFY(f.tab()->scene->edgeItem(QStringLiteral("r2")));
 }
 
 void TestAssistantCommands::deletedGroupMembersStayOnTheCanvas()

@@ -303,8 +303,19 @@ private slots:
         }
         page = fileOnDisk().value(QStringLiteral("ai")).toObject().value(QStringLiteral("openai_compatible")).toObject();
         QCOMPARE(page.value(QStringLiteral("send_mode")), QJsonValue(true));
-        ConfigurationDialog again;
-        QVERIFY(namedChild<QCheckBox>(&again, "sendModeCheck")->isChecked());
+        {
+            ConfigurationDialog again;
+            auto *check = namedChild<QCheckBox>(&again, "sendModeCheck");
+            QVERIFY(check->isChecked());
+            // Unticked again: the file no longer asks for the field.
+            check->setChecked(false);
+            SaveAnswers answers;
+            QVERIFY(again.writeConfigFile());
+        }
+        page = fileOnDisk().value(QStringLiteral("ai")).toObject().value(QStringLiteral("openai_compatible")).toObject();
+        QVERIFY(!page.contains(QStringLiteral("send_mode")));
+        ConfigurationDialog reopened;
+        QVERIFY(!namedChild<QCheckBox>(&reopened, "sendModeCheck")->isChecked());
     }
 
     // Clearing a shown field removes its key; an empty form over a missing file writes the

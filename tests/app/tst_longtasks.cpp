@@ -1,5 +1,7 @@
 #include "projectfixtures.h"
 
+#include "app/longtaskwatch.h"
+
 #include "components/componentprogressdialog.h"
 #include "app/longtaskprogress.h"
 #include "canvas/graphscene.h"
@@ -25,41 +27,6 @@
 using ComponentUtils::ComponentProgressDialog;
 
 namespace {
-
-// Watches the progress windows shown while alive: what they said and offered; with `cancel`
-// it presses Cancel as soon as one shows, as a user would.
-class LongTaskWatch : public QObject
-{
-public:
-    explicit LongTaskWatch(bool cancel) : cancel_(cancel) { qApp->installEventFilter(this); }
-    ~LongTaskWatch() override { qApp->removeEventFilter(this); }
-
-    int shown = 0;
-    bool modal = false;
-    bool hadCancel = false;
-    QStringList statuses;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        auto *dialog = qobject_cast<ComponentProgressDialog *>(watched);
-        if (dialog && event->type() == QEvent::Show) {
-            ++shown;
-            modal = dialog->windowModality() == Qt::ApplicationModal;
-            hadCancel = hadCancel || dialog->cancelButton != nullptr;
-            if (cancel_ && dialog->cancelButton)
-                dialog->cancelButton->click();
-        }
-        // Every status the window shows, as it paints it.
-        if (dialog && event->type() == QEvent::Paint && dialog->statusLabel
-            && (statuses.isEmpty() || statuses.last() != dialog->statusLabel->text()))
-            statuses << dialog->statusLabel->text();
-        return false;
-    }
-
-private:
-    bool cancel_;
-};
 
 QByteArray manyNodes(int count)
 {

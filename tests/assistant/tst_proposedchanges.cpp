@@ -56,7 +56,7 @@ class TestProposedChanges : public QObject
 
 private slots:
     void addsInOrderAndReplacements();
-    void relationsToNothingAreSkipped();
+    void relationsToNothingAreStored();
     void nodePatches();
     void attributeTexts_data();
     void attributeTexts();
@@ -114,8 +114,11 @@ void TestProposedChanges::addsInOrderAndReplacements()
              QStringLiteral("Ajouter relation: [lié] (type=, id=e1)\n  [remplacé] (n1) -> [deux] (n2)\n  attributs : w=\"0.5\""));
 }
 
-void TestProposedChanges::relationsToNothingAreSkipped()
+// A relation is stored whether or not its ends are nodes (after the earlier changes), and a
+// save keeps it.
+void TestProposedChanges::relationsToNothingAreStored()
 {
+    QTemporaryDir dir;
     Graph g;
     addLinkedPair(g);
     const ProposedChangesOutcome outcome = applyProposedChanges(g, changes(R"([
@@ -124,11 +127,18 @@ void TestProposedChanges::relationsToNothingAreSkipped()
         {"kind":"delete_node","id":"B"},
         {"kind":"add_edge","edge":{"id":"late","source":"A","target":"B"}}
     ])"));
-    QVERIFY(!g.edges.contains(QStringLiteral("bad")));
-    QVERIFY(!g.edges.contains(QStringLiteral("late"))); // B went with the earlier change
-    QVERIFY(g.edges.isEmpty());
-    QCOMPARE(outcome.skipped, 2);
-    QVERIFY(outcome.lines.at(0).startsWith(QLatin1String("Remplacer relation: [remplace]")));
+    QCOMPARE(outcome.skipped, 0);
+    QCOMPARE(outcome.lines.at(0), QStringLiteral("Ajouter relation: [] (type=, id=bad)\n  [A] (A) -> [] (nowhere)"));
+    QVERIFY(outcome.lines.at(1).startsWith(QLatin1String("Remplacer relation: [remplace]")));
+    QCOMPARE(g.edges.keys().size(), 2); // "e" went with B
+    QCOMPARE(g.edges.value(QStringLiteral("bad")).dst, QStringLiteral("nowhere"));
+    QCOMPARE(g.edges.value(QStringLiteral("late")).dst, QStringLiteral("B"));
+
+    const QString db = saveTestProject(dir.path(), QStringLiteral("p"), g);
+    QVERIFY(!db.isEmpty());
+    const Graph loaded = loadTestProject(db);
+    QCOMPARE(loaded.edges.value(QStringLiteral("bad")).dst, QStringLiteral("nowhere"));
+    QCOMPARE(loaded.edges.value(QStringLiteral("late")).src, QStringLiteral("A"));
 }
 
 void TestProposedChanges::nodePatches()
@@ -327,7 +337,7 @@ void TestProposedChanges::changedAsWritten_data()
     QTest::newRow("unknown kind") << QByteArray(R"({"kind":"Delete_Node","id":"A"})") << false;
     QTest::newRow("empty node") << QByteArray(R"({"kind":"add_node","node":{}})") << false;
     QTest::newRow("relation to nothing") << QByteArray(R"({"kind":"add_edge","edge":{"source":"A","target":"z"}})")
-                                         << false;
+                                         << true;
     QTest::newRow("update of an unknown node") << QByteArray(R"({"kind":"update_node","id":"z","patch":{"label":"x"}})")
                                                << false;
     QTest::newRow("update without id") << QByteArray(R"({"kind":"update_edge","id":"","patch":{"label":"x"}})") << false;

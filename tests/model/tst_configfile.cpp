@@ -173,13 +173,14 @@ private slots:
 #endif
     }
 
-    // Saving over a file keeps what this system does not write itself.
+    // Saving over a file keeps what this system does not write itself; a key it writes goes
+    // when the object lacks it (an unticked "send_mode" too).
     void unknownKeysKept()
     {
         writeConfig(R"({"extra_root":1,
             "api_keys":{"VirusTotal":"ancienne","Autre":"k"},
             "ai":{"provider":"openai_compatible","custom":"x",
-                  "openai_compatible":{"base_url":"u","system_prompt":"p","extra":2}},
+                  "openai_compatible":{"base_url":"u","system_prompt":"p","extra":2,"send_mode":true}},
             "kalvio":{"python_interpreter":"py","custom_path":"c"}})");
         // What a save from the configuration dialog holds: only the fields it shows.
         ConfigFile::setConfig(parse(R"({"api_keys":{"Shodan":"s"},
