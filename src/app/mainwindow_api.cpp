@@ -75,7 +75,7 @@ void MainWindow::startApiServer()
     }
     exposeApiAction_->setEnabled(false);
     stopApiAction_->setEnabled(true);
-    statusBar()->showMessage(tr("API exposée sur %1:%2").arg(dialog.address().toString()).arg(dialog.port()),
+    statusBar()->showMessage(tr("API exposée sur %1:%2").arg(dialog.address().toString(), QString::number(dialog.port())),
                              4000);
 }
 

@@ -139,7 +139,7 @@ void MainWindow::onDeleteNodeRequested(const QString &id)
         name = id;
 
     const QString text =
-        edges > 0 ? tr("Supprimer le nœud « %1 » et ses %2 relation(s) liée(s) ?").arg(name).arg(edges)
+        edges > 0 ? tr("Supprimer le nœud « %1 » et ses %2 relation(s) liée(s) ?").arg(name, QString::number(edges))
                   : tr("Supprimer le nœud « %1 » (aucune relation liée). Continuer ?").arg(name);
     if (!askYesNo(true, tr("Supprimer le nœud"), text, true))
         return;

@@ -73,7 +73,7 @@ void MainWindow::importFile(TabContext *tab, const QString &path, ImportKind kin
         // Cancel is safe: the importers take back what they added.
         LongTaskProgress window(this, tr("Import"), true, &tab->graph, layoutProgressDelay());
         imported = import(&tab->graph, &error, [&](qint64 done, qint64 total) {
-            return window.update(tr("Import de %1 : %2 %").arg(name).arg(total > 0 ? done * 100 / total : 0));
+            return window.update(tr("Import de %1 : %2 %").arg(name, QString::number(total > 0 ? done * 100 / total : 0)));
         });
         if (!imported && window.cancelled()) {
             statusBar()->showMessage(tr("Import annulé"), 3000);
@@ -111,11 +111,13 @@ void MainWindow::importFile(TabContext *tab, const QString &path, ImportKind kin
     QString counts;
     switch (kind) {
     case ImportKind::Nodes:
-        counts = dropped ? tr("Nœuds importés depuis %1 : %2 (total %3)").arg(name).arg(nodes).arg(nodesTotal)
+        counts = dropped ? tr("Nœuds importés depuis %1 : %2 (total %3)")
+                               .arg(name, QString::number(nodes), QString::number(nodesTotal))
                          : tr("Nœuds importés: %1 (total %2)").arg(nodes).arg(nodesTotal);
         break;
     case ImportKind::Relations:
-        counts = dropped ? tr("Relations importées depuis %1 : %2 (total %3)").arg(name).arg(edges).arg(edgesTotal)
+        counts = dropped ? tr("Relations importées depuis %1 : %2 (total %3)")
+                               .arg(name, QString::number(edges), QString::number(edgesTotal))
                          : tr("Relations importées: %1 (total %2)").arg(edges).arg(edgesTotal);
         break;
     case ImportKind::Stix:
@@ -268,7 +270,7 @@ void MainWindow::onViewFileDropped(const QString &filePath)
         }
         showChanges(tab, change);
         statusBar()->showMessage(
-            tr("Média « %1 » attaché à %2 nœud(s).").arg(info.fileName()).arg(attached), 4000);
+            tr("Média « %1 » attaché à %2 nœud(s).").arg(info.fileName(), QString::number(attached)), 4000);
         break;
     }
     default:

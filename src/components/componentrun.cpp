@@ -249,8 +249,7 @@ void ComponentRun::logLimitWait(const QString &cause, const RequestPacer &pacer)
     // Shown, not counted: the node's outcome is what the next try brings (a node cancelled
     // during the wait is not processed, not "sans résultat").
     window_->appendLog(QCoreApplication::translate("ComponentRun", "[INFO] Limite de requêtes du service atteinte (%1): nouvel essai dans %2 s")
-            .arg(cause)
-            .arg((pacer.msBeforeNext() + 999) / 1000));
+            .arg(cause, QString::number((pacer.msBeforeNext() + 999) / 1000)));
 }
 
 bool ComponentRun::waitForPace(const RequestPacer &pacer, int position, int total)

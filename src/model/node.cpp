@@ -47,7 +47,7 @@ QString freeMediaName(const QList<Media> &medias, const QString &wanted, int exc
                              ? QCoreApplication::translate("NodeEditDialog", "média")
                              : wanted;
     for (int k = 2;; ++k) {
-        const QString candidate = QStringLiteral("%1 (%2)").arg(stem).arg(k);
+        const QString candidate = QStringLiteral("%1 (%2)").arg(stem, QString::number(k));
         if (!mediaNameTaken(medias, candidate, exceptIndex, cs))
             return candidate;
     }

@@ -138,7 +138,7 @@ QString numberedFileName(const QString &fileName, int n)
     const QString completeBase = QFileInfo(fileName).completeBaseName();
     const QString stem = completeBase.isEmpty() ? fileName : completeBase;
     const QString suffix = fileName.mid(stem.size());
-    return QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(suffix);
+    return QStringLiteral("%1 (%2)%3").arg(stem, QString::number(n), suffix);
 }
 
 QString uniqueFileName(const QString &fileName, const QSet<QString> &taken)

@@ -256,7 +256,7 @@ void TestNodeCommands::deletions_data()
         << all << bothEdges << "Nœud D supprimé";
     QTest::newRow("item refused")
         << "item" << QStringList{"C"} << false << "Supprimer le nœud"
-        << "Supprimer le nœud « C » et ses 1 relation(s) liée(s) ?"
+        << "Supprimer le nœud « http://x.example/a%2Cb » et ses 1 relation(s) liée(s) ?"
         << QStringList{"A", "B", "C", "D"} << bothEdges << "";
     QTest::newRow("ids, some absent")
         << "ids" << QStringList{"C", "ghost", "D"} << true << "" << ""
@@ -277,6 +277,8 @@ void TestNodeCommands::deletions()
     EditingWindow f([&](Graph &g) {
         addChain(g);
         g.nodes[QStringLiteral("B")].label = QStringLiteral("  Bravo ");
+        // A percent-encoded URL: its "%2C" is no place of the question's text.
+        g.nodes[QStringLiteral("C")].label = QStringLiteral("http://x.example/a%2Cb");
         Node d = makeNode(QStringLiteral("D"), QPointF(0, -200));
         d.label = QStringLiteral("   ");
         addNode(g, d);

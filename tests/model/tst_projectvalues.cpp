@@ -1,6 +1,7 @@
 #include "common/scopedtimezone.h"
 #include "common/testregistry.h"
 
+#include "model/node.h"
 #include "model/projectpaths.h"
 #include "model/sqlvalues.h"
 
@@ -287,6 +288,35 @@ private slots:
         QFETCH(QStringList, taken);
         QFETCH(QString, expected);
         QCOMPARE(::uniqueFileName(name, QSet<QString>(taken.cbegin(), taken.cend())), expected);
+    }
+
+    // File and media names often hold percent-encoded bytes ("%2C", "%3A"): the number
+    // added to a taken name must not be read into them.
+    void numberedNamesKeepPercentSigns_data()
+    {
+        QTest::addColumn<bool>("media");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("file %3") << false << "x%3.txt" << "x%3 (2).txt";
+        QTest::newRow("file %2C") << false << "a%2Cb.pdf" << "a%2Cb (2).pdf";
+        QTest::newRow("file %1") << false << "a%1.pdf" << "a%1 (2).pdf";
+        QTest::newRow("file %1 without suffix") << false << "%1%2" << "%1%2 (2)";
+        QTest::newRow("media %2C") << true << "a%2Cb" << "a%2Cb (2)";
+        QTest::newRow("media %1") << true << "a%1" << "a%1 (2)";
+        QTest::newRow("media %3") << true << "%3 x" << "%3 x (2)";
+    }
+    void numberedNamesKeepPercentSigns()
+    {
+        QFETCH(bool, media);
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+        if (media) {
+            Media taken;
+            taken.name = name;
+            QCOMPARE(::freeMediaName({taken}, name), expected);
+        } else {
+            QCOMPARE(::uniqueFileName(name, {name.toLower()}), expected);
+        }
     }
 };
 

@@ -407,7 +407,7 @@ bool ComponentEthToTx::handleNode(ComponentRun &progress, const EthToTxOptions &
         return false;
     }
     createTxEdges(id, address, transactions, options);
-    progress.log(componentEthToTxTr("[OK] %1 → %2 transaction(s)").arg(address).arg(transactions.size()));
+    progress.log(componentEthToTxTr("[OK] %1 → %2 transaction(s)").arg(address, QString::number(transactions.size())));
     pumpRunEvents();
     if (progress.pause(120, 3))
         progress.pause(12500, 1000);

@@ -204,8 +204,8 @@ bool ComponentSolToTx::rpcCall(const QString &method, const QJsonArray &params, 
         }
         const QJsonObject e = rpcError.toObject();
         failure = serviceRefusalText(QStringLiteral("%1 (code %2)")
-                                         .arg(member(e, "message").toString())
-                                         .arg(member(e, "code").toVariant().toString()),
+                                         .arg(member(e, "message").toString(),
+                                              member(e, "code").toVariant().toString()),
                                      secrets);
     }
     // Only the endpoint's origin: a provider may put its key in the URL's path or query.
@@ -406,7 +406,7 @@ void ComponentSolToTx::handleNode(ComponentRun &progress, const SolToTxOptions &
     const int created = buildTxGraph(id, address, details, options);
     if (nodeGone(progress, id, address))
         return;
-    progress.log(tr("[OK] %1 → %2 relation(s) créées").arg(address).arg(created));
+    progress.log(tr("[OK] %1 → %2 relation(s) créées").arg(address, QString::number(created)));
     qDebug().noquote() << "[SOLSCAN] created edges=" << created << " for " << address;
     progress.pause(900, 150);
 }

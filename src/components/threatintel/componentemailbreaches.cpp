@@ -207,7 +207,7 @@ void ComponentEmailBreaches::run()
                         linkEmailToLeak(node.id, leakId, email, breach, links);
                 }
                 placeAroundNode(*graph, node.id, created);
-                run.log(tr("[OK] %1 → %2 breach(s)").arg(email).arg(breaches.size()));
+                run.log(tr("[OK] %1 → %2 breach(s)").arg(email, QString::number(breaches.size())));
             }
             pumpRunEvents();
             // Within the node, so that a Cancel during the wait leaves the next nodes counted

@@ -325,10 +325,8 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
         if (document.isObject())
             readJob(document.object(), &status, &progress);
         logLine(run, QStringLiteral("[VT] status=%1 progress=%2% (attempt %3/%4)")
-                         .arg(status)
-                         .arg(progress)
-                         .arg(attempt)
-                         .arg(kPollAttempts));
+                         .arg(status, QString::number(progress), QString::number(attempt),
+                              QString::number(kPollAttempts)));
         if (status == QLatin1String("finished")) {
             finished = true;
         } else if (jobFailed(status)) {
