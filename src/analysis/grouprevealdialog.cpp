@@ -20,6 +20,7 @@ GroupRevealDialog::GroupRevealDialog(const QStringList &groupNames, QWidget *par
         auto *names = new QLabel(tr("Groupes concernés : %1").arg(groupNames.join(QStringLiteral(", "))),
                                  this);
         names->setObjectName(QStringLiteral("groupNames"));
+        names->setTextFormat(Qt::PlainText);
         names->setWordWrap(true);
         names->setStyleSheet(QStringLiteral("color: gray; font-size: 11px;"));
         layout->addWidget(names);

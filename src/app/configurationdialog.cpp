@@ -4,6 +4,7 @@
 #include "components/componentutils.h"
 #include "components/serviceurls.h"
 #include "ui/dialogseam.h"
+#include "ui/messagebox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -400,8 +401,7 @@ bool ConfigurationDialog::writeConfigFile(const QString &path)
 
 void ConfigurationDialog::warn(const QString &text)
 {
-    QMessageBox box(QMessageBox::Warning, tr("Erreur"), text, QMessageBox::Ok, this);
-    DialogSeam::exec(&box);
+    showMessageBox(this, QMessageBox::Warning, tr("Erreur"), text);
 }
 
 void ConfigurationDialog::onSaveClicked()

@@ -42,6 +42,7 @@ FileDropDialog::FileDropDialog(const QString &filePath, Graph *graph, GraphScene
 
     fileLabel_ = new QLabel(tr("Fichier : %1").arg(QFileInfo(filePath).fileName()), this);
     fileLabel_->setObjectName(QStringLiteral("fileLabel"));
+    fileLabel_->setTextFormat(Qt::PlainText);
     layout->addWidget(fileLabel_);
 
     // The analyst says what the file is, whatever its suffix.

@@ -347,9 +347,10 @@ private:
     // Enables an action or a whole submenu, unless its command does not exist yet.
     void setEntryEnabled(QObject *entry, bool on);
 
-    // Editing commands: a Yes/No question (warning or question box); true on Yes.
+    // Editing commands: a Yes/No question (warning or question box); true on Yes. The text is
+    // shown as written unless `format` says otherwise (it names labels, ids and files).
     bool askYesNo(bool warning, const QString &title, const QString &text, bool defaultNo,
-                  Qt::TextFormat format = Qt::AutoText);
+                  Qt::TextFormat format = Qt::PlainText);
     // Relation creation from the selected node items, the source pressed first or last.
     void createEdgesFromPicked(bool sourcePressedLast);
 

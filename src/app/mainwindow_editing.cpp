@@ -301,10 +301,8 @@ void MainWindow::createEdgesFromPicked(bool sourcePressedLast)
         return;
     const Edge edited = dialog.edge;
     if (!tab->graph.nodes.contains(edited.src)) {
-        QMessageBox box(QMessageBox::Warning, tr("Source invalide"),
-                        tr("Le nœud source « %1 » n'existe pas.").arg(edited.src), QMessageBox::Ok,
-                        this);
-        DialogSeam::exec(&box);
+        showMessageBox(this, QMessageBox::Warning, tr("Source invalide"),
+                       tr("Le nœud source « %1 » n'existe pas.").arg(edited.src));
         return;
     }
 
@@ -342,11 +340,9 @@ void MainWindow::onEdgeEdited(const Edge &e)
     if (!srcExists || !dstExists) {
         const QString yes = QStringLiteral("oui");
         const QString no = QStringLiteral("non");
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("IDs de nœuds invalides"),
-                        QStringLiteral("Les nœuds src/dst doivent exister.\nsrc='%1' (existe=%2)\ndst='%3' (existe=%4)")
-                            .arg(e.src, srcExists ? yes : no, e.dst, dstExists ? yes : no),
-                        QMessageBox::Ok, this);
-        DialogSeam::exec(&box);
+        showMessageBox(this, QMessageBox::Warning, QStringLiteral("IDs de nœuds invalides"),
+                       QStringLiteral("Les nœuds src/dst doivent exister.\nsrc='%1' (existe=%2)\ndst='%3' (existe=%4)")
+                           .arg(e.src, srcExists ? yes : no, e.dst, dstExists ? yes : no));
         return;
     }
     const auto it = tab->graph.edges.find(e.id);

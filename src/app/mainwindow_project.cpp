@@ -73,6 +73,7 @@ void MainWindow::openProject()
         QMessageBox box(QMessageBox::Question, tr("Ouvrir le projet"),
                         tr("Ouvrir « %1 » dans l’onglet courant ou dans un nouvel onglet ?").arg(name),
                         QMessageBox::NoButton, this);
+        showTextsAsWritten(box);
         QPushButton *here = box.addButton(tr("Ouvrir ici"), QMessageBox::AcceptRole);
         QPushButton *newTab = box.addButton(tr("Nouvel onglet"), QMessageBox::ActionRole);
         box.addButton(QMessageBox::Cancel);

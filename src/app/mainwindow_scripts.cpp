@@ -7,6 +7,7 @@
 #include "canvas/graphscene.h"
 #include "canvas/nodeitem.h"
 #include "ui/dialogseam.h"
+#include "ui/tooltipsaswritten.h"
 
 #include <QAction>
 #include <QDebug>
@@ -115,6 +116,7 @@ void MainWindow::rebuildScriptComponentsMenu()
     for (const QString &category : categories) {
         QMenu *menu = scriptComponentsMenu_->addMenu(menuText(category));
         menu->setToolTipsVisible(true);
+        showToolTipsAsWritten(menu);
         const QDir categoryDir(root.filePath(category));
         bool listed = false;
         for (const QString &componentFolder : subfolderNames(categoryDir)) {

@@ -4,6 +4,7 @@
 #include "canvas/sceneprojectstore.h"
 #include "components/componentprogressdialog.h"
 #include "ui/dialogseam.h"
+#include "ui/messagebox.h"
 
 #include <QCloseEvent>
 #include <QMessageBox>
@@ -49,6 +50,7 @@ bool MainWindow::settleUnsavedChanges(TabContext *tab)
                        "Voulez-vous les enregistrer ?")
                         .arg(tabWidget_->tabText(tabIndexOf(tab))),
                     QMessageBox::NoButton, this);
+    showTextsAsWritten(box);
     QPushButton *save = box.addButton(QMessageBox::Save);
     save->setText(tr("Enregistrer"));
     QPushButton *discard = box.addButton(QMessageBox::Discard);

@@ -9,16 +9,20 @@
 #include "canvas/mapitem.h"
 #include "canvas/overviewpainter.h"
 #include "canvas/scenelookup.h"
+#include "ui/tooltipsaswritten.h"
 
 #include <QFontMetricsF>
 #include <QEvent>
 #include <QGraphicsSceneContextMenuEvent>
+#include <QGraphicsSceneHelpEvent>
+#include <QGraphicsView>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QTimeZone>
+#include <QToolTip>
 #include <QTransform>
 #include <QVarLengthArray>
 
@@ -1367,6 +1371,25 @@ void GraphScene::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
         if (!sendEvent(item, event) || event->isAccepted())
             break;
     }
+}
+
+void GraphScene::helpEvent(QGraphicsSceneHelpEvent *event)
+{
+    // The tip of the topmost item under the mouse that has one (the scene holds no widget).
+    QList<QGraphicsItem *> under;
+    if (!SceneLookup::itemsUnderMouse(this, event->screenPos(), event->scenePos(), event->widget(), &under)) {
+        const auto *view = event->widget() ? qobject_cast<QGraphicsView *>(event->widget()->parentWidget()) : nullptr;
+        under = items(event->scenePos(), Qt::IntersectsItemShape, Qt::DescendingOrder,
+                      view ? view->viewportTransform() : QTransform());
+    }
+    QString tip;
+    for (const QGraphicsItem *item : std::as_const(under)) {
+        tip = item->toolTip();
+        if (!tip.isEmpty())
+            break;
+    }
+    QToolTip::showText(tip.isEmpty() ? QPoint() : event->screenPos(), toolTipAsWritten(tip), event->widget());
+    event->setAccepted(!tip.isEmpty());
 }
 
 void GraphScene::mousePressEvent(QGraphicsSceneMouseEvent *event)

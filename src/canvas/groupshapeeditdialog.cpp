@@ -1,5 +1,6 @@
 #include "groupshapeeditdialog.h"
 
+#include "regularfiledocument.h"
 #include "ui/dialogseam.h"
 
 #include <QComboBox>
@@ -38,6 +39,16 @@ QToolButton *formatButton(const QString &text, const QString &toolTip, const QSt
     return button;
 }
 
+// The description's editor: its pictures come only from regular files, as on the shape.
+class DescriptionEdit : public QTextEdit
+{
+public:
+    QVariant loadResource(int type, const QUrl &name) override
+    {
+        return RegularFileDocument::resourceFor(type, name);
+    }
+};
+
 } // namespace
 
 GroupShapeEditDialog::GroupShapeEditDialog(QWidget *parent) : QDialog(parent)
@@ -46,6 +57,8 @@ GroupShapeEditDialog::GroupShapeEditDialog(QWidget *parent) : QDialog(parent)
 
     idLabel_ = new QLabel(QStringLiteral("-"));
     idLabel_->setObjectName(QStringLiteral("idLabel"));
+    // A project's id, shown as written.
+    idLabel_->setTextFormat(Qt::PlainText);
     labelEdit_ = new QLineEdit;
     labelEdit_->setObjectName(QStringLiteral("labelEdit"));
     fillButton_ = new QPushButton(tr("Choisir…"));
@@ -91,7 +104,7 @@ GroupShapeEditDialog::GroupShapeEditDialog(QWidget *parent) : QDialog(parent)
     bar->addWidget(textColorButton_);
     bar->addStretch();
     descLayout->addLayout(bar);
-    descEdit_ = new QTextEdit;
+    descEdit_ = new DescriptionEdit;
     descEdit_->setObjectName(QStringLiteral("descEdit"));
     descEdit_->setAcceptRichText(true);
     descEdit_->setPlaceholderText(tr("Saisis ici un texte riche ; sélectionne un mot/une phrase "

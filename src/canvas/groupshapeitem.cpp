@@ -1,6 +1,7 @@
 #include "groupshapeitem.h"
 
 #include "canvasmenu.h"
+#include "regularfiledocument.h"
 #include "scenepainter.h"
 #include "model/recordids.h"
 
@@ -53,6 +54,7 @@ GroupShapeItem::GroupShapeItem(Kind kind, const QRectF &rect, QGraphicsItem *par
     description_ = new QGraphicsTextItem(this);
     description_->setTextInteractionFlags(Qt::NoTextInteraction);
     description_->setDefaultTextColor(Qt::black);
+    description_->setDocument(new RegularFileDocument(description_));
     layoutDescription();
 }
 

@@ -1,5 +1,7 @@
 #include "iconpickerdialog.h"
 
+#include "ui/tooltipsaswritten.h"
+
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -26,6 +28,7 @@ IconPickerDialog::IconPickerDialog(const QString &iconFolder, QWidget *parent)
     tree->setHeaderHidden(true);
     tree->setIconSize(QSize(48, 48));
     tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    showToolTipsAsWritten(tree);
     buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->setObjectName(QStringLiteral("buttonBox"));
     layout->addWidget(searchEdit);

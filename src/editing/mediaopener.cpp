@@ -1,6 +1,7 @@
 #include "mediaopener.h"
 
 #include "ui/dialogseam.h"
+#include "ui/messagebox.h"
 
 #include <QFileInfo>
 #include <QMessageBox>
@@ -43,6 +44,7 @@ bool confirm(QWidget *parent, const QString &text)
 {
     QMessageBox box(QMessageBox::Warning, QObject::tr("Confirmer l’ouverture"), text,
                     QMessageBox::Yes | QMessageBox::No, parent);
+    showTextsAsWritten(box);
     box.setDefaultButton(QMessageBox::No);
     return DialogSeam::exec(&box) == QMessageBox::Yes;
 }

@@ -2,7 +2,8 @@
 
 #include "canvas/graphscene.h"
 #include "canvas/nodeitem.h"
-#include "ui/dialogseam.h"
+#include "ui/messagebox.h"
+#include "ui/tooltipsaswritten.h"
 #include "editing/mediaopener.h"
 #include "editing/viewhelpers.h"
 
@@ -74,6 +75,7 @@ MediasListDialog::MediasListDialog(Graph *graph, GraphScene *scene, QWidget *par
     table->setHorizontalHeaderLabels({QString(), tr("ID nœud"), tr("Label"), tr("Média"),
                                       tr("Tags"), tr("Fichier")});
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    showToolTipsAsWritten(table);
 
     auto *layout = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
@@ -177,8 +179,7 @@ void MediasListDialog::onTableItemChanged(QTableWidgetItem *it)
 
 void MediasListDialog::showBox(int icon, const QString &title, const QString &text)
 {
-    QMessageBox box(QMessageBox::Icon(icon), title, text, QMessageBox::Ok, this);
-    DialogSeam::exec(&box);
+    showMessageBox(this, QMessageBox::Icon(icon), title, text);
 }
 
 void MediasListDialog::onCellDoubleClicked(int row, int)

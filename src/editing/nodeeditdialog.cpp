@@ -2,6 +2,8 @@
 
 #include "attributetablewidget.h"
 #include "ui/dialogseam.h"
+#include "ui/messagebox.h"
+#include "ui/tooltipsaswritten.h"
 #include "editorhelpers.h"
 #include "iconpickerdialog.h"
 #include "lazycombobox.h"
@@ -184,6 +186,7 @@ NodeEditDialog::NodeEditDialog(const Node &n, QWidget *parent)
     mediaTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     mediaTable->setSelectionMode(QAbstractItemView::SingleSelection);
     mediaTable->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    showToolTipsAsWritten(mediaTable);
     auto *addMediaButton = new QPushButton(tr("Ajouter média"), mediaBox);
     addMediaButton->setObjectName(QStringLiteral("addMediaButton"));
     auto *delMediaButton = new QPushButton(tr("Supprimer"), mediaBox);
@@ -597,6 +600,7 @@ void NodeEditDialog::onAccept()
         box.setInformativeText(
             tr("Label : \"%1\"\nID(s) existant(s) : %2\n\nCréer quand même ce nœud ?")
                 .arg(label, duplicates.join(QStringLiteral(", "))));
+        showTextsAsWritten(box);
         box.setDefaultButton(QMessageBox::Cancel);
         if (DialogSeam::exec(&box) != QMessageBox::Ok)
             return;

@@ -1,0 +1,68 @@
+#include "regularfiledocument.h"
+
+#include "model/regularfile.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QPixmap>
+#include <QUrl>
+
+namespace {
+
+// The picture a "data:" URL holds (base64 or percent-encoded bytes).
+QImage dataPicture(const QUrl &name)
+{
+    const QByteArray whole = QByteArray::fromPercentEncoding(name.path(QUrl::FullyEncoded).toLatin1());
+    const qsizetype comma = whole.indexOf(',');
+    if (comma < 0)
+        return QImage();
+    const QByteArray header = whole.left(comma).toLower();
+    const QByteArray payload = whole.mid(comma + 1);
+    return QImage::fromData(header.endsWith(";base64") ? QByteArray::fromBase64(payload) : payload);
+}
+
+QImage pictureNamed(const QUrl &name)
+{
+    const QString scheme = name.scheme().toLower();
+    if (scheme == QLatin1String("data"))
+        return dataPicture(name);
+    // A host names another computer (a Windows share): nothing is fetched from there.
+    if (!name.host().isEmpty())
+        return QImage();
+    if (scheme == QLatin1String("qrc"))
+        return readImageFile(QLatin1Char(':') + name.path());
+    if (scheme == QLatin1String("file"))
+        return readImageFile(name.toLocalFile());
+    if (scheme.isEmpty())
+        return readImageFile(name.path());
+    // A drive letter ("C:/plan.png") reads as a scheme of one letter.
+    if (scheme.size() == 1)
+        return readImageFile(name.toString());
+    return QImage();
+}
+
+} // namespace
+
+RegularFileDocument::RegularFileDocument(QObject *parent) : QTextDocument(parent) {}
+
+QVariant RegularFileDocument::resourceFor(int type, const QUrl &name)
+{
+    if (type != ImageResource)
+        return QString();
+    // An empty picture rather than none: Qt would open the name itself and draw its "missing
+    // picture" sign.
+    const QImage picture = pictureNamed(name);
+    if (!picture.isNull())
+        return QPixmap::fromImage(picture);
+    QPixmap nothing(1, 1);
+    nothing.fill(Qt::transparent);
+    return nothing;
+}
+
+QVariant RegularFileDocument::loadResource(int type, const QUrl &name)
+{
+    const QVariant resource = resourceFor(type, name);
+    // Read once: the document asks again at every paint.
+    addResource(type, name, resource);
+    return resource;
+}
