@@ -4,7 +4,6 @@
 #include <QAction>
 #include <QHelpEvent>
 #include <QMenu>
-#include <QTextDocument>
 #include <QToolTip>
 
 namespace {
@@ -62,7 +61,22 @@ private:
 
 QString toolTipAsWritten(const QString &text)
 {
-    return text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
+    if (text.isEmpty())
+        return QString();
+    // One paragraph per line, as a plain tip lays it out: Qt would wrap a rich tip's lines to
+    // its own width (a node's id would break at its hyphens). A line longer than Qt's wrapping
+    // width for plain labels wraps; an empty line is Qt's own empty paragraph.
+    constexpr qsizetype kWrappedLine = 80;
+    QString html;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        if (line.isEmpty()) {
+            html += QLatin1String("<p style=\"-qt-paragraph-type:empty; margin:0\"><br /></p>");
+            continue;
+        }
+        const QString wrap = line.size() > kWrappedLine ? QStringLiteral("pre-wrap") : QStringLiteral("pre");
+        html += QStringLiteral("<p style=\"margin:0; white-space:%1\">%2</p>").arg(wrap, line.toHtmlEscaped());
+    }
+    return html;
 }
 
 void showToolTipsAsWritten(QAbstractItemView *view)

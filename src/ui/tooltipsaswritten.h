@@ -10,8 +10,8 @@ class QMenu;
 // words, opens the files an <img> names and makes links, and has no switch for plain tips. The
 // tips keep their values (toolTip() is unchanged); only what is shown is made from them.
 
-// HTML that shows `text` as written, line breaks kept (a run of blanks shows as one, and long
-// lines wrap as a tip's HTML does); empty for an empty text.
+// HTML that shows `text` as written and laid out as Qt lays out a plain tip: line breaks and
+// blanks kept, a line wrapped only when it is long; empty for an empty text.
 QString toolTipAsWritten(const QString &text);
 
 // The tips of `view`'s items (Qt::ToolTipRole) are shown as written.

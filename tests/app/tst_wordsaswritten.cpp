@@ -247,10 +247,12 @@ void TestWordsAsWritten::tipsShowTheWordsAsWritten_data()
     QTest::newRow("media list") << int(MediaList) << QStringLiteral("&lt;x&gt;.pdf");
     QTest::newRow("icon picker") << int(IconPicker) << QStringLiteral("a<b>c.png");
     QTest::newRow("script component") << int(ScriptMenu) << QStringLiteral("a<b>c\nsecond paragraphe");
+    // No description: no tip, not even the entry's own text.
+    QTest::newRow("script component without description") << int(ScriptMenu) << QString();
 }
 
 // The mouse rests on an item, a row or an entry: its tip shows its words as written, line
-// breaks kept, and opens nothing its words name.
+// breaks and blanks kept, and opens nothing its words name (empty words: no tip).
 void TestWordsAsWritten::tipsShowTheWordsAsWritten()
 {
     QFETCH(int, place);
@@ -268,8 +270,10 @@ void TestWordsAsWritten::tipsShowTheWordsAsWritten()
     if (place == ScriptMenu) {
         config = std::make_unique<ScopedConfig>();
         components = std::make_unique<ComponentsFolder>();
-        components->add(QStringLiteral("Réseau"), QStringLiteral("whois"),
-                        QJsonDocument(QJsonObject{{QStringLiteral("description"), words}}).toJson());
+        QJsonObject descriptor;
+        if (!words.isEmpty())
+            descriptor.insert(QStringLiteral("description"), words);
+        components->add(QStringLiteral("Réseau"), QStringLiteral("whois"), QJsonDocument(descriptor).toJson());
         ComponentUtils::setConfig(QJsonObject{
             {QStringLiteral("kalvio"), QJsonObject{{QStringLiteral("python_components_dir"), components->root()}}}});
     }
@@ -293,10 +297,11 @@ void TestWordsAsWritten::tipsShowTheWordsAsWritten()
     case NodeTip:
         addNode(tab->graph, makeNode(words, QPointF(0, 0)));
         tab->graph.nodes[words].label = QStringLiteral("Serveur");
+        tab->graph.nodes[words].description = QStringLiteral("hôte  compromis");
         w.connectSceneItems(tab);
         showWindowCentredOn(w, QPointF(0, 0));
         hoverScene(w, QPointF(0, 0));
-        expected = words + QStringLiteral("\nServeur");
+        expected = words + QStringLiteral("\nServeur\n\nhôte  compromis");
         break;
     case ImageTip: {
         auto *image = new MapItem;
@@ -341,13 +346,17 @@ void TestWordsAsWritten::tipsShowTheWordsAsWritten()
         QMenu *category = menuEntry(w, QStringLiteral("&Outils>Composants>Composants Python/Powershell>Réseau"))->menu();
         category->popup(QPoint(100, 100));
         QAction *entry = category->actions().first();
-        QCOMPARE(entry->toolTip(), words);
+        QCOMPARE(entry->toolTip(), words.isEmpty() ? QStringLiteral("whois") : words);
         hover(category, category->actionGeometry(entry).center());
         break;
     }
     }
 
     const QLabel *tip = shownTip();
+    if (expected.isEmpty()) {
+        QVERIFY(!tip);
+        return;
+    }
     QVERIFY(tip);
     QCOMPARE(shownText(tip), expected);
     QCOMPARE(pipe.readers(), 0);
