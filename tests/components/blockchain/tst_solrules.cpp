@@ -177,6 +177,9 @@ private slots:
     {
         QCOMPARE(ComponentSolToTx::shortenMiddle(QStringLiteral("12345678901234")), QStringLiteral("12345678901234"));
         QCOMPARE(ComponentSolToTx::shortenMiddle(QStringLiteral("123456789012345")), QStringLiteral("1234567…9012345"));
+        // A character beyond U+FFFF that a cut would part is left out whole.
+        QCOMPARE(ComponentSolToTx::shortenMiddle(QStringLiteral("123456😀890😀234567")), QStringLiteral("123456…234567"));
+        QCOMPARE(ComponentSolToTx::shortenMiddle(QStringLiteral("12345😀890😀23456")), QStringLiteral("12345😀…😀23456"));
     }
 
     // The options dialog: its presets, what askOptions copies, and an empty base URL refused.
