@@ -126,6 +126,8 @@ private slots:
         QTest::newRow("half away from zero") << QByteArray(R"({"v":-0.0000000005})") << "" << "-1";
         QTest::newRow("letters") << QByteArray(R"({"v":"abc"})") << "" << "";
         QTest::newRow("beyond 64 bits") << QByteArray(R"({"v":"9223372036854775808"})") << "" << "";
+        // Past 2^53 a double would change the last digits.
+        QTest::newRow("every digit") << QByteArray(R"({"v":12345678901234567})") << "12345678901234567" << "";
         QTest::newRow("SOL beyond 64 bits") << QByteArray(R"({"v":1e10})") << "10000000000" << "";
         QTest::newRow("huge number") << QByteArray(R"({"v":1e300})") << "" << "";
         QTest::newRow("bool") << QByteArray(R"({"v":true})") << "" << "";
