@@ -1,5 +1,7 @@
 #include "scriptrunwindow.h"
 
+#include "model/wholecharacters.h"
+
 #include <QCloseEvent>
 #include <QDebug>
 #include <QHBoxLayout>
@@ -238,7 +240,7 @@ void ScriptRunWindow::dropOldLines()
         }
     }
     cut = qMax(cut, statusText_.size() - kShownChars);
-    if (cut < statusText_.size() && statusText_.at(cut).isLowSurrogate())
+    if (splitsSurrogatePair(statusText_, cut))
         ++cut;
     if (cut <= 0)
         return;

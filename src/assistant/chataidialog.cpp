@@ -1,6 +1,7 @@
 #include "chataidialog.h"
 
 #include "canvas/canvasmenu.h"
+#include "model/wholecharacters.h"
 #include "ui/dialogseam.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -55,7 +56,7 @@ qsizetype bubblePartEnd(const QString &text, qsizetype from)
     const qsizetype blank = text.lastIndexOf(QLatin1Char(' '), end - 1);
     if (blank >= lowest)
         return blank + 1;
-    if (text.at(end - 1).isHighSurrogate())
+    if (splitsSurrogatePair(text, end))
         --end;
     return end;
 }

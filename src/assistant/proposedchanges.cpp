@@ -8,6 +8,7 @@
 #include <QJsonValue>
 #include <QLocale>
 #include <QSet>
+#include <QVariant>
 
 namespace {
 
@@ -378,6 +379,10 @@ QString attributeText(const QJsonValue &value)
     case QJsonValue::String:
         return value.toString();
     case QJsonValue::Double: {
+        // A JSON integer within 64 bits is held exactly: every digit of it (a tweet's id).
+        const QVariant exact = value.toVariant();
+        if (exact.typeId() == QMetaType::LongLong)
+            return QString::number(exact.toLongLong());
         // Written out in full, never in exponent form ("1.7e+09" is no Unix time a user
         // recognises): the shortest plain decimal that reads back as the same number.
         const double number = value.toDouble();

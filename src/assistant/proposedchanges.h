@@ -38,5 +38,6 @@ ProposedChangesOutcome applyProposedChanges(Graph &graph, const QJsonArray &chan
 QString proposedChangesSummary(const ProposedChangesOutcome &outcome);
 
 // The text an attribute value of a change is stored as ("42", "0.5", "1700000000" and never
-// an exponent form, "true", "" for arrays, objects and null).
+// an exponent form, a JSON integer with all its digits, "true", "" for arrays, objects and
+// null).
 QString attributeText(const QJsonValue &value);

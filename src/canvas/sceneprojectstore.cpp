@@ -292,7 +292,7 @@ bool SceneProjectStore::saveShapes(GraphScene *scene, QString *error)
             item->setId(id);
         }
         const QRectF rect = item->rect();
-        insert.bindValue(0, id);
+        insert.bindValue(0, utf16BoundText(id));
         insert.bindValue(1, item->kind() == GroupShapeItem::Ellipse ? QStringLiteral("ellipse")
                                                                     : QStringLiteral("rect"));
         insert.bindValue(2, rect.x());
@@ -303,8 +303,8 @@ bool SceneProjectStore::saveShapes(GraphScene *scene, QString *error)
         insert.bindValue(7, item->pos().y());
         insert.bindValue(8, item->zValue());
         insert.bindValue(9, item->rotation());
-        insert.bindValue(10, item->label());
-        insert.bindValue(11, item->descriptionHtml());
+        insert.bindValue(10, utf16BoundText(item->label()));
+        insert.bindValue(11, utf16BoundText(item->descriptionHtml()));
         insert.bindValue(12, colorToHexArgb(item->fillColor()));
         insert.bindValue(13, colorToHexArgb(item->penColor()));
         insert.bindValue(14, item->penWidth());
@@ -352,10 +352,10 @@ bool SceneProjectStore::saveMaps(GraphScene *scene, const QString &projectDir, Q
                               QString(), QStringLiteral("image.png")))
             return false;
         const QRectF rect = item->rect();
-        insert.bindValue(0, stored);
-        insert.bindValue(1, id);
-        insert.bindValue(2, item->label());
-        insert.bindValue(3, item->description());
+        insert.bindValue(0, utf16BoundText(stored));
+        insert.bindValue(1, utf16BoundText(id));
+        insert.bindValue(2, utf16BoundText(item->label()));
+        insert.bindValue(3, utf16BoundText(item->description()));
         insert.bindValue(4, item->pos().x());
         insert.bindValue(5, item->pos().y());
         insert.bindValue(6, item->rotation());

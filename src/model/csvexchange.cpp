@@ -278,6 +278,59 @@ QByteArray cutSplitSequence(QByteArray *bytes)
     return QByteArray();
 }
 
+// The length of the well-formed UTF-8 sequence of two bytes or more that starts at `at` (no
+// overlong form, surrogate or code point beyond U+10FFFF), 0 when none starts there.
+int validUtf8SequenceAt(QByteArrayView bytes, qsizetype at)
+{
+    const auto byte = [&](qsizetype i) { return at + i < bytes.size() ? uchar(bytes[at + i]) : uchar(0); };
+    const auto within = [](uchar b, uchar low, uchar high) { return b >= low && b <= high; };
+    const uchar lead = byte(0);
+    // The second byte's range depends on the lead; the others are any continuation byte.
+    int length = 0;
+    uchar low = 0x80, high = 0xbf;
+    if (within(lead, 0xc2, 0xdf)) {
+        length = 2;
+    } else if (within(lead, 0xe0, 0xef)) {
+        length = 3;
+        if (lead == 0xe0)
+            low = 0xa0;
+        else if (lead == 0xed)
+            high = 0x9f;
+    } else if (within(lead, 0xf0, 0xf4)) {
+        length = 4;
+        if (lead == 0xf0)
+            low = 0x90;
+        else if (lead == 0xf4)
+            high = 0x8f;
+    } else {
+        return 0;
+    }
+    if (!within(byte(1), low, high))
+        return 0;
+    for (int i = 2; i < length; ++i) {
+        if (!within(byte(i), 0x80, 0xbf))
+            return 0;
+    }
+    return length;
+}
+
+// Counts the well-formed UTF-8 sequences of two bytes or more in `bytes` and the bytes that
+// belong to none (each one a U+FFFD when read as UTF-8).
+void countUtf8(QByteArrayView bytes, qint64 *sequences, qint64 *invalidBytes)
+{
+    for (qsizetype i = 0; i < bytes.size();) {
+        if (uchar(bytes[i]) < 0x80) {
+            ++i;
+        } else if (const int length = validUtf8SequenceAt(bytes, i)) {
+            ++*sequences;
+            i += length;
+        } else {
+            ++*invalidBytes;
+            ++i;
+        }
+    }
+}
+
 // Windows-1252 where it differs from Latin-1 (0x80 to 0x9f); the five bytes it leaves
 // undefined keep their Latin-1 code points.
 const char16_t kWindows1252High[32] = {
@@ -311,12 +364,16 @@ public:
     CsvEncoding encoding() const { return encoding_; }
     qint64 openQuoteLine() const { return openQuoteLine_; }
 
-    // One pass over the bytes before any record is made, as a spreadsheet's file is either
-    // UTF-8 or Windows-1252 throughout: chooses the encoding, and gives the offset of the first
-    // NUL byte (not a text file), -1 when there is none.
+    // One pass over the bytes before any record is made, as a file is read in one encoding
+    // throughout: chooses it, and gives the offset of the first NUL byte (not a text file), -1
+    // when there is none. Windows-1252 (as French spreadsheets write) only when the bytes are
+    // plainly not UTF-8: some byte is no UTF-8, and there is no multi-byte UTF-8 sequence or
+    // fewer of them than such bytes. A UTF-8 file of labels with one stray byte (a sample's raw
+    // file name) stays UTF-8, the byte a U+FFFD.
     qint64 inspect()
     {
-        bool utf8 = true;
+        qint64 sequences = 0;
+        qint64 invalidBytes = 0;
         bool byteOrderMark = false;
         QByteArray carried;
         qint64 offset = 0;
@@ -329,13 +386,15 @@ public:
             if (const void *nul = std::memchr(piece.constData(), 0, size_t(piece.size())))
                 return offset + (static_cast<const char *>(nul) - piece.constData());
             offset += piece.size();
-            if (utf8) {
-                QByteArray bytes = carried.isEmpty() ? piece : carried + piece;
-                carried = cutSplitSequence(&bytes);
-                utf8 = QByteArrayView(bytes).isValidUtf8();
-            }
+            QByteArray bytes = carried.isEmpty() ? piece : carried + piece;
+            carried = cutSplitSequence(&bytes);
+            countUtf8(bytes, &sequences, &invalidBytes);
         }
-        encoding_ = byteOrderMark || (utf8 && carried.isEmpty()) ? CsvEncoding::Utf8 : CsvEncoding::Windows1252;
+        // What the end of the file cut short.
+        countUtf8(carried, &sequences, &invalidBytes);
+        // More such bytes than sequences, a file with none of those included.
+        const bool windows1252 = invalidBytes > sequences;
+        encoding_ = byteOrderMark || !windows1252 ? CsvEncoding::Utf8 : CsvEncoding::Windows1252;
         file_.seek(0);
         return -1;
     }

@@ -1,5 +1,7 @@
 #include "sqlitestatement.h"
 
+#include "wholecharacters.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QMetaObject>
@@ -111,7 +113,8 @@ bool startsWithByteOrderMark(const QString &text)
 
 QString utf16BoundText(const QString &text)
 {
-    return startsWithByteOrderMark(text) ? QChar(0xFEFF) + text : text;
+    const QString whole = withWholeCharacters(text);
+    return startsWithByteOrderMark(whole) ? QChar(0xFEFF) + whole : whole;
 }
 
 sqlite3 *SqliteStatement::handle(const QSqlDatabase &db)
@@ -290,12 +293,14 @@ void SqliteStatement::bindText(int index, const QString &text)
         return;
     if (text.isNull()) {
         sqlite3_bind_null(stmt_, index);
-    } else if (startsWithByteOrderMark(text)) {
-        // Copied by SQLite: the longer text lives only here.
-        const QString bound = utf16BoundText(text);
-        sqlite3_bind_text16(stmt_, index, bound.utf16(), int(bound.size() * sizeof(QChar)), SQLITE_TRANSIENT);
-    } else {
+        return;
+    }
+    const QString bound = utf16BoundText(text);
+    if (bound.constData() == text.constData()) {
         sqlite3_bind_text16(stmt_, index, text.utf16(), int(text.size() * sizeof(QChar)), SQLITE_STATIC);
+    } else {
+        // Copied by SQLite: the text as bound lives only here.
+        sqlite3_bind_text16(stmt_, index, bound.utf16(), int(bound.size() * sizeof(QChar)), SQLITE_TRANSIENT);
     }
 }
 

@@ -12,9 +12,12 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 // `text` as SQLite's UTF-16 interface (sqlite3_bind_text16, which Qt's driver binds every text
-// with) must be given it to store it unchanged: SQLite takes a leading U+FEFF, or U+FFFE, for a
-// byte-order mark and drops it, reading what follows U+FFFE in the other byte order. Such a text
-// gets one U+FEFF more in front, the mark SQLite then drops; any other text is returned as it is.
+// with) must be given it to store it as whole characters, every text of the store passing through
+// here. SQLite takes a leading U+FEFF, or U+FFFE, for a byte-order mark and drops it, reading
+// what follows U+FFFE in the other byte order: such a text gets one U+FEFF more in front, the mark
+// SQLite then drops. SQLite reads half a surrogate pair with the unit after it, losing that
+// character: each lone surrogate becomes U+FFFD (withWholeCharacters), the save goes on. Any
+// other text is returned as it is.
 QString utf16BoundText(const QString &text);
 
 // A statement on the connection of an open QSqlDatabase. Where Qt's driver provably runs on the
@@ -41,8 +44,9 @@ public:
     bool failed() const { return failed_; }
     QString errorText() const { return error_; }
 
-    // Binds a value to the 1-based parameter `index`. A text (a null QString as NULL) is not
-    // copied: it must live until the statement has run.
+    // Binds a value to the 1-based parameter `index`. A text (a null QString as NULL) is bound
+    // as utf16BoundText gives it, and not copied when that is the text itself: it must live until
+    // the statement has run.
     void bindText(int index, const QString &text);
     // A UTF-8 text of `size` bytes, not copied either (null `data`: NULL). The database's own
     // encoding: SQLite keeps it as it is, where it converts a UTF-16 text at every bind.

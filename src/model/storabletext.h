@@ -8,8 +8,9 @@
 // assistant, an editor): two kinds of character cannot be kept, and a text holding one is
 // refused with the name of its field, never stored. A NUL (U+0000) would put a NUL byte into a
 // CSV export, which no reader takes for text; half of a UTF-16 surrogate pair has no UTF-8
-// form, and SQLite would join it with the character after it (losing that one). Every other
-// character, control characters included, is kept as it came.
+// form (what reaches the store by another way, a service's text, is written with U+FFFD in its
+// place: utf16BoundText). Every other character, control characters included, is kept as it
+// came.
 
 // The first such code unit of `text` (0 for a NUL, the surrogate otherwise); -1 when every
 // character of it can be kept.

@@ -140,7 +140,7 @@ private:
     bool ran_ = false;
     QStringEncoder utf8_;
     // The texts of the run as bound: UTF-8, or the text itself when it does not encode (a lone
-    // surrogate, which SQLite keeps as it is).
+    // surrogate, which SqliteStatement::bindText writes as U+FFFD).
     QVarLengthArray<QByteArray, 18> held_;
     QVarLengthArray<QString, 18> heldUtf16_;
 };

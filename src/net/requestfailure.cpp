@@ -1,5 +1,7 @@
 #include "requestfailure.h"
 
+#include "model/wholecharacters.h"
+
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,7 +21,7 @@ QString oneLine(const QString &text)
 {
     QString line = text.simplified();
     if (line.size() > kMaxMessageChars)
-        line = line.left(kMaxMessageChars - 1) + QChar(0x2026);
+        line = firstCharacters(line, kMaxMessageChars - 1) + QChar(0x2026);
     return line;
 }
 

@@ -187,6 +187,7 @@ void TestProposedChanges::attributeTexts_data()
     // Whole numbers in full and fractions in plain decimals: never an exponent form.
     QTest::newRow("unix time") << QByteArray("1700000000") << QStringLiteral("1700000000");
     QTest::newRow("million") << QByteArray("1000000") << QStringLiteral("1000000");
+    QTest::newRow("every digit of an integer") << QByteArray("1456789012345678901") << QStringLiteral("1456789012345678901");
     QTest::newRow("written with an exponent") << QByteArray("1e6") << QStringLiteral("1000000");
     QTest::newRow("large negative") << QByteArray("-25000000") << QStringLiteral("-25000000");
     QTest::newRow("small fraction") << QByteArray("0.0001") << QStringLiteral("0.0001");

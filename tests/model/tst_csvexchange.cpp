@@ -182,8 +182,9 @@ private slots:
         KALVIO_VERIFY_GRAPH(g);
     }
 
-    // The encoding is chosen over the whole file: UTF-8 when every byte reads as UTF-8 (or the
-    // file starts with its byte-order mark), else Windows-1252, as French spreadsheets write.
+    // The encoding is chosen over the whole file: Windows-1252, as French spreadsheets write,
+    // when bytes that are no UTF-8 outnumber the multi-byte UTF-8 sequences (or there is none),
+    // else UTF-8 (always after its byte-order mark), each byte that is no UTF-8 a U+FFFD.
     void encodings_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -208,11 +209,21 @@ private slots:
             << QByteArray("id,label\nn1,Soci\xc3") << QStringLiteral("SociÃ") << QString() << true;
         QTest::newRow("byte-order mark keeps UTF-8")
             << QByteArray("\xEF\xBB\xBFid,label\nn1,Soci\xc3\xa9t\xc3\xa9\n") << societe << QString() << false;
-        // A valid UTF-8 pair early in the file is Windows-1252 all the same when a later byte
-        // is not UTF-8: "Ã©" stays what the spreadsheet wrote.
+        // A valid UTF-8 pair early in the file and a byte that is no UTF-8 far later: no more
+        // such bytes than UTF-8 sequences, the file is UTF-8 and its "é" stays "é".
         QTest::newRow("a late byte decides for the rows before it")
-            << (manyRows("id,label,description\nn1,\xc3\xa9,x\n", 3 << 19) + "late,Soci\xe9t\xe9,y\n")
-            << QStringLiteral("Ã©") << QStringLiteral("x") << true;
+            << (manyRows("id,label,description\nn1,\xc3\xa9,x\n", 3 << 19) + "late,caf\xe9,y\n")
+            << QStringLiteral("é") << QStringLiteral("x") << false;
+        // A UTF-8 file of labels with one stray byte (a sample's raw file name) stays UTF-8.
+        QTest::newRow("UTF-8 with one stray byte")
+            << QByteArray("id,label,description\nn1,\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82,evil\xff.exe\n")
+            << QStringLiteral("Привет") << QStringLiteral("evil\uFFFD.exe") << false;
+        QTest::newRow("as many stray bytes as UTF-8 sequences")
+            << QByteArray("id,label,description\nn1,\xc3\xa9,\xe9\n") << QStringLiteral("é") << QStringLiteral("\uFFFD")
+            << false;
+        QTest::newRow("more stray bytes than UTF-8 sequences")
+            << QByteArray("id,label,description\nn1,\xc3\xa9,\xe9\xe8\n") << QStringLiteral("Ã©") << QStringLiteral("éè")
+            << true;
         // The reader's pieces are a megabyte long: a character cut by the seam stays whole.
         for (int back : {1, 2, 3}) {
             QByteArray bytes = manyRows("id,label,description\n", (1 << 20) - 300);

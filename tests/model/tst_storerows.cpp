@@ -232,6 +232,79 @@ private slots:
         QCOMPARE(back.attrs.value(0).value, node.attrs.at(0).value);
         QCOMPARE(loaded.edges.value(edge.id).label, edge.label);
     }
+
+    // Half a surrogate pair (a service's JSON can send "\ud83d") is written as U+FFFD and the
+    // save goes on: SQLite would read it with the unit after it, losing that character. A whole
+    // pair and every other character stay. Written by every kind of row: a new project's rows,
+    // changed rows over a saved project, medias.
+    void loneSurrogatesAreStoredAsReplacementCharacters_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("stored");
+        const QChar high(0xD83D);
+        const QChar low(0xDE00);
+        QTest::newRow("high half before a digit") << QStringLiteral("a") + high + QStringLiteral("1")
+                                                  << QStringLiteral("a\uFFFD1");
+        QTest::newRow("low half before a digit") << QStringLiteral("d") + low + QStringLiteral("2")
+                                                 << QStringLiteral("d\uFFFD2");
+        QTest::newRow("high half at the end") << QStringLiteral("x") + high << QStringLiteral("x\uFFFD");
+        QTest::newRow("a whole pair, then a low half") << QStringLiteral("😀") + low + QStringLiteral("z")
+                                                       << QStringLiteral("😀\uFFFDz");
+        QTest::newRow("after a leading U+FEFF") << QChar(0xFEFF) + QString(high) + QStringLiteral("b")
+                                                << QStringLiteral("\uFEFF\uFFFDb");
+    }
+
+    void loneSurrogatesAreStoredAsReplacementCharacters()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, stored);
+        Graph graph;
+        Node node;
+        node.id = QStringLiteral("n1");
+        node.label = text;
+        node.description = text;
+        node.attrs = {Attribute{QString(), text, text}};
+        Media media;
+        media.name = text;
+        node.medias = {media};
+        graph.nodes.insert(node.id, node);
+        Edge edge;
+        edge.id = QStringLiteral("e1");
+        edge.src = edge.dst = node.id;
+        edge.label = text;
+        edge.attrs = {Attribute{QString(), QStringLiteral("k"), text}};
+        graph.edges.insert(edge.id, edge);
+
+        QTemporaryDir dir;
+        SqlProjectStore store(dir.filePath(QStringLiteral("p.kalvio.db")));
+        QString error;
+        QVERIFY(store.open(&error));
+        const auto savedAndLoaded = [&](const QString &prefix) {
+            QVERIFY2(store.saveGraph(graph, dir.path(), &error), qPrintable(error));
+            Graph loaded;
+            QVERIFY2(store.loadGraph(loaded, dir.path(), &error), qPrintable(error));
+            const Node back = loaded.nodes.value(node.id);
+            const QString expected = prefix + stored;
+            QCOMPARE(back.label, expected);
+            QCOMPARE(back.description, expected);
+            QCOMPARE(back.attrs.value(0).key, expected);
+            QCOMPARE(back.attrs.value(0).value, expected);
+            QCOMPARE(back.medias.value(0).name, expected);
+            QCOMPARE(loaded.edges.value(edge.id).label, expected);
+            QCOMPARE(loaded.edges.value(edge.id).attrs.value(0).value, expected);
+        };
+        savedAndLoaded(QString());
+        if (QTest::currentTestFailed())
+            return;
+        // Over the saved project: only the changed rows are written again.
+        Node &changed = graph.nodes[node.id];
+        changed.label = changed.description = QStringLiteral("x") + text;
+        changed.attrs = {Attribute{QString(), QStringLiteral("x") + text, QStringLiteral("x") + text}};
+        changed.medias[0].name = QStringLiteral("x") + text;
+        graph.edges[edge.id].label = QStringLiteral("x") + text;
+        graph.edges[edge.id].attrs = {Attribute{QString(), QStringLiteral("k"), QStringLiteral("x") + text}};
+        savedAndLoaded(QStringLiteral("x"));
+    }
 };
 
 KALVIO_TEST(TestStoreRows)

@@ -72,6 +72,10 @@ private slots:
         QTest::newRow("other") << QStringLiteral("Error! Invalid address format")
                                << QStringLiteral("Requête refusée par le service — Error! Invalid address format");
         QTest::newRow("bare") << QStringLiteral("NOTOK") << QStringLiteral("Requête refusée par le service — NOTOK");
+        // Cut to 300 characters: an emoji the cut would part is left out whole.
+        QTest::newRow("long, emoji at the cut") << QString(298, QLatin1Char('x')) + QStringLiteral("😀 tail")
+                                                << QStringLiteral("Requête refusée par le service — ") + QString(298, QLatin1Char('x'))
+                                                       + QChar(0x2026);
     }
 
     void refusals()

@@ -14,6 +14,7 @@
 #include "model/graph.h"
 #include "model/graphlayouts.h"
 #include "model/recordids.h"
+#include "model/wholecharacters.h"
 #include "ui/dialogseam.h"
 
 #include <QCoreApplication>
@@ -117,7 +118,7 @@ bool readBalanceAnswer(const QJsonObject &answer, QString *balance, QString *err
         return true;
     }
     if (error)
-        *error = text.isEmpty() ? componentEthToTxTr("Réponse invalide") : serviceRefusalText(text.left(kRefusalChars));
+        *error = text.isEmpty() ? componentEthToTxTr("Réponse invalide") : serviceRefusalText(firstCharacters(text, kRefusalChars));
     return false;
 }
 
@@ -165,9 +166,9 @@ bool ComponentEthToTx::queryOutgoingCount(const QString &address, const EthToTxO
         return false;
     const QJsonValue result = answer.value(QLatin1String("result"));
     qDebug().noquote() << "[BSC][NET] status" << answer.value(QLatin1String("status")).toString() << "message"
-                       << maskedText(answer.value(QLatin1String("message")).toString().left(kRefusalChars), options.apiKey)
+                       << maskedText(firstCharacters(answer.value(QLatin1String("message")).toString(), kRefusalChars), options.apiKey)
                        << "result" << (result.isArray() ? QStringLiteral("array of %1").arg(result.toArray().size())
-                                                        : maskedText(result.toString().left(kRefusalChars), options.apiKey));
+                                                        : maskedText(firstCharacters(result.toString(), kRefusalChars), options.apiKey));
     const bool read = readPreCountAnswer(answer, count, error);
     if (!read && error)
         *error = maskedText(*error, options.apiKey);
@@ -294,7 +295,7 @@ void ComponentEthToTx::createTxEdges(const QString &nodeId, const QString &addre
         const QString amount = weiToDecimal(value);
         const QString fee = weiToDecimal(multiplyDecimal(gasPrice, gasUsed));
         const QString input = textMember(tx, "input");
-        const QString method = input.startsWith(QLatin1String("0x")) && input.size() >= 10 ? input.left(10) : QString();
+        const QString method = transactionMethod(input);
         const QString label = applyLabelTemplate(options.labelTemplate, amount, shortenMiddle(hash), fee, options.symbol);
         const QString key = transactionEdgeKey(peerId, label, direction);
         if (edges.contains(key))

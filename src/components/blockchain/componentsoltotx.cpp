@@ -10,6 +10,7 @@
 #include "net/requestfailure.h"
 #include "components/componentrun.h"
 #include "model/graph.h"
+#include "model/wholecharacters.h"
 #include "model/graphlayouts.h"
 #include "model/recordids.h"
 #include "ui/dialogseam.h"
@@ -135,7 +136,7 @@ QString ComponentSolToTx::shortenMiddle(const QString &text)
 {
     if (text.size() <= 14)
         return text;
-    return text.left(7) + QStringLiteral("…") + text.right(7);
+    return firstCharacters(text, 7) + QStringLiteral("…") + lastCharacters(text, 7);
 }
 
 bool ComponentSolToTx::askOptions(SolToTxOptions &options)

@@ -98,7 +98,7 @@ public:
     int buildTxGraph(const QString &nodeId, const QString &address, const QJsonArray &details,
                      const SolToTxOptions &options);
 
-    // Above 14 characters: the first 7, "…" and the last 7.
+    // Above 14 characters: the first 7, "…" and the last 7, never half a character.
     static QString shortenMiddle(const QString &text);
 
 private:

@@ -4,6 +4,7 @@
 #include "net/boundedrequest.h"
 #include "net/requestfailure.h"
 #include "net/requestpacer.h"
+#include "model/wholecharacters.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -103,7 +104,7 @@ bool etherscanGetJson(ComponentRun *run, const QUrl &url, int timeoutMs, QJsonOb
             if (!readWell || !isEtherscanRateLimit(read))
                 return ComponentRun::LimitAnswer{};
             // No wait named: the pacer's fallback.
-            return ComponentRun::LimitAnswer{0, maskSecrets(read.value(QLatin1String("result")).toString().left(200),
+            return ComponentRun::LimitAnswer{0, maskSecrets(firstCharacters(read.value(QLatin1String("result")).toString(), 200),
                                                             requestSecrets(request))};
         },
         kRateLimitRetries);

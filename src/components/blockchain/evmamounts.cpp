@@ -1,5 +1,7 @@
 #include "evmamounts.h"
 
+#include "model/wholecharacters.h"
+
 #include <QList>
 
 namespace {
@@ -74,7 +76,14 @@ QString shortenMiddle(const QString &text)
 {
     if (text.size() <= 12)
         return text;
-    return text.left(6) + QChar(0x2026) + text.right(6);
+    return firstCharacters(text, 6) + QChar(0x2026) + lastCharacters(text, 6);
+}
+
+QString transactionMethod(const QString &input)
+{
+    if (!input.startsWith(QLatin1String("0x")) || input.size() < 10)
+        return QString();
+    return firstCharacters(input, 10);
 }
 
 QString applyLabelTemplate(const QString &labelTemplate, const QString &amount, const QString &hashShort,

@@ -17,7 +17,12 @@ QString weiToDecimal(const QString &wei);
 QString multiplyDecimal(const QString &a, const QString &b);
 
 // A text longer than 12 characters as its first 6, "…" and its last 6; shorter ones unchanged.
+// A character beyond U+FFFF cut by either end is left out whole (firstCharacters).
 QString shortenMiddle(const QString &text);
+
+// The method of a transaction from its trimmed "input": its first 10 characters (the function
+// selector) when it begins with "0x" and has at least 10, else empty; never half a character.
+QString transactionMethod(const QString &input);
 
 // `labelTemplate` with "%AMOUNT_BNB", "%GAS_FEE_BNB", "%AMOUNT", "%GAS_FEE", "%SYMBOL" and
 // "%TXHASH_SHORT" replaced in this order, everywhere, case-sensitively.

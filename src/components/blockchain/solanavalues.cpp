@@ -1,6 +1,7 @@
 #include "solanavalues.h"
 
 #include <QJsonValue>
+#include <QVariant>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -53,6 +54,11 @@ bool isBase58Signature(const QString &text)
 std::optional<qint64> jsonInt64(const QJsonValue &value)
 {
     if (value.isDouble()) {
+        // A JSON integer within the range is held exactly: through a double it would lose the
+        // digits past 2^53.
+        const QVariant exact = value.toVariant();
+        if (exact.typeId() == QMetaType::LongLong)
+            return exact.toLongLong();
         const double d = value.toDouble();
         if (std::trunc(d) != d)
             return std::nullopt;

@@ -25,9 +25,9 @@ QString normaliseSolAddress(const QString &text);
 // least one (nothing that could change the path or the query).
 bool isBase58Signature(const QString &text);
 
-// A JSON value read as a 64-bit integer: a whole number (a JSON number without fraction, or a
-// text of decimal digits with an optional sign) within the qint64 range; anything else, a
-// fraction, infinity or a value beyond the range, gives nothing.
+// A JSON value read as a 64-bit integer, every digit kept: a whole number (a JSON number
+// without fraction, or a text of decimal digits with an optional sign) within the qint64 range;
+// anything else, a fraction, infinity or a value beyond the range, gives nothing.
 std::optional<qint64> jsonInt64(const QJsonValue &value);
 // An amount of SOL (a JSON number, or a text holding a number) in lamports, rounded to the
 // nearest with halves away from zero; nothing when it does not read, is not finite or falls

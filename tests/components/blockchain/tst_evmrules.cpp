@@ -217,6 +217,11 @@ private slots:
                                  << QString::fromUtf8("1.00000000 ETH • 0xaaaa…123456");
         QTest::newRow("short hash kept whole") << "%TXHASH_SHORT" << "0x1234567890" << "0x1234567890";
         QTest::newRow("13 characters shortened") << "%TXHASH_SHORT" << "0x12345678901" << QString::fromUtf8("0x1234…678901");
+        // A service's hash holding characters beyond U+FFFF: one parted by a cut is left out.
+        QTest::newRow("emoji parted by both cuts") << "%TXHASH_SHORT" << QStringLiteral("0x123😀4567890😀12345")
+                                                   << QString::fromUtf8("0x123…12345");
+        QTest::newRow("emoji kept by both cuts") << "%TXHASH_SHORT" << QStringLiteral("0x12😀4567890😀1234")
+                                                 << QStringLiteral("0x12😀…😀1234");
         QTest::newRow("fee names first") << "%AMOUNT_BNB (%GAS_FEE_BNB) %SYMBOL" << hash << "1.00000000 (0.00042000) ETH";
         QTest::newRow("case kept") << "%amount %GAS_FEE" << hash << "%amount 0.00042000";
     }
@@ -229,6 +234,27 @@ private slots:
         QCOMPARE(applyLabelTemplate(labelTemplate, QStringLiteral("1.00000000"), shortenMiddle(hash),
                                     QStringLiteral("0.00042000"), QStringLiteral("ETH")),
                  label);
+    }
+
+    // The method: the input's first 10 characters when it begins with "0x".
+    void methods_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("method");
+        QTest::newRow("selector") << "0xa9059cbb000000000000000000000000" << "0xa9059cbb";
+        QTest::newRow("just the selector") << "0xa9059cbb" << "0xa9059cbb";
+        QTest::newRow("plain transfer") << "0x" << "";
+        QTest::newRow("no 0x") << "a9059cbb00" << "";
+        QTest::newRow("upper-case X") << "0Xa9059cbb00" << "";
+        QTest::newRow("emoji parted by the cut") << QStringLiteral("0xa9059cb😀00") << "0xa9059cb";
+        QTest::newRow("emoji kept") << QStringLiteral("0xa9059c😀00") << QStringLiteral("0xa9059c😀");
+    }
+
+    void methods()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, method);
+        QCOMPARE(transactionMethod(input), method);
     }
 
     void preCount_data()

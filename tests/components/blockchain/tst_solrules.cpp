@@ -126,6 +126,8 @@ private slots:
         QTest::newRow("half away from zero") << QByteArray(R"({"v":-0.0000000005})") << "" << "-1";
         QTest::newRow("letters") << QByteArray(R"({"v":"abc"})") << "" << "";
         QTest::newRow("beyond 64 bits") << QByteArray(R"({"v":"9223372036854775808"})") << "" << "";
+        // Past 2^53 a double would change the last digits.
+        QTest::newRow("every digit") << QByteArray(R"({"v":12345678901234567})") << "12345678901234567" << "";
         QTest::newRow("SOL beyond 64 bits") << QByteArray(R"({"v":1e10})") << "10000000000" << "";
         QTest::newRow("huge number") << QByteArray(R"({"v":1e300})") << "" << "";
         QTest::newRow("bool") << QByteArray(R"({"v":true})") << "" << "";
@@ -177,6 +179,9 @@ private slots:
     {
         QCOMPARE(ComponentSolToTx::shortenMiddle(QStringLiteral("12345678901234")), QStringLiteral("12345678901234"));
         QCOMPARE(ComponentSolToTx::shortenMiddle(QStringLiteral("123456789012345")), QStringLiteral("1234567…9012345"));
+        // A character beyond U+FFFF that a cut would part is left out whole.
+        QCOMPARE(ComponentSolToTx::shortenMiddle(QStringLiteral("123456😀890😀234567")), QStringLiteral("123456…234567"));
+        QCOMPARE(ComponentSolToTx::shortenMiddle(QStringLiteral("12345😀890😀23456")), QStringLiteral("12345😀…😀23456"));
     }
 
     // The options dialog: its presets, what askOptions copies, and an empty base URL refused.

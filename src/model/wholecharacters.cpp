@@ -1,0 +1,44 @@
+#include "wholecharacters.h"
+
+bool splitsSurrogatePair(QStringView text, qsizetype at)
+{
+    return at > 0 && at < text.size() && text.at(at - 1).isHighSurrogate() && text.at(at).isLowSurrogate();
+}
+
+QString firstCharacters(const QString &text, qsizetype count)
+{
+    if (count >= text.size())
+        return text;
+    return text.left(splitsSurrogatePair(text, count) ? count - 1 : count);
+}
+
+QString lastCharacters(const QString &text, qsizetype count)
+{
+    if (count >= text.size())
+        return text;
+    const qsizetype from = text.size() - count;
+    return text.mid(splitsSurrogatePair(text, from) ? from + 1 : from);
+}
+
+QString withWholeCharacters(const QString &text)
+{
+    const qsizetype size = text.size();
+    const QChar *units = text.constData();
+    qsizetype i = 0;
+    // Most texts hold no surrogate at all: they are returned as they are.
+    while (i < size && !units[i].isSurrogate())
+        ++i;
+    if (i == size)
+        return text;
+    QString whole = text;
+    QChar *out = whole.data();
+    for (; i < size; ++i) {
+        if (!units[i].isSurrogate())
+            continue;
+        if (units[i].isHighSurrogate() && i + 1 < size && units[i + 1].isLowSurrogate())
+            ++i;
+        else
+            out[i] = QChar(QChar::ReplacementCharacter);
+    }
+    return whole;
+}
