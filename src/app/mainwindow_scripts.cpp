@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "components/componentprogressdialog.h"
 #include "components/componentutils.h"
 #include "ui/messagebox.h"
 #include "app/scriptrunwindow.h"
@@ -9,6 +10,7 @@
 #include "ui/dialogseam.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <memory>
 
@@ -38,6 +41,9 @@ struct MainWindow::ScriptRunStart
 
 namespace {
 
+// How soon a reload kept waiting by a task on the tab is tried again.
+constexpr int kReloadRetryMs = 250;
+
 // Folders directly in `dir`, hidden ones left out, by name (case-sensitive).
 QStringList subfolderNames(const QDir &dir)
 {
@@ -55,14 +61,6 @@ QAction *addDisabledEntry(QMenu *menu, const QString &text)
 QString menuText(QString name)
 {
     return name.replace(QLatin1Char('&'), QLatin1String("&&"));
-}
-
-// One path for one database file, however it was written.
-QString databaseKey(const QString &path)
-{
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
 }
 
 // Selects again the node and relation items of `ids` that the scene still has (the save
@@ -139,11 +137,11 @@ bool MainWindow::scriptRunsOn(const QString &dbPath) const
 {
     if (dbPath.isEmpty())
         return false;
-    const QString key = databaseKey(dbPath);
+    const QString key = projectFileKey(dbPath);
     const QList<ScriptRunWindow *> runs =
         findChildren<ScriptRunWindow *>(QString(), Qt::FindDirectChildrenOnly);
     for (const ScriptRunWindow *run : runs) {
-        if (run->isRunning() && databaseKey(run->databasePath()) == key)
+        if (run->isRunning() && projectFileKey(run->databasePath()) == key)
             return true;
     }
     return false;
@@ -269,8 +267,16 @@ void MainWindow::finishScriptRun(const ScriptRunStart &run)
 {
     // A closed tab, or one that has moved on to another project, is left alone.
     TabContext *tab = liveTab(run.tab, run.scene);
-    if (!tab || databaseKey(tab->dbPath) != databaseKey(run.dbPath))
+    if (!tab || projectFileKey(tab->dbPath) != projectFileKey(run.dbPath))
         return;
+    // A task at work on the tab's graph (an import, a layout, a save, a graph query of the
+    // assistant, a component run) or a dialog that writes a record back would meet a graph
+    // replaced under it: the reload waits for their end, and then asks as usual (an import
+    // leaves the tab changed).
+    if (ComponentUtils::ComponentProgressDialog::isGraphHeld(&tab->graph) || QApplication::activeModalWidget()) {
+        QTimer::singleShot(kReloadRetryMs, this, [this, run] { finishScriptRun(run); });
+        return;
+    }
     if (hasUnsavedChanges(tab)) {
         const bool reload = askYesNo(
             false, tr("Composant"),
@@ -288,7 +294,7 @@ void MainWindow::finishScriptRun(const ScriptRunStart &run)
         }
         // The question ran an event loop.
         tab = liveTab(run.tab, run.scene);
-        if (!tab || databaseKey(tab->dbPath) != databaseKey(run.dbPath))
+        if (!tab || projectFileKey(tab->dbPath) != projectFileKey(run.dbPath))
             return;
     }
     // The selection outlives the reload, for the next component.
