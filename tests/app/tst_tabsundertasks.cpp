@@ -352,7 +352,10 @@ void TestTabsUnderTasks::changeMadeWhileTheTabChangesProject()
         QVERIFY(duringTask(b.window, [&] { b.window.saveProjectAs(); }, change));
     }
     QCOMPARE(tab->dbPath, move == QLatin1String("save as") ? alpha2 : b.beta);
-    QTest::qWait(600); // what waited for the task is tried again meanwhile
+    if (rest)
+        QTest::qWait(600); // a change kept waiting by the task is tried again meanwhile
+    else
+        QTRY_COMPARE(bubbleTexts(b.chat()).last(), kOtherProjectNotice);
 
     QVERIFY(!b.hasProposal(tab->graph));
     b.window.saveProject();
@@ -403,16 +406,15 @@ void TestTabsUnderTasks::replyAcceptedWhileATaskHoldsTheTab()
             }
         },
         [&] { QTRY_VERIFY_WITH_TIMEOUT(!b.chat().isBusy(), 10000); }));
-    QTest::qWait(600); // what waited for the task is offered meanwhile
-    QCOMPARE(b.offeredDuringTask, 0);
 
     if (task == QLatin1String("save as")) {
+        QTRY_COMPARE(bubbleTexts(b.chat()).last(), kOtherProjectNotice);
         QCOMPARE(b.offered, 0);
-        QCOMPARE(bubbleTexts(b.chat()).last(), kOtherProjectNotice);
         QVERIFY(!b.hasProposal(tab->graph));
         QVERIFY(!MainWindow::hasUnsavedChanges(tab));
     } else {
-        QCOMPARE(b.offered, 1);
+        QTRY_COMPARE(b.offered, 1);
+        QCOMPARE(b.offeredDuringTask, 0);
         QCOMPARE(tab->graph.nodes.value(QStringLiteral("n1")).label, QStringLiteral("changé"));
         QVERIFY(tab->graph.nodes.contains(QStringLiteral("ia")));
         QVERIFY(tab->scene->nodeItem(QStringLiteral("ia")));
