@@ -44,6 +44,9 @@ struct Node;
 // Project name shown as a tab title: the database's file name without its last suffix and
 // without a trailing ".kalvio" (any case). "C:/enquetes/Alpha/Alpha.kalvio.db" gives "Alpha".
 QString projectNameFromDbPath(const QString &dbPath);
+// One key for one project database, however its path is written (the same file, the same key);
+// empty for no path.
+QString projectFileKey(const QString &dbPath);
 
 // The modal window of a statistic: a bar per (label, value) pair painted above a table of the
 // same pairs; returns when it is closed.
@@ -583,21 +586,31 @@ public:
 
 private:
     void flushApiChanges();
-    // Before a save of the tab: the changes the API has made so far, the tab's included.
-    void applyPendingApiChanges(TabContext *tab);
+    // Before a save of the tab, or before an editor's edit is written into its graph: the
+    // changes the API has made so far, the tab's included. With `itemsLater` the items are
+    // rebuilt once the caller is done (an item that opened the editor is still at work).
+    void applyPendingApiChanges(TabContext *tab, bool itemsLater = false);
     // Whether changes the API made to the tab's project still wait to be made in the tab (a
     // component run holds its graph).
     bool hasPendingApiChanges(const TabContext *tab) const;
-    // Makes the pending changes of every tab (or of `only`) that no component run holds.
-    void applyApiChangesTo(TabContext *only);
+    // Makes the pending changes of every tab (or of `only`) that no component run holds; a
+    // change made in another file than the one its tab now shows is dropped.
+    void applyApiChangesTo(TabContext *only, bool itemsLater = false);
+    // After a load into the tab: what the API changed before the load started is in what it read.
+    void dropApiChangesReadBy(const TabContext *tab, quint64 loadStart);
 
     struct PendingApiChange
     {
         QPointer<GraphView> view;
+        // The project file the API wrote it into (projectFileKey).
+        QString file;
+        // Its rank in arrival order.
+        quint64 serial = 0;
         std::function<bool(Graph &graph)> change;
     };
     ApiServer *apiServer_ = nullptr;
     QList<PendingApiChange> pendingApiChanges_;
+    quint64 apiChangeSerial_ = 0;
     QTimer *apiChangeTimer_ = nullptr;
 
     // --- Enrichment components (mainwindow_components.cpp) ---
@@ -669,8 +682,17 @@ public:
     ChatAIDialog *chatAiDialog() const;
 
 private:
+    // Proposed changes of a reply about the project file `file` (projectFileKey), for the tab of
+    // `scene`: offered (applied when `accepted`) once no task holds the tab's graph and no modal
+    // dialog is open; not at all, with a word in the chat, once the tab is closed or shows
+    // another file.
+    void settleAiChanges(TabContext *tab, const QPointer<GraphScene> &scene, const QString &file,
+                         const QJsonArray &changes, bool accepted);
+
     QPointer<ChatAIDialog> chatAi_;
-    // The tab whose extract went with the last request, and its scene (liveTab finds it again).
+    // The tab whose extract went with the last request, its scene (liveTab finds it again) and
+    // the project file it showed then.
     TabContext *aiTab_ = nullptr;
     QPointer<GraphScene> aiScene_;
+    QString aiFile_;
 };

@@ -3,6 +3,7 @@
 #include "api/apiconfigdialog.h"
 #include "api/apiserver.h"
 #include "components/componentprogressdialog.h"
+#include "canvas/graphscene.h"
 #include "canvas/graphview.h"
 #include "ui/dialogseam.h"
 #include "ui/messagebox.h"
@@ -23,13 +24,6 @@ namespace {
 constexpr int kApiChangeBurstMs = 100;
 // How soon a change kept back (modal dialog, component run) is tried again.
 constexpr int kApiChangeRetryMs = 250;
-
-QString sameFileKey(const QString &path)
-{
-    const QFileInfo file(path);
-    const QString canonical = file.canonicalFilePath();
-    return canonical.isEmpty() ? file.absoluteFilePath() : canonical;
-}
 
 } // namespace
 
@@ -122,10 +116,11 @@ QString MainWindow::resolveProjectForApi(const QString &name) const
 void MainWindow::applyApiChange(const QString &dbPath, const std::function<bool(Graph &graph)> &change)
 {
     // The tabs on the file now: a tab opened later has read the change from the database.
-    const QString file = sameFileKey(dbPath);
+    const QString file = projectFileKey(dbPath);
+    const quint64 serial = ++apiChangeSerial_;
     for (TabContext *tab : std::as_const(tabs_)) {
-        if (!tab->dbPath.isEmpty() && sameFileKey(tab->dbPath) == file)
-            pendingApiChanges_.append({tab->view, change});
+        if (!tab->dbPath.isEmpty() && projectFileKey(tab->dbPath) == file)
+            pendingApiChanges_.append({tab->view, file, serial, change});
     }
     if (pendingApiChanges_.isEmpty())
         return;
@@ -148,15 +143,15 @@ void MainWindow::flushApiChanges()
     applyApiChangesTo(nullptr);
 }
 
-void MainWindow::applyPendingApiChanges(TabContext *tab)
+void MainWindow::applyPendingApiChanges(TabContext *tab, bool itemsLater)
 {
     // The API hands its changes over through the event queue: take those sent so far.
     if (apiServer_)
         QCoreApplication::sendPostedEvents(apiServer_);
-    applyApiChangesTo(tab);
+    applyApiChangesTo(tab, itemsLater);
 }
 
-void MainWindow::applyApiChangesTo(TabContext *only)
+void MainWindow::applyApiChangesTo(TabContext *only, bool itemsLater)
 {
     QList<TabContext *> changed;
     QList<PendingApiChange> waiting;
@@ -169,6 +164,10 @@ void MainWindow::applyApiChangesTo(TabContext *only)
         }
         if (!tab)
             continue; // the tab was closed
+        // The tab has moved on to another file (a load, "Enregistrer sous"): the change is in
+        // its own project's file, and must reach neither this tab nor the file it now shows.
+        if (projectFileKey(tab->dbPath) != pending.file)
+            continue;
         // A component run writes into the graph: its changes wait, in their order.
         if ((only && tab != only) || held.contains(tab->view)
             || ComponentUtils::ComponentProgressDialog::isGraphHeld(&tab->graph)) {
@@ -187,8 +186,17 @@ void MainWindow::applyApiChangesTo(TabContext *only)
     pendingApiChanges_ = waiting;
     // The project already holds these changes: a tab saved before them is still saved, and one
     // with changes of its own keeps them to save.
-    for (TabContext *tab : std::as_const(changed))
-        refreshSceneItems(tab);
+    for (TabContext *tab : std::as_const(changed)) {
+        if (!itemsLater) {
+            refreshSceneItems(tab);
+            continue;
+        }
+        const QPointer<GraphScene> scene = tab->scene;
+        QTimer::singleShot(0, this, [this, tab, scene] {
+            if (TabContext *live = liveTab(tab, scene))
+                refreshSceneItems(live);
+        });
+    }
     if (!waiting.isEmpty() && apiChangeTimer_ && !apiChangeTimer_->isActive())
         apiChangeTimer_->start(kApiChangeRetryMs);
 }
@@ -200,4 +208,11 @@ bool MainWindow::hasPendingApiChanges(const TabContext *tab) const
             return true;
     }
     return false;
+}
+
+void MainWindow::dropApiChangesReadBy(const TabContext *tab, quint64 loadStart)
+{
+    pendingApiChanges_.removeIf([tab, loadStart](const PendingApiChange &pending) {
+        return pending.serial <= loadStart && pending.view && pending.view == tab->view;
+    });
 }

@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "components/componentprogressdialog.h"
 #include "components/componentutils.h"
 #include "app/longtaskprogress.h"
 #include "assistant/aigraphextract.h"
@@ -10,6 +11,7 @@
 #include "canvas/nodeitem.h"
 #include "ui/dialogseam.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QJsonArray>
@@ -17,7 +19,20 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
+
+namespace {
+
+// How soon proposed changes kept waiting by a task on their tab are tried again.
+constexpr int kAiChangesRetryMs = 250;
+
+QString otherProjectNotice()
+{
+    return MainWindow::tr("[Info] L’onglet montre un autre projet : actions ignorées.");
+}
+
+} // namespace
 
 ChatAIDialog *MainWindow::chatAiDialog() const
 {
@@ -63,6 +78,7 @@ void MainWindow::onAiUserMessageEntered(AiMode mode, const QString &text)
     // The reply's actions go to this tab, whichever is current when they come.
     aiTab_ = tab;
     aiScene_ = tab ? tab->scene : nullptr;
+    aiFile_ = tab ? projectFileKey(tab->dbPath) : QString();
     QString message = text;
     if ((mode == AiMode::Reflection || mode == AiMode::Action) && tab) {
         const QJsonObject extract = buildSelectedSubGraphJson(tab, ComponentUtils::selectedNodeIds(tab->scene));
@@ -78,6 +94,12 @@ void MainWindow::onAiActionsRequested(const QJsonArray &actions)
     if (!tab) {
         if (aiTab_ && chatAi_)
             chatAi_->showActionNotice(tr("[Info] Onglet fermé : actions ignorées."));
+        return;
+    }
+    // The reply is about the project the question was asked on.
+    if (projectFileKey(tab->dbPath) != aiFile_) {
+        if (chatAi_)
+            chatAi_->showActionNotice(otherProjectNotice());
         return;
     }
     for (const QJsonValue &value : actions) {
@@ -102,7 +124,29 @@ void MainWindow::onAiActionsRequested(const QJsonArray &actions)
         }
     }
     if (!all.isEmpty())
-        askUserToApplyChangesFromAi(tab, all);
+        settleAiChanges(tab, tab->scene, aiFile_, all, false);
+}
+
+void MainWindow::settleAiChanges(TabContext *tab, const QPointer<GraphScene> &scene, const QString &file,
+                                 const QJsonArray &changes, bool accepted)
+{
+    TabContext *live = liveTab(tab, scene);
+    if (!live || projectFileKey(live->dbPath) != file) {
+        if (chatAi_)
+            chatAi_->showActionNotice(live ? otherProjectNotice() : tr("[Info] Onglet fermé : actions ignorées."));
+        return;
+    }
+    // Never in the middle of a task on the graph (a save, a load, an import, a layout, a component
+    // run), nor under a dialog that may write a record back: they wait for its end.
+    if (ComponentUtils::ComponentProgressDialog::isGraphHeld(&live->graph) || QApplication::activeModalWidget()) {
+        QTimer::singleShot(kAiChangesRetryMs, this,
+                           [this, tab, scene, file, changes, accepted] { settleAiChanges(tab, scene, file, changes, accepted); });
+        return;
+    }
+    if (accepted)
+        applyChangesFromAi(live, changes);
+    else
+        askUserToApplyChangesFromAi(live, changes);
 }
 
 void MainWindow::handleGraphQueryFromAi(TabContext *t, const QJsonObject &act)
@@ -196,15 +240,11 @@ void MainWindow::askUserToApplyChangesFromAi(TabContext *t, const QJsonArray &ch
     dialog.resize(560, 420);
 
     const QPointer<GraphScene> scene = t->scene;
+    const QString file = projectFileKey(t->dbPath);
     if (DialogSeam::exec(&dialog) != QDialog::Accepted)
         return;
-    TabContext *live = liveTab(t, scene);
-    if (!live) {
-        if (chatAi_)
-            chatAi_->showActionNotice(tr("[Info] Onglet fermé : actions ignorées."));
-        return;
-    }
-    applyChangesFromAi(live, changes);
+    // The dialog ran an event loop: the tab may be gone, on another file, or at work.
+    settleAiChanges(t, scene, file, changes, true);
 }
 
 void MainWindow::applyChangesFromAi(TabContext *t, const QJsonArray &changes)

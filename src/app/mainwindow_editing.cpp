@@ -77,12 +77,19 @@ void MainWindow::editSelectedNode()
         return;
     const QString id = item->id();
 
-    NodeEditDialog dialog(item->node(), this);
+    const Node before = item->node();
+    NodeEditDialog dialog(before, this);
     if (DialogSeam::exec(&dialog) != QDialog::Accepted)
         return;
+    // Changes the API made while the editor was open go in first; what the analyst changed is
+    // written over them, and they stay on the rest.
+    applyPendingApiChanges(tab);
     // This command never moves a node nor changes its anchoring: both stay as stored.
+    const bool present = tab->graph.nodes.contains(id);
     const Node stored = tab->graph.nodes.value(id);
-    Node edited = dialog.node;
+    Node edited = present ? stored : dialog.node;
+    if (present)
+        applyNodeEdit(edited, before, dialog.unchanged, dialog.node);
     edited.id = id;
     edited.pos = stored.pos;
     edited.anchored = stored.anchored;

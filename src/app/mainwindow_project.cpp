@@ -4,6 +4,7 @@
 #include "app/longtaskprogress.h"
 #include "ui/messagebox.h"
 #include "canvas/graphscene.h"
+#include "components/componentprogressdialog.h"
 #include "canvas/graphview.h"
 #include "canvas/sceneprojectstore.h"
 #include "model/frenchtext.h"
@@ -116,6 +117,14 @@ bool MainWindow::loadDatabaseIntoTab(TabContext *tab, const QString &dbPath,
 {
     if (!tab || !tab->scene)
         return false;
+    // A task still at work on the tab's graph (a component run, an import, a save...) would go
+    // on in records the load throws away.
+    if (ComponentUtils::ComponentProgressDialog::isGraphHeld(&tab->graph)) {
+        statusBar()->showMessage(tr("Une tâche en cours travaille sur cet onglet : chargement refusé "
+                                    "jusqu’à sa fin."),
+                                 5000);
+        return false;
+    }
     // SQLite would make an empty database of a missing file.
     if (!QFileInfo(dbPath).isFile()) {
         showMessageBox(this, QMessageBox::Critical, tr("Erreur BDD"),
@@ -135,6 +144,7 @@ bool MainWindow::loadDatabaseIntoTab(TabContext *tab, const QString &dbPath,
     // The whole project is read into a fresh graph; the store replaces the scene's items only
     // once everything was read, so a failed or cancelled load leaves the tab as it was.
     Graph loaded;
+    const quint64 apiChangesBefore = apiChangeSerial_;
     {
         LongTaskProgress window(this, tr("Ouverture du projet"), true, &tab->graph, layoutProgressDelay());
         store.setProgress([&window](const QString &phase, qint64 done, qint64 total) {
@@ -152,6 +162,7 @@ bool MainWindow::loadDatabaseIntoTab(TabContext *tab, const QString &dbPath,
     tab->scene->setTimelineVisible(false);
     tab->graph = std::move(loaded);
     tab->dbPath = dbPath;
+    dropApiChangesReadBy(tab, apiChangesBefore);
     refreshSceneItems(tab);
     markTabSaved(tab);
     // What the load mended or left out: the tab now differs from its file until it is saved.

@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "components/componentprogressdialog.h"
 #include "components/componentutils.h"
 #include "ui/messagebox.h"
 #include "app/scriptrunwindow.h"
@@ -10,6 +11,7 @@
 #include "ui/tooltipsaswritten.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <memory>
 
@@ -39,6 +42,9 @@ struct MainWindow::ScriptRunStart
 
 namespace {
 
+// How soon a reload kept waiting by a task on the tab is tried again.
+constexpr int kReloadRetryMs = 250;
+
 // Folders directly in `dir`, hidden ones left out, by name (case-sensitive).
 QStringList subfolderNames(const QDir &dir)
 {
@@ -56,14 +62,6 @@ QAction *addDisabledEntry(QMenu *menu, const QString &text)
 QString menuText(QString name)
 {
     return name.replace(QLatin1Char('&'), QLatin1String("&&"));
-}
-
-// One path for one database file, however it was written.
-QString databaseKey(const QString &path)
-{
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
 }
 
 // Selects again the node and relation items of `ids` that the scene still has (the save
@@ -141,11 +139,11 @@ bool MainWindow::scriptRunsOn(const QString &dbPath) const
 {
     if (dbPath.isEmpty())
         return false;
-    const QString key = databaseKey(dbPath);
+    const QString key = projectFileKey(dbPath);
     const QList<ScriptRunWindow *> runs =
         findChildren<ScriptRunWindow *>(QString(), Qt::FindDirectChildrenOnly);
     for (const ScriptRunWindow *run : runs) {
-        if (run->isRunning() && databaseKey(run->databasePath()) == key)
+        if (run->isRunning() && projectFileKey(run->databasePath()) == key)
             return true;
     }
     return false;
@@ -271,8 +269,16 @@ void MainWindow::finishScriptRun(const ScriptRunStart &run)
 {
     // A closed tab, or one that has moved on to another project, is left alone.
     TabContext *tab = liveTab(run.tab, run.scene);
-    if (!tab || databaseKey(tab->dbPath) != databaseKey(run.dbPath))
+    if (!tab || projectFileKey(tab->dbPath) != projectFileKey(run.dbPath))
         return;
+    // A task at work on the tab's graph (an import, a layout, a save, a graph query of the
+    // assistant, a component run) or a dialog that writes a record back would meet a graph
+    // replaced under it: the reload waits for their end, and then asks as usual (an import
+    // leaves the tab changed).
+    if (ComponentUtils::ComponentProgressDialog::isGraphHeld(&tab->graph) || QApplication::activeModalWidget()) {
+        QTimer::singleShot(kReloadRetryMs, this, [this, run] { finishScriptRun(run); });
+        return;
+    }
     if (hasUnsavedChanges(tab)) {
         const bool reload = askYesNo(
             false, tr("Composant"),
@@ -290,7 +296,7 @@ void MainWindow::finishScriptRun(const ScriptRunStart &run)
         }
         // The question ran an event loop.
         tab = liveTab(run.tab, run.scene);
-        if (!tab || databaseKey(tab->dbPath) != databaseKey(run.dbPath))
+        if (!tab || projectFileKey(tab->dbPath) != projectFileKey(run.dbPath))
             return;
     }
     // The selection outlives the reload, for the next component.

@@ -102,6 +102,16 @@ public:
     {
         rebuildProgress_ = std::move(progress);
     }
+    // Run when a modal editor opened on the graph's records was accepted, before the edit is
+    // written: changes held back while it was open go into the graph first, so that the edit
+    // wins on what both changed and leaves the rest. It must not replace any item (the item
+    // that opened the editor is still at work). Nothing runs without one.
+    void setHeldChangesLanding(std::function<void()> landing) { heldChangesLanding_ = std::move(landing); }
+    void landHeldChanges()
+    {
+        if (heldChangesLanding_)
+            heldChangesLanding_();
+    }
     // Moves every node item to its node's position in the graph, in one pass: relation routes
     // are recomputed once per relation, and the positions are not written back to the graph.
     // For changes of positions only; the items must have been built from this graph.
@@ -370,6 +380,7 @@ private:
     // Stands for "no item" in the list handed to Qt (see offerItemsUnderMouse); made at first use.
     std::unique_ptr<QGraphicsItem> nothingUnderMouse_;
     std::function<void(qint64, qint64)> rebuildProgress_;
+    std::function<void()> heldChangesLanding_;
     QColor axisColor_;
     QColor linkColor_;
     int linkStyle_ = Qt::DashLine;

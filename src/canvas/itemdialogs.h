@@ -16,9 +16,16 @@ class QUrl;
 // items call them. An entry whose runner is missing does nothing.
 struct ItemDialogs
 {
-    // The node as edited, or nothing when cancelled. `graph` (the tab's, may be null) lets the
-    // dialog offer what the graph already holds.
-    std::function<std::optional<Node>(const Node &node, Graph *graph)> editNode;
+    // What the node sheet gave back: the node as edited, and as the sheet gives it back when
+    // nothing is changed (its defaults), which tells the analyst's changes apart.
+    struct NodeSheet
+    {
+        Node edited;
+        Node unchanged;
+    };
+    // Nothing when cancelled. `graph` (the tab's, may be null) lets the dialog offer what the
+    // graph already holds.
+    std::function<std::optional<NodeSheet>(const Node &node, Graph *graph)> editNode;
     // The relation as edited, or nothing when cancelled; the ends offered are the nodes of
     // `scene` (may be null).
     std::function<std::optional<Edge>(const Edge &edge, GraphScene *scene)> editEdge;

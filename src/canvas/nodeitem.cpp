@@ -6,6 +6,7 @@
 #include "graphscene.h"
 #include "itemdialogs.h"
 #include "model/graph.h"
+#include "model/graphoperations.h"
 #include "model/nodeclipboard.h"
 #include "model/projectpaths.h"
 #include "model/regularfile.h"
@@ -629,14 +630,27 @@ void NodeItem::editNode()
     const auto &run = itemDialogs().editNode;
     if (!run)
         return;
-    const std::optional<Node> edited = run(node_, sceneGraph());
-    if (!edited)
+    const Node before = node_;
+    const std::optional<ItemDialogs::NodeSheet> sheet = run(before, sceneGraph());
+    if (!sheet)
         return;
 
-    const Node n = *edited;
+    Node n = sheet->edited;
+    if (auto *gs = qobject_cast<GraphScene *>(scene())) {
+        // Changes held back while the editor was open go in first; what the analyst changed is
+        // written over them, and they stay on the rest.
+        gs->landHeldChanges();
+        if (Graph *graph = gs->graph()) {
+            const auto stored = graph->nodes.find(n.id);
+            if (stored != graph->nodes.end()) {
+                applyNodeEdit(*stored, before, sheet->unchanged, sheet->edited);
+                n = *stored;
+            } else {
+                graph->nodes.insert(n.id, n);
+            }
+        }
+    }
     setNode(n);
-    if (Graph *graph = sceneGraph())
-        graph->nodes.insert(n.id, n);
     // The receiver may rebuild the scene: nothing of this item is used after the emission.
     GraphScene::passOn(this, &NodeItem::nodeEdited, &GraphScene::nodeEdited, n);
 }

@@ -15,13 +15,13 @@
 void installItemDialogs()
 {
     ItemDialogs dialogs;
-    dialogs.editNode = [](const Node &node, Graph *graph) -> std::optional<Node> {
+    dialogs.editNode = [](const Node &node, Graph *graph) -> std::optional<ItemDialogs::NodeSheet> {
         NodeEditDialog dialog(node, nullptr);
         if (graph)
             dialog.setGraph(graph);
         if (DialogSeam::exec(&dialog) != QDialog::Accepted)
             return std::nullopt;
-        return dialog.node;
+        return ItemDialogs::NodeSheet{dialog.node, dialog.unchanged};
     };
     dialogs.editEdge = [](const Edge &edge, GraphScene *scene) -> std::optional<Edge> {
         EdgeEditDialog dialog(edge, sceneNodeChoices(scene, scene ? scene->nodeIds() : QStringList()), nullptr);

@@ -294,6 +294,9 @@ NodeEditDialog::NodeEditDialog(const Node &n, QWidget *parent)
             endEdit->setDateTime(start);
     });
     shown = formState();
+    collectNode();
+    unchanged = node;
+    node = original;
 }
 
 void NodeEditDialog::setGraph(Graph *g)

@@ -39,6 +39,9 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     Node node;
+    // What OK gives back of the form as it was loaded (texts trimmed, "défaut" for no type...):
+    // the fields in which `node` differs from it are the ones the analyst changed.
+    Node unchanged;
 
 private slots:
     void onBrowseMedia();

@@ -5,6 +5,7 @@
 #include "ui/dialogseam.h"
 #include "editing/nodeeditdialog.h"
 #include "editing/viewhelpers.h"
+#include "model/graphoperations.h"
 #include "model/recordids.h"
 
 #include <QStringMatcher>
@@ -93,11 +94,23 @@ void NodesListDialog::editRow(int row)
     if (found == graph->nodes.constEnd())
         return;
 
-    NodeEditDialog editor(*found, this);
+    const Node before = *found;
+    NodeEditDialog editor(before, this);
     if (DialogSeam::exec(&editor) != QDialog::Accepted)
         return;
 
+    // Changes held back while the editor was open go in first; what the analyst changed is
+    // written over them, and they stay on the rest.
+    if (scene)
+        scene->landHeldChanges();
     Node edited = editor.node;
+    const auto current = graph->nodes.constFind(oldId);
+    if (current != graph->nodes.constEnd()) {
+        const QString id = edited.id;
+        edited = *current;
+        applyNodeEdit(edited, before, editor.unchanged, editor.node);
+        edited.id = id;
+    }
     QString newId = edited.id.trimmed();
     if (newId.isEmpty())
         newId = oldId;

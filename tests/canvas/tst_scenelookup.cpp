@@ -122,7 +122,7 @@ struct DialogRecorder
     DialogRecorder()
     {
         ItemDialogs d;
-        d.editNode = [this](const Node &n, Graph *) -> std::optional<Node> {
+        d.editNode = [this](const Node &n, Graph *) -> std::optional<ItemDialogs::NodeSheet> {
             opened << QStringLiteral("node ") + n.id;
             return std::nullopt;
         };
