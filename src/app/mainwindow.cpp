@@ -355,8 +355,8 @@ void MainWindow::fitView()
     TabContext *tab = currentTab();
     if (!tab || !tab->scene || !tab->view)
         return;
-    // Every item, hidden ones included.
-    const QRectF r = tab->scene->itemsBoundingRect();
+    // Every item, hidden ones included, but those no finite rectangle holds.
+    const QRectF r = tab->scene->drawableItemsBoundingRect();
     if (r.isNull() && tab->scene->items().isEmpty())
         return;
     tab->view->fitWhenShown(r.adjusted(-50, -50, 50, 50));

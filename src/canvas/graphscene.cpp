@@ -3,6 +3,7 @@
 #include "edgeitem.h"
 #include "model/graph.h"
 #include "model/graphcheck.h"
+#include "model/finitegeometry.h"
 #include "model/regularfile.h"
 #include "nodeitem.h"
 
@@ -131,6 +132,7 @@ GraphScene::GraphScene(QObject *parent)
       centerCrossColor_(QColor::fromString(QStringLiteral("#246d6d")))
 {
     setItemIndexMethod(QGraphicsScene::NoIndex);
+    connect(this, &QGraphicsScene::sceneRectChanged, this, &GraphScene::keepSceneRectDrawable);
 }
 
 void GraphScene::setGraph(Graph *graph)
@@ -695,6 +697,28 @@ int GraphScene::graphItemCount()
     return grid_.size();
 }
 
+QRectF GraphScene::drawableItemsBoundingRect() const
+{
+    QRectF bounds;
+    for (QGraphicsItem *item : items()) {
+        const QRectF r = item->sceneBoundingRect();
+        if (!finiteRect(r))
+            continue;
+        const QRectF united = bounds | r;
+        if (finiteRect(united))
+            bounds = united;
+    }
+    return bounds;
+}
+
+void GraphScene::keepSceneRectDrawable(const QRectF &rect)
+{
+    if (finiteRect(rect))
+        return;
+    // Qt's rectangle only grows: it starts again from the items a view can show.
+    qtSceneData(this)->growingItemsBoundingRect = drawableItemsBoundingRect();
+}
+
 QList<QGraphicsItem *> GraphScene::otherTopLevelItems()
 {
     // Without an index Qt hands out its own list of items, shared, not a copy.
@@ -1100,19 +1124,22 @@ QVector<GraphScene::AxisTick> GraphScene::axisTicks(const QDateTime &start, cons
     return ticks;
 }
 
+double GraphScene::gridDrawnStep(const QRectF &rect, int g)
+{
+    // Every k-th line past kMaxGridLines, k chosen so that the lines drawn stay on the grid.
+    const double across = std::max(rect.width(), rect.height()) / g;
+    const double k = across > kMaxGridLines ? std::ceil(across / kMaxGridLines) : 1.0;
+    return g * k;
+}
+
 QVector<QLineF> GraphScene::gridLines(const QRectF &rect, int g)
 {
     QVector<QLineF> lines;
     if (g < 2)
         return lines;
-    if (!std::isfinite(rect.left()) || !std::isfinite(rect.right())
-        || !std::isfinite(rect.top()) || !std::isfinite(rect.bottom()))
+    if (!finiteRect(rect))
         return lines;
-    // At most kMaxGridLines lines each way: past that the grid would be a solid tint, so every
-    // k-th line is drawn, k chosen so that the lines drawn stay on the grid.
-    const double across = std::max(rect.width(), rect.height()) / g;
-    const double k = across > kMaxGridLines ? std::ceil(across / kMaxGridLines) : 1.0;
-    const double step = g * k;
+    const double step = gridDrawnStep(rect, g);
     const double left = std::floor(rect.left() / step) * step;
     const double right = std::ceil(rect.right() / step) * step;
     const double top = std::floor(rect.top() / step) * step;

@@ -163,6 +163,10 @@ public:
     void visitGraphItemsIn(const QRectF &area, const std::function<void(QGraphicsItem *)> &visit);
     // The number of node and relation items in the scene.
     int graphItemCount();
+    // As QGraphicsScene::itemsBoundingRect, without the items whose rectangle in the scene is
+    // not finite nor those that would make the union overflow (a node at -1e308 beside one at
+    // 1e308): a rectangle a view can be fitted on.
+    QRectF drawableItemsBoundingRect() const;
     // The top-level items that are not node or relation items (background images, shapes,
     // drawing previews), in the order they were added.
     QList<QGraphicsItem *> otherTopLevelItems();
@@ -247,6 +251,9 @@ public:
     // kMaxGridLines each way (a multiple of g apart when rect is wider than that many cells).
     static QVector<QLineF> gridLines(const QRectF &rect, int g);
     static constexpr int kMaxGridLines = 400;
+    // The spacing of the lines drawn of a grid of spacing g over rect: g, or the multiple of g
+    // that keeps them to about kMaxGridLines each way (past that the grid is a solid tint).
+    static double gridDrawnStep(const QRectF &rect, int g);
 
     // Background grid and centre cross, written by the background menu; each setter repaints.
     bool gridVisible() const { return gridVisible_; }
@@ -306,6 +313,10 @@ protected:
     void drawForeground(QPainter *painter, const QRectF &rect) override;
 
 private:
+    // Keeps the scene rectangle Qt grows from the items finite: once it held an item no number
+    // can place (a NaN rotation, a relation between nodes at -1e308 and 1e308), it would stay so,
+    // and every view of the scene blank. Connected before any view, so the views read it mended.
+    void keepSceneRectDrawable(const QRectF &rect);
     // Hands Qt's mouse handling the items under the mouse, found among those near it
     // (SceneLookup), where Qt would search every item of the scene for them; left to Qt when
     // the lookup cannot stand for its search.

@@ -1,5 +1,7 @@
 #include "itemgrid.h"
 
+#include "model/finitegeometry.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -87,8 +89,7 @@ void ItemGrid::place(GridEntry &entry)
     qint64 cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
     const int level = levelOf(entry.rect, &cx0, &cy0, &cx1, &cy1);
     entry.level = qint8(level);
-    if (std::isfinite(entry.rect.left()) && std::isfinite(entry.rect.right())
-        && std::isfinite(entry.rect.top()) && std::isfinite(entry.rect.bottom()))
+    if (finiteRect(entry.rect))
         bounds_ = bounds_.isNull() ? entry.rect : bounds_.united(entry.rect);
     if (level == kFarLevel) {
         entry.places[0] = qint32(far_.size());

@@ -3,8 +3,10 @@
 #include "canvasmenu.h"
 #include "scenepainter.h"
 #include "canvasresources.h"
+#include "graphscene.h"
 #include "ui/dialogseam.h"
 #include "mapeditdialog.h"
+#include "model/finitegeometry.h"
 #include "model/recordids.h"
 
 #include <QGraphicsSceneContextMenuEvent>
@@ -122,15 +124,7 @@ void MapItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget
         QPen gridPen(gridColor_.isValid() ? gridColor_ : kDefaultGridColor, gridLineWidth_);
         gridPen.setCosmetic(true);
         painter->setPen(gridPen);
-        // The grid starts at the image's own corner, not at a scene-wide origin.
-        const int x0 = static_cast<int>(rect_.x());
-        const int x1 = static_cast<int>(rect_.x() + rect_.width());
-        const int y0 = static_cast<int>(rect_.y());
-        const int y1 = static_cast<int>(rect_.y() + rect_.height());
-        for (int x = x0; x <= x1; x += gridStep_)
-            painter->drawLine(QPointF(x, rect_.top()), QPointF(x, rect_.bottom()));
-        for (int y = y0; y <= y1; y += gridStep_)
-            painter->drawLine(QPointF(rect_.left(), y), QPointF(rect_.right(), y));
+        paintGrid(painter);
     }
 
     if (!label_.isEmpty()) {
@@ -141,8 +135,8 @@ void MapItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget
         const QFontMetricsF metrics(font);
         const double tw = metrics.horizontalAdvance(label_);
         const double th = metrics.height();
-        const int x0 = static_cast<int>(rect_.x());
-        const int y0 = static_cast<int>(rect_.y());
+        const double x0 = std::trunc(rect_.x());
+        const double y0 = std::trunc(rect_.y());
         painter->setPen(Qt::NoPen);
         painter->setBrush(QColor(255, 255, 255, 180));
         painter->drawRoundedRect(QRectF(x0 + 8, y0 + 8, tw + 12, th + 12), 6, 6);
@@ -168,6 +162,55 @@ void MapItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget
         painter->drawLine(top, knob);
         painter->setBrush(handleBrush);
         painter->drawEllipse(knob, handleSize / 2, handleSize / 2);
+    }
+}
+
+void MapItem::paintGrid(QPainter *painter) const
+{
+    // The grid starts at the image's own corner, not at a scene-wide origin: its lines stand at
+    // x0, x0 + step, ... up to x1 across the image, and likewise from y0 to y1.
+    const double x0 = std::trunc(rect_.x());
+    const double x1 = std::trunc(rect_.x() + rect_.width());
+    const double y0 = std::trunc(rect_.y());
+    const double y1 = std::trunc(rect_.y() + rect_.height());
+    // Only the lines over what the painter's device shows are drawn: an image a billion units
+    // wide has hundreds of millions of them. So many shown at once would be a solid tint, and
+    // every k-th is drawn then, as on the scene's own grid.
+    const QPaintDevice *device = painter->device();
+    bool invertible = false;
+    const QTransform toItem = painter->worldTransform().inverted(&invertible);
+    if (!device || !invertible)
+        return;
+    const QRectF grid(QPointF(std::min(x0, rect_.left()), std::min(y0, rect_.top())),
+                      QPointF(std::max(x1, rect_.right()), std::max(y1, rect_.bottom())));
+    const QRectF shown = toItem.mapRect(QRectF(0, 0, device->width(), device->height())) & grid;
+    if (shown.isEmpty() || !finiteRect(shown))
+        return;
+    const double step = GraphScene::gridDrawnStep(shown, gridStep_);
+    // Each of the positions origin + i step (i >= 0) up to `end` that lies within [from, to],
+    // counted, not stepped through: at a billion, adding a step may not change a double.
+    auto positions = [step](double origin, double end, double from, double to, auto draw) {
+        const double lo = std::max(origin, from);
+        const double hi = std::min(end, to);
+        const double first = std::ceil((lo - origin) / step);
+        const double span = std::floor((hi - origin) / step) - first;
+        if (!std::isfinite(first) || !(span >= 0))
+            return;
+        const qint64 count = qint64(std::min(span, 2.0 * GraphScene::kMaxGridLines)) + 1;
+        for (qint64 i = 0; i < count; ++i)
+            draw(origin + (first + double(i)) * step);
+    };
+    const double top = std::max(rect_.top(), shown.top());
+    const double bottom = std::min(rect_.bottom(), shown.bottom());
+    if (top <= bottom) {
+        positions(x0, x1, shown.left(), shown.right(),
+                  [&](double x) { painter->drawLine(QPointF(x, top), QPointF(x, bottom)); });
+    }
+    const double left = std::max(rect_.left(), shown.left());
+    const double right = std::min(rect_.right(), shown.right());
+    if (left <= right) {
+        positions(y0, y1, shown.top(), shown.bottom(),
+                  [&](double y) { painter->drawLine(QPointF(left, y), QPointF(right, y)); });
     }
 }
 

@@ -75,6 +75,8 @@ protected:
 
 private:
     QRectF drawRect() const;
+    // The grid's lines over what the painter's device shows, with the painter's pen.
+    void paintGrid(QPainter *painter) const;
     QRectF handleSquare(const QPointF &centre) const;
     QPointF rotationHandleCentre() const;
     double pointerAngle(const QPointF &scenePos) const;

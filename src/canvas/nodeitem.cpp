@@ -30,6 +30,8 @@
 #include <QUrl>
 #include <QtMath>
 
+#include <cmath>
+
 quint64 NodeItem::pickCounter = 0;
 
 static NodeItem::AttributesRunner &attributesRunner()
@@ -182,7 +184,10 @@ int NodeItem::type() const
 
 double NodeItem::radius() const
 {
-    return node_.size > 0 ? 25.0 * node_.size : 0.0;
+    const double r = node_.size > 0 ? 25.0 * node_.size : 0.0;
+    // A size whose drawing no number can hold (1e308 from a file or another program's
+    // clipboard) is drawn at the largest size the REST API gives, 100; the node keeps its own.
+    return std::isfinite(2.0 * r) ? r : 25.0 * 100.0;
 }
 
 QPainterPath NodeItem::outline(NodeShape shape, double r)

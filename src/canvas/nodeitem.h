@@ -55,6 +55,8 @@ public:
     // Moves the item as one of many: relations are not re-routed and nothing is reported, the
     // caller does both once for all. False when the item did not move (anchored).
     bool moveQuietly(const QPointF &pos);
+    // Radius of the drawn shape: 25 x the size, 0 for a size not above 0, 2500 (the size 100)
+    // for one too large for any drawing to hold.
     double radius() const;
     // Asks the processor to fetch what a drawing through the overview reads of the item, ahead
     // of reading it: the item itself, then (once the item is in) Qt's record of its place,

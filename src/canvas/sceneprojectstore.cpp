@@ -85,11 +85,6 @@ struct MapRow
     bool anonymize = false;
 };
 
-double realOf(const QSqlQuery &query, int column)
-{
-    return query.value(column).toDouble();
-}
-
 bool runSelect(QSqlQuery &query, const QByteArray &statement, QString *error)
 {
     query.setForwardOnly(true);
@@ -99,6 +94,8 @@ bool runSelect(QSqlQuery &query, const QByteArray &statement, QString *error)
     return false;
 }
 
+// The real columns of shapes and images are read as those of nodes: a text that is no number
+// ('nan', 'inf') or a real no drawing can hold (1e999) reads as 0.
 bool readShapes(const QSqlDatabase &db, QList<ShapeRow> &rows, QString *error)
 {
     QSqlQuery query(db);
@@ -110,15 +107,16 @@ bool readShapes(const QSqlDatabase &db, QList<ShapeRow> &rows, QString *error)
         row.kind = query.value(1).toString().toLower() == QLatin1String("ellipse")
             ? GroupShapeItem::Ellipse
             : GroupShapeItem::Rectangle;
-        row.rect = QRectF(realOf(query, 2), realOf(query, 3), realOf(query, 4), realOf(query, 5));
-        row.pos = QPointF(realOf(query, 6), realOf(query, 7));
-        row.z = realOf(query, 8);
-        row.rotation = realOf(query, 9);
+        row.rect = QRectF(rowDrawableReal(query, 2), rowDrawableReal(query, 3), rowDrawableReal(query, 4),
+                          rowDrawableReal(query, 5));
+        row.pos = QPointF(rowDrawableReal(query, 6), rowDrawableReal(query, 7));
+        row.z = rowDrawableReal(query, 8);
+        row.rotation = rowDrawableReal(query, 9);
         row.label = query.value(10).toString();
         row.descriptionHtml = query.value(11).toString();
         row.fill = colorFromText(query.value(12).toString());
         row.penColor = colorFromText(query.value(13).toString());
-        row.penWidth = realOf(query, 14);
+        row.penWidth = rowDrawableReal(query, 14);
         row.locked = rowFlag(query, 15);
         rows.append(row);
     }
@@ -143,15 +141,15 @@ bool readMaps(const QSqlDatabase &db, const QString &projectDir, QList<MapRow> &
             row.path.clear();
         }
         row.description = query.value(3).toString();
-        row.pos = QPointF(realOf(query, 4), realOf(query, 5));
-        row.rotation = realOf(query, 6);
-        row.z = realOf(query, 7);
-        row.size = QSizeF(realOf(query, 8), realOf(query, 9));
+        row.pos = QPointF(rowDrawableReal(query, 4), rowDrawableReal(query, 5));
+        row.rotation = rowDrawableReal(query, 6);
+        row.z = rowDrawableReal(query, 7);
+        row.size = QSizeF(rowDrawableReal(query, 8), rowDrawableReal(query, 9));
         row.anchored = rowFlag(query, 10);
         row.gridVisible = rowFlag(query, 11);
         row.gridStep = int(std::clamp<qint64>(rowInteger(query, 12), std::numeric_limits<int>::min(),
                                              std::numeric_limits<int>::max()));
-        row.gridWidth = realOf(query, 13);
+        row.gridWidth = rowDrawableReal(query, 13);
         row.gridColor = colorFromText(query.value(14).toString());
         row.anonymize = rowFlag(query, 15);
         rows.append(row);

@@ -245,16 +245,12 @@ bool runPreset(Graph &graph, const QStringList &targets, const LayoutProgress &p
                double repC, double attC, double gravity, double kMul, int divisor, int base,
                int cap)
 {
-    const QStringList ids = existingNodeIds(graph, targets);
-    if (ids.isEmpty())
-        return true;
-    const QPointF centroid = nodesCentroid(graph, ids);
-    if (!forceDirectedLayout(graph, repC, attC, gravity, kMul,
-                             presetIterations(ids.size(), divisor, base, cap), ids, progress))
-        return false;
-    // Once more: with anchored nodes among the ids this moves the free ones towards the centroid.
-    translateNodes(graph, centroid, ids);
-    return true;
+    // Back to the centroid once more: with anchored nodes among the ids this moves the free ones
+    // towards it.
+    return layoutAroundCentroid(graph, targets, [&](const QStringList &ids) {
+        return forceDirectedLayout(graph, repC, attC, gravity, kMul,
+                                   presetIterations(ids.size(), divisor, base, cap), ids, progress);
+    });
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "graphlayouts.h"
 
+#include "finitegeometry.h"
 #include "mathconstants.h"
 #include "nodeplacement.h"
 
@@ -242,9 +243,25 @@ bool layoutAroundCentroid(Graph &graph, const QStringList &targets,
     if (ids.isEmpty())
         return true;
     const QPointF centroid = nodesCentroid(graph, ids);
+    // Places no number can hold (two nodes at 1e308 overflow the centroid, at -1e308 and 1e308
+    // the distances of a force-directed run) would spread to every node laid out: the positions
+    // stay as they were.
+    if (!finitePoint(centroid))
+        return true;
+    QVector<QPointF> former;
+    former.reserve(ids.size());
+    for (const QString &id : ids)
+        former.append(graph.nodes.constFind(id)->pos);
     if (!place(ids))
         return false;
     translateNodes(graph, centroid, ids);
+    for (const QString &id : ids) {
+        if (!finitePoint(graph.nodes.constFind(id)->pos)) {
+            for (qsizetype i = 0; i < ids.size(); ++i)
+                graph.nodes[ids.at(i)].pos = former.at(i);
+            break;
+        }
+    }
     return true;
 }
 

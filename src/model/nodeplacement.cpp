@@ -1,5 +1,6 @@
 #include "nodeplacement.h"
 
+#include "finitegeometry.h"
 #include "graphlayouts.h"
 #include "mathconstants.h"
 
@@ -47,11 +48,6 @@ constexpr double kLabelRowHeight = 15.125;
 bool atOrigin(const QPointF &p)
 {
     return std::abs(p.x()) <= 1e-12 && std::abs(p.y()) <= 1e-12;
-}
-
-bool finitePoint(const QPointF &p)
-{
-    return std::isfinite(p.x()) && std::isfinite(p.y());
 }
 
 double characterAdvance(char16_t c)

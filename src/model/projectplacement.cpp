@@ -141,8 +141,9 @@ qint64 ProjectPlacement::keep(SqliteStatement &nodes, double *lastReach, QString
     loaded_ = false;
     entries_.clear();
     all_.clear();
-    // A missing coordinate or size is 0, a missing show-label flag false, as the whole load
-    // reads them. Which nodes have relations is asked when needed, of the few on the right.
+    // A missing coordinate or size, or one no drawing can hold, is 0, a missing show-label flag
+    // false, as the whole load reads them. Which nodes have relations is asked when needed, of
+    // the few on the right.
     qint64 rows = 0;
     while (nodes.next()) {
         ++rows;
@@ -151,8 +152,8 @@ qint64 ProjectPlacement::keep(SqliteStatement &nodes, double *lastReach, QString
                                              : rowReal(nodes, 6) + kLabelMargin;
         }
         entries_.insert(rowText(nodes, 0),
-                        Entry{QPointF(rowReal(nodes, 1), rowReal(nodes, 2)),
-                              nodeFootprint(rowReal(nodes, 3), rowText(nodes, 4), rowFlag(nodes, 5))});
+                        Entry{QPointF(rowDrawableReal(nodes, 1), rowDrawableReal(nodes, 2)),
+                              nodeFootprint(rowDrawableReal(nodes, 3), rowText(nodes, 4), rowFlag(nodes, 5))});
     }
     if (!nodes.isValid() || nodes.failed()) {
         if (error)

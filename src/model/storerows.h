@@ -13,6 +13,7 @@
 #include <QVarLengthArray>
 #include <QVariantList>
 
+#include <cmath>
 #include <functional>
 
 class ProjectFiles;
@@ -165,6 +166,15 @@ inline double rowReal(const SqliteStatement &row, int column) { return row.real(
 inline bool rowIsNull(const SqliteStatement &row, int column) { return row.isNull(column); }
 inline bool rowFlag(const SqliteStatement &row, int column) { return row.integer(column) != 0; }
 
+// A real column that places or sizes something drawn: a value no drawing can hold (1e999, which
+// SQLite keeps as an infinite real, or the text 'nan') reads as a failed conversion, 0 as NULL.
+template<typename Row>
+double rowDrawableReal(const Row &row, int column)
+{
+    const double value = rowReal(row, column);
+    return std::isfinite(value) ? value : 0.0;
+}
+
 template<typename Row>
 std::optional<double> rowOptionalReal(const Row &row, int column)
 {
@@ -185,7 +195,7 @@ Node nodeFromRow(const Row &row, int first, const QString &projectDir)
     node.type = rowText(row, c + 2);
     node.shape = shapeFromName(rowText(row, c + 3));
     node.color = colorFromText(rowText(row, c + 4));
-    node.size = rowReal(row, c + 5);
+    node.size = rowDrawableReal(row, c + 5);
     node.mediaPath = resolveProjectPath(rowText(row, c + 6), projectDir);
     node.description = rowText(row, c + 7);
     node.validity.start = dateFromIsoText(rowText(row, c + 8));
@@ -194,7 +204,7 @@ Node nodeFromRow(const Row &row, int first, const QString &projectDir)
     node.anchored = rowFlag(row, c + 11);
     node.visible = rowFlag(row, c + 12);
     node.hypothesis = rowFlag(row, c + 13);
-    node.pos = QPointF(rowReal(row, c + 14), rowReal(row, c + 15));
+    node.pos = QPointF(rowDrawableReal(row, c + 14), rowDrawableReal(row, c + 15));
     node.geoLat = rowOptionalReal(row, c + 16);
     node.geoLon = rowOptionalReal(row, c + 17);
     return node;

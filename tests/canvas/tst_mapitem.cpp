@@ -6,6 +6,7 @@
 #include "canvas/mapeditdialog.h"
 #include "canvas/mapitem.h"
 
+#include <QElapsedTimer>
 #include <QGraphicsScene>
 #include <QImage>
 #include <QLineEdit>
@@ -453,6 +454,33 @@ private slots:
         QCOMPARE(image.pixelColor(10 + 25, 50 + 50), QColor(0, 0, 255));
         QCOMPARE(image.pixelColor(10 + 25, 50 + 25), red);
         item.setGridVisible(false);
+
+        // A billion units wide: the lines over the part shown are drawn, at their own step,
+        // without stepping through the hundreds of millions of others.
+        MapItem wide;
+        wide.setPixmap(solid(200, 100, red));
+        wide.restoreSize(QSizeF(1e9, 1e9));
+        wide.setLabel(QString());
+        wide.setGridVisible(true);
+        wide.setGridStep(16);
+        wide.setGridColor(QColor(0, 0, 255));
+        QImage part(64, 64, QImage::Format_ARGB32);
+        part.fill(Qt::white);
+        QElapsedTimer timer;
+        timer.start();
+        {
+            QPainter painter(&part);
+            painter.translate(-5e8, -7e8);
+            QStyleOptionGraphicsItem option;
+            wide.paint(&painter, &option, nullptr);
+        }
+        QVERIFY(timer.elapsed() < 1000);
+        for (int at : {0, 16, 32, 48}) {
+            QCOMPARE(part.pixelColor(at, 8), QColor(0, 0, 255));
+            QCOMPARE(part.pixelColor(8, at), QColor(0, 0, 255));
+        }
+        QCOMPARE(part.pixelColor(8, 8), red);
+        QCOMPARE(part.pixelColor(24, 40), red);
 
         // Anonymised: a placeholder without the missing-picture text.
         item.setAnonymize(true);

@@ -99,8 +99,11 @@ void placeMarkers(QGraphicsScene *scene, const OsmPreviewContent &content, QHash
         if (content.ignoreAnchored && node.anchored)
             continue;
         const QPointF p = latLonToWorldPixel(*node.geoLon, *node.geoLat, content.zoom, kTileSize) - content.origin;
-        // Edges included: QRectF::contains would leave out the right and bottom borders.
-        if (p.x() < mapRect.left() || p.x() > mapRect.right() || p.y() < mapRect.top() || p.y() > mapRect.bottom())
+        // Edges included: QRectF::contains would leave out the right and bottom borders. A
+        // point no number places (a latitude of inf, or of 1e308 whose Mercator y is NaN) is on
+        // no map: the test asks for the inside.
+        if (!(p.x() >= mapRect.left() && p.x() <= mapRect.right() && p.y() >= mapRect.top()
+              && p.y() <= mapRect.bottom()))
             continue;
         auto *marker = new MapMarkerItem;
         marker->setPos(p);
