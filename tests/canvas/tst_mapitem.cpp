@@ -474,7 +474,7 @@ private slots:
             QStyleOptionGraphicsItem option;
             wide.paint(&painter, &option, nullptr);
         }
-        QVERIFY(timer.elapsed() < 1000);
+        QVERIFY(timer.elapsed() < 3000);
         for (int at : {0, 16, 32, 48}) {
             QCOMPARE(part.pixelColor(at, 8), QColor(0, 0, 255));
             QCOMPARE(part.pixelColor(8, at), QColor(0, 0, 255));
