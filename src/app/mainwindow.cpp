@@ -36,15 +36,6 @@ QString projectNameFromDbPath(const QString &dbPath)
     return name;
 }
 
-QString projectFileKey(const QString &dbPath)
-{
-    if (dbPath.isEmpty())
-        return QString();
-    const QFileInfo file(dbPath);
-    const QString canonical = file.canonicalFilePath();
-    return canonical.isEmpty() ? file.absoluteFilePath() : canonical;
-}
-
 namespace {
 
 void showInformation(QWidget *parent, const QString &title, const QString &text)

@@ -44,9 +44,6 @@ struct Node;
 // Project name shown as a tab title: the database's file name without its last suffix and
 // without a trailing ".kalvio" (any case). "C:/enquetes/Alpha/Alpha.kalvio.db" gives "Alpha".
 QString projectNameFromDbPath(const QString &dbPath);
-// One key for one project database, however its path is written (the same file, the same key);
-// empty for no path.
-QString projectFileKey(const QString &dbPath);
 
 // The modal window of a statistic: a bar per (label, value) pair painted above a table of the
 // same pairs; returns when it is closed.

@@ -5,6 +5,7 @@
 #include "components/componentprogressdialog.h"
 #include "canvas/graphscene.h"
 #include "canvas/graphview.h"
+#include "model/projectpaths.h"
 #include "ui/dialogseam.h"
 #include "ui/messagebox.h"
 

@@ -9,6 +9,7 @@
 #include "canvas/graphscene.h"
 #include "canvas/graphview.h"
 #include "canvas/nodeitem.h"
+#include "model/projectpaths.h"
 #include "ui/dialogseam.h"
 
 #include <QApplication>

@@ -7,6 +7,7 @@
 #include "canvas/edgeitem.h"
 #include "canvas/graphscene.h"
 #include "canvas/nodeitem.h"
+#include "model/projectpaths.h"
 #include "ui/dialogseam.h"
 #include "ui/tooltipsaswritten.h"
 

@@ -7,18 +7,16 @@
 #include <QPixmap>
 #include <QUrl>
 
+#include <QtCore/private/qdataurl_p.h>
+
 namespace {
 
-// The picture a "data:" URL holds (base64 or percent-encoded bytes).
+// The picture a "data:" URL holds, decoded as Qt's own documents decode it.
 QImage dataPicture(const QUrl &name)
 {
-    const QByteArray whole = QByteArray::fromPercentEncoding(name.path(QUrl::FullyEncoded).toLatin1());
-    const qsizetype comma = whole.indexOf(',');
-    if (comma < 0)
-        return QImage();
-    const QByteArray header = whole.left(comma).toLower();
-    const QByteArray payload = whole.mid(comma + 1);
-    return QImage::fromData(header.endsWith(";base64") ? QByteArray::fromBase64(payload) : payload);
+    QString mimeType;
+    QByteArray payload;
+    return qDecodeDataUrl(name, mimeType, payload) ? QImage::fromData(payload) : QImage();
 }
 
 QImage pictureNamed(const QUrl &name)

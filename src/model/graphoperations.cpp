@@ -33,8 +33,7 @@ namespace {
 bool sameMedias(const QList<Media> &a, const QList<Media> &b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Media &x, const Media &y) {
-        return x.name == y.name && x.file == y.file && x.description == y.description && x.tags == y.tags
-               && x.date == y.date && x.author == y.author && x.sha256 == y.sha256;
+        return sameMediaRecord(x, y) && x.sha256 == y.sha256;
     });
 }
 

@@ -16,3 +16,10 @@ struct Media
     QString author;
     QString sha256;
 };
+
+// The fields of a media that its row stores from the record (its digest is read from its file).
+inline bool sameMediaRecord(const Media &a, const Media &b)
+{
+    return a.name == b.name && a.file == b.file && a.description == b.description && a.tags == b.tags
+           && a.date == b.date && a.author == b.author;
+}

@@ -1,18 +1,11 @@
 #include "projectlock.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include "projectpaths.h"
+
 #include <QHash>
 #include <QMutex>
 
 namespace {
-
-QString lockKey(const QString &dbPath)
-{
-    const QFileInfo file(dbPath);
-    const QString canonical = file.canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(file.absoluteFilePath()) : canonical;
-}
 
 // The mutex of each database some lock holds or waits for.
 std::shared_ptr<QMutex> sharedMutexFor(const QString &key)
@@ -33,7 +26,7 @@ std::shared_ptr<QMutex> sharedMutexFor(const QString &key)
 
 } // namespace
 
-ProjectLock::ProjectLock(const QString &dbPath) : mutex_(sharedMutexFor(lockKey(dbPath)))
+ProjectLock::ProjectLock(const QString &dbPath) : mutex_(sharedMutexFor(projectFileKey(dbPath)))
 {
 }
 

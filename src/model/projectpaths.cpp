@@ -149,3 +149,12 @@ QString uniqueFileName(const QString &fileName, const QSet<QString> &taken)
             return candidate;
     }
 }
+
+QString projectFileKey(const QString &dbPath)
+{
+    if (dbPath.isEmpty())
+        return QString();
+    const QFileInfo file(dbPath);
+    const QString canonical = file.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(file.absoluteFilePath()) : canonical;
+}

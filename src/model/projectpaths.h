@@ -33,6 +33,9 @@ QString relativeToProject(const QString &path, const QString &projectDir);
 // Whether the path is the folder or lies below it, symbolic links resolved; false when either
 // does not exist.
 bool isInsideDir(const QString &path, const QString &dir);
+// One key for one project database, however its path is written (the same file, the same key:
+// links resolved when it exists, the cleaned absolute path otherwise); empty for no path.
+QString projectFileKey(const QString &dbPath);
 
 // Name of a node's folder inside "nodes": the node's id, whatever its characters. Node ids come
 // from outside (CSV, STIX, the REST API, other databases): one that would leave "nodes" or that

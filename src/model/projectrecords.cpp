@@ -42,13 +42,6 @@ bool sameAttributeLists(const QList<Attribute> &a, const QList<Attribute> &b)
     return true;
 }
 
-// The fields of a media row that a write takes from the record (its digest is the file's).
-bool sameMediaRecord(const Media &a, const Media &b)
-{
-    return a.name == b.name && a.file == b.file && a.description == b.description && a.tags == b.tags
-           && a.date == b.date && a.author == b.author;
-}
-
 QVariantList withoutFirst(const QVariantList &values)
 {
     return values.mid(1);
