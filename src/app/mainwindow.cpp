@@ -196,6 +196,10 @@ bool MainWindow::removeTabAt(int index)
     const bool large = tab && isLargeGraph(tab->graph);
     if (tab) {
         tabsToCloseAfterRuns_.removeAll(tab);
+        // What waits in its queue goes with the tab (the project file holds the REST changes).
+        for (const OutsideChange &change : std::as_const(tab->outside))
+            dropOutside(change, true);
+        tab->outside.clear();
         // The tab's windows point into its graph and scene: they go first.
         const QList<QPointer<QWidget>> dialogs = tab->dialogs;
         tab->dialogs.clear();

@@ -498,7 +498,8 @@ public slots:
 
 private:
     struct ScriptRunStart;
-    // The end of a run: the tab still on the script's database is reloaded from it.
+    // The end of a run: the tab still on the script's database is reloaded from it, through the
+    // tab's queue of outside changes.
     void finishScriptRun(const ScriptRunStart &run);
 
     QList<ScriptComponentInfo> scriptComponents_;
@@ -577,38 +578,55 @@ public:
     QJsonArray listOpenProjectsForApi() const;
     QString resolveProjectForApi(const QString &name) const;
     // The third callback: a change the API saved into `dbPath` is made again, by id, in every
-    // tab open on that file, so that a later save of the tab keeps it. Changes wait while a
-    // modal dialog is open or a component run holds the tab; items are rebuilt once per burst.
+    // tab open on that file or loading it, through the tab's queue of outside changes (a later
+    // save of the tab then keeps it). Changes that arrive within a short burst land together,
+    // with one rebuild of the items.
     void applyApiChange(const QString &dbPath, const std::function<bool(Graph &graph)> &change);
 
 private:
-    void flushApiChanges();
-    // Before a save of the tab, or before an editor's edit is written into its graph: the
-    // changes the API has made so far, the tab's included. With `itemsLater` the items are
-    // rebuilt once the caller is done (an item that opened the editor is still at work).
-    void applyPendingApiChanges(TabContext *tab, bool itemsLater = false);
-    // Whether changes the API made to the tab's project still wait to be made in the tab (a
-    // component run holds its graph).
-    bool hasPendingApiChanges(const TabContext *tab) const;
-    // Makes the pending changes of every tab (or of `only`) that no component run holds; a
-    // change made in another file than the one its tab now shows is dropped.
-    void applyApiChangesTo(TabContext *only, bool itemsLater = false);
-    // After a load into the tab: what the API changed before the load started is in what it read.
-    void dropApiChangesReadBy(const TabContext *tab, quint64 loadStart);
-
-    struct PendingApiChange
-    {
-        QPointer<GraphView> view;
-        // The project file the API wrote it into (projectFileKey).
-        QString file;
-        // Its rank in arrival order.
-        quint64 serial = 0;
-        std::function<bool(Graph &graph)> change;
-    };
     ApiServer *apiServer_ = nullptr;
-    QList<PendingApiChange> pendingApiChanges_;
-    quint64 apiChangeSerial_ = 0;
-    QTimer *apiChangeTimer_ = nullptr;
+
+    // --- Outside changes: one queue per tab (mainwindow_outside.cpp) ---
+public:
+    // Whether what comes from outside may land in the tab now: no task holds its graph, no
+    // modal dialog, dialog of the seam or menu is open, no mouse button is held (a drag or a
+    // rubber band under way).
+    bool isTabFree(const TabContext *tab) const;
+    // Whether anything waits in the tab's queue.
+    static bool hasOutsideChanges(const TabContext *tab) { return tab && !tab->outside.isEmpty(); }
+
+private:
+    enum class Landing {
+        // The queue's timer, the tab free: everything in order, the assistant's offers asked.
+        All,
+        // Before a save of the tab: what the save would otherwise write over; offers stay.
+        BeforeSave,
+        // Before an editor's write-back: changes of the graph, up to a reload; offers stay, and
+        // the items follow once the tab is free.
+        ForEditor,
+    };
+    // Appends to the tab's queue (its rank given) and has the queue taken soon.
+    void queueOutside(TabContext *tab, OutsideChange change, int delayMs = 0);
+    // Takes what `how` allows from the tab's queue, in order; false while something it would
+    // have taken still waits (a task holds the tab, or the tab is not free for a reload).
+    bool landOutside(TabContext *tab, Landing how);
+    // The timer's work: every free tab's queue; tried again later while something waits.
+    void takeOutsideChanges();
+    // Before a save: lands what it can, or tells (box) what waits and gives false.
+    bool landBeforeSave(TabContext *tab);
+    // The window's writer for editors (GraphScene::writeEdit).
+    bool writeEditAfterHeld(TabContext *tab, const std::function<bool(Graph &graph)> &write,
+                            const QString &goneText);
+    // An editor's write made once more after the changes still held back before it.
+    void queueEditAgain(TabContext *tab, const std::function<bool(Graph &graph)> &write);
+    // One change of the queue, taken; false when it stopped (the tab gone or busy again).
+    void landReload(TabContext *tab, const OutsideChange &change);
+    // A change that no longer belongs to the tab (another file): the chat says so for replies.
+    void dropOutside(const OutsideChange &change, bool tabClosed);
+    // After a load of `file` into the tab started at `loadStart`: what the load read is dropped.
+    void dropOutsideReadBy(TabContext *tab, const QString &file, quint64 loadStart);
+    QTimer *outsideTimer_ = nullptr;
+    quint64 outsideSerial_ = 0;
 
     // --- Enrichment components (mainwindow_components.cpp) ---
 public slots:
@@ -679,12 +697,8 @@ public:
     ChatAIDialog *chatAiDialog() const;
 
 private:
-    // Proposed changes of a reply about the project file `file` (projectFileKey), for the tab of
-    // `scene`: offered (applied when `accepted`) once no task holds the tab's graph and no modal
-    // dialog is open; not at all, with a word in the chat, once the tab is closed or shows
-    // another file.
-    void settleAiChanges(TabContext *tab, const QPointer<GraphScene> &scene, const QString &file,
-                         const QJsonArray &changes, bool accepted);
+    // The chat's word on proposed changes that reach no tab: the tab closed, or on another file.
+    void tellAiChangesDropped(bool tabClosed);
 
     QPointer<ChatAIDialog> chatAi_;
     // The tab whose extract went with the last request, its scene (liveTab finds it again) and

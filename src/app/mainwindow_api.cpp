@@ -2,7 +2,6 @@
 
 #include "api/apiconfigdialog.h"
 #include "api/apiserver.h"
-#include "components/componentprogressdialog.h"
 #include "canvas/graphscene.h"
 #include "canvas/graphview.h"
 #include "model/projectpaths.h"
@@ -10,21 +9,17 @@
 #include "ui/messagebox.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTimer>
 
 namespace {
 
 // Changes that arrive within this time are made together, with one rebuild of the items.
 constexpr int kApiChangeBurstMs = 100;
-// How soon a change kept back (modal dialog, component run) is tried again.
-constexpr int kApiChangeRetryMs = 250;
 
 } // namespace
 
@@ -116,104 +111,19 @@ QString MainWindow::resolveProjectForApi(const QString &name) const
 
 void MainWindow::applyApiChange(const QString &dbPath, const std::function<bool(Graph &graph)> &change)
 {
-    // The tabs on the file now: a tab opened later has read the change from the database.
+    // The tabs on the file now, and those loading it: the load may not have read the change.
+    // A tab opened later has read it from the database.
     const QString file = projectFileKey(dbPath);
-    const quint64 serial = ++apiChangeSerial_;
     for (TabContext *tab : std::as_const(tabs_)) {
-        if (!tab->dbPath.isEmpty() && projectFileKey(tab->dbPath) == file)
-            pendingApiChanges_.append({tab->view, file, serial, change});
-    }
-    if (pendingApiChanges_.isEmpty())
-        return;
-    if (!apiChangeTimer_) {
-        apiChangeTimer_ = new QTimer(this);
-        apiChangeTimer_->setSingleShot(true);
-        connect(apiChangeTimer_, &QTimer::timeout, this, &MainWindow::flushApiChanges);
-    }
-    if (!apiChangeTimer_->isActive())
-        apiChangeTimer_->start(kApiChangeBurstMs);
-}
-
-void MainWindow::flushApiChanges()
-{
-    // A modal dialog may be editing a copy of a record that it writes back when accepted.
-    if (QApplication::activeModalWidget()) {
-        apiChangeTimer_->start(kApiChangeRetryMs);
-        return;
-    }
-    applyApiChangesTo(nullptr);
-}
-
-void MainWindow::applyPendingApiChanges(TabContext *tab, bool itemsLater)
-{
-    // The API hands its changes over through the event queue: take those sent so far.
-    if (apiServer_)
-        QCoreApplication::sendPostedEvents(apiServer_);
-    applyApiChangesTo(tab, itemsLater);
-}
-
-void MainWindow::applyApiChangesTo(TabContext *only, bool itemsLater)
-{
-    QList<TabContext *> changed;
-    QList<PendingApiChange> waiting;
-    QSet<const GraphView *> held;
-    for (const PendingApiChange &pending : std::as_const(pendingApiChanges_)) {
-        TabContext *tab = nullptr;
-        for (TabContext *t : std::as_const(tabs_)) {
-            if (pending.view && t->view == pending.view)
-                tab = t;
-        }
-        if (!tab)
-            continue; // the tab was closed
-        // The tab has moved on to another file (a load, "Enregistrer sous"): the change is in
-        // its own project's file, and must reach neither this tab nor the file it now shows.
-        if (projectFileKey(tab->dbPath) != pending.file)
+        const bool on = !tab->dbPath.isEmpty() && projectFileKey(tab->dbPath) == file;
+        const bool loading = !on && tab->loadingFile == file;
+        if (!on && !loading)
             continue;
-        // A component run writes into the graph: its changes wait, in their order.
-        if ((only && tab != only) || held.contains(tab->view)
-            || ComponentUtils::ComponentProgressDialog::isGraphHeld(&tab->graph)) {
-            held.insert(tab->view);
-            waiting.append(pending);
-            continue;
-        }
-        if (pending.change(tab->graph)) {
-            if (!changed.contains(tab))
-                changed.append(tab);
-        } else {
-            statusBar()->showMessage(
-                tr("Modification API non appliquée à l’onglet %1").arg(tabWidget_->tabText(tabIndexOf(tab))), 3000);
-        }
+        OutsideChange rest;
+        rest.kind = OutsideChange::Kind::Rest;
+        rest.file = file;
+        rest.duringLoad = loading;
+        rest.write = change;
+        queueOutside(tab, rest, kApiChangeBurstMs);
     }
-    pendingApiChanges_ = waiting;
-    // The project already holds these changes: a tab saved before them is still saved, and one
-    // with changes of its own keeps them to save.
-    for (TabContext *tab : std::as_const(changed)) {
-        if (!itemsLater) {
-            refreshSceneItems(tab);
-            continue;
-        }
-        const QPointer<GraphScene> scene = tab->scene;
-        QTimer::singleShot(0, this, [this, tab, scene] {
-            if (TabContext *live = liveTab(tab, scene))
-                refreshSceneItems(live);
-        });
-    }
-    if (!waiting.isEmpty() && apiChangeTimer_ && !apiChangeTimer_->isActive())
-        apiChangeTimer_->start(kApiChangeRetryMs);
-}
-
-bool MainWindow::hasPendingApiChanges(const TabContext *tab) const
-{
-    for (const PendingApiChange &pending : pendingApiChanges_) {
-        if (tab && pending.view && pending.view == tab->view)
-            return true;
-    }
-    return false;
-}
-
-void MainWindow::dropApiChangesReadBy(const TabContext *tab, quint64 loadStart)
-{
-    pendingApiChanges_.removeIf([tab, loadStart](const PendingApiChange &pending) {
-        return pending.serial <= loadStart && pending.view && pending.view == tab->view;
-    });
 }

@@ -12,7 +12,6 @@
 #include "model/projectpaths.h"
 #include "ui/dialogseam.h"
 
-#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QJsonArray>
@@ -20,20 +19,15 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTextEdit>
-#include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
-
-// How soon proposed changes kept waiting by a task on their tab are tried again.
-constexpr int kAiChangesRetryMs = 250;
-
-QString otherProjectNotice()
+void MainWindow::tellAiChangesDropped(bool tabClosed)
 {
-    return MainWindow::tr("[Info] L’onglet montre un autre projet : actions ignorées.");
+    if (!chatAi_)
+        return;
+    chatAi_->showActionNotice(tabClosed ? tr("[Info] Onglet fermé : actions ignorées.")
+                                        : tr("[Info] L’onglet montre un autre projet : actions ignorées."));
 }
-
-} // namespace
 
 ChatAIDialog *MainWindow::chatAiDialog() const
 {
@@ -93,14 +87,13 @@ void MainWindow::onAiActionsRequested(const QJsonArray &actions)
 {
     TabContext *tab = liveTab(aiTab_, aiScene_);
     if (!tab) {
-        if (aiTab_ && chatAi_)
-            chatAi_->showActionNotice(tr("[Info] Onglet fermé : actions ignorées."));
+        if (aiTab_)
+            tellAiChangesDropped(true);
         return;
     }
     // The reply is about the project the question was asked on.
     if (projectFileKey(tab->dbPath) != aiFile_) {
-        if (chatAi_)
-            chatAi_->showActionNotice(otherProjectNotice());
+        tellAiChangesDropped(false);
         return;
     }
     for (const QJsonValue &value : actions) {
@@ -124,30 +117,14 @@ void MainWindow::onAiActionsRequested(const QJsonArray &actions)
                 all.append(change);
         }
     }
-    if (!all.isEmpty())
-        settleAiChanges(tab, tab->scene, aiFile_, all, false);
-}
-
-void MainWindow::settleAiChanges(TabContext *tab, const QPointer<GraphScene> &scene, const QString &file,
-                                 const QJsonArray &changes, bool accepted)
-{
-    TabContext *live = liveTab(tab, scene);
-    if (!live || projectFileKey(live->dbPath) != file) {
-        if (chatAi_)
-            chatAi_->showActionNotice(live ? otherProjectNotice() : tr("[Info] Onglet fermé : actions ignorées."));
-        return;
+    // Offered through the tab's queue, after what came before them, once the tab is free.
+    if (!all.isEmpty()) {
+        OutsideChange offer;
+        offer.kind = OutsideChange::Kind::AiOffered;
+        offer.file = aiFile_;
+        offer.aiChanges = all;
+        queueOutside(tab, offer);
     }
-    // Never in the middle of a task on the graph (a save, a load, an import, a layout, a component
-    // run), nor under a dialog that may write a record back: they wait for its end.
-    if (ComponentUtils::ComponentProgressDialog::isGraphHeld(&live->graph) || QApplication::activeModalWidget()) {
-        QTimer::singleShot(kAiChangesRetryMs, this,
-                           [this, tab, scene, file, changes, accepted] { settleAiChanges(tab, scene, file, changes, accepted); });
-        return;
-    }
-    if (accepted)
-        applyChangesFromAi(live, changes);
-    else
-        askUserToApplyChangesFromAi(live, changes);
 }
 
 void MainWindow::handleGraphQueryFromAi(TabContext *t, const QJsonObject &act)
@@ -244,8 +221,18 @@ void MainWindow::askUserToApplyChangesFromAi(TabContext *t, const QJsonArray &ch
     const QString file = projectFileKey(t->dbPath);
     if (DialogSeam::exec(&dialog) != QDialog::Accepted)
         return;
-    // The dialog ran an event loop: the tab may be gone, on another file, or at work.
-    settleAiChanges(t, scene, file, changes, true);
+    // The dialog ran an event loop: the tab may be gone or on another file. Accepted, the changes
+    // land after whatever came meanwhile.
+    TabContext *live = liveTab(t, scene);
+    if (!live || projectFileKey(live->dbPath) != file) {
+        tellAiChangesDropped(!live);
+        return;
+    }
+    OutsideChange accepted;
+    accepted.kind = OutsideChange::Kind::AiAccepted;
+    accepted.file = file;
+    accepted.aiChanges = changes;
+    queueOutside(live, accepted);
 }
 
 void MainWindow::applyChangesFromAi(TabContext *t, const QJsonArray &changes)

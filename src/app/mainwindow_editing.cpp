@@ -11,6 +11,7 @@
 #include "editing/edgetypesdialog.h"
 #include "editing/nodeeditdialog.h"
 #include "editing/nodetypesdialog.h"
+#include "model/editmerge.h"
 #include "model/graphoperations.h"
 #include "model/nodeclipboard.h"
 #include "model/recordids.h"
@@ -77,23 +78,32 @@ void MainWindow::editSelectedNode()
         return;
     const QString id = item->id();
 
-    const Node before = item->node();
+    // The record, which its item shows unless outside changes wait to be drawn.
+    const Node before = tab->graph.nodes.value(id, item->node());
     NodeEditDialog dialog(before, this);
     if (DialogSeam::exec(&dialog) != QDialog::Accepted)
         return;
-    // Changes the API made while the editor was open go in first; what the analyst changed is
-    // written over them, and they stay on the rest.
-    applyPendingApiChanges(tab);
-    // This command never moves a node nor changes its anchoring: both stay as stored.
-    const bool present = tab->graph.nodes.contains(id);
-    const Node stored = tab->graph.nodes.value(id);
-    Node edited = present ? stored : dialog.node;
-    if (present)
-        applyNodeEdit(edited, before, dialog.unchanged, dialog.node);
-    edited.id = id;
-    edited.pos = stored.pos;
-    edited.anchored = stored.anchored;
-    tab->graph.nodes.insert(id, edited);
+    // What came from outside while the editor was open goes in first; what the analyst changed is
+    // written over it, and it stays on the rest. A node deleted meanwhile stays deleted. This
+    // command never moves a node nor changes its anchoring: both stay as stored.
+    const Node unchanged = dialog.unchanged;
+    const Node result = dialog.node;
+    const bool written = tabs_.contains(tab) && writeEditAfterHeld(
+        tab,
+        [id, before, unchanged, result](Graph &graph) {
+            const auto stored = graph.nodes.find(id);
+            if (stored == graph.nodes.end())
+                return false;
+            const QPointF pos = stored->pos;
+            const bool anchored = stored->anchored;
+            applyNodeEdit(*stored, before, unchanged, result);
+            stored->pos = pos;
+            stored->anchored = anchored;
+            return true;
+        },
+        GraphScene::nodeGoneText(before));
+    if (!written)
+        return;
 
     showChanges(tab, {{id}, {}});
     selectNodeAlone(tab->scene, id);
@@ -327,13 +337,45 @@ void MainWindow::editSelectedEdge()
     EdgeItem *item = firstSelectedOfKind<EdgeItem>(scene);
     if (!item)
         return;
-    EdgeEditDialog dialog(item->edge(), sceneNodeChoices(scene, scene->nodeIds()), this);
-    dialog.setGraph(currentTabGraph());
-    if (DialogSeam::exec(&dialog) != QDialog::Accepted)
+    TabContext *tab = currentTab();
+    if (!tab)
         return;
-    // The item shows the edit now; its queued request stores it once the event loop runs.
-    item->setEdge(dialog.edge);
-    GraphScene::passOn(item, &EdgeItem::edgeEdited, &GraphScene::edgeEdited, dialog.edge);
+    const QString id = item->edge().id;
+    const Edge before = tab->graph.edges.value(id, item->edge());
+    EdgeEditDialog dialog(before, sceneNodeChoices(scene, scene->nodeIds()), this);
+    dialog.setGraph(&tab->graph);
+    if (DialogSeam::exec(&dialog) != QDialog::Accepted || !tabs_.contains(tab))
+        return;
+    // What came from outside while the editor was open goes in first; what the analyst changed is
+    // merged over it. A relation deleted meanwhile stays deleted.
+    const Edge unchanged = dialog.unchanged;
+    const Edge result = dialog.edge;
+    const auto merge = [id, before, unchanged, result](Graph &graph) {
+        const auto stored = graph.edges.find(id);
+        if (stored == graph.edges.end())
+            return false;
+        applyEdgeEdit(*stored, before, unchanged, result);
+        return true;
+    };
+    const bool waits = landOutside(tab, Landing::ForEditor);
+    if (!tabs_.contains(tab))
+        return;
+    if (!tab->graph.edges.contains(id)) {
+        statusBar()->showMessage(GraphScene::edgeGoneText(before), 5000);
+        return;
+    }
+    Graph merged;
+    merged.edges.insert(id, tab->graph.edges.value(id));
+    merge(merged);
+    const Edge edited = merged.edges.value(id);
+    if (waits)
+        queueEditAgain(tab, merge);
+    // The item shows the edit now; its queued request stores it once the event loop runs. The
+    // dialog ran an event loop: the item is looked up again.
+    if (EdgeItem *shown = tab->scene->edgeItem(id)) {
+        shown->setEdge(edited);
+        GraphScene::passOn(shown, &EdgeItem::edgeEdited, &GraphScene::edgeEdited, edited);
+    }
     statusBar()->showMessage(tr("Relation modifiée"), 1500);
 }
 

@@ -8,7 +8,9 @@
 #include "canvas/graphview.h"
 #include "canvas/sceneprojectstore.h"
 #include "model/frenchtext.h"
+#include "api/apiserver.h"
 #include "model/projectlock.h"
+#include "model/projectpaths.h"
 #include "ui/dialogseam.h"
 
 #include <QAction>
@@ -16,6 +18,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTabWidget>
 
@@ -144,7 +147,12 @@ bool MainWindow::loadDatabaseIntoTab(TabContext *tab, const QString &dbPath,
     // The whole project is read into a fresh graph; the store replaces the scene's items only
     // once everything was read, so a failed or cancelled load leaves the tab as it was.
     Graph loaded;
-    const quint64 apiChangesBefore = apiChangeSerial_;
+    // What comes from outside for this file during the load waits in the tab's queue; what came
+    // before it is in what the load reads.
+    const quint64 loadStart = outsideSerial_;
+    const QString loadingFile = projectFileKey(dbPath);
+    tab->loadingFile = loadingFile;
+    const auto loadOver = qScopeGuard([tab] { tab->loadingFile.clear(); });
     {
         LongTaskProgress window(this, tr("Ouverture du projet"), true, &tab->graph, layoutProgressDelay());
         store.setProgress([&window](const QString &phase, qint64 done, qint64 total) {
@@ -162,7 +170,7 @@ bool MainWindow::loadDatabaseIntoTab(TabContext *tab, const QString &dbPath,
     tab->scene->setTimelineVisible(false);
     tab->graph = std::move(loaded);
     tab->dbPath = dbPath;
-    dropApiChangesReadBy(tab, apiChangesBefore);
+    dropOutsideReadBy(tab, loadingFile, loadStart);
     refreshSceneItems(tab);
     markTabSaved(tab);
     // What the load mended or left out: the tab now differs from its file until it is saved.
@@ -216,17 +224,13 @@ bool MainWindow::saveTabInto(TabContext *tab, const QString &dbPath, const QStri
     ProjectLock lock(dbPath);
     if (!waitForProjectLock(lock, tab))
         return false;
-    // Changes the API made and the tab has not taken yet go into this save too.
-    applyPendingApiChanges(tab);
-    // A component run holds the graph, so they wait for its end: saving now would write the
-    // tab's older records over them.
-    if (hasPendingApiChanges(tab)) {
-        showMessageBox(this, QMessageBox::Warning, tr("Sauvegarde"),
-                       tr("Des modifications reçues par l’API attendent la fin du composant en cours sur cet "
-                          "onglet : l’enregistrer maintenant les effacerait du projet.\n"
-                          "Enregistrez de nouveau une fois le composant terminé."));
+    // The API hands its changes over through the event queue: those sent so far, and whatever
+    // else waits for the tab, go into this save too. What a task keeps waiting refuses the save:
+    // it would write the tab's older records over it.
+    if (apiServer_)
+        QCoreApplication::sendPostedEvents(apiServer_);
+    if (!landBeforeSave(tab))
         return false;
-    }
     SceneProjectStore store(dbPath);
     QString error;
     if (!store.openForSaving(&error)) {

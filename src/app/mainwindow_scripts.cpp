@@ -1,6 +1,5 @@
 #include "mainwindow.h"
 
-#include "components/componentprogressdialog.h"
 #include "components/componentutils.h"
 #include "ui/messagebox.h"
 #include "app/scriptrunwindow.h"
@@ -12,7 +11,6 @@
 #include "ui/tooltipsaswritten.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -22,7 +20,6 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTimer>
 
 #include <memory>
 
@@ -42,9 +39,6 @@ struct MainWindow::ScriptRunStart
 };
 
 namespace {
-
-// How soon a reload kept waiting by a task on the tab is tried again.
-constexpr int kReloadRetryMs = 250;
 
 // Folders directly in `dir`, hidden ones left out, by name (case-sensitive).
 QStringList subfolderNames(const QDir &dir)
@@ -272,32 +266,37 @@ void MainWindow::finishScriptRun(const ScriptRunStart &run)
     TabContext *tab = liveTab(run.tab, run.scene);
     if (!tab || projectFileKey(tab->dbPath) != projectFileKey(run.dbPath))
         return;
-    // A task at work on the tab's graph (an import, a layout, a save, a graph query of the
-    // assistant, a component run) or a dialog that writes a record back would meet a graph
-    // replaced under it: the reload waits for their end, and then asks as usual (an import
-    // leaves the tab changed).
-    if (ComponentUtils::ComponentProgressDialog::isGraphHeld(&tab->graph) || QApplication::activeModalWidget()) {
-        QTimer::singleShot(kReloadRetryMs, this, [this, run] { finishScriptRun(run); });
-        return;
-    }
+    // Reloaded through the tab's queue: after what came before, once no task works on the
+    // graph and no dialog, menu or drag holds the tab; a reload meanwhile would replace records
+    // they are at work on.
+    OutsideChange reload;
+    reload.kind = OutsideChange::Kind::ScriptReload;
+    reload.file = projectFileKey(run.dbPath);
+    reload.scriptName = run.name;
+    queueOutside(tab, reload);
+}
+
+void MainWindow::landReload(TabContext *tab, const OutsideChange &change)
+{
+    const QPointer<GraphScene> scene = tab->scene;
     if (hasUnsavedChanges(tab)) {
         const bool reload = askYesNo(
             false, tr("Composant"),
             tr("Le composant « %1 » a terminé, mais l’onglet « %2 » a été modifié pendant son "
                "exécution.\n\nRecharger le projet depuis la base pour voir ce que le composant "
                "a écrit ? Les modifications faites entre-temps dans l’onglet seront perdues.")
-                .arg(run.name, tabWidget_->tabText(tabIndexOf(tab))),
+                .arg(change.scriptName, tabWidget_->tabText(tabIndexOf(tab))),
             true, Qt::PlainText);
         if (!reload) {
             statusBar()->showMessage(tr("Modifications de l’onglet conservées : l’enregistrer "
                                         "écrasera ce que le composant « %1 » a écrit.")
-                                         .arg(run.name),
+                                         .arg(change.scriptName),
                                      10000);
             return;
         }
         // The question ran an event loop.
-        tab = liveTab(run.tab, run.scene);
-        if (!tab || projectFileKey(tab->dbPath) != projectFileKey(run.dbPath))
+        tab = liveTab(tab, scene);
+        if (!tab || projectFileKey(tab->dbPath) != change.file)
             return;
     }
     // The selection outlives the reload, for the next component.
@@ -307,5 +306,5 @@ void MainWindow::finishScriptRun(const ScriptRunStart &run)
         return;
     selectAgain(tab->scene, nodeIds, edgeIds);
     statusBar()->showMessage(
-        tr("Composant « %1 » terminé : projet rechargé depuis la base.").arg(run.name), 5000);
+        tr("Composant « %1 » terminé : projet rechargé depuis la base.").arg(change.scriptName), 5000);
 }

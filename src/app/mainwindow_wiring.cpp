@@ -205,8 +205,10 @@ void MainWindow::connectSceneRequests(TabContext *tab)
     connect(scene, &GraphScene::positionCommitted, this,
             [this, tab](const QString &id, const QPointF &pos) { onNodePositionCommitted(tab, id, pos); });
     connect(scene, &GraphScene::nodeEdited, this, [this, tab](const Node &n) { onNodeItemEdited(tab, n); });
-    // An editor of the canvas or of a list accepted: the API's changes held back meanwhile first.
-    scene->setHeldChangesLanding([this, tab] { applyPendingApiChanges(tab, true); });
+    // An editor of the canvas or of a list accepted: what came from outside meanwhile first.
+    scene->setEditWriter([this, tab](const GraphScene::RecordWrite &write, const QString &goneText) {
+        return writeEditAfterHeld(tab, write, goneText);
+    });
     // Editing commands: deletion acts on the current tab, a clone on the emitting one.
     connect(scene, &GraphScene::nodeDeleteRequested, this, &MainWindow::onDeleteNodeRequested);
     connect(scene, &GraphScene::createNodeRequested, this, [this, tab](const Node &n) { cloneNode(tab, n); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/outsidechange.h"
 #include "model/graph.h"
 
 #include <QByteArray>
@@ -35,4 +36,14 @@ struct TabContext
     quint64 changes = 0;
     quint64 savedChanges = 0;
     QByteArray savedSceneDigest;
+    // What came from outside (REST changes, a script's reload, the assistant's changes), in
+    // arrival order, waiting for the tab to be free (MainWindow::isTabFree); it dies with the tab.
+    QList<OutsideChange> outside;
+    // The project file a load under way reads (projectFileKey): changes made to it meanwhile
+    // are queued for the tab too.
+    QString loadingFile;
+    // Set while the queue is being taken, which may ask the analyst or load the project.
+    bool takingOutside = false;
+    // Changes landed while the tab was not free: its items are rebuilt once it is.
+    bool outsideShowPending = false;
 };

@@ -12,11 +12,27 @@ static Answerer &answerer()
     return a;
 }
 
+static int &openMenus()
+{
+    static int open = 0;
+    return open;
+}
+
 QAction *exec(QMenu &menu, const QPoint &screenPos)
 {
+    ++openMenus();
+    struct Closed
+    {
+        ~Closed() { --openMenus(); }
+    } closed;
     if (answerer())
         return answerer()(menu, screenPos);
     return menu.exec(screenPos);
+}
+
+bool isOpen()
+{
+    return openMenus() > 0;
 }
 
 void setAnswerer(Answerer a)

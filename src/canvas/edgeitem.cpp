@@ -4,6 +4,7 @@
 #include "canvasresources.h"
 #include "graphscene.h"
 #include "itemdialogs.h"
+#include "model/editmerge.h"
 #include "model/graph.h"
 #include "model/mathconstants.h"
 #include "nodeitem.h"
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPathStroker>
+#include <QPointer>
 #include <QStyleOptionGraphicsItem>
 #include <QtMath>
 
@@ -689,14 +691,19 @@ void EdgeItem::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
     menu.addAction(tr("Ouvrir la fiche…"));
     menu.addAction(tr("Lister les attributs…"));
     QAction *remove = menu.addAction(tr("Supprimer…"));
+    // Nothing rebuilds the items while a menu is open; the id is taken before all the same.
+    const QString id = edge_.id;
+    const QPointer<EdgeItem> self(this);
     QAction *chosen = CanvasMenu::exec(menu, event->screenPos());
+    if (!self)
+        return;
     if (!chosen) {
         event->ignore();
         return;
     }
     event->accept();
     if (chosen == remove)
-        GraphScene::passOn(this, &EdgeItem::deleteRequested, &GraphScene::edgeDeleteRequested, edge_.id);
+        GraphScene::passOn(this, &EdgeItem::deleteRequested, &GraphScene::edgeDeleteRequested, id);
 }
 
 void EdgeItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
@@ -705,19 +712,41 @@ void EdgeItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
         QGraphicsObject::mouseDoubleClickEvent(event);
         return;
     }
-    auto *gs = qobject_cast<GraphScene *>(scene());
+    const QPointer<GraphScene> gs = qobject_cast<GraphScene *>(scene());
     event->accept();
     const auto &run = itemDialogs().editEdge;
     if (!run)
         return;
-    const std::optional<Edge> result = run(edge_, gs);
+    const Edge before = edge_;
+    const QPointer<EdgeItem> self(this);
+    const std::optional<ItemDialogs::EdgeSheet> result = run(before, gs);
     if (!result)
         return;
 
-    const Edge edited = *result;
+    Edge edited = result->edited;
+    if (gs && gs->graph()) {
+        // Changes held back while the editor was open go in first; what the analyst changed is
+        // written over them. A relation deleted meanwhile stays deleted.
+        const ItemDialogs::EdgeSheet sheet = *result;
+        const bool found = gs->writeEdit(
+            [before, sheet](Graph &graph) {
+                const auto stored = graph.edges.find(before.id);
+                if (stored == graph.edges.end())
+                    return false;
+                applyEdgeEdit(*stored, before, sheet.unchanged, sheet.edited);
+                return true;
+            },
+            GraphScene::edgeGoneText(before));
+        if (!found || !gs)
+            return;
+        edited = gs->graph()->edges.value(before.id);
+    }
+    if (!self) {
+        if (gs)
+            emit gs->edgeEdited(edited);
+        return;
+    }
     setEdge(edited);
-    if (gs && gs->graph())
-        gs->graph()->edges.insert(edited.id, edited);
     // The receiver may rebuild the scene: nothing of this item is used after the emission.
     GraphScene::passOn(this, &EdgeItem::edgeEdited, &GraphScene::edgeEdited, edited);
 }

@@ -594,6 +594,25 @@ void GraphScene::deleteGraphItems()
         addItem(item);
 }
 
+bool GraphScene::writeEdit(const RecordWrite &write, const QString &goneText)
+{
+    if (editWriter_)
+        return editWriter_(write, goneText);
+    return graph_ && write(*graph_);
+}
+
+QString GraphScene::nodeGoneText(const Node &node)
+{
+    return tr("Le nœud « %1 » a été supprimé pendant son édition : modification non appliquée.")
+        .arg(node.label.isEmpty() ? node.id : node.label);
+}
+
+QString GraphScene::edgeGoneText(const Edge &edge)
+{
+    return tr("La relation « %1 » a été supprimée pendant son édition : modification non appliquée.")
+        .arg(edge.label.isEmpty() ? edge.id : edge.label);
+}
+
 void GraphScene::applyGraphPositions()
 {
     if (!graph_)

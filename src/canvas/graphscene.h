@@ -102,16 +102,20 @@ public:
     {
         rebuildProgress_ = std::move(progress);
     }
-    // Run when a modal editor opened on the graph's records was accepted, before the edit is
-    // written: changes held back while it was open go into the graph first, so that the edit
-    // wins on what both changed and leaves the rest. It must not replace any item (the item
-    // that opened the editor is still at work). Nothing runs without one.
-    void setHeldChangesLanding(std::function<void()> landing) { heldChangesLanding_ = std::move(landing); }
-    void landHeldChanges()
-    {
-        if (heldChangesLanding_)
-            heldChangesLanding_();
-    }
+    // An editor opened on one of the graph's records was accepted: `write` writes what the
+    // analyst changed into the graph (a merge, see model/editmerge.h) and says whether the record
+    // was still there. The writer the window installs lands first the changes from outside held
+    // back while the editor was open, makes `write` once more after those that still wait (behind
+    // a task), and shows `goneText` when the record was deleted meanwhile; it replaces no item
+    // (the item that opened the editor may still be at work), the items follow once the tab is
+    // free. Without a writer `write` runs on the graph alone; false without a graph.
+    using RecordWrite = std::function<bool(Graph &graph)>;
+    using EditWriter = std::function<bool(const RecordWrite &write, const QString &goneText)>;
+    void setEditWriter(EditWriter writer) { editWriter_ = std::move(writer); }
+    bool writeEdit(const RecordWrite &write, const QString &goneText);
+    // The status text of an edit whose node (relation) was deleted while its editor was open.
+    static QString nodeGoneText(const Node &node);
+    static QString edgeGoneText(const Edge &edge);
     // Moves every node item to its node's position in the graph, in one pass: relation routes
     // are recomputed once per relation, and the positions are not written back to the graph.
     // For changes of positions only; the items must have been built from this graph.
@@ -391,7 +395,7 @@ private:
     // Stands for "no item" in the list handed to Qt (see offerItemsUnderMouse); made at first use.
     std::unique_ptr<QGraphicsItem> nothingUnderMouse_;
     std::function<void(qint64, qint64)> rebuildProgress_;
-    std::function<void()> heldChangesLanding_;
+    EditWriter editWriter_;
     QColor axisColor_;
     QColor linkColor_;
     int linkStyle_ = Qt::DashLine;

@@ -13,6 +13,7 @@
 #include <QGraphicsTextItem>
 #include <QKeySequence>
 #include <QMenu>
+#include <QPointer>
 #include <QPainter>
 #include <QTextDocument>
 
@@ -356,7 +357,12 @@ void GroupShapeItem::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
     QAction *deleteAction = menu.addAction(tr("Supprimer"));
     deleteAction->setShortcut(QKeySequence(QKeySequence::Delete));
 
+    // A reload of the tab replaces its shapes: none happens while a menu is open, and this one
+    // is not used should it be gone all the same.
+    const QPointer<GroupShapeItem> self(this);
     QAction *chosen = CanvasMenu::exec(menu, event->screenPos());
+    if (!self)
+        return;
     if (chosen == lockAction) {
         applyLock(!locked_);
         update();

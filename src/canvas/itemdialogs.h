@@ -23,12 +23,17 @@ struct ItemDialogs
         Node edited;
         Node unchanged;
     };
+    // The same for the relation editor.
+    struct EdgeSheet
+    {
+        Edge edited;
+        Edge unchanged;
+    };
     // Nothing when cancelled. `graph` (the tab's, may be null) lets the dialog offer what the
     // graph already holds.
     std::function<std::optional<NodeSheet>(const Node &node, Graph *graph)> editNode;
-    // The relation as edited, or nothing when cancelled; the ends offered are the nodes of
-    // `scene` (may be null).
-    std::function<std::optional<Edge>(const Edge &edge, GraphScene *scene)> editEdge;
+    // Nothing when cancelled; the ends offered are the nodes of `scene` (may be null).
+    std::function<std::optional<EdgeSheet>(const Edge &edge, GraphScene *scene)> editEdge;
     std::function<std::optional<Media>(const Media &media)> editMedia;
     std::function<void(const Media &media)> viewMedia;
     // The chosen group's id; empty when cancelled.

@@ -13,6 +13,7 @@
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QPainter>
 #include <QtMath>
 
@@ -462,7 +463,12 @@ void MapItem::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
     menu.addSeparator();
     QAction *remove = menu.addAction(tr("Supprimer l'image"));
 
+    // A reload of the tab replaces its images: none happens while a menu is open, and this one
+    // is not used should it be gone all the same.
+    const QPointer<MapItem> self(this);
     QAction *chosen = CanvasMenu::exec(menu, event->screenPos());
+    if (!self)
+        return;
     if (chosen == grid) {
         gridVisible_ = !gridVisible_;
         update();

@@ -6,6 +6,7 @@
 #include "graphscene.h"
 #include "itemdialogs.h"
 #include "model/graph.h"
+#include "model/editmerge.h"
 #include "model/graphoperations.h"
 #include "model/nodeclipboard.h"
 #include "model/projectpaths.h"
@@ -29,6 +30,8 @@
 #include <QPointer>
 #include <QUrl>
 #include <QtMath>
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -636,28 +639,54 @@ void NodeItem::editNode()
     if (!run)
         return;
     const Node before = node_;
+    const QPointer<GraphScene> gs = qobject_cast<GraphScene *>(scene());
+    const QPointer<NodeItem> self(this);
     const std::optional<ItemDialogs::NodeSheet> sheet = run(before, sceneGraph());
     if (!sheet)
         return;
 
     Node n = sheet->edited;
-    if (auto *gs = qobject_cast<GraphScene *>(scene())) {
+    if (gs && gs->graph()) {
         // Changes held back while the editor was open go in first; what the analyst changed is
-        // written over them, and they stay on the rest.
-        gs->landHeldChanges();
-        if (Graph *graph = gs->graph()) {
-            const auto stored = graph->nodes.find(n.id);
-            if (stored != graph->nodes.end()) {
-                applyNodeEdit(*stored, before, sheet->unchanged, sheet->edited);
-                n = *stored;
-            } else {
-                graph->nodes.insert(n.id, n);
-            }
-        }
+        // written over them, and they stay on the rest. A node deleted meanwhile stays deleted.
+        const ItemDialogs::NodeSheet result = *sheet;
+        const bool found = gs->writeEdit(
+            [before, result](Graph &graph) {
+                const auto stored = graph.nodes.find(before.id);
+                if (stored == graph.nodes.end())
+                    return false;
+                applyNodeEdit(*stored, before, result.unchanged, result.edited);
+                return true;
+            },
+            GraphScene::nodeGoneText(before));
+        if (!found || !gs)
+            return;
+        n = gs->graph()->nodes.value(before.id);
     }
+    // Nothing rebuilds the items while an editor is open; should this one be gone all the same,
+    // the window still hears of the edit through the scene.
+    if (!self) {
+        if (gs)
+            emit gs->nodeEdited(n);
+        return;
+    }
+    // The record may have moved meanwhile (the REST API): the item stands where it says before
+    // taking it, so that its anchoring keeps that place rather than the item's.
+    standAt(n.pos);
     setNode(n);
     // The receiver may rebuild the scene: nothing of this item is used after the emission.
     GraphScene::passOn(this, &NodeItem::nodeEdited, &GraphScene::nodeEdited, n);
+}
+
+void NodeItem::standAt(const QPointF &pos)
+{
+    if (pos == this->pos())
+        return;
+    const bool anchored = anchored_;
+    anchored_ = false;
+    moveQuietly(pos);
+    anchored_ = anchored;
+    routeEdges();
 }
 
 void NodeItem::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
@@ -717,8 +746,11 @@ void NodeItem::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
 
     // The menu was shown: closing it without a choice must not pass the click to items below.
     event->accept();
+    // Nothing rebuilds the items while a menu is open; should this one be gone all the same,
+    // nothing of it is used.
+    const QPointer<NodeItem> self(this);
     QAction *chosen = CanvasMenu::exec(menu, event->screenPos());
-    if (!chosen)
+    if (!chosen || !self)
         return;
 
     // Several receivers rebuild the tab's items and so delete this item: every branch ends
@@ -776,6 +808,7 @@ void NodeItem::listAttributes()
     const AttributesRunner &run = attributesRunner();
     if (!run)
         return;
+    const QPointer<GraphScene> gs = qobject_cast<GraphScene *>(scene());
     Graph *graph = sceneGraph();
     Node n = node_;
     if (graph) {
@@ -783,17 +816,39 @@ void NodeItem::listAttributes()
         if (it != graph->nodes.constEnd())
             n = *it;
     }
+    const QPointer<NodeItem> self(this);
     const AttributesOutcome outcome = run(n, graph);
     // Nodes the dialog created before a cancel stay in the graph, drawn at the next rebuild.
-    if (!outcome.accepted)
+    if (!outcome.accepted || !self)
         return;
 
-    const Node m = outcome.node;
+    Node m = outcome.node;
+    if (gs && gs->graph()) {
+        // Only the attributes the analyst changed are written, after what was held back.
+        const QList<Attribute> before = n.attrs;
+        const QList<Attribute> edited = outcome.node.attrs;
+        const bool found = gs->writeEdit(
+            [id = n.id, before, edited](Graph &g) {
+                const auto stored = g.nodes.find(id);
+                if (stored == g.nodes.end())
+                    return false;
+                mergeAttributeEdit(stored->attrs, before, before, edited);
+                return true;
+            },
+            GraphScene::nodeGoneText(n));
+        if (!gs || !self)
+            return;
+        if (!found) {
+            // Relations the dialog made to the deleted node go with it.
+            if (outcome.graphChanged)
+                GraphScene::passOn(this, &NodeItem::itemsRebuildRequested, &GraphScene::itemsRebuildRequested);
+            return;
+        }
+        m = gs->graph()->nodes.value(n.id);
+    }
+    standAt(m.pos);
     setNode(m);
-    if (graph)
-        graph->nodes.insert(m.id, m);
-    const bool rebuild = outcome.graphChanged && qobject_cast<GraphScene *>(scene());
-    const QPointer<NodeItem> self(this);
+    const bool rebuild = outcome.graphChanged && gs;
     GraphScene::passOn(this, &NodeItem::nodeEdited, &GraphScene::nodeEdited, m);
     // A receiver of nodeEdited that rebuilt the items already drew the new nodes.
     if (rebuild && self)
@@ -830,7 +885,17 @@ void NodeItem::setAnchoredFromMenu(bool checked)
         applyAnchoring(checked);
     node_.anchored = checked;
     node_.pos = pos();
-    GraphScene::passOn(this, &NodeItem::nodeEdited, &GraphScene::nodeEdited, node_);
+    Node n = node_;
+    // Only the anchoring and the place are this entry's: the rest of the record stays as stored.
+    if (Graph *graph = sceneGraph()) {
+        const auto stored = graph->nodes.find(id_);
+        if (stored == graph->nodes.end())
+            return;
+        stored->anchored = checked;
+        stored->pos = n.pos;
+        n = *stored;
+    }
+    GraphScene::passOn(this, &NodeItem::nodeEdited, &GraphScene::nodeEdited, n);
 }
 
 void NodeItem::editMedia(int index)
@@ -838,12 +903,40 @@ void NodeItem::editMedia(int index)
     const auto &run = itemDialogs().editMedia;
     if (!run)
         return;
-    const std::optional<Media> edited = run(node_.medias.at(index));
-    if (!edited)
+    const QPointer<GraphScene> gs = qobject_cast<GraphScene *>(scene());
+    const QPointer<NodeItem> self(this);
+    const Node opened = node_;
+    const std::optional<Media> edited = run(opened.medias.at(index));
+    if (!edited || !self)
         return;
-    node_.medias[index] = *edited;
-    update();
-    GraphScene::passOn(this, &NodeItem::nodeEdited, &GraphScene::nodeEdited, node_);
+    QList<Media> medias = opened.medias;
+    medias[index] = *edited;
+    Node n = opened;
+    n.medias = medias;
+    if (gs && gs->graph()) {
+        // Only this media's changed fields are written, after what was held back; a media (or a
+        // node) deleted meanwhile is not brought back.
+        const Media was = opened.medias.at(index);
+        const bool found = gs->writeEdit(
+            [id = opened.id, before = opened.medias, medias, was](Graph &g) {
+                const auto stored = g.nodes.find(id);
+                if (stored == g.nodes.end())
+                    return false;
+                const bool present = std::any_of(stored->medias.cbegin(), stored->medias.cend(),
+                                                 [&was](const Media &m) { return m.name == was.name; });
+                mergeMediaEdit(stored->medias, before, before, medias);
+                return present;
+            },
+            GraphScene::nodeGoneText(opened));
+        if (!gs || !self || !gs->graph()->nodes.contains(opened.id))
+            return;
+        n = gs->graph()->nodes.value(opened.id);
+        if (!found)
+            return;
+    }
+    standAt(n.pos);
+    setNode(n);
+    GraphScene::passOn(this, &NodeItem::nodeEdited, &GraphScene::nodeEdited, n);
 }
 
 void NodeItem::openMedia(const QString &file)

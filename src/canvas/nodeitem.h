@@ -154,6 +154,8 @@ private:
     Graph *sceneGraph() const;
     void editNode();
     void listAttributes();
+    // Stands at `pos` (anchored or not), the graph not told: the place its record now gives.
+    void standAt(const QPointF &pos);
     void addToGroup();
     void setAnchoredFromMenu(bool checked);
     void editMedia(int index);

@@ -217,6 +217,10 @@ EdgeEditDialog::EdgeEditDialog(const Edge &e, const NodeChoices &choices, QWidge
     });
     updateEnabled();
     shown = formState();
+    const Edge given = edge;
+    collectEdge();
+    unchanged = edge;
+    edge = given;
 }
 
 void EdgeEditDialog::setGraph(Graph *g)

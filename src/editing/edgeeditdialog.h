@@ -36,6 +36,9 @@ public:
     void setGraph(Graph *graph);
 
     Edge edge;
+    // What the editor gives back when the analyst changes nothing (trimmed texts, the form's
+    // width...): what differs from it is the analyst's (editmerge.h).
+    Edge unchanged;
 
 private slots:
     void onChooseColor();

@@ -6,6 +6,7 @@
 #include "ui/dialogseam.h"
 #include "editing/edgeeditdialog.h"
 #include "editing/viewhelpers.h"
+#include "model/editmerge.h"
 
 #include <QStringMatcher>
 #include <QTableWidget>
@@ -134,9 +135,21 @@ void EdgesListDialog::editRow(int row)
     if (DialogSeam::exec(&editor) != QDialog::Accepted)
         return;
 
-    const Edge edited = editor.edge;
+    // Changes held back while the editor was open go in first; what the analyst changed is
+    // written over them. A relation deleted meanwhile stays deleted.
+    const Edge unchanged = editor.unchanged;
+    const Edge result = editor.edge;
+    const GraphScene::RecordWrite write = [id, before, unchanged, result](Graph &g) {
+        const auto stored = g.edges.find(id);
+        if (stored == g.edges.end())
+            return false;
+        applyEdgeEdit(*stored, before, unchanged, result);
+        return true;
+    };
+    if (!(scene ? scene->writeEdit(write, GraphScene::edgeGoneText(before)) : write(*graph)))
+        return;
+    const Edge edited = graph->edges.value(id);
     const bool endsChanged = edited.src != before.src || edited.dst != before.dst;
-    graph->edges.insert(edited.id, edited);
     emit graphEdited();
 
     if (scene) {

@@ -23,13 +23,13 @@ void installItemDialogs()
             return std::nullopt;
         return ItemDialogs::NodeSheet{dialog.node, dialog.unchanged};
     };
-    dialogs.editEdge = [](const Edge &edge, GraphScene *scene) -> std::optional<Edge> {
+    dialogs.editEdge = [](const Edge &edge, GraphScene *scene) -> std::optional<ItemDialogs::EdgeSheet> {
         EdgeEditDialog dialog(edge, sceneNodeChoices(scene, scene ? scene->nodeIds() : QStringList()), nullptr);
         if (scene)
             dialog.setGraph(scene->graph());
         if (DialogSeam::exec(&dialog) != QDialog::Accepted)
             return std::nullopt;
-        return dialog.edge;
+        return ItemDialogs::EdgeSheet{dialog.edge, dialog.unchanged};
     };
     dialogs.editMedia = [](const Media &media) -> std::optional<Media> {
         MediaEditDialog dialog(media, nullptr);

@@ -5,6 +5,7 @@
 #include "ui/dialogseam.h"
 #include "editing/nodeeditdialog.h"
 #include "editing/viewhelpers.h"
+#include "model/editmerge.h"
 #include "model/graphoperations.h"
 #include "model/recordids.h"
 
@@ -100,17 +101,20 @@ void NodesListDialog::editRow(int row)
         return;
 
     // Changes held back while the editor was open go in first; what the analyst changed is
-    // written over them, and they stay on the rest.
-    if (scene)
-        scene->landHeldChanges();
-    Node edited = editor.node;
-    const auto current = graph->nodes.constFind(oldId);
-    if (current != graph->nodes.constEnd()) {
-        const QString id = edited.id;
-        edited = *current;
-        applyNodeEdit(edited, before, editor.unchanged, editor.node);
-        edited.id = id;
-    }
+    // written over them, and they stay on the rest. A node deleted meanwhile stays deleted.
+    const Node unchanged = editor.unchanged;
+    const Node result = editor.node;
+    const GraphScene::RecordWrite write = [oldId, before, unchanged, result](Graph &g) {
+        const auto stored = g.nodes.find(oldId);
+        if (stored == g.nodes.end())
+            return false;
+        applyNodeEdit(*stored, before, unchanged, result);
+        return true;
+    };
+    if (!(scene ? scene->writeEdit(write, GraphScene::nodeGoneText(before)) : write(*graph)))
+        return;
+    Node edited = graph->nodes.value(oldId);
+    edited.id = result.id;
     QString newId = edited.id.trimmed();
     if (newId.isEmpty())
         newId = oldId;

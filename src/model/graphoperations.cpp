@@ -30,28 +30,6 @@ QSet<QString> touchingEdgeIds(const Graph &graph, const QSet<QString> &nodeIds)
 
 namespace {
 
-bool sameMedias(const QList<Media> &a, const QList<Media> &b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Media &x, const Media &y) {
-        return sameMediaRecord(x, y) && x.sha256 == y.sha256;
-    });
-}
-
-// One field of a node editor's merge (applyNodeEdit): the edited value goes in when the analyst
-// changed it, or when nobody else changed the record's value since the editor opened.
-template<typename T, typename Same>
-void mergeEditedField(T &target, const T &before, const T &unchanged, const T &edited, Same same)
-{
-    if (!same(edited, unchanged) || same(target, before))
-        target = edited;
-}
-
-template<typename T>
-void mergeEditedField(T &target, const T &before, const T &unchanged, const T &edited)
-{
-    mergeEditedField(target, before, unchanged, edited, [](const T &a, const T &b) { return a == b; });
-}
-
 // Removes the nodes, their relations being gone already; see removeNodesAndTheirEdges.
 void removeNodesReleasingMembers(Graph &graph, const QSet<QString> &nodeIds)
 {
@@ -135,27 +113,3 @@ RelationsCreated createRelationsFromSource(Graph &graph, const Edge &templ,
     return result;
 }
 
-void applyNodeEdit(Node &target, const Node &before, const Node &unchanged, const Node &edited)
-{
-    const auto merge = [&](auto field) {
-        mergeEditedField(target.*field, before.*field, unchanged.*field, edited.*field);
-    };
-    merge(&Node::label);
-    merge(&Node::type);
-    merge(&Node::shape);
-    merge(&Node::color);
-    merge(&Node::size);
-    merge(&Node::mediaPath);
-    merge(&Node::description);
-    mergeEditedField(target.validity.start, before.validity.start, unchanged.validity.start, edited.validity.start);
-    mergeEditedField(target.validity.end, before.validity.end, unchanged.validity.end, edited.validity.end);
-    merge(&Node::showLabel);
-    merge(&Node::anchored);
-    merge(&Node::hypothesis);
-    mergeEditedField(target.attrs, before.attrs, unchanged.attrs, edited.attrs, sameAttributeTexts);
-    mergeEditedField(target.medias, before.medias, unchanged.medias, edited.medias, sameMedias);
-    merge(&Node::isInvestigationLink);
-    merge(&Node::investigationPath);
-    merge(&Node::geoLat);
-    merge(&Node::geoLon);
-}

@@ -34,14 +34,6 @@ int removeEdges(Graph &graph, const QStringList &ids);
 // database). `graph` is not changed. (A node from the clipboard: prepareNodeForPaste.)
 Node prepareNodeClone(const Node &node, const Graph &graph);
 
-// Writes what the node editor gave back into `target`, the record as it stands once the editor
-// closed. `before` is the record the editor opened on, `unchanged` what the editor gives back when
-// nothing is changed (its defaults: trimmed texts, "défaut" for no type...), `edited` what it gave
-// back. A field of the editor (texts, type, look, flags, validity, attributes, medias,
-// investigation link, coordinates) takes its edited value when the analyst changed it, or when
-// the record still holds it as the editor found it; a field changed meanwhile by another hand (the
-// REST API) and left alone by the analyst keeps that change. Attribute row ids aside.
-void applyNodeEdit(Node &target, const Node &before, const Node &unchanged, const Node &edited);
 
 // What createRelationsFromSource did.
 struct RelationsCreated

@@ -25,10 +25,26 @@ Hooks &hooks()
     return h;
 }
 
+// Dialogs and choosers under way, answered by a test or by a person.
+int &openSteps()
+{
+    static int open = 0;
+    return open;
+}
+
+struct OpenStep
+{
+    OpenStep() { ++openSteps(); }
+    ~OpenStep() { --openSteps(); }
+    OpenStep(const OpenStep &) = delete;
+    OpenStep &operator=(const OpenStep &) = delete;
+};
+
 } // namespace
 
 int DialogSeam::exec(QDialog *dialog)
 {
+    const OpenStep open;
     if (hooks().exec)
         return hooks().exec(dialog);
     return dialog->exec();
@@ -37,6 +53,7 @@ int DialogSeam::exec(QDialog *dialog)
 QString DialogSeam::openFileName(QWidget *parent, const QString &caption, const QString &filter,
                                  const QString &dir)
 {
+    const OpenStep open;
     if (hooks().openFile)
         return hooks().openFile(parent, caption, filter);
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
@@ -45,6 +62,7 @@ QString DialogSeam::openFileName(QWidget *parent, const QString &caption, const 
 QString DialogSeam::saveFileName(QWidget *parent, const QString &caption, const QString &proposed,
                                  const QString &filter)
 {
+    const OpenStep open;
     if (hooks().saveFile)
         return hooks().saveFile(parent, caption, proposed, filter);
     return QFileDialog::getSaveFileName(parent, caption, proposed, filter);
@@ -53,6 +71,7 @@ QString DialogSeam::saveFileName(QWidget *parent, const QString &caption, const 
 QStringList DialogSeam::openFileNames(QWidget *parent, const QString &caption,
                                       const QString &filter)
 {
+    const OpenStep open;
     if (hooks().openFiles)
         return hooks().openFiles(parent, caption, filter);
     return QFileDialog::getOpenFileNames(parent, caption, QString(), filter);
@@ -60,6 +79,7 @@ QStringList DialogSeam::openFileNames(QWidget *parent, const QString &caption,
 
 QString DialogSeam::existingDirectory(QWidget *parent, const QString &caption, const QString &dir)
 {
+    const OpenStep open;
     if (hooks().directory)
         return hooks().directory(parent, caption, dir);
     return QFileDialog::getExistingDirectory(parent, caption, dir, QFileDialog::ShowDirsOnly);
@@ -68,6 +88,7 @@ QString DialogSeam::existingDirectory(QWidget *parent, const QString &caption, c
 QColor DialogSeam::color(const QColor &initial, QWidget *parent, const QString &title,
                          QColorDialog::ColorDialogOptions options)
 {
+    const OpenStep open;
     if (hooks().color)
         return hooks().color(initial, parent, title);
     return QColorDialog::getColor(initial, parent, title, options);
@@ -89,3 +110,5 @@ void DialogSeam::setDirectoryHook(DirectoryHook hook) { hooks().directory = std:
 void DialogSeam::setOpenUrlHook(OpenUrlHook hook) { hooks().openUrl = std::move(hook); }
 
 void DialogSeam::resetHooks() { hooks() = Hooks(); }
+
+bool DialogSeam::isOpen() { return openSteps() > 0; }

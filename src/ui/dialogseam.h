@@ -50,6 +50,10 @@ public:
     // Hands a file or link to the desktop's default application; false when that failed.
     static bool openUrl(const QUrl &url);
 
+    // True while a dialog or chooser of the seam runs (a test's answer included): what arrives
+    // from outside then waits, since the dialog may write back a copy of a record.
+    static bool isOpen();
+
     static void setExecHook(ExecHook hook);
     static void setOpenFileHook(OpenFileHook hook);
     static void setSaveFileHook(SaveFileHook hook);

@@ -73,6 +73,17 @@ struct BoxAnswers : DialogAnswers
     }
 };
 
+// True once nothing from outside waits in any tab of `w` (REST changes, a script's reload, the
+// assistant's changes) and what landed is drawn: the queue's timer has run.
+inline bool outsideSettled(const MainWindow &w)
+{
+    for (const TabContext *tab : w.tabs()) {
+        if (!tab->outside.isEmpty() || tab->takingOutside || tab->outsideShowPending)
+            return false;
+    }
+    return true;
+}
+
 // A graph with the given nodes (id, position) and no relation.
 inline void fillGraph(Graph &g, const QList<QPair<QString, QPointF>> &nodes)
 {

@@ -122,8 +122,10 @@ private slots:
         QTest::newRow("edit a node on the canvas") << Command([](MainWindow &, TabContext *tab, EditingAnswers &answers) {
             answers.editor = renamedIntoHiddenType;
             const NodeItem *b = tab->scene->nodeItem(QStringLiteral("B"));
-            QTest::mouseDClick(tab->view->viewport(), Qt::LeftButton, {},
-                               tab->view->mapFromScene(b->sceneBoundingRect().center()));
+            const QPoint at = tab->view->mapFromScene(b->sceneBoundingRect().center());
+            QTest::mouseDClick(tab->view->viewport(), Qt::LeftButton, {}, at);
+            // A double click ends with the button released, as a person's does.
+            QTest::mouseRelease(tab->view->viewport(), Qt::LeftButton, {}, at);
             QCOMPARE(answers.editorRuns, 1);
         });
         QTest::newRow("edit a node in its list") << Command([](MainWindow &w, TabContext *tab, EditingAnswers &answers) {

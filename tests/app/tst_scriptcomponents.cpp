@@ -600,6 +600,7 @@ void TestScriptComponents::scriptSeesTheTabAndItsWritesShow()
 
     go(folder, 1);
     QTRY_VERIFY_WITH_TIMEOUT(runEnded(run), kRunTimeoutMs);
+    QTRY_VERIFY(outsideSettled(w));
     QCOMPARE(run->statusText(), QStringLiteral("écrit\nTerminé (code 0)"));
     QVERIFY(answers.texts.isEmpty());
     // Reloaded: the script's node and relation are in the tab, with the analyst's node.
@@ -653,6 +654,7 @@ void TestScriptComponents::databaseOutsideItsFolder()
     QTRY_VERIFY_WITH_TIMEOUT(!recorded(folder, QStringLiteral("seen.json")).isNull(), kRunTimeoutMs);
     go(folder, 1);
     QTRY_VERIFY_WITH_TIMEOUT(runEnded(run), kRunTimeoutMs);
+    QTRY_VERIFY(outsideSettled(w));
     QCOMPARE(run->statusText(), QStringLiteral("écrit\nTerminé (code 0)"));
     QVERIFY(tab->graph.nodes.contains(QStringLiteral("S")));
 }
@@ -686,6 +688,7 @@ void TestScriptComponents::changedTabAsksBeforeReloading()
     }
     go(folder, 1);
     QTRY_VERIFY_WITH_TIMEOUT(runEnded(run), kRunTimeoutMs);
+    QTRY_VERIFY(outsideSettled(w));
 
     QCOMPARE(answers.titles, QStringList{QStringLiteral("Composant")});
     QVERIFY(answers.texts.value(0).contains(QStringLiteral("Recharger le projet depuis la base")));

@@ -126,7 +126,7 @@ struct DialogRecorder
             opened << QStringLiteral("node ") + n.id;
             return std::nullopt;
         };
-        d.editEdge = [this](const Edge &e, GraphScene *) -> std::optional<Edge> {
+        d.editEdge = [this](const Edge &e, GraphScene *) -> std::optional<ItemDialogs::EdgeSheet> {
             opened << QStringLiteral("relation ") + e.id;
             return std::nullopt;
         };
