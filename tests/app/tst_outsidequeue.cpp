@@ -1,0 +1,535 @@
+#include "app/taskbench.h"
+
+#include "common/menuanswers.h"
+#include "common/testregistry.h"
+
+#include "editing/attributetablewidget.h"
+#include "editing/edgeeditdialog.h"
+#include "editing/mediaeditdialog.h"
+#include "editing/nodeattributesdialog.h"
+#include "editing/nodeeditdialog.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+
+// What comes to a tab from outside (a REST change, the reload after a script component, the
+// assistant's changes offered or accepted) waits in the tab's one queue while a task, a dialog, a
+// menu, an editor or a drag holds the tab, and lands in arrival order once the tab is free; a
+// save meanwhile never erases it; an editor's write-back merges over what came while it was open.
+
+namespace {
+
+// Waits for go1, then adds the node "S" and gives n1 the type "S" in the project's database.
+const QByteArray kWritingScript = R"py(
+import sqlite3
+args = sys.argv[1:]
+db = args[args.index("--db") + 1]
+record("started.json", True)
+wait_go(1)
+con = sqlite3.connect(db)
+con.execute("INSERT INTO nodes(id, label, type, x, y, show_label, visible) VALUES('S', 'script', 'IP', 50, 60, 1, 1)")
+con.execute("UPDATE nodes SET type = 'S' WHERE id = 'n1'")
+con.commit()
+con.close()
+)py";
+
+QJsonArray proposedChanges()
+{
+    return QJsonDocument::fromJson(kProposal).array().at(0).toObject().value(QLatin1String("changes")).toArray();
+}
+
+// A TaskBench serving its API, with a script component ready to write into "alpha".
+struct QueueBench : TaskBench
+{
+    ComponentsFolder components;
+    QString folder;
+    QPointer<ScriptRunWindow> run;
+
+    QueueBench() { startApi(); }
+
+    int put(const QString &path, const QByteArray &body)
+    {
+        return call("PUT", QStringLiteral("/api/") + path, body).status;
+    }
+    // The component started on n0, waiting for go1.
+    bool startScript()
+    {
+        folder = components.add(QStringLiteral("Cat"), QStringLiteral("comp"), "{}", kWritingScript);
+        ComponentUtils::setConfig(QJsonObject{
+            {QStringLiteral("kalvio"), QJsonObject{{QStringLiteral("python_components_dir"), components.root()},
+                                                   {QStringLiteral("python_interpreter"), realPython()}}}});
+        window.rebuildScriptComponentsMenu();
+        select(QStringLiteral("n0"));
+        componentEntry(window, QStringLiteral("Cat"), QStringLiteral("comp"))->trigger();
+        run = newestRun(window);
+        return run && QTest::qWaitFor([this] { return !recorded(folder, QStringLiteral("started.json")).isNull(); },
+                                      kScriptTimeoutMs);
+    }
+    Node n1() { return tab()->graph.nodes.value(QStringLiteral("n1")); }
+};
+
+// Runs `during` while `holder` holds the tab: a task on its graph (a force layout), a modal
+// dialog, n0's context menu, the node editor on n0 (accepted unchanged), or a drag of n0 by the
+// mouse (moved 90 pixels to the right, the last 60 after `during`). False when it never ran.
+bool holdTab(QueueBench &b, const QString &holder, const std::function<void()> &during)
+{
+    TabContext *tab = b.tab();
+    bool ran = false;
+    const auto once = [&] {
+        ran = true;
+        during();
+    };
+    if (holder == QLatin1String("task")) {
+        tab->scene->clearSelection();
+        return duringTask(b.window, [&] { b.window.layoutForceDirected(); }, once);
+    }
+    if (holder == QLatin1String("modal dialog")) {
+        QDialog modal(&b.window);
+        modal.setModal(true);
+        modal.show();
+        if (!QTest::qWaitFor([&] { return QApplication::activeModalWidget() == &modal; }))
+            return false;
+        once();
+        modal.reject();
+        return ran;
+    }
+    const QPointF n0 = tab->scene->nodeItem(QStringLiteral("n0"))->sceneBoundingRect().center();
+    if (holder == QLatin1String("menu")) {
+        MenuAnswers menus;
+        menus.onShown = [&](QMenu &) { once(); };
+        sendSceneContextMenu(*tab->scene, n0, QPoint());
+        return ran;
+    }
+    if (holder == QLatin1String("editor")) {
+        b.otherDialog = [&](QDialog *d) {
+            if (!qobject_cast<NodeEditDialog *>(d))
+                return int(QDialog::Rejected);
+            once();
+            pressButton(d, QDialogButtonBox::Ok);
+            return d->result();
+        };
+        b.select(QStringLiteral("n0"));
+        b.window.editSelectedNode();
+        b.otherDialog = {};
+        return ran;
+    }
+    // A drag by the platform's own mouse events, which the application's button state follows.
+    b.window.resize(1200, 800);
+    b.window.show();
+    if (!QTest::qWaitForWindowExposed(&b.window))
+        return false;
+    QWindow *window = b.window.windowHandle();
+    const QPoint start = tab->view->viewport()->mapTo(&b.window, tab->view->mapFromScene(n0));
+    QTest::mousePress(window, Qt::LeftButton, {}, start);
+    QTest::mouseMove(window, start + QPoint(30, 0));
+    once();
+    QTest::mouseMove(window, start + QPoint(60, 0));
+    QTest::mouseMove(window, start + QPoint(90, 0));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, start + QPoint(90, 0));
+    return ran;
+}
+
+} // namespace
+
+class TestOutsideQueue : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+
+    void nothingLandsUntilTheTabIsFree_data();
+    void nothingLandsUntilTheTabIsFree();
+    void aRealMenuKeepsItsItemsWhileAChangeWaits();
+    void aLoadTakesTheChangesMadeMeanwhile();
+    void editorsMergeWhatCameWhileTheyWereOpen_data();
+    void editorsMergeWhatCameWhileTheyWereOpen();
+};
+
+void TestOutsideQueue::cleanup()
+{
+    ComponentUtils::setConfig(QJsonObject());
+}
+
+void TestOutsideQueue::nothingLandsUntilTheTabIsFree_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("holder");
+    for (const char *source : {"REST change", "script reload", "assistant change offered", "assistant change accepted"}) {
+        for (const char *holder : {"task", "modal dialog", "menu", "editor", "drag"})
+            QTest::addRow("%s, %s", source, holder) << QString::fromLatin1(source) << QString::fromLatin1(holder);
+    }
+}
+
+// While the tab is held, the source arrives and a REST change of n1's label comes after it;
+// "Enregistrer" is chosen meanwhile. Nothing lands while the tab is held; once it is free
+// everything lands in the order it came, and the saved file keeps all of it.
+void TestOutsideQueue::nothingLandsUntilTheTabIsFree()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, holder);
+    QueueBench b;
+    TabContext *tab = b.tab();
+    const bool reload = source == QLatin1String("script reload");
+    // A tab the hold changed (moved, laid out, edited) is reloaded when the analyst says so.
+    b.yes = true;
+    if (reload) {
+        QVERIFY2(!realPython().isEmpty(), "python3 is needed (scripts/setup.sh installs it)");
+        QVERIFY(b.startScript());
+    }
+    const QPointF n0Before = tab->graph.nodes.value(QStringLiteral("n0")).pos;
+
+    bool landedWhileHeld = true;
+    QString fileLabelAfterSave;
+    bool fileKeptTheScript = false;
+    const bool held = holdTab(b, holder, [&] {
+        if (source == QLatin1String("REST change")) {
+            QCOMPARE(b.put(QStringLiteral("node?db=alpha&id=n1"), R"({"label":"rest","type":"T"})"), 200);
+        } else if (reload) {
+            go(b.folder, 1);
+            QTRY_VERIFY_WITH_TIMEOUT(runEnded(b.run), kScriptTimeoutMs);
+        } else if (source == QLatin1String("assistant change offered")) {
+            b.askWithDelayedReply(0);
+            QTRY_VERIFY_WITH_TIMEOUT(!b.chat().isBusy(), 10000);
+        } else {
+            b.window.askUserToApplyChangesFromAi(tab, proposedChanges());
+            QCOMPARE(b.offered, 1);
+        }
+        QCOMPARE(b.put(QStringLiteral("node?db=alpha&id=n1"), R"({"label":"dernier"})"), 200);
+        QTest::qWait(400); // the queue's timer runs meanwhile
+        landedWhileHeld = b.n1().label != QLatin1String("a1") || tab->graph.nodes.contains(QStringLiteral("S"))
+                          || tab->graph.nodes.contains(QStringLiteral("ia"))
+                          || (source == QLatin1String("assistant change offered") && b.offered > 0);
+        b.window.saveProject();
+        const Graph stored = loadTestProject(b.alpha);
+        fileLabelAfterSave = stored.nodes.value(QStringLiteral("n1")).label;
+        fileKeptTheScript = stored.nodes.contains(QStringLiteral("S"));
+    });
+    QVERIFY(held);
+    QVERIFY(!landedWhileHeld);
+    // The save landed what it could first, or was refused: the file lost nothing.
+    QCOMPARE(fileLabelAfterSave, QStringLiteral("dernier"));
+    QCOMPARE(fileKeptTheScript, reload);
+    if (holder == QLatin1String("task")) {
+        const QString waits = reload ? QStringLiteral("Le composant « comp » a écrit dans le projet")
+                              : source == QLatin1String("assistant change accepted")
+                                  ? QStringLiteral("Des changements proposés par l’IA et acceptés attendent")
+                                  : QStringLiteral("Des modifications reçues par l’API attendent");
+        QVERIFY2(b.boxTexts.join(QLatin1Char('|')).contains(waits), qPrintable(b.boxTexts.join(QLatin1Char('|'))));
+    }
+
+    QTRY_VERIFY_WITH_TIMEOUT(outsideSettled(b.window), 10000);
+    if (source == QLatin1String("assistant change offered"))
+        QCOMPARE(b.offeredDuringTask, 0);
+    // In arrival order: the later REST label wins over the source's, but for an offer, which
+    // the analyst accepted after it came.
+    if (source == QLatin1String("REST change")) {
+        QCOMPARE(b.n1().label, QStringLiteral("dernier"));
+        QCOMPARE(b.n1().type, QStringLiteral("T"));
+    } else if (reload) {
+        QCOMPARE(b.n1().label, QStringLiteral("dernier"));
+        QCOMPARE(b.n1().type, QStringLiteral("S"));
+        QVERIFY(tab->graph.nodes.contains(QStringLiteral("S")));
+        QVERIFY(tab->scene->nodeItem(QStringLiteral("S")));
+    } else {
+        QCOMPARE(b.offered, 1);
+        QCOMPARE(b.n1().label, source == QLatin1String("assistant change offered") ? QStringLiteral("changé")
+                                                                                 : QStringLiteral("dernier"));
+        QVERIFY(tab->scene->nodeItem(QStringLiteral("ia")));
+    }
+    QCOMPARE(tab->scene->nodeItem(QStringLiteral("n1"))->node().label, b.n1().label);
+    if (holder == QLatin1String("drag") && !reload) {
+        // The drag went to its end: 90 pixels to the right, in the tab and in the file.
+        const QPointF moved = tab->graph.nodes.value(QStringLiteral("n0")).pos;
+        const double scale = tab->view->transform().m11();
+        QVERIFY2(qAbs(moved.x() - n0Before.x() - 90 / scale) < 1.5 / scale && qAbs(moved.y() - n0Before.y()) < 1.5 / scale,
+                 qPrintable(QStringLiteral("%1,%2").arg(moved.x()).arg(moved.y())));
+    }
+    b.window.saveProject();
+    const Graph stored = loadTestProject(b.alpha);
+    QCOMPARE(sortedIds(stored), sortedIds(tab->graph));
+    for (const Node &n : std::as_const(tab->graph.nodes)) {
+        QCOMPARE(stored.nodes.value(n.id).label, n.label);
+        QCOMPARE(stored.nodes.value(n.id).pos, n.pos);
+    }
+}
+
+// A REST change arrives while a node's real context menu is open: the scene keeps its items, so
+// the entry chosen then acts on the item the menu was opened on, and the change lands after.
+void TestOutsideQueue::aRealMenuKeepsItsItemsWhileAChangeWaits()
+{
+    QueueBench b;
+    TabContext *tab = b.tab();
+    const QPointF n1 = tab->scene->nodeItem(QStringLiteral("n1"))->sceneBoundingRect().center();
+    bool heldWhileOpen = false;
+    bool chose = false;
+    // The menu runs its own event loop: the test acts from a timer once it shows.
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        poll.stop();
+        const int status = b.put(QStringLiteral("node?db=alpha&id=n1"), R"({"label":"rest"})");
+        QTest::qWait(400);
+        heldWhileOpen = status == 200 && b.n1().label == QLatin1String("a1");
+        for (QAction *a : menu->actions()) {
+            if (a->text() == QStringLiteral("Ancrer le nœud")) {
+                menu->setActiveAction(a);
+                chose = true;
+            }
+        }
+        QTest::keyClick(menu, Qt::Key_Return);
+        if (QApplication::activePopupWidget() == menu)
+            menu->close();
+    });
+    poll.start();
+    sendSceneContextMenu(*tab->scene, n1, QPoint(100, 100));
+    QVERIFY(chose);
+    QVERIFY(heldWhileOpen);
+    QTRY_VERIFY(outsideSettled(b.window));
+    QCOMPARE(b.n1().label, QStringLiteral("rest"));
+    QVERIFY(b.n1().anchored);
+    QCOMPARE(tab->scene->nodeItem(QStringLiteral("n1"))->node().label, QStringLiteral("rest"));
+}
+
+// Tab 1 shows "beta", tab 2 loads it; a REST change of beta is written once the load has read the
+// file, while its window still lets events through: it reaches tab 2 too, and its save keeps it.
+void TestOutsideQueue::aLoadTakesTheChangesMadeMeanwhile()
+{
+    QueueBench b;
+    TabContext *first = b.tab();
+    QVERIFY(b.window.openInvestigationIntoTab(first, b.beta));
+    b.window.addNewTab();
+    TabContext *second = b.tab();
+    QVERIFY(second != first);
+    int status = 0;
+    QTimer poll;
+    {
+        LongTaskWatch watch(false);
+        watch.onShow = [&](ComponentUtils::ComponentProgressDialog *dialog) {
+            QObject::connect(&poll, &QTimer::timeout, [&, dialog] {
+                if (status || !dialog->statusLabel->text().startsWith(QStringLiteral("Effacement")))
+                    return;
+                status = b.put(QStringLiteral("node?db=beta&id=n1"), R"({"label":"pendant le chargement"})");
+            });
+            poll.start(0);
+        };
+        b.window.setLayoutProgressDelay(0);
+        QVERIFY(b.window.openInvestigationIntoTab(second, b.beta));
+        b.window.setLayoutProgressDelay(60000);
+    }
+    poll.stop();
+    QCOMPARE(status, 200);
+    QTRY_VERIFY(outsideSettled(b.window));
+    for (TabContext *tab : {first, second})
+        QCOMPARE(tab->graph.nodes.value(QStringLiteral("n1")).label, QStringLiteral("pendant le chargement"));
+    QVERIFY(!MainWindow::hasUnsavedChanges(second));
+    b.window.saveProject();
+    QCOMPARE(loadTestProject(b.beta).nodes.value(QStringLiteral("n1")).label, QStringLiteral("pendant le chargement"));
+}
+
+void TestOutsideQueue::editorsMergeWhatCameWhileTheyWereOpen_data()
+{
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<QString>("change");
+    for (const char *editor : {"node", "relation", "attributes", "media"}) {
+        for (const char *change : {"same field", "another field", "list items", "record deleted"})
+            QTest::addRow("%s editor, %s", editor, change) << QString::fromLatin1(editor) << QString::fromLatin1(change);
+    }
+}
+
+// n1 (attribute k = v, media "doc") and its relation e1 are edited on the canvas; while the editor
+// is open the REST API changes the same field, another one, the lists, or deletes the record; the
+// analyst then changes one field or list item and accepts. What both wrote stays (the analyst's
+// value on the field both changed), a deleted record stays deleted, and the saved file agrees.
+void TestOutsideQueue::editorsMergeWhatCameWhileTheyWereOpen()
+{
+    QFETCH(QString, editor);
+    QFETCH(QString, change);
+    QueueBench b;
+    TabContext *tab = b.tab();
+    const QString doc = QDir(b.dir.path()).filePath(QStringLiteral("doc.txt"));
+    writeTestFile(doc, "document");
+    {
+        Node &n1 = tab->graph.nodes[QStringLiteral("n1")];
+        n1.attrs = {Attribute{QStringLiteral("k1"), QStringLiteral("k"), QStringLiteral("v")}};
+        Media m;
+        m.name = QStringLiteral("doc");
+        m.file = doc;
+        m.description = QStringLiteral("d0");
+        n1.medias = {m};
+        b.window.connectSceneItems(tab);
+        b.window.saveProject();
+    }
+    const bool relation = editor == QLatin1String("relation");
+    const bool deleted = change == QLatin1String("record deleted");
+    const QString record = relation ? QStringLiteral("edge?db=alpha&id=e1") : QStringLiteral("node?db=alpha&id=n1");
+
+    const auto restChanges = [&] {
+        if (deleted) {
+            QCOMPARE(b.call("DELETE", QStringLiteral("/api/") + record).status, 200);
+        } else if (editor == QLatin1String("media")) {
+            // A new upload of "doc" replaces its file and its description; another media comes.
+            const QString name = change == QLatin1String("list items") ? QStringLiteral("up") : QStringLiteral("doc");
+            QCOMPARE(b.call("POST", QStringLiteral("/api/node/media?db=alpha&id=n1&filename=f.txt&desc=api&name=") + name,
+                            "octets")
+                         .status,
+                     200);
+        } else if (change == QLatin1String("list items")) {
+            QCOMPARE(b.call("POST", QStringLiteral("/api/%1/attribute?db=alpha&id=%2")
+                                        .arg(relation ? QStringLiteral("edge") : QStringLiteral("node"),
+                                             relation ? QStringLiteral("e1") : QStringLiteral("n1")),
+                            R"({"name":"y","value":"1"})")
+                         .status,
+                     200);
+            if (editor == QLatin1String("node"))
+                QCOMPARE(b.call("POST", QStringLiteral("/api/node/media?db=alpha&id=n1&filename=f.txt&name=up"), "octets").status,
+                         200);
+        } else if (editor == QLatin1String("attributes")) {
+            if (change == QLatin1String("same field"))
+                QCOMPARE(b.call("POST", QStringLiteral("/api/node/attribute?db=alpha&id=n1"), R"({"name":"k","value":"api"})").status,
+                         200);
+            else
+                QCOMPARE(b.put(record, R"({"label":"api"})"), 200);
+        } else if (change == QLatin1String("same field")) {
+            QCOMPARE(b.put(record, R"({"label":"api"})"), 200);
+        } else if (relation) {
+            QCOMPARE(b.put(record, R"({"type":"API"})"), 200);
+        } else {
+            // Moved and anchored: the editor's write-back moves it nowhere else.
+            QCOMPARE(b.put(record, R"({"type":"API","pos":{"x":500,"y":600},"anchored":true})"), 200);
+        }
+        QTest::qWait(400);
+    };
+    bool heldWhileOpen = false;
+    const auto whileOpen = [&](QDialog *d) {
+        restChanges();
+        heldWhileOpen = tab->graph.nodes.value(QStringLiteral("n1")).label == QLatin1String("a1")
+                        && tab->graph.edges.contains(QStringLiteral("e1"))
+                        && tab->graph.nodes.value(QStringLiteral("n1")).medias.size() == 1;
+        const bool list = change == QLatin1String("list items");
+        if (qobject_cast<NodeEditDialog *>(d)) {
+            if (list) {
+                namedChild<AttributeTableWidget>(d, "attrTable")->addAttributeRow(QStringLiteral("z"), QStringLiteral("2"));
+                auto *medias = namedChild<QTableWidget>(d, "mediaTable");
+                medias->selectRow(0);
+                namedChild<QPushButton>(d, "delMediaButton")->click();
+            } else {
+                namedChild<QLineEdit>(d, "labelEdit")->setText(QStringLiteral("analyste"));
+            }
+        } else if (qobject_cast<EdgeEditDialog *>(d)) {
+            if (list)
+                namedChild<AttributeTableWidget>(d, "attrTable")->addAttributeRow(QStringLiteral("z"), QStringLiteral("2"));
+            else
+                namedChild<QLineEdit>(d, "labelEdit")->setText(QStringLiteral("analyste"));
+        } else if (auto *attrs = qobject_cast<NodeAttributesDialog *>(d)) {
+            if (list)
+                attrs->node.attrs = {Attribute{QStringLiteral("z1"), QStringLiteral("z"), QStringLiteral("2")}};
+            else
+                attrs->node.attrs[0].value = QStringLiteral("analyste");
+            return int(QDialog::Accepted);
+        } else if (qobject_cast<MediaEditDialog *>(d)) {
+            if (change == QLatin1String("another field"))
+                namedChild<QLineEdit>(d, "tagsEdit")->setText(QStringLiteral("analyste"));
+            else
+                namedChild<QTextEdit>(d, "descriptionEdit")->setPlainText(QStringLiteral("analyste"));
+        } else {
+            return int(QDialog::Rejected);
+        }
+        pressButton(d, QDialogButtonBox::Ok);
+        return d->result();
+    };
+    b.otherDialog = whileOpen;
+    MenuAnswers menus;
+    const QPointF n1At = tab->scene->nodeItem(QStringLiteral("n1"))->sceneBoundingRect().center();
+    if (editor == QLatin1String("node")) {
+        doubleClickScene(*tab->scene, n1At);
+    } else if (relation) {
+        const QPointF n0At = tab->scene->nodeItem(QStringLiteral("n0"))->sceneBoundingRect().center();
+        doubleClickScene(*tab->scene, (n0At + n1At) / 2);
+    } else {
+        menus.choice = editor == QLatin1String("attributes") ? QStringLiteral("Lister les attributs…")
+                                                             : QStringLiteral("Médias/doc/Éditer la fiche");
+        sendSceneContextMenu(*tab->scene, n1At, QPoint());
+        QVERIFY(!menus.choiceUnavailable);
+    }
+    QVERIFY(heldWhileOpen);
+    QTRY_VERIFY(outsideSettled(b.window));
+
+    const Graph &g = tab->graph;
+    if (deleted) {
+        QVERIFY(relation ? !g.edges.contains(QStringLiteral("e1")) : !g.nodes.contains(QStringLiteral("n1")));
+        QVERIFY2(b.window.statusBar()->currentMessage().contains(QStringLiteral("pendant son édition")),
+                 qPrintable(b.window.statusBar()->currentMessage()));
+    } else if (relation) {
+        const Edge e1 = g.edges.value(QStringLiteral("e1"));
+        if (change == QLatin1String("list items")) {
+            QStringList keys;
+            for (const Attribute &a : e1.attrs)
+                keys << a.key;
+            QCOMPARE(keys, (QStringList{QStringLiteral("y"), QStringLiteral("z")}));
+            QVERIFY(e1.attrMap.contains(QStringLiteral("y")) && e1.attrMap.contains(QStringLiteral("z")));
+        } else {
+            QCOMPARE(e1.label, QStringLiteral("analyste"));
+            if (change == QLatin1String("another field"))
+                QCOMPARE(e1.type, QStringLiteral("API"));
+        }
+    } else {
+        const Node n1 = g.nodes.value(QStringLiteral("n1"));
+        QStringList attrs;
+        for (const Attribute &a : n1.attrs)
+            attrs << a.key + QLatin1Char('=') + a.value;
+        QStringList medias;
+        for (const Media &m : n1.medias)
+            medias << m.name + QLatin1Char(':') + m.description + QLatin1Char(':') + m.tags;
+        if (editor == QLatin1String("node")) {
+            if (change == QLatin1String("list items")) {
+                QCOMPARE(attrs, (QStringList{QStringLiteral("k=v"), QStringLiteral("y=1"), QStringLiteral("z=2")}));
+                QCOMPARE(medias, QStringList{QStringLiteral("up::")});
+            } else {
+                QCOMPARE(n1.label, QStringLiteral("analyste"));
+                if (change == QLatin1String("another field")) {
+                    QCOMPARE(n1.type, QStringLiteral("API"));
+                    QCOMPARE(n1.pos, QPointF(500, 600));
+                    QVERIFY(n1.anchored);
+                    QCOMPARE(tab->scene->nodeItem(QStringLiteral("n1"))->pos(), QPointF(500, 600));
+                }
+            }
+        } else if (editor == QLatin1String("attributes")) {
+            if (change == QLatin1String("list items")) {
+                QCOMPARE(attrs, (QStringList{QStringLiteral("y=1"), QStringLiteral("z=2")}));
+            } else {
+                QCOMPARE(attrs, QStringList{QStringLiteral("k=analyste")});
+                QCOMPARE(n1.label, change == QLatin1String("another field") ? QStringLiteral("api") : QStringLiteral("a1"));
+            }
+        } else {
+            // The upload's file and the analyst's fields: "doc" keeps its place among the medias.
+            if (change == QLatin1String("list items"))
+                QCOMPARE(medias, (QStringList{QStringLiteral("doc:analyste:"), QStringLiteral("up:api:")}));
+            else if (change == QLatin1String("another field"))
+                QCOMPARE(medias, QStringList{QStringLiteral("doc:api:analyste")});
+            else
+                QCOMPARE(medias, QStringList{QStringLiteral("doc:analyste:")});
+            if (change != QLatin1String("list items"))
+                QVERIFY(n1.medias.value(0).file != doc);
+        }
+    }
+    b.window.saveProject();
+    QVERIFY(!MainWindow::hasUnsavedChanges(tab));
+    const Graph stored = loadTestProject(b.alpha);
+    QCOMPARE(sortedIds(stored), sortedIds(g));
+    QCOMPARE(stored.edges.contains(QStringLiteral("e1")), g.edges.contains(QStringLiteral("e1")));
+    if (g.nodes.contains(QStringLiteral("n1"))) {
+        QCOMPARE(stored.nodes.value(QStringLiteral("n1")).label, g.nodes.value(QStringLiteral("n1")).label);
+        QCOMPARE(stored.nodes.value(QStringLiteral("n1")).attrs.size(), g.nodes.value(QStringLiteral("n1")).attrs.size());
+        QCOMPARE(stored.nodes.value(QStringLiteral("n1")).medias.size(), g.nodes.value(QStringLiteral("n1")).medias.size());
+    }
+}
+
+KALVIO_TEST(TestOutsideQueue)
+#include "tst_outsidequeue.moc"
