@@ -147,6 +147,7 @@ private slots:
     void aLoadTakesTheChangesMadeMeanwhile();
     void editorsMergeWhatCameWhileTheyWereOpen_data();
     void editorsMergeWhatCameWhileTheyWereOpen();
+    void anEditDuringATaskStaysAfterWhatItHeld();
 };
 
 void TestOutsideQueue::cleanup()
@@ -529,6 +530,39 @@ void TestOutsideQueue::editorsMergeWhatCameWhileTheyWereOpen()
         QCOMPARE(stored.nodes.value(QStringLiteral("n1")).attrs.size(), g.nodes.value(QStringLiteral("n1")).attrs.size());
         QCOMPARE(stored.nodes.value(QStringLiteral("n1")).medias.size(), g.nodes.value(QStringLiteral("n1")).medias.size());
     }
+}
+
+// The node editor accepted while a task holds the tab: the REST change that came while it was
+// open waits behind the task; the analyst's label, written at once, is written again after it.
+void TestOutsideQueue::anEditDuringATaskStaysAfterWhatItHeld()
+{
+    QueueBench b;
+    TabContext *tab = b.tab();
+    auto task = std::make_unique<ComponentUtils::ComponentProgressDialog>(QStringLiteral("run"), false, true, &b.window);
+    task->holdGraph(&tab->graph);
+    int status = 0;
+    b.otherDialog = [&](QDialog *d) {
+        status = b.put(QStringLiteral("node?db=alpha&id=n1"), R"({"label":"api","type":"API"})");
+        namedChild<QLineEdit>(d, "labelEdit")->setText(QStringLiteral("analyste"));
+        pressButton(d, QDialogButtonBox::Ok);
+        return d->result();
+    };
+    b.select(QStringLiteral("n1"));
+    b.window.editSelectedNode();
+    QCOMPARE(status, 200);
+    QCOMPARE(b.n1().label, QStringLiteral("analyste"));
+    QVERIFY(b.n1().type != QLatin1String("API"));
+    QTest::qWait(400);
+    QVERIFY(b.n1().type != QLatin1String("API"));
+
+    task.reset();
+    QTRY_VERIFY(outsideSettled(b.window));
+    QCOMPARE(b.n1().label, QStringLiteral("analyste"));
+    QCOMPARE(b.n1().type, QStringLiteral("API"));
+    b.window.saveProject();
+    const Node stored = loadTestProject(b.alpha).nodes.value(QStringLiteral("n1"));
+    QCOMPARE(stored.label, QStringLiteral("analyste"));
+    QCOMPARE(stored.type, QStringLiteral("API"));
 }
 
 KALVIO_TEST(TestOutsideQueue)
