@@ -120,7 +120,7 @@ void MainWindow::rebuildScriptComponentsMenu()
             scriptComponents_.append(*info);
             QAction *action = menu->addAction(menuText(info->name));
             if (!info->description.isEmpty())
-                action->setToolTip(info->description);
+                setToolTipAsWritten(action, info->description);
             scriptActionIndex_.insert(action, int(scriptComponents_.size()) - 1);
             connect(action, &QAction::triggered, this, &MainWindow::runScriptComponent);
             listed = true;

@@ -31,8 +31,19 @@ QImage pictureNamed(const QUrl &name)
         return readImageFile(QLatin1Char(':') + name.path());
     if (scheme == QLatin1String("file"))
         return readImageFile(name.toLocalFile());
-    if (scheme.isEmpty())
-        return readImageFile(name.path());
+    if (scheme.isEmpty()) {
+        // "plan#2.png" and "a?b.png" read as a URL lose their end: the name as written is a
+        // file name too, as Qt's own documents try it.
+        const QImage picture = readImageFile(name.path());
+        if (!picture.isNull() || !(name.hasQuery() || name.hasFragment()))
+            return picture;
+        QString written = name.path();
+        if (name.hasQuery())
+            written += QLatin1Char('?') + name.query(QUrl::FullyDecoded);
+        if (name.hasFragment())
+            written += QLatin1Char('#') + name.fragment(QUrl::FullyDecoded);
+        return readImageFile(written);
+    }
     // A drive letter ("C:/plan.png") reads as a scheme of one letter.
     if (scheme.size() == 1)
         return readImageFile(name.toString());

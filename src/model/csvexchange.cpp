@@ -366,9 +366,10 @@ public:
 
     // One pass over the bytes before any record is made, as a file is read in one encoding
     // throughout: chooses it, and gives the offset of the first NUL byte (not a text file), -1
-    // when there is none. Windows-1252 (as French spreadsheets write) only when the bytes are
-    // plainly not UTF-8: some byte is no UTF-8, and there is no multi-byte UTF-8 sequence or
-    // fewer of them than such bytes. A UTF-8 file of labels with one stray byte (a sample's raw
+    // when there is none. Windows-1252 (as French spreadsheets write) as soon as some byte is no
+    // UTF-8, unless the multi-byte UTF-8 sequences are more than twice such bytes: accented
+    // Windows-1252 letters often pair up into a valid sequence ("ß“" in „Gruß“, "Ã§" in "Ã§a"),
+    // so a near tie is Windows-1252. A UTF-8 file of labels with one stray byte (a sample's raw
     // file name) stays UTF-8, the byte a U+FFFD.
     qint64 inspect()
     {
@@ -392,8 +393,7 @@ public:
         }
         // What the end of the file cut short.
         countUtf8(carried, &sequences, &invalidBytes);
-        // More such bytes than sequences, a file with none of those included.
-        const bool windows1252 = invalidBytes > sequences;
+        const bool windows1252 = invalidBytes > 0 && sequences <= 2 * invalidBytes;
         encoding_ = byteOrderMark || !windows1252 ? CsvEncoding::Utf8 : CsvEncoding::Windows1252;
         file_.seek(0);
         return -1;

@@ -36,12 +36,12 @@ struct CsvImportNotes
 // The readers add rows to the graph and never update existing records; every function
 // returns false with a French text in `error` (when given) on failure. The readers go through
 // the file record by record: the time and memory they take grow with the rows alone.
-// A file holding a NUL byte is refused (not text); one whose bytes are plainly not UTF-8 (no
-// multi-byte UTF-8 sequence, or fewer of them than bytes that are no UTF-8) is read as
-// Windows-1252, as French spreadsheets write it (a UTF-8 byte-order mark keeps UTF-8); in a
-// UTF-8 file each byte that is no UTF-8 reads as U+FFFD. Only
-// empty lines are skipped: a row of separators alone is a record. A quote still open at the end of the
-// file refuses the import, with the line where it opened. A refusal leaves the graph as it was.
+// A file holding a NUL byte is refused (not text); one with bytes that are no UTF-8 is read as
+// Windows-1252, as French spreadsheets write it, unless its multi-byte UTF-8 sequences are more
+// than twice such bytes (a UTF-8 byte-order mark keeps UTF-8); in a UTF-8 file each byte that
+// is no UTF-8 reads as U+FFFD. Only empty lines are skipped: a row of separators alone is a
+// record. A quote still open at the end of the file refuses the import, with the line where it
+// opened. A refusal leaves the graph as it was.
 // A file from elsewhere is data: a node's "media_path" is relative to the file's own folder, and
 // a picture outside that folder is held back from its node (CsvImportNotes). Header names are
 // trimmed, but the key of an "attr:" column is all that follows "attr:", blanks at both ends

@@ -86,6 +86,13 @@ QImage readImageFile(const QString &path)
     QFile file;
     if (!openRegularFile(file, path))
         return QImage();
-    QImageReader reader(&file, QFileInfo(path).suffix().toLatin1());
-    return reader.read();
+    // The format is found from the content, as Qt does for a file by name: a PNG named ".jpg"
+    // is a PNG. The suffix decides only for content that tells nothing.
+    QImageReader reader(&file);
+    QImage image = reader.read();
+    if (image.isNull() && file.seek(0)) {
+        QImageReader bySuffix(&file, QFileInfo(path).suffix().toLatin1());
+        image = bySuffix.read();
+    }
+    return image;
 }

@@ -22,6 +22,7 @@ bool openRegularFile(QFile &file, const QString &path);
 // holds the errno the failing write left (0 when none), and no partial copy stays.
 bool copyRegularFile(const QString &source, const QString &target, int *errorNumber = nullptr);
 
-// The picture of an image file; a null image when it is no regular file or cannot be read.
+// The picture of an image file, its format found from its content (the suffix is only tried
+// last); a null image when it is no regular file or cannot be read.
 // Qt resources (":/…") are read as Qt reads them.
 QImage readImageFile(const QString &path);

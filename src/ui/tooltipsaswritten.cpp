@@ -2,11 +2,17 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QMenu>
+#include <QScreen>
 #include <QToolTip>
 
 namespace {
+
+// The property of an action that holds the tip given by setToolTipAsWritten.
+constexpr char kTipAsWritten[] = "kalvioToolTipAsWritten";
 
 // Shows a view's or a menu's tips in place of Qt; a child of what it watches.
 class TipsAsWritten : public QObject
@@ -47,8 +53,11 @@ private:
         const QAction *action = menu->actionAt(help->pos());
         if (!action)
             return false;
-        // toolTip() gives the action's text, as iconText() does, when no tip was set.
-        const QString tip = action->toolTip() == action->iconText() ? QString() : action->toolTip();
+        QString tip;
+        if (const QVariant given = action->property(kTipAsWritten); given.isValid())
+            tip = given.toString();
+        else if (action->toolTip() != action->iconText()) // else it gives the text: no tip set
+            tip = action->toolTip();
         if (tip.isEmpty())
             QToolTip::hideText();
         else
@@ -56,6 +65,16 @@ private:
         return true;
     }
 };
+
+// The most lines a tip can show: what the tallest screen holds, and one cut by its edge.
+qsizetype tipLinesAtMost()
+{
+    int height = 0;
+    for (const QScreen *screen : QGuiApplication::screens())
+        height = qMax(height, screen->geometry().height());
+    const QFontMetrics metrics(QToolTip::font());
+    return height / qMax(1, qMin(metrics.height(), metrics.lineSpacing())) + 2;
+}
 
 } // namespace
 
@@ -66,9 +85,18 @@ QString toolTipAsWritten(const QString &text)
     // One paragraph per line, as a plain tip lays it out: Qt would wrap a rich tip's lines to
     // its own width (a node's id would break at its hyphens). A line longer than Qt's wrapping
     // width for plain labels wraps; an empty line is Qt's own empty paragraph.
+    // A tip taller than the screen is moved to its top and shows its first lines only: the
+    // lines below are left out, as Qt would lay them out (each a paragraph) for nothing.
     constexpr qsizetype kWrappedLine = 80;
+    const qsizetype shownLines = tipLinesAtMost();
     QString html;
-    for (const QString &line : text.split(QLatin1Char('\n'))) {
+    qsizetype start = 0;
+    for (qsizetype lines = 0; lines < shownLines && start <= text.size(); ++lines) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = text.size();
+        const QString line = text.mid(start, end - start);
+        start = end + 1;
         if (line.isEmpty()) {
             html += QLatin1String("<p style=\"-qt-paragraph-type:empty; margin:0\"><br /></p>");
             continue;
@@ -87,4 +115,10 @@ void showToolTipsAsWritten(QAbstractItemView *view)
 void showToolTipsAsWritten(QMenu *menu)
 {
     menu->installEventFilter(new TipsAsWritten(menu));
+}
+
+void setToolTipAsWritten(QAction *action, const QString &tip)
+{
+    action->setToolTip(tip);
+    action->setProperty(kTipAsWritten, tip);
 }

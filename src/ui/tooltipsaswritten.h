@@ -3,6 +3,7 @@
 #include <QString>
 
 class QAbstractItemView;
+class QAction;
 class QMenu;
 
 // Tips that hold outside words (a description, an id, a file path) shown as written. Qt reads a
@@ -11,12 +12,19 @@ class QMenu;
 // tips keep their values (toolTip() is unchanged); only what is shown is made from them.
 
 // HTML that shows `text` as written and laid out as Qt lays out a plain tip: line breaks and
-// blanks kept, a line wrapped only when it is long; empty for an empty text.
+// blanks kept, a line wrapped only when it is long; empty for an empty text. Only the first
+// lines, as many as the tallest screen holds, are made: a tip shows no more.
 QString toolTipAsWritten(const QString &text);
 
 // The tips of `view`'s items (Qt::ToolTipRole) are shown as written.
 void showToolTipsAsWritten(QAbstractItemView *view);
 
-// The tips of `menu`'s actions are shown as written, when the menu shows tips. An action with
-// no tip of its own, or whose tip is only its text, shows none, as Qt's menus do.
+// The tips of `menu`'s actions are shown as written, when the menu shows tips. An action given
+// its tip by setToolTipAsWritten shows it whenever it is not empty, even when it is the action's
+// own text; any other action with no tip of its own, or whose tip is only its text, shows none,
+// as Qt's menus do.
 void showToolTipsAsWritten(QMenu *menu);
+
+// Makes `tip` the tip of `action` (its toolTip() too), kept apart from its text: toolTip() gives
+// the text when no tip was set, and a tip equal to the text could not be told from none.
+void setToolTipAsWritten(QAction *action, const QString &tip);

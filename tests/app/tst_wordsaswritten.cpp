@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -77,10 +78,11 @@ void hoverScene(MainWindow &w, const QPointF &scenePos)
     hover(view->viewport(), view->mapFromScene(scenePos));
 }
 
-// The image of a document's picture as it is drawn: the resource Qt's picture handler asks for.
+// The image of a document's picture as it is drawn: the resource Qt's picture handler asks for,
+// under the name it gives (the "src" read as a URL).
 QImage documentPicture(QTextDocument *document, const QString &src)
 {
-    const QVariant resource = document->resource(QTextDocument::ImageResource, QUrl::fromEncoded(src.toUtf8()));
+    const QVariant resource = document->resource(QTextDocument::ImageResource, QUrl(src));
     return qvariant_cast<QPixmap>(resource).toImage();
 }
 
@@ -98,7 +100,17 @@ bool fullyTransparent(const QImage &image)
 }
 
 enum BoxCommand { NodeDeletion, RelationDeletion, UnsavedTab, DuplicateLabel, ImportError, GroupNames };
-enum TipPlace { RelationTip, NodeTip, ImageTip, NodeEditorMedia, MediaList, IconPicker, ScriptMenu };
+enum TipPlace {
+    RelationTip,
+    NodeTip,
+    LongNodeTip,
+    ImageTip,
+    NodeEditorMedia,
+    MediaList,
+    IconPicker,
+    ScriptMenu,
+    ScriptMenuNamedAlike
+};
 
 } // namespace
 
@@ -112,7 +124,8 @@ private slots:
     void boxesShowTheWordsAsWritten();
     void tipsShowTheWordsAsWritten_data();
     void tipsShowTheWordsAsWritten();
-    void shapeDescriptionNamingAPipeOpens();
+    void shapeDescriptionPictures_data();
+    void shapeDescriptionPictures();
 };
 
 void TestWordsAsWritten::boxesShowTheWordsAsWritten_data()
@@ -242,6 +255,11 @@ void TestWordsAsWritten::tipsShowTheWordsAsWritten_data()
     // "%1" is the FIFO's path.
     QTest::newRow("relation description naming a pipe") << int(RelationTip) << QStringLiteral("<img src=\"%1\">");
     QTest::newRow("node id") << int(NodeTip) << QStringLiteral("<script>alert(1)</script>");
+    // A description far taller than any screen: its tip shows the lines a screen holds.
+    QString manyLines;
+    for (int i = 1; i <= 20000; ++i)
+        manyLines += QStringLiteral("<ligne> %1\n").arg(i);
+    QTest::newRow("node description of 20000 lines") << int(LongNodeTip) << manyLines;
     QTest::newRow("image description") << int(ImageTip) << QStringLiteral("&lt;x&gt;\nplan du site");
     QTest::newRow("media of the node editor") << int(NodeEditorMedia) << QStringLiteral("<script>alert(1)</script>.pdf");
     QTest::newRow("media list") << int(MediaList) << QStringLiteral("&lt;x&gt;.pdf");
@@ -249,10 +267,15 @@ void TestWordsAsWritten::tipsShowTheWordsAsWritten_data()
     QTest::newRow("script component") << int(ScriptMenu) << QStringLiteral("a<b>c\nsecond paragraphe");
     // No description: no tip, not even the entry's own text.
     QTest::newRow("script component without description") << int(ScriptMenu) << QString();
+    // A description that is the entry's own text is a tip all the same.
+    QTest::newRow("script component described by its name") << int(ScriptMenuNamedAlike) << QStringLiteral("Whois");
+    QTest::newRow("script component described by its name, ampersand")
+        << int(ScriptMenuNamedAlike) << QStringLiteral("A&B");
 }
 
 // The mouse rests on an item, a row or an entry: its tip shows its words as written, line
-// breaks and blanks kept, and opens nothing its words name (empty words: no tip).
+// breaks and blanks kept, and opens nothing its words name (empty words: no tip); a tip taller
+// than the screen shows the lines the screen holds.
 void TestWordsAsWritten::tipsShowTheWordsAsWritten()
 {
     QFETCH(int, place);
@@ -267,12 +290,14 @@ void TestWordsAsWritten::tipsShowTheWordsAsWritten()
     QString expected = words;
     std::unique_ptr<ScopedConfig> config;
     std::unique_ptr<ComponentsFolder> components;
-    if (place == ScriptMenu) {
+    if (place == ScriptMenu || place == ScriptMenuNamedAlike) {
         config = std::make_unique<ScopedConfig>();
         components = std::make_unique<ComponentsFolder>();
         QJsonObject descriptor;
         if (!words.isEmpty())
             descriptor.insert(QStringLiteral("description"), words);
+        if (place == ScriptMenuNamedAlike)
+            descriptor.insert(QStringLiteral("name"), words);
         components->add(QStringLiteral("Réseau"), QStringLiteral("whois"), QJsonDocument(descriptor).toJson());
         ComponentUtils::setConfig(QJsonObject{
             {QStringLiteral("kalvio"), QJsonObject{{QStringLiteral("python_components_dir"), components->root()}}}});
@@ -302,6 +327,15 @@ void TestWordsAsWritten::tipsShowTheWordsAsWritten()
         showWindowCentredOn(w, QPointF(0, 0));
         hoverScene(w, QPointF(0, 0));
         expected = words + QStringLiteral("\nServeur\n\nhôte  compromis");
+        break;
+    case LongNodeTip:
+        addNode(tab->graph, makeNode(QStringLiteral("n"), QPointF(0, 0)));
+        tab->graph.nodes[QStringLiteral("n")].label = QStringLiteral("Serveur");
+        tab->graph.nodes[QStringLiteral("n")].description = words;
+        w.connectSceneItems(tab);
+        showWindowCentredOn(w, QPointF(0, 0));
+        hoverScene(w, QPointF(0, 0));
+        expected = QStringLiteral("n\nServeur\n\n") + words;
         break;
     case ImageTip: {
         auto *image = new MapItem;
@@ -342,7 +376,8 @@ void TestWordsAsWritten::tipsShowTheWordsAsWritten()
         hover(tree->viewport(), tree->visualItemRect(icon).center());
         break;
     }
-    case ScriptMenu: {
+    case ScriptMenu:
+    case ScriptMenuNamedAlike: {
         QMenu *category = menuEntry(w, QStringLiteral("&Outils>Composants>Composants Python/Powershell>Réseau"))->menu();
         category->popup(QPoint(100, 100));
         QAction *entry = category->actions().first();
@@ -358,25 +393,53 @@ void TestWordsAsWritten::tipsShowTheWordsAsWritten()
         return;
     }
     QVERIFY(tip);
-    QCOMPARE(shownText(tip), expected);
+    if (place == LongNodeTip) {
+        // Its first lines, whole, as tall as the screen at least; laid out only so far.
+        const QString shown = shownText(tip);
+        QVERIFY(expected.startsWith(shown + QLatin1Char('\n')));
+        const int screenHeight = tip->screen()->geometry().height();
+        QVERIFY2(tip->height() >= screenHeight, qPrintable(QString::number(tip->height())));
+        QVERIFY2(tip->height() < 2 * screenHeight, qPrintable(QString::number(tip->height())));
+    } else {
+        QCOMPARE(shownText(tip), expected);
+    }
     QCOMPARE(pipe.readers(), 0);
 }
 
-// A project whose shape describes itself with pictures named by a FIFO and by a real file opens,
-// its description unchanged, and the shape's editor opens on it: the FIFO is never opened and
-// shows nothing, the real picture shows.
-void TestWordsAsWritten::shapeDescriptionNamingAPipeOpens()
+void TestWordsAsWritten::shapeDescriptionPictures_data()
 {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("pipe");
+    QTest::newRow("FIFO") << QStringLiteral("tube") << true;
+    QTest::newRow("picture") << QStringLiteral("plan.png") << false;
+    // Read as a URL, the name would end before "#" or "?".
+    QTest::newRow("number sign in the name") << QStringLiteral("plan#2.png") << false;
+    QTest::newRow("question mark in the name") << QStringLiteral("a?b.png") << false;
+    QTest::newRow("per cent and number sign in the name") << QStringLiteral("50%#2.png") << false;
+    QTest::newRow("PNG named .jpg") << QStringLiteral("photo.jpg") << false;
+    QTest::newRow("FIFO with a number sign") << QStringLiteral("x#1.png") << true;
+}
+
+// A project whose shape describes itself with a picture named by a FIFO or by a picture file
+// opens, its description unchanged, and the shape's editor opens on it: a FIFO is never opened
+// and shows nothing, a picture file shows, whatever its name holds and whatever its suffix says.
+void TestWordsAsWritten::shapeDescriptionPictures()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, pipe);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString tube = dir.filePath(QStringLiteral("tube"));
-    const FifoGuard pipe(tube);
-    QVERIFY(pipe.isValid());
-    const QString plan = dir.filePath(QStringLiteral("plan.png"));
-    QVERIFY(writePng(plan));
+    const QString file = dir.filePath(name);
+    std::unique_ptr<FifoGuard> fifo;
+    if (pipe) {
+        fifo = std::make_unique<FifoGuard>(file);
+        QVERIFY(fifo->isValid());
+    } else {
+        QVERIFY(writePng(file));
+    }
     const QString db = saveTestProject(dir.path(), QStringLiteral("Cas"), twoNodeCaseGraph());
     QVERIFY(!db.isEmpty());
-    const QString html = QStringLiteral("<p>avant</p><p><img src=\"%1\"/><img src=\"%2\"/></p><p>après</p>").arg(tube, plan);
+    const QString html = QStringLiteral("<p>avant</p><p><img src=\"%1\"/></p><p>après</p>").arg(file);
     {
         const OtherProgram other(db);
         QVERIFY(other.exec(QStringLiteral("INSERT INTO shapes(uuid, kind, x, y, w, h, px, py, z, rotation, label, "
@@ -389,15 +452,14 @@ void TestWordsAsWritten::shapeDescriptionNamingAPipeOpens()
     ProjectAnswers answers;
     answers.fileAnswer = db;
     QString editorText;
-    QImage editorTube, editorPlan;
+    QImage editorPicture;
     answers.next = [&](QDialog *d) {
         if (!qobject_cast<GroupShapeEditDialog *>(d))
             return int(QDialog::Rejected);
         auto *edit = namedChild<QTextEdit>(d, "descEdit");
         d->grab();
         editorText = edit->toPlainText();
-        editorTube = documentPicture(edit->document(), tube);
-        editorPlan = documentPicture(edit->document(), plan);
+        editorPicture = documentPicture(edit->document(), file);
         return int(QDialog::Rejected);
     };
     w.openProject();
@@ -416,17 +478,22 @@ void TestWordsAsWritten::shapeDescriptionNamingAPipeOpens()
         w.currentScene()->render(&painter, QRectF(), shape->sceneBoundingRect());
     }
     QTextDocument *described = shape->descriptionItem()->document();
-    const QString objects(2, QChar::ObjectReplacementCharacter);
-    QCOMPARE(described->toPlainText(), QStringLiteral("avant\n%1\naprès").arg(objects));
-    QVERIFY(fullyTransparent(documentPicture(described, tube)));
-    QCOMPARE(documentPicture(described, plan).size(), QSize(16, 12));
+    const QString text = QStringLiteral("avant\n%1\naprès").arg(QChar(QChar::ObjectReplacementCharacter));
+    QCOMPARE(described->toPlainText(), text);
+    const QImage onShape = documentPicture(described, file);
 
     w.onShapeEditRequested(shape);
-    QCOMPARE(editorText, QStringLiteral("avant\n%1\naprès").arg(objects));
-    QVERIFY(fullyTransparent(editorTube));
-    QCOMPARE(editorPlan.size(), QSize(16, 12));
-    QCOMPARE(editorPlan.pixelColor(0, 0), QColor(Qt::red));
-    QCOMPARE(pipe.readers(), 0);
+    QCOMPARE(editorText, text);
+    for (const QImage &picture : {onShape, editorPicture}) {
+        if (pipe) {
+            QVERIFY(fullyTransparent(picture));
+        } else {
+            QCOMPARE(picture.size(), QSize(16, 12));
+            QCOMPARE(picture.pixelColor(0, 0), QColor(Qt::red));
+        }
+    }
+    if (fifo)
+        QCOMPARE(fifo->readers(), 0);
 }
 
 KALVIO_TEST(TestWordsAsWritten)

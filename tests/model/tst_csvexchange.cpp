@@ -183,8 +183,8 @@ private slots:
     }
 
     // The encoding is chosen over the whole file: Windows-1252, as French spreadsheets write,
-    // when bytes that are no UTF-8 outnumber the multi-byte UTF-8 sequences (or there is none),
-    // else UTF-8 (always after its byte-order mark), each byte that is no UTF-8 a U+FFFD.
+    // when some byte is no UTF-8 and the multi-byte UTF-8 sequences are not more than twice such
+    // bytes, else UTF-8 (always after its byte-order mark), each byte that is no UTF-8 a U+FFFD.
     void encodings_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -209,18 +209,26 @@ private slots:
             << QByteArray("id,label\nn1,Soci\xc3") << QStringLiteral("SociÃ") << QString() << true;
         QTest::newRow("byte-order mark keeps UTF-8")
             << QByteArray("\xEF\xBB\xBFid,label\nn1,Soci\xc3\xa9t\xc3\xa9\n") << societe << QString() << false;
-        // A valid UTF-8 pair early in the file and a byte that is no UTF-8 far later: no more
-        // such bytes than UTF-8 sequences, the file is UTF-8 and its "é" stays "é".
+        // A valid UTF-8 pair early in the file and a byte that is no UTF-8 far later, beyond the
+        // first piece: the late byte counts, and one pair to one such byte is Windows-1252, so
+        // "Ã©" stays what the spreadsheet wrote.
         QTest::newRow("a late byte decides for the rows before it")
             << (manyRows("id,label,description\nn1,\xc3\xa9,x\n", 3 << 19) + "late,caf\xe9,y\n")
-            << QStringLiteral("é") << QStringLiteral("x") << false;
+            << QStringLiteral("Ã©") << QStringLiteral("x") << true;
         // A UTF-8 file of labels with one stray byte (a sample's raw file name) stays UTF-8.
         QTest::newRow("UTF-8 with one stray byte")
-            << QByteArray("id,label,description\nn1,\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82,evil\xff.exe\n")
-            << QStringLiteral("Привет") << QStringLiteral("evil\uFFFD.exe") << false;
+            << ("id,label,description\nn1," + QStringLiteral("Привет 你好 🔥").toUtf8() + ",evil\xff.exe\n")
+            << QStringLiteral("Привет 你好 🔥") << QStringLiteral("evil\uFFFD.exe") << false;
+        // Windows-1252 letters that happen to pair up into UTF-8 sequences: a near tie is
+        // Windows-1252.
         QTest::newRow("as many stray bytes as UTF-8 sequences")
-            << QByteArray("id,label,description\nn1,\xc3\xa9,\xe9\n") << QStringLiteral("é") << QStringLiteral("\uFFFD")
-            << false;
+            << QByteArray("id,label,description\nn1,\xc3\xa9,\xe9\n") << QStringLiteral("Ã©") << QStringLiteral("é")
+            << true;
+        QTest::newRow("Windows-1252 quotes around a word")
+            << QByteArray("id,label\nn1,\x84Gru\xdf\x93\n") << QStringLiteral("„Gruß“") << QString() << true;
+        QTest::newRow("twice as many UTF-8 sequences as stray bytes")
+            << QByteArray("id,label,description\nn1,\xc3\xa7" "a va / \xc2\xb0" "C / \xe9,x\n")
+            << QStringLiteral("Ã§a va / Â°C / é") << QStringLiteral("x") << true;
         QTest::newRow("more stray bytes than UTF-8 sequences")
             << QByteArray("id,label,description\nn1,\xc3\xa9,\xe9\xe8\n") << QStringLiteral("Ã©") << QStringLiteral("éè")
             << true;
