@@ -64,7 +64,7 @@ MainWindow::MainWindow(QWidget *parent)
     searchBar->setObjectName(QStringLiteral("searchToolBar"));
     searchBar->addWidget(search_);
 
-    tabWidget_ = new QTabWidget(this);
+    tabWidget_ = new TitledTabWidget(this);
     tabWidget_->setObjectName(QStringLiteral("tabWidget"));
     tabWidget_->setTabsClosable(true);
     tabWidget_->setMovable(true);

@@ -4,6 +4,7 @@
 #include "analysis/searchwidget.h"
 #include "app/scriptcomponentinfo.h"
 #include "app/tabcontext.h"
+#include "app/titledtabwidget.h"
 #include "assistant/aiclient.h"
 #include "model/forcelayouts.h"
 #include "model/outsidepaths.h"
@@ -35,7 +36,6 @@ class QAction;
 class QDialog;
 class QJsonArray;
 class QMenu;
-class QTabWidget;
 class ProjectLock;
 class QTimer;
 class TimelineWidget;
@@ -85,7 +85,7 @@ public:
     // Tab index of the record's view, or -1.
     int tabIndexOf(const TabContext *tab) const;
     const QList<TabContext *> &tabs() const { return tabs_; }
-    QTabWidget *tabWidget() const { return tabWidget_; }
+    TitledTabWidget *tabWidget() const { return tabWidget_; }
 
     TabContext *currentTab() const;
     Graph *currentTabGraph() const;
@@ -383,7 +383,7 @@ private:
     void timelineInstantChanged(const QDateTime &t);
     void timelinePlaybackChanged(bool playing);
 
-    QTabWidget *tabWidget_ = nullptr;
+    TitledTabWidget *tabWidget_ = nullptr;
     TimelineWidget *timeline_ = nullptr;
     SearchWidget *search_ = nullptr;
     QList<TabContext *> tabs_;

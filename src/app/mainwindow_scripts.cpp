@@ -8,6 +8,7 @@
 #include "canvas/nodeitem.h"
 #include "model/projectpaths.h"
 #include "ui/dialogseam.h"
+#include "ui/menutext.h"
 #include "ui/tooltipsaswritten.h"
 
 #include <QAction>
@@ -51,12 +52,6 @@ QAction *addDisabledEntry(QMenu *menu, const QString &text)
     QAction *action = menu->addAction(text);
     action->setEnabled(false);
     return action;
-}
-
-// A menu text shows a folder or component name as it is written ('&' marks no shortcut).
-QString menuText(QString name)
-{
-    return name.replace(QLatin1Char('&'), QLatin1String("&&"));
 }
 
 // Selects again the node and relation items of `ids` that the scene still has (the save

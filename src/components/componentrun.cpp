@@ -3,6 +3,7 @@
 #include "components/componentprogressdialog.h"
 #include "components/componentutils.h"
 #include "model/graph.h"
+#include "model/graphoperations.h"
 #include "ui/dialogseam.h"
 
 #include <QCoreApplication>
@@ -72,7 +73,7 @@ QString RunOutcome::summary() const
     return text;
 }
 
-ComponentRun::ComponentRun(QWidget *parent, const Graph *graph, const QString &title)
+ComponentRun::ComponentRun(QWidget *parent, Graph *graph, const QString &title)
     : graph_(graph)
     , window_(std::make_unique<ComponentUtils::ComponentProgressDialog>(title, true, true, parent))
 {
@@ -84,6 +85,10 @@ ComponentRun::ComponentRun(QWidget *parent, const Graph *graph, const QString &t
 
 ComponentRun::~ComponentRun()
 {
+    // Whatever the run wrote, its records as the project will hold them: two results that differ
+    // only in half a surrogate pair are one.
+    if (graph_)
+        makeTextsWhole(*graph_);
     outcome_.cancelled = window_->cancelled;
     lastRunOutcome() = outcome_;
     if (!outcome_.needsAttention()) {

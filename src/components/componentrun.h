@@ -58,13 +58,14 @@ struct RunOutcome
 // events are pumped once. A click on Cancel raises the cancelled flag and ends a pause at
 // once: the run reads the flag before each node and the current node always completes. Esc and
 // the window's close button only hide the window; the run goes on, and closing its tab or the
-// main window still cancels it. Destroying the run lets the graph go and closes the window
-// after a run that went well; after an error, a skip or a cancel the window stays with its
-// log, the summary and a "Fermer" button.
+// main window still cancels it. Destroying the run makes the graph's texts whole (a service's
+// half of a surrogate pair as U+FFFD, as the project keeps it: makeTextsWhole), lets the graph
+// go and closes the window after a run that went well; after an error, a skip or a cancel the
+// window stays with its log, the summary and a "Fermer" button.
 class ComponentRun
 {
 public:
-    ComponentRun(QWidget *parent, const Graph *graph, const QString &title);
+    ComponentRun(QWidget *parent, Graph *graph, const QString &title);
     ~ComponentRun();
     ComponentRun(const ComponentRun &) = delete;
     ComponentRun &operator=(const ComponentRun &) = delete;
@@ -147,7 +148,7 @@ private:
     // pause(), with `tick` called every 200 ms meanwhile.
     bool pause(int ms, int jitter, const std::function<void()> &tick);
 
-    const Graph *graph_;
+    Graph *graph_;
     std::unique_ptr<ComponentUtils::ComponentProgressDialog> window_;
     RunOutcome outcome_;
     NodeState node_ = NodeState::None;

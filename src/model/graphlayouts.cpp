@@ -239,15 +239,14 @@ void placeOnCircle(Graph &graph, const QStringList &ids, const QPointF &centre, 
 bool layoutAroundCentroid(Graph &graph, const QStringList &targets,
                           const std::function<bool(const QStringList &ids)> &place)
 {
-    const QStringList ids = existingNodeIds(graph, targets);
+    QStringList ids = existingNodeIds(graph, targets);
+    // A node where no scene can draw it apart (x = 1e20) stays there, out of the centre and of
+    // the placement: it would take the centre with it, and every node laid out around that centre
+    // would land on one place (two at 1e308 overflow it).
+    ids.removeIf([&graph](const QString &id) { return !drawableApart(graph.nodes.constFind(id)->pos); });
     if (ids.isEmpty())
         return true;
     const QPointF centroid = nodesCentroid(graph, ids);
-    // Places no number can hold (two nodes at 1e308 overflow the centroid, at -1e308 and 1e308
-    // the distances of a force-directed run) would spread to every node laid out: the positions
-    // stay as they were.
-    if (!finitePoint(centroid))
-        return true;
     QVector<QPointF> former;
     former.reserve(ids.size());
     for (const QString &id : ids)

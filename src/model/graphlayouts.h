@@ -74,8 +74,9 @@ void placeOnCircle(Graph &graph, const QStringList &ids, const QPointF &centre, 
 void placeAroundNode(Graph &graph, const QString &sourceId, const QStringList &ids);
 
 // The common frame: existing ids of the targets, former centroid, place(ids), then back to the
-// centroid. Nothing happens without ids, nor when the centroid or a place written is not a
-// finite point (the positions stay as they were). When place returns false (a cancelled run)
-// the set is not translated and the result is false.
+// centroid. A node no scene can draw apart (drawableApart: x = 1e20) stays where it is, out of
+// the ids. Nothing happens without ids, nor when a place written is not a finite point (the
+// positions stay as they were). When place returns false (a cancelled run) the set is not
+// translated and the result is false.
 bool layoutAroundCentroid(Graph &graph, const QStringList &targets,
                           const std::function<bool(const QStringList &ids)> &place);

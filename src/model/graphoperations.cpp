@@ -1,10 +1,13 @@
 #include "graphoperations.h"
 
 #include "recordids.h"
+#include "storerows.h"
+#include "wholecharacters.h"
 
 #include <QHash>
 
 #include <algorithm>
+#include <functional>
 
 int countTouchingEdges(const Graph &graph, const QSet<QString> &nodeIds)
 {
@@ -54,6 +57,137 @@ void removeNodesReleasingMembers(Graph &graph, const QSet<QString> &nodeIds)
         member.parentGroup.clear();
         member.groupOffset = QPointF(0, 0);
     }
+}
+
+// Calls `text` on every text of the attributes, in place when they are not const.
+template<typename Attrs, typename Text>
+void forEachAttributeText(Attrs &attrs, const Text &text)
+{
+    for (auto &a : attrs) {
+        text(a.id);
+        text(a.key);
+        text(a.value);
+    }
+}
+
+template<typename N, typename Text>
+void forEachNodeText(N &node, const Text &text)
+{
+    text(node.id);
+    text(node.label);
+    text(node.type);
+    text(node.mediaPath);
+    text(node.description);
+    forEachAttributeText(node.attrs, text);
+    for (auto &m : node.medias) {
+        text(m.name);
+        text(m.file);
+        text(m.description);
+        text(m.tags);
+        text(m.author);
+        text(m.sha256);
+    }
+    for (auto &member : node.groupMembers)
+        text(member);
+    text(node.parentGroup);
+    text(node.investigationPath);
+}
+
+template<typename E, typename Text>
+void forEachEdgeText(E &edge, const Text &text)
+{
+    text(edge.id);
+    text(edge.src);
+    text(edge.dst);
+    text(edge.label);
+    text(edge.type);
+    text(edge.description);
+    forEachAttributeText(edge.attrs, text);
+}
+
+bool mapIsWhole(const QVariantMap &map)
+{
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        if (!isWhole(it.key()) || (it.value().typeId() == QMetaType::QString && !isWhole(it.value().toString())))
+            return false;
+    }
+    return true;
+}
+
+bool isWholeGraph(const Graph &graph)
+{
+    bool whole = true;
+    const auto check = [&whole](const QString &text) { whole = whole && isWhole(text); };
+    for (const Node &node : graph.nodes) {
+        forEachNodeText(node, check);
+        if (!whole)
+            return false;
+    }
+    for (const Edge &edge : graph.edges) {
+        forEachEdgeText(edge, check);
+        if (!whole || !mapIsWhole(edge.attrMap))
+            return false;
+    }
+    return true;
+}
+
+// Makes the texts of `record` whole; whether any was not.
+template<typename Record, typename ForEach>
+bool madeWhole(Record &record, const ForEach &forEachText)
+{
+    bool whole = true;
+    forEachText(std::as_const(record), [&whole](const QString &text) { whole = whole && isWhole(text); });
+    if (whole)
+        return false;
+    forEachText(record, [](QString &text) {
+        if (!isWhole(text))
+            text = withWholeCharacters(text);
+    });
+    // Made the same, two attributes are one, as the store keeps them.
+    const auto kept = distinctAttributes(record.attrs);
+    if (kept.size() != record.attrs.size()) {
+        QList<Attribute> distinct;
+        distinct.reserve(kept.size());
+        for (qsizetype i : kept)
+            distinct.append(record.attrs.at(i));
+        record.attrs = distinct;
+    }
+    return true;
+}
+
+// The keys of `records` that give way to another record's: of the keys that become one whole
+// id, all but the last in id order.
+template<typename Record>
+QSet<QString> keysGivingWay(const QHash<QString, Record> &records)
+{
+    QStringList broken;
+    for (auto it = records.keyBegin(); it != records.keyEnd(); ++it) {
+        if (!isWhole(*it))
+            broken.append(*it);
+    }
+    std::sort(broken.begin(), broken.end(), std::greater<QString>());
+    QSet<QString> taken, giving;
+    for (const QString &key : std::as_const(broken)) {
+        const QString id = withWholeCharacters(key);
+        if (records.contains(id) || taken.contains(id))
+            giving.insert(key);
+        else
+            taken.insert(id);
+    }
+    return giving;
+}
+
+// Puts the records whose keys are not whole under their whole ids (free by now).
+template<typename Record>
+void rekeyWhole(QHash<QString, Record> &records)
+{
+    QStringList broken;
+    for (auto it = records.keyBegin(); it != records.keyEnd(); ++it) {
+        if (!isWhole(*it))
+            broken.append(*it);
+    }
+    for (const QString &key : std::as_const(broken))
+        records.insert(withWholeCharacters(key), records.take(key));
 }
 
 } // namespace
@@ -113,3 +247,42 @@ RelationsCreated createRelationsFromSource(Graph &graph, const Edge &templ,
     return result;
 }
 
+bool makeTextsWhole(Graph &graph)
+{
+    // Most graphs hold only whole texts: they are read, never detached.
+    if (isWholeGraph(graph))
+        return false;
+    const QSet<QString> nodesGivingWay = keysGivingWay(graph.nodes);
+    if (!nodesGivingWay.isEmpty()) {
+        removeNodesReleasingMembers(graph, nodesGivingWay);
+        const auto gone = [&nodesGivingWay](const QString &id) { return nodesGivingWay.contains(id); };
+        for (Node &node : graph.nodes) {
+            if (node.isGroup && std::any_of(node.groupMembers.cbegin(), node.groupMembers.cend(), gone))
+                node.groupMembers.removeIf(gone);
+        }
+    }
+    for (const QString &key : keysGivingWay(graph.edges))
+        graph.edges.remove(key);
+
+    for (Node &node : graph.nodes) {
+        if (madeWhole(node, [](auto &n, const auto &text) { forEachNodeText(n, text); }))
+            node.groupMembers.removeDuplicates();
+    }
+    for (Edge &edge : graph.edges) {
+        madeWhole(edge, [](auto &e, const auto &text) { forEachEdgeText(e, text); });
+        if (mapIsWhole(edge.attrMap))
+            continue;
+        // In key order: of the keys that become one, the last one's value stays.
+        QVariantMap whole;
+        for (auto it = edge.attrMap.cbegin(); it != edge.attrMap.cend(); ++it) {
+            const QVariant value = it.value().typeId() == QMetaType::QString
+                                       ? QVariant(withWholeCharacters(it.value().toString()))
+                                       : it.value();
+            whole.insert(withWholeCharacters(it.key()), value);
+        }
+        edge.attrMap = whole;
+    }
+    rekeyWhole(graph.nodes);
+    rekeyWhole(graph.edges);
+    return true;
+}

@@ -48,3 +48,12 @@ struct RelationsCreated
 // then counts as ignored).
 RelationsCreated createRelationsFromSource(Graph &graph, const Edge &templ,
                                            const QStringList &targets);
+
+// Makes every text of `graph` whole, as the project store writes it: each lone surrogate (half
+// of a pair, which a service's JSON can send) becomes U+FFFD (withWholeCharacters). Records whose
+// ids become one are one record: the last in id order takes the place of the others, as a record
+// takes the place of one of the same id (a whole id is the last, U+FFFD coming after every
+// surrogate); a node that gives way lets its members go and leaves its groups' lists, and the
+// relations that named it name the one that stays. Attributes that become the same (key, value)
+// pair are kept once, a member listed twice once. Whether anything changed.
+bool makeTextsWhole(Graph &graph);

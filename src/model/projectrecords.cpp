@@ -366,7 +366,7 @@ bool ProjectRecords::readNodeRows(const QString &id, std::optional<Node> &node, 
                        {id});
     while (parents.next()) {
         n.parentGroup = parents.text(0);
-        n.groupOffset = QPointF(parents.real(1), parents.real(2));
+        n.groupOffset = QPointF(rowDrawableReal(parents, 1), rowDrawableReal(parents, 2));
     }
     if (parents.failedWith(error))
         return false;

@@ -1,6 +1,7 @@
 #include "sqlprojectstore.h"
 
 #include "filedigest.h"
+#include "graphoperations.h"
 #include "groupoperations.h"
 #include "projectfiles.h"
 #include "projectpaths.h"
@@ -13,6 +14,7 @@
 #include "storeerrors.h"
 #include "storerows.h"
 #include "storetable.h"
+#include "wholecharacters.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -120,6 +122,15 @@ QList<const Record *> inIdOrder(const QHash<QString, Record> &records)
         sorted.append(&record);
     std::sort(sorted.begin(), sorted.end(), [](const Record *a, const Record *b) { return a->id < b->id; });
     return sorted;
+}
+
+// Whether every node and relation id is whole. The store writes half of a surrogate pair as
+// U+FFFD, so two ids that differ only there would be one row, refusing the whole save.
+bool holdsWholeIds(const Graph &graph)
+{
+    const auto whole = [](const QString &id) { return isWhole(id); };
+    return std::all_of(graph.nodes.keyBegin(), graph.nodes.keyEnd(), whole)
+           && std::all_of(graph.edges.keyBegin(), graph.edges.keyEnd(), whole);
 }
 
 // The images and medias of `graph` whose file the save found missing.
@@ -724,6 +735,13 @@ bool SqlProjectStore::saveGraph(const Graph &graph, const QString &projectDir, Q
 bool SqlProjectStore::saveGraphWith(const Graph &graph, const QString &projectDir, QString *error,
                                     const std::function<bool(ProjectFiles &files)> &more)
 {
+    // Records the project would hold under one id are one first, as a component's run makes
+    // them: one takes the other's place, and the rest of the project is saved.
+    if (!holdsWholeIds(graph)) {
+        Graph whole = graph;
+        makeTextsWhole(whole);
+        return saveGraphWith(whole, projectDir, error, more);
+    }
     if (!ensureProjectFolders(projectDir, error))
         return false;
     if (!ensureGraphSchema(error))
@@ -1282,7 +1300,7 @@ bool SqlProjectStore::loadGraph(Graph &graph, const QString &projectDir, QString
         if (!group->groupMembers.contains(memberId))
             group->groupMembers.append(memberId);
         member->parentGroup = groupId;
-        member->groupOffset = QPointF(query->real(2), query->real(3));
+        member->groupOffset = QPointF(rowDrawableReal(*query, 2), rowDrawableReal(*query, 3));
     }
     if (!finished())
         return false;

@@ -20,6 +20,20 @@ QString lastCharacters(const QString &text, qsizetype count)
     return text.mid(splitsSurrogatePair(text, from) ? from + 1 : from);
 }
 
+bool isWhole(QStringView text)
+{
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text.at(i);
+        if (!c.isSurrogate())
+            continue;
+        if (!c.isHighSurrogate() || i + 1 == size || !text.at(i + 1).isLowSurrogate())
+            return false;
+        ++i;
+    }
+    return true;
+}
+
 QString withWholeCharacters(const QString &text)
 {
     const qsizetype size = text.size();

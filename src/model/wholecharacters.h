@@ -16,6 +16,9 @@ QString firstCharacters(const QString &text, qsizetype count);
 // The last `count` units of `text`, one fewer when the first would be the second half of a pair.
 QString lastCharacters(const QString &text, qsizetype count);
 
+// Whether `text` holds no lone surrogate (withWholeCharacters would give it back as it is).
+bool isWhole(QStringView text);
+
 // `text` with each lone surrogate as U+FFFD (what a UTF-8 decoder makes of a broken sequence),
 // every other character as it is; `text` itself when it holds none.
 QString withWholeCharacters(const QString &text);

@@ -10,10 +10,12 @@
 #include "canvas/mapitem.h"
 #include "model/csvexchange.h"
 
+#include <QAccessible>
 #include <QDialog>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QInputDialog>
+#include <QKeySequence>
 #include <QPointer>
 #include <QTabBar>
 #include <QStatusBar>
@@ -48,6 +50,8 @@ private slots:
     void recordsFollowMovedTabs();
     void projectName_data();
     void projectName();
+    void titlesAsWritten_data();
+    void titlesAsWritten();
     void fitView();
     void fitTakesEveryItemWithoutZoomLimit();
     void loadingOrImportingKeepsTheView_data();
@@ -364,6 +368,56 @@ void TestMainWindowTabs::projectName()
     QFETCH(QString, path);
     QFETCH(QString, name);
     QCOMPARE(projectNameFromDbPath(path), name);
+}
+
+void TestMainWindowTabs::titlesAsWritten_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("saved as") << QStringLiteral("saved as");
+    QTest::newRow("opened") << QStringLiteral("opened");
+    QTest::newRow("renamed") << QStringLiteral("renamed");
+}
+
+// A project or a typed name with a '&' ("R&D <2024>") titles its tab as written: the bar marks
+// no shortcut and shows the name, and whoever reads the title back (a message, the anonymised
+// copy's "ANON " + title) gets the name itself.
+void TestMainWindowTabs::titlesAsWritten()
+{
+    QFETCH(QString, how);
+    const QString name = QStringLiteral("R&D <2024>");
+    const auto shownAsWritten = [&name](MainWindow &window) {
+        const int index = window.tabWidget()->currentIndex();
+        QCOMPARE(window.tabWidget()->tabText(index), name);
+        QTabBar *bar = window.tabWidget()->tabBar();
+        QCOMPARE(QKeySequence::mnemonic(bar->tabText(index)), QKeySequence());
+        QAccessibleInterface *tabs = QAccessible::queryAccessibleInterface(bar);
+        QVERIFY(tabs && tabs->child(index));
+        QCOMPARE(tabs->child(index)->text(QAccessible::Name), name);
+    };
+    QTemporaryDir dir;
+    MainWindow w;
+    if (how == QLatin1String("renamed")) {
+        BoxAnswers answers;
+        answers.next = [&name](QDialog *d) {
+            qobject_cast<QInputDialog *>(d)->setTextValue(name);
+            return int(QDialog::Accepted);
+        };
+        w.renameTab(0);
+        shownAsWritten(w);
+        return;
+    }
+    addNode(w.currentTab()->graph, makeNode(QStringLiteral("A"), QPointF(10, 10)));
+    saveAs(w, dir.filePath(name + QStringLiteral(".kalvio.db")));
+    if (how == QLatin1String("saved as")) {
+        shownAsWritten(w);
+        return;
+    }
+    MainWindow other;
+    ProjectAnswers answers;
+    answers.fileAnswer = w.currentTab()->dbPath;
+    other.openProject();
+    QCOMPARE(other.currentTab()->dbPath, w.currentTab()->dbPath);
+    shownAsWritten(other);
 }
 
 void TestMainWindowTabs::fitView()

@@ -166,16 +166,17 @@ void TestUnholdableNumbers::plantedNumber_data()
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("assignments");
     QTest::addColumn<QString>("where");
-    // Whether the layout moves the nodes: not when its arithmetic would overflow.
+    // Whether the layout moves the nodes: the sound ones, nodes no scene can draw apart staying
+    // where they are.
     QTest::addColumn<bool>("laidOut");
     // The node the map preview leaves without a pin.
     QTest::addColumn<QString>("noPin");
 
     // SQLite keeps 1e999 as an infinite real, and the texts 'nan' and 'inf' as texts.
     QTest::newRow("nodes.x 1e999") << "nodes" << "x = 1e999" << "id = 'A'" << true << "";
-    QTest::newRow("nodes.x 1e308 on two nodes") << "nodes" << "x = 1e308" << "id IN ('A', 'B')" << false << "";
+    QTest::newRow("nodes.x 1e308 on two nodes") << "nodes" << "x = 1e308" << "id IN ('A', 'B')" << true << "";
     QTest::newRow("nodes.x ±1e308 on two nodes")
-        << "nodes" << "x = CASE id WHEN 'A' THEN 1e308 ELSE -1e308 END" << "id IN ('A', 'B')" << false << "";
+        << "nodes" << "x = CASE id WHEN 'A' THEN 1e308 ELSE -1e308 END" << "id IN ('A', 'B')" << true << "";
     QTest::newRow("nodes.size 1e308") << "nodes" << "size = 1e308" << "id = 'A'" << true << "";
     QTest::newRow("nodes.geo_lat inf") << "nodes" << "geo_lat = 1e999" << "id = 'A'" << true << "A";
     QTest::newRow("nodes.geo_lat 1e308") << "nodes" << "geo_lat = 1e308" << "id = 'A'" << true << "A";
@@ -251,6 +252,8 @@ void TestUnholdableNumbers::plantedNumber()
     for (const Node &node : std::as_const(tab->graph.nodes)) {
         QVERIFY2(finitePoint(node.pos), qPrintable(node.id));
         moved = moved || node.pos != before.value(node.id).pos;
+        if (!drawableApart(before.value(node.id).pos))
+            QCOMPARE(node.pos, before.value(node.id).pos);
     }
     QCOMPARE(moved, laidOut);
 

@@ -5,6 +5,7 @@
 #include "components/componentprogressdialog.h"
 #include "components/componentrun.h"
 #include "model/graph.h"
+#include "model/graphcheck.h"
 
 #include "model/pacing.h"
 
@@ -175,6 +176,63 @@ private slots:
         QVERIFY(!window->cancelButton);
         close->click();
         QTRY_VERIFY(!window); // deleted once closed
+    }
+
+    // What a run wrote reaches the graph as the project keeps it: half of a surrogate pair (a
+    // service's "\ud800") as U+FFFD. Two nodes whose ids then meet are one, the last in id
+    // order, the relations to either lead to it, and two attributes that meet are one.
+    void runWritesWholeTexts_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("whole");
+        QTest::addColumn<QString>("keptLabel");
+        QTest::newRow("two high halves") << QStringLiteral("x") + QChar(0xD800) << QStringLiteral("x") + QChar(0xDBFF)
+                                         << QStringLiteral("x\uFFFD") << "deuxième";
+        QTest::newRow("a replacement character and a low half")
+            << QStringLiteral("y\uFFFD") << QStringLiteral("y") + QChar(0xDC00) << QStringLiteral("y\uFFFD") << "premier";
+    }
+
+    void runWritesWholeTexts()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, whole);
+        QFETCH(QString, keptLabel);
+        QWidget parent;
+        Graph g;
+        Node source;
+        source.id = QStringLiteral("s");
+        g.nodes.insert(source.id, source);
+        {
+            ComponentRun run(&parent, &g, QStringLiteral("Run"));
+            run.forEachNode({source.id}, [&](const Node &, int, int) {
+                const QString labels[] = {QStringLiteral("premier"), QStringLiteral("deuxième")};
+                int i = 0;
+                for (const QString &id : {first, second}) {
+                    Node n;
+                    n.id = id;
+                    n.label = labels[i++];
+                    g.nodes.insert(n.id, n);
+                    Edge e;
+                    e.id = QStringLiteral("e%1").arg(i);
+                    e.src = source.id;
+                    e.dst = id;
+                    g.edges.insert(e.id, e);
+                    appendAttribute(g.nodes[source.id], QStringLiteral("k") + id.back(), QStringLiteral("v"));
+                }
+                run.log(QStringLiteral("[OK] s → 2"));
+            });
+        }
+        QCOMPARE(QSet<QString>(g.nodes.keyBegin(), g.nodes.keyEnd()), (QSet<QString>{source.id, whole}));
+        QCOMPARE(g.nodes.value(whole).id, whole);
+        QCOMPARE(g.nodes.value(whole).label, keptLabel);
+        QCOMPARE(g.edges.value(QStringLiteral("e1")).dst, whole);
+        QCOMPARE(g.edges.value(QStringLiteral("e2")).dst, whole);
+        const QList<Attribute> attrs = g.nodes.value(source.id).attrs;
+        QCOMPARE(attrs.size(), 1);
+        QCOMPARE(attrs.at(0).key, QStringLiteral("k\uFFFD"));
+        QCOMPARE(checkGraph(g), QStringList());
     }
 
     // A pause of a run ends at once on Cancel, with the real pause scale; once cancelled, no

@@ -492,6 +492,37 @@ private slots:
         QCOMPARE(nodePositions(forward), nodePositions(backward));
     }
 
+    // A node where no scene can draw it apart stays where it is, out of the centre: the sound
+    // nodes are laid out around their own centroid, apart, never onto one place.
+    void farNodeStaysOut_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<double>("far");
+        for (const auto &entry : layouts())
+            QTest::addRow("%s, x = 1e20", qPrintable(entry.first)) << entry.first << 1e20;
+        for (const char *layout : {"circle", "grid"}) {
+            for (double far : {1e300, 1e308})
+                QTest::addRow("%s, x = %g", layout, far) << QString::fromLatin1(layout) << far;
+        }
+    }
+    void farNodeStaysOut()
+    {
+        QFETCH(QString, layout);
+        QFETCH(double, far);
+        Graph graph = randomGraph(8, 1, 21);
+        const QStringList sound = graphNodeIds(graph);
+        const QPointF centroid = nodesCentroid(graph, {});
+        addNode(graph, QStringLiteral("far"), QPointF(far, 40));
+        addRelations(graph, {QStringLiteral("far>n0001")});
+        layouts().at(layout)(graph, {});
+        QCOMPARE(graph.nodes[QStringLiteral("far")].pos, QPointF(far, 40));
+        QVERIFY2(near(nodesCentroid(graph, sound), centroid, 1e-6), qPrintable(show(nodesCentroid(graph, sound))));
+        for (qsizetype i = 0; i < sound.size(); ++i) {
+            for (qsizetype j = i + 1; j < sound.size(); ++j)
+                QVERIFY(distance(graph.nodes[sound.at(i)].pos, graph.nodes[sound.at(j)].pos) > 1.0);
+        }
+    }
+
     void forceIterations_data()
     {
         QTest::addColumn<QString>("preset");

@@ -1714,6 +1714,42 @@ private slots:
         SqliteStatement::setHandleUse(!qEnvironmentVariableIsSet("KALVIO_TEST_SQLITE_THROUGH_DRIVER"));
     }
 
+    // A member's offset no drawing can hold (1e999, which SQLite keeps as an infinity, or the
+    // text 'nan') reads as 0, as a node's x and y do, on either path and by every read; any
+    // other number as it is.
+    void groupOffsetsAreReadAsPositions_data()
+    {
+        QTest::addColumn<QString>("offsets");
+        QTest::addColumn<QPointF>("read");
+        QTest::newRow("infinite") << "1e999, -1e999" << QPointF(0, 0);
+        QTest::newRow("text nan") << "'nan', 7" << QPointF(0, 7);
+        QTest::newRow("far, but a number") << "1e300, -2.5" << QPointF(1e300, -2.5);
+    }
+    void groupOffsetsAreReadAsPositions()
+    {
+        QFETCH(QString, offsets);
+        QFETCH(QPointF, read);
+        auto store = openStore();
+        QVERIFY(store->saveGraph(Graph(), project_));
+        QVERIFY(exec(*store, "INSERT INTO nodes(id,visible) VALUES('g',1),('m',1)"));
+        QVERIFY(exec(*store, QStringLiteral("INSERT INTO group_members(group_id,node_id,offset_x,offset_y) "
+                                            "VALUES('g','m',%1)")
+                                 .arg(offsets)));
+        for (bool throughDriver : {false, true}) {
+            SqliteStatement::setHandleUse(!throughDriver);
+            Graph g;
+            QString error;
+            QVERIFY2(store->loadGraph(g, project_, &error), qPrintable(error));
+            QCOMPARE(g.nodes.value(QStringLiteral("m")).groupOffset, read);
+            // The record reads of the REST API.
+            std::optional<Node> member;
+            QVERIFY(ProjectRecords(*store, project_).readNode(QStringLiteral("m"), member));
+            QVERIFY(member);
+            QCOMPARE(member->groupOffset, read);
+        }
+        SqliteStatement::setHandleUse(!qEnvironmentVariableIsSet("KALVIO_TEST_SQLITE_THROUGH_DRIVER"));
+    }
+
     // A save deletes no file: whatever an analyst keeps anywhere under "nodes" and "maps" (a
     // node's folder, its medias, a folder that is no node, an image's folder, a project linked
     // from a node with its journal files) is there, byte for byte, after every kind of save, as

@@ -1,3 +1,4 @@
+#include "common/graphfixtures.h"
 #include "common/projectstorefixture.h"
 #include "common/testregistry.h"
 
@@ -304,6 +305,76 @@ private slots:
         graph.edges[edge.id].label = QStringLiteral("x") + text;
         graph.edges[edge.id].attrs = {Attribute{QString(), QStringLiteral("k"), QStringLiteral("x") + text}};
         savedAndLoaded(QStringLiteral("x"));
+    }
+
+    // Two ids that differ only in half a surrogate pair are one id in the project: one record
+    // takes the other's place, as a record of the same id would (the last in id order), and the
+    // rest of the project is saved, the first time and over the saved project.
+    void idsStoredAsOneAreSavedAsOne_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("keptLabel");
+        QTest::newRow("two high halves") << QStringLiteral("x") + QChar(0xD800) << QStringLiteral("x") + QChar(0xDBFF)
+                                         << QStringLiteral("x\uFFFD") << "deuxième";
+        QTest::newRow("a replacement character and a low half")
+            << QStringLiteral("y\uFFFD") << QStringLiteral("y") + QChar(0xDC00) << QStringLiteral("y\uFFFD") << "premier";
+    }
+
+    void idsStoredAsOneAreSavedAsOne()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, stored);
+        QFETCH(QString, keptLabel);
+        // Both nodes in one group, each with a relation to "c" under its own id; "c" holds two
+        // attribute keys that differ the same way.
+        Graph graph;
+        Node group = makeNode(QStringLiteral("g"));
+        group.isGroup = true;
+        group.groupMembers = {first, second};
+        addNode(graph, group);
+        Node c = makeNode(QStringLiteral("c"));
+        c.attrs = {Attribute{QString(), first, QStringLiteral("v")}, Attribute{QString(), second, QStringLiteral("v")},
+                   Attribute{QString(), QStringLiteral("k"), QStringLiteral("w")}};
+        addNode(graph, c);
+        const QString labels[] = {QStringLiteral("premier"), QStringLiteral("deuxième")};
+        int i = 0;
+        for (const QString &id : {first, second}) {
+            Node n = makeNode(id);
+            n.label = labels[i++];
+            n.parentGroup = group.id;
+            n.groupOffset = QPointF(5, 5);
+            n.attrs = {Attribute{QString(), QStringLiteral("k"), n.label}};
+            addNode(graph, n);
+            addEdge(graph, makeEdge(id, id, c.id));
+        }
+        addEdge(graph, makeEdge(QStringLiteral("e"), c.id, first));
+
+        QTemporaryDir dir;
+        SqlProjectStore store(dir.filePath(QStringLiteral("p.kalvio.db")));
+        QString error;
+        QVERIFY(store.open(&error));
+        for (const QString &label : {QStringLiteral("c"), QStringLiteral("c changé")}) {
+            graph.nodes[c.id].label = label;
+            QVERIFY2(store.saveGraph(graph, dir.path(), &error), qPrintable(error));
+            Graph loaded;
+            QVERIFY2(store.loadGraph(loaded, dir.path(), &error), qPrintable(error));
+            QCOMPARE(QSet<QString>(loaded.nodes.keyBegin(), loaded.nodes.keyEnd()), (QSet<QString>{stored, c.id, group.id}));
+            const Node kept = loaded.nodes.value(stored);
+            QCOMPARE(kept.label, keptLabel);
+            QCOMPARE(kept.attrs.size(), 1);
+            QCOMPARE(kept.attrs.at(0).value, keptLabel);
+            QCOMPARE(kept.parentGroup, group.id);
+            QCOMPARE(kept.groupOffset, QPointF(5, 5));
+            QCOMPARE(loaded.nodes.value(group.id).groupMembers, QStringList{stored});
+            QCOMPARE(loaded.nodes.value(c.id).label, label);
+            QCOMPARE(loaded.nodes.value(c.id).attrs.size(), 2);
+            QCOMPARE(QSet<QString>(loaded.edges.keyBegin(), loaded.edges.keyEnd()), (QSet<QString>{stored, QStringLiteral("e")}));
+            QCOMPARE(loaded.edges.value(stored).src, stored);
+            QCOMPARE(loaded.edges.value(QStringLiteral("e")).dst, stored);
+        }
     }
 };
 

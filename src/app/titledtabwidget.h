@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QTabWidget>
+
+// The main window's tabs, titled with names as written. A tab bar takes a '&' for the mark of a
+// shortcut: a project named "R&D <2024>" would show "RD <2024>" with its D underlined. Titles
+// go in through menuText and come back as written, so every reader of a title (a message, the
+// anonymised copy's "ANON " + title, the rename dialog) gets the name itself. These three stand
+// for QTabWidget's own, which take and give the text with its marks.
+class TitledTabWidget : public QTabWidget
+{
+public:
+    using QTabWidget::QTabWidget;
+
+    int addTab(QWidget *page, const QString &title);
+    void setTabText(int index, const QString &title);
+    QString tabText(int index) const;
+};
