@@ -23,7 +23,7 @@
 
 const int kScriptTimeoutMs = 30000;
 
-// Waits for go1, then adds the node "S" to the project's database.
+// Waits for go1, then adds the node "S" and gives n1 the type "S" in the project's database.
 const QByteArray kWaitingScript = R"py(
 import sqlite3
 args = sys.argv[1:]
@@ -32,6 +32,7 @@ record("started.json", True)
 wait_go(1)
 con = sqlite3.connect(db)
 con.execute("INSERT INTO nodes(id, label, type, x, y, show_label, visible) VALUES('S', 'script', 'IP', 50, 60, 1, 1)")
+con.execute("UPDATE nodes SET type = 'S' WHERE id = 'n1'")
 con.commit()
 con.close()
 )py";

@@ -22,20 +22,6 @@
 
 namespace {
 
-// Waits for go1, then adds the node "S" and gives n1 the type "S" in the project's database.
-const QByteArray kWritingScript = R"py(
-import sqlite3
-args = sys.argv[1:]
-db = args[args.index("--db") + 1]
-record("started.json", True)
-wait_go(1)
-con = sqlite3.connect(db)
-con.execute("INSERT INTO nodes(id, label, type, x, y, show_label, visible) VALUES('S', 'script', 'IP', 50, 60, 1, 1)")
-con.execute("UPDATE nodes SET type = 'S' WHERE id = 'n1'")
-con.commit()
-con.close()
-)py";
-
 QJsonArray proposedChanges()
 {
     return QJsonDocument::fromJson(kProposal).array().at(0).toObject().value(QLatin1String("changes")).toArray();
@@ -57,7 +43,7 @@ struct QueueBench : TaskBench
     // The component started on n0, waiting for go1.
     bool startScript()
     {
-        folder = components.add(QStringLiteral("Cat"), QStringLiteral("comp"), "{}", kWritingScript);
+        folder = components.add(QStringLiteral("Cat"), QStringLiteral("comp"), "{}", kWaitingScript);
         ComponentUtils::setConfig(QJsonObject{
             {QStringLiteral("kalvio"), QJsonObject{{QStringLiteral("python_components_dir"), components.root()},
                                                    {QStringLiteral("python_interpreter"), realPython()}}}});
