@@ -592,8 +592,6 @@ public:
     // modal dialog, dialog of the seam or menu is open, no mouse button is held (a drag or a
     // rubber band under way).
     bool isTabFree(const TabContext *tab) const;
-    // Whether anything waits in the tab's queue.
-    static bool hasOutsideChanges(const TabContext *tab) { return tab && !tab->outside.isEmpty(); }
 
 private:
     enum class Landing {
@@ -619,7 +617,8 @@ private:
                             const QString &goneText);
     // An editor's write made once more after the changes still held back before it.
     void queueEditAgain(TabContext *tab, const std::function<bool(Graph &graph)> &write);
-    // One change of the queue, taken; false when it stopped (the tab gone or busy again).
+    // The reload after a script component, taken from the queue: asked first when the tab has
+    // changes of its own (mainwindow_scripts.cpp).
     void landReload(TabContext *tab, const OutsideChange &change);
     // A change that no longer belongs to the tab (another file): the chat says so for replies.
     void dropOutside(const OutsideChange &change, bool tabClosed);

@@ -364,10 +364,8 @@ void MainWindow::editSelectedEdge()
         statusBar()->showMessage(GraphScene::edgeGoneText(before), 5000);
         return;
     }
-    Graph merged;
-    merged.edges.insert(id, tab->graph.edges.value(id));
-    merge(merged);
-    const Edge edited = merged.edges.value(id);
+    Edge edited = tab->graph.edges.value(id);
+    applyEdgeEdit(edited, before, unchanged, result);
     if (waits)
         queueEditAgain(tab, merge);
     // The item shows the edit now; its queued request stores it once the event loop runs. The

@@ -35,11 +35,18 @@ QHash<QString, QStringList> valuesByKey(const QList<Attribute> &attrs)
     return values;
 }
 
+// Two medias or none; a media's digest counts, as a file changed in place has another.
+bool sameMedia(const Media *a, const Media *b)
+{
+    if (!a || !b)
+        return !a && !b;
+    return sameMediaRecord(*a, *b) && a->sha256 == b->sha256;
+}
+
 bool sameMedias(const QList<Media> &a, const QList<Media> &b)
 {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Media &x, const Media &y) {
-        return sameMediaRecord(x, y) && x.sha256 == y.sha256;
-    });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const Media &x, const Media &y) { return sameMedia(&x, &y); });
 }
 
 const Media *mediaNamed(const QList<Media> &medias, const QString &name)
@@ -49,13 +56,6 @@ const Media *mediaNamed(const QList<Media> &medias, const QString &name)
             return &m;
     }
     return nullptr;
-}
-
-bool sameMedia(const Media *a, const Media *b)
-{
-    if (!a || !b)
-        return !a && !b;
-    return sameMediaRecord(*a, *b) && a->sha256 == b->sha256;
 }
 
 void mergeMediaFields(Media &target, const Media &before, const Media &unchanged, const Media &edited)

@@ -34,7 +34,6 @@ int removeEdges(Graph &graph, const QStringList &ids);
 // database). `graph` is not changed. (A node from the clipboard: prepareNodeForPaste.)
 Node prepareNodeClone(const Node &node, const Graph &graph);
 
-
 // What createRelationsFromSource did.
 struct RelationsCreated
 {

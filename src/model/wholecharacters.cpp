@@ -36,17 +36,14 @@ bool isWhole(QStringView text)
 
 QString withWholeCharacters(const QString &text)
 {
+    // Most texts hold no lone surrogate: they are returned as they are, not copied.
+    if (isWhole(text))
+        return text;
     const qsizetype size = text.size();
     const QChar *units = text.constData();
-    qsizetype i = 0;
-    // Most texts hold no surrogate at all: they are returned as they are.
-    while (i < size && !units[i].isSurrogate())
-        ++i;
-    if (i == size)
-        return text;
     QString whole = text;
     QChar *out = whole.data();
-    for (; i < size; ++i) {
+    for (qsizetype i = 0; i < size; ++i) {
         if (!units[i].isSurrogate())
             continue;
         if (units[i].isHighSurrogate() && i + 1 < size && units[i + 1].isLowSurrogate())
