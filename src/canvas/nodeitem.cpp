@@ -832,15 +832,22 @@ void NodeItem::listAttributes()
             mergeAttributeEdit(stored->attrs, before, before, edited);
             return QString();
         });
-        if (!gs || !self)
+        if (!gs)
             return;
         if (!found) {
             // Relations the dialog made to the deleted node go with it.
-            if (outcome.graphChanged)
+            if (outcome.graphChanged && self)
                 GraphScene::passOn(this, &NodeItem::itemsRebuildRequested, &GraphScene::itemsRebuildRequested);
             return;
         }
         m = gs->graph()->nodes.value(n.id);
+        // Redrawn from what came first, this item is gone: the window draws the edit.
+        if (!self) {
+            emit gs->nodeEdited(m);
+            if (outcome.graphChanged && gs)
+                emit gs->itemsRebuildRequested();
+            return;
+        }
     }
     standAt(m.pos);
     setNode(m);
@@ -942,9 +949,14 @@ void NodeItem::editMedia(int index)
             mergeMediaEdit(stored->medias, opened.medias, opened.medias, medias);
             return QString();
         });
-        if (!found || !gs || !self)
+        if (!found || !gs)
             return;
         n = gs->graph()->nodes.value(opened.id);
+        // Redrawn from what came first, this item is gone: the window draws the edit.
+        if (!self) {
+            emit gs->nodeEdited(n);
+            return;
+        }
     }
     standAt(n.pos);
     setNode(n);

@@ -489,6 +489,11 @@ void TestOutsideQueue::editorsMergeWhatCameWhileTheyWereOpen()
         QStringList medias;
         for (const Media &m : n1.medias)
             medias << m.name + QLatin1Char(':') + m.description + QLatin1Char(':') + m.tags;
+        // The canvas shows what the tab holds.
+        const Node shown = tab->scene->nodeItem(QStringLiteral("n1"))->node();
+        QVERIFY(sameAttributeTexts(shown.attrs, n1.attrs));
+        QCOMPARE(shown.medias.size(), n1.medias.size());
+        QCOMPARE(shown.label, n1.label);
         if (editor == QLatin1String("node")) {
             if (change == QLatin1String("list items")) {
                 QCOMPARE(attrs, (QStringList{QStringLiteral("k=v"), QStringLiteral("y=1"), QStringLiteral("z=2")}));
@@ -687,20 +692,22 @@ void TestOutsideQueue::theMediaEditorKeepsEveryMedia()
     QCOMPARE(status, 200);
     QTRY_VERIFY(outsideSettled(b.window));
 
-    QStringList names;
-    for (const Media &m : b.n1().medias)
-        names << m.name + QLatin1Char(':') + m.description;
-    QCOMPARE(names, medias);
+    const auto named = [](const QList<Media> &list) {
+        QStringList names;
+        for (const Media &m : list)
+            names << m.name + QLatin1Char(':') + m.description;
+        return names;
+    };
+    QCOMPARE(named(b.n1().medias), medias);
+    // The canvas shows it: the node's menu offers those medias.
+    QCOMPARE(named(tab->scene->nodeItem(QStringLiteral("n1"))->node().medias), medias);
     const QString shown = b.window.statusBar()->currentMessage();
     if (line.isEmpty())
         QVERIFY2(!shown.contains(QStringLiteral("pendant son édition")), qPrintable(shown));
     else
         QVERIFY2(shown.startsWith(line), qPrintable(shown));
     b.window.saveProject();
-    QStringList stored;
-    for (const Media &m : loadTestProject(b.alpha).nodes.value(QStringLiteral("n1")).medias)
-        stored << m.name + QLatin1Char(':') + m.description;
-    QCOMPARE(stored, medias);
+    QCOMPARE(named(loadTestProject(b.alpha).nodes.value(QStringLiteral("n1")).medias), medias);
 }
 
 // A task holds the tab with a REST change waiting; the analyst ticks "Ancrer (immobile)" in the
