@@ -612,11 +612,10 @@ private:
     void takeOutsideChanges();
     // Before a save: lands what it can, or tells (box) what waits and gives false.
     bool landBeforeSave(TabContext *tab);
-    // The window's writer for editors (GraphScene::writeEdit).
-    bool writeEditAfterHeld(TabContext *tab, const std::function<bool(Graph &graph)> &write,
-                            const QString &goneText);
+    // The window's writer for every write of the analyst's (GraphScene::writeEdit).
+    bool writeEditAfterHeld(TabContext *tab, const std::function<QString(Graph &graph)> &write);
     // An editor's write made once more after the changes still held back before it.
-    void queueEditAgain(TabContext *tab, const std::function<bool(Graph &graph)> &write);
+    void queueEditAgain(TabContext *tab, const std::function<QString(Graph &graph)> &write);
     // The reload after a script component, taken from the queue: asked first when the tab has
     // changes of its own (mainwindow_scripts.cpp).
     void landReload(TabContext *tab, const OutsideChange &change);

@@ -88,20 +88,17 @@ void MainWindow::editSelectedNode()
     // command never moves a node nor changes its anchoring: both stay as stored.
     const Node unchanged = dialog.unchanged;
     const Node result = dialog.node;
-    const bool written = tabs_.contains(tab) && writeEditAfterHeld(
-        tab,
-        [id, before, unchanged, result](Graph &graph) {
-            const auto stored = graph.nodes.find(id);
-            if (stored == graph.nodes.end())
-                return false;
-            const QPointF pos = stored->pos;
-            const bool anchored = stored->anchored;
-            applyNodeEdit(*stored, before, unchanged, result);
-            stored->pos = pos;
-            stored->anchored = anchored;
-            return true;
-        },
-        GraphScene::nodeGoneText(before));
+    const bool written = tabs_.contains(tab) && writeEditAfterHeld(tab, [id, before, unchanged, result](Graph &graph) {
+        const auto stored = graph.nodes.find(id);
+        if (stored == graph.nodes.end())
+            return GraphScene::nodeGoneText(before);
+        const QPointF pos = stored->pos;
+        const bool anchored = stored->anchored;
+        applyNodeEdit(*stored, before, unchanged, result);
+        stored->pos = pos;
+        stored->anchored = anchored;
+        return QString();
+    });
     if (!written)
         return;
 
@@ -347,16 +344,9 @@ void MainWindow::editSelectedEdge()
     if (DialogSeam::exec(&dialog) != QDialog::Accepted || !tabs_.contains(tab))
         return;
     // What came from outside while the editor was open goes in first; what the analyst changed is
-    // merged over it. A relation deleted meanwhile stays deleted.
+    // merged over it. A relation, or an end chosen, deleted meanwhile stays deleted.
     const Edge unchanged = dialog.unchanged;
     const Edge result = dialog.edge;
-    const auto merge = [id, before, unchanged, result](Graph &graph) {
-        const auto stored = graph.edges.find(id);
-        if (stored == graph.edges.end())
-            return false;
-        applyEdgeEdit(*stored, before, unchanged, result);
-        return true;
-    };
     const bool waits = landOutside(tab, Landing::ForEditor);
     if (!tabs_.contains(tab))
         return;
@@ -364,10 +354,15 @@ void MainWindow::editSelectedEdge()
         statusBar()->showMessage(GraphScene::edgeGoneText(before), 5000);
         return;
     }
-    Edge edited = tab->graph.edges.value(id);
+    const Edge stored = tab->graph.edges.value(id);
+    Edge edited = stored;
     applyEdgeEdit(edited, before, unchanged, result);
+    if (const std::optional<QString> end = missingChosenEnd(tab->graph, stored, edited)) {
+        statusBar()->showMessage(GraphScene::edgeEndGoneText(before, *end), 5000);
+        return;
+    }
     if (waits)
-        queueEditAgain(tab, merge);
+        queueEditAgain(tab, GraphScene::edgeEditWrite(before, unchanged, result));
     // The item shows the edit now; its queued request stores it once the event loop runs. The
     // dialog ran an event loop: the item is looked up again.
     if (EdgeItem *shown = tab->scene->edgeItem(id)) {

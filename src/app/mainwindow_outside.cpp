@@ -228,14 +228,13 @@ bool MainWindow::landBeforeSave(TabContext *tab)
     return false;
 }
 
-bool MainWindow::writeEditAfterHeld(TabContext *tab, const std::function<bool(Graph &graph)> &write,
-                                    const QString &goneText)
+bool MainWindow::writeEditAfterHeld(TabContext *tab, const GraphScene::RecordWrite &write)
 {
     const bool waits = landOutside(tab, Landing::ForEditor);
     if (!tabs_.contains(tab))
         return false;
-    if (!write(tab->graph)) {
-        statusBar()->showMessage(goneText, 5000);
+    if (const QString why = write(tab->graph); !why.isEmpty()) {
+        statusBar()->showMessage(why, 5000);
         return false;
     }
     markTabChanged(tab);
@@ -244,14 +243,14 @@ bool MainWindow::writeEditAfterHeld(TabContext *tab, const std::function<bool(Gr
     return true;
 }
 
-void MainWindow::queueEditAgain(TabContext *tab, const std::function<bool(Graph &graph)> &write)
+void MainWindow::queueEditAgain(TabContext *tab, const GraphScene::RecordWrite &write)
 {
     // Held back behind a task, those changes come later: the analyst's come once more after
     // them, so that what the analyst changed last stays.
     OutsideChange again;
     again.kind = OutsideChange::Kind::AnalystEdit;
     again.file = projectFileKey(tab->dbPath);
-    again.write = write;
+    again.write = [write](Graph &graph) { return write(graph).isEmpty(); };
     queueOutside(tab, again);
 }
 

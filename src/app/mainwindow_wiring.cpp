@@ -2,6 +2,7 @@
 
 #include "app/longtaskprogress.h"
 #include "canvas/edgeitem.h"
+#include "model/editmerge.h"
 #include "model/graphlayouts.h"
 #include "model/graphoperations.h"
 #include "canvas/graphscene.h"
@@ -206,9 +207,7 @@ void MainWindow::connectSceneRequests(TabContext *tab)
             [this, tab](const QString &id, const QPointF &pos) { onNodePositionCommitted(tab, id, pos); });
     connect(scene, &GraphScene::nodeEdited, this, [this, tab](const Node &n) { onNodeItemEdited(tab, n); });
     // An editor of the canvas or of a list accepted: what came from outside meanwhile first.
-    scene->setEditWriter([this, tab](const GraphScene::RecordWrite &write, const QString &goneText) {
-        return writeEditAfterHeld(tab, write, goneText);
-    });
+    scene->setEditWriter([this, tab](const GraphScene::RecordWrite &write) { return writeEditAfterHeld(tab, write); });
     // Editing commands: deletion acts on the current tab, a clone on the emitting one.
     connect(scene, &GraphScene::nodeDeleteRequested, this, &MainWindow::onDeleteNodeRequested);
     connect(scene, &GraphScene::createNodeRequested, this, [this, tab](const Node &n) { cloneNode(tab, n); });
@@ -290,6 +289,11 @@ void MainWindow::onNodeItemEdited(TabContext *tab, const Node &n)
 
 void MainWindow::onEdgeItemEdited(TabContext *tab, const Edge &e)
 {
+    // No relation names a node the tab no longer holds (deleted since the editor closed).
+    if (const std::optional<QString> end = missingChosenEnd(tab->graph, tab->graph.edges.value(e.id, e), e)) {
+        statusBar()->showMessage(GraphScene::edgeEndGoneText(e, *end), 5000);
+        return;
+    }
     tab->graph.edges.insert(e.id, e);
     // Its item follows the record: drawn between other ends when the editor gave some, and
     // shown or hidden as the type and time filters say of its new type and validity.

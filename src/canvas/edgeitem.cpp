@@ -4,7 +4,6 @@
 #include "canvasresources.h"
 #include "graphscene.h"
 #include "itemdialogs.h"
-#include "model/editmerge.h"
 #include "model/graph.h"
 #include "model/mathconstants.h"
 #include "nodeitem.h"
@@ -726,17 +725,8 @@ void EdgeItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
     Edge edited = result->edited;
     if (gs && gs->graph()) {
         // Changes held back while the editor was open go in first; what the analyst changed is
-        // written over them. A relation deleted meanwhile stays deleted.
-        const ItemDialogs::EdgeSheet sheet = *result;
-        const bool found = gs->writeEdit(
-            [before, sheet](Graph &graph) {
-                const auto stored = graph.edges.find(before.id);
-                if (stored == graph.edges.end())
-                    return false;
-                applyEdgeEdit(*stored, before, sheet.unchanged, sheet.edited);
-                return true;
-            },
-            GraphScene::edgeGoneText(before));
+        // written over them. A relation, or an end chosen, deleted meanwhile stays deleted.
+        const bool found = gs->writeEdit(GraphScene::edgeEditWrite(before, result->unchanged, result->edited));
         if (!found || !gs)
             return;
         edited = gs->graph()->edges.value(before.id);

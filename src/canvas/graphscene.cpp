@@ -2,6 +2,7 @@
 
 #include "edgeitem.h"
 #include "model/graph.h"
+#include "model/editmerge.h"
 #include "model/graphcheck.h"
 #include "model/finitegeometry.h"
 #include "model/regularfile.h"
@@ -594,11 +595,11 @@ void GraphScene::deleteGraphItems()
         addItem(item);
 }
 
-bool GraphScene::writeEdit(const RecordWrite &write, const QString &goneText)
+bool GraphScene::writeEdit(const RecordWrite &write)
 {
     if (editWriter_)
-        return editWriter_(write, goneText);
-    return graph_ && write(*graph_);
+        return editWriter_(write);
+    return graph_ && write(*graph_).isEmpty();
 }
 
 QString GraphScene::nodeGoneText(const Node &node)
@@ -611,6 +612,36 @@ QString GraphScene::edgeGoneText(const Edge &edge)
 {
     return tr("La relation « %1 » a été supprimée pendant son édition : modification non appliquée.")
         .arg(edge.label.isEmpty() ? edge.id : edge.label);
+}
+
+QString GraphScene::mediaGoneText(const Node &node, const Media &media)
+{
+    return tr("Le média « %1 » du nœud « %2 » a été remplacé ou supprimé pendant son édition : "
+              "modification non appliquée.")
+        .arg(media.name, node.label.isEmpty() ? node.id : node.label);
+}
+
+QString GraphScene::edgeEndGoneText(const Edge &edge, const QString &end)
+{
+    return tr("Le nœud « %1 », choisi comme extrémité de la relation « %2 », n’existe plus : modification "
+              "non appliquée.")
+        .arg(end, edge.label.isEmpty() ? edge.id : edge.label);
+}
+
+GraphScene::RecordWrite GraphScene::edgeEditWrite(const Edge &before, const Edge &unchanged, const Edge &edited)
+{
+    return [before, unchanged, edited](Graph &graph) {
+        QString end;
+        switch (writeEdgeEdit(graph, before, unchanged, edited, &end)) {
+        case EdgeEditWrite::Written:
+            return QString();
+        case EdgeEditWrite::RelationGone:
+            return edgeGoneText(before);
+        case EdgeEditWrite::EndGone:
+            break;
+        }
+        return edgeEndGoneText(before, end);
+    };
 }
 
 void GraphScene::applyGraphPositions()

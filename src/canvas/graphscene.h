@@ -102,20 +102,28 @@ public:
     {
         rebuildProgress_ = std::move(progress);
     }
-    // An editor opened on one of the graph's records was accepted: `write` writes what the
-    // analyst changed into the graph (a merge, see model/editmerge.h) and says whether the record
-    // was still there. The writer the window installs lands first the changes from outside held
-    // back while the editor was open, makes `write` once more after those that still wait (behind
-    // a task), and shows `goneText` when the record was deleted meanwhile; it replaces no item
-    // (the item that opened the editor may still be at work), the items follow once the tab is
-    // free. Without a writer `write` runs on the graph alone; false without a graph.
-    using RecordWrite = std::function<bool(Graph &graph)>;
-    using EditWriter = std::function<bool(const RecordWrite &write, const QString &goneText)>;
+    // An editor opened on one of the graph's records was accepted, or a menu entry changed one:
+    // `write` writes what the analyst changed into the graph (a merge, see model/editmerge.h)
+    // and gives back nothing, or, when it wrote nothing, the status line saying why (the record
+    // deleted meanwhile, ...). The writer the window installs lands first the changes from
+    // outside held back meanwhile, makes `write` once more after those that still wait (behind
+    // a task), and shows that line; it replaces no item (the item that opened the editor may
+    // still be at work), the items follow once the tab is free. Without a writer `write` runs
+    // on the graph alone. True when written; false without a graph.
+    using RecordWrite = std::function<QString(Graph &graph)>;
+    using EditWriter = std::function<bool(const RecordWrite &write)>;
     void setEditWriter(EditWriter writer) { editWriter_ = std::move(writer); }
-    bool writeEdit(const RecordWrite &write, const QString &goneText);
+    bool writeEdit(const RecordWrite &write);
     // The status text of an edit whose node (relation) was deleted while its editor was open.
     static QString nodeGoneText(const Node &node);
     static QString edgeGoneText(const Edge &edge);
+    // The same for a media of `node` replaced or deleted while its editor was open.
+    static QString mediaGoneText(const Node &node, const Media &media);
+    // The relation editor's result written into the graph's relation (writeEdgeEdit): the
+    // relation deleted meanwhile, or an end the analyst chose deleted meanwhile, writes nothing.
+    static RecordWrite edgeEditWrite(const Edge &before, const Edge &unchanged, const Edge &edited);
+    // The status text of a relation edit whose chosen end `end` was deleted meanwhile.
+    static QString edgeEndGoneText(const Edge &edge, const QString &end);
     // Moves every node item to its node's position in the graph, in one pass: relation routes
     // are recomputed once per relation, and the positions are not written back to the graph.
     // For changes of positions only; the items must have been built from this graph.

@@ -650,15 +650,13 @@ void NodeItem::editNode()
         // Changes held back while the editor was open go in first; what the analyst changed is
         // written over them, and they stay on the rest. A node deleted meanwhile stays deleted.
         const ItemDialogs::NodeSheet result = *sheet;
-        const bool found = gs->writeEdit(
-            [before, result](Graph &graph) {
-                const auto stored = graph.nodes.find(before.id);
-                if (stored == graph.nodes.end())
-                    return false;
-                applyNodeEdit(*stored, before, result.unchanged, result.edited);
-                return true;
-            },
-            GraphScene::nodeGoneText(before));
+        const bool found = gs->writeEdit([before, result](Graph &graph) {
+            const auto stored = graph.nodes.find(before.id);
+            if (stored == graph.nodes.end())
+                return GraphScene::nodeGoneText(before);
+            applyNodeEdit(*stored, before, result.unchanged, result.edited);
+            return QString();
+        });
         if (!found || !gs)
             return;
         n = gs->graph()->nodes.value(before.id);
@@ -827,24 +825,29 @@ void NodeItem::listAttributes()
         // Only the attributes the analyst changed are written, after what was held back.
         const QList<Attribute> before = n.attrs;
         const QList<Attribute> edited = outcome.node.attrs;
-        const bool found = gs->writeEdit(
-            [id = n.id, before, edited](Graph &g) {
-                const auto stored = g.nodes.find(id);
-                if (stored == g.nodes.end())
-                    return false;
-                mergeAttributeEdit(stored->attrs, before, before, edited);
-                return true;
-            },
-            GraphScene::nodeGoneText(n));
-        if (!gs || !self)
+        const bool found = gs->writeEdit([opened = n, before, edited](Graph &g) {
+            const auto stored = g.nodes.find(opened.id);
+            if (stored == g.nodes.end())
+                return GraphScene::nodeGoneText(opened);
+            mergeAttributeEdit(stored->attrs, before, before, edited);
+            return QString();
+        });
+        if (!gs)
             return;
         if (!found) {
             // Relations the dialog made to the deleted node go with it.
-            if (outcome.graphChanged)
+            if (outcome.graphChanged && self)
                 GraphScene::passOn(this, &NodeItem::itemsRebuildRequested, &GraphScene::itemsRebuildRequested);
             return;
         }
         m = gs->graph()->nodes.value(n.id);
+        // Redrawn from what came first, this item is gone: the window draws the edit.
+        if (!self) {
+            emit gs->nodeEdited(m);
+            if (outcome.graphChanged && gs)
+                emit gs->itemsRebuildRequested();
+            return;
+        }
     }
     standAt(m.pos);
     setNode(m);
@@ -881,20 +884,36 @@ void NodeItem::addToGroup()
 
 void NodeItem::setAnchoredFromMenu(bool checked)
 {
-    if (checked != anchored_)
-        applyAnchoring(checked);
-    node_.anchored = checked;
-    node_.pos = pos();
-    Node n = node_;
-    // Only the anchoring and the place are this entry's: the rest of the record stays as stored.
-    if (Graph *graph = sceneGraph()) {
-        const auto stored = graph->nodes.find(id_);
-        if (stored == graph->nodes.end())
-            return;
-        stored->anchored = checked;
-        stored->pos = n.pos;
-        n = *stored;
+    const QPointer<GraphScene> gs = qobject_cast<GraphScene *>(scene());
+    if (!gs || !gs->graph()) {
+        if (checked != anchored_)
+            applyAnchoring(checked);
+        node_.anchored = checked;
+        node_.pos = pos();
+        GraphScene::passOn(this, &NodeItem::nodeEdited, &GraphScene::nodeEdited, node_);
+        return;
     }
+    // Written as every edit of the analyst's is, after what was held back and once more after
+    // what still waits behind a task, so that an earlier edit made again does not undo it. Only
+    // the anchoring is this entry's: the node stays where its record says.
+    const QPointer<NodeItem> self(this);
+    const Node opened = node_;
+    const bool found = gs->writeEdit([opened, checked](Graph &g) {
+        const auto stored = g.nodes.find(opened.id);
+        if (stored == g.nodes.end())
+            return GraphScene::nodeGoneText(opened);
+        stored->anchored = checked;
+        return QString();
+    });
+    if (!found || !gs)
+        return;
+    const Node n = gs->graph()->nodes.value(opened.id);
+    if (!self) {
+        emit gs->nodeEdited(n);
+        return;
+    }
+    standAt(n.pos);
+    setNode(n);
     GraphScene::passOn(this, &NodeItem::nodeEdited, &GraphScene::nodeEdited, n);
 }
 
@@ -911,28 +930,33 @@ void NodeItem::editMedia(int index)
         return;
     QList<Media> medias = opened.medias;
     medias[index] = *edited;
+    // A name another media of the node holds would make the project unsavable.
+    medias[index].name = freeMediaName(opened.medias, edited->name, index);
     Node n = opened;
     n.medias = medias;
     if (gs && gs->graph()) {
         // Only this media's changed fields are written, after what was held back; a media (or a
         // node) deleted meanwhile is not brought back.
         const Media was = opened.medias.at(index);
-        const bool found = gs->writeEdit(
-            [id = opened.id, before = opened.medias, medias, was](Graph &g) {
-                const auto stored = g.nodes.find(id);
-                if (stored == g.nodes.end())
-                    return false;
-                const bool present = std::any_of(stored->medias.cbegin(), stored->medias.cend(),
-                                                 [&was](const Media &m) { return m.name == was.name; });
-                mergeMediaEdit(stored->medias, before, before, medias);
-                return present;
-            },
-            GraphScene::nodeGoneText(opened));
-        if (!gs || !self || !gs->graph()->nodes.contains(opened.id))
+        const bool found = gs->writeEdit([opened, medias, was](Graph &g) {
+            const auto stored = g.nodes.find(opened.id);
+            if (stored == g.nodes.end())
+                return GraphScene::nodeGoneText(opened);
+            // The record knows a media by its name (an upload of "IMG" replaces "img").
+            if (std::none_of(stored->medias.cbegin(), stored->medias.cend(),
+                             [&was](const Media &m) { return m.name == was.name; }))
+                return GraphScene::mediaGoneText(opened, was);
+            mergeMediaEdit(stored->medias, opened.medias, opened.medias, medias);
+            return QString();
+        });
+        if (!found || !gs)
             return;
         n = gs->graph()->nodes.value(opened.id);
-        if (!found)
+        // Redrawn from what came first, this item is gone: the window draws the edit.
+        if (!self) {
+            emit gs->nodeEdited(n);
             return;
+        }
     }
     standAt(n.pos);
     setNode(n);

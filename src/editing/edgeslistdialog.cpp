@@ -6,7 +6,6 @@
 #include "ui/dialogseam.h"
 #include "editing/edgeeditdialog.h"
 #include "editing/viewhelpers.h"
-#include "model/editmerge.h"
 
 #include <QStringMatcher>
 #include <QTableWidget>
@@ -136,17 +135,9 @@ void EdgesListDialog::editRow(int row)
         return;
 
     // Changes held back while the editor was open go in first; what the analyst changed is
-    // written over them. A relation deleted meanwhile stays deleted.
-    const Edge unchanged = editor.unchanged;
-    const Edge result = editor.edge;
-    const GraphScene::RecordWrite write = [id, before, unchanged, result](Graph &g) {
-        const auto stored = g.edges.find(id);
-        if (stored == g.edges.end())
-            return false;
-        applyEdgeEdit(*stored, before, unchanged, result);
-        return true;
-    };
-    if (!(scene ? scene->writeEdit(write, GraphScene::edgeGoneText(before)) : write(*graph)))
+    // written over them. A relation, or an end chosen, deleted meanwhile stays deleted.
+    const GraphScene::RecordWrite write = GraphScene::edgeEditWrite(before, editor.unchanged, editor.edge);
+    if (!(scene ? scene->writeEdit(write) : write(*graph).isEmpty()))
         return;
     const Edge edited = graph->edges.value(id);
     const bool endsChanged = edited.src != before.src || edited.dst != before.dst;

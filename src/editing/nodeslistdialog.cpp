@@ -107,11 +107,11 @@ void NodesListDialog::editRow(int row)
     const GraphScene::RecordWrite write = [oldId, before, unchanged, result](Graph &g) {
         const auto stored = g.nodes.find(oldId);
         if (stored == g.nodes.end())
-            return false;
+            return GraphScene::nodeGoneText(before);
         applyNodeEdit(*stored, before, unchanged, result);
-        return true;
+        return QString();
     };
-    if (!(scene ? scene->writeEdit(write, GraphScene::nodeGoneText(before)) : write(*graph)))
+    if (!(scene ? scene->writeEdit(write) : write(*graph).isEmpty()))
         return;
     Node edited = graph->nodes.value(oldId);
     edited.id = result.id;

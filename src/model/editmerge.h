@@ -1,10 +1,13 @@
 #pragma once
 
 #include "edge.h"
+#include "graph.h"
 #include "media.h"
 #include "node.h"
 
 #include <QList>
+
+#include <optional>
 
 // Writing an editor's result back into a record that another hand (the REST API, the assistant,
 // a script's reload) may have changed while the editor was open. Each takes `target`, the record as
@@ -12,21 +15,30 @@
 // the editor gives back when nothing is changed (its defaults: trimmed texts, ...); `edited`, what
 // it gave back. A field takes its edited value when the analyst changed it (edited differs from
 // unchanged), or when the record still holds it as the editor found it; a field changed
-// meanwhile by another hand and left alone by the analyst keeps that change. Lists are merged
-// item by item in the same way, so that an item added or removed by another hand and one added
-// or removed by the analyst both stay. Merging the same edit twice gives what merging it once
-// gave, so an edit can be made again after changes that were held back behind it.
+// meanwhile by another hand and left alone by the analyst keeps that change. Merging the same
+// edit twice gives what merging it once gave, so an edit can be made again after changes that
+// were held back behind it.
+//
+// Lists are merged row by row. The editors give rows no identity of their own (the node and
+// relation editors give attributes back without row ids, a media is known by a name the analyst
+// may change), so a row is told by its place and content: the rows the record still shares
+// with `before`, the rows the analyst kept from `unchanged`, in order; between those, rows of the
+// same key (name), then rows at the same place. The rows the analyst removed, changed and added
+// are applied to the record as it is now, in place: a changed row where it stands, an added one
+// before the row it came before in the editor (last when it came last); every other row of the
+// record stays as it is, where it is. A row that another hand removed meanwhile is not brought
+// back.
 
-// Attributes by key: a key takes the edited values when they are the analyst's, keeps the
-// record's otherwise. Row ids of the edited values go with them. A record whose attributes are
-// still those the editor opened on takes the edited list as it is (its order included).
+// Attributes as rows (key and value); repeated keys are distinct rows. Row ids, when both rows
+// have one, tell rows apart too (the attribute dialog keeps them). A record whose attributes are
+// still those the editor opened on takes the edited list as it is.
 void mergeAttributeEdit(QList<Attribute> &target, const QList<Attribute> &before, const QList<Attribute> &unchanged,
                         const QList<Attribute> &edited);
 
-// Medias by their name, which is distinct within a node; within a media, field by field. A media
-// that the analyst changed and another hand removed meanwhile is not brought back; one the analyst
-// added is appended. A record whose medias are still those the editor opened on takes the edited
-// list as it is.
+// Medias as rows, known in the record by their name; within a media, field by field. No media is
+// dropped for another: a media the analyst renamed or added whose name another media of the
+// record holds meanwhile gets a free one ("doc (2)", freeMediaName). A record whose medias are
+// still those the editor opened on takes the edited list as it is.
 void mergeMediaEdit(QList<Media> &target, const QList<Media> &before, const QList<Media> &unchanged,
                     const QList<Media> &edited);
 
@@ -35,5 +47,25 @@ void mergeMediaEdit(QList<Media> &target, const QList<Media> &before, const QLis
 void applyNodeEdit(Node &target, const Node &before, const Node &unchanged, const Node &edited);
 
 // The relation editor's fields (ends, texts, type, direction, look, flags, validity, attribute
-// list and map).
+// list and map). The map is kept in step with the list afterwards, as the store reads it back:
+// every listed key with one of its values (the first row's when it held none), nothing else.
 void applyEdgeEdit(Edge &target, const Edge &before, const Edge &unchanged, const Edge &edited);
+
+// The end of `merged` that `graph` holds no node for and `stored` did not name: an end the
+// analyst chose that was deleted meanwhile (or an empty end). None when there is none.
+std::optional<QString> missingChosenEnd(const Graph &graph, const Edge &stored, const Edge &merged);
+
+// What writeEdgeEdit did.
+enum class EdgeEditWrite {
+    Written,
+    // The relation is no longer in the graph.
+    RelationGone,
+    // The edit would end the relation on a node the graph does not hold (missingChosenEnd).
+    EndGone,
+};
+
+// The relation editor's result written into the graph's relation `before.id` (applyEdgeEdit).
+// Nothing is written when the relation is gone or an end it would take is gone; `missingEnd`
+// (may be null) then names that end.
+EdgeEditWrite writeEdgeEdit(Graph &graph, const Edge &before, const Edge &unchanged, const Edge &edited,
+                            QString *missingEnd = nullptr);

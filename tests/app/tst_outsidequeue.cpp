@@ -5,10 +5,13 @@
 
 #include "editing/attributetablewidget.h"
 #include "editing/edgeeditdialog.h"
+#include "editing/edgeslistdialog.h"
 #include "editing/mediaeditdialog.h"
 #include "editing/nodeattributesdialog.h"
 #include "editing/nodeeditdialog.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPushButton>
@@ -34,7 +37,7 @@ struct QueueBench : TaskBench
     QString folder;
     QPointer<ScriptRunWindow> run;
 
-    QueueBench() { startApi(); }
+    explicit QueueBench(int chain = 2) : TaskBench(chain) { startApi(); }
 
     int put(const QString &path, const QByteArray &body)
     {
@@ -55,6 +58,13 @@ struct QueueBench : TaskBench
                                       kScriptTimeoutMs);
     }
     Node n1() { return tab()->graph.nodes.value(QStringLiteral("n1")); }
+    // A task's progress window, holding the tab's graph until it is destroyed.
+    std::unique_ptr<ComponentUtils::ComponentProgressDialog> holdByATask()
+    {
+        auto task = std::make_unique<ComponentUtils::ComponentProgressDialog>(QStringLiteral("run"), false, true, &window);
+        task->holdGraph(&tab()->graph);
+        return task;
+    }
 };
 
 // Runs `during` while `holder` holds the tab: a task on its graph (a force layout), a modal
@@ -134,6 +144,11 @@ private slots:
     void editorsMergeWhatCameWhileTheyWereOpen_data();
     void editorsMergeWhatCameWhileTheyWereOpen();
     void anEditDuringATaskStaysAfterWhatItHeld();
+    void aRelationNeverEndsOnADeletedNode_data();
+    void aRelationNeverEndsOnADeletedNode();
+    void theMediaEditorKeepsEveryMedia_data();
+    void theMediaEditorKeepsEveryMedia();
+    void aLaterCommandStaysAfterAnEarlierEditMadeAgain();
 };
 
 void TestOutsideQueue::cleanup()
@@ -474,6 +489,11 @@ void TestOutsideQueue::editorsMergeWhatCameWhileTheyWereOpen()
         QStringList medias;
         for (const Media &m : n1.medias)
             medias << m.name + QLatin1Char(':') + m.description + QLatin1Char(':') + m.tags;
+        // The canvas shows what the tab holds.
+        const Node shown = tab->scene->nodeItem(QStringLiteral("n1"))->node();
+        QVERIFY(sameAttributeTexts(shown.attrs, n1.attrs));
+        QCOMPARE(shown.medias.size(), n1.medias.size());
+        QCOMPARE(shown.label, n1.label);
         if (editor == QLatin1String("node")) {
             if (change == QLatin1String("list items")) {
                 QCOMPARE(attrs, (QStringList{QStringLiteral("k=v"), QStringLiteral("y=1"), QStringLiteral("z=2")}));
@@ -523,9 +543,7 @@ void TestOutsideQueue::editorsMergeWhatCameWhileTheyWereOpen()
 void TestOutsideQueue::anEditDuringATaskStaysAfterWhatItHeld()
 {
     QueueBench b;
-    TabContext *tab = b.tab();
-    auto task = std::make_unique<ComponentUtils::ComponentProgressDialog>(QStringLiteral("run"), false, true, &b.window);
-    task->holdGraph(&tab->graph);
+    auto task = b.holdByATask();
     int status = 0;
     b.otherDialog = [&](QDialog *d) {
         status = b.put(QStringLiteral("node?db=alpha&id=n1"), R"({"label":"api","type":"API"})");
@@ -549,6 +567,190 @@ void TestOutsideQueue::anEditDuringATaskStaysAfterWhatItHeld()
     const Node stored = loadTestProject(b.alpha).nodes.value(QStringLiteral("n1"));
     QCOMPARE(stored.label, QStringLiteral("analyste"));
     QCOMPARE(stored.type, QStringLiteral("API"));
+}
+
+void TestOutsideQueue::aRelationNeverEndsOnADeletedNode_data()
+{
+    QTest::addColumn<QString>("opener");
+    QTest::newRow("double click on the canvas") << "canvas";
+    QTest::newRow("Edition menu") << "menu";
+    QTest::newRow("relation list") << "list";
+}
+
+// The analyst moves e1's destination to n2 in the relation editor while the REST API deletes n2:
+// the edit is not applied, one status line says why, and no relation of the tab or of the file
+// names a missing node.
+void TestOutsideQueue::aRelationNeverEndsOnADeletedNode()
+{
+    QFETCH(QString, opener);
+    QueueBench b(3);
+    TabContext *tab = b.tab();
+    int status = 0;
+    b.otherDialog = [&](QDialog *d) {
+        if (!qobject_cast<EdgeEditDialog *>(d))
+            return int(QDialog::Rejected);
+        status = b.call("DELETE", QStringLiteral("/api/node?db=alpha&id=n2")).status;
+        QTest::qWait(400);
+        auto *destination = namedChild<QComboBox>(d, "destinationCombo");
+        destination->setCurrentIndex(destination->findData(QStringLiteral("n2")));
+        namedChild<QLineEdit>(d, "labelEdit")->setText(QStringLiteral("analyste"));
+        pressButton(d, QDialogButtonBox::Ok);
+        return d->result();
+    };
+    if (opener == QLatin1String("canvas")) {
+        const QPointF n0At = tab->scene->nodeItem(QStringLiteral("n0"))->sceneBoundingRect().center();
+        const QPointF n1At = tab->scene->nodeItem(QStringLiteral("n1"))->sceneBoundingRect().center();
+        doubleClickScene(*tab->scene, (n0At + n1At) / 2);
+    } else if (opener == QLatin1String("menu")) {
+        tab->scene->clearSelection();
+        tab->scene->edgeItem(QStringLiteral("e1"))->setSelected(true);
+        b.window.editSelectedEdge();
+    } else {
+        auto *list = qobject_cast<EdgesListDialog *>(b.window.openEdgesList(tab));
+        QVERIFY(list);
+        auto *table = namedChild<QTableWidget>(list, "table");
+        int row = 0;
+        while (row < table->rowCount() && table->item(row, 1)->text() != QLatin1String("e1"))
+            ++row;
+        list->onCellDoubleClicked(row, 1);
+    }
+    QCOMPARE(status, 200);
+    QTRY_VERIFY(outsideSettled(b.window));
+
+    const auto endsExist = [](const Graph &g) {
+        return std::all_of(g.edges.cbegin(), g.edges.cend(),
+                           [&g](const Edge &e) { return g.nodes.contains(e.src) && g.nodes.contains(e.dst); });
+    };
+    QVERIFY(!tab->graph.nodes.contains(QStringLiteral("n2")));
+    QCOMPARE(tab->graph.edges.value(QStringLiteral("e1")).dst, QStringLiteral("n1"));
+    QVERIFY(tab->graph.edges.value(QStringLiteral("e1")).label != QLatin1String("analyste"));
+    QVERIFY(endsExist(tab->graph));
+    const QString line = b.window.statusBar()->currentMessage();
+    QVERIFY2(line.contains(QStringLiteral("« n2 »")) && line.contains(QStringLiteral("n’existe plus")), qPrintable(line));
+    b.window.saveProject();
+    const Graph stored = loadTestProject(b.alpha);
+    QCOMPARE(stored.edges.value(QStringLiteral("e1")).dst, QStringLiteral("n1"));
+    QVERIFY(endsExist(stored));
+}
+
+void TestOutsideQueue::theMediaEditorKeepsEveryMedia_data()
+{
+    QTest::addColumn<QString>("upload");
+    QTest::addColumn<QString>("rename");
+    QTest::addColumn<QStringList>("medias");
+    QTest::addColumn<QString>("line");
+    // Names compare without case for an upload: "IMG" takes the place of "img".
+    QTest::newRow("IMG replaces img") << "IMG" << "" << QStringList{"doc:d", "IMG:api"}
+                                      << "Le média « img » du nœud « a1 » a été remplacé ou supprimé";
+    QTest::newRow("another media uploaded") << "up" << "" << QStringList{"img:analyste", "doc:d", "up:api"} << "";
+    QTest::newRow("renamed onto an existing name") << "up" << "doc" << QStringList{"doc (2):analyste", "doc:d", "up:api"}
+                                                   << "";
+}
+
+// n1 holds the medias img and doc; "Médias/img/Éditer la fiche" is open while the REST API uploads
+// a media. No media is dropped; the status line names what is gone, and nothing when nothing is.
+void TestOutsideQueue::theMediaEditorKeepsEveryMedia()
+{
+    QFETCH(QString, upload);
+    QFETCH(QString, rename);
+    QFETCH(QStringList, medias);
+    QFETCH(QString, line);
+    QueueBench b;
+    TabContext *tab = b.tab();
+    {
+        Node &n1 = tab->graph.nodes[QStringLiteral("n1")];
+        for (const char *name : {"img", "doc"}) {
+            Media m;
+            m.name = QString::fromLatin1(name);
+            m.file = QDir(b.dir.path()).filePath(m.name + QStringLiteral(".txt"));
+            writeTestFile(m.file, name);
+            m.description = m.name.left(1);
+            n1.medias.append(m);
+        }
+        b.window.connectSceneItems(tab);
+        b.window.saveProject();
+    }
+    int status = 0;
+    b.otherDialog = [&](QDialog *d) {
+        if (!qobject_cast<MediaEditDialog *>(d))
+            return int(QDialog::Rejected);
+        status = b.call("POST", QStringLiteral("/api/node/media?db=alpha&id=n1&filename=f.txt&desc=api&name=") + upload,
+                        "octets")
+                     .status;
+        QTest::qWait(400);
+        namedChild<QTextEdit>(d, "descriptionEdit")->setPlainText(QStringLiteral("analyste"));
+        if (!rename.isEmpty())
+            namedChild<QLineEdit>(d, "nameEdit")->setText(rename);
+        pressButton(d, QDialogButtonBox::Ok);
+        return d->result();
+    };
+    b.window.statusBar()->clearMessage();
+    MenuAnswers menus;
+    menus.choice = QStringLiteral("Médias/img/Éditer la fiche");
+    sendSceneContextMenu(*tab->scene, tab->scene->nodeItem(QStringLiteral("n1"))->sceneBoundingRect().center(), QPoint());
+    QVERIFY(!menus.choiceUnavailable);
+    QCOMPARE(status, 200);
+    QTRY_VERIFY(outsideSettled(b.window));
+
+    const auto named = [](const QList<Media> &list) {
+        QStringList names;
+        for (const Media &m : list)
+            names << m.name + QLatin1Char(':') + m.description;
+        return names;
+    };
+    QCOMPARE(named(b.n1().medias), medias);
+    // The canvas shows it: the node's menu offers those medias.
+    QCOMPARE(named(tab->scene->nodeItem(QStringLiteral("n1"))->node().medias), medias);
+    const QString shown = b.window.statusBar()->currentMessage();
+    if (line.isEmpty())
+        QVERIFY2(!shown.contains(QStringLiteral("pendant son édition")), qPrintable(shown));
+    else
+        QVERIFY2(shown.startsWith(line), qPrintable(shown));
+    b.window.saveProject();
+    QCOMPARE(named(loadTestProject(b.alpha).nodes.value(QStringLiteral("n1")).medias), medias);
+}
+
+// A task holds the tab with a REST change waiting; the analyst ticks "Ancrer (immobile)" in the
+// canvas node editor, then unticks "Ancrer le nœud" in the node's menu. Once the task ends, the
+// REST change lands and the editor's edit is made again after it, then the menu's: n1 stays free,
+// in the tab, on its item and in the file.
+void TestOutsideQueue::aLaterCommandStaysAfterAnEarlierEditMadeAgain()
+{
+    QueueBench b;
+    TabContext *tab = b.tab();
+    auto task = b.holdByATask();
+    int status = 0;
+    b.otherDialog = [&](QDialog *d) {
+        if (!qobject_cast<NodeEditDialog *>(d))
+            return int(QDialog::Rejected);
+        status = b.put(QStringLiteral("node?db=alpha&id=n1"), R"({"label":"api"})");
+        namedChild<QCheckBox>(d, "anchoredCheck")->setChecked(true);
+        pressButton(d, QDialogButtonBox::Ok);
+        return d->result();
+    };
+    const QPointF n1At = tab->scene->nodeItem(QStringLiteral("n1"))->sceneBoundingRect().center();
+    doubleClickScene(*tab->scene, n1At);
+    QCOMPARE(status, 200);
+    QVERIFY(b.n1().anchored);
+    {
+        MenuAnswers menus;
+        menus.choice = QStringLiteral("Ancrer le nœud");
+        sendSceneContextMenu(*tab->scene, n1At, QPoint());
+        QVERIFY(!menus.choiceUnavailable);
+    }
+    QVERIFY(!b.n1().anchored);
+    QTest::qWait(400);
+    QCOMPARE(b.n1().label, QStringLiteral("a1"));
+
+    task.reset();
+    QTRY_VERIFY(outsideSettled(b.window));
+    QCOMPARE(b.n1().label, QStringLiteral("api"));
+    QVERIFY(!b.n1().anchored);
+    QVERIFY(!tab->scene->nodeItem(QStringLiteral("n1"))->isAnchored());
+    b.window.saveProject();
+    const Node stored = loadTestProject(b.alpha).nodes.value(QStringLiteral("n1"));
+    QCOMPARE(stored.label, QStringLiteral("api"));
+    QVERIFY(!stored.anchored);
 }
 
 KALVIO_TEST(TestOutsideQueue)
