@@ -9,6 +9,7 @@
 #include "apiuploadroute.h"
 #include "apiwriteroutes.h"
 #include "model/projectlock.h"
+#include "model/projectpaths.h"
 #include "model/projectplacement.h"
 #include "model/projectrecords.h"
 #include "model/sqlprojectstore.h"
@@ -202,6 +203,18 @@ void ApiServer::setChangeListener(ChangeListener listener)
     changeListener_ = std::move(listener);
 }
 
+void ApiServer::projectLeft(const QString &dbPath)
+{
+    const QMutexLocker locker(&leftGuard_);
+    leftFiles_.insert(projectFileKey(dbPath));
+}
+
+bool ApiServer::isLeft(const QString &dbPath) const
+{
+    const QMutexLocker locker(&leftGuard_);
+    return !leftFiles_.isEmpty() && leftFiles_.contains(projectFileKey(dbPath));
+}
+
 ApiServer::AuthResult ApiServer::authorizeValue(const QByteArray &authorization, QString *touch) const
 {
     if (!keyStore_)
@@ -345,6 +358,12 @@ ApiServer::FrameHead ApiServer::frameHead(const Route &route, const QByteArray &
     // A project whose file has gone is not made again, empty, by opening it.
     if (head.dbPath.isEmpty() || !QFileInfo(head.dbPath).isFile())
         return refused(404);
+    // A tab shows the database again.
+    {
+        const QMutexLocker locker(&leftGuard_);
+        if (!leftFiles_.isEmpty())
+            leftFiles_.remove(projectFileKey(head.dbPath));
+    }
     return head;
 }
 
@@ -472,7 +491,7 @@ void ApiServer::recordKeyUse(const QString &keyStorePath, const QString &key)
         (*kept)->noteWrite(Graph(), Graph(), before);
 }
 
-void ApiServer::runJob(Job &job, ProjectLock &lock, ProjectPlacement &placement)
+void ApiServer::runJob(Job &job, ProjectLock &lock, ProjectPlacement &placement) const
 {
     const Route &route = *job.route;
     ApiRequest &request = job.request;
@@ -499,6 +518,10 @@ void ApiServer::runJob(Job &job, ProjectLock &lock, ProjectPlacement &placement)
         return refuse(404);
     if (!lock.tryLock(kLockWaitMs))
         return refuse(503);
+    // The window left the database while this request waited: it went to the file the tab
+    // moved to, or to none (the window switches before it lets the lock go).
+    if (isLeft(request.dbPath))
+        return refuse(404);
     SqlProjectStore store(request.dbPath);
     QString error;
     if (!store.openExisting(&error))

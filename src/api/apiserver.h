@@ -11,8 +11,10 @@
 #include <QJsonArray>
 #include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUrlQuery>
 
@@ -87,6 +89,11 @@ public:
     void setDbResolver(DbResolver resolver);
     void setProjectsProvider(ProjectsProvider provider);
     void setChangeListener(ChangeListener listener);
+    // The window no longer shows this database: the tab on it was saved as another file, while
+    // holding the database's lock. Requests resolved to it before and not run yet are refused
+    // with 404, as a project that no tab answers to, instead of writing into a file nothing keeps;
+    // once the resolver gives the database again, it is served again.
+    void projectLeft(const QString &dbPath);
 
     // Deadlines, connection cap, descriptor reserve and body budget of the connections; they
     // take effect at the next start.
@@ -177,7 +184,9 @@ private:
     void recordKeyUse(const QString &keyStorePath, const QString &key);
     // Worker thread: the request's work on the project, holding `lock` from the moment it
     // opens it; the outcome into job.answer and job.edit.
-    static void runJob(Job &job, ProjectLock &lock, ProjectPlacement &placement);
+    void runJob(Job &job, ProjectLock &lock, ProjectPlacement &placement) const;
+    // Either thread: whether the window left the database (projectLeft) since it was resolved.
+    bool isLeft(const QString &dbPath) const;
     // GUI thread: the reply (when its connection is still there), then the change for the
     // window.
     void finish(const Responder &responder, const QPointer<QTcpSocket> &socket, Job &job);
@@ -201,6 +210,9 @@ private:
     mutable QHash<QString, QString> touched_;
     // The keys of the last read of the key store, used while a commit keeps it locked.
     mutable QList<ApiKey> keyCache_;
+    // The databases the window left (projectFileKey), until the resolver gives them again.
+    mutable QMutex leftGuard_;
+    mutable QSet<QString> leftFiles_;
     // Where new nodes go in each project, by database path (worker thread only).
     QHash<QString, std::shared_ptr<ProjectPlacement>> placements_;
 };

@@ -610,8 +610,15 @@ private:
     bool landOutside(TabContext *tab, Landing how);
     // The timer's work: every free tab's queue; tried again later while something waits.
     void takeOutsideChanges();
-    // Before a save: lands what it can, or tells (box) what waits and gives false.
+    // Before a save: lands what it can, or tells (box) what waits, and what holds the tab, and
+    // gives false.
     bool landBeforeSave(TabContext *tab);
+    // What keeps the tab from taking its queue, the first found in this order; None when free.
+    enum class TabHold { None, Task, Dialog, Menu, Mouse };
+    TabHold tabHold(const TabContext *tab) const;
+    // After "Enregistrer sous": what waits in the tab's queue for the file it left, and the
+    // reply to a question asked on that file, are the new file's (the tab holds the same graph).
+    void carryOutsideOver(TabContext *tab, const QString &fromFile, const QString &toFile);
     // The window's writer for every write of the analyst's (GraphScene::writeEdit).
     bool writeEditAfterHeld(TabContext *tab, const std::function<QString(Graph &graph)> &write);
     // An editor's write made once more after the changes still held back before it.

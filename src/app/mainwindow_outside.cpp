@@ -39,14 +39,22 @@ bool changesTheGraph(OutsideChange::Kind kind)
 
 bool MainWindow::isTabFree(const TabContext *tab) const
 {
-    if (!tab || ComponentUtils::ComponentProgressDialog::isGraphHeld(&tab->graph))
-        return false;
+    return tab && tabHold(tab) == TabHold::None;
+}
+
+MainWindow::TabHold MainWindow::tabHold(const TabContext *tab) const
+{
+    if (tab && ComponentUtils::ComponentProgressDialog::isGraphHeld(&tab->graph))
+        return TabHold::Task;
     // A dialog may write back a copy of a record; a menu acts on the items it was opened on.
-    if (QApplication::activeModalWidget() || QApplication::activePopupWidget() || DialogSeam::isOpen()
-        || CanvasMenu::isOpen())
-        return false;
+    if (QApplication::activeModalWidget() || DialogSeam::isOpen())
+        return TabHold::Dialog;
+    if (QApplication::activePopupWidget() || CanvasMenu::isOpen())
+        return TabHold::Menu;
     // A drag or a rubber band under way holds items that a rebuild would delete.
-    return QGuiApplication::mouseButtons() == Qt::NoButton;
+    if (QGuiApplication::mouseButtons() != Qt::NoButton)
+        return TabHold::Mouse;
+    return TabHold::None;
 }
 
 void MainWindow::queueOutside(TabContext *tab, OutsideChange change, int delayMs)
@@ -199,29 +207,63 @@ bool MainWindow::landBeforeSave(TabContext *tab)
                                       [](const OutsideChange &c) { return changesTheGraph(c.kind); });
     if (waiting == tab->outside.cend())
         return true;
-    // Saving now would write the tab's older records over what waits.
+    // Saving now would write the tab's older records over what waits. The text says what holds
+    // the tab: what waits lands once that is over.
+    QString until;
+    QString at;
+    QString then;
+    switch (tabHold(tab)) {
+    case TabHold::Task:
+        until = tr("la fin de la tâche en cours sur cet onglet");
+        at = tr("à la fin de la tâche en cours");
+        then = tr("une fois la tâche terminée");
+        break;
+    case TabHold::Dialog:
+        until = tr("la fermeture de la fenêtre ouverte");
+        at = tr("à la fermeture de la fenêtre ouverte");
+        then = tr("une fois la fenêtre fermée");
+        break;
+    case TabHold::Menu:
+        until = tr("la fermeture du menu ouvert");
+        at = tr("à la fermeture du menu ouvert");
+        then = tr("une fois le menu fermé");
+        break;
+    case TabHold::Mouse:
+        until = tr("que le bouton de la souris soit relâché");
+        at = tr("dès que le bouton de la souris sera relâché");
+        then = tr("une fois le bouton de la souris relâché");
+        break;
+    case TabHold::None:
+        // Being taken further up (a question of the queue's own): it lands in a moment.
+        until = tr("que l’onglet se libère");
+        at = tr("dès que l’onglet se libérera");
+        then = tr("dans un instant");
+        break;
+    }
     QString text;
     switch (waiting->kind) {
     case OutsideChange::Kind::Rest:
-        text = tr("Des modifications reçues par l’API attendent la fin du composant en cours sur cet "
-                  "onglet : l’enregistrer maintenant les effacerait du projet.\n"
-                  "Enregistrez de nouveau une fois le composant terminé.");
+        text = tr("Des modifications reçues par l’API attendent %1 : l’enregistrer maintenant les effacerait du "
+                  "projet.\n"
+                  "Enregistrez de nouveau %2.")
+                   .arg(until, then);
         break;
     case OutsideChange::Kind::ScriptReload:
-        text = tr("Le composant « %1 » a écrit dans le projet ; l’onglet sera rechargé à la fin de la tâche "
-                  "en cours : l’enregistrer maintenant effacerait ce qu’il a écrit.\n"
-                  "Enregistrez de nouveau une fois la tâche terminée.")
-                   .arg(waiting->scriptName);
+        text = tr("Le composant « %1 » a écrit dans le projet ; l’onglet sera rechargé %2 : l’enregistrer "
+                  "maintenant effacerait ce qu’il a écrit.\n"
+                  "Enregistrez de nouveau %3.")
+                   .arg(waiting->scriptName, at, then);
         break;
     case OutsideChange::Kind::AiAccepted:
-        text = tr("Des changements proposés par l’IA et acceptés attendent la fin de la tâche en cours sur "
-                  "cet onglet : l’enregistrer maintenant les laisserait hors du projet.\n"
-                  "Enregistrez de nouveau une fois la tâche terminée.");
+        text = tr("Des changements proposés par l’IA et acceptés attendent %1 : l’enregistrer maintenant les "
+                  "laisserait hors du projet.\n"
+                  "Enregistrez de nouveau %2.")
+                   .arg(until, then);
         break;
     default:
-        text = tr("Des modifications attendent la fin de la tâche en cours sur cet onglet : l’enregistrer "
-                  "maintenant les effacerait du projet.\n"
-                  "Enregistrez de nouveau une fois la tâche terminée.");
+        text = tr("Des modifications attendent %1 : l’enregistrer maintenant les effacerait du projet.\n"
+                  "Enregistrez de nouveau %2.")
+                   .arg(until, then);
         break;
     }
     showMessageBox(this, QMessageBox::Warning, tr("Sauvegarde"), text);
@@ -252,6 +294,19 @@ void MainWindow::queueEditAgain(TabContext *tab, const GraphScene::RecordWrite &
     again.file = projectFileKey(tab->dbPath);
     again.write = [write](Graph &graph) { return write(graph).isEmpty(); };
     queueOutside(tab, again);
+}
+
+void MainWindow::carryOutsideOver(TabContext *tab, const QString &fromFile, const QString &toFile)
+{
+    if (fromFile == toFile)
+        return;
+    for (OutsideChange &change : tab->outside) {
+        if (change.file == fromFile)
+            change.file = toFile;
+    }
+    // A reply still to come for a question asked on the file the tab left.
+    if (aiTab_ == tab && aiScene_ == tab->scene && aiFile_ == fromFile)
+        aiFile_ = toFile;
 }
 
 void MainWindow::dropOutside(const OutsideChange &change, bool tabClosed)

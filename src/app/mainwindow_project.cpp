@@ -22,6 +22,9 @@
 #include <QStatusBar>
 #include <QTabWidget>
 
+#include <algorithm>
+#include <memory>
+
 // Project commands: a tab bound to a project folder and its database. Nothing is saved
 // without a command, and nothing replaces a tab's unsaved changes without asking first.
 
@@ -318,11 +321,38 @@ bool MainWindow::saveTabAs(TabContext *tab)
         return false;
     }
     const QString dbPath = QDir(projectDir).filePath(name + QStringLiteral(".kalvio.db"));
+    // The file the tab leaves: what is written into it up to the switch goes into the new one.
+    // Its lock is held until the tab has moved, so that no API write commits into it meanwhile
+    // (those that did are in the save); those that come later find no project.
+    const QString leftPath = tab->dbPath;
+    const QString leftFile = projectFileKey(leftPath);
+    std::unique_ptr<ProjectLock> leftLock;
+    if (!leftFile.isEmpty() && leftFile != projectFileKey(dbPath)) {
+        // A script's writes would stay in the file the tab leaves.
+        if (scriptRunsOn(leftPath)) {
+            statusBar()->showMessage(tr("Un composant script travaille sur cette base : "
+                                        "enregistrement refusé jusqu’à la fin de son exécution."),
+                                     5000);
+            return false;
+        }
+        leftLock = std::make_unique<ProjectLock>(leftPath);
+        if (!waitForProjectLock(*leftLock, tab) || !tabs_.contains(tab))
+            return false;
+    }
     makeSubfolders(projectDir);
     if (!saveTabInto(tab, dbPath, projectDir))
         return false;
 
     tab->dbPath = dbPath;
+    carryOutsideOver(tab, leftFile, projectFileKey(dbPath));
+    if (leftLock && apiServer_) {
+        const bool stillShown = std::any_of(tabs_.cbegin(), tabs_.cend(), [&](const TabContext *other) {
+            return projectFileKey(other->dbPath) == leftFile || other->loadingFile == leftFile;
+        });
+        if (!stillShown)
+            apiServer_->projectLeft(leftPath);
+    }
+    leftLock.reset();
     tabWidget_->setTabText(tabIndexOf(tab), name);
     // A save changes nothing in the graph: its items stand as they are (rebuilding 300,000 of
     // them would cost more than the save).

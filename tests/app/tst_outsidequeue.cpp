@@ -67,6 +67,38 @@ struct QueueBench : TaskBench
     }
 };
 
+// The box of a save refused while `holder` holds the tab and `source` waits (before the REST
+// change that follows it); empty when the save lands what waits. Only a task keeps the changes of
+// the graph waiting; a reload waits for anything that holds the tab.
+QString saveRefusal(const QString &source, const QString &holder)
+{
+    const bool task = holder == QLatin1String("task");
+    if (source == QLatin1String("script reload")) {
+        const auto reload = [](const char *at, const char *then) {
+            return QStringLiteral("Le composant « comp » a écrit dans le projet ; l’onglet sera rechargé %1 : "
+                                  "l’enregistrer maintenant effacerait ce qu’il a écrit.\n"
+                                  "Enregistrez de nouveau %2.")
+                .arg(QString::fromUtf8(at), QString::fromUtf8(then));
+        };
+        if (task)
+            return reload("à la fin de la tâche en cours", "une fois la tâche terminée");
+        if (holder == QLatin1String("menu"))
+            return reload("à la fermeture du menu ouvert", "une fois le menu fermé");
+        if (holder == QLatin1String("drag"))
+            return reload("dès que le bouton de la souris sera relâché", "une fois le bouton de la souris relâché");
+        return reload("à la fermeture de la fenêtre ouverte", "une fois la fenêtre fermée");
+    }
+    if (!task)
+        return QString();
+    if (source == QLatin1String("assistant change accepted"))
+        return QStringLiteral("Des changements proposés par l’IA et acceptés attendent la fin de la tâche en cours sur "
+                              "cet onglet : l’enregistrer maintenant les laisserait hors du projet.\n"
+                              "Enregistrez de nouveau une fois la tâche terminée.");
+    return QStringLiteral("Des modifications reçues par l’API attendent la fin de la tâche en cours sur cet onglet : "
+                          "l’enregistrer maintenant les effacerait du projet.\n"
+                          "Enregistrez de nouveau une fois la tâche terminée.");
+}
+
 // Runs `during` while `holder` holds the tab: a task on its graph (a force layout), a modal
 // dialog, n0's context menu, the node editor on n0 (accepted unchanged), or a drag of n0 by the
 // mouse (moved 90 pixels to the right, the last 60 after `during`). False when it never ran.
@@ -215,13 +247,11 @@ void TestOutsideQueue::nothingLandsUntilTheTabIsFree()
     // The save landed what it could first, or was refused: the file lost nothing.
     QCOMPARE(fileLabelAfterSave, QStringLiteral("dernier"));
     QCOMPARE(fileKeptTheScript, reload);
-    if (holder == QLatin1String("task")) {
-        const QString waits = reload ? QStringLiteral("Le composant « comp » a écrit dans le projet")
-                              : source == QLatin1String("assistant change accepted")
-                                  ? QStringLiteral("Des changements proposés par l’IA et acceptés attendent")
-                                  : QStringLiteral("Des modifications reçues par l’API attendent");
-        QVERIFY2(b.boxTexts.join(QLatin1Char('|')).contains(waits), qPrintable(b.boxTexts.join(QLatin1Char('|'))));
-    }
+    // A refused save says what waits, and what holds the tab until it lands.
+    const QString refusal = saveRefusal(source, holder);
+    const QStringList refusals = b.boxTexts.filter(QStringLiteral("Enregistrez de nouveau"));
+    QVERIFY2(refusal.isEmpty() ? refusals.isEmpty() : refusals == QStringList{refusal},
+             qPrintable(b.boxTexts.join(QLatin1Char('|'))));
 
     QTRY_VERIFY_WITH_TIMEOUT(outsideSettled(b.window), 10000);
     if (source == QLatin1String("assistant change offered"))

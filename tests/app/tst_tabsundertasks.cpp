@@ -2,6 +2,10 @@
 
 #include "common/testregistry.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+#include <algorithm>
 #include <memory>
 
 // What reaches a tab while a long task works on its graph or after it moved on to another
@@ -22,6 +26,10 @@ private slots:
     void changeMadeWhileTheTabChangesProject();
     void replyAcceptedWhileATaskHoldsTheTab_data();
     void replyAcceptedWhileATaskHoldsTheTab();
+    void restWritesRacingASaveAs_data();
+    void restWritesRacingASaveAs();
+    void replyDuringASaveAs_data();
+    void replyDuringASaveAs();
     void restChangeHeldDuringTheNodeEditor_data();
     void restChangeHeldDuringTheNodeEditor();
 };
@@ -143,13 +151,13 @@ void TestTabsUnderTasks::changeMadeWhileTheTabChangesProject_data()
     QTest::addColumn<bool>("rest");
     QTest::addColumn<QString>("move");
     QTest::newRow("REST change during the load of another project in place") << true << "load";
-    QTest::newRow("REST change during \"Enregistrer sous\"") << true << "save as";
     QTest::newRow("reply during the load of another project in place") << false << "load";
     QTest::newRow("\"Ouvrir ici\" of another project before the reply") << false << "open here";
 }
 
 // A change made in "alpha" (written there by the API, or proposed for the question asked on it)
-// reaches neither the tab that now shows "beta" or "alpha2", nor that file.
+// reaches neither the tab that now shows "beta", nor that file. ("Enregistrer sous" keeps the
+// tab's project: restWritesRacingASaveAs, replyDuringASaveAs.)
 void TestTabsUnderTasks::changeMadeWhileTheTabChangesProject()
 {
     QFETCH(bool, rest);
@@ -163,7 +171,6 @@ void TestTabsUnderTasks::changeMadeWhileTheTabChangesProject()
         b.select(QStringLiteral("n1"));
         b.askWithDelayedReply(400);
     }
-    const QString alpha2 = QDir(b.dir.path()).filePath(QStringLiteral("alpha2/alpha2.kalvio.db"));
     const auto change = [&] {
         if (rest)
             QCOMPARE(b.call("PUT", QStringLiteral("/api/node?db=alpha&id=n1"), R"({"label":"changé"})").status, 200);
@@ -176,13 +183,10 @@ void TestTabsUnderTasks::changeMadeWhileTheTabChangesProject()
         b.choice = QStringLiteral("Ouvrir ici");
         b.window.openProject();
         change();
-    } else if (move == QLatin1String("load")) {
-        QVERIFY(duringTask(b.window, [&] { b.window.openInvestigationIntoTab(tab, b.beta); }, change));
     } else {
-        b.answers.saveFileAnswer = QDir(b.dir.path()).filePath(QStringLiteral("alpha2.kalvio.db"));
-        QVERIFY(duringTask(b.window, [&] { b.window.saveProjectAs(); }, change));
+        QVERIFY(duringTask(b.window, [&] { b.window.openInvestigationIntoTab(tab, b.beta); }, change));
     }
-    QCOMPARE(tab->dbPath, move == QLatin1String("save as") ? alpha2 : b.beta);
+    QCOMPARE(tab->dbPath, b.beta);
     if (rest)
         QTest::qWait(600); // a change kept waiting by the task is tried again meanwhile
     else
@@ -211,8 +215,9 @@ void TestTabsUnderTasks::replyAcceptedWhileATaskHoldsTheTab_data()
 }
 
 // The reply comes while the task's progress window lets events through: its changes are offered
-// once the task is over (the graph is never changed in the middle of it) and applied then, unless
-// the tab now shows another file ("Enregistrer sous"). The saved file then equals the tab.
+// once the task is over (the graph is never changed in the middle of it) and applied then; after
+// "Enregistrer sous" the tab holds the same graph in its new file. The saved file then equals the
+// tab.
 void TestTabsUnderTasks::replyAcceptedWhileATaskHoldsTheTab()
 {
     QFETCH(QString, task);
@@ -238,27 +243,221 @@ void TestTabsUnderTasks::replyAcceptedWhileATaskHoldsTheTab()
         },
         [&] { QTRY_VERIFY_WITH_TIMEOUT(!b.chat().isBusy(), 10000); }));
 
-    if (task == QLatin1String("save as")) {
-        QTRY_COMPARE(bubbleTexts(b.chat()).last(), kOtherProjectNotice);
-        QCOMPARE(b.offered, 0);
-        QVERIFY(!b.hasProposal(tab->graph));
-        QVERIFY(!MainWindow::hasUnsavedChanges(tab));
-    } else {
-        QTRY_COMPARE(b.offered, 1);
-        QCOMPARE(b.offeredDuringTask, 0);
-        QCOMPARE(tab->graph.nodes.value(QStringLiteral("n1")).label, QStringLiteral("changé"));
-        QVERIFY(tab->graph.nodes.contains(QStringLiteral("ia")));
-        QVERIFY(tab->scene->nodeItem(QStringLiteral("ia")));
-        QVERIFY(MainWindow::hasUnsavedChanges(tab));
-        QVERIFY(!b.hasProposal(loadTestProject(tab->dbPath)));
-        if (task == QLatin1String("import"))
-            QCOMPARE(tab->graph.nodes.size(), 3000 + 3);
-        b.window.saveProject();
-    }
+    QTRY_COMPARE(b.offered, 1);
+    QCOMPARE(b.offeredDuringTask, 0);
+    QCOMPARE(tab->graph.nodes.value(QStringLiteral("n1")).label, QStringLiteral("changé"));
+    QVERIFY(tab->graph.nodes.contains(QStringLiteral("ia")));
+    QVERIFY(tab->scene->nodeItem(QStringLiteral("ia")));
+    QVERIFY(MainWindow::hasUnsavedChanges(tab));
+    QVERIFY(!b.hasProposal(loadTestProject(tab->dbPath)));
+    QVERIFY(!bubbleTexts(b.chat()).contains(kOtherProjectNotice));
+    if (task == QLatin1String("import"))
+        QCOMPARE(tab->graph.nodes.size(), 3000 + 3);
+    if (task == QLatin1String("save as"))
+        QCOMPARE(tab->dbPath, QDir(b.dir.path()).filePath(QStringLiteral("alpha2/alpha2.kalvio.db")));
+    b.window.saveProject();
     const Graph stored = loadTestProject(tab->dbPath);
     QCOMPARE(sortedIds(stored), sortedIds(tab->graph));
     for (const Node &n : std::as_const(tab->graph.nodes))
         QCOMPARE(stored.nodes.value(n.id).label, n.label);
+}
+
+void TestTabsUnderTasks::restWritesRacingASaveAs_data()
+{
+    QTest::addColumn<int>("nodes");
+    QTest::newRow("small project") << 6;
+    // Enough items for their rebuild, once the save has landed what came, to let events through
+    // (as 100,000 nodes do after the progress window's delay).
+    QTest::newRow("items rebuilt before the save") << 4500;
+}
+
+// Four clients write into the tab's project without pause, each renaming its own node, adding a
+// node and deleting it again, while the analyst saves the project as another file three times;
+// each save lets events through, so that requests come while it works. Every save as goes
+// through; every write answered 2xx is in the tab and in the last file after the next save
+// (nothing stays behind in a file the tab left); the others, made to a file the tab was leaving,
+// are answered 404 and written nowhere.
+void TestTabsUnderTasks::restWritesRacingASaveAs()
+{
+    QFETCH(int, nodes);
+    TaskBench b(nodes);
+    b.startApi();
+    TabContext *tab = b.tab();
+    struct Write
+    {
+        QByteArray method;
+        QString project;
+        QString id;
+        QString label;
+        int status = 0;
+    };
+    QList<Write> writes;
+    QString project = QStringLiteral("alpha");
+    QNetworkAccessManager manager;
+    bool writing = true;
+    int pending = 0;
+    std::function<void(int, int)> send = [&](int client, int step) {
+        if (!writing)
+            return;
+        Write w;
+        w.project = project;
+        w.label = QStringLiteral("c%1-%2").arg(client).arg(step);
+        // The node this client made last, while it stands.
+        QString made;
+        for (auto it = writes.crbegin(); it != writes.crend(); ++it) {
+            if (it->label.startsWith(QStringLiteral("c%1-").arg(client)) && it->method == "POST") {
+                made = it->status == 201 ? it->id : QString();
+                break;
+            }
+        }
+        QString target;
+        QByteArray body;
+        if (step % 3 == 0) {
+            w.method = "PUT";
+            w.id = QStringLiteral("n%1").arg(client);
+            target = QStringLiteral("/api/node?db=%1&id=%2").arg(project, w.id);
+            body = QStringLiteral(R"({"label":"%1"})").arg(w.label).toUtf8();
+        } else if (step % 3 == 1 || made.isEmpty()) {
+            w.method = "POST";
+            target = QStringLiteral("/api/node?db=%1").arg(project);
+            body = QStringLiteral(R"({"label":"%1"})").arg(w.label).toUtf8();
+        } else {
+            w.method = "DELETE";
+            w.id = made;
+            target = QStringLiteral("/api/node?db=%1&id=%2").arg(project, made);
+        }
+        const qsizetype index = writes.size();
+        writes.append(w);
+        QNetworkReply *reply = sendApiRequest(manager, b.port, w.method, target, b.adminKey, body);
+        ++pending;
+        QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply, index, client, step] {
+            const HttpReply answer = apiReplyOf(reply);
+            writes[index].status = answer.status;
+            if (writes[index].method == "POST")
+                writes[index].id = answer.json().value(QLatin1String("id")).toString();
+            reply->deleteLater();
+            --pending;
+            send(client, step + 1);
+        });
+    };
+    const auto answered = [&] {
+        return std::count_if(writes.cbegin(), writes.cend(), [](const Write &w) { return w.status != 0; });
+    };
+    for (int client = 0; client < 4; ++client)
+        send(client, 0);
+    for (int round = 1; round <= 3; ++round) {
+        const qsizetype before = answered();
+        QTRY_VERIFY_WITH_TIMEOUT(answered() >= before + 12, 20000);
+        const QString name = QStringLiteral("moved%1").arg(round);
+        b.answers.saveFileAnswer = QDir(b.dir.path()).filePath(name + QStringLiteral(".kalvio.db"));
+        // The save's progress window lets the requests in while it works.
+        QVERIFY(duringTask(b.window, [&] { b.window.saveProjectAs(); }, [] { QTest::qWait(150); }));
+        QVERIFY2(b.boxTexts.filter(QStringLiteral("Enregistrez de nouveau")).isEmpty(),
+                 qPrintable(b.boxTexts.join(QLatin1Char('|'))));
+        QCOMPARE(tab->dbPath, QDir(b.dir.path()).filePath(name + QLatin1Char('/') + name + QStringLiteral(".kalvio.db")));
+        project = name;
+    }
+    writing = false;
+    QTRY_COMPARE_WITH_TIMEOUT(pending, 0, 20000);
+    QTRY_VERIFY(outsideSettled(b.window));
+    b.window.saveProject();
+    const Graph stored = loadTestProject(tab->dbPath);
+    QCOMPARE(sortedIds(stored), sortedIds(tab->graph));
+
+    // What each acknowledged write left, in the order each client made them.
+    QHash<QString, QString> labels;
+    QSet<QString> made;
+    QSet<QString> deleted;
+    int refused = 0;
+    for (const Write &w : std::as_const(writes)) {
+        QVERIFY2(w.status == 200 || w.status == 201 || w.status == 404,
+                 qPrintable(QStringLiteral("%1 %2 on %3: %4").arg(QString::fromLatin1(w.method), w.label, w.project).arg(w.status)));
+        if (w.status == 404) {
+            ++refused;
+            continue;
+        }
+        if (w.method == "PUT")
+            labels.insert(w.id, w.label);
+        else if (w.method == "POST")
+            made.insert(w.id);
+        else
+            deleted.insert(w.id);
+    }
+    QVERIFY(refused > 0);
+    for (auto it = labels.cbegin(); it != labels.cend(); ++it) {
+        QCOMPARE(tab->graph.nodes.value(it.key()).label, it.value());
+        QCOMPARE(stored.nodes.value(it.key()).label, it.value());
+    }
+    for (const QString &id : std::as_const(made)) {
+        QCOMPARE(tab->graph.nodes.contains(id), !deleted.contains(id));
+        QCOMPARE(stored.nodes.contains(id), !deleted.contains(id));
+    }
+    // A refused write is in no file: nor in the ones the tab left.
+    QStringList files{b.alpha};
+    for (int round = 1; round <= 3; ++round)
+        files << QDir(b.dir.path()).filePath(QStringLiteral("moved%1/moved%1.kalvio.db").arg(round));
+    for (const QString &file : std::as_const(files)) {
+        const Graph g = loadTestProject(file);
+        for (const Write &w : std::as_const(writes)) {
+            if (w.status != 404 || w.method == "DELETE")
+                continue;
+            for (const Node &n : g.nodes)
+                QVERIFY2(n.label != w.label, qPrintable(w.label + QStringLiteral(" in ") + file));
+        }
+    }
+}
+
+void TestTabsUnderTasks::replyDuringASaveAs_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("reply while the chooser is open") << "chooser" << true;
+    QTest::newRow("reply after the save as") << "after" << true;
+    QTest::newRow("unsaved tab, reply after the save as") << "after" << false;
+}
+
+// The analyst asks on the tab, then chooses "Enregistrer sous": the reply comes while the file
+// chooser is open, or once the tab is on its new file. The tab holds the same graph: the proposed
+// changes are offered after the save as and applied, and the next save keeps them.
+void TestTabsUnderTasks::replyDuringASaveAs()
+{
+    QFETCH(QString, when);
+    QFETCH(bool, saved);
+    TaskBench b;
+    if (!saved) {
+        b.window.addNewTab();
+        b.fill(2);
+    }
+    TabContext *tab = b.tab();
+    b.select(QStringLiteral("n1"));
+    const QString path = QDir(b.dir.path()).filePath(QStringLiteral("alpha2.kalvio.db"));
+    bool repliedInChooser = false;
+    int offeredInChooser = -1;
+    DialogSeam::setSaveFileHook([&](QWidget *, const QString &, const QString &, const QString &) {
+        if (when == QLatin1String("chooser")) {
+            repliedInChooser = QTest::qWaitFor([&] { return !b.chat().isBusy(); }, 10000);
+            QTest::qWait(400); // the queue's timer runs meanwhile
+            offeredInChooser = b.offered;
+        }
+        return path;
+    });
+    b.askWithDelayedReply(when == QLatin1String("chooser") ? 0 : 1000);
+    b.window.saveProjectAs();
+    QCOMPARE(tab->dbPath, QDir(b.dir.path()).filePath(QStringLiteral("alpha2/alpha2.kalvio.db")));
+    if (when == QLatin1String("chooser")) {
+        QVERIFY(repliedInChooser);
+        QCOMPARE(offeredInChooser, 0);
+    } else {
+        QVERIFY(b.chat().isBusy());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(b.offered, 1, 10000);
+    QTRY_VERIFY(outsideSettled(b.window));
+    QVERIFY(!bubbleTexts(b.chat()).contains(kOtherProjectNotice));
+    QCOMPARE(tab->graph.nodes.value(QStringLiteral("n1")).label, QStringLiteral("changé"));
+    QVERIFY(tab->scene->nodeItem(QStringLiteral("ia")));
+    b.window.saveProject();
+    QVERIFY(b.hasProposal(loadTestProject(tab->dbPath)));
+    QCOMPARE(sortedIds(loadTestProject(tab->dbPath)), sortedIds(tab->graph));
 }
 
 void TestTabsUnderTasks::restChangeHeldDuringTheNodeEditor_data()

@@ -18,18 +18,30 @@ HttpReply apiCall(quint16 port, const QByteArray &method, const QString &target,
                   const QByteArray &body, int waitMs)
 {
     QNetworkAccessManager manager;
+    QNetworkReply *reply = sendApiRequest(manager, port, method, target, key, body);
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    if (!reply->isFinished() && !finished.wait(waitMs))
+        return HttpReply();
+    const HttpReply out = apiReplyOf(reply);
+    reply->deleteLater();
+    return out;
+}
+
+QNetworkReply *sendApiRequest(QNetworkAccessManager &manager, quint16 port, const QByteArray &method,
+                              const QString &target, const QByteArray &key, const QByteArray &body)
+{
     QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(target)));
     if (!key.isEmpty())
         request.setRawHeader("Authorization", "Bearer " + key);
-    QNetworkReply *reply = manager.sendCustomRequest(request, method, body);
-    QSignalSpy finished(reply, &QNetworkReply::finished);
+    return manager.sendCustomRequest(request, method, body);
+}
+
+HttpReply apiReplyOf(QNetworkReply *reply)
+{
     HttpReply out;
-    if (!reply->isFinished() && !finished.wait(waitMs))
-        return out;
     out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     out.contentType = reply->rawHeader("Content-Type");
     out.body = reply->readAll();
-    reply->deleteLater();
     return out;
 }
 

@@ -12,6 +12,9 @@
 
 #include <functional>
 
+class QNetworkAccessManager;
+class QNetworkReply;
+
 struct HttpReply
 {
     // 0 when no reply came.
@@ -25,6 +28,12 @@ struct HttpReply
 // "Authorization: Bearer <key>" when not empty. No reply within `waitMs`: status 0.
 HttpReply apiCall(quint16 port, const QByteArray &method, const QString &target,
                   const QByteArray &key = {}, const QByteArray &body = {}, int waitMs = 10000);
+
+// The same request sent through `manager` without waiting: the reply comes while the test goes
+// on (the event loop running); `apiReplyOf` reads it once finished.
+QNetworkReply *sendApiRequest(QNetworkAccessManager &manager, quint16 port, const QByteArray &method,
+                              const QString &target, const QByteArray &key = {}, const QByteArray &body = {});
+HttpReply apiReplyOf(QNetworkReply *reply);
 
 // A connection that sends bytes as they are and gathers what comes back.
 class RawClient
