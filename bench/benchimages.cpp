@@ -16,8 +16,9 @@
 #include <vector>
 
 // Pictures named by a project, read by readImageFile against Qt's own read of the same file by
-// name (one decode, the format from the suffix): a PNG cut short, which no reader decodes, and
-// a drawing (SVG) of many paths, whose names are looked at before Qt draws it.
+// name (one decode, the format from the suffix): a PNG cut short, which no reader decodes, the
+// whole PNG, a drawing (SVG) of many paths and one holding the PNG in a "data:" URL, whose links
+// are looked through before Qt draws them.
 
 namespace {
 
@@ -100,13 +101,20 @@ static void benchImages(const QStringList &args)
     const QString cut = dir.filePath(QStringLiteral("cut.png"));
     const QString whole = dir.filePath(QStringLiteral("whole.png"));
     const QString drawing = dir.filePath(QStringLiteral("drawing.svg"));
-    if (!writeFile(cut, png.left(png.size() / 2)) || !writeFile(whole, png) || !writeFile(drawing, manyPaths(paths)))
+    const QString holding = dir.filePath(QStringLiteral("holding.svg"));
+    const QByteArray held = "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                            "width=\"512\" height=\"512\"><image width=\"512\" height=\"512\" "
+                            "xlink:href=\"data:image/png;base64,"
+                            + png.toBase64() + "\"/></svg>";
+    if (!writeFile(cut, png.left(png.size() / 2)) || !writeFile(whole, png) || !writeFile(drawing, manyPaths(paths))
+        || !writeFile(holding, held))
         return;
     std::printf("pictures read, median of %d rounds: PNG of %.1f MB, SVG of %d paths (%.1f MB)\n", rounds,
                 png.size() / 1048576.0, paths, QFile(drawing).size() / 1048576.0);
     compare("PNG cut short (no reader decodes)", cut, rounds);
     compare("whole PNG", whole, rounds);
     compare("SVG", drawing, rounds);
+    compare("SVG holding that PNG (data: URL)", holding, rounds);
 }
 
 KALVIO_BENCH_CASE(images, "[megabytes=48] [rounds=5] [svg paths=2000]", benchImages)

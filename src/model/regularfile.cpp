@@ -103,7 +103,7 @@ QByteArray claimedFormat(QIODevice &device)
 bool drawingNamesNoFile(const QByteArray &bytes, int depth);
 
 // The payloads a "data:" URL may stand for: as Qt's SVG reader takes it (base64 after the last
-// "base64,") and as the URL reads.
+// "base64,") and as the URL reads, when that differs.
 QList<QByteArray> dataUrlPayloads(QStringView url)
 {
     QList<QByteArray> payloads;
@@ -111,13 +111,18 @@ QList<QByteArray> dataUrlPayloads(QStringView url)
     if (mark >= 0)
         payloads.append(QByteArray::fromBase64(url.mid(mark + 7).toLatin1()));
     const qsizetype comma = url.indexOf(u',');
-    if (comma >= 0) {
-        QByteArray payload = QByteArray::fromPercentEncoding(url.mid(comma + 1).toUtf8());
-        if (url.left(comma).endsWith(u";base64", Qt::CaseInsensitive))
-            payload = QByteArray::fromBase64(payload);
-        if (!payloads.contains(payload))
-            payloads.append(payload);
-    }
+    if (comma < 0)
+        return payloads;
+    const QStringView body = url.mid(comma + 1);
+    const bool base64 = url.left(comma).endsWith(u";base64", Qt::CaseInsensitive);
+    // The usual URL: both read the same bytes.
+    if (base64 && mark + 7 == comma + 1 && !body.contains(u'%'))
+        return payloads;
+    QByteArray payload = QByteArray::fromPercentEncoding(body.toUtf8());
+    if (base64)
+        payload = QByteArray::fromBase64(payload);
+    if (!payloads.contains(payload))
+        payloads.append(payload);
     return payloads;
 }
 

@@ -18,7 +18,6 @@
 #include "editing/nodeeditdialog.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QGraphicsView>
 #include <QLabel>
@@ -37,15 +36,6 @@ QImage redSquare()
     QImage image(16, 12, QImage::Format_ARGB32);
     image.fill(Qt::red);
     return image;
-}
-
-QByteArray encoded(const QImage &image, const char *format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
 }
 
 QByteArray drawing(const QByteArray &content)
@@ -126,7 +116,7 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("shown");
-        const QByteArray png = encoded(redSquare(), "PNG");
+        const QByteArray png = encodedImage(redSquare(), "PNG");
         const QByteArray hostile = naming("@fifo@");
         QTest::newRow("drawing naming a FIFO") << "good.png" << hostile << false;
         QTest::newRow("the same named .svg") << "good.svg" << hostile << false;
@@ -142,7 +132,7 @@ private slots:
         QTest::newRow("drawing with a data: picture") << "good.svg" << naming("data:image/png;base64," + png.toBase64())
                                                       << true;
         QTest::newRow("PNG named .jpg") << "good.jpg" << png << true;
-        QTest::newRow("JPEG") << "good.jpg" << encoded(redSquare(), "JPEG") << true;
+        QTest::newRow("JPEG") << "good.jpg" << encodedImage(redSquare(), "JPEG") << true;
     }
 
     void picturesOfAProject()
@@ -169,10 +159,8 @@ private slots:
         const QString mapPicture = project + QStringLiteral("/maps/m1/") + name;
         const QString shapePicture = project + QStringLiteral("/shapes/") + name;
         const QString icon = dir.filePath(QStringLiteral("icons/réseau/") + name);
-        for (const QString &file : {nodePicture, mapPicture, shapePicture, icon}) {
-            QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+        for (const QString &file : {nodePicture, mapPicture, shapePicture, icon})
             QVERIFY(writeTestFile(file, bytes));
-        }
         Graph graph = twoNodeCaseGraph();
         Node &a = graph.nodes[QStringLiteral("A")];
         a.mediaPath = nodePicture;
@@ -194,7 +182,7 @@ private slots:
 
         ScopedHome home; // a tile cache of its own
         FakeHttpServer server;
-        server.setFallback(FakeHttpResponse::typed("image/png", encoded(QImage(256, 256, QImage::Format_RGB32), "PNG")));
+        server.setFallback(FakeHttpResponse::typed("image/png", encodedImage(QImage(256, 256, QImage::Format_RGB32), "PNG")));
         ScopedServiceUrl tiles(Service::MapTiles, server.baseUrl());
         const WorkingFolder working(dir.path());
         MainWindow w;

@@ -4,22 +4,12 @@
 
 #include "model/regularfile.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
-
-QByteArray encoded(const QImage &image, const char *format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
 
 QImage redSquare()
 {
@@ -100,8 +90,8 @@ private slots:
         QTest::addColumn<bool>("shown");
         QTest::addColumn<bool>("shownFromBytes");
 
-        const QByteArray png = encoded(redSquare(), "PNG");
-        const QByteArray jpeg = encoded(redSquare(), "JPEG");
+        const QByteArray png = encodedImage(redSquare(), "PNG");
+        const QByteArray jpeg = encodedImage(redSquare(), "JPEG");
         const QByteArray hostile = naming("@fifo@");
 
         QTest::newRow("picture naming a FIFO") << "good.png" << hostile << false << false;
@@ -121,6 +111,11 @@ private slots:
             << "good.png"
             << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY f \"@fifo@\">]>") + naming("&f;") << false
             << false;
+        QTest::newRow("default link of the document type naming a FIFO")
+            << "good.png"
+            << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE svg [<!ATTLIST image xlink:href CDATA \"@fifo@\">]>")
+                   + drawing("<rect width=\"8\" height=\"8\" fill=\"#ff0000\"/><image width=\"8\" height=\"8\"/>")
+            << false << false;
         QTest::newRow("style sheet instruction naming a FIFO")
             << "good.png"
             << QByteArray("<?xml version=\"1.0\"?><?xml-stylesheet type=\"text/css\" href=\"@fifo@\"?>") + redDrawing()
