@@ -3,6 +3,7 @@
 
 #include "common/fakehttpserver.h"
 #include "common/fifoguard.h"
+#include "common/picturefixtures.h"
 #include "common/projectstorefixture.h"
 #include "common/scopedhome.h"
 #include "common/scopedserviceurl.h"
@@ -30,34 +31,6 @@
 #include <QTreeWidget>
 
 namespace {
-
-QImage redSquare()
-{
-    QImage image(16, 12, QImage::Format_ARGB32);
-    image.fill(Qt::red);
-    return image;
-}
-
-QByteArray drawing(const QByteArray &content)
-{
-    return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
-           "width=\"16\" height=\"12\"><rect width=\"16\" height=\"12\" fill=\"#ff0000\"/>"
-           + content + "</svg>";
-}
-
-// A red drawing that names `name` as a picture.
-QByteArray naming(const QByteArray &name)
-{
-    return drawing("<image xlink:href=\"" + name + "\" width=\"16\" height=\"12\"/>");
-}
-
-bool isRed(const QImage &image)
-{
-    if (image.isNull())
-        return false;
-    const QColor c = image.pixelColor(image.width() / 2, image.height() / 2);
-    return c.red() > 200 && c.green() < 60 && c.blue() < 60 && c.alpha() > 200;
-}
 
 QImage documentPicture(QTextDocument *document, const QString &src)
 {
@@ -116,23 +89,23 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("shown");
-        const QByteArray png = encodedImage(redSquare(), "PNG");
-        const QByteArray hostile = naming("@fifo@");
+        const QByteArray png = encodedImage(redPicture(), "PNG");
+        const QByteArray hostile = drawingNaming("@fifo@");
         QTest::newRow("drawing naming a FIFO") << "good.png" << hostile << false;
         QTest::newRow("the same named .svg") << "good.svg" << hostile << false;
-        QTest::newRow("drawing naming a picture outside") << "good.png" << naming("@outside@") << false;
-        QTest::newRow("drawing naming an open file by /proc/self/fd") << "good.png" << naming("@fd@") << false;
+        QTest::newRow("drawing naming a picture outside") << "good.png" << drawingNaming("@outside@") << false;
+        QTest::newRow("drawing naming an open file by /proc/self/fd") << "good.png" << drawingNaming("@fd@") << false;
         QTest::newRow("drawing in a data: URL naming a FIFO")
-            << "good.png" << naming("data:image/svg+xml;base64," + hostile.toBase64()) << false;
+            << "good.png" << drawingNaming("data:image/svg+xml;base64," + hostile.toBase64()) << false;
         QTest::newRow("style sheet instruction naming a FIFO")
-            << "good.svg" << QByteArray("<?xml-stylesheet type=\"text/css\" href=\"@fifo@\"?>") + drawing({})
+            << "good.svg" << QByteArray("<?xml-stylesheet type=\"text/css\" href=\"@fifo@\"?>") + redDrawing()
             << false;
-        QTest::newRow("plain drawing") << "good.svg" << drawing({}) << true;
-        QTest::newRow("plain drawing named .png") << "good.png" << drawing({}) << true;
-        QTest::newRow("drawing with a data: picture") << "good.svg" << naming("data:image/png;base64," + png.toBase64())
+        QTest::newRow("plain drawing") << "good.svg" << redDrawing() << true;
+        QTest::newRow("plain drawing named .png") << "good.png" << redDrawing() << true;
+        QTest::newRow("drawing with a data: picture") << "good.svg" << drawingNaming("data:image/png;base64," + png.toBase64())
                                                       << true;
         QTest::newRow("PNG named .jpg") << "good.jpg" << png << true;
-        QTest::newRow("JPEG") << "good.jpg" << encodedImage(redSquare(), "JPEG") << true;
+        QTest::newRow("JPEG") << "good.jpg" << encodedImage(redPicture(), "JPEG") << true;
     }
 
     void picturesOfAProject()
@@ -145,7 +118,7 @@ private slots:
         const FifoGuard fifo(dir.filePath(QStringLiteral("tube")));
         QVERIFY(fifo.isValid());
         const QString outside = dir.filePath(QStringLiteral("secret.png"));
-        QVERIFY(redSquare().save(outside));
+        QVERIFY(redPicture().save(outside));
         QFile open(outside);
         QVERIFY(open.open(QIODevice::ReadOnly));
         bytes.replace("@fifo@", QFile::encodeName(dir.filePath(QStringLiteral("tube"))))

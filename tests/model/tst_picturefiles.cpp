@@ -1,4 +1,5 @@
 #include "common/fifoguard.h"
+#include "common/picturefixtures.h"
 #include "common/testfiles.h"
 #include "common/testregistry.h"
 
@@ -10,33 +11,6 @@
 #include <QTest>
 
 namespace {
-
-QImage redSquare()
-{
-    QImage image(8, 8, QImage::Format_ARGB32);
-    image.fill(Qt::red);
-    return image;
-}
-
-QByteArray drawing(const QByteArray &content)
-{
-    return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
-           "width=\"8\" height=\"8\">"
-           + content + "</svg>";
-}
-
-// A drawing that is a red square.
-QByteArray redDrawing()
-{
-    return drawing("<rect width=\"8\" height=\"8\" fill=\"#ff0000\"/>");
-}
-
-// A red square drawn over a picture named `name`.
-QByteArray naming(const QByteArray &name)
-{
-    return drawing("<rect width=\"8\" height=\"8\" fill=\"#ff0000\"/><image xlink:href=\"" + name
-                   + "\" width=\"8\" height=\"8\"/>");
-}
 
 QByteArray dataUrl(const QByteArray &mime, const QByteArray &payload)
 {
@@ -63,14 +37,6 @@ QByteArray gzipped(const QByteArray &bytes)
     return out;
 }
 
-bool isRed(const QImage &image)
-{
-    if (image.isNull())
-        return false;
-    const QColor c = image.pixelColor(image.width() / 2, image.height() / 2);
-    return c.red() > 200 && c.green() < 60 && c.blue() < 60 && c.alpha() > 200;
-}
-
 } // namespace
 
 // The one rule by which Kalvio reads a picture a project, a file or a service names: the format
@@ -90,61 +56,61 @@ private slots:
         QTest::addColumn<bool>("shown");
         QTest::addColumn<bool>("shownFromBytes");
 
-        const QByteArray png = encodedImage(redSquare(), "PNG");
-        const QByteArray jpeg = encodedImage(redSquare(), "JPEG");
-        const QByteArray hostile = naming("@fifo@");
+        const QByteArray png = encodedImage(redPicture(), "PNG");
+        const QByteArray jpeg = encodedImage(redPicture(), "JPEG");
+        const QByteArray hostile = drawingNaming("@fifo@");
 
         QTest::newRow("picture naming a FIFO") << "good.png" << hostile << false << false;
         QTest::newRow("the same named .svg") << "good.svg" << hostile << false << false;
-        QTest::newRow("picture naming a file outside") << "good.png" << naming("@outside@") << false << false;
+        QTest::newRow("picture naming a file outside") << "good.png" << drawingNaming("@outside@") << false << false;
         QTest::newRow("picture naming an open file by /proc/self/fd")
-            << "good.png" << naming("@fd@") << false << false;
-        QTest::newRow("picture named by a file URL") << "good.png" << naming("file://@outside@") << false << false;
-        QTest::newRow("picture named \"#…\" (a file name to Qt)") << "good.png" << naming("#a") << false << false;
+            << "good.png" << drawingNaming("@fd@") << false << false;
+        QTest::newRow("picture named by a file URL") << "good.png" << drawingNaming("file://@outside@") << false << false;
+        QTest::newRow("picture named \"#…\" (a file name to Qt)") << "good.png" << drawingNaming("#a") << false << false;
         QTest::newRow("link without prefix")
-            << "good.png" << drawing("<image href=\"@fifo@\" width=\"8\" height=\"8\"/>") << false << false;
+            << "good.png" << redDrawing("<image href=\"@fifo@\" width=\"8\" height=\"8\"/>") << false << false;
         QTest::newRow("link of another prefix") << "good.png" << QByteArray(hostile).replace("xlink", "l") << false
                                                 << false;
-        QTest::newRow("link of another element") << "good.png" << drawing("<use xlink:href=\"@outside@#a\"/>") << false
+        QTest::newRow("link of another element") << "good.png" << redDrawing("<use xlink:href=\"@outside@#a\"/>") << false
                                                  << false;
         QTest::newRow("entity naming a FIFO")
             << "good.png"
-            << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY f \"@fifo@\">]>") + naming("&f;") << false
+            << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY f \"@fifo@\">]>") + drawingNaming("&f;") << false
             << false;
         QTest::newRow("default link of the document type naming a FIFO")
             << "good.png"
             << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE svg [<!ATTLIST image xlink:href CDATA \"@fifo@\">]>")
-                   + drawing("<rect width=\"8\" height=\"8\" fill=\"#ff0000\"/><image width=\"8\" height=\"8\"/>")
+                   + redDrawing("<image width=\"8\" height=\"8\"/>")
             << false << false;
         QTest::newRow("style sheet instruction naming a FIFO")
             << "good.png"
             << QByteArray("<?xml version=\"1.0\"?><?xml-stylesheet type=\"text/css\" href=\"@fifo@\"?>") + redDrawing()
             << false << false;
         QTest::newRow("data: drawing naming a FIFO")
-            << "good.png" << naming(dataUrl("image/svg+xml", hostile)) << false << false;
+            << "good.png" << drawingNaming(dataUrl("image/svg+xml", hostile)) << false << false;
         // Qt's SVG reader decodes what follows the last "base64,".
         QTest::newRow("data: drawing behind a picture")
-            << "good.png" << naming(dataUrl("image/png", png) + "#base64," + hostile.toBase64()) << false << false;
+            << "good.png" << drawingNaming(dataUrl("image/png", png) + "#base64," + hostile.toBase64()) << false << false;
         QTest::newRow("compressed drawing") << "good.svgz" << gzipped(redDrawing()) << false << false;
         QTest::newRow("compressed drawing named .png") << "good.png" << gzipped(redDrawing()) << false << false;
         QByteArray deep = redDrawing();
         for (int i = 0; i < 5; ++i)
-            deep = naming(dataUrl("image/svg+xml", deep));
+            deep = drawingNaming(dataUrl("image/svg+xml", deep));
         QTest::newRow("drawings five deep") << "good.svg" << deep << false << false;
         QTest::newRow("PNG cut short") << "good.png" << png.left(png.size() / 2) << false << false;
 
         QTest::newRow("plain drawing") << "good.svg" << redDrawing() << true << true;
         QTest::newRow("plain drawing named .png") << "good.png" << redDrawing() << true << true;
         QTest::newRow("drawing with a data: picture")
-            << "good.svg" << drawing("<image xlink:href=\"" + dataUrl("image/png", png) + "\" width=\"8\" height=\"8\"/>")
+            << "good.svg" << redDrawing("<image xlink:href=\"" + dataUrl("image/png", png) + "\" width=\"8\" height=\"8\"/>")
             << true << true;
         QTest::newRow("drawing in a drawing")
-            << "good.svg" << drawing("<image xlink:href=\"" + dataUrl("image/svg+xml", redDrawing())
+            << "good.svg" << redDrawing("<image xlink:href=\"" + dataUrl("image/svg+xml", redDrawing())
                                      + "\" width=\"8\" height=\"8\"/>")
             << true << true;
         QTest::newRow("drawing with a reference inside it")
             << "good.svg"
-            << drawing("<defs><rect id=\"a\" width=\"8\" height=\"8\" fill=\"#ff0000\"/></defs><use xlink:href=\"#a\"/>")
+            << redDrawing("<defs><rect id=\"a\" width=\"4\" height=\"4\" fill=\"#ff0000\"/></defs><use xlink:href=\"#a\"/>")
             << true << true;
         // No reader claims content that does not start as a drawing: the suffix decides.
         QTest::newRow("drawing its start does not tell, named .svg")
@@ -170,7 +136,7 @@ private slots:
         const FifoGuard fifo(fifoPath);
         QVERIFY(fifo.isValid());
         const QString outsidePath = outside.filePath(QStringLiteral("secret.png"));
-        QVERIFY(redSquare().save(outsidePath));
+        QVERIFY(redPicture().save(outsidePath));
         QFile open(outsidePath);
         QVERIFY(open.open(QIODevice::ReadOnly));
         bytes.replace("@fifo@", fifoPath.toUtf8())
@@ -199,8 +165,8 @@ private slots:
         QCOMPARE(fitted.size(), QSize(128, 64));
         QVERIFY(isRed(fitted));
         const QString png = dir.filePath(QStringLiteral("square.png"));
-        QVERIFY(redSquare().save(png));
-        QCOMPARE(readImageFile(png, QSize(128, 128)).size(), QSize(8, 8));
+        QVERIFY(redPicture().save(png));
+        QCOMPARE(readImageFile(png, QSize(128, 128)).size(), QSize(16, 12));
     }
 };
 
