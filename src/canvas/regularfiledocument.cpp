@@ -11,12 +11,13 @@
 
 namespace {
 
-// The picture a "data:" URL holds, decoded as Qt's own documents decode it.
+// The picture a "data:" URL holds, decoded as Qt's own documents decode it (a drawing in it
+// is read by the rule of every picture: it could name files).
 QImage dataPicture(const QUrl &name)
 {
     QString mimeType;
     QByteArray payload;
-    return qDecodeDataUrl(name, mimeType, payload) ? QImage::fromData(payload) : QImage();
+    return qDecodeDataUrl(name, mimeType, payload) ? readImageData(payload) : QImage();
 }
 
 QImage pictureNamed(const QUrl &name)

@@ -1,5 +1,6 @@
 #include "iconpickerdialog.h"
 
+#include "picturefileiconengine.h"
 #include "ui/tooltipsaswritten.h"
 
 #include <QCoreApplication>
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QIcon>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
@@ -79,7 +79,8 @@ void IconPickerDialog::fillTree(const QString &iconFolder)
             if (!suffixes.contains(file.suffix().toLower()))
                 continue;
             auto *item = new QTreeWidgetItem(QStringList(file.completeBaseName()));
-            item->setIcon(0, QIcon(file.absoluteFilePath()));
+            // The file is read only when its icon is first shown, by the rule of every picture.
+            item->setIcon(0, PictureFileIconEngine::icon(file.absoluteFilePath()));
             item->setToolTip(0, file.absoluteFilePath());
             item->setData(0, Qt::UserRole, file.absoluteFilePath());
             item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);

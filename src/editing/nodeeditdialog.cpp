@@ -8,6 +8,7 @@
 #include "iconpickerdialog.h"
 #include "lazycombobox.h"
 #include "mediaeditdialog.h"
+#include "model/regularfile.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -59,7 +60,7 @@ const SizeItem sizeItems[] = {{"×0.25", 0.25}, {"×0.5", 0.5}, {"×1", 1.0}, {"
 
 void setPreviewPixmap(QLabel *label, const QString &path)
 {
-    const QPixmap pixmap(path);
+    const QPixmap pixmap = QPixmap::fromImage(readImageFile(path));
     if (pixmap.isNull()) {
         label->clear();
         return;

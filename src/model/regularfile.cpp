@@ -1,9 +1,13 @@
 #include "regularfile.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QList>
+#include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cerrno>
 
 #ifdef Q_OS_UNIX
@@ -79,20 +83,168 @@ bool copyRegularFile(const QString &source, const QString &target, int *errorNum
     return copied;
 }
 
-QImage readImageFile(const QString &path)
+namespace {
+
+// How many drawings deep a drawing's "data:" pictures may hold drawings.
+constexpr int kNestedDrawings = 3;
+
+bool isDrawingFormat(const QByteArray &format)
+{
+    return format.startsWith("svg");
+}
+
+// The format of the reader that claims the content of `device`, from its first bytes; empty
+// when none does. The device is left where it was.
+QByteArray claimedFormat(QIODevice &device)
+{
+    return QImageReader(&device).format().toLower();
+}
+
+bool drawingNamesNoFile(const QByteArray &bytes, int depth);
+
+// The payloads a "data:" URL may stand for: as Qt's SVG reader takes it (base64 after the last
+// "base64,") and as the URL reads, when that differs.
+QList<QByteArray> dataUrlPayloads(QStringView url)
+{
+    QList<QByteArray> payloads;
+    const qsizetype mark = url.lastIndexOf(u"base64,");
+    if (mark >= 0)
+        payloads.append(QByteArray::fromBase64(url.mid(mark + 7).toLatin1()));
+    const qsizetype comma = url.indexOf(u',');
+    if (comma < 0)
+        return payloads;
+    const QStringView body = url.mid(comma + 1);
+    const bool base64 = url.left(comma).endsWith(u";base64", Qt::CaseInsensitive);
+    // The usual URL: both read the same bytes.
+    if (base64 && mark + 7 == comma + 1 && !body.contains(u'%'))
+        return payloads;
+    QByteArray payload = QByteArray::fromPercentEncoding(body.toUtf8());
+    if (base64)
+        payload = QByteArray::fromBase64(payload);
+    if (!payloads.contains(payload))
+        payloads.append(payload);
+    return payloads;
+}
+
+// Qt decodes a drawing's "data:" pictures itself, a drawing among them with its own links.
+bool payloadNamesNoFile(const QByteArray &payload, int depth)
+{
+    QBuffer buffer;
+    buffer.setData(payload);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray format = claimedFormat(buffer);
+    if (!isDrawingFormat(format))
+        return true;
+    return format == "svg" && depth > 0 && drawingNamesNoFile(payload, depth - 1);
+}
+
+// A link Qt's SVG reader could follow: "href" with any prefix or none, in any case (Qt 6.4
+// follows only "xlink:href" of a picture, but the rule does not hang on that).
+bool isLink(QStringView name)
+{
+    return name.compare(u"href", Qt::CaseInsensitive) == 0 || name.endsWith(u":href", Qt::CaseInsensitive);
+}
+
+bool linkNamesNoFile(QStringView value, bool picture, int depth)
+{
+    if (value.startsWith(u"data:")) {
+        const QList<QByteArray> payloads = dataUrlPayloads(value);
+        return std::all_of(payloads.cbegin(), payloads.cend(),
+                           [depth](const QByteArray &payload) { return payloadNamesNoFile(payload, depth); });
+    }
+    // A picture's "#…" is a file name to Qt.
+    return value.startsWith(u'#') && !picture;
+}
+
+bool drawingNamesNoFile(const QByteArray &bytes, int depth)
+{
+    if (bytes.startsWith("\x1f\x8b"))
+        return false; // compressed
+    // Read as Qt's SVG reader reads it: the same tokens, entities expanded the same way.
+    QXmlStreamReader xml(bytes);
+    xml.setNamespaceProcessing(false);
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::ProcessingInstruction:
+            // Qt reads the style sheet file such an instruction names.
+            if (xml.processingInstructionTarget().compare(u"xml-stylesheet", Qt::CaseInsensitive) == 0)
+                return false;
+            break;
+        case QXmlStreamReader::StartElement: {
+            QStringView element = xml.qualifiedName();
+            element = element.mid(element.lastIndexOf(u':') + 1);
+            const bool picture = element.compare(u"image", Qt::CaseInsensitive) == 0;
+            const QXmlStreamAttributes attributes = xml.attributes();
+            for (const QXmlStreamAttribute &attribute : attributes) {
+                if (isLink(attribute.qualifiedName()) && !linkNamesNoFile(attribute.value(), picture, depth))
+                    return false;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return !xml.hasError();
+}
+
+QImage drawingOf(const QByteArray &bytes, const QSize &fitIn)
+{
+    if (!drawingNamesNoFile(bytes, kNestedDrawings))
+        return QImage();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return QImage();
+    QImageReader reader(&buffer, "svg");
+    reader.setAutoDetectImageFormat(false);
+    if (fitIn.isValid()) {
+        const QSize own = reader.size();
+        if (!own.isEmpty())
+            reader.setScaledSize(own.scaled(fitIn, Qt::KeepAspectRatio));
+    }
+    return reader.read();
+}
+
+// The picture on `device` (random access, at its start): the reader that claims the content,
+// else the one of `suffix`; a drawing only from the bytes looked through.
+QImage readPicture(QIODevice &device, const QByteArray &suffix, const QSize &fitIn)
+{
+    QImageReader byContent(&device);
+    QByteArray format = byContent.format().toLower();
+    if (!format.isEmpty() && !isDrawingFormat(format))
+        return byContent.read();
+    // Only content no reader claims is tried by its suffix: a picture cut short is not decoded
+    // twice.
+    if (format.isEmpty())
+        format = suffix.toLower();
+    if (format.isEmpty() || !device.seek(0))
+        return QImage();
+    if (isDrawingFormat(format))
+        return format == "svg" ? drawingOf(device.readAll(), fitIn) : QImage();
+    QImageReader bySuffix(&device, format);
+    bySuffix.setAutoDetectImageFormat(false);
+    return bySuffix.read();
+}
+
+} // namespace
+
+QImage readImageFile(const QString &path, const QSize &fitIn)
 {
     if (path.startsWith(QLatin1Char(':')))
         return QImage(path);
     QFile file;
     if (!openRegularFile(file, path))
         return QImage();
-    // The format is found from the content, as Qt does for a file by name: a PNG named ".jpg"
-    // is a PNG. The suffix decides only for content that tells nothing.
-    QImageReader reader(&file);
-    QImage image = reader.read();
-    if (image.isNull() && file.seek(0)) {
-        QImageReader bySuffix(&file, QFileInfo(path).suffix().toLatin1());
-        image = bySuffix.read();
-    }
-    return image;
+    return readPicture(file, QFileInfo(path).suffix().toLatin1(), fitIn);
+}
+
+QImage readImageData(const QByteArray &bytes, const QSize &fitIn)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return QImage();
+    return readPicture(buffer, QByteArray(), fitIn);
 }

@@ -6,11 +6,11 @@
 #include "components/network/zoompanview.h"
 #include "model/graph.h"
 #include "model/mathconstants.h"
+#include "model/regularfile.h"
 
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFileInfo>
 #include <QGraphicsItemGroup>
 #include <QGraphicsPathItem>
 #include <QGraphicsPixmapItem>
@@ -23,7 +23,6 @@
 #include <QPainterPath>
 #include <QPen>
 #include <QScreen>
-#include <QSvgRenderer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -34,7 +33,7 @@ namespace {
 const QColor kDefaultMarkerColor(255, 140, 0);
 const QColor kDefaultCurveColor(255, 255, 255, 180);
 
-// The icon of a media path: an SVG rendered on 128 × 128, any other file loaded as it is; null
+// The icon of a media path: a drawing (SVG) drawn to fit in 128 × 128, pixels as they are; null
 // when unreadable. Many nodes share an icon, so each path is loaded once per preview.
 class IconCache
 {
@@ -45,27 +44,12 @@ public:
         if (it != icons_.cend())
             return it.value();
         // Resolved as the canvas does: built-in "resources:" icons and file URLs included.
-        const QPixmap loaded = load(nodeImageFile(path));
+        const QPixmap loaded = QPixmap::fromImage(readImageFile(nodeImageFile(path), QSize(128, 128)));
         icons_.insert(path, loaded);
         return loaded;
     }
 
 private:
-    static QPixmap load(const QString &path)
-    {
-        if (QFileInfo(path).suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) != 0)
-            return QPixmap(path);
-        QSvgRenderer renderer(path);
-        if (!renderer.isValid())
-            return QPixmap();
-        QImage image(128, 128, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        renderer.render(&painter);
-        painter.end();
-        return QPixmap::fromImage(image);
-    }
-
     QHash<QString, QPixmap> icons_;
 };
 

@@ -11,6 +11,7 @@
 #include "model/graph.h"
 #include "model/graphlayouts.h"
 #include "model/recordids.h"
+#include "model/regularfile.h"
 #include "ui/dialogseam.h"
 
 #include <QCoreApplication>
@@ -89,7 +90,8 @@ QString cachedLogo(const QString &logoPath)
     const BoundedReply reply = boundedGet(url, kLogoTimeoutMs);
     if (!reply.ok())
         return QString();
-    const QImage image = QImage::fromData(reply.body);
+    // A service's answer: a drawing in it could name files.
+    const QImage image = readImageData(reply.body);
     if (image.isNull() || !image.save(cache, "PNG"))
         return QString();
     return cache;

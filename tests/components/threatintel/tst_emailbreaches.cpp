@@ -1,5 +1,6 @@
 #include "common/dialoganswers.h"
 #include "common/fakehttpserver.h"
+#include "common/fifoguard.h"
 #include "common/runrecorder.h"
 #include "common/scopedhome.h"
 #include "common/scopedserviceurl.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -28,6 +30,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QLineF>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -365,7 +368,7 @@ private slots:
     }
 
     // A logo that cannot be had leaves its URL as an attribute; "file:" and "data:" URLs and
-    // plain http elsewhere are never read.
+    // plain http elsewhere are never read, nor a file a drawing sent as a logo names.
     void logoNotObtained_data()
     {
         QTest::addColumn<QString>("logo"); // "%s" stands for the fake server
@@ -375,6 +378,7 @@ private slots:
         QTest::newRow("http elsewhere") << "http://127.0.0.2:9/logo.png" << false;
         QTest::newRow("missing") << "%s/logos/none.png" << true;
         QTest::newRow("not an image") << "%s/logos/text.png" << true;
+        QTest::newRow("a drawing naming a FIFO") << "%s/logos/drawing.svg" << true;
     }
 
     void logoNotObtained()
@@ -384,6 +388,16 @@ private slots:
         BreachRunFixture f;
         logo.replace(QStringLiteral("%s"), f.server.baseUrl());
         f.server.answer(QStringLiteral("/logos/text.png"), FakeHttpResponse::text("hello"));
+        QTemporaryDir dir;
+        const FifoGuard fifo(dir.filePath(QStringLiteral("tube")));
+        QVERIFY(fifo.isValid());
+        f.server.answer(QStringLiteral("/logos/drawing.svg"),
+                        FakeHttpResponse::typed("image/svg+xml",
+                                                "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                                                "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"4\" height=\"4\">"
+                                                "<rect width=\"4\" height=\"4\"/><image xlink:href=\""
+                                                    + QFile::encodeName(dir.filePath(QStringLiteral("tube")))
+                                                    + "\" width=\"4\" height=\"4\"/></svg>"));
         answerAsDocumented(f.server, {{QStringLiteral("/api/v3/breachedaccount/a%40ex.com"), {breachModel("X", true, logo)}}});
         f.addNode(QStringLiteral("n"), {{"email", "a@ex.com"}});
         f.run({QStringLiteral("n")});
@@ -391,6 +405,7 @@ private slots:
         QVERIFY(leak.mediaPath.isEmpty());
         QVERIFY(pairs(leak.attrs).contains(QStringLiteral("LogoPathUrl=") + logo));
         QCOMPARE(f.server.paths().size(), asked ? 2 : 1);
+        QCOMPARE(fifo.readers(), 0);
     }
 
     // Only 404 means no breach: a warning with the reply's error text, then "[OK]" with no

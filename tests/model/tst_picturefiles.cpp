@@ -1,0 +1,174 @@
+#include "common/fifoguard.h"
+#include "common/picturefixtures.h"
+#include "common/testfiles.h"
+#include "common/testregistry.h"
+
+#include "model/regularfile.h"
+
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QByteArray dataUrl(const QByteArray &mime, const QByteArray &payload)
+{
+    return "data:" + mime + ";base64," + payload.toBase64();
+}
+
+// `bytes` compressed as gzip writes them: qCompress's deflate stream in gzip's frame.
+QByteArray gzipped(const QByteArray &bytes)
+{
+    const QByteArray zlib = qCompress(bytes); // 4 bytes of size, 2 of header, 4 of checksum
+    quint32 crc = 0xffffffffu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    crc = ~crc;
+    QByteArray out("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
+    out += zlib.mid(6, zlib.size() - 10);
+    for (const quint32 value : {crc, quint32(bytes.size())}) {
+        for (int shift = 0; shift < 32; shift += 8)
+            out += char((value >> shift) & 0xff);
+    }
+    return out;
+}
+
+} // namespace
+
+// The one rule by which Kalvio reads a picture a project, a file or a service names: the format
+// from the content first, the suffix only for content no reader claims; a drawing (SVG) only
+// when it names no file, since Qt's SVG reader opens by itself what a drawing names.
+class TestPictureFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void pictures_data()
+    {
+        // @fifo@: a FIFO; @outside@: a picture in another folder; @fd@: that picture open, by
+        // its /proc/self/fd name.
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<bool>("shownFromBytes");
+
+        const QByteArray png = encodedImage(redPicture(), "PNG");
+        const QByteArray jpeg = encodedImage(redPicture(), "JPEG");
+        const QByteArray hostile = drawingNaming("@fifo@");
+
+        QTest::newRow("picture naming a FIFO") << "good.png" << hostile << false << false;
+        QTest::newRow("the same named .svg") << "good.svg" << hostile << false << false;
+        QTest::newRow("picture naming a file outside") << "good.png" << drawingNaming("@outside@") << false << false;
+        QTest::newRow("picture naming an open file by /proc/self/fd")
+            << "good.png" << drawingNaming("@fd@") << false << false;
+        QTest::newRow("picture named by a file URL") << "good.png" << drawingNaming("file://@outside@") << false << false;
+        QTest::newRow("picture named \"#…\" (a file name to Qt)") << "good.png" << drawingNaming("#a") << false << false;
+        QTest::newRow("link without prefix")
+            << "good.png" << redDrawing("<image href=\"@fifo@\" width=\"8\" height=\"8\"/>") << false << false;
+        QTest::newRow("link of another prefix") << "good.png" << QByteArray(hostile).replace("xlink", "l") << false
+                                                << false;
+        QTest::newRow("link of another element") << "good.png" << redDrawing("<use xlink:href=\"@outside@#a\"/>") << false
+                                                 << false;
+        QTest::newRow("entity naming a FIFO")
+            << "good.png"
+            << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY f \"@fifo@\">]>") + drawingNaming("&f;") << false
+            << false;
+        QTest::newRow("default link of the document type naming a FIFO")
+            << "good.png"
+            << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE svg [<!ATTLIST image xlink:href CDATA \"@fifo@\">]>")
+                   + redDrawing("<image width=\"8\" height=\"8\"/>")
+            << false << false;
+        QTest::newRow("style sheet instruction naming a FIFO")
+            << "good.png"
+            << QByteArray("<?xml version=\"1.0\"?><?xml-stylesheet type=\"text/css\" href=\"@fifo@\"?>") + redDrawing()
+            << false << false;
+        QTest::newRow("data: drawing naming a FIFO")
+            << "good.png" << drawingNaming(dataUrl("image/svg+xml", hostile)) << false << false;
+        // Qt's SVG reader decodes what follows the last "base64,".
+        QTest::newRow("data: drawing behind a picture")
+            << "good.png" << drawingNaming(dataUrl("image/png", png) + "#base64," + hostile.toBase64()) << false << false;
+        QTest::newRow("compressed drawing") << "good.svgz" << gzipped(redDrawing()) << false << false;
+        QTest::newRow("compressed drawing named .png") << "good.png" << gzipped(redDrawing()) << false << false;
+        QByteArray deep = redDrawing();
+        for (int i = 0; i < 5; ++i)
+            deep = drawingNaming(dataUrl("image/svg+xml", deep));
+        QTest::newRow("drawings five deep") << "good.svg" << deep << false << false;
+        QTest::newRow("PNG cut short") << "good.png" << png.left(png.size() / 2) << false << false;
+
+        QTest::newRow("plain drawing") << "good.svg" << redDrawing() << true << true;
+        QTest::newRow("plain drawing named .png") << "good.png" << redDrawing() << true << true;
+        QTest::newRow("drawing with a data: picture")
+            << "good.svg" << redDrawing("<image xlink:href=\"" + dataUrl("image/png", png) + "\" width=\"8\" height=\"8\"/>")
+            << true << true;
+        QTest::newRow("drawing in a drawing")
+            << "good.svg" << redDrawing("<image xlink:href=\"" + dataUrl("image/svg+xml", redDrawing())
+                                     + "\" width=\"8\" height=\"8\"/>")
+            << true << true;
+        QTest::newRow("drawing with a reference inside it")
+            << "good.svg"
+            << redDrawing("<defs><rect id=\"a\" width=\"4\" height=\"4\" fill=\"#ff0000\"/></defs><use xlink:href=\"#a\"/>")
+            << true << true;
+        // No reader claims content that does not start as a drawing: the suffix decides.
+        QTest::newRow("drawing its start does not tell, named .svg")
+            << "good.svg" << QByteArray(64, ' ') + redDrawing() << true << false;
+        QTest::newRow("the same naming a FIFO") << "good.svg" << QByteArray(64, ' ') + hostile << false << false;
+        QTest::newRow("PNG named .jpg") << "good.jpg" << png << true << true;
+        QTest::newRow("JPEG") << "good.jpg" << jpeg << true << true;
+        QTest::newRow("JPEG named .png") << "good.png" << jpeg << true << true;
+    }
+
+    // Each picture read from its file and from its bytes: shown, or a null image with no file it
+    // names opened.
+    void pictures()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, shown);
+        QFETCH(bool, shownFromBytes);
+        QTemporaryDir dir;
+        QTemporaryDir outside;
+        QVERIFY(dir.isValid() && outside.isValid());
+        const QString fifoPath = dir.filePath(QStringLiteral("tube"));
+        const FifoGuard fifo(fifoPath);
+        QVERIFY(fifo.isValid());
+        const QString outsidePath = outside.filePath(QStringLiteral("secret.png"));
+        QVERIFY(redPicture().save(outsidePath));
+        QFile open(outsidePath);
+        QVERIFY(open.open(QIODevice::ReadOnly));
+        bytes.replace("@fifo@", fifoPath.toUtf8())
+            .replace("@outside@", outsidePath.toUtf8())
+            .replace("@fd@", "/proc/self/fd/" + QByteArray::number(open.handle()));
+        const QString path = dir.filePath(name);
+        QVERIFY(writeTestFile(path, bytes));
+
+        QCOMPARE(isRed(readImageFile(path)), shown);
+        QCOMPARE(isRed(readImageData(bytes)), shownFromBytes);
+        if (!shown)
+            QVERIFY(readImageFile(path).isNull());
+        QCOMPARE(fifo.readers(), 0);
+    }
+
+    // A drawing given room is drawn to fit in it, its proportions kept; pixels are not scaled.
+    void drawingsFitTheirRoom()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString wide = dir.filePath(QStringLiteral("wide.svg"));
+        QVERIFY(writeTestFile(wide, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"10\">"
+                                    "<rect width=\"20\" height=\"10\" fill=\"#ff0000\"/></svg>"));
+        QCOMPARE(readImageFile(wide).size(), QSize(20, 10));
+        const QImage fitted = readImageFile(wide, QSize(128, 128));
+        QCOMPARE(fitted.size(), QSize(128, 64));
+        QVERIFY(isRed(fitted));
+        const QString png = dir.filePath(QStringLiteral("square.png"));
+        QVERIFY(redPicture().save(png));
+        QCOMPARE(readImageFile(png, QSize(128, 128)).size(), QSize(16, 12));
+    }
+};
+
+KALVIO_TEST(TestPictureFiles)
+#include "tst_picturefiles.moc"
