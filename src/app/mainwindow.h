@@ -4,10 +4,10 @@
 #include "analysis/searchwidget.h"
 #include "app/scriptcomponentinfo.h"
 #include "app/tabcontext.h"
-#include "app/titledtabwidget.h"
 #include "assistant/aiclient.h"
 #include "model/forcelayouts.h"
 #include "model/outsidepaths.h"
+#include "ui/titledtabwidget.h"
 
 #include <QHash>
 #include <QList>

@@ -3,6 +3,7 @@
 #include "canvas/canvasmenu.h"
 #include "model/wholecharacters.h"
 #include "ui/dialogseam.h"
+#include "ui/titledtabwidget.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -20,7 +21,6 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTabBar>
-#include <QTabWidget>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -152,7 +152,7 @@ void ChatAIDialog::buildUi()
     modeRow->addStretch(1);
     main->addLayout(modeRow);
 
-    tabs = new QTabWidget(this);
+    tabs = new TitledTabWidget(this);
     tabs->setObjectName(QStringLiteral("conversationTabs"));
     tabs->setTabsClosable(false);
     auto *corner = new QWidget(tabs);

@@ -15,9 +15,9 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
-class QTabWidget;
 class QTextEdit;
 class QTimer;
+class TitledTabWidget;
 
 // The chat window: several conversations (one per tab), one bubble per message, three modes,
 // a busy indicator with Stop while a reply is awaited. It shows the analyst's message and
@@ -86,7 +86,7 @@ private:
     void renameTab(int index);
     void closeTab(int index);
 
-    QTabWidget *tabs = nullptr;
+    TitledTabWidget *tabs = nullptr;
     QList<QListWidget *> lists;
     QListWidget *currentList = nullptr;
     // Guarded: a closed conversation's list is deleted while its reply may still come.

@@ -1465,7 +1465,8 @@ void GraphScene::helpEvent(QGraphicsSceneHelpEvent *event)
         if (!tip.isEmpty())
             break;
     }
-    QToolTip::showText(tip.isEmpty() ? QPoint() : event->screenPos(), toolTipAsWritten(tip), event->widget());
+    QToolTip::showText(tip.isEmpty() ? QPoint() : event->screenPos(), toolTipAsWritten(tip, event->screenPos()),
+                       event->widget());
     event->setAccepted(!tip.isEmpty());
 }
 

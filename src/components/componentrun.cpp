@@ -75,6 +75,7 @@ QString RunOutcome::summary() const
 
 ComponentRun::ComponentRun(QWidget *parent, Graph *graph, const QString &title)
     : graph_(graph)
+    , writes_(graph)
     , window_(std::make_unique<ComponentUtils::ComponentProgressDialog>(title, true, true, parent))
 {
     window_->setObjectName(QStringLiteral("componentProgress"));
@@ -88,7 +89,7 @@ ComponentRun::~ComponentRun()
     // Whatever the run wrote, its records as the project will hold them: two results that differ
     // only in half a surrogate pair are one.
     if (graph_)
-        makeTextsWhole(*graph_);
+        makeTextsWhole(*graph_, writes_.nodes(), writes_.edges());
     outcome_.cancelled = window_->cancelled;
     lastRunOutcome() = outcome_;
     if (!outcome_.needsAttention()) {
@@ -221,6 +222,7 @@ void ComponentRun::forEachNode(const QStringList &ids, const NodeStep &step)
         if (it == graph_->nodes.cend())
             continue; // deleted meanwhile: no line, no pause
         const Node node = it.value();
+        RunWrites::noteNode(graph_, id);
         step(node, position, total);
         if (node_ == NodeState::None && cancelled()) {
             // Cancel ended this node's work before it said anything: it is not processed either.

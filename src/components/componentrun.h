@@ -1,6 +1,7 @@
 #pragma once
 
 #include "components/nodeattributes.h"
+#include "components/runwrites.h"
 #include "net/boundedrequest.h"
 #include "net/requestpacer.h"
 
@@ -58,8 +59,9 @@ struct RunOutcome
 // events are pumped once. A click on Cancel raises the cancelled flag and ends a pause at
 // once: the run reads the flag before each node and the current node always completes. Esc and
 // the window's close button only hide the window; the run goes on, and closing its tab or the
-// main window still cancels it. Destroying the run makes the graph's texts whole (a service's
-// half of a surrogate pair as U+FFFD, as the project keeps it: makeTextsWhole), lets the graph
+// main window still cancels it. Destroying the run makes the records it wrote whole (a service's
+// half of a surrogate pair as U+FFFD, as the project keeps it: makeTextsWhole): the nodes it ran
+// over and what it wrote through the helpers of graphindex.h (RunWrites). It lets the graph
 // go and closes the window after a run that went well; after an error, a skip or a cancel the
 // window stays with its log, the summary and a "Fermer" button.
 class ComponentRun
@@ -149,6 +151,8 @@ private:
     bool pause(int ms, int jitter, const std::function<void()> &tick);
 
     Graph *graph_;
+    // What the run writes, made whole at its end.
+    RunWrites writes_;
     std::unique_ptr<ComponentUtils::ComponentProgressDialog> window_;
     RunOutcome outcome_;
     NodeState node_ = NodeState::None;

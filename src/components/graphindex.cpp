@@ -1,6 +1,7 @@
 #include "graphindex.h"
 
 #include "components/nodeattributes.h"
+#include "components/runwrites.h"
 #include "model/graphlayouts.h"
 #include "model/recordids.h"
 
@@ -118,7 +119,26 @@ Node *nodeOf(Graph *graph, const QString &id)
     if (!graph)
         return nullptr;
     const auto it = graph->nodes.find(id);
-    return it == graph->nodes.end() ? nullptr : &it.value();
+    if (it == graph->nodes.end())
+        return nullptr;
+    RunWrites::noteNode(graph, id);
+    return &it.value();
+}
+
+void insertNode(Graph *graph, const Node &node)
+{
+    if (!graph)
+        return;
+    graph->nodes.insert(node.id, node);
+    RunWrites::noteNode(graph, node.id);
+}
+
+void insertEdge(Graph *graph, const Edge &edge)
+{
+    if (!graph)
+        return;
+    graph->edges.insert(edge.id, edge);
+    RunWrites::noteEdge(graph, edge.id);
 }
 
 Node newResultNode(const QString &label, const QString &type, const QColor &color, double size)
@@ -153,7 +173,7 @@ bool insertEdgeUnless(Graph *graph, EdgeLookup &edges, const QString &key, const
     e.dst = dst;
     e.label = label;
     e.direction = direction;
-    graph->edges.insert(e.id, e);
+    insertEdge(graph, e);
     edges.add(e);
     return true;
 }
@@ -187,14 +207,15 @@ void linkResultNodes(Graph *graph, const QString &nodeId, const QList<ResultNode
             Node n = newResultNode(result.label, links.nodeType, links.nodeColor, size);
             for (const auto &[key, value] : result.attributes)
                 appendAttribute(n, key, value);
-            graph->nodes.insert(n.id, n);
+            insertNode(graph, n);
             nodes.add(n);
             targetId = n.id;
             created.append(n.id);
         } else if (links.updateFound) {
-            Node &found = graph->nodes[targetId];
-            links.updateFound(found, result);
-            nodes.add(found);
+            if (Node *found = nodeOf(graph, targetId)) {
+                links.updateFound(*found, result);
+                nodes.add(*found);
+            }
         }
         insertEdgeUnless(graph, edges, edgeKey(nodeId, targetId, links.edgeLabel, links.direction), nodeId, targetId,
                          links.edgeLabel, links.direction);

@@ -75,9 +75,16 @@ private:
     QSet<QString> keys_;
 };
 
+// The writes of a component into a graph: each names what it writes to the runs of the graph
+// (RunWrites), whose end makes those records whole.
+
 // The node `id` of `graph`, to be changed in place; null for a null graph or a missing node.
 // Valid until the next insertion into the node table.
 Node *nodeOf(Graph *graph, const QString &id);
+// Puts `node` into `graph` under its id; nothing for a null graph.
+void insertNode(Graph *graph, const Node &node);
+// Puts `edge` into `graph` under its id; nothing for a null graph.
+void insertEdge(Graph *graph, const Edge &edge);
 
 // A node of the record's defaults with a fresh id, `label`, `type`, `color` and `size`: a node
 // that a component creates for a result.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 
 int countTouchingEdges(const Graph &graph, const QSet<QString> &nodeIds)
 {
@@ -155,16 +156,11 @@ bool madeWhole(Record &record, const ForEach &forEachText)
     return true;
 }
 
-// The keys of `records` that give way to another record's: of the keys that become one whole
-// id, all but the last in id order.
+// Of `broken`, keys of `records` that are not whole, those that give way to another record's:
+// of the keys that become one whole id, all but the last in id order.
 template<typename Record>
-QSet<QString> keysGivingWay(const QHash<QString, Record> &records)
+QSet<QString> keysGivingWay(const QHash<QString, Record> &records, QStringList broken)
 {
-    QStringList broken;
-    for (auto it = records.keyBegin(); it != records.keyEnd(); ++it) {
-        if (!isWhole(*it))
-            broken.append(*it);
-    }
     std::sort(broken.begin(), broken.end(), std::greater<QString>());
     QSet<QString> taken, giving;
     for (const QString &key : std::as_const(broken)) {
@@ -177,17 +173,104 @@ QSet<QString> keysGivingWay(const QHash<QString, Record> &records)
     return giving;
 }
 
-// Puts the records whose keys are not whole under their whole ids (free by now).
+// Puts the records of `broken` still there under their whole ids (free by now).
 template<typename Record>
-void rekeyWhole(QHash<QString, Record> &records)
+void rekeyWhole(QHash<QString, Record> &records, const QStringList &broken)
 {
-    QStringList broken;
-    for (auto it = records.keyBegin(); it != records.keyEnd(); ++it) {
-        if (!isWhole(*it))
-            broken.append(*it);
+    for (const QString &key : broken) {
+        if (records.contains(key))
+            records.insert(withWholeCharacters(key), records.take(key));
     }
-    for (const QString &key : std::as_const(broken))
-        records.insert(withWholeCharacters(key), records.take(key));
+}
+
+// makeTextsWhole over the nodes and relations of `graph` under `nodeKeys` and `edgeKeys`: the
+// other records are read only to find the ids the new whole ids meet, and to name the whole id
+// where they named one of those nodes by a broken one (a relation's end, a group's member).
+bool makeRecordsWhole(Graph &graph, const QStringList &nodeKeys, const QStringList &edgeKeys)
+{
+    const auto nodeIsWhole = [&graph](const QString &key) {
+        bool whole = true;
+        forEachNodeText(std::as_const(graph.nodes).find(key).value(),
+                        [&whole](const QString &text) { whole = whole && isWhole(text); });
+        return whole;
+    };
+    const auto edgeIsWhole = [&graph](const QString &key) {
+        bool whole = true;
+        const Edge &edge = std::as_const(graph.edges).find(key).value();
+        forEachEdgeText(edge, [&whole](const QString &text) { whole = whole && isWhole(text); });
+        return whole && mapIsWhole(edge.attrMap);
+    };
+    // Most runs write only whole texts: nothing is detached.
+    if (std::all_of(nodeKeys.cbegin(), nodeKeys.cend(), nodeIsWhole)
+        && std::all_of(edgeKeys.cbegin(), edgeKeys.cend(), edgeIsWhole))
+        return false;
+
+    QStringList brokenNodes, brokenEdges;
+    std::copy_if(nodeKeys.cbegin(), nodeKeys.cend(), std::back_inserter(brokenNodes),
+                 [](const QString &key) { return !isWhole(key); });
+    std::copy_if(edgeKeys.cbegin(), edgeKeys.cend(), std::back_inserter(brokenEdges),
+                 [](const QString &key) { return !isWhole(key); });
+    const QSet<QString> nodesGivingWay = keysGivingWay(graph.nodes, brokenNodes);
+    if (!nodesGivingWay.isEmpty()) {
+        removeNodesReleasingMembers(graph, nodesGivingWay);
+        const auto gone = [&nodesGivingWay](const QString &id) { return nodesGivingWay.contains(id); };
+        for (Node &node : graph.nodes) {
+            if (node.isGroup && std::any_of(node.groupMembers.cbegin(), node.groupMembers.cend(), gone))
+                node.groupMembers.removeIf(gone);
+        }
+    }
+    for (const QString &key : keysGivingWay(graph.edges, brokenEdges))
+        graph.edges.remove(key);
+
+    for (const QString &key : nodeKeys) {
+        const auto it = graph.nodes.find(key);
+        if (it == graph.nodes.end())
+            continue;
+        if (madeWhole(*it, [](auto &n, const auto &text) { forEachNodeText(n, text); }))
+            it->groupMembers.removeDuplicates();
+    }
+    for (const QString &key : edgeKeys) {
+        const auto found = graph.edges.find(key);
+        if (found == graph.edges.end())
+            continue;
+        Edge &edge = *found;
+        madeWhole(edge, [](auto &e, const auto &text) { forEachEdgeText(e, text); });
+        if (mapIsWhole(edge.attrMap))
+            continue;
+        // In key order: of the keys that become one, the last one's value stays.
+        QVariantMap whole;
+        for (auto it = edge.attrMap.cbegin(); it != edge.attrMap.cend(); ++it) {
+            const QVariant value = it.value().typeId() == QMetaType::QString
+                                       ? QVariant(withWholeCharacters(it.value().toString()))
+                                       : it.value();
+            whole.insert(withWholeCharacters(it.key()), value);
+        }
+        edge.attrMap = whole;
+    }
+    // A node whose id was not whole is named by its whole id (or the id it gave way to) in the
+    // records that named it.
+    if (!brokenNodes.isEmpty()) {
+        const QSet<QString> renamed(brokenNodes.cbegin(), brokenNodes.cend());
+        const auto named = [&renamed](const QString &id) { return renamed.contains(id); };
+        for (Edge &edge : graph.edges) {
+            if (named(edge.src))
+                edge.src = withWholeCharacters(edge.src);
+            if (named(edge.dst))
+                edge.dst = withWholeCharacters(edge.dst);
+        }
+        for (Node &node : graph.nodes) {
+            if (named(node.parentGroup))
+                node.parentGroup = withWholeCharacters(node.parentGroup);
+            if (std::any_of(node.groupMembers.cbegin(), node.groupMembers.cend(), named)) {
+                for (QString &member : node.groupMembers)
+                    member = withWholeCharacters(member);
+                node.groupMembers.removeDuplicates();
+            }
+        }
+    }
+    rekeyWhole(graph.nodes, brokenNodes);
+    rekeyWhole(graph.edges, brokenEdges);
+    return true;
 }
 
 } // namespace
@@ -252,37 +335,15 @@ bool makeTextsWhole(Graph &graph)
     // Most graphs hold only whole texts: they are read, never detached.
     if (isWholeGraph(graph))
         return false;
-    const QSet<QString> nodesGivingWay = keysGivingWay(graph.nodes);
-    if (!nodesGivingWay.isEmpty()) {
-        removeNodesReleasingMembers(graph, nodesGivingWay);
-        const auto gone = [&nodesGivingWay](const QString &id) { return nodesGivingWay.contains(id); };
-        for (Node &node : graph.nodes) {
-            if (node.isGroup && std::any_of(node.groupMembers.cbegin(), node.groupMembers.cend(), gone))
-                node.groupMembers.removeIf(gone);
-        }
-    }
-    for (const QString &key : keysGivingWay(graph.edges))
-        graph.edges.remove(key);
+    return makeRecordsWhole(graph, graph.nodes.keys(), graph.edges.keys());
+}
 
-    for (Node &node : graph.nodes) {
-        if (madeWhole(node, [](auto &n, const auto &text) { forEachNodeText(n, text); }))
-            node.groupMembers.removeDuplicates();
-    }
-    for (Edge &edge : graph.edges) {
-        madeWhole(edge, [](auto &e, const auto &text) { forEachEdgeText(e, text); });
-        if (mapIsWhole(edge.attrMap))
-            continue;
-        // In key order: of the keys that become one, the last one's value stays.
-        QVariantMap whole;
-        for (auto it = edge.attrMap.cbegin(); it != edge.attrMap.cend(); ++it) {
-            const QVariant value = it.value().typeId() == QMetaType::QString
-                                       ? QVariant(withWholeCharacters(it.value().toString()))
-                                       : it.value();
-            whole.insert(withWholeCharacters(it.key()), value);
-        }
-        edge.attrMap = whole;
-    }
-    rekeyWhole(graph.nodes);
-    rekeyWhole(graph.edges);
-    return true;
+bool makeTextsWhole(Graph &graph, const QSet<QString> &nodeIds, const QSet<QString> &edgeIds)
+{
+    QStringList nodeKeys, edgeKeys;
+    std::copy_if(nodeIds.cbegin(), nodeIds.cend(), std::back_inserter(nodeKeys),
+                 [&graph](const QString &id) { return graph.nodes.contains(id); });
+    std::copy_if(edgeIds.cbegin(), edgeIds.cend(), std::back_inserter(edgeKeys),
+                 [&graph](const QString &id) { return graph.edges.contains(id); });
+    return makeRecordsWhole(graph, nodeKeys, edgeKeys);
 }

@@ -56,3 +56,8 @@ RelationsCreated createRelationsFromSource(Graph &graph, const Edge &templ,
 // relations that named it name the one that stays. Attributes that become the same (key, value)
 // pair are kept once, a member listed twice once. Whether anything changed.
 bool makeTextsWhole(Graph &graph);
+// The same for the nodes `nodeIds` and the relations `edgeIds` of `graph` alone, what a
+// component's run wrote (ids the graph does not hold are passed over). The other records are
+// left as they are, but for the relation ends, members and parent groups that named one of
+// those nodes by an id that was not whole: they name the node that stays.
+bool makeTextsWhole(Graph &graph, const QSet<QString> &nodeIds, const QSet<QString> &edgeIds);

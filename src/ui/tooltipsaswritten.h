@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QString>
 
 class QAbstractItemView;
@@ -12,9 +13,11 @@ class QMenu;
 // tips keep their values (toolTip() is unchanged); only what is shown is made from them.
 
 // HTML that shows `text` as written and laid out as Qt lays out a plain tip: line breaks and
-// blanks kept, a line wrapped only when it is long; empty for an empty text. Only the first
-// lines, as many as the tallest screen holds, are made: a tip shows no more.
-QString toolTipAsWritten(const QString &text);
+// blanks kept, a line wrapped only when it is long; empty for an empty text. Only what the
+// screen at `at` (where the tip shows) can show is made: the first lines, as many rows as the
+// screen holds, a long line taking the rows it wraps to, and a line longer than the rows left
+// cut, with "…" (U+2026). The tip is no taller than the screen: its first rows show.
+QString toolTipAsWritten(const QString &text, const QPoint &at);
 
 // The tips of `view`'s items (Qt::ToolTipRole) are shown as written.
 void showToolTipsAsWritten(QAbstractItemView *view);

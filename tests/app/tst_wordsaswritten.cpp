@@ -104,6 +104,7 @@ enum TipPlace {
     RelationTip,
     NodeTip,
     LongNodeTip,
+    LongLineNodeTip,
     ImageTip,
     NodeEditorMedia,
     MediaList,
@@ -260,6 +261,12 @@ void TestWordsAsWritten::tipsShowTheWordsAsWritten_data()
     for (int i = 1; i <= 20000; ++i)
         manyLines += QStringLiteral("<ligne> %1\n").arg(i);
     QTest::newRow("node description of 20000 lines") << int(LongNodeTip) << manyLines;
+    // One line far longer than any screen holds (a pasted dump): its tip shows its start.
+    QString longLine;
+    while (longLine.size() < 2000000)
+        longLine += QStringLiteral("<b>mot</b> & ");
+    longLine.truncate(2000000);
+    QTest::newRow("node description of one line of 2000000 characters") << int(LongLineNodeTip) << longLine;
     QTest::newRow("image description") << int(ImageTip) << QStringLiteral("&lt;x&gt;\nplan du site");
     QTest::newRow("media of the node editor") << int(NodeEditorMedia) << QStringLiteral("<script>alert(1)</script>.pdf");
     QTest::newRow("media list") << int(MediaList) << QStringLiteral("&lt;x&gt;.pdf");
@@ -329,6 +336,7 @@ void TestWordsAsWritten::tipsShowTheWordsAsWritten()
         expected = words + QStringLiteral("\nServeur\n\nhôte  compromis");
         break;
     case LongNodeTip:
+    case LongLineNodeTip:
         addNode(tab->graph, makeNode(QStringLiteral("n"), QPointF(0, 0)));
         tab->graph.nodes[QStringLiteral("n")].label = QStringLiteral("Serveur");
         tab->graph.nodes[QStringLiteral("n")].description = words;
@@ -393,13 +401,36 @@ void TestWordsAsWritten::tipsShowTheWordsAsWritten()
         return;
     }
     QVERIFY(tip);
-    if (place == LongNodeTip) {
-        // Its first lines, whole, as tall as the screen at least; laid out only so far.
+    if (place == LongNodeTip || place == LongLineNodeTip) {
+        // As much as fills the screen, and no more: the tip lies within the screen (a taller one
+        // would be moved up, its id and label off the screen), short of it by two rows at most.
+        const QRect screen = tip->screen()->geometry();
+        const QFontMetricsF metrics(tip->font());
+        const QRect placed = tip->geometry();
+        QVERIFY2(screen.contains(placed), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                          .arg(placed.x())
+                                                          .arg(placed.y())
+                                                          .arg(placed.width())
+                                                          .arg(placed.height())));
+        QVERIFY2(tip->height() > screen.height() - 3 * metrics.lineSpacing(), qPrintable(QString::number(tip->height())));
         const QString shown = shownText(tip);
-        QVERIFY(expected.startsWith(shown + QLatin1Char('\n')));
-        const int screenHeight = tip->screen()->geometry().height();
-        QVERIFY2(tip->height() >= screenHeight, qPrintable(QString::number(tip->height())));
-        QVERIFY2(tip->height() < 2 * screenHeight, qPrintable(QString::number(tip->height())));
+        if (place == LongNodeTip) {
+            // Its first lines, whole.
+            QVERIFY(expected.startsWith(shown + QLatin1Char('\n')));
+        } else {
+            // Its start, as written, cut with "…"; no more characters than the screen's rows
+            // hold, each as wide as the screen, of the narrowest of its characters.
+            const QString head = QStringLiteral("n\nServeur\n\n");
+            QVERIFY(shown.startsWith(head));
+            QVERIFY(shown.endsWith(QChar(0x2026)));
+            const QString made = shown.mid(head.size(), shown.size() - head.size() - 1);
+            QVERIFY(words.startsWith(made));
+            qreal narrowest = screen.width();
+            for (const QChar c : QStringLiteral("<b>mot</b> & "))
+                narrowest = qMin(narrowest, metrics.horizontalAdvance(c));
+            const qreal rows = screen.height() / metrics.lineSpacing();
+            QVERIFY2(made.size() <= rows * screen.width() / narrowest, qPrintable(QString::number(made.size())));
+        }
     } else {
         QCOMPARE(shownText(tip), expected);
     }

@@ -9,6 +9,7 @@
 #include "common/testfiles.h"
 
 #include "assistant/chataidialog.h"
+#include "ui/titledtabwidget.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -59,9 +60,10 @@ inline QByteArray completion(const QString &content)
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
 
-inline QTabWidget *conversationTabs(ChatAIDialog &d)
+// Its titles read as written (TitledTabWidget::tabText); the bar holds them with their marks.
+inline TitledTabWidget *conversationTabs(ChatAIDialog &d)
 {
-    return d.findChild<QTabWidget *>(QStringLiteral("conversationTabs"));
+    return static_cast<TitledTabWidget *>(d.findChild<QTabWidget *>(QStringLiteral("conversationTabs")));
 }
 
 inline QTextEdit *messageInput(ChatAIDialog &d)

@@ -4,7 +4,9 @@
 #include "common/menuanswers.h"
 #include "common/testregistry.h"
 
+#include <QAccessible>
 #include <QInputDialog>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -33,6 +35,7 @@ private slots:
     void inputGrowsUpToFiveLines();
     void conversationTabs();
     void renameAndCloseFromTheTabMenu();
+    void renamedTabShownAsWritten();
     void replyGoesToTheSendingConversation();
     void closedConversationsReplyGoesToTheCurrentOne();
     void clearEmptiesTheCurrentConversationOnly();
@@ -129,7 +132,7 @@ void TestChatWindow::conversationTabs()
     DialogAnswers answers;
     MenuAnswers menus;
     ChatAIDialog &chat = f.chat();
-    QTabWidget *tabs = ::conversationTabs(chat);
+    TitledTabWidget *tabs = ::conversationTabs(chat);
     QCOMPARE(tabs->count(), 1);
     QCOMPARE(tabs->tabText(0), QStringLiteral("Session 1"));
     QVERIFY(!tabs->tabsClosable());
@@ -156,7 +159,7 @@ void TestChatWindow::renameAndCloseFromTheTabMenu()
     DialogAnswers answers;
     MenuAnswers menus;
     ChatAIDialog &chat = f.chat();
-    QTabWidget *tabs = ::conversationTabs(chat);
+    TitledTabWidget *tabs = ::conversationTabs(chat);
 
     // The only tab offers renaming alone; blanks leave the name.
     tabMenu(chat, 0);
@@ -196,6 +199,38 @@ void TestChatWindow::renameAndCloseFromTheTabMenu()
     QCOMPARE(tabs->count(), 1);
     chat.sendMessage(QStringLiteral("m2"));
     QCOMPARE(bubbleTexts(chat, 0).size(), 1);
+}
+
+// A session renamed "R&D <2024>" shows the name as written (the bar marks no shortcut), and
+// the next rename offers it as written.
+void TestChatWindow::renamedTabShownAsWritten()
+{
+    ChatFixture f;
+    DialogAnswers answers;
+    MenuAnswers menus;
+    ChatAIDialog &chat = f.chat();
+    const QString name = QStringLiteral("R&D <2024>");
+    menus.choice = QStringLiteral("Renommer l'onglet");
+    answers.onExec = [&name](QDialog *d) {
+        qobject_cast<QInputDialog *>(d)->setTextValue(name);
+        return int(QDialog::Accepted);
+    };
+    tabMenu(chat, 0);
+    QCOMPARE(::conversationTabs(chat)->tabText(0), name);
+    QTabBar *bar = ::conversationTabs(chat)->tabBar();
+    QCOMPARE(QKeySequence::mnemonic(bar->tabText(0)), QKeySequence());
+    QAccessibleInterface *shown = QAccessible::queryAccessibleInterface(bar);
+    QVERIFY(shown && shown->child(0));
+    QCOMPARE(shown->child(0)->text(QAccessible::Name), name);
+
+    QString offered;
+    answers.onExec = [&offered](QDialog *d) {
+        offered = qobject_cast<QInputDialog *>(d)->textValue();
+        return int(QDialog::Rejected);
+    };
+    tabMenu(chat, 0);
+    QCOMPARE(offered, name);
+    QCOMPARE(::conversationTabs(chat)->tabText(0), name);
 }
 
 void TestChatWindow::replyGoesToTheSendingConversation()

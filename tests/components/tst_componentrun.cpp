@@ -1,9 +1,11 @@
 #include "common/fakehttpserver.h"
+#include "common/graphfixtures.h"
 #include "common/runrecorder.h"
 #include "common/testregistry.h"
 
 #include "components/componentprogressdialog.h"
 #include "components/componentrun.h"
+#include "components/graphindex.h"
 #include "model/graph.h"
 #include "model/graphcheck.h"
 
@@ -180,7 +182,9 @@ private slots:
 
     // What a run wrote reaches the graph as the project keeps it: half of a surrogate pair (a
     // service's "\ud800") as U+FFFD. Two nodes whose ids then meet are one, the last in id
-    // order, the relations to either lead to it, and two attributes that meet are one.
+    // order, the relations to either lead to it, and two attributes that meet are one; a node
+    // the run found and rewrote is made whole too. Records the run did not write are left as
+    // they are (the save makes them whole as it writes them).
     void runWritesWholeTexts_data()
     {
         QTest::addColumn<QString>("first");
@@ -201,30 +205,41 @@ private slots:
         QFETCH(QString, keptLabel);
         QWidget parent;
         Graph g;
-        Node source;
-        source.id = QStringLiteral("s");
-        g.nodes.insert(source.id, source);
+        const QString broken = QStringLiteral("avant ") + QChar(0xD800);
+        const Node source = makeNode(QStringLiteral("s"));
+        Node untouched = makeNode(QStringLiteral("u"));
+        untouched.description = broken;
+        const Node found = makeNode(QStringLiteral("f"));
+        for (const Node &n : {source, untouched, found})
+            addNode(g, n);
+        Edge kept = makeEdge(QStringLiteral("k"), source.id, untouched.id);
+        kept.label = broken;
+        addEdge(g, kept);
         {
             ComponentRun run(&parent, &g, QStringLiteral("Run"));
             run.forEachNode({source.id}, [&](const Node &, int, int) {
+                nodeOf(&g, found.id)->description = QStringLiteral("écrit ") + QChar(0xDC00);
                 const QString labels[] = {QStringLiteral("premier"), QStringLiteral("deuxième")};
                 int i = 0;
                 for (const QString &id : {first, second}) {
                     Node n;
                     n.id = id;
                     n.label = labels[i++];
-                    g.nodes.insert(n.id, n);
+                    insertNode(&g, n);
                     Edge e;
                     e.id = QStringLiteral("e%1").arg(i);
                     e.src = source.id;
                     e.dst = id;
-                    g.edges.insert(e.id, e);
+                    insertEdge(&g, e);
                     appendAttribute(g.nodes[source.id], QStringLiteral("k") + id.back(), QStringLiteral("v"));
                 }
                 run.log(QStringLiteral("[OK] s → 2"));
             });
         }
-        QCOMPARE(QSet<QString>(g.nodes.keyBegin(), g.nodes.keyEnd()), (QSet<QString>{source.id, whole}));
+        QCOMPARE(QSet<QString>(g.nodes.keyBegin(), g.nodes.keyEnd()), (QSet<QString>{source.id, untouched.id, found.id, whole}));
+        QCOMPARE(g.nodes.value(untouched.id).description, broken);
+        QCOMPARE(g.edges.value(kept.id).label, broken);
+        QCOMPARE(g.nodes.value(found.id).description, QStringLiteral("écrit \uFFFD"));
         QCOMPARE(g.nodes.value(whole).id, whole);
         QCOMPARE(g.nodes.value(whole).label, keptLabel);
         QCOMPARE(g.edges.value(QStringLiteral("e1")).dst, whole);

@@ -110,8 +110,8 @@ void ComponentEthFundedBy::run()
         QString address = evmAddressFromNode(node.attrs);
         if (address.isEmpty()) {
             address = queryableEvmAddress(node.label);
-            if (!address.isEmpty())
-                ensureAddressAttribute(graph_->nodes[node.id], address);
+            if (Node *written = address.isEmpty() ? nullptr : nodeOf(graph_, node.id))
+                ensureAddressAttribute(*written, address);
         }
         if (address.isEmpty()) {
             progress.log(tr("[SKIP] Nœud %1 : attribut/label d’adresse manquant").arg(node.id));
@@ -161,7 +161,7 @@ void ComponentEthFundedBy::walk(ComponentRun &progress, const EthFundedByOptions
             n.color = options.nodeColor;
             n.size = size;
             n.attrs.append(Attribute{newRecordId(), QStringLiteral("adresse"), funder});
-            graph_->nodes.insert(n.id, n);
+            insertNode(graph_, n);
             funderId = n.id;
             placeAroundNode(*graph_, currentId, {funderId});
         }
@@ -173,7 +173,7 @@ void ComponentEthFundedBy::walk(ComponentRun &progress, const EthFundedByOptions
             e.label = options.relationLabel;
             e.type = options.relationType;
             e.direction = EdgeDirection::DirectedInverse;
-            graph_->edges.insert(e.id, e);
+            insertEdge(graph_, e);
         }
         progress.log(tr("[OK] %1 funded by %2").arg(current, funder));
         current = funder;

@@ -226,11 +226,11 @@ void ComponentEthToTx::writeBalanceAttributes(const QString &nodeId, const QStri
 {
     if (!graph_)
         return;
-    const auto node = graph_->nodes.find(nodeId);
-    if (node == graph_->nodes.end())
+    Node *node = nodeOf(graph_, nodeId);
+    if (!node)
         return;
-    addAttributeIfMissing(node.value(), QStringLiteral("balance_wei"), balance);
-    addAttributeIfMissing(node.value(), QStringLiteral("balance_") + symbol.toLower(), weiToDecimal(balance));
+    addAttributeIfMissing(*node, QStringLiteral("balance_wei"), balance);
+    addAttributeIfMissing(*node, QStringLiteral("balance_") + symbol.toLower(), weiToDecimal(balance));
 }
 
 void ComponentEthToTx::createTxEdges(const QString &nodeId, const QString &address, const QJsonArray &transactions,
@@ -285,7 +285,7 @@ void ComponentEthToTx::createTxEdges(const QString &nodeId, const QString &addre
             n.color = options.nodeColor;
             n.size = size;
             n.attrs.append(Attribute{newRecordId(), QStringLiteral("adresse"), peer});
-            graph_->nodes.insert(n.id, n);
+            insertNode(graph_, n);
             nodes.add(n);
             peerId = n.id;
             created.append(n.id);
@@ -320,7 +320,7 @@ void ComponentEthToTx::createTxEdges(const QString &nodeId, const QString &addre
         appendEdgeAttribute(e, QStringLiteral("amount_") + symbolKey, amount);
         if (!method.isEmpty())
             appendEdgeAttribute(e, QStringLiteral("method"), method);
-        graph_->edges.insert(e.id, e);
+        insertEdge(graph_, e);
         edges.add(e);
     }
     placeAroundNode(*graph_, nodeId, created);
@@ -356,7 +356,8 @@ bool ComponentEthToTx::handleNode(ComponentRun &progress, const EthToTxOptions &
         return true;
     };
 
-    const QString address = nodeTxAddress(graph_->nodes[id]);
+    Node *node = nodeOf(graph_, id);
+    const QString address = node ? nodeTxAddress(*node) : QString();
     if (address.isEmpty()) {
         progress.log(componentEthToTxTr("[SKIP] Nœud %1 : attribut 'adresse' manquant et label non valide").arg(id));
         return false;

@@ -566,7 +566,7 @@ int ComponentSolToTx::buildTxGraph(const QString &nodeId, const QString &address
         if (peerId.isEmpty()) {
             Node n = newResultNode(peer, options.nodeType, options.color, graph->nodes.value(nodeId).size);
             n.attrs.append(Attribute{newRecordId(), QStringLiteral("adresse"), peer});
-            graph->nodes.insert(n.id, n);
+            insertNode(graph, n);
             nodes.add(n);
             ++nodeCount;
             peerId = n.id;
@@ -603,7 +603,7 @@ int ComponentSolToTx::buildTxGraph(const QString &nodeId, const QString &address
                 if (start.isValid())
                     e.validity.start = start;
             }
-            graph->edges.insert(e.id, e);
+            insertEdge(graph, e);
             edges.add(e);
             ++edgeCount;
             ++edgesCreated;

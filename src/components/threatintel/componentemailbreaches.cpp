@@ -297,7 +297,7 @@ QString ComponentEmailBreaches::upsertLeakNode(const QVariantMap &breach, const 
     }
     put("DataClasses", breach.value(QStringLiteral("DataClasses")).toStringList().join(QStringLiteral(", ")));
     const QString id = leak.id;
-    graph->nodes.insert(id, leak);
+    insertNode(graph, leak);
     leaks.add(leak);
     return id;
 }
@@ -334,6 +334,6 @@ void ComponentEmailBreaches::linkEmailToLeak(const QString &src, const QString &
         if (holds(breach, flag))
             put(QLatin1String(flag), breach.value(QLatin1String(flag)).toBool());
     }
-    graph->edges.insert(edge.id, edge);
+    insertEdge(graph, edge);
     links.add(edge);
 }

@@ -425,8 +425,7 @@ QString ComponentFileVirusTotalDownload::createMalwareNode(const QString &source
     if (const Node *source = nodeOf(graph, sourceId))
         malware.pos = besideSource(source->pos);
     const QString id = malware.id;
-    graph->nodes.insert(id, malware);
-    const Edge edge = relatedToEdge(sourceId, id);
-    graph->edges.insert(edge.id, edge);
+    insertNode(graph, malware);
+    insertEdge(graph, relatedToEdge(sourceId, id));
     return id;
 }

@@ -274,11 +274,10 @@ void ComponentRansomwareLiveMoaDescription::ensureMoaNode(const QString &nodeId,
         return;
     const QString groupName = name.trimmed();
     QString groupId = lowerTrimmed(node->label) == groupName.toLower() ? nodeId : findMoaNodeId(groupName);
-    if (!groupId.isEmpty()) {
-        Node &existing = graph->nodes[groupId];
-        if (existing.type.compare(QLatin1String("MOA"), Qt::CaseInsensitive) != 0)
-            existing.type = QStringLiteral("MOA");
-        mergeDescription(existing, groupName, group);
+    if (Node *existing = groupId.isEmpty() ? nullptr : nodeOf(graph, groupId)) {
+        if (existing->type.compare(QLatin1String("MOA"), Qt::CaseInsensitive) != 0)
+            existing->type = QStringLiteral("MOA");
+        mergeDescription(*existing, groupName, group);
     } else {
         Node created;
         created.id = newRecordId();
@@ -287,10 +286,9 @@ void ComponentRansomwareLiveMoaDescription::ensureMoaNode(const QString &nodeId,
         created.pos = besideSource(node->pos);
         mergeDescription(created, groupName, group);
         groupId = created.id;
-        graph->nodes.insert(groupId, created); // `node` is not used past this insertion
+        insertNode(graph, created); // `node` is not used past this insertion
     }
     if (groupId == nodeId)
         return;
-    const Edge edge = relatedToEdge(nodeId, groupId);
-    graph->edges.insert(edge.id, edge);
+    insertEdge(graph, relatedToEdge(nodeId, groupId));
 }

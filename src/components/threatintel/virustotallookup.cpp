@@ -1,5 +1,6 @@
 #include "virustotallookup.h"
 
+#include "components/graphindex.h"
 #include "components/nodeattributes.h"
 #include "net/boundedrequest.h"
 #include "net/requestfailure.h"
@@ -160,10 +161,10 @@ void applyVtAttributes(Graph *graph, const QString &nodeId, const VirusTotalRepo
 {
     if (!graph)
         return;
-    const auto it = graph->nodes.find(nodeId);
-    if (it == graph->nodes.end())
+    Node *written = nodeOf(graph, nodeId);
+    if (!written)
         return; // deleted while its request was running
-    Node &node = it.value();
+    Node &node = *written;
     appendAttribute(node, QStringLiteral("vt_malicious_count"), QString::number(report.malicious));
     appendAttribute(node, QStringLiteral("vt_suspicious_count"), QString::number(report.suspicious));
     appendAttribute(node, QStringLiteral("vt_harmless_count"), QString::number(report.harmless));

@@ -1,6 +1,6 @@
 #include "titledtabwidget.h"
 
-#include "ui/menutext.h"
+#include "menutext.h"
 
 int TitledTabWidget::addTab(QWidget *page, const QString &title)
 {
