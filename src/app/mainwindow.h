@@ -260,6 +260,8 @@ private:
                              const QString &title);
     // False, with the status text, while a script component runs on `dbPath`.
     bool saveTabInto(TabContext *tab, const QString &dbPath, const QString &projectDir);
+    // True, with the status text, while a script component runs on `dbPath`: no save then.
+    bool saveRefusedForScript(const QString &dbPath);
     // Takes the database's write lock, waiting (with a progress window that can stop the wait)
     // while an API write holds it.
     bool waitForProjectLock(ProjectLock &lock, TabContext *tab);

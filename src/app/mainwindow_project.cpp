@@ -214,15 +214,21 @@ bool MainWindow::waitForProjectLock(ProjectLock &lock, TabContext *tab)
     return true;
 }
 
+bool MainWindow::saveRefusedForScript(const QString &dbPath)
+{
+    if (!scriptRunsOn(dbPath))
+        return false;
+    statusBar()->showMessage(tr("Un composant script travaille sur cette base : "
+                                "enregistrement refusé jusqu’à la fin de son exécution."),
+                             5000);
+    return true;
+}
+
 bool MainWindow::saveTabInto(TabContext *tab, const QString &dbPath, const QString &projectDir)
 {
     // The script would lose what it writes, or read a half-written project.
-    if (scriptRunsOn(dbPath)) {
-        statusBar()->showMessage(tr("Un composant script travaille sur cette base : "
-                                    "enregistrement refusé jusqu’à la fin de son exécution."),
-                                 5000);
+    if (saveRefusedForScript(dbPath))
         return false;
-    }
     // An API write on this database finishes first; the API waits for the save in turn.
     ProjectLock lock(dbPath);
     if (!waitForProjectLock(lock, tab))
@@ -329,12 +335,8 @@ bool MainWindow::saveTabAs(TabContext *tab)
     std::unique_ptr<ProjectLock> leftLock;
     if (!leftFile.isEmpty() && leftFile != projectFileKey(dbPath)) {
         // A script's writes would stay in the file the tab leaves.
-        if (scriptRunsOn(leftPath)) {
-            statusBar()->showMessage(tr("Un composant script travaille sur cette base : "
-                                        "enregistrement refusé jusqu’à la fin de son exécution."),
-                                     5000);
+        if (saveRefusedForScript(leftPath))
             return false;
-        }
         leftLock = std::make_unique<ProjectLock>(leftPath);
         if (!waitForProjectLock(*leftLock, tab) || !tabs_.contains(tab))
             return false;

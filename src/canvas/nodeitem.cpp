@@ -661,8 +661,11 @@ void NodeItem::editNode()
             return;
         n = gs->graph()->nodes.value(before.id);
     }
-    // Nothing rebuilds the items while an editor is open; should this one be gone all the same,
-    // the window still hears of the edit through the scene.
+    showEdit(self, gs, n);
+}
+
+void NodeItem::showEdit(const QPointer<NodeItem> &self, const QPointer<GraphScene> &gs, const Node &n)
+{
     if (!self) {
         if (gs)
             emit gs->nodeEdited(n);
@@ -670,10 +673,10 @@ void NodeItem::editNode()
     }
     // The record may have moved meanwhile (the REST API): the item stands where it says before
     // taking it, so that its anchoring keeps that place rather than the item's.
-    standAt(n.pos);
-    setNode(n);
+    self->standAt(n.pos);
+    self->setNode(n);
     // The receiver may rebuild the scene: nothing of this item is used after the emission.
-    GraphScene::passOn(this, &NodeItem::nodeEdited, &GraphScene::nodeEdited, n);
+    GraphScene::passOn(self.data(), &NodeItem::nodeEdited, &GraphScene::nodeEdited, n);
 }
 
 void NodeItem::standAt(const QPointF &pos)
@@ -907,14 +910,7 @@ void NodeItem::setAnchoredFromMenu(bool checked)
     });
     if (!found || !gs)
         return;
-    const Node n = gs->graph()->nodes.value(opened.id);
-    if (!self) {
-        emit gs->nodeEdited(n);
-        return;
-    }
-    standAt(n.pos);
-    setNode(n);
-    GraphScene::passOn(this, &NodeItem::nodeEdited, &GraphScene::nodeEdited, n);
+    showEdit(self, gs, gs->graph()->nodes.value(opened.id));
 }
 
 void NodeItem::editMedia(int index)
@@ -951,16 +947,10 @@ void NodeItem::editMedia(int index)
         });
         if (!found || !gs)
             return;
+        // Redrawn from what came first, this item may be gone: the window draws the edit then.
         n = gs->graph()->nodes.value(opened.id);
-        // Redrawn from what came first, this item is gone: the window draws the edit.
-        if (!self) {
-            emit gs->nodeEdited(n);
-            return;
-        }
     }
-    standAt(n.pos);
-    setNode(n);
-    GraphScene::passOn(this, &NodeItem::nodeEdited, &GraphScene::nodeEdited, n);
+    showEdit(self, gs, n);
 }
 
 void NodeItem::openMedia(const QString &file)

@@ -10,11 +10,13 @@
 #include <QList>
 #include <QPixmap>
 #include <QPointF>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
+class GraphScene;
 class EdgeItem;
 class QPalette;
 struct Graph;
@@ -156,6 +158,9 @@ private:
     void listAttributes();
     // Stands at `pos` (anchored or not), the graph not told: the place its record now gives.
     void standAt(const QPointF &pos);
+    // An edit written: the item (when still there) stands where `n` says and takes it, then the
+    // window hears of it; gone (redrawn meanwhile), the window still hears of it through the scene.
+    static void showEdit(const QPointer<NodeItem> &self, const QPointer<GraphScene> &gs, const Node &n);
     void addToGroup();
     void setAnchoredFromMenu(bool checked);
     void editMedia(int index);
