@@ -189,7 +189,7 @@ bool drawingNamesNoFile(const QByteArray &bytes, int depth)
     return !xml.hasError();
 }
 
-QImage drawingOf(const QByteArray &bytes, const QSize &fitIn)
+QImage drawingOf(const QByteArray &bytes, const QSize &fitIn, Qt::AspectRatioMode mode)
 {
     if (!drawingNamesNoFile(bytes, kNestedDrawings))
         return QImage();
@@ -201,15 +201,17 @@ QImage drawingOf(const QByteArray &bytes, const QSize &fitIn)
     reader.setAutoDetectImageFormat(false);
     if (fitIn.isValid()) {
         const QSize own = reader.size();
-        if (!own.isEmpty())
-            reader.setScaledSize(own.scaled(fitIn, Qt::KeepAspectRatio));
+        if (mode == Qt::IgnoreAspectRatio)
+            reader.setScaledSize(fitIn);
+        else if (!own.isEmpty())
+            reader.setScaledSize(own.scaled(fitIn, mode));
     }
     return reader.read();
 }
 
 // The picture on `device` (random access, at its start): the reader that claims the content,
 // else the one of `suffix`; a drawing only from the bytes looked through.
-QImage readPicture(QIODevice &device, const QByteArray &suffix, const QSize &fitIn)
+QImage readPicture(QIODevice &device, const QByteArray &suffix, const QSize &fitIn, Qt::AspectRatioMode mode)
 {
     QImageReader byContent(&device);
     QByteArray format = byContent.format().toLower();
@@ -222,7 +224,7 @@ QImage readPicture(QIODevice &device, const QByteArray &suffix, const QSize &fit
     if (format.isEmpty() || !device.seek(0))
         return QImage();
     if (isDrawingFormat(format))
-        return format == "svg" ? drawingOf(device.readAll(), fitIn) : QImage();
+        return format == "svg" ? drawingOf(device.readAll(), fitIn, mode) : QImage();
     QImageReader bySuffix(&device, format);
     bySuffix.setAutoDetectImageFormat(false);
     return bySuffix.read();
@@ -230,21 +232,21 @@ QImage readPicture(QIODevice &device, const QByteArray &suffix, const QSize &fit
 
 } // namespace
 
-QImage readImageFile(const QString &path, const QSize &fitIn)
+QImage readImageFile(const QString &path, const QSize &fitIn, Qt::AspectRatioMode mode)
 {
     if (path.startsWith(QLatin1Char(':')))
         return QImage(path);
     QFile file;
     if (!openRegularFile(file, path))
         return QImage();
-    return readPicture(file, QFileInfo(path).suffix().toLatin1(), fitIn);
+    return readPicture(file, QFileInfo(path).suffix().toLatin1(), fitIn, mode);
 }
 
-QImage readImageData(const QByteArray &bytes, const QSize &fitIn)
+QImage readImageData(const QByteArray &bytes, const QSize &fitIn, Qt::AspectRatioMode mode)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     if (!buffer.open(QIODevice::ReadOnly))
         return QImage();
-    return readPicture(buffer, QByteArray(), fitIn);
+    return readPicture(buffer, QByteArray(), fitIn, mode);
 }

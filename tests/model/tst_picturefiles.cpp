@@ -164,6 +164,10 @@ private slots:
         const QImage fitted = readImageFile(wide, QSize(128, 128));
         QCOMPARE(fitted.size(), QSize(128, 64));
         QVERIFY(isRed(fitted));
+        // The map preview's pins: a drawing over the whole square, as a renderer draws it.
+        const QImage stretched = readImageFile(wide, QSize(128, 128), Qt::IgnoreAspectRatio);
+        QCOMPARE(stretched.size(), QSize(128, 128));
+        QVERIFY(isRed(stretched));
         const QString png = dir.filePath(QStringLiteral("square.png"));
         QVERIFY(redPicture().save(png));
         QCOMPARE(readImageFile(png, QSize(128, 128)).size(), QSize(16, 12));

@@ -33,7 +33,7 @@ namespace {
 const QColor kDefaultMarkerColor(255, 140, 0);
 const QColor kDefaultCurveColor(255, 255, 255, 180);
 
-// The icon of a media path: a drawing (SVG) drawn to fit in 128 × 128, pixels as they are; null
+// The icon of a media path: a drawing (SVG) drawn over 128 × 128, pixels as they are; null
 // when unreadable. Many nodes share an icon, so each path is loaded once per preview.
 class IconCache
 {
@@ -44,7 +44,8 @@ public:
         if (it != icons_.cend())
             return it.value();
         // Resolved as the canvas does: built-in "resources:" icons and file URLs included.
-        const QPixmap loaded = QPixmap::fromImage(readImageFile(nodeImageFile(path), QSize(128, 128)));
+        const QPixmap loaded =
+            QPixmap::fromImage(readImageFile(nodeImageFile(path), QSize(128, 128), Qt::IgnoreAspectRatio));
         icons_.insert(path, loaded);
         return loaded;
     }
