@@ -81,6 +81,9 @@ struct TipRoom
 {
     qsizetype rows = 0;
     qreal wrapWidth = 0;
+    // The widest row that stays on the screen: a word wider than that (a long URL, a dump with
+    // no blank) is cut there.
+    qreal rowWidth = 0;
     QFont font;
     QFontMetricsF metrics;
 };
@@ -91,12 +94,15 @@ TipRoom tipRoom(const QPoint &at)
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     const int height = screen ? screen->geometry().height() : 0;
+    const int width = screen ? screen->geometry().width() : 0;
     const QFont font = QToolTip::font();
-    TipRoom room{0, 0, font, QFontMetricsF(font)};
+    TipRoom room{0, 0, 0, font, QFontMetricsF(font)};
     const qreal row = std::ceil(qMax(qreal(1), qMax(room.metrics.height(), room.metrics.lineSpacing())));
     room.rows = qMax(qsizetype(1), qsizetype(height / row) - 1);
     constexpr int kDocumentMargins = 2 * 4;
     room.wrapWidth = qMax(1, QFontMetrics(font).horizontalAdvance(QLatin1Char('x')) * 80 - kDocumentMargins);
+    // Two rows' height of the width left for the frame and margins, as a row is of the height.
+    room.rowWidth = qMax(room.wrapWidth, width - 2 * row);
     return room;
 }
 
@@ -119,11 +125,14 @@ qsizetype startPassing(QStringView line, qreal room, const QFontMetricsF &metric
 }
 
 // How `line` wraps in the tip, as far as `most` rows: how many it takes (`most` + 1 when it
-// takes more) and the length of its start that the first `most` - 1 rows hold.
+// takes more) and the length of its start that the first `most` - 1 rows hold; or, when a row
+// would be wider than the screen (a word that cannot wrap), the length of its start that stays
+// on the screen, "…" after it.
 struct Wrapped
 {
     qsizetype rows = 0;
     qsizetype allButLastRow = 0;
+    qsizetype tooWideAt = -1;
 };
 
 Wrapped wrapped(const QString &line, const TipRoom &room, qsizetype most)
@@ -136,6 +145,11 @@ Wrapped wrapped(const QString &line, const TipRoom &room, qsizetype most)
     layout.beginLayout();
     for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine()) {
         row.setLineWidth(room.wrapWidth);
+        if (row.naturalTextWidth() > room.rowWidth) {
+            const qreal ellipsis = room.metrics.horizontalAdvance(QChar(0x2026));
+            result.tooWideAt = row.xToCursor(room.rowWidth - ellipsis, QTextLine::CursorBetweenCharacters);
+            break;
+        }
         if (++result.rows > most)
             break;
         if (result.rows < most)
@@ -183,7 +197,11 @@ QString toolTipAsWritten(const QString &text, const QPoint &at)
             const qsizetype measured = startPassing(line, qreal(rowsLeft + 1) * room.wrapWidth, room.metrics);
             shown = line.left(measured).toString();
             const Wrapped rows = wrapped(shown, room, rowsLeft);
-            if (measured < line.size() || rows.rows > rowsLeft) {
+            if (rows.tooWideAt >= 0) {
+                shown.truncate(rows.tooWideAt);
+                shown += QChar(0x2026);
+                rowsLeft = 0;
+            } else if (measured < line.size() || rows.rows > rowsLeft) {
                 if (rows.rows >= rowsLeft)
                     shown.truncate(rows.allButLastRow);
                 shown += QChar(0x2026);

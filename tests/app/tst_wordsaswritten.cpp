@@ -105,6 +105,8 @@ enum TipPlace {
     NodeTip,
     LongNodeTip,
     LongLineNodeTip,
+    // A line with no blank: one row, which cannot wrap.
+    UnbrokenLineNodeTip,
     ImageTip,
     NodeEditorMedia,
     MediaList,
@@ -267,6 +269,8 @@ void TestWordsAsWritten::tipsShowTheWordsAsWritten_data()
         longLine += QStringLiteral("<b>mot</b> & ");
     longLine.truncate(2000000);
     QTest::newRow("node description of one line of 2000000 characters") << int(LongLineNodeTip) << longLine;
+    QTest::newRow("node description of one line without a blank")
+        << int(UnbrokenLineNodeTip) << QStringLiteral("d41d8cd98f00b204e9800998ecf8427e").repeated(40000);
     QTest::newRow("image description") << int(ImageTip) << QStringLiteral("&lt;x&gt;\nplan du site");
     QTest::newRow("media of the node editor") << int(NodeEditorMedia) << QStringLiteral("<script>alert(1)</script>.pdf");
     QTest::newRow("media list") << int(MediaList) << QStringLiteral("&lt;x&gt;.pdf");
@@ -337,6 +341,7 @@ void TestWordsAsWritten::tipsShowTheWordsAsWritten()
         break;
     case LongNodeTip:
     case LongLineNodeTip:
+    case UnbrokenLineNodeTip:
         addNode(tab->graph, makeNode(QStringLiteral("n"), QPointF(0, 0)));
         tab->graph.nodes[QStringLiteral("n")].label = QStringLiteral("Serveur");
         tab->graph.nodes[QStringLiteral("n")].description = words;
@@ -401,7 +406,7 @@ void TestWordsAsWritten::tipsShowTheWordsAsWritten()
         return;
     }
     QVERIFY(tip);
-    if (place == LongNodeTip || place == LongLineNodeTip) {
+    if (place == LongNodeTip || place == LongLineNodeTip || place == UnbrokenLineNodeTip) {
         // As much as fills the screen, and no more: the tip lies within the screen (a taller one
         // would be moved up, its id and label off the screen), short of it by two rows at most.
         const QRect screen = tip->screen()->geometry();
@@ -412,24 +417,32 @@ void TestWordsAsWritten::tipsShowTheWordsAsWritten()
                                                           .arg(placed.y())
                                                           .arg(placed.width())
                                                           .arg(placed.height())));
-        QVERIFY2(tip->height() > screen.height() - 3 * metrics.lineSpacing(), qPrintable(QString::number(tip->height())));
         const QString shown = shownText(tip);
+        const auto tall = [&] { return tip->height() > screen.height() - 3 * metrics.lineSpacing(); };
         if (place == LongNodeTip) {
             // Its first lines, whole.
+            QVERIFY2(tall(), qPrintable(QString::number(tip->height())));
             QVERIFY(expected.startsWith(shown + QLatin1Char('\n')));
         } else {
-            // Its start, as written, cut with "…"; no more characters than the screen's rows
-            // hold, each as wide as the screen, of the narrowest of its characters.
+            // Its start, as written, cut with "…".
             const QString head = QStringLiteral("n\nServeur\n\n");
             QVERIFY(shown.startsWith(head));
             QVERIFY(shown.endsWith(QChar(0x2026)));
             const QString made = shown.mid(head.size(), shown.size() - head.size() - 1);
             QVERIFY(words.startsWith(made));
-            qreal narrowest = screen.width();
-            for (const QChar c : QStringLiteral("<b>mot</b> & "))
-                narrowest = qMin(narrowest, metrics.horizontalAdvance(c));
-            const qreal rows = screen.height() / metrics.lineSpacing();
-            QVERIFY2(made.size() <= rows * screen.width() / narrowest, qPrintable(QString::number(made.size())));
+            if (place == UnbrokenLineNodeTip) {
+                // One row, which cannot wrap: as far as the screen is wide.
+                QVERIFY2(tip->width() > screen.width() / 2, qPrintable(QString::number(tip->width())));
+            } else {
+                // No more characters than the screen's rows hold, each as wide as the screen, of
+                // the narrowest of its characters.
+                QVERIFY2(tall(), qPrintable(QString::number(tip->height())));
+                qreal narrowest = screen.width();
+                for (const QChar c : QStringLiteral("<b>mot</b> & "))
+                    narrowest = qMin(narrowest, metrics.horizontalAdvance(c));
+                const qreal rows = screen.height() / metrics.lineSpacing();
+                QVERIFY2(made.size() <= rows * screen.width() / narrowest, qPrintable(QString::number(made.size())));
+            }
         }
     } else {
         QCOMPARE(shownText(tip), expected);
