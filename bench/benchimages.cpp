@@ -18,7 +18,8 @@
 // Pictures named by a project, read by readImageFile against Qt's own read of the same file by
 // name (one decode, the format from the suffix): a PNG cut short, which no reader decodes, the
 // whole PNG, a drawing (SVG) of many paths and one holding the PNG in a "data:" URL, whose links
-// are looked through before Qt draws them.
+// are looked through before Qt draws them, a drawing of deeply nested groups, and a drawing's
+// start followed by gigabytes of zeros (a sparse file, a few KB on disk), which no reader takes.
 
 namespace {
 
@@ -65,6 +66,19 @@ QByteArray manyPaths(int paths)
     return svg;
 }
 
+QByteArray nestedGroups(int depth)
+{
+    QByteArray svg("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"12\">");
+    svg.reserve(svg.size() + depth * 7 + 100);
+    for (int i = 0; i < depth; ++i)
+        svg += "<g>";
+    svg += "<rect width=\"16\" height=\"12\" fill=\"#ff0000\"/>";
+    for (int i = 0; i < depth; ++i)
+        svg += "</g>";
+    svg += "</svg>";
+    return svg;
+}
+
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -94,6 +108,8 @@ static void benchImages(const QStringList &args)
     const int megabytes = qMax(1, args.value(0, QStringLiteral("48")).toInt());
     const int rounds = qMax(1, args.value(1, QStringLiteral("5")).toInt());
     const int paths = qMax(1, args.value(2, QStringLiteral("2000")).toInt());
+    const int depth = qMax(1, args.value(3, QStringLiteral("1000000")).toInt());
+    const qint64 gigabytes = qMax(1, args.value(4, QStringLiteral("1")).toInt());
     QTemporaryDir dir;
     if (!dir.isValid())
         return;
@@ -102,19 +118,34 @@ static void benchImages(const QStringList &args)
     const QString whole = dir.filePath(QStringLiteral("whole.png"));
     const QString drawing = dir.filePath(QStringLiteral("drawing.svg"));
     const QString holding = dir.filePath(QStringLiteral("holding.svg"));
+    const QString nested = dir.filePath(QStringLiteral("nested.svg"));
+    const QString sparse = dir.filePath(QStringLiteral("sparse.svg"));
     const QByteArray held = "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
                             "width=\"512\" height=\"512\"><image width=\"512\" height=\"512\" "
                             "xlink:href=\"data:image/png;base64,"
                             + png.toBase64() + "\"/></svg>";
     if (!writeFile(cut, png.left(png.size() / 2)) || !writeFile(whole, png) || !writeFile(drawing, manyPaths(paths))
-        || !writeFile(holding, held))
+        || !writeFile(holding, held) || !writeFile(nested, nestedGroups(depth)))
         return;
+    {
+        QFile file(sparse);
+        const QByteArray start = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"12\">"
+                                 "<rect width=\"16\" height=\"12\" fill=\"#ff0000\"/>";
+        // Zeros a resize adds take no room on disk.
+        if (!file.open(QIODevice::WriteOnly) || file.write(start) != start.size()
+            || !file.resize(gigabytes << 30))
+            return;
+    }
     std::printf("pictures read, median of %d rounds: PNG of %.1f MB, SVG of %d paths (%.1f MB)\n", rounds,
                 png.size() / 1048576.0, paths, QFile(drawing).size() / 1048576.0);
     compare("PNG cut short (no reader decodes)", cut, rounds);
     compare("whole PNG", whole, rounds);
     compare("SVG", drawing, rounds);
     compare("SVG holding that PNG (data: URL)", holding, rounds);
+    std::printf("SVG of %d nested groups (%.1f MB), SVG start then zeros up to %lld GB (sparse)\n", depth,
+                QFile(nested).size() / 1048576.0, gigabytes);
+    compare("SVG of nested groups", nested, rounds);
+    compare("SVG start then zeros (sparse)", sparse, rounds);
 }
 
-KALVIO_BENCH_CASE(images, "[megabytes=48] [rounds=5] [svg paths=2000]", benchImages)
+KALVIO_BENCH_CASE(images, "[megabytes=48] [rounds=5] [svg paths=2000] [nested groups=1000000] [sparse gigabytes=1]", benchImages)
