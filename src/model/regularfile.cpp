@@ -88,6 +88,10 @@ namespace {
 // How many drawings deep a drawing's "data:" pictures may hold drawings.
 constexpr int kNestedDrawings = 3;
 
+// Qt's SVG reader gives up on a drawing whose elements nest deeper than this; the look through
+// stops there too, rather than read the rest of a drawing Qt will not draw.
+constexpr int kDeepestElements = 2048;
+
 bool isDrawingFormat(const QByteArray &format)
 {
     return format.startsWith("svg");
@@ -100,7 +104,7 @@ QByteArray claimedFormat(QIODevice &device)
     return QImageReader(&device).format().toLower();
 }
 
-bool drawingNamesNoFile(const QByteArray &bytes, int depth);
+bool drawingNamesNoFile(QIODevice &device, int depth);
 
 // The payloads a "data:" URL may stand for: as Qt's SVG reader takes it (base64 after the last
 // "base64,") and as the URL reads, when that differs.
@@ -136,7 +140,7 @@ bool payloadNamesNoFile(const QByteArray &payload, int depth)
     const QByteArray format = claimedFormat(buffer);
     if (!isDrawingFormat(format))
         return true;
-    return format == "svg" && depth > 0 && drawingNamesNoFile(payload, depth - 1);
+    return format == "svg" && depth > 0 && drawingNamesNoFile(buffer, depth - 1);
 }
 
 // A link Qt's SVG reader could follow: "href" with any prefix or none, in any case (Qt 6.4
@@ -157,13 +161,16 @@ bool linkNamesNoFile(QStringView value, bool picture, int depth)
     return value.startsWith(u'#') && !picture;
 }
 
-bool drawingNamesNoFile(const QByteArray &bytes, int depth)
+// Looks through the drawing on `device`, from where it stands, as Qt's SVG reader reads it:
+// the same tokens, entities expanded the same way, read as a stream that stops at the first
+// fault (gigabytes of zeros after a drawing's start are not read).
+bool drawingNamesNoFile(QIODevice &device, int depth)
 {
-    if (bytes.startsWith("\x1f\x8b"))
+    if (device.peek(2) == "\x1f\x8b")
         return false; // compressed
-    // Read as Qt's SVG reader reads it: the same tokens, entities expanded the same way.
-    QXmlStreamReader xml(bytes);
+    QXmlStreamReader xml(&device);
     xml.setNamespaceProcessing(false);
+    int open = 0;
     while (!xml.atEnd()) {
         switch (xml.readNext()) {
         case QXmlStreamReader::ProcessingInstruction:
@@ -172,8 +179,13 @@ bool drawingNamesNoFile(const QByteArray &bytes, int depth)
                 return false;
             break;
         case QXmlStreamReader::StartElement: {
+            if (++open > kDeepestElements)
+                return false;
             QStringView element = xml.qualifiedName();
             element = element.mid(element.lastIndexOf(u':') + 1);
+            // A hyperlink is followed by no reader, only by whoever clicks it.
+            if (element == u"a")
+                break;
             const bool picture = element.compare(u"image", Qt::CaseInsensitive) == 0;
             const QXmlStreamAttributes attributes = xml.attributes();
             for (const QXmlStreamAttribute &attribute : attributes) {
@@ -182,6 +194,9 @@ bool drawingNamesNoFile(const QByteArray &bytes, int depth)
             }
             break;
         }
+        case QXmlStreamReader::EndElement:
+            --open;
+            break;
         default:
             break;
         }
@@ -189,15 +204,13 @@ bool drawingNamesNoFile(const QByteArray &bytes, int depth)
     return !xml.hasError();
 }
 
-QImage drawingOf(const QByteArray &bytes, const QSize &fitIn, Qt::AspectRatioMode mode)
+// The drawing on `device` (random access), when it names no file: looked through as a stream,
+// then read by Qt from the same device.
+QImage drawingOf(QIODevice &device, const QSize &fitIn, Qt::AspectRatioMode mode)
 {
-    if (!drawingNamesNoFile(bytes, kNestedDrawings))
+    if (!device.seek(0) || !drawingNamesNoFile(device, kNestedDrawings) || !device.seek(0))
         return QImage();
-    QBuffer buffer;
-    buffer.setData(bytes);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return QImage();
-    QImageReader reader(&buffer, "svg");
+    QImageReader reader(&device, "svg");
     reader.setAutoDetectImageFormat(false);
     if (fitIn.isValid()) {
         const QSize own = reader.size();
@@ -210,8 +223,8 @@ QImage drawingOf(const QByteArray &bytes, const QSize &fitIn, Qt::AspectRatioMod
 }
 
 // The picture on `device` (random access, at its start): the reader that claims the content,
-// else the one of `suffix`; a drawing only from the bytes looked through.
-QImage readPicture(QIODevice &device, const QByteArray &suffix, const QSize &fitIn, Qt::AspectRatioMode mode)
+// else the one of `suffix`; a drawing only once looked through.
+QImage readPicture(QIODevice &device, const QByteArray &suffix, const QSize &fitIn)
 {
     QImageReader byContent(&device);
     QByteArray format = byContent.format().toLower();
@@ -221,10 +234,12 @@ QImage readPicture(QIODevice &device, const QByteArray &suffix, const QSize &fit
     // twice.
     if (format.isEmpty())
         format = suffix.toLower();
-    if (format.isEmpty() || !device.seek(0))
+    if (format.isEmpty())
         return QImage();
     if (isDrawingFormat(format))
-        return format == "svg" ? drawingOf(device.readAll(), fitIn, mode) : QImage();
+        return format == "svg" ? drawingOf(device, fitIn, Qt::KeepAspectRatio) : QImage();
+    if (!device.seek(0))
+        return QImage();
     QImageReader bySuffix(&device, format);
     bySuffix.setAutoDetectImageFormat(false);
     return bySuffix.read();
@@ -232,21 +247,37 @@ QImage readPicture(QIODevice &device, const QByteArray &suffix, const QSize &fit
 
 } // namespace
 
-QImage readImageFile(const QString &path, const QSize &fitIn, Qt::AspectRatioMode mode)
+QImage readImageFile(const QString &path, const QSize &fitIn)
 {
     if (path.startsWith(QLatin1Char(':')))
         return QImage(path);
     QFile file;
     if (!openRegularFile(file, path))
         return QImage();
-    return readPicture(file, QFileInfo(path).suffix().toLatin1(), fitIn, mode);
+    return readPicture(file, QFileInfo(path).suffix().toLatin1(), fitIn);
 }
 
-QImage readImageData(const QByteArray &bytes, const QSize &fitIn, Qt::AspectRatioMode mode)
+QImage readDrawingFile(const QString &path, const QSize &size)
+{
+    QFile file;
+    if (path.startsWith(QLatin1Char(':'))) {
+        file.setFileName(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return QImage();
+    } else if (!openRegularFile(file, path)) {
+        return QImage();
+    }
+    const QByteArray format = claimedFormat(file);
+    if (!format.isEmpty() && format != "svg")
+        return QImage();
+    return drawingOf(file, size, Qt::IgnoreAspectRatio);
+}
+
+QImage readImageData(const QByteArray &bytes, const QSize &fitIn)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     if (!buffer.open(QIODevice::ReadOnly))
         return QImage();
-    return readPicture(buffer, QByteArray(), fitIn, mode);
+    return readPicture(buffer, QByteArray(), fitIn);
 }

@@ -25,17 +25,22 @@ bool copyRegularFile(const QString &source, const QString &target, int *errorNum
 
 // The picture of an image file, its format found from its content; its suffix decides only when
 // no reader claims the content. A null image when it is no regular file or cannot be read. When
-// `fitIn` is valid, a drawing (SVG) is drawn to it as `mode` says (to fit in it, its proportions
-// kept, or stretched over the whole of it); pixels are read as they are. Qt resources (":/…") are read as Qt reads them.
+// `fitIn` is valid, a drawing (SVG) is drawn to fit in it, its proportions kept; pixels are read
+// as they are. Qt resources (":/…") are read as Qt reads them.
 // Qt's SVG reader opens by itself whatever a drawing names (a FIFO, a device, the drawing
 // again), so a drawing is read only when it names no file: every link in it (an attribute
 // "href", whatever its prefix) is a "data:" URL or, outside a picture element, a reference
-// inside the drawing ("#…"); it holds no style sheet instruction; the pictures of its "data:"
-// URLs follow the same rule, a few drawings deep; and it is well-formed XML, not compressed
-// (what cannot be looked through is not vouched for). Any other drawing cannot be read.
-QImage readImageFile(const QString &path, const QSize &fitIn = QSize(),
-                     Qt::AspectRatioMode mode = Qt::KeepAspectRatio);
+// inside the drawing ("#…"), but for a hyperlink's (element "a"), which no reader follows; it
+// holds no style sheet instruction; the pictures of its "data:" URLs follow the same rule, a few
+// drawings deep; and it is well-formed XML, not compressed (what cannot be looked through is not
+// vouched for). Any other drawing cannot be read. The drawing is looked through as a stream that
+// stops at its first fault, then read by Qt from the same opened file.
+QImage readImageFile(const QString &path, const QSize &fitIn = QSize());
+
+// The drawing (SVG) of a file by the same rule, drawn over the whole of `size` as a renderer
+// draws it; a null image when the file holds anything else (pixels included) or cannot be read.
+// Content no reader claims is tried as a drawing.
+QImage readDrawingFile(const QString &path, const QSize &size);
 
 // The picture that `bytes` hold (a service's answer, a "data:" URL), by the same rule.
-QImage readImageData(const QByteArray &bytes, const QSize &fitIn = QSize(),
-                     Qt::AspectRatioMode mode = Qt::KeepAspectRatio);
+QImage readImageData(const QByteArray &bytes, const QSize &fitIn = QSize());

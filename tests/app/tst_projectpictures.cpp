@@ -85,27 +85,40 @@ private slots:
     void picturesOfAProject_data()
     {
         // @fifo@: a FIFO; @outside@: a picture outside the project; @fd@: that picture open,
-        // by its /proc/self/fd name.
+        // by its /proc/self/fd name; @zeros@ at the end: zeros up to several gigabytes in the
+        // files. The map preview's pin: its size, none when invalid.
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("shown");
+        QTest::addColumn<QSize>("pin");
         const QByteArray png = encodedImage(redPicture(), "PNG");
         const QByteArray hostile = drawingNaming("@fifo@");
-        QTest::newRow("drawing naming a FIFO") << "good.png" << hostile << false;
-        QTest::newRow("the same named .svg") << "good.svg" << hostile << false;
-        QTest::newRow("drawing naming a picture outside") << "good.png" << drawingNaming("@outside@") << false;
-        QTest::newRow("drawing naming an open file by /proc/self/fd") << "good.png" << drawingNaming("@fd@") << false;
+        const QSize own(16, 12);
+        const QSize drawn(128, 128);
+        QTest::newRow("drawing naming a FIFO") << "good.png" << hostile << false << QSize();
+        QTest::newRow("the same named .svg") << "good.svg" << hostile << false << QSize();
+        QTest::newRow("drawing naming a picture outside") << "good.png" << drawingNaming("@outside@") << false << QSize();
+        QTest::newRow("drawing naming an open file by /proc/self/fd")
+            << "good.png" << drawingNaming("@fd@") << false << QSize();
         QTest::newRow("drawing in a data: URL naming a FIFO")
-            << "good.png" << drawingNaming("data:image/svg+xml;base64," + hostile.toBase64()) << false;
+            << "good.png" << drawingNaming("data:image/svg+xml;base64," + hostile.toBase64()) << false << QSize();
         QTest::newRow("style sheet instruction naming a FIFO")
             << "good.svg" << QByteArray("<?xml-stylesheet type=\"text/css\" href=\"@fifo@\"?>") + redDrawing()
-            << false;
-        QTest::newRow("plain drawing") << "good.svg" << redDrawing() << true;
-        QTest::newRow("plain drawing named .png") << "good.png" << redDrawing() << true;
-        QTest::newRow("drawing with a data: picture") << "good.svg" << drawingNaming("data:image/png;base64," + png.toBase64())
-                                                      << true;
-        QTest::newRow("PNG named .jpg") << "good.jpg" << png << true;
-        QTest::newRow("JPEG") << "good.jpg" << encodedImage(redPicture(), "JPEG") << true;
+            << false << QSize();
+        QTest::newRow("drawing's start, then gigabytes of zeros") << "good.svg" << drawingStart() + "@zeros@" << false
+                                                                  << QSize();
+        QTest::newRow("the same named .png") << "good.png" << drawingStart() + "@zeros@" << false << QSize();
+        QTest::newRow("plain drawing") << "good.svg" << redDrawing() << true << drawn;
+        // The pin is read as its suffix says: at its own size, or none for pixels named .svg.
+        QTest::newRow("plain drawing named .png") << "good.png" << redDrawing() << true << own;
+        QTest::newRow("PNG named .svg") << "good.svg" << png << true << QSize();
+        QTest::newRow("drawing with a data: picture")
+            << "good.svg" << drawingNaming("data:image/png;base64," + png.toBase64()) << true << drawn;
+        QTest::newRow("draw.io hyperlink") << "good.svg" << drawioHyperlinkDrawing() << true << drawn;
+        QTest::newRow("Graphviz hyperlink") << "good.svg" << graphvizHyperlinkDrawing() << true << drawn;
+        QTest::newRow("empty hyperlink") << "good.svg" << emptyHyperlinkDrawing() << true << drawn;
+        QTest::newRow("PNG named .jpg") << "good.jpg" << png << true << own;
+        QTest::newRow("JPEG") << "good.jpg" << encodedImage(redPicture(), "JPEG") << true << own;
     }
 
     void picturesOfAProject()
@@ -113,6 +126,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         QFETCH(bool, shown);
+        QFETCH(QSize, pin);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const FifoGuard fifo(dir.filePath(QStringLiteral("tube")));
@@ -132,8 +146,12 @@ private slots:
         const QString mapPicture = project + QStringLiteral("/maps/m1/") + name;
         const QString shapePicture = project + QStringLiteral("/shapes/") + name;
         const QString icon = dir.filePath(QStringLiteral("icons/réseau/") + name);
-        for (const QString &file : {nodePicture, mapPicture, shapePicture, icon})
+        const bool zeros = bytes.endsWith("@zeros@");
+        bytes.chop(zeros ? 7 : 0);
+        for (const QString &file : {nodePicture, mapPicture, shapePicture, icon}) {
             QVERIFY(writeTestFile(file, bytes));
+            QVERIFY(!zeros || addZeros(file));
+        }
         Graph graph = twoNodeCaseGraph();
         Node &a = graph.nodes[QStringLiteral("A")];
         a.mediaPath = nodePicture;
@@ -193,6 +211,8 @@ private slots:
             }
             return int(QDialog::Rejected);
         };
+        const qint64 before = bytesReadSoFar();
+        QVERIFY(before >= 0);
         w.openProject();
         QCOMPARE(answers.boxTitles, QStringList());
         QGraphicsScene *scene = w.currentScene();
@@ -214,13 +234,16 @@ private slots:
         auto *marker = firstItem<MapMarkerItem>(preview->findChild<QGraphicsView *>()->scene());
         QVERIFY(marker);
         see("map preview", marker->icon().toImage());
+        // Files, the database and the tiles: a few MB, not the gigabytes of zeros.
+        QVERIFY2(bytesReadSoFar() - before < (qint64(64) << 20), qPrintable(QString::number(bytesReadSoFar() - before)));
 
         QStringList expected;
         for (const char *place : {"node", "background image", "shape", "shape, data: URL", "shape editor",
-                                  "shape editor, data: URL", "node editor", "icon picker", "node editor, icon picked",
-                                  "map preview"})
+                                  "shape editor, data: URL", "node editor", "icon picker", "node editor, icon picked"})
             expected.append(QLatin1String(place) + (shown ? QStringLiteral(": yes") : QStringLiteral(": no")));
+        expected.append(pin.isValid() ? QStringLiteral("map preview: yes") : QStringLiteral("map preview: no"));
         QCOMPARE(seen, expected);
+        QCOMPARE(marker->icon().isNull() ? QSize() : marker->icon().size(), pin);
         QCOMPARE(fifo.readers(), 0);
     }
 };

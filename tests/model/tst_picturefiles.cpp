@@ -37,6 +37,13 @@ QByteArray gzipped(const QByteArray &bytes)
     return out;
 }
 
+// A red drawing with `groups` nested groups: its deepest element is `groups` + 2 deep.
+QByteArray nestedDrawing(int groups)
+{
+    return redDrawing(QByteArray("<g>").repeated(groups) + "<rect width=\"1\" height=\"1\" fill=\"#ff0000\"/>"
+                      + QByteArray("</g>").repeated(groups));
+}
+
 } // namespace
 
 // The one rule by which Kalvio reads a picture a project, a file or a service names: the format
@@ -50,7 +57,8 @@ private slots:
     void pictures_data()
     {
         // @fifo@: a FIFO; @outside@: a picture in another folder; @fd@: that picture open, by
-        // its /proc/self/fd name.
+        // its /proc/self/fd name; @zeros@ at the end: zeros up to several gigabytes in the file,
+        // a few KB of them in the bytes.
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("shown");
@@ -98,6 +106,11 @@ private slots:
             deep = drawingNaming(dataUrl("image/svg+xml", deep));
         QTest::newRow("drawings five deep") << "good.svg" << deep << false << false;
         QTest::newRow("PNG cut short") << "good.png" << png.left(png.size() / 2) << false << false;
+        QTest::newRow("drawing's start, then gigabytes of zeros") << "good.svg" << drawingStart() + "@zeros@" << false
+                                                                  << false;
+        QTest::newRow("the same named .png") << "good.png" << drawingStart() + "@zeros@" << false << false;
+        // Qt's reader draws no drawing more than 2048 elements deep.
+        QTest::newRow("drawing 2049 elements deep") << "good.svg" << nestedDrawing(2047) << false << false;
 
         QTest::newRow("plain drawing") << "good.svg" << redDrawing() << true << true;
         QTest::newRow("plain drawing named .png") << "good.png" << redDrawing() << true << true;
@@ -116,13 +129,18 @@ private slots:
         QTest::newRow("drawing its start does not tell, named .svg")
             << "good.svg" << QByteArray(64, ' ') + redDrawing() << true << false;
         QTest::newRow("the same naming a FIFO") << "good.svg" << QByteArray(64, ' ') + hostile << false << false;
+        QTest::newRow("drawing 2048 elements deep") << "good.svg" << nestedDrawing(2046) << true << true;
+        // Hyperlinks are followed by no reader.
+        QTest::newRow("draw.io hyperlink") << "good.svg" << drawioHyperlinkDrawing() << true << true;
+        QTest::newRow("Graphviz hyperlink") << "good.svg" << graphvizHyperlinkDrawing() << true << true;
+        QTest::newRow("empty hyperlink") << "good.svg" << emptyHyperlinkDrawing() << true << true;
         QTest::newRow("PNG named .jpg") << "good.jpg" << png << true << true;
         QTest::newRow("JPEG") << "good.jpg" << jpeg << true << true;
         QTest::newRow("JPEG named .png") << "good.png" << jpeg << true << true;
     }
 
     // Each picture read from its file and from its bytes: shown, or a null image with no file it
-    // names opened.
+    // names opened; what is read stops at the first fault, gigabytes of zeros unread.
     void pictures()
     {
         QFETCH(QString, name);
@@ -142,13 +160,22 @@ private slots:
         bytes.replace("@fifo@", fifoPath.toUtf8())
             .replace("@outside@", outsidePath.toUtf8())
             .replace("@fd@", "/proc/self/fd/" + QByteArray::number(open.handle()));
+        const bool zeros = bytes.endsWith("@zeros@");
+        bytes.chop(zeros ? 7 : 0);
         const QString path = dir.filePath(name);
         QVERIFY(writeTestFile(path, bytes));
+        if (zeros) {
+            QVERIFY(addZeros(path));
+            bytes += QByteArray(1 << 16, '\0');
+        }
 
+        const qint64 before = bytesReadSoFar();
+        QVERIFY(before >= 0);
         QCOMPARE(isRed(readImageFile(path)), shown);
         QCOMPARE(isRed(readImageData(bytes)), shownFromBytes);
         if (!shown)
             QVERIFY(readImageFile(path).isNull());
+        QVERIFY2(bytesReadSoFar() - before < (qint64(1) << 20), qPrintable(QString::number(bytesReadSoFar() - before)));
         QCOMPARE(fifo.readers(), 0);
     }
 
@@ -164,13 +191,15 @@ private slots:
         const QImage fitted = readImageFile(wide, QSize(128, 128));
         QCOMPARE(fitted.size(), QSize(128, 64));
         QVERIFY(isRed(fitted));
-        // The map preview's pins: a drawing over the whole square, as a renderer draws it.
-        const QImage stretched = readImageFile(wide, QSize(128, 128), Qt::IgnoreAspectRatio);
+        // The map preview's pins: a drawing over the whole square, as a renderer draws it; pixels
+        // are no drawing.
+        const QImage stretched = readDrawingFile(wide, QSize(128, 128));
         QCOMPARE(stretched.size(), QSize(128, 128));
         QVERIFY(isRed(stretched));
         const QString png = dir.filePath(QStringLiteral("square.png"));
         QVERIFY(redPicture().save(png));
         QCOMPARE(readImageFile(png, QSize(128, 128)).size(), QSize(16, 12));
+        QVERIFY(readDrawingFile(png, QSize(128, 128)).isNull());
     }
 };
 

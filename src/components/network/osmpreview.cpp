@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QGraphicsItemGroup>
 #include <QGraphicsPathItem>
 #include <QGraphicsPixmapItem>
@@ -33,8 +34,8 @@ namespace {
 const QColor kDefaultMarkerColor(255, 140, 0);
 const QColor kDefaultCurveColor(255, 255, 255, 180);
 
-// The icon of a media path: a drawing (SVG) drawn over 128 × 128, pixels as they are; null
-// when unreadable. Many nodes share an icon, so each path is loaded once per preview.
+// The icon of a media path: a file named .svg drawn over 128 × 128 (a drawing only), any other
+// file at its own size; null when unreadable. Many nodes share an icon, so each path is loaded once per preview.
 class IconCache
 {
 public:
@@ -43,9 +44,12 @@ public:
         const auto it = icons_.constFind(path);
         if (it != icons_.cend())
             return it.value();
-        // Resolved as the canvas does: built-in "resources:" icons and file URLs included.
+        // Resolved as the canvas does: built-in "resources:" icons and file URLs included. The
+        // suffix says how the file is read, whatever it holds.
+        const QString file = nodeImageFile(path);
+        const bool drawing = QFileInfo(file).suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0;
         const QPixmap loaded =
-            QPixmap::fromImage(readImageFile(nodeImageFile(path), QSize(128, 128), Qt::IgnoreAspectRatio));
+            QPixmap::fromImage(drawing ? readDrawingFile(file, QSize(128, 128)) : readImageFile(file));
         icons_.insert(path, loaded);
         return loaded;
     }
