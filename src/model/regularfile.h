@@ -33,7 +33,7 @@ bool copyRegularFile(const QString &source, const QString &target, int *errorNum
 // inside the drawing ("#…"), but for a hyperlink's (element "a"), which no reader follows; it
 // holds no style sheet instruction; the pictures of its "data:" URLs follow the same rule, a few
 // drawings deep; and it is well-formed XML, not compressed (what cannot be looked through is not
-// vouched for). Any other drawing cannot be read. The drawing is looked through as a stream that
+// vouched for), no deeper than Qt's reader draws (2048 elements). Any other drawing cannot be read. The drawing is looked through as a stream that
 // stops at its first fault, then read by Qt from the same opened file.
 QImage readImageFile(const QString &path, const QSize &fitIn = QSize());
 
