@@ -18,8 +18,10 @@
 // Pictures named by a project, read by readImageFile against Qt's own read of the same file by
 // name (one decode, the format from the suffix): a PNG cut short, which no reader decodes, the
 // whole PNG, a drawing (SVG) of many paths and one holding the PNG in a "data:" URL, whose links
-// are looked through before Qt draws them, a drawing of deeply nested groups, and a drawing's
-// start followed by gigabytes of zeros (a sparse file, a few KB on disk), which no reader takes.
+// are looked through before Qt draws them, a large drawing that is cheap to draw (a red square and
+// a long description, as embedded metadata makes them), a drawing of deeply nested groups, and a
+// drawing's start followed by gigabytes of zeros (a sparse file, a few KB on disk), which no
+// reader takes.
 
 namespace {
 
@@ -63,6 +65,19 @@ QByteArray manyPaths(int paths)
             svg += QStringLiteral("<use xlink:href=\"#p%1\" x=\"3\"/>\n").arg(i).toUtf8();
     }
     svg += "</svg>\n";
+    return svg;
+}
+
+QByteArray longDescription(int megabytes)
+{
+    QByteArray svg("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"12\">"
+                   "<rect width=\"16\" height=\"12\" fill=\"#ff0000\"/><desc>");
+    const QByteArray line = "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor.\n";
+    const qint64 length = qint64(megabytes) << 20;
+    svg.reserve(length + 100);
+    while (svg.size() < length)
+        svg += line;
+    svg += "</desc></svg>";
     return svg;
 }
 
@@ -110,6 +125,7 @@ static void benchImages(const QStringList &args)
     const int paths = qMax(1, args.value(2, QStringLiteral("2000")).toInt());
     const int depth = qMax(1, args.value(3, QStringLiteral("1000000")).toInt());
     const qint64 gigabytes = qMax(1, args.value(4, QStringLiteral("1")).toInt());
+    const int textMegabytes = qMax(1, args.value(5, QStringLiteral("200")).toInt());
     QTemporaryDir dir;
     if (!dir.isValid())
         return;
@@ -118,6 +134,7 @@ static void benchImages(const QStringList &args)
     const QString whole = dir.filePath(QStringLiteral("whole.png"));
     const QString drawing = dir.filePath(QStringLiteral("drawing.svg"));
     const QString holding = dir.filePath(QStringLiteral("holding.svg"));
+    const QString described = dir.filePath(QStringLiteral("described.svg"));
     const QString nested = dir.filePath(QStringLiteral("nested.svg"));
     const QString sparse = dir.filePath(QStringLiteral("sparse.svg"));
     const QByteArray held = "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
@@ -125,7 +142,8 @@ static void benchImages(const QStringList &args)
                             "xlink:href=\"data:image/png;base64,"
                             + png.toBase64() + "\"/></svg>";
     if (!writeFile(cut, png.left(png.size() / 2)) || !writeFile(whole, png) || !writeFile(drawing, manyPaths(paths))
-        || !writeFile(holding, held) || !writeFile(nested, nestedGroups(depth)))
+        || !writeFile(holding, held) || !writeFile(nested, nestedGroups(depth))
+        || !writeFile(described, longDescription(textMegabytes)))
         return;
     {
         QFile file(sparse);
@@ -142,10 +160,15 @@ static void benchImages(const QStringList &args)
     compare("whole PNG", whole, rounds);
     compare("SVG", drawing, rounds);
     compare("SVG holding that PNG (data: URL)", holding, rounds);
+    std::printf("SVG of a square and %d MB of description\n", textMegabytes);
+    compare("SVG of a long description", described, rounds);
     std::printf("SVG of %d nested groups (%.1f MB), SVG start then zeros up to %lld GB (sparse)\n", depth,
                 QFile(nested).size() / 1048576.0, gigabytes);
     compare("SVG of nested groups", nested, rounds);
     compare("SVG start then zeros (sparse)", sparse, rounds);
 }
 
-KALVIO_BENCH_CASE(images, "[megabytes=48] [rounds=5] [svg paths=2000] [nested groups=1000000] [sparse gigabytes=1]", benchImages)
+KALVIO_BENCH_CASE(images,
+                  "[megabytes=48] [rounds=5] [svg paths=2000] [nested groups=1000000] [sparse gigabytes=1] "
+                  "[description megabytes=200]",
+                  benchImages)

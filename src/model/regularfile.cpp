@@ -113,7 +113,7 @@ QList<QByteArray> dataUrlPayloads(QStringView url)
     QList<QByteArray> payloads;
     const qsizetype mark = url.lastIndexOf(u"base64,");
     if (mark >= 0)
-        payloads.append(QByteArray::fromBase64(url.mid(mark + 7).toLatin1()));
+        payloads.append(QByteArray::fromBase64Encoding(url.mid(mark + 7).toLatin1()).decoded); // in place
     const qsizetype comma = url.indexOf(u',');
     if (comma < 0)
         return payloads;
