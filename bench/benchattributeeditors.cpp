@@ -10,9 +10,12 @@
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 
 #include <cstdio>
+#include <utility>
 
 // The editors on a record of many attribute rows, as the analyst meets them: the node editor,
 // the relation editor and the node's attribute dialog opened and drawn, a key box far down
@@ -22,14 +25,15 @@ namespace attributeeditorsbench {
 namespace {
 
 // `rows` attributes: keys of several lengths, a few repeated, every 50th value a JSON list
-// (its row taller), so the table fits widths and heights as with real data.
-QList<Attribute> manyAttributes(int rows)
+// (its row taller), so the table fits widths and heights as with real data; with `allJson`,
+// every value is one (a STIX import's references).
+QList<Attribute> manyAttributes(int rows, bool allJson = false)
 {
     QList<Attribute> attrs;
     attrs.reserve(rows);
     for (int i = 0; i < rows; ++i) {
         const QString key = i % 7 == 0 ? QStringLiteral("ip") : QStringLiteral("clé_%1_%2").arg(i % 97).arg(i);
-        const QString value = i % 50 == 0 ? QStringLiteral("[\"10.0.%1.1\", \"10.0.%1.2\"]").arg(i % 256)
+        const QString value = allJson || i % 50 == 0 ? QStringLiteral("[\"10.0.%1.1\", \"10.0.%1.2\"]").arg(i % 256)
                                           : QStringLiteral("valeur %1").arg(i);
         attrs.append({QStringLiteral("a%1").arg(i), key, value});
     }
@@ -77,11 +81,14 @@ void clickOk(QDialog *dialog)
     settle();
 }
 
-// Scrolls the table to its middle row and gives that row's key box the focus, as a click would;
-// the first box reached gathers the graph's keys.
-double reachMiddleKey(QTableWidget *table)
+// Scrolls the form to the table, the table to its middle row, and gives that row's key box the
+// focus, as a click would; the first box reached gathers the graph's keys.
+double reachMiddleKey(QDialog *dialog)
 {
+    auto *table = dialog->findChild<QTableWidget *>(QStringLiteral("attrTable"));
     return kalviobench::timeMs([&] {
+        dialog->findChild<QScrollArea *>()->ensureWidgetVisible(table);
+        settle();
         const int middle = table->rowCount() / 2;
         table->scrollTo(table->model()->index(middle, 0), QAbstractItemView::PositionAtCenter);
         settle();
@@ -95,6 +102,29 @@ double reachMiddleKey(QTableWidget *table)
         if (key->count() == 0)
             std::printf("  the key box of row %d offers no key\n", middle);
     });
+}
+
+// Scrolls the table from top to bottom a page at a time, as the analyst reading every row does:
+// each row's box is made on the way. Gives the whole and the last page alone (every box made).
+std::pair<double, double> scrollThrough(QDialog *dialog)
+{
+    auto *table = dialog->findChild<QTableWidget *>(QStringLiteral("attrTable"));
+    QScrollBar *bar = table->verticalScrollBar();
+    bar->setValue(0);
+    settle();
+    const double whole = kalviobench::timeMs([&] {
+        while (bar->value() < bar->maximum()) {
+            bar->setValue(bar->value() + bar->pageStep());
+            settle();
+        }
+    });
+    bar->setValue(bar->maximum() - bar->pageStep());
+    settle();
+    const double last = kalviobench::timeMs([&] {
+        bar->setValue(bar->maximum());
+        settle();
+    });
+    return {whole, last};
 }
 
 void row(const char *what, int rows, double ms)
@@ -116,11 +146,26 @@ void benchSize(int rows)
                 dialog->show();
                 settle();
             }));
-        auto *table = dialog->findChild<QTableWidget *>(QStringLiteral("attrTable"));
-        row("node editor: a key box in the middle reached", rows, reachMiddleKey(table));
+        row("node editor: a key box in the middle reached", rows, reachMiddleKey(dialog));
+        const auto [whole, last] = scrollThrough(dialog);
+        row("node editor: every row scrolled through", rows, whole);
+        row("node editor: then one page down", rows, last);
         row("node editor: OK", rows, kalviobench::timeMs([&] { clickOk(dialog); }));
         if (dialog->result() != QDialog::Accepted || dialog->node.attrs.size() != rows)
             std::printf("  node editor gave %d attributes back\n", int(dialog->node.attrs.size()));
+        delete dialog;
+    }
+    {
+        Node json = node;
+        json.attrs = manyAttributes(rows, true);
+        NodeEditDialog *dialog = nullptr;
+        row("node editor, every value JSON: open and draw", rows, kalviobench::timeMs([&] {
+                dialog = new NodeEditDialog(json);
+                dialog->setGraph(&g);
+                dialog->show();
+                settle();
+            }));
+        row("node editor, every value JSON: OK", rows, kalviobench::timeMs([&] { clickOk(dialog); }));
         delete dialog;
     }
     {
@@ -134,8 +179,7 @@ void benchSize(int rows)
                 dialog->show();
                 settle();
             }));
-        auto *table = dialog->findChild<QTableWidget *>(QStringLiteral("attrTable"));
-        row("relation editor: a key box in the middle reached", rows, reachMiddleKey(table));
+        row("relation editor: a key box in the middle reached", rows, reachMiddleKey(dialog));
         row("relation editor: OK", rows, kalviobench::timeMs([&] { clickOk(dialog); }));
         delete dialog;
     }
