@@ -24,7 +24,8 @@ constexpr int KeyRole = Qt::UserRole + 1;
 constexpr int KeyWidthRole = Qt::UserRole + 2;
 // On a key box: the key cell it stands in.
 constexpr char KeyCellProperty[] = "keyCell";
-// Up to this many rows, a table not shown yet makes every box at once, as it shows them all.
+// A table not shown yet makes the boxes of its first rows at once, all of them for a small
+// record (what any editor shows first); further rows get theirs when they first show.
 constexpr int BoxesAtOnce = 64;
 
 } // namespace
@@ -74,11 +75,12 @@ void AttributeTableWidget::addAttributeRow(const QString &key, const QString &va
     keyItem->setData(KeyRole, key);
     countKeyWidth(keyItem, key);
     setItem(row, 0, keyItem);
-    if (row < BoxesAtOnce || isVisible())
-        keyBox(row);
+    QComboBox *combo = row < BoxesAtOnce || isVisible() ? keyBox(row) : nullptr;
     setItem(row, 1, new QTableWidgetItem(value));
     fitValueRow(row);
     setCurrentCell(row, 0);
+    if (combo && combo->lineEdit())
+        combo->lineEdit()->selectAll();
     fitKeyColumn();
     updateGeometry();
 }
@@ -112,8 +114,6 @@ QComboBox *AttributeTableWidget::keyBox(int row)
         fitKeyColumn();
     });
     setCellWidget(row, 0, combo);
-    if (combo->lineEdit())
-        combo->lineEdit()->selectAll();
     return combo;
 }
 
@@ -135,6 +135,8 @@ void AttributeTableWidget::startNewRow()
 {
     addAttributeRow(QStringLiteral("cle"), QStringLiteral("valeur"));
     QComboBox *combo = keyBox(rowCount() - 1);
+    if (combo->lineEdit())
+        combo->lineEdit()->selectAll();
     scrollTo(model()->index(rowCount() - 1, 0));
     combo->setFocus(Qt::OtherFocusReason);
 }
