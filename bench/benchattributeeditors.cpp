@@ -133,23 +133,33 @@ void row(const char *what, int rows, double ms)
     std::fflush(stdout);
 }
 
+// Opens the node editor on `node` and draws it, timed under `what`.
+NodeEditDialog *openNodeEditor(const Node &node, Graph *g, const char *what)
+{
+    NodeEditDialog *dialog = nullptr;
+    row(what, int(node.attrs.size()), kalviobench::timeMs([&] {
+            dialog = new NodeEditDialog(node);
+            dialog->setGraph(g);
+            dialog->show();
+            settle();
+        }));
+    return dialog;
+}
+
 void benchSize(int rows)
 {
     Graph g = neighbourhood(rows);
     const Node node = g.nodes.value(QStringLiteral("big"));
 
     {
-        NodeEditDialog *dialog = nullptr;
-        row("node editor: open and draw", rows, kalviobench::timeMs([&] {
-                dialog = new NodeEditDialog(node);
-                dialog->setGraph(&g);
-                dialog->show();
-                settle();
-            }));
+        NodeEditDialog *dialog = openNodeEditor(node, &g, "node editor: open and draw");
         row("node editor: a key box in the middle reached", rows, reachMiddleKey(dialog));
-        const auto [whole, last] = scrollThrough(dialog);
-        row("node editor: every row scrolled through", rows, whole);
-        row("node editor: then one page down", rows, last);
+        // Every page drawn makes its boxes: past a few thousand rows this alone takes minutes.
+        if (rows <= 4000) {
+            const auto [whole, last] = scrollThrough(dialog);
+            row("node editor: every row scrolled through", rows, whole);
+            row("node editor: then one page down", rows, last);
+        }
         row("node editor: OK", rows, kalviobench::timeMs([&] { clickOk(dialog); }));
         if (dialog->result() != QDialog::Accepted || dialog->node.attrs.size() != rows)
             std::printf("  node editor gave %d attributes back\n", int(dialog->node.attrs.size()));
@@ -158,13 +168,7 @@ void benchSize(int rows)
     {
         Node json = node;
         json.attrs = manyAttributes(rows, true);
-        NodeEditDialog *dialog = nullptr;
-        row("node editor, every value JSON: open and draw", rows, kalviobench::timeMs([&] {
-                dialog = new NodeEditDialog(json);
-                dialog->setGraph(&g);
-                dialog->show();
-                settle();
-            }));
+        NodeEditDialog *dialog = openNodeEditor(json, &g, "node editor, every value JSON: open and draw");
         row("node editor, every value JSON: OK", rows, kalviobench::timeMs([&] { clickOk(dialog); }));
         delete dialog;
     }
