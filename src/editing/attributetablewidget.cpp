@@ -8,11 +8,27 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPaintEvent>
+#include <QPersistentModelIndex>
+#include <QStringListModel>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 
 #include <algorithm>
 #include <utility>
+
+namespace {
+
+// On a row's key item: the key while the row has no box yet, and the width its key counts for.
+constexpr int KeyRole = Qt::UserRole + 1;
+constexpr int KeyWidthRole = Qt::UserRole + 2;
+// On a key box: the key cell it stands in.
+constexpr char KeyCellProperty[] = "keyCell";
+// A table not shown yet makes the boxes of its first rows at once, all of them for a small
+// record (what any editor shows first); further rows get theirs when they first show.
+constexpr int BoxesAtOnce = 64;
+
+} // namespace
 
 AttributeTableWidget::AttributeTableWidget(QWidget *parent)
     : QTableWidget(0, 2, parent)
@@ -30,57 +46,116 @@ AttributeTableWidget::AttributeTableWidget(QWidget *parent)
         if (changed->column() == 1)
             fitValueRow(changed->row());
     });
+    keyModel = new QStringListModel(this);
+    // Whichever way rows go (the editor's "Supprimer", loading another record), their keys no
+    // longer count for the key column.
+    connect(model(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex &, int first, int last) {
+                for (int row = first; row <= last; ++row)
+                    uncountKeyWidth(item(row, 0));
+            });
+    connect(model(), &QAbstractItemModel::modelReset, this, &AttributeTableWidget::recountKeyWidths);
     fitKeyColumn();
+}
+
+AttributeTableWidget::~AttributeTableWidget()
+{
+    // The model goes with the widget's children, after this part of the table: what it tells
+    // then must not reach the key widths.
+    disconnect(model(), nullptr, this, nullptr);
 }
 
 void AttributeTableWidget::addAttributeRow(const QString &key, const QString &value)
 {
     const int row = rowCount();
     insertRow(row);
+    // No text of its own: the box shows the key, and the table's own search finds none.
+    auto *keyItem = new QTableWidgetItem;
+    keyItem->setFlags(keyItem->flags() & ~Qt::ItemIsEditable);
+    keyItem->setData(KeyRole, key);
+    countKeyWidth(keyItem, key);
+    setItem(row, 0, keyItem);
+    QComboBox *combo = row < BoxesAtOnce || isVisible() ? keyBox(row) : nullptr;
+    setItem(row, 1, new QTableWidgetItem(value));
+    fitValueRow(row);
+    setCurrentCell(row, 0);
+    if (combo && combo->lineEdit())
+        combo->lineEdit()->selectAll();
+    fitKeyColumn();
+    updateGeometry();
+}
+
+QComboBox *AttributeTableWidget::keyBox(int row)
+{
+    if (auto *made = qobject_cast<QComboBox *>(cellWidget(row, 0)))
+        return made;
+    QTableWidgetItem *keyItem = item(row, 0);
     auto *combo = new LazyComboBox(this);
     combo->setEditable(true);
-    combo->addItems(keys);
+    combo->setModel(keyModel);
+    // Every box shows the one list: a key typed in one is not added to the others.
+    combo->setInsertPolicy(QComboBox::NoInsert);
     if (keysOf)
         combo->fillWhenUsed([this] { askKeys(); });
-    combo->setCurrentText(key);
+    combo->setCurrentText(keyItem ? keyItem->data(KeyRole).toString() : QString());
     // Scrolling the editor over the table must not change a key (the wheel would pick another).
     takeWheelOnlyWhenFocused(combo);
     // The box keeps the focus on its line edit or on itself, depending on the style.
     combo->installEventFilter(this);
     if (combo->lineEdit())
         combo->lineEdit()->installEventFilter(this);
-    connect(combo, &QComboBox::editTextChanged, this, &AttributeTableWidget::fitKeyColumn);
+    const QPersistentModelIndex cell(model()->index(row, 0));
+    combo->setProperty(KeyCellProperty, QVariant::fromValue(cell));
+    connect(combo, &QComboBox::editTextChanged, this, [this, cell](const QString &text) {
+        if (QTableWidgetItem *edited = item(cell.row(), 0)) {
+            uncountKeyWidth(edited);
+            countKeyWidth(edited, text);
+        }
+        fitKeyColumn();
+    });
     setCellWidget(row, 0, combo);
-    setItem(row, 1, new QTableWidgetItem(value));
-    fitValueRow(row);
-    setCurrentCell(row, 0);
-    if (combo->lineEdit())
-        combo->lineEdit()->selectAll();
-    fitKeyColumn();
-    updateGeometry();
+    return combo;
+}
+
+void AttributeTableWidget::makeKeyBoxesShown(const QRect &area)
+{
+    if (rowCount() == 0)
+        return;
+    const int first = rowAt(area.top());
+    if (first < 0)
+        return;
+    int last = rowAt(area.bottom());
+    if (last < 0)
+        last = rowCount() - 1;
+    for (int row = first; row <= last; ++row)
+        keyBox(row);
 }
 
 void AttributeTableWidget::startNewRow()
 {
     addAttributeRow(QStringLiteral("cle"), QStringLiteral("valeur"));
-    auto *combo = qobject_cast<QComboBox *>(cellWidget(rowCount() - 1, 0));
+    QComboBox *combo = keyBox(rowCount() - 1);
+    if (combo->lineEdit())
+        combo->lineEdit()->selectAll();
     scrollTo(model()->index(rowCount() - 1, 0));
     combo->setFocus(Qt::OtherFocusReason);
 }
 
 void AttributeTableWidget::setKnownKeys(const QStringList &newKeys)
 {
-    keys = newKeys;
+    // A new list puts its first key in every box: each keeps the text it shows.
+    QList<QPair<QComboBox *, QString>> shown;
+    QList<bool> wereBlocked;
     for (int row = 0; row < rowCount(); ++row) {
-        auto *combo = qobject_cast<QComboBox *>(cellWidget(row, 0));
-        if (!combo)
-            continue;
-        const QString text = combo->currentText();
-        const bool wasBlocked = combo->blockSignals(true);
-        combo->clear();
-        combo->addItems(keys);
-        combo->setCurrentText(text);
-        combo->blockSignals(wasBlocked);
+        if (auto *combo = qobject_cast<QComboBox *>(cellWidget(row, 0))) {
+            shown.append({combo, combo->currentText()});
+            wereBlocked.append(combo->blockSignals(true));
+        }
+    }
+    keyModel->setStringList(newKeys);
+    for (int i = 0; i < shown.size(); ++i) {
+        shown.at(i).first->setCurrentText(shown.at(i).second);
+        shown.at(i).first->blockSignals(wereBlocked.at(i));
     }
 }
 
@@ -107,8 +182,14 @@ void AttributeTableWidget::removeSelectedRows()
     for (const QModelIndex &index : selectionModel()->selectedRows())
         rows.append(index.row());
     std::sort(rows.begin(), rows.end(), std::greater<int>());
-    for (int row : rows)
-        removeRow(row);
+    // Neighbouring rows go together: one by one, each would move every row below it.
+    for (qsizetype i = 0; i < rows.size();) {
+        qsizetype last = i;
+        while (last + 1 < rows.size() && rows.at(last + 1) == rows.at(last) - 1)
+            ++last;
+        model()->removeRows(rows.at(last), rows.at(i) - rows.at(last) + 1);
+        i = last + 1;
+    }
     fitKeyColumn();
     updateGeometry();
 }
@@ -148,8 +229,10 @@ QString AttributeTableWidget::keyAt(int row) const
 {
     if (auto *combo = qobject_cast<QComboBox *>(cellWidget(row, 0)))
         return combo->currentText().trimmed();
-    if (const QTableWidgetItem *it = item(row, 0))
-        return it->text().trimmed();
+    if (const QTableWidgetItem *it = item(row, 0)) {
+        const QVariant key = it->data(KeyRole);
+        return (key.isValid() ? key.toString() : it->text()).trimmed();
+    }
     return QString();
 }
 
@@ -174,10 +257,11 @@ QList<Attribute> AttributeTableWidget::collectAttributes(const QSet<QString> &ex
 
 int AttributeTableWidget::rowOfKeyBox(const QObject *box) const
 {
-    for (int row = 0; row < rowCount(); ++row) {
-        const QWidget *combo = cellWidget(row, 0);
-        if (combo && (combo == box || combo->isAncestorOf(qobject_cast<const QWidget *>(box))))
-            return row;
+    // The box itself or its line edit.
+    for (const QObject *o = box; o && o != viewport(); o = o->parent()) {
+        const QVariant cell = o->property(KeyCellProperty);
+        if (cell.isValid())
+            return cell.value<QPersistentModelIndex>().row();
     }
     return -1;
 }
@@ -239,20 +323,80 @@ void AttributeTableWidget::resizeEvent(QResizeEvent *event)
         updateGeometry();
 }
 
+void AttributeTableWidget::paintEvent(QPaintEvent *event)
+{
+    // Before the rows are drawn: the boxes made now are drawn with them.
+    makeKeyBoxesShown(event->rect());
+    QTableWidget::paintEvent(event);
+}
+
+void AttributeTableWidget::changeEvent(QEvent *event)
+{
+    QTableWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        recountKeyWidths();
+        fitKeyColumn();
+    }
+}
+
+int AttributeTableWidget::sizeHintForRow(int row) const
+{
+    // A row fitted before its box is made is as tall as with its box.
+    const int fitted = QTableWidget::sizeHintForRow(row);
+    if (row < 0 || row >= rowCount() || cellWidget(row, 0))
+        return fitted;
+    return std::max(fitted, measuringBox()->sizeHint().height());
+}
+
+QComboBox *AttributeTableWidget::measuringBox() const
+{
+    if (!measuring) {
+        // The table is its parent, so it takes the style and font a box takes.
+        measuring = new QComboBox(const_cast<AttributeTableWidget *>(this));
+        measuring->setObjectName(QStringLiteral("keyMeasure"));
+        measuring->setEditable(true);
+        measuring->hide();
+    }
+    measuring->ensurePolished();
+    return measuring;
+}
+
+void AttributeTableWidget::countKeyWidth(QTableWidgetItem *keyItem, const QString &key)
+{
+    const int width = measuringBox()->fontMetrics().horizontalAdvance(key);
+    keyItem->setData(KeyWidthRole, width);
+    ++keyWidths[width];
+}
+
+void AttributeTableWidget::uncountKeyWidth(const QTableWidgetItem *keyItem)
+{
+    const QVariant counted = keyItem ? keyItem->data(KeyWidthRole) : QVariant();
+    if (!counted.isValid())
+        return;
+    const auto it = keyWidths.find(counted.toInt());
+    if (it != keyWidths.end() && --it.value() <= 0)
+        keyWidths.erase(it);
+}
+
+void AttributeTableWidget::recountKeyWidths()
+{
+    keyWidths.clear();
+    for (int row = 0; row < rowCount(); ++row) {
+        if (QTableWidgetItem *keyItem = item(row, 0); keyItem && keyItem->data(KeyWidthRole).isValid())
+            countKeyWidth(keyItem, keyAt(row));
+    }
+}
+
 void AttributeTableWidget::fitKeyColumn()
 {
     int textWidth = fontMetrics().horizontalAdvance(horizontalHeaderItem(0) ? horizontalHeaderItem(0)->text()
                                                                             : QString());
-    QComboBox *sample = nullptr;
-    for (int row = 0; row < rowCount(); ++row) {
-        if (auto *combo = qobject_cast<QComboBox *>(cellWidget(row, 0))) {
-            sample = combo;
-            textWidth = std::max(textWidth, combo->fontMetrics().horizontalAdvance(combo->currentText()));
-        }
-    }
+    if (!keyWidths.isEmpty())
+        textWidth = std::max(textWidth, keyWidths.lastKey());
     int width = textWidth + 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 8;
-    if (sample) {
+    if (rowCount() > 0) {
         // The box's own frame, margins and arrow around the text.
+        const QComboBox *sample = measuringBox();
         QStyleOptionComboBox option;
         option.initFrom(sample);
         option.editable = true;

@@ -2,6 +2,7 @@
 
 #include "model/attribute.h"
 
+#include <QMap>
 #include <QSet>
 #include <QStringList>
 #include <QTableWidget>
@@ -9,18 +10,22 @@
 #include <functional>
 
 class QComboBox;
+class QStringListModel;
 
 // The key/value table of the node and relation editors: column 0 holds an editable combo box
 // offering the known keys, column 1 the value as typed (a JSON list or object shown and edited
 // over several lines, its row as tall as it needs, up to a dozen lines). The key column is as wide as its
 // widest key (two thirds of the table at most). In the table, Tab goes from a key to its value
 // and Return or Enter ends the cell being edited: neither reaches the editor's OK button.
+// A row's key box is made when the row first shows (a small table makes them all at once), so
+// that a record of thousands of rows opens at once; until then the row's key item holds the key.
 class AttributeTableWidget : public QTableWidget
 {
     Q_OBJECT
 
 public:
     explicit AttributeTableWidget(QWidget *parent = nullptr);
+    ~AttributeTableWidget() override;
 
     // Appends a row, makes its key cell current and selects the key text so typing replaces it.
     void addAttributeRow(const QString &key, const QString &value);
@@ -50,16 +55,33 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    int sizeHintForRow(int row) const override;
 
 private:
+    // The row's key box, made now when the row has none yet.
+    QComboBox *keyBox(int row);
+    void makeKeyBoxesShown(const QRect &area);
     int rowOfKeyBox(const QObject *box) const;
     void fitValueRow(int row);
     void editValue(int row);
     void fitKeyColumn();
     int heightForRows() const;
 
+    // The widest key is kept as rows come, go and change, rather than measured over every row.
+    void countKeyWidth(QTableWidgetItem *keyItem, const QString &key);
+    void uncountKeyWidth(const QTableWidgetItem *keyItem);
+    void recountKeyWidths();
+    // A hidden key box: what a key box's text and frame measure, whether or not any row has one.
+    QComboBox *measuringBox() const;
+
     void askKeys();
 
-    QStringList keys;
+    // The known keys, one list every key box shows.
+    QStringListModel *keyModel = nullptr;
     std::function<QStringList()> keysOf;
+    // Key width in pixels -> number of rows whose key is that wide.
+    QMap<int, int> keyWidths;
+    mutable QComboBox *measuring = nullptr;
 };

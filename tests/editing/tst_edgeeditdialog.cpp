@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTableWidget>
+#include <QScrollArea>
 #include <QTest>
 
 Q_DECLARE_METATYPE(Edge)
@@ -486,6 +487,42 @@ private slots:
         QCOMPARE(keys.first(), QStringLiteral("asn"));
         QCOMPARE(QSet<QString>(keys.begin() + 1, keys.end()), QSet<QString>({"Zone", "zone"}));
         QCOMPARE(keyCombo->currentText(), QStringLiteral("mine"));
+    }
+
+    // A relation of hundreds of rows: a row far down, scrolled to, has its key box offering the
+    // relations' keys; OK gives every row back, those never shown too.
+    void manyAttributeRows()
+    {
+        Graph g;
+        Edge other;
+        other.id = QStringLiteral("x");
+        other.attrs = {edgeAttr("", "port", "443")};
+        g.edges.insert(other.id, other);
+        Edge e = baseEdge();
+        for (int i = 0; i < 300; ++i)
+            e.attrs.append(edgeAttr("", QStringLiteral("k%1").arg(i), QStringLiteral("v%1").arg(i)));
+        EdgeEditDialog dlg(e, ids, labels, nullptr);
+        dlg.setGraph(&g);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        auto *table = namedChild<QTableWidget>(&dlg, "attrTable");
+        dlg.findChild<QScrollArea *>()->ensureWidgetVisible(table);
+        table->scrollTo(table->model()->index(150, 0), QAbstractItemView::PositionAtCenter);
+        QTRY_VERIFY(table->cellWidget(150, 0));
+        auto *key = qobject_cast<QComboBox *>(table->cellWidget(150, 0));
+        QCOMPARE(key->currentText(), QStringLiteral("k150"));
+        key->showPopup();
+        key->hidePopup();
+        QCOMPARE(key->count(), 1);
+        QCOMPARE(key->itemText(0), QStringLiteral("port"));
+        key->setCurrentText(QStringLiteral("dport"));
+
+        pressButton(&dlg, QDialogButtonBox::Ok);
+        QCOMPARE(dlg.edge.attrs.size(), 300);
+        QCOMPARE(dlg.edge.attrs.at(150).key, QStringLiteral("dport"));
+        QCOMPARE(dlg.edge.attrs.at(80).key, QStringLiteral("k80"));
+        QCOMPARE(dlg.edge.attrMap.value(QStringLiteral("k80")).toString(), QStringLiteral("v80"));
+        QCOMPARE(dlg.edge.attrMap.value(QStringLiteral("dport")).toString(), QStringLiteral("v150"));
     }
 
     void withoutGraphNothingIsOffered()

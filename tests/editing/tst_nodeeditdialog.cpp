@@ -820,6 +820,100 @@ private slots:
         QTRY_VERIFY(last->geometry().bottom() + 100 < last->parentWidget()->height());
     }
 
+    // A node of hundreds of rows, as the analyst meets it: rows far down, never shown yet,
+    // already count for the key column and row heights and come back on OK; scrolled to, a row
+    // has its key box, listing the known keys, typed in and left with Tab like any other.
+    void manyAttributeRows()
+    {
+        const int rows = 300;
+        const QString longest = QStringLiteral("source_level_of_the_longest_report");
+        const QString json = QStringLiteral("[\"10.0.0.1\", \"10.0.0.2\", \"10.0.0.3\"]");
+        Node n = baseNode();
+        for (int i = 0; i < rows; ++i)
+            n.attrs.append({QString(), i == 250 ? longest : QStringLiteral("k%1").arg(i, 3, 10, QLatin1Char('0')),
+                            i == 280 ? json : QStringLiteral("v%1").arg(i)});
+        Graph g;
+        Node other = nodeWith(QStringLiteral("n2"), QStringLiteral("Beta"));
+        other.attrs = {{"a", "asn", "AS1"}, {"b", "pays", "FR"}};
+        g.nodes.insert(other.id, other);
+        g.nodes.insert(n.id, n);
+        QStringList known{QStringLiteral("asn"), QStringLiteral("pays"), longest};
+        for (const Attribute &a : std::as_const(n.attrs))
+            known.append(a.key);
+        known.removeDuplicates();
+        std::sort(known.begin(), known.end(), [](const QString &a, const QString &b) {
+            return a.compare(b, Qt::CaseInsensitive) < 0;
+        });
+
+        {
+            // Never shown: OK gives every row back, and a new row is typed over at once.
+            NodeEditDialog hidden(n, nullptr);
+            auto *table = namedChild<AttributeTableWidget>(&hidden, "attrTable");
+            QCOMPARE(table->keyAt(250), longest);
+            QCOMPARE(table->collectAttributes().size(), rows);
+            table->startNewRow();
+            auto *added = qobject_cast<QComboBox *>(table->cellWidget(rows, 0));
+            QVERIFY(added);
+            QCOMPARE(added->lineEdit()->selectedText(), QStringLiteral("cle"));
+            QCOMPARE(table->currentRow(), rows);
+        }
+
+        NodeEditDialog dlg(n, nullptr);
+        dlg.setGraph(&g);
+        dlg.resize(800, 700);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        auto *attrs = namedChild<AttributeTableWidget>(&dlg, "attrTable");
+        dlg.findChild<QScrollArea *>()->ensureWidgetVisible(attrs);
+        const int longestText = attrs->fontMetrics().horizontalAdvance(longest);
+        const int wide = attrs->columnWidth(0);
+        QVERIFY2(wide > longestText, qPrintable(QStringLiteral("%1 <= %2").arg(wide).arg(longestText)));
+        QVERIFY(wide < attrs->viewport()->width() * 2 / 3);
+        QVERIFY2(attrs->rowHeight(280) >= 4 * attrs->fontMetrics().lineSpacing(),
+                 qPrintable(QString::number(attrs->rowHeight(280))));
+
+        // A row far down, scrolled to, reached with the mouse.
+        attrs->scrollTo(attrs->model()->index(200, 0), QAbstractItemView::PositionAtCenter);
+        QTRY_VERIFY(attrs->cellWidget(200, 0));
+        auto *key = qobject_cast<QComboBox *>(attrs->cellWidget(200, 0));
+        QCOMPARE(key->currentText(), QStringLiteral("k200"));
+        QTRY_VERIFY(key->isVisible() && key->lineEdit()->width() >= key->fontMetrics().horizontalAdvance(QStringLiteral("k200")));
+        QTest::mouseClick(key->lineEdit(), Qt::LeftButton);
+        QTRY_VERIFY(key->lineEdit()->hasFocus());
+        QCOMPARE(comboItems(key), known);
+        QCOMPARE(comboItems(qobject_cast<QComboBox *>(attrs->cellWidget(0, 0))), known);
+        key->lineEdit()->selectAll();
+        QTest::keyClicks(key->lineEdit(), QStringLiteral("renamed"));
+        QTest::keyClick(key->lineEdit(), Qt::Key_Tab);
+        QCOMPARE(attrs->currentRow(), 200);
+        QCOMPARE(attrs->currentColumn(), 1);
+        QTRY_VERIFY(attrs->viewport()->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("edited"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(attrs->item(200, 1)->text(), QStringLiteral("edited"));
+        QVERIFY(dlg.isVisible());
+
+        // Rows never shown, selected and removed, the longest key with them: the key column
+        // narrows to the keys left.
+        attrs->clearSelection();
+        for (int row : {100, 101, 102, 250})
+            attrs->selectionModel()->select(attrs->model()->index(row, 0),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        namedChild<QPushButton>(&dlg, "delAttrButton")->click();
+        QCOMPARE(attrs->rowCount(), rows - 4);
+        QCOMPARE(attrs->keyAt(100), QStringLiteral("k103"));
+        QVERIFY2(attrs->columnWidth(0) < wide, qPrintable(QString::number(attrs->columnWidth(0))));
+
+        pressButton(&dlg, QDialogButtonBox::Ok);
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(dlg.node.attrs.size(), rows - 4);
+        QCOMPARE(dlg.node.attrs.at(197).key, QStringLiteral("renamed"));
+        QCOMPARE(dlg.node.attrs.at(197).value, QStringLiteral("edited"));
+        QCOMPARE(dlg.node.attrs.at(150).key, QStringLiteral("k153"));
+        QCOMPARE(dlg.node.attrs.at(276).value, json);
+        QCOMPARE(dlg.node.attrs.last().key, QStringLiteral("k299"));
+    }
+
     // A JSON list or object reads over several lines and is edited in a multi-line editor;
     // unchanged, it comes back as it was written, changed, as compact JSON.
     void jsonAttributeValues()
