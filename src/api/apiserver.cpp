@@ -134,11 +134,12 @@ ApiServer::~ApiServer()
         [this] {
             delete retry_;
             retry_ = nullptr;
-            waiting_.clear();
             QThread::currentThread()->quit();
         },
         Qt::QueuedConnection);
     worker_->wait();
+    // Dropped here, as the requests still queued are with workerContext_.
+    waiting_.clear();
     delete workerContext_;
 }
 
