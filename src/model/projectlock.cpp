@@ -14,6 +14,9 @@ struct ProjectLock::State
     bool written = false;
     bool readersLetIn = false;
     int readers = 0;
+    // Holders waiting with a timeout: readers that come meanwhile wait behind them, so that a
+    // stream of reads never keeps a save out.
+    int holdersWaiting = 0;
 };
 
 namespace {
@@ -66,8 +69,13 @@ bool ProjectLock::tryLock(int timeoutMs)
         return false;
     State &state = *state_;
     QMutexLocker locker(&state.guard);
-    if (!waitUntil(state, timeoutMs, [&state] { return !state.written && state.readers == 0; }))
+    ++state.holdersWaiting;
+    const bool free = waitUntil(state, timeoutMs, [&state] { return !state.written && state.readers == 0; });
+    --state.holdersWaiting;
+    if (!free) {
+        state.released.wakeAll();
         return false;
+    }
     state.written = true;
     state.readersLetIn = false;
     held_ = Held::Writing;
@@ -80,7 +88,8 @@ bool ProjectLock::tryLockForReading(int timeoutMs)
         return true;
     State &state = *state_;
     QMutexLocker locker(&state.guard);
-    if (!waitUntil(state, timeoutMs, [&state] { return !state.written || state.readersLetIn; }))
+    if (!waitUntil(state, timeoutMs,
+                   [&state] { return state.readersLetIn || (!state.written && state.holdersWaiting == 0); }))
         return false;
     ++state.readers;
     held_ = Held::Reading;

@@ -11,7 +11,7 @@
 //
 // A reader (the API's reads) shares the database with other readers, and with a holder that
 // has let readers in (letReadersIn: it writes nothing into the database until it unlocks); a
-// holder waits for the readers inside to leave.
+// holder waits for the readers inside to leave, and no reader comes in while one waits.
 class ProjectLock
 {
 public:

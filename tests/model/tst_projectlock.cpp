@@ -4,11 +4,12 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <future>
 
 // The lock of one project database: one holder, or readers together; a holder that writes
-// nothing more lets readers in, and a holder waits for the readers inside.
+// nothing more lets readers in, and a holder waits for the readers inside, new ones kept out.
 class TestProjectLock : public QObject
 {
     Q_OBJECT
@@ -40,13 +41,18 @@ void TestProjectLock::holdersAndReaders()
     QVERIFY(!save.tryLock());
     read.unlock();
     QVERIFY(!save.tryLock());
-    auto taken = std::async(std::launch::async, [&path] {
-        ProjectLock waiting(path);
-        return waiting.tryLock(5000);
+    // The last reader leaves while a holder waits; a reader that comes meanwhile stays out.
+    bool readerCameIn = true;
+    auto leaving = std::async(std::launch::async, [&] {
+        QThread::msleep(200);
+        readerCameIn = read.tryLockForReading();
+        otherRead.unlock();
     });
-    QTest::qWait(50);
-    otherRead.unlock();
-    QVERIFY(taken.get());
+    ProjectLock waiting(path);
+    QVERIFY(waiting.tryLock(5000));
+    leaving.get();
+    QVERIFY(!readerCameIn);
+    waiting.unlock();
     // Let in once does not outlive the holder: the next one keeps readers out.
     QVERIFY(save.tryLock());
     QVERIFY(!read.tryLockForReading());
