@@ -91,6 +91,11 @@ void runClient(quint16 port, QByteArray key, QString group, QStringList ids, boo
             if (end >= 0 && got.size() >= end + 4 + length)
                 break;
             while (!socket.waitForReadyRead(100)) {
+                got += socket.readAll();
+                // A refusal closes the connection once sent (a write naming no project: the
+                // project saved as another file): a client connects again.
+                if (socket.state() != QAbstractSocket::ConnectedState && end < 0 && got.indexOf("\r\n\r\n") >= 0)
+                    break;
                 if (*abandon || socket.state() != QAbstractSocket::ConnectedState) {
                     keep(0);
                     return;
@@ -100,6 +105,12 @@ void runClient(quint16 port, QByteArray key, QString group, QStringList ids, boo
         }
         const int status = got.mid(9, 3).toInt();
         keep(status);
+        if (socket.state() != QAbstractSocket::ConnectedState || got.left(end).toLower().contains("connection: close")) {
+            socket.abort();
+            socket.connectToHost(QHostAddress::LocalHost, port);
+            if (!socket.waitForConnected(5000))
+                return;
+        }
         if (status == 404 && project == QLatin1String("alpha"))
             project = QStringLiteral("alpha2");
     }
