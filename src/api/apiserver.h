@@ -5,15 +5,15 @@
 #include "model/apikey.h"
 #include "model/projectsummaries.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QHostAddress>
 #include <QHttpServerRequest>
 #include <QHttpServerResponse>
 #include <QJsonArray>
-#include <QDateTime>
-#include <QElapsedTimer>
-#include <QHash>
-#include <QPair>
 #include <QList>
+#include <QPair>
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
@@ -25,7 +25,6 @@
 #include <functional>
 #include <memory>
 
-class ProjectLock;
 class ProjectPlacement;
 class QHttpServer;
 class QHttpServerResponder;
