@@ -84,14 +84,6 @@ private:
     double shownAt_ = -1;
 };
 
-void settle(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
 void run(const QStringList &args)
 {
     const int nodes = args.isEmpty() ? 20000 : args.first().toInt();
@@ -102,7 +94,7 @@ void run(const QStringList &args)
     ChatAIDialog *chat = window.chatAiDialog();
     chat->resize(600, 500);
     QTextEdit *input = chat->findChild<QTextEdit *>(QStringLiteral("messageInput"));
-    settle(200);
+    kalviobench::processEventsFor(200);
 
     const QStringList seeds{tab->graph.nodes.cbegin().key()};
     QJsonObject result;
@@ -130,7 +122,7 @@ void run(const QStringList &args)
     while (!done || input->toPlainText().size() < text.size())
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     const double inInput = total.nsecsElapsed() / 1e6;
-    settle(1000);
+    kalviobench::processEventsFor(1000);
     watch.stop();
     std::printf("  query to text in the input %.0f ms; longest stall %.0f ms, without a progress window %.0f ms; "
                 "input whole: %s\n",
@@ -145,7 +137,7 @@ void run(const QStringList &args)
             QApplication::sendEvent(input, &press);
             input->viewport()->repaint();
         }));
-        settle(300);
+        kalviobench::processEventsFor(300);
     }
     watch.stop();
     std::printf("  one key typed at the end %.0f ms (median of 3); longest stall %.0f ms\n", kalviobench::median(keys),
@@ -156,7 +148,7 @@ void run(const QStringList &args)
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(input, &press);
     });
-    settle(500);
+    kalviobench::processEventsFor(500);
     watch.stop();
     std::printf("  Return (the text leaves the input for a bubble) %.0f ms; longest stall %.0f ms; input empty: %s\n",
                 sent, watch.longest, input->toPlainText().isEmpty() ? "yes" : "no");

@@ -17,6 +17,9 @@ double timeMs(const std::function<void()> &f);
 // The middle value of a non-empty series of timings.
 double median(std::vector<double> v);
 
+// Runs the event loop for `ms` milliseconds.
+void processEventsFor(int ms);
+
 } // namespace kalviobench
 
 #define KALVIO_BENCH_CASE(id, usage, fn)                                                           \

@@ -41,6 +41,14 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+void processEventsFor(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
 } // namespace kalviobench
 
 // Usage: kalvio_bench [case [arguments...]]; with no case, every case runs with its defaults.

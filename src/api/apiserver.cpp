@@ -28,6 +28,7 @@
 #include <QSqlQuery>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 
 #include <mutex>
 
@@ -126,9 +127,19 @@ ApiServer::~ApiServer()
     http_ = nullptr;
     emit stopped();
     delete listening_;
-    // The request in progress ends; the queued ones are dropped with their replies.
-    worker_->quit();
+    // The request in progress ends; the queued and waiting ones are dropped with their replies.
+    closing_ = true;
+    QMetaObject::invokeMethod(
+        workerContext_,
+        [this] {
+            delete retry_;
+            retry_ = nullptr;
+            QThread::currentThread()->quit();
+        },
+        Qt::QueuedConnection);
     worker_->wait();
+    // Dropped here, as the requests still queued are with workerContext_.
+    waiting_.clear();
     delete workerContext_;
 }
 
@@ -379,7 +390,11 @@ ApiHeadVerdict ApiServer::checkRequestHead(const ApiRequestHead &head)
         if (!frame.touchKey.isEmpty()) {
             const QString keyStorePath = keyStore_->databasePath();
             QMetaObject::invokeMethod(
-                workerContext_, [this, keyStorePath, key = frame.touchKey] { recordKeyUse(keyStorePath, key); },
+                workerContext_,
+                [this, keyStorePath, key = frame.touchKey, when = QDateTime::currentDateTimeUtc()] {
+                    if (!closing_)
+                        recordKeyUse(keyStorePath, key, when);
+                },
                 Qt::QueuedConnection);
         }
     }
@@ -450,10 +465,13 @@ void ApiServer::enqueue(const Responder &responder, std::shared_ptr<Job> job)
         guarded->answerLater();
     const QPointer<QTcpSocket> alive(socket);
     const QString keyStorePath = keyStore_ ? keyStore_->databasePath() : QString();
+    const QDateTime when = QDateTime::currentDateTimeUtc();
     // The server outlives every job: its destructor waits for the worker.
     QMetaObject::invokeMethod(
         workerContext_,
-        [this, responder, job, alive, keyStorePath] {
+        [this, responder, job, alive, keyStorePath, when] {
+            if (closing_)
+                return;
             auto handOver = [this, responder, job, alive] {
                 QMetaObject::invokeMethod(
                     this,
@@ -462,41 +480,134 @@ void ApiServer::enqueue(const Responder &responder, std::shared_ptr<Job> job)
             };
             // Before the reply, as the frame wants it.
             if (!job->touchKey.isEmpty())
-                recordKeyUse(keyStorePath, job->touchKey);
-            if (job->passThrough) {
+                recordKeyUse(keyStorePath, job->touchKey, when);
+            if (job->passThrough || !prepareJob(*job)) {
                 handOver();
                 return;
             }
-            ProjectLock lock(job->request.dbPath);
-            std::shared_ptr<ProjectPlacement> &placement = placements_[job->request.dbPath];
-            if (!placement)
-                placement = std::make_shared<ProjectPlacement>(job->request.dbPath);
-            runJob(*job, lock, *placement);
-            // Handed over before the lock goes, so that a save of the window waiting for the
-            // lock takes the change in first.
-            handOver();
-            lock.unlock();
+            auto waiting = std::make_shared<Waiting>();
+            waiting->job = job;
+            waiting->handOver = std::move(handOver);
+            waiting->file = projectFileKey(job->request.dbPath);
+            waiting_.append(std::move(waiting));
+            serveWaiting();
         },
         Qt::QueuedConnection);
 }
 
-void ApiServer::recordKeyUse(const QString &keyStorePath, const QString &key)
+void ApiServer::serveWaiting()
 {
+    // Key uses kept back by a save of the key store's project.
+    const QHash<QPair<QString, QString>, QDateTime> keyUses = std::exchange(keyUsesWaiting_, {});
+    for (auto it = keyUses.cbegin(); it != keyUses.cend(); ++it)
+        recordKeyUse(it.key().first, it.key().second, it.value());
+    // The projects some earlier request waits for: their later writes wait behind it, and their
+    // later reads too unless a reader may come in.
+    QSet<QString> writesWait;
+    QSet<QString> allWait;
+    bool served = false;
+    for (qsizetype i = 0; i < waiting_.size(); ++i) {
+        const std::shared_ptr<Waiting> next = waiting_.at(i);
+        Job &job = *next->job;
+        const bool writes = job.route->writes;
+        if (allWait.contains(next->file) || (writes && writesWait.contains(next->file)))
+            continue;
+        // The file may have gone since the project was resolved.
+        if (!QFileInfo(job.request.dbPath).isFile()) {
+            job.answer.status = 404;
+            waiting_.removeAt(i);
+            next->handOver();
+            served = true;
+            break;
+        }
+        ProjectLock lock(job.request.dbPath);
+        if (!(writes ? lock.tryLock() : lock.tryLockForReading())) {
+            if (!next->waited.isValid()) {
+                next->waited.start();
+            } else if (next->waited.hasExpired(kLockWaitMs)) {
+                job.answer.status = 503;
+                waiting_.removeAt(i--);
+                next->handOver();
+                continue;
+            }
+            (writes ? writesWait : allWait).insert(next->file);
+            continue;
+        }
+        waiting_.removeAt(i);
+        std::shared_ptr<ProjectPlacement> &placement = placements_[job.request.dbPath];
+        if (!placement)
+            placement = std::make_shared<ProjectPlacement>(job.request.dbPath);
+        runLocked(job, *placement);
+        // Handed over before the lock goes, so that a save of the window waiting for the lock
+        // takes the change in first.
+        next->handOver();
+        lock.unlock();
+        served = true;
+        break;
+    }
+    if (served) {
+        // One request at a time: those that arrived meanwhile take their place behind the
+        // waiting ones first.
+        QMetaObject::invokeMethod(
+            workerContext_,
+            [this] {
+                if (!closing_)
+                    serveWaiting();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    if (!waiting_.isEmpty())
+        tryAgainSoon();
+}
+
+void ApiServer::tryAgainSoon()
+{
+    // No word comes when a lock is let go: a look every few milliseconds.
+    if (!retry_) {
+        retry_ = new QTimer(workerContext_);
+        retry_->setSingleShot(true);
+        retry_->setInterval(5);
+        connect(retry_, &QTimer::timeout, workerContext_, [this] {
+            if (!closing_)
+                serveWaiting();
+        });
+    }
+    if (!retry_->isActive())
+        retry_->start();
+}
+
+void ApiServer::recordKeyUse(const QString &keyStorePath, const QString &key, const QDateTime &when)
+{
+    // A save of the window on the key store's project: the use is written once it is over
+    // rather than wait for it, which would hold up every project's requests.
+    ProjectLock lock(keyStorePath);
+    if (!lock.tryLock()) {
+        const QDateTime used = when.isValid() ? when : QDateTime::currentDateTimeUtc();
+        QDateTime &kept = keyUsesWaiting_[{keyStorePath, key}];
+        if (!kept.isValid() || kept < used)
+            kept = used;
+        tryAgainSoon();
+        return;
+    }
     const DatabaseStamp before = DatabaseStamp::read(keyStorePath);
     SqlProjectStore keys(keyStorePath);
     if (keys.openExisting())
-        keys.touchApiKey(key);
+        keys.touchApiKey(key, when);
     // A commit of this process that moves no node: what placement keeps stays.
     if (const auto kept = placements_.constFind(keyStorePath); kept != placements_.cend())
         (*kept)->noteWrite(Graph(), Graph(), before);
 }
 
-void ApiServer::runJob(Job &job, ProjectLock &lock, ProjectPlacement &placement) const
+bool ApiServer::prepareJob(Job &job) const
 {
     const Route &route = *job.route;
     ApiRequest &request = job.request;
     Answer &answer = job.answer;
-    auto refuse = [&answer](int status) { answer.status = status; };
+    auto refuse = [&answer](int status) {
+        answer.status = status;
+        return false;
+    };
     if (route.body == Body::Json) {
         QJsonParseError parseError;
         const QByteArray json = apiJsonText(request.rawBody);
@@ -513,11 +624,15 @@ void ApiServer::runJob(Job &job, ProjectLock &lock, ProjectPlacement &placement)
         if (const int status = route.check(request))
             return refuse(status);
     }
-    // The file may have gone since the project was resolved.
-    if (!QFileInfo(request.dbPath).isFile())
-        return refuse(404);
-    if (!lock.tryLock(kLockWaitMs))
-        return refuse(503);
+    return true;
+}
+
+void ApiServer::runLocked(Job &job, ProjectPlacement &placement) const
+{
+    const Route &route = *job.route;
+    ApiRequest &request = job.request;
+    Answer &answer = job.answer;
+    auto refuse = [&answer](int status) { answer.status = status; };
     // The window left the database while this request waited: it went to the file the tab
     // moved to, or to none (the window switches before it lets the lock go).
     if (isLeft(request.dbPath))

@@ -5,12 +5,15 @@
 #include "model/apikey.h"
 #include "model/projectsummaries.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QHostAddress>
 #include <QHttpServerRequest>
 #include <QHttpServerResponse>
 #include <QJsonArray>
-#include <QHash>
 #include <QList>
+#include <QPair>
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
@@ -18,16 +21,17 @@
 #include <QString>
 #include <QUrlQuery>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
-class ProjectLock;
 class ProjectPlacement;
 class QHttpServer;
 class QHttpServerResponder;
 class QTcpServer;
 class QTcpSocket;
 class QThread;
+class QTimer;
 class SqlProjectStore;
 
 // The local REST API: an HTTP server on a chosen address and port that answers "/health" and
@@ -38,10 +42,14 @@ class SqlProjectStore;
 //
 // The key, the role and the project are checked on the GUI thread; the project's database is
 // read and written on the API's worker thread, one request after the other, so that the window
-// never waits for a request. A request holds the project's write lock (ProjectLock) while it
-// works, as the window's saves do. The replies of one connection go out in the order of its
-// requests, and the changes reach the window (ChangeListener) on the GUI thread, handed over
-// before the lock is released. Connections are guarded ahead of the HTTP layer (ApiSocket).
+// never waits for a request. A request holds the project's lock (ProjectLock) while it works, as
+// the window's saves do: a write alone, a read beside other readers. A request whose project is
+// locked waits without holding up the others: the worker serves the next request it can, and
+// the requests of one project keep their order (a read passes a waiting write only where the
+// holder lets readers in: the file a save as leaves). The replies of one connection go out in
+// the order of its requests, and the changes reach the window (ChangeListener) on the GUI
+// thread, handed over before the lock is released. Connections are guarded ahead of the HTTP
+// layer (ApiSocket).
 class ApiServer : public QObject
 {
     Q_OBJECT
@@ -67,7 +75,8 @@ public:
     // Largest request body of a route, and of the media upload.
     static constexpr qint64 kBodyLimit = 16 * 1024 * 1024;
     static constexpr qint64 kUploadLimit = 209715200;
-    // How long a request waits for a save of the window on its project (503 beyond).
+    // How long a request waits for a save of the window on its project (503 beyond), counted
+    // from its first try.
     static constexpr int kLockWaitMs = 120000;
 
     explicit ApiServer(QObject *parent = nullptr);
@@ -164,6 +173,17 @@ private:
         QString touchKey;
     };
     using Responder = std::shared_ptr<QHttpServerResponder>;
+    // A request on the worker thread waiting for its project's lock.
+    struct Waiting
+    {
+        std::shared_ptr<Job> job;
+        // Hands the outcome over to the GUI thread.
+        std::function<void()> handOver;
+        // projectFileKey of the request's database.
+        QString file;
+        // Since its first try; invalid before.
+        QElapsedTimer waited;
+    };
 
     void setupRoutes();
     Route &addRoute(QHttpServerRequest::Method method, const char *path, QStringList required, Work work);
@@ -180,11 +200,20 @@ private:
     void deliver(const Responder &responder, Answer answer, const QString &touchKey = QString());
     void enqueue(const Responder &responder, std::shared_ptr<Job> job);
     // Worker thread: the key's last use written into the key store (the GUI thread never writes
-    // into a database).
-    void recordKeyUse(const QString &keyStorePath, const QString &key);
-    // Worker thread: the request's work on the project, holding `lock` from the moment it
-    // opens it; the outcome into job.answer and job.edit.
-    void runJob(Job &job, ProjectLock &lock, ProjectPlacement &placement) const;
+    // into a database); while a save holds the key store's project, it is written once the save
+    // is over, with the time of the request.
+    void recordKeyUse(const QString &keyStorePath, const QString &key, const QDateTime &when = QDateTime());
+    // Worker thread: the request's checks before its project is locked; false when they answered
+    // it (job.answer).
+    bool prepareJob(Job &job) const;
+    // Worker thread: the request's work on the project, its lock held; the outcome into
+    // job.answer and job.edit.
+    void runLocked(Job &job, ProjectPlacement &placement) const;
+    // Worker thread: serves the first waiting request whose project can be locked, answers 503
+    // to those that waited too long, and comes back while any waits.
+    void serveWaiting();
+    // Worker thread: serveWaiting again in a moment.
+    void tryAgainSoon();
     // Either thread: whether the window left the database (projectLeft) since it was resolved.
     bool isLeft(const QString &dbPath) const;
     // GUI thread: the reply (when its connection is still there), then the change for the
@@ -215,4 +244,12 @@ private:
     mutable QSet<QString> leftFiles_;
     // Where new nodes go in each project, by database path (worker thread only).
     QHash<QString, std::shared_ptr<ProjectPlacement>> placements_;
+    // Worker thread only: the requests waiting for their project, in arrival order; the key uses
+    // waiting for the key store's project (key store path and key, to the time of the request);
+    // the timer that tries them again.
+    QList<std::shared_ptr<Waiting>> waiting_;
+    QHash<QPair<QString, QString>, QDateTime> keyUsesWaiting_;
+    QTimer *retry_ = nullptr;
+    // Set by the destructor: what reaches the worker from then on is dropped.
+    std::atomic_bool closing_{false};
 };

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QList>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QJsonObject>
 #include <QPoint>
 #include <QPointF>
@@ -258,8 +259,21 @@ private:
     // The load shared by every command: store, whole project into a fresh graph, then the swap.
     bool loadDatabaseIntoTab(TabContext *tab, const QString &dbPath, const QString &projectDir,
                              const QString &title);
-    // False, with the status text, while a script component runs on `dbPath`.
-    bool saveTabInto(TabContext *tab, const QString &dbPath, const QString &projectDir);
+    // What a save has to tell the analyst in a box: said by the command once the save is over
+    // and its locks let go (a box open under a lock would hold the API's requests).
+    struct SaveNotice
+    {
+        QMessageBox::Icon icon = QMessageBox::Warning;
+        QString title;
+        QString text;
+    };
+    void sayAfterSave(const QList<SaveNotice> &notices);
+    // Writes the tab into `dbPath`, holding its lock; what it has to say goes into `notices`.
+    // `locksHeld`: the caller holds a project's lock already (the file a save as leaves), so
+    // nothing that asks is landed first. False, with the status text, while a script component
+    // runs on `dbPath`.
+    bool saveTabInto(TabContext *tab, const QString &dbPath, const QString &projectDir,
+                     QList<SaveNotice> &notices, bool locksHeld = false);
     // True, with the status text, while a script component runs on `dbPath`: no save then.
     bool saveRefusedForScript(const QString &dbPath);
     // Takes the database's write lock, waiting (with a progress window that can stop the wait)
@@ -601,6 +615,8 @@ private:
         All,
         // Before a save of the tab: what the save would otherwise write over; offers stay.
         BeforeSave,
+        // The same once the save holds its project's lock: no question, no reload (they wait).
+        SaveLocked,
         // Before an editor's write-back: changes of the graph, up to a reload; offers stay, and
         // the items follow once the tab is free.
         ForEditor,
@@ -612,9 +628,9 @@ private:
     bool landOutside(TabContext *tab, Landing how);
     // The timer's work: every free tab's queue; tried again later while something waits.
     void takeOutsideChanges();
-    // Before a save: lands what it can, or tells (box) what waits, and what holds the tab, and
-    // gives false.
-    bool landBeforeSave(TabContext *tab);
+    // Before a save, its lock held: lands what it can, or gives false with what waits, and what
+    // holds the tab, told in `notices` (said once the lock is let go).
+    bool landBeforeSave(TabContext *tab, QList<SaveNotice> &notices);
     // What keeps the tab from taking its queue, the first found in this order; None when free.
     enum class TabHold { None, Task, Dialog, Menu, Mouse };
     TabHold tabHold(const TabContext *tab) const;

@@ -134,7 +134,8 @@ bool MainWindow::landOutside(TabContext *tab, Landing how)
             if (change.write(tab->graph)) {
                 show = true;
                 // The project holds REST changes already: a tab saved before them is still saved.
-                changed = changed || change.kind == OutsideChange::Kind::AnalystEdit;
+                // Not one carried over from the file a save as left: the new file lacks it.
+                changed = changed || change.kind == OutsideChange::Kind::AnalystEdit || change.carried;
             } else if (change.kind == OutsideChange::Kind::Rest && !change.duringLoad) {
                 statusBar()->showMessage(
                     tr("Modification API non appliquée à l’onglet %1").arg(tabWidget_->tabText(tabIndexOf(tab))),
@@ -149,9 +150,11 @@ bool MainWindow::landOutside(TabContext *tab, Landing how)
             continue;
         }
         case OutsideChange::Kind::ScriptReload: {
-            // An editor's write-back never waits for a reload; a save does it only when the tab
-            // is free (a drag under way would lose its item).
-            if (how == Landing::ForEditor || (how == Landing::BeforeSave && !isTabFree(tab))) {
+            // An editor's write-back never waits for a reload, nor does a save that holds its
+            // lock (the reload may ask); a save does it only when the tab is free (a drag under
+            // way would lose its item).
+            if (how == Landing::ForEditor || how == Landing::SaveLocked
+                || (how == Landing::BeforeSave && !isTabFree(tab))) {
                 stopped = true;
                 break;
             }
@@ -198,9 +201,9 @@ bool MainWindow::landOutside(TabContext *tab, Landing how)
                        [](const OutsideChange &c) { return changesTheGraph(c.kind); });
 }
 
-bool MainWindow::landBeforeSave(TabContext *tab)
+bool MainWindow::landBeforeSave(TabContext *tab, QList<SaveNotice> &notices)
 {
-    landOutside(tab, Landing::BeforeSave);
+    landOutside(tab, Landing::SaveLocked);
     if (!tabs_.contains(tab))
         return false;
     const auto waiting = std::find_if(tab->outside.cbegin(), tab->outside.cend(),
@@ -266,7 +269,7 @@ bool MainWindow::landBeforeSave(TabContext *tab)
                    .arg(until, then);
         break;
     }
-    showMessageBox(this, QMessageBox::Warning, tr("Sauvegarde"), text);
+    notices.append({QMessageBox::Warning, tr("Sauvegarde"), text});
     return false;
 }
 
@@ -301,8 +304,11 @@ void MainWindow::carryOutsideOver(TabContext *tab, const QString &fromFile, cons
     if (fromFile == toFile)
         return;
     for (OutsideChange &change : tab->outside) {
-        if (change.file == fromFile)
+        if (change.file == fromFile) {
             change.file = toFile;
+            // Written into the file left after the save read the tab: the new file lacks it.
+            change.carried = change.carried || change.kind == OutsideChange::Kind::Rest;
+        }
     }
     // A reply still to come for a question asked on the file the tab left.
     if (aiTab_ == tab && aiScene_ == tab->scene && aiFile_ == fromFile)

@@ -224,11 +224,19 @@ bool MainWindow::saveRefusedForScript(const QString &dbPath)
     return true;
 }
 
-bool MainWindow::saveTabInto(TabContext *tab, const QString &dbPath, const QString &projectDir)
+bool MainWindow::saveTabInto(TabContext *tab, const QString &dbPath, const QString &projectDir,
+                             QList<SaveNotice> &notices, bool locksHeld)
 {
     // The script would lose what it writes, or read a half-written project.
     if (saveRefusedForScript(dbPath))
         return false;
+    // What waits for the tab lands first, questions and reloads included, before any lock is
+    // taken: a question under a lock would hold the API's requests as long as it stays open.
+    if (!locksHeld) {
+        landOutside(tab, Landing::BeforeSave);
+        if (!tabs_.contains(tab))
+            return false;
+    }
     // An API write on this database finishes first; the API waits for the save in turn.
     ProjectLock lock(dbPath);
     if (!waitForProjectLock(lock, tab))
@@ -238,12 +246,12 @@ bool MainWindow::saveTabInto(TabContext *tab, const QString &dbPath, const QStri
     // it would write the tab's older records over it.
     if (apiServer_)
         QCoreApplication::sendPostedEvents(apiServer_);
-    if (!landBeforeSave(tab))
+    if (!landBeforeSave(tab, notices))
         return false;
     SceneProjectStore store(dbPath);
     QString error;
     if (!store.openForSaving(&error)) {
-        showMessageBox(this, QMessageBox::Warning, tr("Sauvegarde"), tr("Base indisponible: %1").arg(error));
+        notices.append({QMessageBox::Warning, tr("Sauvegarde"), tr("Base indisponible: %1").arg(error)});
         return false;
     }
     bool saved = false;
@@ -277,7 +285,7 @@ bool MainWindow::saveTabInto(TabContext *tab, const QString &dbPath, const QStri
         return false;
     }
     if (!saved) {
-        showMessageBox(this, QMessageBox::Warning, tr("Sauvegarde"), tr("Échec: %1").arg(error));
+        notices.append({QMessageBox::Warning, tr("Sauvegarde"), tr("Échec: %1").arg(error)});
         return false;
     }
     saveAction_->setEnabled(true);
@@ -294,10 +302,15 @@ bool MainWindow::saveTabInto(TabContext *tab, const QString &dbPath, const QStri
                     "sur ses données. Kalvio ne les a pas exécutés et les a retirés à cet enregistrement :\n%1")
                      .arg(listedLines(store.schemaRemovals()));
     if (!parts.isEmpty())
-        showMessageBox(this, QMessageBox::Warning, tr("Sauvegarde"),
-                       tr("Projet enregistré.") + QStringLiteral("\n\n") + parts.join(QStringLiteral("\n\n")),
-                       Qt::PlainText);
+        notices.append({QMessageBox::Warning, tr("Sauvegarde"),
+                        tr("Projet enregistré.") + QStringLiteral("\n\n") + parts.join(QStringLiteral("\n\n"))});
     return true;
+}
+
+void MainWindow::sayAfterSave(const QList<SaveNotice> &notices)
+{
+    for (const SaveNotice &notice : notices)
+        showMessageBox(this, notice.icon, notice.title, notice.text, Qt::PlainText);
 }
 
 void MainWindow::saveProjectAs()
@@ -329,7 +342,8 @@ bool MainWindow::saveTabAs(TabContext *tab)
     const QString dbPath = QDir(projectDir).filePath(name + QStringLiteral(".kalvio.db"));
     // The file the tab leaves: what is written into it up to the switch goes into the new one.
     // Its lock is held until the tab has moved, so that no API write commits into it meanwhile
-    // (those that did are in the save); those that come later find no project.
+    // (those that did are in the save); those that come later find no project. Nothing writes
+    // it meanwhile: the API's reads are answered from it.
     const QString leftPath = tab->dbPath;
     const QString leftFile = projectFileKey(leftPath);
     std::unique_ptr<ProjectLock> leftLock;
@@ -337,13 +351,22 @@ bool MainWindow::saveTabAs(TabContext *tab)
         // A script's writes would stay in the file the tab leaves.
         if (saveRefusedForScript(leftPath))
             return false;
+        // What waits for the tab, and may ask, lands before the lock.
+        landOutside(tab, Landing::BeforeSave);
+        if (!tabs_.contains(tab))
+            return false;
         leftLock = std::make_unique<ProjectLock>(leftPath);
         if (!waitForProjectLock(*leftLock, tab) || !tabs_.contains(tab))
             return false;
+        leftLock->letReadersIn();
     }
     makeSubfolders(projectDir);
-    if (!saveTabInto(tab, dbPath, projectDir))
+    QList<SaveNotice> notices;
+    if (!saveTabInto(tab, dbPath, projectDir, notices, leftLock != nullptr)) {
+        leftLock.reset();
+        sayAfterSave(notices);
         return false;
+    }
 
     tab->dbPath = dbPath;
     carryOutsideOver(tab, leftFile, projectFileKey(dbPath));
@@ -361,6 +384,7 @@ bool MainWindow::saveTabAs(TabContext *tab)
     afterItemsShown(tab);
     markTabSaved(tab);
     statusBar()->showMessage(tr("Enregistré: %1").arg(dbPath), 3000);
+    sayAfterSave(notices);
     return true;
 }
 
@@ -385,12 +409,15 @@ bool MainWindow::saveTab(TabContext *tab)
         return false;
     }
     makeSubfolders(folder);
-    if (!saveTabInto(tab, tab->dbPath, folder))
-        return false;
-    afterItemsShown(tab);
-    markTabSaved(tab);
-    statusBar()->showMessage(tr("Enregistré: %1").arg(tab->dbPath), 3000);
-    return true;
+    QList<SaveNotice> notices;
+    const bool saved = saveTabInto(tab, tab->dbPath, folder, notices);
+    if (saved) {
+        afterItemsShown(tab);
+        markTabSaved(tab);
+        statusBar()->showMessage(tr("Enregistré: %1").arg(tab->dbPath), 3000);
+    }
+    sayAfterSave(notices);
+    return saved;
 }
 
 void MainWindow::reloadCurrentTab()

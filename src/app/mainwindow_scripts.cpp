@@ -235,11 +235,21 @@ void MainWindow::runScriptComponent()
         if (box.clickedButton() != saveAndRun || !tabs_.contains(tab))
             return;
         // Into the database where it is, even outside a folder named like the project.
-        if (!saveTabInto(tab, tab->dbPath, QFileInfo(tab->dbPath).absolutePath()))
+        QList<SaveNotice> notices;
+        const QPointer<GraphScene> scene = tab->scene;
+        const QString dbPath = tab->dbPath;
+        if (!saveTabInto(tab, dbPath, QFileInfo(dbPath).absolutePath(), notices)) {
+            sayAfterSave(notices);
             return;
+        }
         refreshSceneItems(tab);
         markTabSaved(tab);
-        statusBar()->showMessage(tr("Enregistré : %1").arg(tab->dbPath), 3000);
+        statusBar()->showMessage(tr("Enregistré : %1").arg(dbPath), 3000);
+        sayAfterSave(notices);
+        // A box ran an event loop: the tab may be gone, or on another file.
+        tab = liveTab(tab, scene);
+        if (!tab || projectFileKey(tab->dbPath) != projectFileKey(dbPath))
+            return;
         selectAgain(tab->scene, nodeIds, edgeIds);
     }
     auto run = std::make_shared<ScriptRunStart>();

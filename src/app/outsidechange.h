@@ -33,6 +33,9 @@ struct OutsideChange
     // It arrived while the tab was loading `file`: the load may have read it already, and
     // making it again then changes nothing.
     bool duringLoad = false;
+    // Rest: written into the file a save as left, after the save read the tab: the file the tab
+    // shows now lacks it, and the tab differs from its file once it lands.
+    bool carried = false;
     // Rest and AnalystEdit: the change; false when it found nothing to change.
     std::function<bool(Graph &graph)> write;
     // ScriptReload: the component's name.

@@ -1380,12 +1380,13 @@ bool SqlProjectStore::deleteApiKey(const QString &key, QString *error)
         error);
 }
 
-bool SqlProjectStore::touchApiKey(const QString &key)
+bool SqlProjectStore::touchApiKey(const QString &key, const QDateTime &when)
 {
+    const QDateTime used = when.isValid() ? when.toUTC() : QDateTime::currentDateTimeUtc();
     return runInWriteTransaction([&] {
         QSqlQuery query(db_);
         return execStoreSql(query, QStringLiteral("UPDATE api_keys SET last_used=? WHERE key=?"),
-                            {QDateTime::currentDateTimeUtc().toString(Qt::ISODate), key}, nullptr);
+                            {used.toString(Qt::ISODate), key}, nullptr);
     });
 }
 

@@ -140,7 +140,8 @@ public:
     bool ensureApiKey(ApiKeyRole role, QString *error);
     QString apiKeyForRole(ApiKeyRole role, QString *error = nullptr);
     bool deleteApiKey(const QString &key, QString *error = nullptr);
-    bool touchApiKey(const QString &key);
+    // The key's last use: `when`, or now when it is invalid.
+    bool touchApiKey(const QString &key, const QDateTime &when = QDateTime());
     std::optional<ApiKey> apiKeyInfo(const QString &key, QString *error = nullptr);
     QList<ApiKey> listApiKeys(QString *error = nullptr);
 

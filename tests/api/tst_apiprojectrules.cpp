@@ -44,6 +44,7 @@ private slots:
     void vanishedProjectIsNotMadeAgain();
     void missingTextsAreEmptyTexts();
     void requestsWaitForTheWindowsSave();
+    void otherProjectsPassALockedOne();
     void clientGoneBeforeTheReply();
     void manyClientsAtOnce();
 };
@@ -171,6 +172,56 @@ void TestApiProjectRules::requestsWaitForTheWindowsSave()
     // A save of the window waits for a write in progress in the same way.
     ProjectLock later(api.dbPath);
     QVERIFY(later.tryLock(5000));
+}
+
+// While the window holds one project's lock, the requests for another are answered (the key
+// store's own project included, whose key use is written once the lock goes); the locked
+// project's requests keep their order. Where the holder lets readers in (the file a save as
+// leaves), its reads are answered, past a write that waits.
+void TestApiProjectRules::otherProjectsPassALockedOne()
+{
+    ApiTestServer api(plainNodes({"A"}));
+    const QString beta = api.addProject(QStringLiteral("beta"), plainNodes({"B"}));
+    QNetworkAccessManager manager;
+    const auto lastUse = [&api] {
+        return projectRows(api.dbPath, QStringLiteral("SELECT quote(last_used) FROM api_keys WHERE key='%1'")
+                                           .arg(QString::fromLatin1(api.adminKey)));
+    };
+    const QStringList unused = lastUse();
+    ProjectLock windowSave(api.dbPath);
+    QVERIFY(windowSave.tryLock());
+    QNetworkReply *first = sendApiRequest(manager, api.port(), "PUT", QStringLiteral("/api/node?db=alpha&id=A"),
+                                          api.adminKey, R"({"label":"1"})");
+    QTest::qWait(50);
+    QNetworkReply *second = sendApiRequest(manager, api.port(), "PUT", QStringLiteral("/api/node?db=alpha&id=A"),
+                                           api.adminKey, R"({"label":"2"})");
+    QTest::qWait(50);
+    QCOMPARE(apiCall(api.port(), "GET", QStringLiteral("/api/node?db=beta&id=B"), api.adminKey, {}, 3000).status, 200);
+    QCOMPARE(apiCall(api.port(), "POST", QStringLiteral("/api/node?db=beta"), api.adminKey, R"({"label":"x"})", 3000).status, 201);
+    QCOMPARE(projectRows(beta, QStringLiteral("SELECT count(*) FROM nodes")), QStringList{"2"});
+    // A read of the locked project waits as the writes do.
+    QNetworkReply *read = sendApiRequest(manager, api.port(), "GET", QStringLiteral("/api/node?db=alpha&id=A"), api.adminKey);
+    QTest::qWait(300);
+    QVERIFY(!first->isFinished() && !second->isFinished() && !read->isFinished());
+    QCOMPARE(lastUse(), unused);
+
+    // The holder writes nothing more: the read is answered from the file, the writes wait.
+    windowSave.letReadersIn();
+    QVERIFY(QTest::qWaitFor([read] { return read->isFinished(); }, 3000));
+    QCOMPARE(apiReplyOf(read).json().value(QStringLiteral("node")).toObject().value(QStringLiteral("label")).toString(),
+             QStringLiteral("A"));
+    QCOMPARE(apiCall(api.port(), "GET", QStringLiteral("/api/nodes?db=alpha"), api.adminKey, {}, 3000).status, 200);
+    QTest::qWait(100);
+    QVERIFY(!first->isFinished() && !second->isFinished());
+
+    windowSave.unlock();
+    QVERIFY(QTest::qWaitFor([&] { return first->isFinished() && second->isFinished(); }, 5000));
+    QCOMPARE(apiReplyOf(first).status, 200);
+    QCOMPARE(apiReplyOf(second).status, 200);
+    QCOMPARE(projectRows(api.dbPath, QStringLiteral("SELECT label FROM nodes WHERE id='A'")), QStringList{"2"});
+    QVERIFY(QTest::qWaitFor([&] { return lastUse() != unused; }, 5000));
+    for (QNetworkReply *reply : {first, second, read})
+        delete reply;
 }
 
 void TestApiProjectRules::clientGoneBeforeTheReply()

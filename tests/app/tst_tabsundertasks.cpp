@@ -32,6 +32,10 @@ private slots:
     void replyDuringASaveAs();
     void restChangeHeldDuringTheNodeEditor_data();
     void restChangeHeldDuringTheNodeEditor();
+    void apiAnswersWhileASaveSaysSomething_data();
+    void apiAnswersWhileASaveSaysSomething();
+    void readsOfTheLeftFileDuringASaveAs();
+    void restChangeCarriedOverByASaveAs();
 };
 
 void TestTabsUnderTasks::cleanup()
@@ -514,6 +518,150 @@ void TestTabsUnderTasks::restChangeHeldDuringTheNodeEditor()
     const Node stored = loadTestProject(b.alpha).nodes.value(QStringLiteral("n1"));
     QCOMPARE(stored.label, QStringLiteral("analyste"));
     QCOMPARE(stored.type, QStringLiteral("API"));
+}
+
+void TestTabsUnderTasks::apiAnswersWhileASaveSaysSomething_data()
+{
+    QTest::addColumn<bool>("saveAs");
+    QTest::newRow("Enregistrer") << false;
+    QTest::newRow("Enregistrer sous") << true;
+}
+
+// A media of the tab lacks its file: the save says so in a box, which the analyst leaves open.
+// Meanwhile the API answers: the other open project, and the saved one (its writes included)
+// under the name it now has.
+void TestTabsUnderTasks::apiAnswersWhileASaveSaysSomething()
+{
+    QFETCH(bool, saveAs);
+    TaskBench b;
+    b.startApi();
+    TabContext *tab = b.tab();
+    Media lost;
+    lost.name = QStringLiteral("preuve");
+    lost.file = QDir(b.dir.path()).filePath(QStringLiteral("absente.png"));
+    tab->graph.nodes[QStringLiteral("n0")].medias.append(lost);
+    b.window.markTabChanged(tab);
+    b.window.addNewTab();
+    TabContext *other = b.window.currentTab();
+    QVERIFY(b.window.openInvestigationIntoTab(other, b.beta));
+    b.window.tabWidget()->setCurrentWidget(tab->view);
+    const QString saved = saveAs ? QStringLiteral("alpha2") : QStringLiteral("alpha");
+    b.answers.saveFileAnswer = QDir(b.dir.path()).filePath(QStringLiteral("alpha2.kalvio.db"));
+
+    QStringList duringBox;
+    bool tabSavedDuringBox = false;
+    const auto answer = b.onConfirm;
+    b.onConfirm = [&](QDialog *d) {
+        auto *box = qobject_cast<QMessageBox *>(d);
+        if (box && box->text().startsWith(QStringLiteral("Projet enregistré.")) && duringBox.isEmpty()) {
+            tabSavedDuringBox = !MainWindow::hasUnsavedChanges(tab);
+            // The saved project's write first: had it to wait, the others would wait behind it.
+            QNetworkAccessManager manager;
+            const QString written = QStringLiteral("/api/node?db=%1&id=n0").arg(saved);
+            QNetworkReply *write = sendApiRequest(manager, b.port, "PUT", written, b.adminKey, R"({"label":"pendant la boîte"})");
+            // Within three seconds each, the box still open.
+            const auto status = [&](const QByteArray &method, const QString &target, const QByteArray &body = {}) {
+                duringBox << QStringLiteral("%1 %2: %3").arg(QString::fromLatin1(method), target)
+                                 .arg(apiCall(b.port, method, target, b.adminKey, body, 3000).status);
+            };
+            status("GET", QStringLiteral("/api/node?db=beta&id=n1"));
+            status("PUT", QStringLiteral("/api/node?db=beta&id=n1"), R"({"label":"bêta"})");
+            status("GET", QStringLiteral("/api/node?db=%1&id=n1").arg(saved));
+            const bool answered = QTest::qWaitFor([write] { return write->isFinished(); }, 3000);
+            duringBox << QStringLiteral("PUT %1: %2").arg(written).arg(answered ? apiReplyOf(write).status : 0);
+            delete write;
+        }
+        return answer(d);
+    };
+    if (saveAs)
+        b.window.saveProjectAs();
+    else
+        b.window.saveProject();
+    QCOMPARE(duringBox, (QStringList{QStringLiteral("GET /api/node?db=beta&id=n1: 200"),
+                                     QStringLiteral("PUT /api/node?db=beta&id=n1: 200"),
+                                     QStringLiteral("GET /api/node?db=%1&id=n1: 200").arg(saved),
+                                     QStringLiteral("PUT /api/node?db=%1&id=n0: 200").arg(saved)}));
+    // The save was over before the box: the tab was saved, and its file holds the media.
+    QVERIFY(tabSavedDuringBox);
+    QCOMPARE(tab->dbPath, saveAs ? QDir(b.dir.path()).filePath(QStringLiteral("alpha2/alpha2.kalvio.db")) : b.alpha);
+    QCOMPARE(loadTestProject(tab->dbPath).nodes.value(QStringLiteral("n0")).medias.size(), 1);
+    // The write made while the box was open lands once it is closed.
+    QTRY_COMPARE(tab->graph.nodes.value(QStringLiteral("n0")).label, QStringLiteral("pendant la boîte"));
+    QCOMPARE(loadTestProject(tab->dbPath).nodes.value(QStringLiteral("n0")).label, QStringLiteral("pendant la boîte"));
+    QTRY_COMPARE(other->graph.nodes.value(QStringLiteral("n1")).label, QStringLiteral("bêta"));
+    QVERIFY(!MainWindow::hasUnsavedChanges(tab));
+}
+
+// "Enregistrer sous" of a large project: while the save runs, a read of the file it leaves is
+// answered from that file, and the other project's requests are answered; a write into the file
+// left waits, and finds no project once the tab has moved.
+void TestTabsUnderTasks::readsOfTheLeftFileDuringASaveAs()
+{
+    TaskBench b(3000);
+    b.startApi();
+    TabContext *tab = b.tab();
+    tab->graph.nodes[QStringLiteral("n1")].label = QStringLiteral("pas encore enregistré");
+    b.window.markTabChanged(tab);
+    b.window.addNewTab();
+    TabContext *other = b.window.currentTab();
+    QVERIFY(b.window.openInvestigationIntoTab(other, b.beta));
+    b.window.tabWidget()->setCurrentWidget(tab->view);
+    b.answers.saveFileAnswer = QDir(b.dir.path()).filePath(QStringLiteral("alpha2.kalvio.db"));
+
+    QNetworkAccessManager manager;
+    QNetworkReply *write = nullptr;
+    HttpReply read;
+    HttpReply list;
+    HttpReply otherWrite;
+    bool saving = false;
+    bool writeWaited = false;
+    QVERIFY(duringTask(b.window, [&] { b.window.saveProjectAs(); }, [&] {
+        saving = ComponentUtils::ComponentProgressDialog::isGraphHeld(&tab->graph);
+        write = sendApiRequest(manager, b.port, "PUT", QStringLiteral("/api/node?db=alpha&id=n2"), b.adminKey,
+                               R"({"label":"trop tard"})");
+        read = apiCall(b.port, "GET", QStringLiteral("/api/node?db=alpha&id=n1"), b.adminKey, {}, 3000);
+        list = apiCall(b.port, "GET", QStringLiteral("/api/nodes?db=alpha&limit=1"), b.adminKey, {}, 3000);
+        otherWrite = apiCall(b.port, "PUT", QStringLiteral("/api/node?db=beta&id=n0"), b.adminKey, R"({"label":"b"})", 3000);
+        writeWaited = !write->isFinished();
+    }));
+    QVERIFY(saving);
+    QCOMPARE(read.status, 200);
+    QCOMPARE(read.json().value(QStringLiteral("node")).toObject().value(QStringLiteral("label")).toString(), QStringLiteral("a1"));
+    QCOMPARE(list.status, 200);
+    QCOMPARE(list.json().value(QStringLiteral("total")).toInt(), 3000);
+    QCOMPARE(otherWrite.status, 200);
+    QVERIFY(writeWaited);
+    QTRY_VERIFY(write->isFinished());
+    QCOMPARE(apiReplyOf(write).status, 404);
+    delete write;
+    QCOMPARE(tab->dbPath, QDir(b.dir.path()).filePath(QStringLiteral("alpha2/alpha2.kalvio.db")));
+    QCOMPARE(loadTestProject(b.alpha).nodes.value(QStringLiteral("n2")).label, QStringLiteral("a2"));
+    QCOMPARE(loadTestProject(tab->dbPath).nodes.value(QStringLiteral("n1")).label, QStringLiteral("pas encore enregistré"));
+}
+
+// A REST write committed into "alpha" just before "Enregistrer sous" whose notice reaches the tab
+// only while the save runs: it lands after the switch, and the new file lacks it: the tab is
+// unsaved until saved again, which writes it.
+void TestTabsUnderTasks::restChangeCarriedOverByASaveAs()
+{
+    TaskBench b;
+    TabContext *tab = b.tab();
+    QVERIFY(!MainWindow::hasUnsavedChanges(tab));
+    b.answers.saveFileAnswer = QDir(b.dir.path()).filePath(QStringLiteral("alpha2.kalvio.db"));
+    QVERIFY(duringTask(b.window, [&] { b.window.saveProjectAs(); }, [&] {
+        b.window.applyApiChange(b.alpha, [](Graph &g) {
+            g.nodes[QStringLiteral("n1")].label = QStringLiteral("par l’API");
+            return true;
+        });
+    }));
+    const QString moved = QDir(b.dir.path()).filePath(QStringLiteral("alpha2/alpha2.kalvio.db"));
+    QCOMPARE(tab->dbPath, moved);
+    QTRY_COMPARE(tab->graph.nodes.value(QStringLiteral("n1")).label, QStringLiteral("par l’API"));
+    QCOMPARE(loadTestProject(moved).nodes.value(QStringLiteral("n1")).label, QStringLiteral("a1"));
+    QVERIFY(MainWindow::hasUnsavedChanges(tab));
+    b.window.saveProject();
+    QCOMPARE(loadTestProject(moved).nodes.value(QStringLiteral("n1")).label, QStringLiteral("par l’API"));
+    QVERIFY(!MainWindow::hasUnsavedChanges(tab));
 }
 
 KALVIO_TEST(TestTabsUnderTasks)
