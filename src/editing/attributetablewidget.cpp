@@ -3,6 +3,7 @@
 #include "attributevaluedelegate.h"
 #include "editorhelpers.h"
 #include "lazycombobox.h"
+#include "model/recordids.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -33,7 +34,7 @@ AttributeTableWidget::AttributeTableWidget(QWidget *parent)
     fitKeyColumn();
 }
 
-void AttributeTableWidget::addAttributeRow(const QString &key, const QString &value)
+void AttributeTableWidget::addAttributeRow(const QString &key, const QString &value, const QString &id)
 {
     const int row = rowCount();
     insertRow(row);
@@ -51,7 +52,10 @@ void AttributeTableWidget::addAttributeRow(const QString &key, const QString &va
         combo->lineEdit()->installEventFilter(this);
     connect(combo, &QComboBox::editTextChanged, this, &AttributeTableWidget::fitKeyColumn);
     setCellWidget(row, 0, combo);
-    setItem(row, 1, new QTableWidgetItem(value));
+    auto *valueItem = new QTableWidgetItem(value);
+    // The row's identity rides on its value cell, which edits keep.
+    valueItem->setData(Qt::UserRole, id.isEmpty() ? newRecordId() : id);
+    setItem(row, 1, valueItem);
     fitValueRow(row);
     setCurrentCell(row, 0);
     if (combo->lineEdit())
@@ -167,7 +171,8 @@ QList<Attribute> AttributeTableWidget::collectAttributes(const QSet<QString> &ex
         if (seen.contains(pair))
             continue;
         seen.insert(pair);
-        out.append(Attribute{QString(), key, value});
+        const QString id = valueItem ? valueItem->data(Qt::UserRole).toString() : QString();
+        out.append(Attribute{id.isEmpty() ? newRecordId() : id, key, value});
     }
     return out;
 }

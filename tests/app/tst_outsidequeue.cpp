@@ -669,9 +669,9 @@ void TestOutsideQueue::theMediaEditorKeepsEveryMedia_data()
     QTest::addColumn<QString>("rename");
     QTest::addColumn<QStringList>("medias");
     QTest::addColumn<QString>("line");
-    // Names compare without case for an upload: "IMG" takes the place of "img".
-    QTest::newRow("IMG replaces img") << "IMG" << "" << QStringList{"doc:d", "IMG:api"}
-                                      << "Le média « img » du nœud « a1 » a été remplacé ou supprimé";
+    // Names compare without case for an upload: "IMG" replaces "img", which stays the same media
+    // (moved last): the analyst's description goes into it.
+    QTest::newRow("IMG replaces img") << "IMG" << "" << QStringList{"doc:d", "IMG:analyste"} << "";
     QTest::newRow("another media uploaded") << "up" << "" << QStringList{"img:analyste", "doc:d", "up:api"} << "";
     QTest::newRow("renamed onto an existing name") << "up" << "doc" << QStringList{"doc (2):analyste", "doc:d", "up:api"}
                                                    << "";
