@@ -1,5 +1,6 @@
 #include "app/taskbench.h"
 
+#include "common/graphcompare.h"
 #include "common/menuanswers.h"
 #include "common/testregistry.h"
 
@@ -234,14 +235,6 @@ QStringList texts(const QList<Media> &medias)
     for (const Media &m : medias)
         out << m.name + QLatin1Char(':') + QFileInfo(m.file).fileName();
     return out;
-}
-
-QString texts(const QMap<QString, QVariant> &map)
-{
-    QStringList out;
-    for (auto it = map.cbegin(); it != map.cend(); ++it)
-        out << it.key() + QLatin1Char('=') + it.value().toString();
-    return out.join(QLatin1Char(','));
 }
 
 QStringList manyRowTexts(int count)
@@ -1041,10 +1034,10 @@ void TestOutsideQueue::rowsKeepWhoTheyAreThroughAnEdit()
     if (x.relation) {
         const Edge e1 = tab->graph.edges.value(QStringLiteral("e1"));
         QCOMPARE(texts(e1.attrs), x.rows);
-        QCOMPARE(texts(e1.attrMap), x.map);
+        QCOMPARE(kalviotest::attributeMapText(e1.attrMap), x.map);
         QCOMPARE(texts(tab->scene->edgeItem(QStringLiteral("e1"))->edge().attrs), x.rows);
         QCOMPARE(texts(stored.edges.value(QStringLiteral("e1")).attrs), x.rows);
-        QCOMPARE(texts(stored.edges.value(QStringLiteral("e1")).attrMap), x.map);
+        QCOMPARE(kalviotest::attributeMapText(stored.edges.value(QStringLiteral("e1")).attrMap), x.map);
         return;
     }
     const Node n1 = tab->graph.nodes.value(QStringLiteral("n1"));

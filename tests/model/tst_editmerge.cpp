@@ -1,3 +1,4 @@
+#include "common/graphcompare.h"
 #include "common/graphfixtures.h"
 #include "common/testregistry.h"
 
@@ -48,15 +49,6 @@ Edge relationWith(const QString &text)
             e.attrMap.insert(a.key, a.value);
     }
     return e;
-}
-
-// "k=v,x=1" from a relation's map.
-QString text(const QMap<QString, QVariant> &map)
-{
-    QStringList pairs;
-    for (auto it = map.cbegin(); it != map.cend(); ++it)
-        pairs << it.key() + QLatin1Char('=') + it.value().toString();
-    return pairs.join(QLatin1Char(','));
 }
 
 // "1:name:description,..." as medias, in order: the media's id, its name, its description.
@@ -298,7 +290,7 @@ private slots:
         for (int twice = 0; twice < 2; ++twice) {
             applyEdgeEdit(record, opened, opened, relationWith(edited));
             QCOMPARE(text(record.attrs), merged);
-            QCOMPARE(text(record.attrMap), map);
+            QCOMPARE(kalviotest::attributeMapText(record.attrMap), map);
         }
     }
 
