@@ -70,33 +70,48 @@ bool giveRowIdentities(Edge &edge)
     return giveDistinctRowIds(edge.attrs, edge.id);
 }
 
+namespace {
+
+// Renews in `records` the ids of attribute rows that are blank or that `used` holds, adding every
+// id to `used`; the records changed go to `changed`. Read through first: a record is touched (and
+// its graph's table copied, were it shared) only when one of its rows needs it.
+template<typename Records>
+void renewRowIdsOf(Records &records, QSet<QString> &used, QSet<QString> *changed)
+{
+    qsizetype rows = 0;
+    for (const auto &record : std::as_const(records))
+        rows += record.attrs.size();
+    used.reserve(rows);
+    for (auto it = records.cbegin(); it != records.cend(); ++it) {
+        const QList<Attribute> &attrs = it->attrs;
+        qsizetype from = 0;
+        while (from < attrs.size() && !isBlankText(attrs.at(from).id) && !used.contains(attrs.at(from).id))
+            used.insert(attrs.at(from++).id);
+        if (from == attrs.size())
+            continue;
+        QList<Attribute> &renewed = records[it.key()].attrs;
+        for (qsizetype i = from; i < renewed.size(); ++i) {
+            if (isBlankText(renewed.at(i).id)) {
+                const QString id = storedAttributeId(it.key(), renewed.at(i));
+                renewed[i].id = id;
+            }
+            while (used.contains(renewed.at(i).id))
+                renewed[i].id = newRecordId();
+            used.insert(renewed.at(i).id);
+        }
+        if (changed)
+            changed->insert(it.key());
+    }
+}
+
+} // namespace
+
 void renewRepeatedRowIds(Graph &graph, QSet<QString> *nodes, QSet<QString> *edges)
 {
-    const auto renew = [](QList<Attribute> &attrs, const QString &ownerId, QSet<QString> &used) {
-        bool changed = false;
-        for (qsizetype i = 0; i < attrs.size(); ++i) {
-            if (isBlankText(attrs.at(i).id)) {
-                const QString id = storedAttributeId(ownerId, attrs.at(i));
-                attrs[i].id = id;
-                changed = true;
-            }
-            while (used.contains(attrs.at(i).id)) {
-                attrs[i].id = newRecordId();
-                changed = true;
-            }
-            used.insert(attrs.at(i).id);
-        }
-        return changed;
-    };
+    // One set for all the rows of a table (a large project holds a million rows).
     QSet<QString> used;
-    for (auto it = graph.nodes.begin(); it != graph.nodes.end(); ++it) {
-        if (renew(it->attrs, it.key(), used) && nodes)
-            nodes->insert(it.key());
-    }
-    used.clear();
-    for (auto it = graph.edges.begin(); it != graph.edges.end(); ++it) {
-        // A relation whose attributes are in its map alone holds no rows (edgeAttributeRows).
-        if (renew(it->attrs, it.key(), used) && edges)
-            edges->insert(it.key());
-    }
+    renewRowIdsOf(graph.nodes, used, nodes);
+    // A relation whose attributes are in its map alone holds no rows (edgeAttributeRows).
+    QSet<QString> usedByEdges;
+    renewRowIdsOf(graph.edges, usedByEdges, edges);
 }
