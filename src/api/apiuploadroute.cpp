@@ -2,6 +2,7 @@
 
 #include "model/projectpaths.h"
 #include "model/projectrecords.h"
+#include "model/recordids.h"
 #include "model/storabletext.h"
 
 #include <QDir>
@@ -38,9 +39,12 @@ qsizetype replacedMedia(const QList<Media> &medias, const QString &name)
     return -1;
 }
 
-void replaceOrAppend(QList<Media> &medias, const Media &media)
+// The media replaced is the same media: it keeps its identity (an editor open on it merges into
+// it); a new one gets its own.
+void replaceOrAppend(QList<Media> &medias, Media media)
 {
     const qsizetype replaced = replacedMedia(medias, media.name);
+    media.id = replaced >= 0 ? medias.at(replaced).id : newRecordId();
     if (replaced >= 0)
         medias.removeAt(replaced);
     medias.append(media);

@@ -1,12 +1,16 @@
 #include "apiwriteroutes.h"
 
 #include "apibodyrules.h"
+#include "model/editmerge.h"
 #include "model/nodeplacement.h"
 #include "model/projectplacement.h"
 #include "model/projectrecords.h"
 #include "model/projectsummaries.h"
-#include "model/sqlprojectstore.h"
 #include "model/recordids.h"
+#include "model/sqlprojectstore.h"
+#include "model/storerows.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -98,38 +102,63 @@ Edge edgeFromBody(const ApiRequest &request)
 }
 
 // The first attribute of that key gets the text (its id and key stay); none: a new one, under
-// `newId` so that every copy of the record names the same row. Keys compare as they are, or
-// trimmed with `trimmedKeys` (a node's attributes are read by their trimmed keys).
-void setAttributeText(QList<Attribute> &attrs, const QString &name, const QString &text, const QString &newId,
-                      bool trimmedKeys = false)
+// `newId`. Keys compare as they are, or trimmed with `trimmedKeys` (a node's attributes are read by
+// their trimmed keys). The id of the row written.
+QString setAttributeText(QList<Attribute> &attrs, const QString &name, const QString &text, const QString &newId,
+                         bool trimmedKeys = false)
 {
     for (Attribute &a : attrs) {
         if ((trimmedKeys ? a.key.trimmed() : a.key) == name) {
             a.value = text;
-            return;
+            return a.id;
         }
     }
     attrs.append(Attribute{newId, name, text});
+    return newId;
+}
+
+// The same change in a copy of the record (an open tab): the row the project changed, known by its
+// id, whatever key it has there and wherever it stands; a copy without it gets it, last.
+void setAttributeRow(QList<Attribute> &attrs, const QString &rowId, const QString &name, const QString &text)
+{
+    for (Attribute &a : attrs) {
+        if (a.id == rowId) {
+            a.value = text;
+            return;
+        }
+    }
+    attrs.append(Attribute{rowId, name, text});
 }
 
 // A relation without attribute rows gets the rows the store writes for its attribute map, with
-// their ids, so that the open tabs hold the same rows.
+// the ids it gives them, so that the open tabs hold the same rows.
 void edgeAttrsFromMap(Edge &edge)
 {
-    if (!edge.attrs.isEmpty())
-        return;
-    for (auto it = edge.attrMap.cbegin(); it != edge.attrMap.cend(); ++it)
-        edge.attrs.append(Attribute{newRecordId(), it.key(), it.value().toString()});
+    if (edge.attrs.isEmpty())
+        edge.attrs = edgeAttributeRows(edge);
 }
 
-void setEdgeAttribute(Edge &edge, const QString &name, const QVariant &value, const QString &newId)
+// A relation that holds its attributes in the map alone (one the API or a component made in an
+// open tab) gets its list from the map first: once the list is not empty the store saves the list
+// only, and the map's entries would be lost. The id of the row written.
+QString setEdgeAttribute(Edge &edge, const QString &name, const QVariant &value, const QString &newId)
 {
-    // A relation that holds its attributes in the map alone (one the API or a component made
-    // in an open tab) gets its list from the map first: once the list is not empty the store
-    // saves the list only, and the map's entries would be lost.
     edgeAttrsFromMap(edge);
     edge.attrMap.insert(name, value);
-    setAttributeText(edge.attrs, name, value.toString(), newId);
+    return setAttributeText(edge.attrs, name, value.toString(), newId);
+}
+
+// The same change in an open tab's copy of the relation; its map follows its list.
+void setEdgeAttributeRow(Edge &edge, const QString &rowId, const QString &name, const QVariant &value)
+{
+    edgeAttrsFromMap(edge);
+    setAttributeRow(edge.attrs, rowId, name, value.toString());
+    // The value as the request gave it (a number stays one) when that row is the key's first.
+    const auto first = std::find_if(edge.attrs.cbegin(), edge.attrs.cend(),
+                                    [&name](const Attribute &a) { return a.key == name; });
+    if (first != edge.attrs.cend() && first->id == rowId)
+        edge.attrMap.insert(name, value);
+    keepAttributeMapInStep(edge);
 }
 
 // A node (relation) id that the project does not hold yet: the one given, else one more draw.
@@ -225,14 +254,13 @@ ApiReply apiSetNodeAttribute(ApiRequest &request)
     const QString id = node->id;
     const QString name = apiTrimmedText(request.body.value(QLatin1String("name")));
     const QString text = apiAttributeText(request.body.value(QLatin1String("value")), request.written({QStringLiteral("value")}));
-    const QString newId = newRecordId();
-    setAttributeText(node->attrs, name, text, newId, true);
+    const QString rowId = setAttributeText(node->attrs, name, text, newRecordId(), true);
     ApiReply reply = ApiReply::success(200, {{kId, id}, {QStringLiteral("name"), name}, {QStringLiteral("value"), text}});
-    reply.edit = [id, name, text, newId](Graph &graph) {
+    reply.edit = [id, rowId, name, text](Graph &graph) {
         const auto it = graph.nodes.find(id);
         if (it == graph.nodes.end())
             return false;
-        setAttributeText(it->attrs, name, text, newId, true);
+        setAttributeRow(it->attrs, rowId, name, text);
         return true;
     };
     return reply;
@@ -247,15 +275,14 @@ ApiReply apiSetEdgeAttribute(ApiRequest &request)
     const QString id = edge->id;
     const QString name = apiTrimmedText(request.body.value(QLatin1String("name")));
     const QVariant value = apiAttributeValue(request.body.value(QLatin1String("value")), request.written({QStringLiteral("value")}));
-    const QString newId = newRecordId();
-    setEdgeAttribute(*edge, name, value, newId);
+    const QString rowId = setEdgeAttribute(*edge, name, value, newRecordId());
     ApiReply reply = ApiReply::success(
         200, {{kId, id}, {QStringLiteral("name"), name}, {QStringLiteral("value"), QJsonValue::fromVariant(value)}});
-    reply.edit = [id, name, value, newId](Graph &graph) {
+    reply.edit = [id, rowId, name, value](Graph &graph) {
         const auto it = graph.edges.find(id);
         if (it == graph.edges.end())
             return false;
-        setEdgeAttribute(*it, name, value, newId);
+        setEdgeAttributeRow(*it, rowId, name, value);
         return true;
     };
     return reply;

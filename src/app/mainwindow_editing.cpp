@@ -15,6 +15,7 @@
 #include "model/graphoperations.h"
 #include "model/nodeclipboard.h"
 #include "model/recordids.h"
+#include "model/rowids.h"
 
 #include <QFileInfo>
 #include <QMessageBox>
@@ -78,7 +79,10 @@ void MainWindow::editSelectedNode()
         return;
     const QString id = item->id();
 
-    // The record, which its item shows unless outside changes wait to be drawn.
+    // The record, which its item shows unless outside changes wait to be drawn; its rows are known
+    // by their identities.
+    if (const auto stored = tab->graph.nodes.find(id); stored != tab->graph.nodes.end())
+        giveRowIdentities(*stored);
     const Node before = tab->graph.nodes.value(id, item->node());
     NodeEditDialog dialog(before, this);
     if (DialogSeam::exec(&dialog) != QDialog::Accepted)
@@ -338,6 +342,8 @@ void MainWindow::editSelectedEdge()
     if (!tab)
         return;
     const QString id = item->edge().id;
+    if (const auto stored = tab->graph.edges.find(id); stored != tab->graph.edges.end())
+        giveRowIdentities(*stored);
     const Edge before = tab->graph.edges.value(id, item->edge());
     EdgeEditDialog dialog(before, sceneNodeChoices(scene, scene->nodeIds()), this);
     dialog.setGraph(&tab->graph);

@@ -10,6 +10,7 @@
 #include "model/csvexchange.h"
 #include "model/frenchtext.h"
 #include "model/nodeplacement.h"
+#include "model/recordids.h"
 #include "model/stixexport.h"
 #include "model/stiximport.h"
 
@@ -264,6 +265,7 @@ void MainWindow::onViewFileDropped(const QString &filePath)
             change.nodes.insert(id);
             // A node's media names stay distinct: the project database keys medias by them.
             Media copy = media;
+            copy.id = newRecordId();
             copy.name = freeMediaName(it->medias, media.name);
             it->medias.append(copy);
             ++attached;

@@ -5,12 +5,15 @@
 #include "ui/messagebox.h"
 #include "canvas/graphscene.h"
 #include "components/componentprogressdialog.h"
+#include "canvas/edgeitem.h"
 #include "canvas/graphview.h"
+#include "canvas/nodeitem.h"
 #include "canvas/sceneprojectstore.h"
 #include "api/apiserver.h"
 #include "model/frenchtext.h"
 #include "model/projectlock.h"
 #include "model/projectpaths.h"
+#include "model/rowids.h"
 #include "ui/dialogseam.h"
 
 #include <QAction>
@@ -248,6 +251,19 @@ bool MainWindow::saveTabInto(TabContext *tab, const QString &dbPath, const QStri
         QCoreApplication::sendPostedEvents(apiServer_);
     if (!landBeforeSave(tab, notices))
         return false;
+    // The project keeps one attribute row per id: ids that repeat (a relation made from another's
+    // copy) are renewed in the tab first, so that the tab holds the ids its file will, and so do
+    // the items an editor opens on.
+    SceneChange renewed;
+    renewRepeatedRowIds(tab->graph, &renewed.nodes, &renewed.edges);
+    for (const QString &id : std::as_const(renewed.nodes)) {
+        if (NodeItem *item = tab->scene->nodeItem(id))
+            item->setNode(tab->graph.nodes.value(id));
+    }
+    for (const QString &id : std::as_const(renewed.edges)) {
+        if (EdgeItem *item = tab->scene->edgeItem(id))
+            item->setEdge(tab->graph.edges.value(id));
+    }
     SceneProjectStore store(dbPath);
     QString error;
     if (!store.openForSaving(&error)) {

@@ -2,6 +2,7 @@
 
 #include "model/recordids.h"
 #include "model/storabletext.h"
+#include "model/storerows.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>
@@ -54,7 +55,7 @@ QList<Attribute> attributesOf(const QJsonObject &record, QString *listed)
     const QJsonObject map = value.toObject();
     QStringList parts;
     for (auto it = map.begin(); it != map.end(); ++it) {
-        attrs.append(Attribute{QString(), it.key(), attributeText(it.value())});
+        attrs.append(Attribute{newRecordId(), it.key(), attributeText(it.value())});
         parts.append(it.key() + QLatin1Char('=') + quoted(attrs.last().value));
     }
     if (!parts.isEmpty())
@@ -136,7 +137,7 @@ void patchAttributes(const QJsonObject &patch, QList<Attribute> &attrs, Patch *o
         const QString text = attributeText(it.value());
         auto found = std::find_if(attrs.begin(), attrs.end(), [&key](const Attribute &a) { return a.key == key; });
         if (found == attrs.end()) {
-            attrs.append(Attribute{QString(), key, text});
+            attrs.append(Attribute{newRecordId(), key, text});
         } else if (found->value == text) {
             continue;
         } else {
@@ -286,11 +287,14 @@ private:
         const QJsonObject patch = change.value(QLatin1String("patch")).toObject();
         Edge edge = *it;
         // A save writes the list whenever it is not empty: entries only in the map go into
-        // the list first, or a patch that fills the list would lose them.
+        // the list first, or a patch that fills the list would lose them. A relation without a
+        // list takes the rows the store writes for its map, with their ids.
+        if (edge.attrs.isEmpty())
+            edge.attrs = edgeAttributeRows(edge);
         for (auto m = edge.attrMap.cbegin(); m != edge.attrMap.cend(); ++m) {
             const QString &key = m.key();
             if (std::none_of(edge.attrs.cbegin(), edge.attrs.cend(), [&key](const Attribute &a) { return a.key == key; }))
-                edge.attrs.append(Attribute{QString(), key, m.value().toString()});
+                edge.attrs.append(Attribute{newRecordId(), key, m.value().toString()});
         }
         const QString before = edge.label;
         Patch out;

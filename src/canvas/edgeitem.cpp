@@ -6,6 +6,7 @@
 #include "itemdialogs.h"
 #include "model/graph.h"
 #include "model/mathconstants.h"
+#include "model/rowids.h"
 #include "nodeitem.h"
 #include "scenelookup.h"
 
@@ -716,7 +717,15 @@ void EdgeItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
     const auto &run = itemDialogs().editEdge;
     if (!run)
         return;
-    const Edge before = edge_;
+    // The graph's record, its rows given identities where it lacked them.
+    Edge before = edge_;
+    if (gs && gs->graph()) {
+        const auto it = gs->graph()->edges.find(before.id);
+        if (it != gs->graph()->edges.end()) {
+            giveRowIdentities(*it);
+            before = *it;
+        }
+    }
     const QPointer<EdgeItem> self(this);
     const std::optional<ItemDialogs::EdgeSheet> result = run(before, gs);
     if (!result)

@@ -11,6 +11,7 @@
 #include "model/nodeclipboard.h"
 #include "model/projectpaths.h"
 #include "model/regularfile.h"
+#include "model/rowids.h"
 #include "selecteditems.h"
 #include "ui/dialogseam.h"
 
@@ -627,6 +628,18 @@ void NodeItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
     editNode();
 }
 
+Node NodeItem::recordWithIdentities() const
+{
+    if (Graph *graph = sceneGraph()) {
+        const auto it = graph->nodes.find(id_);
+        if (it != graph->nodes.end()) {
+            giveRowIdentities(*it);
+            return *it;
+        }
+    }
+    return node_;
+}
+
 Graph *NodeItem::sceneGraph() const
 {
     auto *gs = qobject_cast<GraphScene *>(scene());
@@ -638,7 +651,7 @@ void NodeItem::editNode()
     const auto &run = itemDialogs().editNode;
     if (!run)
         return;
-    const Node before = node_;
+    const Node before = recordWithIdentities();
     const QPointer<GraphScene> gs = qobject_cast<GraphScene *>(scene());
     const QPointer<NodeItem> self(this);
     const std::optional<ItemDialogs::NodeSheet> sheet = run(before, sceneGraph());
@@ -811,12 +824,7 @@ void NodeItem::listAttributes()
         return;
     const QPointer<GraphScene> gs = qobject_cast<GraphScene *>(scene());
     Graph *graph = sceneGraph();
-    Node n = node_;
-    if (graph) {
-        const auto it = graph->nodes.constFind(node_.id);
-        if (it != graph->nodes.constEnd())
-            n = *it;
-    }
+    Node n = recordWithIdentities();
     const QPointer<NodeItem> self(this);
     const AttributesOutcome outcome = run(n, graph);
     // Nodes the dialog created before a cancel stay in the graph, drawn at the next rebuild.
@@ -920,7 +928,19 @@ void NodeItem::editMedia(int index)
         return;
     const QPointer<GraphScene> gs = qobject_cast<GraphScene *>(scene());
     const QPointer<NodeItem> self(this);
-    const Node opened = node_;
+    Node opened = node_;
+    // The media the item shows, in the record: by its identity (by its name, which no other media
+    // of the node has, when the item's copy holds none).
+    const Media shown = node_.medias.at(index);
+    const Node record = recordWithIdentities();
+    for (int i = 0; i < record.medias.size(); ++i) {
+        const Media &m = record.medias.at(i);
+        if (shown.id.isEmpty() ? m.name == shown.name : m.id == shown.id) {
+            opened = record;
+            index = i;
+            break;
+        }
+    }
     const std::optional<Media> edited = run(opened.medias.at(index));
     if (!edited || !self)
         return;
@@ -938,9 +958,9 @@ void NodeItem::editMedia(int index)
             const auto stored = g.nodes.find(opened.id);
             if (stored == g.nodes.end())
                 return GraphScene::nodeGoneText(opened);
-            // The record knows a media by its name (an upload of "IMG" replaces "img").
+            // Known by its identity, which an upload replacing it keeps.
             if (std::none_of(stored->medias.cbegin(), stored->medias.cend(),
-                             [&was](const Media &m) { return m.name == was.name; }))
+                             [&was](const Media &m) { return m.id == was.id; }))
                 return GraphScene::mediaGoneText(opened, was);
             mergeMediaEdit(stored->medias, opened.medias, opened.medias, medias);
             return QString();

@@ -154,6 +154,9 @@ private:
     void drawPlayBadge(QPainter *painter, const QPointF &centre, const QColor &colour) const;
     void routeEdges();
     Graph *sceneGraph() const;
+    // The graph's record of this node, its rows given identities where it lacked them; the
+    // item's copy when the graph holds none.
+    Node recordWithIdentities() const;
     void editNode();
     void listAttributes();
     // Stands at `pos` (anchored or not), the graph not told: the place its record now gives.

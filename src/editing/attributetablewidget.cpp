@@ -3,6 +3,7 @@
 #include "attributevaluedelegate.h"
 #include "editorhelpers.h"
 #include "lazycombobox.h"
+#include "model/recordids.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -65,7 +66,7 @@ AttributeTableWidget::~AttributeTableWidget()
     disconnect(model(), nullptr, this, nullptr);
 }
 
-void AttributeTableWidget::addAttributeRow(const QString &key, const QString &value)
+void AttributeTableWidget::addAttributeRow(const QString &key, const QString &value, const QString &id)
 {
     const int row = rowCount();
     insertRow(row);
@@ -76,7 +77,10 @@ void AttributeTableWidget::addAttributeRow(const QString &key, const QString &va
     countKeyWidth(keyItem, key);
     setItem(row, 0, keyItem);
     QComboBox *combo = row < BoxesAtOnce || isVisible() ? keyBox(row) : nullptr;
-    setItem(row, 1, new QTableWidgetItem(value));
+    auto *valueItem = new QTableWidgetItem(value);
+    // The row's identity rides on its value cell, which edits keep.
+    valueItem->setData(Qt::UserRole, id.isEmpty() ? newRecordId() : id);
+    setItem(row, 1, valueItem);
     fitValueRow(row);
     setCurrentCell(row, 0);
     if (combo && combo->lineEdit())
@@ -250,7 +254,8 @@ QList<Attribute> AttributeTableWidget::collectAttributes(const QSet<QString> &ex
         if (seen.contains(pair))
             continue;
         seen.insert(pair);
-        out.append(Attribute{QString(), key, value});
+        const QString id = valueItem ? valueItem->data(Qt::UserRole).toString() : QString();
+        out.append(Attribute{id.isEmpty() ? newRecordId() : id, key, value});
     }
     return out;
 }

@@ -28,7 +28,9 @@ public:
     ~AttributeTableWidget() override;
 
     // Appends a row, makes its key cell current and selects the key text so typing replaces it.
-    void addAttributeRow(const QString &key, const QString &value);
+    // The row keeps `id`, the identity of the attribute it shows, through every change of its
+    // key and value (a new one when empty).
+    void addAttributeRow(const QString &key, const QString &value, const QString &id = QString());
     // Appends the row ("cle", "valeur") and starts typing its key: the key text is selected, so
     // typing replaces it.
     void startNewRow();
@@ -41,9 +43,9 @@ public:
     // The key shown in a row, trimmed.
     QString keyAt(int row) const;
 
-    // The rows as attributes with empty ids, in row order. Rows whose key is blank or in
-    // `excludedKeys` are dropped, and an exact (key, value) pair is kept once: the project
-    // database refuses the same pair twice for one record.
+    // The rows as attributes with their ids, in row order (a row without one gets a new one). Rows
+    // whose key is blank or in `excludedKeys` are dropped, and an exact (key, value) pair is kept
+    // once: the project database refuses the same pair twice for one record.
     QList<Attribute> collectAttributes(const QSet<QString> &excludedKeys = {}) const;
 
     // Tall enough for its rows and one more (4 to 12 of them), so that a dialog that scrolls

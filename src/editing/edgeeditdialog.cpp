@@ -4,6 +4,7 @@
 #include "lazycombobox.h"
 #include "ui/dialogseam.h"
 #include "editorhelpers.h"
+#include "model/storerows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -303,17 +304,11 @@ void EdgeEditDialog::loadEdge(const Edge &e)
     widthSpin->setValue(width);
 
     attrTable->setRowCount(0);
-    // With a list, further map entries get no row (and OK drops them).
-    if (!e.attrs.isEmpty()) {
-        for (const Attribute &a : e.attrs) {
-            if (!fieldKeys().contains(a.key))
-                addAttributeRow(a.key, a.value);
-        }
-    } else {
-        for (auto it = e.attrMap.constBegin(); it != e.attrMap.constEnd(); ++it) {
-            if (!fieldKeys().contains(it.key()))
-                addAttributeRow(it.key(), it.value().toString());
-        }
+    // With a list, further map entries get no row (and OK drops them); without, the map's entries
+    // are the rows the store writes, with their ids.
+    for (const Attribute &a : edgeAttributeRows(e)) {
+        if (!fieldKeys().contains(a.key))
+            addAttributeRow(a.key, a.value, a.id);
     }
 
     showBound(startCheck, startEdit, e.validity.start);
@@ -398,9 +393,9 @@ void EdgeEditDialog::fillAttributeKeyCombos()
     });
 }
 
-void EdgeEditDialog::addAttributeRow(const QString &key, const QString &value)
+void EdgeEditDialog::addAttributeRow(const QString &key, const QString &value, const QString &id)
 {
-    attrTable->addAttributeRow(key, value);
+    attrTable->addAttributeRow(key, value, id);
 }
 
 void EdgeEditDialog::setSwatchColor(const QColor &color)

@@ -59,7 +59,7 @@ private:
     void collectEdge();
     void fillTypeCombo();
     void fillAttributeKeyCombos();
-    void addAttributeRow(const QString &key, const QString &value);
+    void addAttributeRow(const QString &key, const QString &value, const QString &id);
     void selectEnd(QComboBox *combo, const QString &id);
     static NodeChoices listedChoices(const QStringList &nodeIds, const QStringList &nodeLabels);
     void setSwatchColor(const QColor &color);

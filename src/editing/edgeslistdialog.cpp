@@ -6,6 +6,7 @@
 #include "ui/dialogseam.h"
 #include "editing/edgeeditdialog.h"
 #include "editing/viewhelpers.h"
+#include "model/rowids.h"
 
 #include <QStringMatcher>
 #include <QTableWidget>
@@ -125,10 +126,11 @@ void EdgesListDialog::focusEdge(const QString &id, bool select)
 void EdgesListDialog::editRow(int row)
 {
     const QString id = table->item(row, kIdColumn)->text().trimmed();
-    const auto found = graph->edges.constFind(id);
-    if (found == graph->edges.constEnd())
+    const auto found = graph->edges.find(id);
+    if (found == graph->edges.end())
         return;
 
+    giveRowIdentities(*found);
     const Edge before = *found;
     EdgeEditDialog editor(before, sceneNodeChoices(scene, scene ? scene->nodeIds() : QStringList()), this);
     if (DialogSeam::exec(&editor) != QDialog::Accepted)

@@ -8,6 +8,7 @@
 #include "iconpickerdialog.h"
 #include "lazycombobox.h"
 #include "mediaeditdialog.h"
+#include "model/recordids.h"
 #include "model/regularfile.h"
 
 #include <QCheckBox>
@@ -367,12 +368,15 @@ void NodeEditDialog::loadNode(const Node &n)
         Media entry = m;
         // Names that clash would make the project unsavable: the later ones are renamed.
         entry.name = freeMediaName(m.name, -1);
+        // Every row is known by its identity when written back.
+        if (entry.id.isEmpty())
+            entry.id = newRecordId();
         medias.append(entry);
         setMediaRow(medias.size() - 1, entry);
     }
     attrTable->setRowCount(0);
     for (const Attribute &a : n.attrs)
-        addAttributeRow(a.key, a.value);
+        addAttributeRow(a.key, a.value, a.id);
 
     const bool located = n.geoLat.has_value() && n.geoLon.has_value();
     geoCheck->setChecked(located);
@@ -444,9 +448,9 @@ void NodeEditDialog::fillAttributeKeyCombos()
     });
 }
 
-void NodeEditDialog::addAttributeRow(const QString &key, const QString &value)
+void NodeEditDialog::addAttributeRow(const QString &key, const QString &value, const QString &id)
 {
-    attrTable->addAttributeRow(key, value);
+    attrTable->addAttributeRow(key, value, id);
 }
 
 void NodeEditDialog::setMediaRow(int row, const Media &media)
@@ -477,6 +481,7 @@ void NodeEditDialog::onAddMedia()
     const QStringList files = DialogSeam::openFileNames(this, tr("Ajouter média"), QString());
     for (const QString &file : files) {
         Media m;
+        m.id = newRecordId();
         m.file = file;
         // "report.pdf" then "report.docx": the second keeps its suffix to stay distinct.
         m.name = newMediaName(medias, file);

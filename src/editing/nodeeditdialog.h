@@ -72,7 +72,7 @@ private:
     void collectNode();
     void fillTypeCombo();
     void fillAttributeKeyCombos();
-    void addAttributeRow(const QString &key, const QString &value);
+    void addAttributeRow(const QString &key, const QString &value, const QString &id);
     void setMediaRow(int row, const Media &media);
     QString pickIconFromFolder(QWidget *parent);
     // A media name no other entry of `medias` uses (the entry at `exceptIndex` aside): the

@@ -8,6 +8,7 @@
 #include "model/editmerge.h"
 #include "model/graphoperations.h"
 #include "model/recordids.h"
+#include "model/rowids.h"
 
 #include <QStringMatcher>
 #include <QTableWidget>
@@ -91,10 +92,11 @@ void NodesListDialog::focusNode(const QString &id, bool select)
 void NodesListDialog::editRow(int row)
 {
     const QString oldId = table->item(row, kIdColumn)->text().trimmed();
-    const auto found = graph->nodes.constFind(oldId);
-    if (found == graph->nodes.constEnd())
+    const auto found = graph->nodes.find(oldId);
+    if (found == graph->nodes.end())
         return;
 
+    giveRowIdentities(*found);
     const Node before = *found;
     NodeEditDialog editor(before, this);
     if (DialogSeam::exec(&editor) != QDialog::Accepted)

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 
-// One attribute of a node or relation; `id` is its row id in the project database.
+// One attribute of a node or relation; `id` is its row id in the project database, and the row's
+// identity in a tab: distinct within its record, kept by every writer through renames, moves and
+// value changes, given to every new row (newRecordId).
 struct Attribute
 {
     QString id;

@@ -983,7 +983,7 @@ bool importNodesCsv(const QString &path, Graph *graph, QString *error, const Csv
             for (const auto &[key, column] : attributeColumns) {
                 const QString value = row.cell(column);
                 if (!value.isEmpty())
-                    node.attrs.append(Attribute{QString(), key, value});
+                    node.attrs.append(Attribute{newRecordId(), key, value});
             }
             node.mediaPath = row.cell(mediaColumn);
             if (!node.mediaPath.isEmpty())
@@ -1039,7 +1039,7 @@ bool importEdgesCsv(const QString &path, Graph *graph, QString *error, const Csv
                 if (value.isEmpty())
                     continue;
                 edge.attrMap.insert(key, value);
-                edge.attrs.append(Attribute{QString(), key, value});
+                edge.attrs.append(Attribute{newRecordId(), key, value});
             }
             return edge;
         };

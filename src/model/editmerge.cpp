@@ -4,12 +4,12 @@
 
 #include <QHash>
 #include <QMap>
+#include <QPair>
+#include <QSet>
 #include <QVariant>
 
 #include <algorithm>
-#include <functional>
 #include <optional>
-#include <vector>
 
 namespace {
 
@@ -30,201 +30,84 @@ void mergeEditedField(T &target, const T &before, const T &unchanged, const T &e
 
 // ---- Rows ------------------------------------------------------------------------------------
 
+// The place of each row of `rows` by its identity (blank: none); the first row of a repeated one.
 template<typename Row>
-using RowTest = std::function<bool(const Row &a, const Row &b)>;
-
-// Whether row i of one list and row j of another stand for the same row.
-using PairTest = std::function<bool(qsizetype i, qsizetype j)>;
-
-// Past this many pairs of rows to weigh, the rows between the common ends of two lists are
-// paired in order rather than by their longest common run (thousands of rows changed all
-// through).
-constexpr qsizetype kMaxRunCells = 4'000'000;
-
-// The row of list b (m rows) that each row of list a (n rows) became (-1: none), pairs keeping
-// the lists' order: rows `alike` along the longest common run first; then, in each gap between
-// two pairs, the rows the first of `passes` pairs (in order, each with the first it accepts),
-// then in the gaps left the rows the next one pairs, and so on.
-QList<qsizetype> alignRows(qsizetype sizeA, qsizetype sizeB, const PairTest &alike, const QList<PairTest> &passes)
+QHash<QString, qsizetype> placesById(const QList<Row> &rows)
 {
-    QList<qsizetype> match(sizeA, -1);
-    const std::function<void(qsizetype, qsizetype, qsizetype, qsizetype, qsizetype)> pairGap =
-        [&](qsizetype a0, qsizetype a1, qsizetype b0, qsizetype b1, qsizetype pass) {
-            if (a0 >= a1 || b0 >= b1 || pass >= passes.size())
-                return;
-            const PairTest &test = passes.at(pass);
-            qsizetype fromA = a0;
-            qsizetype fromB = b0;
-            for (qsizetype i = a0; i < a1 && fromB < b1; ++i) {
-                for (qsizetype j = fromB; j < b1; ++j) {
-                    if (!test(i, j))
-                        continue;
-                    pairGap(fromA, i, fromB, j, pass + 1);
-                    match[i] = j;
-                    fromA = i + 1;
-                    fromB = j + 1;
-                    break;
-                }
-            }
-            pairGap(fromA, a1, fromB, b1, pass + 1);
-        };
-
-    // Most edits leave the two ends of a list alone.
-    qsizetype lo = 0;
-    while (lo < sizeA && lo < sizeB && alike(lo, lo)) {
-        match[lo] = lo;
-        ++lo;
+    QHash<QString, qsizetype> places;
+    places.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (!isBlankText(rows.at(i).id) && !places.contains(rows.at(i).id))
+            places.insert(rows.at(i).id, i);
     }
-    qsizetype endA = sizeA;
-    qsizetype endB = sizeB;
-    while (endA > lo && endB > lo && alike(endA - 1, endB - 1))
-        match[--endA] = --endB;
-    const qsizetype n = endA - lo;
-    const qsizetype m = endB - lo;
-    if (n == 0 || m == 0)
-        return match;
-    if (n * m > kMaxRunCells) {
-        for (qsizetype k = 0; k < std::min(n, m); ++k) {
-            if (std::any_of(passes.cbegin(), passes.cend(), [&](const PairTest &test) { return test(lo + k, lo + k); }))
-                match[lo + k] = lo + k;
-        }
-        return match;
-    }
-    // run[i][j]: the length of the longest common run of a[lo + i ...] and b[lo + j ...].
-    std::vector<quint32> run(size_t((n + 1) * (m + 1)), 0);
-    const auto at = [&](qsizetype i, qsizetype j) -> quint32 & { return run[size_t(i * (m + 1) + j)]; };
-    for (qsizetype i = n - 1; i >= 0; --i) {
-        for (qsizetype j = m - 1; j >= 0; --j)
-            at(i, j) = alike(lo + i, lo + j) ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
-    }
-    qsizetype fromA = lo;
-    qsizetype fromB = lo;
-    for (qsizetype i = 0, j = 0; i < n && j < m;) {
-        if (alike(lo + i, lo + j)) {
-            pairGap(fromA, lo + i, fromB, lo + j, 0);
-            match[lo + i] = lo + j;
-            fromA = lo + i + 1;
-            fromB = lo + j + 1;
-            ++i;
-            ++j;
-        } else if (at(i + 1, j) >= at(i, j + 1)) {
-            ++i;
-        } else {
-            ++j;
-        }
-    }
-    pairGap(fromA, endA, fromB, endB, 0);
-    return match;
+    return places;
 }
 
-// The test of `rows` on row i of `a` and row j of `b`.
-template<typename Row>
-PairTest onRows(const QList<Row> &a, const QList<Row> &b, const RowTest<Row> &rows)
+qsizetype placeOf(const QHash<QString, qsizetype> &places, const QString &id)
 {
-    return [&a, &b, rows](qsizetype i, qsizetype j) { return rows(a.at(i), b.at(j)); };
+    return isBlankText(id) ? -1 : places.value(id, -1);
 }
 
-template<typename Row>
-QList<PairTest> onRows(const QList<Row> &a, const QList<Row> &b, const QList<RowTest<Row>> &rows)
-{
-    QList<PairTest> tests;
-    for (const RowTest<Row> &test : rows)
-        tests.append(onRows(a, b, test));
-    return tests;
-}
-
-// How the rows of one kind of list are told apart and merged.
-template<typename Row>
-struct RowRules
-{
-    // The same row, unchanged.
-    RowTest<Row> alike;
-    // Pairing what lies between unchanged rows of the record before and now: another hand's
-    // changes (a row of the record as the analyst left it is paired too, after these).
-    QList<RowTest<Row>> meanwhile;
-    // Pairing what lies between unchanged rows of the record before, the editor's list
-    // unchanged, and the edited list: the editor's defaults, the analyst's changes.
-    QList<RowTest<Row>> edit;
-    // A row changed by the analyst, written over the record's.
-    std::function<void(Row &target, const Row &before, const Row &unchanged, const Row &edited)> mergeRow;
-    // A row the analyst added that the record holds already, not from `before`: put there by an
-    // earlier merge of the same edit (or written alike by another hand).
-    RowTest<Row> sameAdded;
-};
-
-// `target` with the rows the analyst removed, changed and added; `written` (may be null) gets the
-// places of the rows the analyst changed or added.
-template<typename Row>
+// `target` with the rows the analyst removed, changed and added, rows paired by their identity
+// alone; `written` (may be null) gets the places of the rows the analyst changed or added.
+// `same` tells an unchanged row, `mergeRow` writes the analyst's changes over a row field by field.
+template<typename Row, typename Same, typename MergeRow>
 QList<Row> mergeRows(const QList<Row> &target, const QList<Row> &before, const QList<Row> &unchanged,
-                     const QList<Row> &edited, const RowRules<Row> &rules, QList<qsizetype> *written = nullptr)
+                     const QList<Row> &edited, Same same, MergeRow mergeRow, QList<qsizetype> *written = nullptr)
 {
-    // The analyst's rows first: the editor's row of each row of the record before, and the
-    // edited row of each row of the editor.
-    const QList<qsizetype> shown = alignRows(before.size(), unchanged.size(), onRows(before, unchanged, rules.alike),
-                                             onRows(before, unchanged, rules.edit));
-    const QList<qsizetype> kept = alignRows(unchanged.size(), edited.size(), onRows(unchanged, edited, rules.alike),
-                                            onRows(unchanged, edited, rules.edit));
-    QList<qsizetype> analysts(before.size(), -1);
-    for (qsizetype b = 0; b < before.size(); ++b)
-        analysts[b] = shown.at(b) >= 0 ? kept.at(shown.at(b)) : -1;
-    // Then the record's: a row another hand changed, or one an earlier merge of this edit wrote.
-    QList<PairTest> meanwhile = onRows(before, target, rules.meanwhile);
-    meanwhile.append([&](qsizetype b, qsizetype t) {
-        return analysts.at(b) >= 0 && rules.alike(edited.at(analysts.at(b)), target.at(t));
-    });
-    const QList<qsizetype> now = alignRows(before.size(), target.size(), onRows(before, target, rules.alike), meanwhile);
+    const QHash<QString, qsizetype> inBefore = placesById(before);
+    const QHash<QString, qsizetype> inUnchanged = placesById(unchanged);
+    const QHash<QString, qsizetype> inEdited = placesById(edited);
+    const QHash<QString, qsizetype> inTarget = placesById(target);
 
     QList<Row> rows = target;
     QList<bool> removed(target.size(), false);
     QList<bool> changed(target.size(), false);
-    QList<bool> known(target.size(), false);
-    // The record's row of each edited row that is one of its rows.
-    QList<qsizetype> placed(edited.size(), -1);
-    // Edited rows that come from no row of the record.
-    QList<bool> added(edited.size(), true);
-    for (qsizetype b = 0; b < before.size(); ++b) {
-        const qsizetype t = now.at(b);
-        const qsizetype u = shown.at(b);
-        const qsizetype e = analysts.at(b);
-        if (t >= 0)
-            known[t] = true;
-        if (e >= 0)
-            added[e] = false;
-        // Removed meanwhile (not brought back), or left out by the editor (left as it is).
-        if (t < 0 || u < 0)
+    for (const Row &was : before) {
+        // Left out by the editor (left as it is), or removed meanwhile (not brought back).
+        const qsizetype u = placeOf(inUnchanged, was.id);
+        const qsizetype t = placeOf(inTarget, was.id);
+        if (u < 0 || t < 0)
             continue;
+        const qsizetype e = placeOf(inEdited, was.id);
+        // Removed by the analyst, whatever another hand changed in it meanwhile.
         if (e < 0) {
             removed[t] = true;
             continue;
         }
-        placed[e] = t;
-        if (!rules.alike(unchanged.at(u), edited.at(e))) {
-            rules.mergeRow(rows[t], before.at(b), unchanged.at(u), edited.at(e));
+        if (!same(unchanged.at(u), edited.at(e))) {
+            mergeRow(rows[t], was, unchanged.at(u), edited.at(e));
             changed[t] = true;
         }
     }
 
-    // An added row goes before the record's row of the next edited row; last when none follows.
+    // The analyst's new rows: none of the record before, nor of the record now (an earlier merge of
+    // this edit wrote it); a row the editor named itself for one it could not name is new only
+    // when changed.
+    const auto isAdded = [&](const Row &row) {
+        if (isBlankText(row.id))
+            return true;
+        if (inBefore.contains(row.id) || inTarget.contains(row.id))
+            return false;
+        const qsizetype u = placeOf(inUnchanged, row.id);
+        return u < 0 || !same(unchanged.at(u), row);
+    };
+    // An added row goes before the record's row of the next edited row that the record holds;
+    // last when none follows.
     QList<QList<Row>> insertions(target.size() + 1);
-    QList<bool> claimed(target.size(), false);
-    for (qsizetype e = 0; e < edited.size(); ++e) {
-        if (!added.at(e))
-            continue;
-        bool there = false;
-        for (qsizetype t = 0; t < target.size() && !there; ++t) {
-            if (!known.at(t) && !claimed.at(t) && rules.sameAdded(edited.at(e), target.at(t)))
-                claimed[t] = there = true;
+    {
+        QList<qsizetype> at(edited.size(), target.size());
+        qsizetype next = target.size();
+        for (qsizetype e = edited.size() - 1; e >= 0; --e) {
+            at[e] = next;
+            const qsizetype t = placeOf(inTarget, edited.at(e).id);
+            if (t >= 0 && !removed.at(t))
+                next = t;
         }
-        if (there)
-            continue;
-        qsizetype at = target.size();
-        for (qsizetype next = e + 1; next < edited.size(); ++next) {
-            if (placed.at(next) >= 0) {
-                at = placed.at(next);
-                break;
-            }
+        for (qsizetype e = 0; e < edited.size(); ++e) {
+            if (placeOf(inTarget, edited.at(e).id) < 0 && isAdded(edited.at(e)))
+                insertions[at.at(e)].append(edited.at(e));
         }
-        insertions[at].append(edited.at(e));
     }
 
     QList<Row> merged;
@@ -244,53 +127,35 @@ QList<Row> mergeRows(const QList<Row> &target, const QList<Row> &before, const Q
     return merged;
 }
 
-// Row ids tell two rows apart only when both have one.
-bool idsAllow(const Attribute &a, const Attribute &b)
-{
-    return isBlankText(a.id) || isBlankText(b.id) || a.id == b.id;
-}
-
-bool sameId(const Attribute &a, const Attribute &b)
-{
-    return !isBlankText(a.id) && a.id == b.id;
-}
-
-bool sameText(const Attribute &a, const Attribute &b)
+bool sameAttribute(const Attribute &a, const Attribute &b)
 {
     return a.key == b.key && a.value == b.value;
 }
 
-const RowRules<Attribute> &attributeRules()
+// The same rows, identities included.
+bool sameAttributes(const QList<Attribute> &a, const QList<Attribute> &b)
 {
-    static const RowRules<Attribute> rules{
-        [](const Attribute &a, const Attribute &b) { return idsAllow(a, b) && sameText(a, b); },
-        // The other hands change the first row of a key, and add rows.
-        {sameId, [](const Attribute &a, const Attribute &b) { return idsAllow(a, b) && a.key == b.key; }},
-        // The editors give keys back trimmed.
-        {sameId,
-         [](const Attribute &a, const Attribute &b) { return idsAllow(a, b) && a.key.trimmed() == b.key.trimmed(); },
-         idsAllow},
-        [](Attribute &target, const Attribute &before, const Attribute &unchanged, const Attribute &edited) {
-            mergeEditedField(target.key, before.key, unchanged.key, edited.key);
-            mergeEditedField(target.value, before.value, unchanged.value, edited.value);
-        },
-        sameText,
-    };
-    return rules;
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const Attribute &x, const Attribute &y) { return x.id == y.id && sameAttribute(x, y); });
 }
 
-// Two medias or none; a media's digest counts, as a file changed in place has another.
-bool sameMedia(const Media *a, const Media *b)
+void mergeAttributeFields(Attribute &target, const Attribute &before, const Attribute &unchanged,
+                          const Attribute &edited)
 {
-    if (!a || !b)
-        return !a && !b;
-    return sameMediaRecord(*a, *b) && a->sha256 == b->sha256;
+    mergeEditedField(target.key, before.key, unchanged.key, edited.key);
+    mergeEditedField(target.value, before.value, unchanged.value, edited.value);
+}
+
+// A media's digest counts, as a file changed in place has another.
+bool sameMedia(const Media &a, const Media &b)
+{
+    return sameMediaRecord(a, b) && a.sha256 == b.sha256;
 }
 
 bool sameMedias(const QList<Media> &a, const QList<Media> &b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const Media &x, const Media &y) { return sameMedia(&x, &y); });
+                      [](const Media &x, const Media &y) { return x.id == y.id && sameMedia(x, y); });
 }
 
 void mergeMediaFields(Media &target, const Media &before, const Media &unchanged, const Media &edited)
@@ -302,26 +167,6 @@ void mergeMediaFields(Media &target, const Media &before, const Media &unchanged
     mergeEditedField(target.date, before.date, unchanged.date, edited.date);
     mergeEditedField(target.author, before.author, unchanged.author, edited.author);
     mergeEditedField(target.sha256, before.sha256, unchanged.sha256, edited.sha256);
-}
-
-const RowRules<Media> &mediaRules()
-{
-    const auto sameName = [](const Media &a, const Media &b) { return a.name == b.name; };
-    static const RowRules<Media> rules{
-        [](const Media &a, const Media &b) { return sameMedia(&a, &b); },
-        // Known in the record by its name: a media replaced under another name (an upload, whose
-        // name compares without case) is another media.
-        {sameName},
-        // The analyst may rename a media.
-        {sameName, [](const Media &, const Media &) { return true; }},
-        mergeMediaFields,
-        // Its own name may have given way to another media's.
-        [](const Media &a, const Media &b) {
-            return a.file == b.file && a.description == b.description && a.tags == b.tags && a.date == b.date
-                   && a.author == b.author;
-        },
-    };
-    return rules;
 }
 
 void mergeAttributeMap(QMap<QString, QVariant> &target, const QMap<QString, QVariant> &before,
@@ -349,34 +194,61 @@ void mergeAttributeMap(QMap<QString, QVariant> &target, const QMap<QString, QVar
     }
 }
 
-// The map as the store reads it back from the list: every listed key with one of its listed
-// values (the first row's when it held none of them); with a list, no other key.
-void keepMapInStep(Edge &edge)
+} // namespace
+
+void keepAttributeMapInStep(Edge &edge)
 {
     if (edge.attrs.isEmpty())
         return;
-    QHash<QString, QStringList> listed;
+    QHash<QString, QString> first;
+    first.reserve(edge.attrs.size());
     for (const Attribute &a : std::as_const(edge.attrs))
-        listed[a.key].append(a.value);
+        if (!first.contains(a.key))
+            first.insert(a.key, a.value);
     for (auto it = edge.attrMap.begin(); it != edge.attrMap.end();)
-        it = listed.contains(it.key()) ? std::next(it) : edge.attrMap.erase(it);
-    for (const Attribute &a : std::as_const(edge.attrs)) {
-        const auto entry = edge.attrMap.constFind(a.key);
-        if (entry == edge.attrMap.cend() || !listed.value(a.key).contains(entry->toString()))
-            edge.attrMap.insert(a.key, a.value);
+        it = first.contains(it.key()) ? std::next(it) : edge.attrMap.erase(it);
+    for (auto it = first.cbegin(); it != first.cend(); ++it) {
+        const auto entry = edge.attrMap.constFind(it.key());
+        if (entry == edge.attrMap.cend() || entry->toString() != it.value())
+            edge.attrMap.insert(it.key(), it.value());
     }
 }
-
-} // namespace
 
 void mergeAttributeEdit(QList<Attribute> &target, const QList<Attribute> &before, const QList<Attribute> &unchanged,
                         const QList<Attribute> &edited)
 {
-    if (sameAttributeTexts(target, before)) {
+    if (sameAttributes(target, before)) {
         target = edited;
         return;
     }
-    target = mergeRows(target, before, unchanged, edited, attributeRules());
+    QList<qsizetype> written;
+    QList<Attribute> merged = mergeRows(target, before, unchanged, edited, sameAttribute, mergeAttributeFields, &written);
+    // The project keeps one row per key and value: a row the analyst wrote as another row of the
+    // record stands gives way (the tab would show a row its file lacks).
+    if (!written.isEmpty()) {
+        QList<bool> analysts(merged.size(), false);
+        for (qsizetype at : std::as_const(written))
+            analysts[at] = true;
+        QSet<QPair<QString, QString>> pairs;
+        pairs.reserve(merged.size());
+        for (qsizetype i = 0; i < merged.size(); ++i) {
+            if (!analysts.at(i))
+                pairs.insert({merged.at(i).key, merged.at(i).value});
+        }
+        QList<Attribute> kept;
+        kept.reserve(merged.size());
+        for (qsizetype i = 0; i < merged.size(); ++i) {
+            if (analysts.at(i)) {
+                const QPair<QString, QString> pair(merged.at(i).key, merged.at(i).value);
+                if (pairs.contains(pair))
+                    continue;
+                pairs.insert(pair);
+            }
+            kept.append(merged.at(i));
+        }
+        merged = std::move(kept);
+    }
+    target = std::move(merged);
 }
 
 void mergeMediaEdit(QList<Media> &target, const QList<Media> &before, const QList<Media> &unchanged,
@@ -387,7 +259,7 @@ void mergeMediaEdit(QList<Media> &target, const QList<Media> &before, const QLis
         return;
     }
     QList<qsizetype> written;
-    QList<Media> merged = mergeRows(target, before, unchanged, edited, mediaRules(), &written);
+    QList<Media> merged = mergeRows(target, before, unchanged, edited, sameMedia, mergeMediaFields, &written);
     // The store keeps one media per name: the analyst's gives way.
     for (qsizetype at : std::as_const(written))
         merged[at].name = freeMediaName(merged, merged.at(at).name, int(at));
@@ -443,7 +315,7 @@ void applyEdgeEdit(Edge &target, const Edge &before, const Edge &unchanged, cons
         target.attrs = edgeAttributeRows(target);
     mergeAttributeEdit(target.attrs, edgeAttributeRows(before), unchanged.attrs, edited.attrs);
     mergeAttributeMap(target.attrMap, before.attrMap, unchanged.attrMap, edited.attrMap);
-    keepMapInStep(target);
+    keepAttributeMapInStep(target);
 }
 
 std::optional<QString> missingChosenEnd(const Graph &graph, const Edge &stored, const Edge &merged)

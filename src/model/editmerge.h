@@ -19,37 +19,42 @@
 // edit twice gives what merging it once gave, so an edit can be made again after changes that
 // were held back behind it.
 //
-// Lists are merged row by row. The editors give rows no identity of their own (the node and
-// relation editors give attributes back without row ids, a media is known by a name the analyst
-// may change), so a row is told by its place and content: the rows the record still shares
-// with `before`, the rows the analyst kept from `unchanged`, in order; between those, rows of the
-// same key (name), then rows at the same place. The rows the analyst removed, changed and added
-// are applied to the record as it is now, in place: a changed row where it stands, an added one
-// before the row it came before in the editor (last when it came last); every other row of the
-// record stays as it is, where it is. A row that another hand removed meanwhile is not brought
-// back.
+// Lists are merged row by row, a row known by its identity alone (Attribute::id, Media::id): the
+// editors carry the identity of every row they show through renames, moves and value changes,
+// and name each row they add. The rows of the record before, of the editor and of the record now
+// are paired by identity, never by text, key or place, in one pass over each list. The rows the
+// analyst removed, changed and added are applied to the record as it is now, in place: a changed
+// row where it stands, field by field (the analyst's change of a field wins, another hand's stays
+// on the fields the analyst left alone), an added one before the row it came before in the editor
+// (last when it came last); every other row of the record stays as it is, where it is. A row the
+// analyst removed goes, whatever another hand changed in it meanwhile; a row another hand removed
+// meanwhile is not brought back. A row the editor left out (an attribute without a key) stays.
 
-// Attributes as rows (key and value); repeated keys are distinct rows. Row ids, when both rows
-// have one, tell rows apart too (the attribute dialog keeps them). A record whose attributes are
-// still those the editor opened on takes the edited list as it is.
+// Attributes as rows (key and value); repeated keys are distinct rows. A record whose attributes
+// are still those the editor opened on (identities included) takes the edited list as it is.
 void mergeAttributeEdit(QList<Attribute> &target, const QList<Attribute> &before, const QList<Attribute> &unchanged,
                         const QList<Attribute> &edited);
 
-// Medias as rows, known in the record by their name; within a media, field by field. No media is
-// dropped for another: a media the analyst renamed or added whose name another media of the
-// record holds meanwhile gets a free one ("doc (2)", freeMediaName). A record whose medias are
-// still those the editor opened on takes the edited list as it is.
+// Medias as rows; within a media, field by field. No media is dropped for another: a media the
+// analyst renamed or added whose name another media of the record holds meanwhile gets a free one
+// ("doc (2)", freeMediaName). A record whose medias are still those the editor opened on takes the
+// edited list as it is.
 void mergeMediaEdit(QList<Media> &target, const QList<Media> &before, const QList<Media> &unchanged,
                     const QList<Media> &edited);
 
 // The node editor's fields (texts, type, look, flags, validity, attributes, medias, investigation
-// link, coordinates). Attribute row ids aside.
+// link, coordinates).
 void applyNodeEdit(Node &target, const Node &before, const Node &unchanged, const Node &edited);
 
 // The relation editor's fields (ends, texts, type, direction, look, flags, validity, attribute
 // list and map). The map is kept in step with the list afterwards, as the store reads it back:
-// every listed key with one of its values (the first row's when it held none), nothing else.
+// every listed key with the value of its first row, nothing else.
 void applyEdgeEdit(Edge &target, const Edge &before, const Edge &unchanged, const Edge &edited);
+
+// The map of a relation with an attribute list as the store reads it back: every listed key with
+// the value of its first row (a value of the map that reads as that text stays as it is), nothing
+// else. A relation without a list keeps its map.
+void keepAttributeMapInStep(Edge &edge);
 
 // The end of `merged` that `graph` holds no node for and `stored` did not name: an end the
 // analyst chose that was deleted meanwhile (or an empty end). None when there is none.

@@ -324,6 +324,9 @@ RelationsCreated createRelationsFromSource(Graph &graph, const Edge &templ,
         Edge e = templ;
         e.id = freeEdgeId(graph);
         e.dst = target;
+        // Rows of their own: one id per row of the project.
+        for (Attribute &attr : e.attrs)
+            attr.id = newRecordId();
         graph.edges.insert(e.id, e);
         result.ids.append(e.id);
     }

@@ -5,7 +5,9 @@
 
 #include <optional>
 
-// One file attached to a node.
+// One file attached to a node. `id` is its identity in memory (not stored: the project knows a media
+// by its node and name): given when the media is read or made, distinct within its node, kept
+// through renames and edits, and by an upload that replaces the media.
 struct Media
 {
     QString name;
@@ -15,6 +17,7 @@ struct Media
     std::optional<QDateTime> date;
     QString author;
     QString sha256;
+    QString id;
 };
 
 // The fields of a media that its row stores from the record (its digest is read from its file).

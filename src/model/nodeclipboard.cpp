@@ -182,6 +182,7 @@ Node nodeFromJson(const QJsonObject &obj)
     for (const QJsonValue &element : medias) {
         const QJsonObject m = element.toObject();
         Media media;
+        media.id = newRecordId();
         media.name = m.value(QLatin1String("name")).toString();
         media.file = m.value(QLatin1String("file")).toString();
         if (!media.file.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "projectfiles.h"
 #include "projectpaths.h"
+#include "rowids.h"
 #include "sqlprojectstore.h"
 #include "sqlvalues.h"
 #include "storedpathcheck.h"
@@ -338,6 +339,8 @@ bool ProjectRecords::readNodeRows(const QString &id, std::optional<Node> &node, 
         n.attrs.append(Attribute{attrs.text(0), attrs.text(1), attrs.text(2)});
     if (attrs.failedWith(error))
         return false;
+    // The ids a whole load gives the rows (and so the open tabs).
+    giveDistinctRowIds(n.attrs, n.id);
 
     // The node's id first, then the media's columns.
     StoreQuery medias(db, nodeMediasTable().selectSql("WHERE node_id=? ORDER BY rowid"), {id});
@@ -410,6 +413,7 @@ bool ProjectRecords::readEdgeRows(const QString &id, std::optional<Edge> &edge, 
     }
     if (attrs.failedWith(error))
         return false;
+    giveDistinctRowIds(e.attrs, e.id);
     edge = std::move(e);
     return true;
 }

@@ -6,6 +6,7 @@
 #include "projectfiles.h"
 #include "projectpaths.h"
 #include "recordids.h"
+#include "rowids.h"
 #include "savechanges.h"
 #include "sharedtexts.h"
 #include "sqlitestatement.h"
@@ -1281,7 +1282,12 @@ bool SqlProjectStore::loadGraph(Graph &graph, const QString &projectDir, QString
     if (!finished())
         return false;
 
-    for (Node &node : graph.nodes) {
+    for (auto it = graph.edges.begin(); it != graph.edges.end(); ++it)
+        giveDistinctRowIds(it->attrs, it.key());
+    for (auto it = graph.nodes.begin(); it != graph.nodes.end(); ++it) {
+        Node &node = *it;
+        // Every row is known by its id in the tab: one no other row of its record holds.
+        giveDistinctRowIds(node.attrs, it.key());
         node.isGroup = false;
         node.groupMembers.clear();
         node.parentGroup.clear();

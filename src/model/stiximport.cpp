@@ -144,7 +144,7 @@ QList<Attribute> kalvioAttributes(const QJsonObject &obj)
     for (const QJsonValue &v : list) {
         const QJsonObject a = v.toObject();
         if (a.contains(QLatin1String("key")))
-            attrs.append(Attribute{QString(), a.value(QLatin1String("key")).toString(),
+            attrs.append(Attribute{newRecordId(), a.value(QLatin1String("key")).toString(),
                                    jsonValueToText(a.value(QLatin1String("value")))});
     }
     return attrs;
@@ -266,7 +266,7 @@ Edge stixObjectToEdge(const QJsonObject &stixObject, const Graph &graph)
     auto add = [&edge](const QString &key, const QString &text) {
         if (!edge.attrMap.contains(key))
             edge.attrMap.insert(key, text);
-        edge.attrs.append(Attribute{QString(), key, text});
+        edge.attrs.append(Attribute{newRecordId(), key, text});
     };
     if (obj.contains(QLatin1String("confidence")))
         add(QStringLiteral("stix:confidence"), jsonValueToText(obj.value(QLatin1String("confidence"))));
@@ -428,9 +428,9 @@ Node stixObjectToNode(const QJsonObject &stixObject, const Graph &graph)
     }
     for (const QString &member : otherMembers(obj, reserved))
         node.attrs.append(
-            Attribute{QString(), kStixPrefix + member, stixMemberText(obj.value(member), schema, member, &json)});
+            Attribute{newRecordId(), kStixPrefix + member, stixMemberText(obj.value(member), schema, member, &json)});
     if (json.needed)
-        node.attrs.append(Attribute{QString(), kStixPrefix + StixKalvio::jsonValues, json.text()});
+        node.attrs.append(Attribute{newRecordId(), kStixPrefix + StixKalvio::jsonValues, json.text()});
     node.attrs += kalvioAttributes(obj);
     return node;
 }

@@ -313,8 +313,12 @@ QList<Attribute> edgeAttributeRows(const Edge &edge)
         return edge.attrs;
     QList<Attribute> rows;
     rows.reserve(edge.attrMap.size());
-    for (auto it = edge.attrMap.cbegin(); it != edge.attrMap.cend(); ++it)
-        rows.append(Attribute{QString(), it.key(), it.value().toString()});
+    for (auto it = edge.attrMap.cbegin(); it != edge.attrMap.cend(); ++it) {
+        Attribute row{QString(), it.key(), it.value().toString()};
+        // The id the save gives the row: the same rows every time, for the editors as for the file.
+        row.id = storedAttributeId(edge.id, row);
+        rows.append(row);
+    }
     return rows;
 }
 

@@ -2,6 +2,7 @@
 
 #include "graph.h"
 #include "projectpaths.h"
+#include "recordids.h"
 #include "sqlitestatement.h"
 #include "sqlvalues.h"
 #include "storetable.h"
@@ -245,6 +246,7 @@ Media mediaFromRow(const Row &row, int first, const QString &projectDir)
     media.date = dateFromIsoText(rowText(row, first + 4));
     media.author = rowText(row, first + 5);
     media.sha256 = rowText(row, first + 6);
+    media.id = newRecordId();
     return media;
 }
 
@@ -294,7 +296,7 @@ private:
 };
 
 // The attributes a save writes for a relation: its list, or when that is empty its map in key
-// order, without row ids.
+// order, each row with the id the save gives it (storedAttributeId).
 QList<Attribute> edgeAttributeRows(const Edge &edge);
 
 // The indexes of the attributes of one owner that a save writes: the first of each exact

@@ -1,5 +1,6 @@
 #include "app/taskbench.h"
 
+#include "common/graphcompare.h"
 #include "common/menuanswers.h"
 #include "common/testregistry.h"
 
@@ -21,7 +22,8 @@
 // What comes to a tab from outside (a REST change, the reload after a script component, the
 // assistant's changes offered or accepted) waits in the tab's one queue while a task, a dialog, a
 // menu, an editor or a drag holds the tab, and lands in arrival order once the tab is free; a
-// save meanwhile never erases it; an editor's write-back merges over what came while it was open.
+// save meanwhile never erases it; an editor's write-back merges over what came while it was open,
+// row by row, each row known by its identity.
 
 namespace {
 
@@ -160,6 +162,183 @@ bool holdTab(QueueBench &b, const QString &holder, const std::function<void()> &
     return ran;
 }
 
+// One example of rows edited in the node (relation) editor on the canvas while the REST API
+// changes the same record: n1's (e1's) rows before, the change, what the analyst does, and the
+// rows the tab, its item and the saved file hold afterwards.
+struct RowExample
+{
+    bool relation = false;
+    // A task holds the tab from before the editor opens until after it closed: what came meanwhile
+    // lands then, and the edit is made once more after it.
+    bool task = false;
+    QList<Attribute> attrs;
+    QStringList medias;
+    QByteArray method;
+    QString path;
+    QByteArray body;
+    std::function<void(QDialog *editor)> analyst;
+    QStringList rows;
+    QStringList mediasAfter;
+    QString map;
+    QString label;
+};
+
+AttributeTableWidget *attributeTable(QDialog *editor)
+{
+    return namedChild<AttributeTableWidget>(editor, "attrTable");
+}
+
+void setKey(QDialog *editor, int row, const QString &key)
+{
+    qobject_cast<QComboBox *>(attributeTable(editor)->cellWidget(row, 0))->setCurrentText(key);
+}
+
+void setValue(QDialog *editor, int row, const QString &value)
+{
+    attributeTable(editor)->item(row, 1)->setText(value);
+}
+
+void removeRow(QDialog *editor, int row)
+{
+    attributeTable(editor)->selectRow(row);
+    namedChild<QPushButton>(editor, "delAttrButton")->click();
+}
+
+void addRow(QDialog *editor, const QString &key, const QString &value)
+{
+    namedChild<QPushButton>(editor, "addAttrButton")->click();
+    const int last = attributeTable(editor)->rowCount() - 1;
+    setKey(editor, last, key);
+    setValue(editor, last, value);
+}
+
+QList<Attribute> rowsOf(const QStringList &texts)
+{
+    QList<Attribute> rows;
+    for (const QString &text : texts)
+        rows.append(Attribute{QStringLiteral("r%1").arg(rows.size()), text.section(QLatin1Char('='), 0, 0),
+                              text.section(QLatin1Char('='), 1)});
+    return rows;
+}
+
+QStringList texts(const QList<Attribute> &rows)
+{
+    QStringList out;
+    for (const Attribute &a : rows)
+        out << a.key + QLatin1Char('=') + a.value;
+    return out;
+}
+
+QStringList texts(const QList<Media> &medias)
+{
+    QStringList out;
+    for (const Media &m : medias)
+        out << m.name + QLatin1Char(':') + QFileInfo(m.file).fileName();
+    return out;
+}
+
+QStringList manyRowTexts(int count)
+{
+    QStringList rows;
+    for (int i = 0; i < count; ++i)
+        rows << QStringLiteral("k%1=v%1").arg(i);
+    return rows;
+}
+
+RowExample rowExample(const QString &name)
+{
+    RowExample x;
+    x.method = "POST";
+    x.path = QStringLiteral("/api/node/attribute?db=alpha&id=n1");
+    if (name == QLatin1String("a media renamed while another is uploaded again")) {
+        x.medias = QStringList{QStringLiteral("img"), QStringLiteral("doc")};
+        x.path = QStringLiteral("/api/node/media?db=alpha&id=n1&filename=img2.txt&name=img");
+        x.body = "octets";
+        x.analyst = [](QDialog *editor) {
+            auto *medias = namedChild<QTableWidget>(editor, "mediaTable");
+            medias->selectRow(0);
+            namedChild<QPushButton>(editor, "delMediaButton")->click();
+            medias->selectRow(0);
+            // The media sheet opens; it renames doc.
+            namedChild<QPushButton>(editor, "editMediaButton")->click();
+        };
+        x.mediasAfter = QStringList{QStringLiteral("rapport:doc.txt")};
+    } else if (name == QLatin1String("a large node")) {
+        x.attrs = rowsOf(manyRowTexts(2100));
+        x.body = R"({"name":"k1050","value":"api"})";
+        x.analyst = [](QDialog *editor) {
+            removeRow(editor, 3);
+            addRow(editor, QStringLiteral("ajout"), QStringLiteral("1"));
+        };
+        x.rows = manyRowTexts(2100);
+        x.rows[1050] = QStringLiteral("k1050=api");
+        x.rows.removeAt(3);
+        x.rows << QStringLiteral("ajout=1");
+    } else if (name == QLatin1String("a row added back")) {
+        x.attrs = rowsOf({QStringLiteral("x=1"), QStringLiteral("w=1"), QStringLiteral("status=open")});
+        x.body = R"({"name":"status","value":"closed"})";
+        x.analyst = [](QDialog *editor) {
+            setValue(editor, 2, QStringLiteral("closed"));
+            addRow(editor, QStringLiteral("status"), QStringLiteral("open"));
+        };
+        x.rows = QStringList{QStringLiteral("x=1"), QStringLiteral("w=1"), QStringLiteral("status=closed"),
+                             QStringLiteral("status=open")};
+    } else if (name == QLatin1String("an edit made again after a task")) {
+        x.task = true;
+        // A key with blanks, as a paste keeps it; the editor gives it back trimmed.
+        x.attrs = rowsOf({QStringLiteral("k="), QStringLiteral(" k =3"), QStringLiteral("w=1")});
+        x.method = "PUT";
+        x.path = QStringLiteral("/api/node?db=alpha&id=n1");
+        x.body = R"({"label":"api"})";
+        x.analyst = [](QDialog *editor) { removeRow(editor, 0); };
+        x.rows = QStringList{QStringLiteral("k=3"), QStringLiteral("w=1")};
+        x.label = QStringLiteral("api");
+    } else if (name == QLatin1String("equal texts on other rows")) {
+        x.attrs = rowsOf({QStringLiteral("port=443"), QStringLiteral("port=80")});
+        x.body = R"({"name":"port","value":"8443"})";
+        x.analyst = [](QDialog *editor) {
+            setKey(editor, 0, QStringLiteral("old_port"));
+            setValue(editor, 1, QStringLiteral("443"));
+        };
+        x.rows = QStringList{QStringLiteral("old_port=8443"), QStringLiteral("port=443")};
+    } else if (name == QLatin1String("a relation's map")) {
+        x.relation = true;
+        x.attrs = rowsOf({QStringLiteral("a=1")});
+        x.path = QStringLiteral("/api/edge/attribute?db=alpha&id=e1");
+        x.body = R"({"name":"x","value":"api"})";
+        x.analyst = [](QDialog *editor) { addRow(editor, QStringLiteral("x"), QStringLiteral("mine")); };
+        x.rows = QStringList{QStringLiteral("a=1"), QStringLiteral("x=api"), QStringLiteral("x=mine")};
+        x.map = QStringLiteral("a=1,x=api");
+    } else if (name == QLatin1String("a REST change landing after an edit")) {
+        // Held behind the task, the change names the file's row, which the analyst renamed.
+        x.task = true;
+        x.attrs = rowsOf({QStringLiteral("status=open")});
+        x.body = R"({"name":"status","value":"api"})";
+        x.analyst = [](QDialog *editor) {
+            setKey(editor, 0, QStringLiteral("etat"));
+            addRow(editor, QStringLiteral("status"), QStringLiteral("mine"));
+        };
+        x.rows = QStringList{QStringLiteral("etat=api"), QStringLiteral("status=mine")};
+    }
+    return x;
+}
+
+// Opens the editor of the example's record on the canvas (a double click on n1, or on e1 between
+// n0 and n1), under a task when the example says so; `whileOpen` answers the editor's dialogs.
+void openEditorOf(QueueBench &b, const RowExample &x, const std::function<int(QDialog *)> &whileOpen)
+{
+    TabContext *tab = b.tab();
+    std::unique_ptr<ComponentUtils::ComponentProgressDialog> task;
+    if (x.task)
+        task = b.holdByATask();
+    b.otherDialog = whileOpen;
+    const QPointF n1At = tab->scene->nodeItem(QStringLiteral("n1"))->sceneBoundingRect().center();
+    const QPointF n0At = tab->scene->nodeItem(QStringLiteral("n0"))->sceneBoundingRect().center();
+    doubleClickScene(*tab->scene, x.relation ? (n0At + n1At) / 2 : n1At);
+    b.otherDialog = {};
+    task.reset();
+}
+
 } // namespace
 
 class TestOutsideQueue : public QObject
@@ -181,6 +360,8 @@ private slots:
     void theMediaEditorKeepsEveryMedia_data();
     void theMediaEditorKeepsEveryMedia();
     void aLaterCommandStaysAfterAnEarlierEditMadeAgain();
+    void rowsKeepWhoTheyAreThroughAnEdit_data();
+    void rowsKeepWhoTheyAreThroughAnEdit();
 };
 
 void TestOutsideQueue::cleanup()
@@ -669,9 +850,9 @@ void TestOutsideQueue::theMediaEditorKeepsEveryMedia_data()
     QTest::addColumn<QString>("rename");
     QTest::addColumn<QStringList>("medias");
     QTest::addColumn<QString>("line");
-    // Names compare without case for an upload: "IMG" takes the place of "img".
-    QTest::newRow("IMG replaces img") << "IMG" << "" << QStringList{"doc:d", "IMG:api"}
-                                      << "Le média « img » du nœud « a1 » a été remplacé ou supprimé";
+    // Names compare without case for an upload: "IMG" replaces "img", which stays the same media
+    // (moved last): the analyst's description goes into it.
+    QTest::newRow("IMG replaces img") << "IMG" << "" << QStringList{"doc:d", "IMG:analyste"} << "";
     QTest::newRow("another media uploaded") << "up" << "" << QStringList{"img:analyste", "doc:d", "up:api"} << "";
     QTest::newRow("renamed onto an existing name") << "up" << "doc" << QStringList{"doc (2):analyste", "doc:d", "up:api"}
                                                    << "";
@@ -781,6 +962,102 @@ void TestOutsideQueue::aLaterCommandStaysAfterAnEarlierEditMadeAgain()
     const Node stored = loadTestProject(b.alpha).nodes.value(QStringLiteral("n1"));
     QCOMPARE(stored.label, QStringLiteral("api"));
     QVERIFY(!stored.anchored);
+}
+
+void TestOutsideQueue::rowsKeepWhoTheyAreThroughAnEdit_data()
+{
+    QTest::addColumn<QString>("example");
+    for (const char *name : {"a media renamed while another is uploaded again", "a large node", "a row added back",
+                             "an edit made again after a task", "equal texts on other rows", "a relation's map",
+                             "a REST change landing after an edit"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// The rows of n1 (e1) are edited on the canvas while the REST API changes the record: each row is
+// known by its identity, so that what both wrote stays, in the tab, on its item and in the file.
+void TestOutsideQueue::rowsKeepWhoTheyAreThroughAnEdit()
+{
+    QFETCH(QString, example);
+    const RowExample x = rowExample(example);
+    QueueBench b;
+    TabContext *tab = b.tab();
+    {
+        Node &n1 = tab->graph.nodes[QStringLiteral("n1")];
+        for (const QString &name : x.medias) {
+            Media m;
+            m.name = name;
+            m.file = QDir(b.dir.path()).filePath(name + QStringLiteral(".txt"));
+            writeTestFile(m.file, name.toUtf8());
+            n1.medias.append(m);
+        }
+        if (x.relation) {
+            Edge &e1 = tab->graph.edges[QStringLiteral("e1")];
+            e1.attrs = x.attrs;
+            e1.attrMap.clear();
+            for (const Attribute &a : x.attrs)
+                e1.attrMap.insert(a.key, a.value);
+        } else {
+            n1.attrs = x.attrs;
+        }
+        b.window.connectSceneItems(tab);
+        b.window.saveProject();
+    }
+
+    int status = 0;
+    bool opened = false;
+    openEditorOf(b, x, [&](QDialog *d) {
+        if (qobject_cast<MediaEditDialog *>(d)) {
+            namedChild<QLineEdit>(d, "nameEdit")->setText(QStringLiteral("rapport"));
+            pressButton(d, QDialogButtonBox::Ok);
+            return d->result();
+        }
+        if (!qobject_cast<NodeEditDialog *>(d) && !qobject_cast<EdgeEditDialog *>(d))
+            return int(QDialog::Rejected);
+        opened = true;
+        status = b.call(x.method, x.path, x.body).status;
+        QTest::qWait(300);
+        x.analyst(d);
+        pressButton(d, QDialogButtonBox::Ok);
+        return d->result();
+    });
+    QVERIFY(opened);
+    QCOMPARE(status, 200);
+    QTRY_VERIFY(outsideSettled(b.window));
+    // The relation item's edit reaches the window through a queued call.
+    QCoreApplication::sendPostedEvents();
+
+    const Graph stored = [&] {
+        b.window.saveProject();
+        return loadTestProject(b.alpha);
+    }();
+    QVERIFY(!MainWindow::hasUnsavedChanges(tab));
+    if (x.relation) {
+        const Edge e1 = tab->graph.edges.value(QStringLiteral("e1"));
+        QCOMPARE(texts(e1.attrs), x.rows);
+        QCOMPARE(kalviotest::attributeMapText(e1.attrMap), x.map);
+        QCOMPARE(texts(tab->scene->edgeItem(QStringLiteral("e1"))->edge().attrs), x.rows);
+        QCOMPARE(texts(stored.edges.value(QStringLiteral("e1")).attrs), x.rows);
+        QCOMPARE(kalviotest::attributeMapText(stored.edges.value(QStringLiteral("e1")).attrMap), x.map);
+        return;
+    }
+    const Node n1 = tab->graph.nodes.value(QStringLiteral("n1"));
+    QCOMPARE(texts(n1.attrs), x.rows);
+    QCOMPARE(texts(n1.medias), x.mediasAfter);
+    if (!x.label.isEmpty())
+        QCOMPARE(n1.label, x.label);
+    const Node shown = tab->scene->nodeItem(QStringLiteral("n1"))->node();
+    QCOMPARE(texts(shown.attrs), x.rows);
+    QCOMPARE(texts(shown.medias), x.mediasAfter);
+    QCOMPARE(texts(stored.nodes.value(QStringLiteral("n1")).attrs), x.rows);
+    QCOMPARE(texts(stored.nodes.value(QStringLiteral("n1")).medias), x.mediasAfter);
+    // The tab and its file know each row by the same id.
+    QStringList ids;
+    for (const Attribute &a : n1.attrs)
+        ids << a.id;
+    QStringList storedIds;
+    for (const Attribute &a : stored.nodes.value(QStringLiteral("n1")).attrs)
+        storedIds << a.id;
+    QCOMPARE(storedIds, ids);
 }
 
 KALVIO_TEST(TestOutsideQueue)

@@ -96,6 +96,7 @@ private slots:
     void saveAsFolderRule();
     void saveWithoutProjectAsksForAFile();
     void saveOutsideItsProjectFolderWritesNothing();
+    void aSaveGivesRenewedRowIdsToTheTab();
     void reloadDiscardsChanges();
     void reloadWithoutOrWithVanishedDatabase();
     void failedLoadLeavesTheTabAsItWas_data();
@@ -224,6 +225,44 @@ void TestProjectCommands::saveWithoutProjectAsksForAFile()
     QCOMPARE(answers.saveCaptions, QStringList{QStringLiteral("Enregistrer projet sous")});
     QVERIFY(w.currentTab()->dbPath.isEmpty());
     QVERIFY(answers.boxTexts.isEmpty());
+}
+
+// Two records whose rows share an id (a copy of a relation, a paste from elsewhere) and a row
+// without one: the project keeps one row per id, and the save gives the tab, and the items an
+// editor opens on, the ids the file holds.
+void TestProjectCommands::aSaveGivesRenewedRowIdsToTheTab()
+{
+    QTemporaryDir dir;
+    MainWindow w;
+    TabContext *tab = w.currentTab();
+    tab->graph = caseGraph();
+    tab->graph.nodes[QStringLiteral("A")].attrs = {Attribute{QStringLiteral("same"), QStringLiteral("k"), QStringLiteral("a")},
+                                                   Attribute{QString(), QStringLiteral("w"), QStringLiteral("1")}};
+    tab->graph.nodes[QStringLiteral("B")].attrs = {Attribute{QStringLiteral("same"), QStringLiteral("k"), QStringLiteral("b")}};
+    w.connectSceneItems(tab);
+    ProjectAnswers answers;
+    answers.saveFileAnswer = dir.filePath(QStringLiteral("Case.kalvio.db"));
+    w.saveProjectAs();
+    QVERIFY(!MainWindow::hasUnsavedChanges(tab));
+
+    const Graph stored = loadTestProject(tab->dbPath);
+    QSet<QString> ids;
+    for (const char *node : {"A", "B"}) {
+        const QString id = QString::fromLatin1(node);
+        const QList<Attribute> rows = tab->graph.nodes.value(id).attrs;
+        const QList<Attribute> storedRows = stored.nodes.value(id).attrs;
+        QCOMPARE(storedRows.size(), rows.size());
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            QVERIFY(!rows.at(i).id.trimmed().isEmpty());
+            QCOMPARE(storedRows.at(i).id, rows.at(i).id);
+            ids.insert(rows.at(i).id);
+        }
+        const QList<Attribute> shown = tab->scene->nodeItem(id)->node().attrs;
+        QCOMPARE(shown.size(), rows.size());
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            QCOMPARE(shown.at(i).id, rows.at(i).id);
+    }
+    QCOMPARE(ids.size(), 3);
 }
 
 void TestProjectCommands::saveOutsideItsProjectFolderWritesNothing()

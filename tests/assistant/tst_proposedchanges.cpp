@@ -161,9 +161,11 @@ void TestProposedChanges::nodePatches()
     QCOMPARE(after.label, QString());
     QCOMPARE(after.type, QStringLiteral("IP")); // not in the patch
     QCOMPARE(after.description, QStringLiteral("nouvelle"));
+    // A row set keeps its identity; a new one has its own.
     QStringList rows;
     for (const Attribute &a : after.attrs)
-        rows.append(a.id + QLatin1Char(':') + a.key + QLatin1Char('=') + a.value);
+        rows.append((a.id.startsWith(QLatin1Char('r')) ? a.id : a.id.isEmpty() ? QStringLiteral("none") : QString())
+                    + QLatin1Char(':') + a.key + QLatin1Char('=') + a.value);
     QCOMPARE(rows, (QStringList{QStringLiteral("r2:keep=k"), QStringLiteral("r4:set=c"), QStringLiteral("r5:set=b"),
                                 QStringLiteral(":Keep=casse"), QStringLiteral(":new=true")}));
     QCOMPARE(outcome.lines.size(), 1);

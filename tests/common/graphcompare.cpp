@@ -170,4 +170,12 @@ QString graphDifference(const Graph &expected, const Graph &actual)
     return d.result();
 }
 
+QString attributeMapText(const QMap<QString, QVariant> &map)
+{
+    QStringList pairs;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        pairs << it.key() + QLatin1Char('=') + it.value().toString();
+    return pairs.join(QLatin1Char(','));
+}
+
 } // namespace kalviotest

@@ -13,4 +13,7 @@ QString nodeDifference(const Node &expected, const Node &actual);
 QString edgeDifference(const Edge &expected, const Edge &actual);
 QString graphDifference(const Graph &expected, const Graph &actual);
 
+// A relation's attribute map as "k=v,x=1", in key order.
+QString attributeMapText(const QMap<QString, QVariant> &map);
+
 } // namespace kalviotest

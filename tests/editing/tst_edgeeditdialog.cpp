@@ -6,6 +6,7 @@
 #include "editing/edgeeditdialog.h"
 #include "model/graph.h"
 #include "model/sqlvalues.h"
+#include "model/storerows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -42,6 +43,14 @@ const QStringList labels{QStringLiteral("Un"), QStringLiteral("Deux"), QStringLi
 Attribute edgeAttr(const QString &id, const QString &key, const QString &value)
 {
     return Attribute{id, key, value};
+}
+
+// The row a save writes for a map entry of `edge`, with the id it gives it.
+Attribute mapRow(const Edge &edge, const QString &key, const QString &value)
+{
+    Attribute row{QString(), key, value};
+    row.id = storedAttributeId(edge.id, row);
+    return row;
 }
 
 } // namespace
@@ -114,16 +123,16 @@ private slots:
         in.attrMap = {{QStringLiteral("port"), QStringLiteral("443")}, {QStringLiteral("width"), QStringLiteral("4")},
                       {QStringLiteral("stix_id"), QStringLiteral("r--1")}};
         out = in;
-        out.attrs = {edgeAttr("", "port", "443"), edgeAttr("", "proto", " tcp ")};
+        out.attrs = {edgeAttr("a1", "port", "443"), edgeAttr("a2", "proto", " tcp ")};
         out.attrMap = {{QStringLiteral("port"), QStringLiteral("443")}, {QStringLiteral("proto"), QStringLiteral(" tcp ")}};
-        QTest::newRow("attribute rows: no ids, same pair once, no width, map entries the list lacks dropped")
+        QTest::newRow("attribute rows: ids kept, same pair once, no width, map entries the list lacks dropped")
             << in << out;
         in = baseEdge();
         in.attrMap = {{QStringLiteral("b"), 2}, {QStringLiteral("a"), QStringLiteral("x")}, {QStringLiteral("color"), QStringLiteral("red")}};
         out = in;
-        out.attrs = {edgeAttr("", "a", "x"), edgeAttr("", "b", "2")};
+        out.attrs = {mapRow(in, "a", "x"), mapRow(in, "b", "2")};
         out.attrMap = {{QStringLiteral("a"), QStringLiteral("x")}, {QStringLiteral("b"), QStringLiteral("2")}};
-        QTest::newRow("attributes in the map only: rows, no color") << in << out;
+        QTest::newRow("attributes in the map only: rows with the ids a save gives them, no color") << in << out;
         in = baseEdge();
         in.validity.start = QDateTime(QDate(2024, 3, 1), QTime(10, 0, 0), Qt::UTC);
         in.validity.end = QDateTime(QDate(2024, 2, 1), QTime(8, 30, 15, 250), Qt::UTC).toOffsetFromUtc(3600);
@@ -179,7 +188,7 @@ private slots:
         in.attrs = {edgeAttr("a", "k", "1"), edgeAttr("b", "k", "2"), edgeAttr("c", "k", "1"), edgeAttr("d", "color", "red")};
         in.attrMap = {{QStringLiteral("k"), QStringLiteral("1")}, {QStringLiteral("color"), QStringLiteral("red")}};
         out = in;
-        out.attrs = {edgeAttr("", "k", "1"), edgeAttr("", "k", "2"), edgeAttr("", "n", "v")};
+        out.attrs = {edgeAttr("a", "k", "1"), edgeAttr("b", "k", "2"), edgeAttr("*", "n", "v")};
         out.attrMap = {{QStringLiteral("k"), QStringLiteral("1")}, {QStringLiteral("n"), QStringLiteral("v")}};
         QTest::newRow("attributes rewritten: same pair once, first of a key in the map") << in << "attribute" << out;
 
@@ -192,7 +201,7 @@ private slots:
         out = in;
         out.width = 3.5;
         out.color = QColor(QStringLiteral("orange"));
-        out.attrs = {edgeAttr("", "stix_id", "r--1"), edgeAttr("", "n", "v")};
+        out.attrs = {mapRow(in, "stix_id", "r--1"), edgeAttr("*", "n", "v")};
         out.attrMap = {{QStringLiteral("n"), QStringLiteral("v")}, {QStringLiteral("stix_id"), QStringLiteral("r--1")}};
         QTest::newRow("attributes rewritten: colour and width into their fields") << in << "attribute" << out;
 
@@ -232,6 +241,16 @@ private slots:
             table->item(table->rowCount() - 1, 1)->setText(QStringLiteral("v"));
         }
         pressButton(&dlg, QDialogButtonBox::Ok);
+        // "*": a new id of the row's own.
+        for (qsizetype i = 0; i < expected.attrs.size() && i < dlg.edge.attrs.size(); ++i) {
+            if (expected.attrs.at(i).id != QLatin1String("*"))
+                continue;
+            const QString given = dlg.edge.attrs.at(i).id;
+            QVERIFY(!given.isEmpty());
+            for (const Attribute &a : std::as_const(input.attrs))
+                QVERIFY(given != a.id);
+            expected.attrs[i].id = given;
+        }
         const QString diff = kalviotest::edgeDifference(expected, dlg.edge);
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
     }

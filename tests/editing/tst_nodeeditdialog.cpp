@@ -234,8 +234,8 @@ private slots:
         in = baseNode();
         in.attrs = {{"1", " ip ", " 10.0.0.1 "}, {"2", "  ", "x"}, {"3", "ip", "10.0.0.2"}, {"5", "ip", " 10.0.0.1 "}};
         out = in;
-        out.attrs = {{"", "ip", " 10.0.0.1 "}, {"", "ip", "10.0.0.2"}};
-        QTest::newRow("attributes: no ids, no blank keys, exact pairs once") << in << out;
+        out.attrs = {{"1", "ip", " 10.0.0.1 "}, {"3", "ip", "10.0.0.2"}};
+        QTest::newRow("attributes: ids kept, no blank keys, exact pairs once") << in << out;
     }
 
     void untouchedFormComesBack()
@@ -311,8 +311,10 @@ private slots:
         in = baseNode();
         in.attrs = {{"1", " ip ", " 10.0.0.1 "}, {"2", "  ", "x"}, {"3", "ip", "10.0.0.2"}, {"5", "ip", " 10.0.0.1 "}};
         out = in;
-        out.attrs = {{"", "ip", " 10.0.0.1 "}, {"", "ip", "10.0.0.2"}, {"", "note", "valeur"}};
-        QTest::newRow("attributes rewritten: no ids, no blank keys, exact pairs once") << in << "attribute" << out;
+        // "*": a new id of the row's own.
+        out.attrs = {{"1", "ip", " 10.0.0.1 "}, {"3", "ip", "10.0.0.2"}, {"*", "note", "valeur"}};
+        QTest::newRow("attributes rewritten: ids kept, a new row named, no blank keys, exact pairs once")
+            << in << "attribute" << out;
     }
 
     void touchedFieldsComeBack()
@@ -338,6 +340,13 @@ private slots:
             qobject_cast<QComboBox *>(table->cellWidget(table->rowCount() - 1, 0))->setCurrentText(QStringLiteral("note"));
         }
         pressButton(&dlg, QDialogButtonBox::Ok);
+        for (qsizetype i = 0; i < expected.attrs.size() && i < dlg.node.attrs.size(); ++i) {
+            if (expected.attrs.at(i).id != QLatin1String("*"))
+                continue;
+            const QString given = dlg.node.attrs.at(i).id;
+            QVERIFY(!given.isEmpty() && given != QLatin1String("1") && given != QLatin1String("3"));
+            expected.attrs[i].id = given;
+        }
         const QString diff = kalviotest::nodeDifference(expected, dlg.node);
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
     }

@@ -827,7 +827,8 @@ private slots:
         QCOMPARE(attrs.at(0).key, QStringLiteral("asn"));
         QCOMPARE(attrs.at(1).key, QStringLiteral("ip"));
         QCOMPARE(attrs.at(1).value, QStringLiteral("10.0.0.1 | 10.0.0.2"));
-        QVERIFY(attrs.at(1).id.isEmpty());
+        // Each row its own identity.
+        QVERIFY(!attrs.at(1).id.isEmpty() && attrs.at(1).id != attrs.at(0).id);
 
         // Relations write their map, typed values as text, an empty name included.
         Edge e;

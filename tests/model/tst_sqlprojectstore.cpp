@@ -53,6 +53,13 @@ class TestSqlProjectStore : public QObject
     QString dbPath_;
     QString outside_;
 
+    static QStringList ids(const QList<Attribute> &rows)
+    {
+        QStringList out;
+        for (const Attribute &a : rows)
+            out << a.id;
+        return out;
+    }
     std::unique_ptr<SqlProjectStore> openStore() { return openProjectStore<SqlProjectStore>(dbPath_); }
 
     QStringList column(SqlProjectStore &store, const QString &sql)
@@ -1030,6 +1037,42 @@ private slots:
         QCOMPARE(column(*store, "SELECT rowid FROM node_attrs ORDER BY k"), rowsBefore); // not written again
         QVERIFY(first.at(0) != first.at(1));
         QCOMPARE(column(*store, "SELECT id FROM edge_attrs WHERE edge_id='mapped' ORDER BY rowid").size(), 2);
+    }
+
+    // A row is known in a tab by its id: a load gives every row one of its own, those a file
+    // written elsewhere lacks (NULL, blank) the one the next save writes, and the record-level
+    // read of the REST API the same ones. Medias get an identity each.
+    void rowIdsOfALoad()
+    {
+        Graph g;
+        Node n = makeNode(QStringLiteral("n"));
+        n.attrs = {attr("r1", "a", "1"), attr("r2", "b", "2"), attr("r3", "c", "3")};
+        n.medias = {Media{QStringLiteral("m1"), {}, {}, {}, {}, {}, {}, {}},
+                    Media{QStringLiteral("m2"), {}, {}, {}, {}, {}, {}, {}}};
+        g.nodes.insert(n.id, n);
+        auto store = openStore();
+        QVERIFY(store->saveGraph(g, project_));
+        QSqlQuery query(store->database());
+        QVERIFY(query.exec(QStringLiteral("UPDATE node_attrs SET id=NULL WHERE k='a'")));
+        QVERIFY(query.exec(QStringLiteral("UPDATE node_attrs SET id='  ' WHERE k='b'")));
+
+        Graph loaded;
+        QString error;
+        QVERIFY2(store->loadGraph(loaded, project_, &error), qPrintable(error));
+        const QList<Attribute> rows = loaded.nodes.value(QStringLiteral("n")).attrs;
+        QCOMPARE(rows.size(), 3);
+        QVERIFY(!rows.at(0).id.trimmed().isEmpty() && !rows.at(1).id.trimmed().isEmpty());
+        QVERIFY(rows.at(0).id != rows.at(1).id);
+        QCOMPARE(rows.at(2).id, QStringLiteral("r3"));
+        const QList<Media> medias = loaded.nodes.value(QStringLiteral("n")).medias;
+        QVERIFY(!medias.at(0).id.isEmpty() && medias.at(0).id != medias.at(1).id);
+
+        std::optional<Node> read;
+        ProjectRecords records(*store, project_);
+        QVERIFY(records.readNode(QStringLiteral("n"), read) && read);
+        QCOMPARE(ids(read->attrs), ids(rows));
+        QVERIFY(store->saveGraph(loaded, project_));
+        QCOMPARE(column(*store, "SELECT id FROM node_attrs ORDER BY k"), ids(rows));
     }
 
     void groupRows()

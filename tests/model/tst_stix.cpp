@@ -1154,7 +1154,7 @@ private slots:
         // A list the schema does not know stays JSON, so that it goes back out as a list.
         QCOMPARE(x1.attrs.at(2).key, QStringLiteral("stix:alpha"));
         QCOMPARE(x1.attrs.at(2).value, QStringLiteral("[1,0.5,true]"));
-        QVERIFY(x1.attrs.at(2).id.isEmpty());
+        QVERIFY(!x1.attrs.at(2).id.isEmpty() && x1.attrs.at(2).id != x1.attrs.at(0).id);
         QCOMPARE(x1.attrs.at(3).key, QStringLiteral("stix:confidence"));
         QCOMPARE(x1.attrs.at(3).value, QStringLiteral("90"));
         QCOMPARE(x1.attrs.at(4).value, QStringLiteral("{\"a\":\"x\",\"b\":1}"));
@@ -1191,7 +1191,7 @@ private slots:
         QCOMPARE(e.attrs.size(), 5);
         QCOMPARE(e.attrs.at(0).key, QStringLiteral("stix:confidence"));
         QCOMPARE(e.attrs.at(0).value, QStringLiteral("85"));
-        QVERIFY(e.attrs.at(0).id.isEmpty());
+        QVERIFY(!e.attrs.at(0).id.isEmpty());
     }
 
     void valueText_data()

@@ -396,6 +396,7 @@ QString ComponentFileVirusTotalDownload::downloadZip(const QString &hash, const 
 void ComponentFileVirusTotalDownload::attachZipMedia(Node &node, const QString &filePath, const QString &hash)
 {
     Media media;
+    media.id = newRecordId();
     media.name = componentFileVirusTotalDownloadTr("VirusTotal ZIP (%1)").arg(hash.left(12));
     media.file = filePath;
     media.description =
