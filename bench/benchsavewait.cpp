@@ -1,11 +1,11 @@
 #include "benchgraph.h"
 #include "benchregistry.h"
+#include "common/projectstorefixture.h"
 
 #include "api/apiconfigdialog.h"
 #include "app/mainwindow.h"
 #include "app/tabcontext.h"
 #include "canvas/graphview.h"
-#include "model/sqlprojectstore.h"
 #include "ui/dialogseam.h"
 
 #include <QCoreApplication>
@@ -116,18 +116,6 @@ void runClient(quint16 port, QByteArray key, QString group, QStringList ids, boo
     }
 }
 
-QString makeProject(const QString &root, const QString &name, const Graph &graph)
-{
-    const QString dir = QDir(root).filePath(name);
-    QDir().mkpath(dir);
-    const QString dbPath = QDir(dir).filePath(name + QStringLiteral(".kalvio.db"));
-    SqlProjectStore store(dbPath);
-    QString error;
-    if (!store.open(&error) || !store.initSchema(&error) || !store.saveGraph(graph, dir, &error))
-        std::printf("could not save %s: %s\n", qPrintable(name), qPrintable(error));
-    return dbPath;
-}
-
 void runSaveWait(const QStringList &args)
 {
     const QString mode = args.value(0, QStringLiteral("box"));
@@ -155,10 +143,10 @@ void runSaveWait(const QStringList &args)
         }
         alphaGraph.nodes[alphaIds.at(i)].medias.append(m);
     }
-    const QString alpha = makeProject(tmp.path(), QStringLiteral("alpha"), alphaGraph);
+    const QString alpha = saveTestProject(tmp.path(), QStringLiteral("alpha"), alphaGraph);
     const Graph betaGraph = syntheticGraph(200);
     QStringList betaIds = betaGraph.nodes.keys();
-    const QString beta = makeProject(tmp.path(), QStringLiteral("beta"), betaGraph);
+    const QString beta = saveTestProject(tmp.path(), QStringLiteral("beta"), betaGraph);
     alphaIds = alphaIds.mid(0, 50);
     betaIds = betaIds.mid(0, 50);
 
