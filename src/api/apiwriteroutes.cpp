@@ -7,6 +7,7 @@
 #include "model/projectrecords.h"
 #include "model/projectsummaries.h"
 #include "model/recordids.h"
+#include "model/rowids.h"
 #include "model/sqlprojectstore.h"
 #include "model/storerows.h"
 
@@ -118,16 +119,16 @@ QString setAttributeText(QList<Attribute> &attrs, const QString &name, const QSt
 }
 
 // The same change in a copy of the record (an open tab): the row the project changed, known by its
-// id, whatever key it has there and wherever it stands; a copy without it gets it, last.
+// id, whatever key it has there and wherever it stands; a copy without it gets it, last. A row it
+// now repeats goes, as the project kept that row alone.
 void setAttributeRow(QList<Attribute> &attrs, const QString &rowId, const QString &name, const QString &text)
 {
-    for (Attribute &a : attrs) {
-        if (a.id == rowId) {
-            a.value = text;
-            return;
-        }
-    }
-    attrs.append(Attribute{rowId, name, text});
+    const auto row = std::find_if(attrs.begin(), attrs.end(), [&rowId](const Attribute &a) { return a.id == rowId; });
+    if (row != attrs.end())
+        row->value = text;
+    else
+        attrs.append(Attribute{rowId, name, text});
+    keepPairsOnce(attrs, rowId);
 }
 
 // A relation without attribute rows gets the rows the store writes for its attribute map, with
@@ -255,6 +256,8 @@ ApiReply apiSetNodeAttribute(ApiRequest &request)
     const QString name = apiTrimmedText(request.body.value(QLatin1String("name")));
     const QString text = apiAttributeText(request.body.value(QLatin1String("value")), request.written({QStringLiteral("value")}));
     const QString rowId = setAttributeText(node->attrs, name, text, newRecordId(), true);
+    // The project keeps one row per key and value: the row set stays, one it now repeats goes.
+    keepPairsOnce(node->attrs, rowId);
     ApiReply reply = ApiReply::success(200, {{kId, id}, {QStringLiteral("name"), name}, {QStringLiteral("value"), text}});
     reply.edit = [id, rowId, name, text](Graph &graph) {
         const auto it = graph.nodes.find(id);
@@ -276,6 +279,7 @@ ApiReply apiSetEdgeAttribute(ApiRequest &request)
     const QString name = apiTrimmedText(request.body.value(QLatin1String("name")));
     const QVariant value = apiAttributeValue(request.body.value(QLatin1String("value")), request.written({QStringLiteral("value")}));
     const QString rowId = setEdgeAttribute(*edge, name, value, newRecordId());
+    keepPairsOnce(edge->attrs, rowId);
     ApiReply reply = ApiReply::success(
         200, {{kId, id}, {QStringLiteral("name"), name}, {QStringLiteral("value"), QJsonValue::fromVariant(value)}});
     reply.edit = [id, rowId, name, value](Graph &graph) {

@@ -13,6 +13,7 @@
 #include "model/frenchtext.h"
 #include "model/projectlock.h"
 #include "model/projectpaths.h"
+#include "model/projectrecords.h"
 #include "model/rowids.h"
 #include "ui/dialogseam.h"
 
@@ -251,24 +252,38 @@ bool MainWindow::saveTabInto(TabContext *tab, const QString &dbPath, const QStri
         QCoreApplication::sendPostedEvents(apiServer_);
     if (!landBeforeSave(tab, notices))
         return false;
-    // The project keeps one attribute row per id: ids that repeat (a relation made from another's
-    // copy) are renewed in the tab first, so that the tab holds the ids its file will, and so do
-    // the items an editor opens on.
-    SceneChange renewed;
-    renewRepeatedRowIds(tab->graph, &renewed.nodes, &renewed.edges);
-    for (const QString &id : std::as_const(renewed.nodes)) {
-        if (NodeItem *item = tab->scene->nodeItem(id))
-            item->setNode(tab->graph.nodes.value(id));
-    }
-    for (const QString &id : std::as_const(renewed.edges)) {
-        if (EdgeItem *item = tab->scene->edgeItem(id))
-            item->setEdge(tab->graph.edges.value(id));
-    }
     SceneProjectStore store(dbPath);
     QString error;
     if (!store.openForSaving(&error)) {
         notices.append({QMessageBox::Warning, tr("Sauvegarde"), tr("Base indisponible: %1").arg(error)});
         return false;
+    }
+    // The project keeps each key and value once in a record and each attribute row id once in a
+    // table: the graph is saved as its file will hold it (a row id that repeats, in a relation made
+    // from another's copy, stays with the record the tab's file holds it under), from a copy whose
+    // changed records reach the tab, and the items an editor opens on, only once written.
+    Graph toSave = tab->graph;
+    SceneChange renewed;
+    {
+        std::unique_ptr<SqlProjectStore> left;
+        const QString filesDir = QFileInfo(tab->dbPath).absolutePath();
+        const auto storedOwner = [&](AttributeTable table, const QString &rowId) {
+            if (tab->dbPath.isEmpty())
+                return QString();
+            SqlProjectStore *file = &store;
+            if (projectFileKey(tab->dbPath) != projectFileKey(dbPath)) {
+                if (!left) {
+                    left = std::make_unique<SqlProjectStore>(tab->dbPath);
+                    if (!QFileInfo(tab->dbPath).isFile() || !left->openExisting())
+                        return QString();
+                }
+                file = left.get();
+            }
+            QString owner;
+            ProjectRecords(*file, filesDir).attributeOwner(table, rowId, owner);
+            return owner;
+        };
+        keepGraphRowsAsStored(toSave, &renewed.nodes, &renewed.edges, storedOwner);
     }
     bool saved = false;
     bool stopped = false;
@@ -293,7 +308,7 @@ bool MainWindow::saveTabInto(TabContext *tab, const QString &dbPath, const QStri
             window.update(phase, done, total);
             return true;
         });
-        saved = store.saveAll(tab->graph, tab->scene, projectDir, &error);
+        saved = store.saveAll(toSave, tab->scene, projectDir, &error);
         stopped = store.busyWaitStopped();
     }
     if (stopped) {
@@ -303,6 +318,16 @@ bool MainWindow::saveTabInto(TabContext *tab, const QString &dbPath, const QStri
     if (!saved) {
         notices.append({QMessageBox::Warning, tr("Sauvegarde"), tr("Échec: %1").arg(error)});
         return false;
+    }
+    for (const QString &id : std::as_const(renewed.nodes)) {
+        tab->graph.nodes[id] = toSave.nodes.value(id);
+        if (NodeItem *item = tab->scene->nodeItem(id))
+            item->setNode(tab->graph.nodes.value(id));
+    }
+    for (const QString &id : std::as_const(renewed.edges)) {
+        tab->graph.edges[id] = toSave.edges.value(id);
+        if (EdgeItem *item = tab->scene->edgeItem(id))
+            item->setEdge(tab->graph.edges.value(id));
     }
     saveAction_->setEnabled(true);
     setEntryEnabled(reloadAction_, true);

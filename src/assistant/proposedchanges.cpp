@@ -1,6 +1,7 @@
 #include "proposedchanges.h"
 
 #include "model/recordids.h"
+#include "model/rowids.h"
 #include "model/storabletext.h"
 #include "model/storerows.h"
 
@@ -142,6 +143,9 @@ void patchAttributes(const QJsonObject &patch, QList<Attribute> &attrs, Patch *o
             continue;
         } else {
             found->value = text;
+            // The project keeps one row per key and value: one the row set now repeats goes.
+            const QString id = found->id;
+            keepPairsOnce(attrs, id);
         }
         out->lines.append(proposedChangesTr("  attribut %1 = %2").arg(quoted(key), quoted(text)));
         set->append(key);

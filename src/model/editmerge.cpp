@@ -48,12 +48,16 @@ qsizetype placeOf(const QHash<QString, qsizetype> &places, const QString &id)
     return isBlankText(id) ? -1 : places.value(id, -1);
 }
 
+// What becomes of a row the analyst changed while another hand removed it.
+enum class RemovedMeanwhile { StaysRemoved, TakesTheAnalysts };
+
 // `target` with the rows the analyst removed, changed and added, rows paired by their identity
 // alone; `written` (may be null) gets the places of the rows the analyst changed or added.
 // `same` tells an unchanged row, `mergeRow` writes the analyst's changes over a row field by field.
 template<typename Row, typename Same, typename MergeRow>
 QList<Row> mergeRows(const QList<Row> &target, const QList<Row> &before, const QList<Row> &unchanged,
-                     const QList<Row> &edited, Same same, MergeRow mergeRow, QList<qsizetype> *written = nullptr)
+                     const QList<Row> &edited, Same same, MergeRow mergeRow, RemovedMeanwhile removedMeanwhile,
+                     QList<qsizetype> *written = nullptr)
 {
     const QHash<QString, qsizetype> inBefore = placesById(before);
     const QHash<QString, qsizetype> inUnchanged = placesById(unchanged);
@@ -64,12 +68,20 @@ QList<Row> mergeRows(const QList<Row> &target, const QList<Row> &before, const Q
     QList<bool> removed(target.size(), false);
     QList<bool> changed(target.size(), false);
     for (const Row &was : before) {
-        // Left out by the editor (left as it is), or removed meanwhile (not brought back).
-        const qsizetype u = placeOf(inUnchanged, was.id);
+        // Removed meanwhile: not brought back, unless the analyst changed it (below).
         const qsizetype t = placeOf(inTarget, was.id);
-        if (u < 0 || t < 0)
+        if (t < 0)
             continue;
+        const qsizetype u = placeOf(inUnchanged, was.id);
         const qsizetype e = placeOf(inEdited, was.id);
+        // Left out by the editor (left as it is), unless the editor gives it back changed.
+        if (u < 0) {
+            if (e >= 0) {
+                mergeRow(rows[t], was, was, edited.at(e));
+                changed[t] = true;
+            }
+            continue;
+        }
         // Removed by the analyst, whatever another hand changed in it meanwhile.
         if (e < 0) {
             removed[t] = true;
@@ -81,16 +93,20 @@ QList<Row> mergeRows(const QList<Row> &target, const QList<Row> &before, const Q
         }
     }
 
-    // The analyst's new rows: none of the record before, nor of the record now (an earlier merge of
-    // this edit wrote it); a row the editor named itself for one it could not name is new only
+    // The analyst's new rows: none of the record now (an earlier merge of this edit wrote it); of
+    // the record before, a row another hand removed meanwhile that the analyst changed, when the
+    // analyst's changes win; a row the editor named itself for one it could not name is new only
     // when changed.
     const auto isAdded = [&](const Row &row) {
         if (isBlankText(row.id))
             return true;
-        if (inBefore.contains(row.id) || inTarget.contains(row.id))
+        if (inTarget.contains(row.id))
             return false;
         const qsizetype u = placeOf(inUnchanged, row.id);
-        return u < 0 || !same(unchanged.at(u), row);
+        const bool changedByAnalyst = u < 0 || !same(unchanged.at(u), row);
+        if (inBefore.contains(row.id))
+            return removedMeanwhile == RemovedMeanwhile::TakesTheAnalysts && changedByAnalyst;
+        return changedByAnalyst;
     };
     // An added row goes before the record's row of the next edited row that the record holds;
     // last when none follows.
@@ -222,7 +238,10 @@ void mergeAttributeEdit(QList<Attribute> &target, const QList<Attribute> &before
         return;
     }
     QList<qsizetype> written;
-    QList<Attribute> merged = mergeRows(target, before, unchanged, edited, sameAttribute, mergeAttributeFields, &written);
+    // An attribute the analyst changed stays, though another hand removed it meanwhile (the
+    // project gave way to a row equal to it, ...).
+    QList<Attribute> merged = mergeRows(target, before, unchanged, edited, sameAttribute, mergeAttributeFields,
+                                        RemovedMeanwhile::TakesTheAnalysts, &written);
     // The project keeps one row per key and value: a row the analyst wrote as another row of the
     // record stands gives way (the tab would show a row its file lacks).
     if (!written.isEmpty()) {
@@ -259,7 +278,9 @@ void mergeMediaEdit(QList<Media> &target, const QList<Media> &before, const QLis
         return;
     }
     QList<qsizetype> written;
-    QList<Media> merged = mergeRows(target, before, unchanged, edited, sameMedia, mergeMediaFields, &written);
+    // A media removed meanwhile stays removed: its file may be gone with it.
+    QList<Media> merged = mergeRows(target, before, unchanged, edited, sameMedia, mergeMediaFields,
+                                    RemovedMeanwhile::StaysRemoved, &written);
     // The store keeps one media per name: the analyst's gives way.
     for (qsizetype at : std::as_const(written))
         merged[at].name = freeMediaName(merged, merged.at(at).name, int(at));

@@ -28,7 +28,9 @@
 // on the fields the analyst left alone), an added one before the row it came before in the editor
 // (last when it came last); every other row of the record stays as it is, where it is. A row the
 // analyst removed goes, whatever another hand changed in it meanwhile; a row another hand removed
-// meanwhile is not brought back. A row the editor left out (an attribute without a key) stays.
+// meanwhile is not brought back, but an attribute the analyst changed, which comes back as an
+// added row (the analyst's edit is never dropped). A row the editor left out (an attribute without
+// a key) stays, and takes what the analyst gives it.
 
 // Attributes as rows (key and value); repeated keys are distinct rows. A record whose attributes
 // are still those the editor opened on (identities included) takes the edited list as it is.

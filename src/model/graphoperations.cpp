@@ -1,6 +1,7 @@
 #include "graphoperations.h"
 
 #include "recordids.h"
+#include "rowids.h"
 #include "storerows.h"
 #include "wholecharacters.h"
 
@@ -145,14 +146,7 @@ bool madeWhole(Record &record, const ForEach &forEachText)
             text = withWholeCharacters(text);
     });
     // Made the same, two attributes are one, as the store keeps them.
-    const auto kept = distinctAttributes(record.attrs);
-    if (kept.size() != record.attrs.size()) {
-        QList<Attribute> distinct;
-        distinct.reserve(kept.size());
-        for (qsizetype i : kept)
-            distinct.append(record.attrs.at(i));
-        record.attrs = distinct;
-    }
+    keepPairsOnce(record.attrs);
     return true;
 }
 

@@ -339,8 +339,8 @@ bool ProjectRecords::readNodeRows(const QString &id, std::optional<Node> &node, 
         n.attrs.append(Attribute{attrs.text(0), attrs.text(1), attrs.text(2)});
     if (attrs.failedWith(error))
         return false;
-    // The ids a whole load gives the rows (and so the open tabs).
-    giveDistinctRowIds(n.attrs, n.id);
+    // The rows a whole load gives (and so the open tabs).
+    keepRowsAsStored(n.attrs, n.id);
 
     // The node's id first, then the media's columns.
     StoreQuery medias(db, nodeMediasTable().selectSql("WHERE node_id=? ORDER BY rowid"), {id});
@@ -413,9 +413,21 @@ bool ProjectRecords::readEdgeRows(const QString &id, std::optional<Edge> &edge, 
     }
     if (attrs.failedWith(error))
         return false;
-    giveDistinctRowIds(e.attrs, e.id);
+    keepRowsAsStored(e.attrs, e.id);
     edge = std::move(e);
     return true;
+}
+
+bool ProjectRecords::attributeOwner(AttributeTable table, const QString &rowId, QString &owner, QString *error)
+{
+    owner.clear();
+    StoreQuery row(store_.database(),
+                   table == AttributeTable::Nodes ? "SELECT node_id FROM node_attrs WHERE id=? LIMIT 1"
+                                                  : "SELECT edge_id FROM edge_attrs WHERE id=? LIMIT 1",
+                   {rowId});
+    if (row.next())
+        owner = row.text(0);
+    return !row.failedWith(error);
 }
 
 bool ProjectRecords::findMediaByDigest(const QString &sha256, std::optional<QPair<QString, Media>> &found,

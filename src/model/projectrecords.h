@@ -1,6 +1,7 @@
 #pragma once
 
 #include "graph.h"
+#include "rowids.h"
 
 #include <QHash>
 #include <QString>
@@ -36,6 +37,9 @@ public:
     bool edgeIdsOf(const QString &nodeId, QStringList &ids, QString *error = nullptr);
     // The members of every group, as a whole load gives them (nodes that exist, in row order).
     bool readGroups(QHash<QString, QStringList> &members, QString *error = nullptr);
+    // The node (relation) under which the project holds the attribute row `rowId`; empty when
+    // none does.
+    bool attributeOwner(AttributeTable table, const QString &rowId, QString &owner, QString *error = nullptr);
 
     // Writes the difference between `before` (records as read from the project) and `after`
     // (the same records changed) in one transaction: records only in `before` are deleted

@@ -1282,12 +1282,13 @@ bool SqlProjectStore::loadGraph(Graph &graph, const QString &projectDir, QString
     if (!finished())
         return false;
 
+    // The rows as the project keeps them: each pair once, each row known by one id, the same
+    // every reader gives.
     for (auto it = graph.edges.begin(); it != graph.edges.end(); ++it)
-        giveDistinctRowIds(it->attrs, it.key());
+        keepRowsAsStored(it->attrs, it.key());
     for (auto it = graph.nodes.begin(); it != graph.nodes.end(); ++it) {
         Node &node = *it;
-        // Every row is known by its id in the tab: one no other row of its record holds.
-        giveDistinctRowIds(node.attrs, it.key());
+        keepRowsAsStored(node.attrs, it.key());
         node.isGroup = false;
         node.groupMembers.clear();
         node.parentGroup.clear();

@@ -292,9 +292,17 @@ QString storedAttributeId(const QString &ownerId, const Attribute &attr)
 {
     if (!isBlankText(attr.id))
         return attr.id;
-    // Name-based: the owner and the (key, value) pair, distinct within an owner.
+    return derivedAttributeId(ownerId, attr, 1);
+}
+
+QString derivedAttributeId(const QString &ownerId, const Attribute &attr, int occurrence)
+{
+    // Name-based: the owner and the (key, value) pair, distinct within an owner; the first
+    // occurrence's name is the one files already hold.
     static const QUuid space(QStringLiteral("{6f1c2d4e-8a3b-4c5d-9e7f-0a1b2c3d4e5f}"));
-    const QString name = ownerId + QChar(0x1f) + attr.key + QChar(0x1f) + attr.value;
+    QString name = ownerId + QChar(0x1f) + attr.key + QChar(0x1f) + attr.value;
+    if (occurrence > 1)
+        name += QChar(0x1f) + QString::number(occurrence);
     return QUuid::createUuidV5(space, name).toString(QUuid::WithoutBraces);
 }
 

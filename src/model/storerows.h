@@ -281,6 +281,9 @@ bool databaseHasTable(const QSqlDatabase &db, const QString &name);
 // the key and the value, the same at every save: a later save finds the row unchanged instead
 // of writing it again under a new id.
 QString storedAttributeId(const QString &ownerId, const Attribute &attr);
+// The id derived from the owner, the key and the value (storedAttributeId's for `occurrence` 1);
+// further occurrences give other ids, the same for the same row wherever it is read.
+QString derivedAttributeId(const QString &ownerId, const Attribute &attr, int occurrence);
 
 // Row ids of one attribute table for one write. Copies of a record (a pasted or cloned node)
 // keep the ids of their attributes; the second use of an id gets a fresh one instead of

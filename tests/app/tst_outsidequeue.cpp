@@ -173,9 +173,13 @@ struct RowExample
     bool task = false;
     QList<Attribute> attrs;
     QStringList medias;
+    // REST changes made (and landed) before the editor opens: path and body.
+    QList<QPair<QString, QByteArray>> earlier;
     QByteArray method;
     QString path;
     QByteArray body;
+    // Further changes while the editor is open, after the first: path and body (POST).
+    QList<QPair<QString, QByteArray>> meanwhile;
     std::function<void(QDialog *editor)> analyst;
     QStringList rows;
     QStringList mediasAfter;
@@ -210,6 +214,17 @@ void addRow(QDialog *editor, const QString &key, const QString &value)
     const int last = attributeTable(editor)->rowCount() - 1;
     setKey(editor, last, key);
     setValue(editor, last, value);
+}
+
+// The last row of the editor whose key is `key`.
+int lastRowOf(QDialog *editor, const QString &key)
+{
+    AttributeTableWidget *table = attributeTable(editor);
+    for (int row = table->rowCount() - 1; row >= 0; --row) {
+        if (table->keyAt(row) == key)
+            return row;
+    }
+    return -1;
 }
 
 QList<Attribute> rowsOf(const QStringList &texts)
@@ -309,6 +324,30 @@ RowExample rowExample(const QString &name)
         x.analyst = [](QDialog *editor) { addRow(editor, QStringLiteral("x"), QStringLiteral("mine")); };
         x.rows = QStringList{QStringLiteral("a=1"), QStringLiteral("x=api"), QStringLiteral("x=mine")};
         x.map = QStringLiteral("a=1,x=api");
+    } else if (name.startsWith(QLatin1String("a pair the API repeated, then edited"))) {
+        // The API gives the first k the second one's value: the project keeps the pair once, and
+        // so does the tab the editor opens on.
+        x.relation = name.endsWith(QLatin1String("(relation)"));
+        const QString route = x.relation ? QStringLiteral("/api/edge/attribute?db=alpha&id=e1")
+                                         : QStringLiteral("/api/node/attribute?db=alpha&id=n1");
+        x.attrs = rowsOf({QStringLiteral("k=1"), QStringLiteral("k=2"), QStringLiteral("w=x")});
+        x.earlier = {{route, R"({"name":"k","value":"2"})"}};
+        x.path = route;
+        x.body = R"({"name":"w","value":"api"})";
+        x.analyst = [](QDialog *editor) { setValue(editor, lastRowOf(editor, QStringLiteral("k")), QStringLiteral("3")); };
+        x.rows = QStringList{QStringLiteral("k=3"), QStringLiteral("w=api")};
+        x.map = QStringLiteral("k=3,w=api");
+    } else if (name.startsWith(QLatin1String("a row the API made repeat while the editor changed it"))) {
+        // The project keeps the first k alone; the analyst's change of the second stays.
+        x.relation = name.endsWith(QLatin1String("(relation)"));
+        x.path = x.relation ? QStringLiteral("/api/edge/attribute?db=alpha&id=e1")
+                            : QStringLiteral("/api/node/attribute?db=alpha&id=n1");
+        x.attrs = rowsOf({QStringLiteral("k=1"), QStringLiteral("k=2"), QStringLiteral("w=x")});
+        x.body = R"({"name":"k","value":"2"})";
+        x.meanwhile = {{x.path, R"({"name":"w","value":"api"})"}};
+        x.analyst = [](QDialog *editor) { setValue(editor, 1, QStringLiteral("3")); };
+        x.rows = QStringList{QStringLiteral("k=2"), QStringLiteral("k=3"), QStringLiteral("w=api")};
+        x.map = QStringLiteral("k=2,w=api");
     } else if (name == QLatin1String("a REST change landing after an edit")) {
         // Held behind the task, the change names the file's row, which the analyst renamed.
         x.task = true;
@@ -967,9 +1006,12 @@ void TestOutsideQueue::aLaterCommandStaysAfterAnEarlierEditMadeAgain()
 void TestOutsideQueue::rowsKeepWhoTheyAreThroughAnEdit_data()
 {
     QTest::addColumn<QString>("example");
-    for (const char *name : {"a media renamed while another is uploaded again", "a large node", "a row added back",
-                             "an edit made again after a task", "equal texts on other rows", "a relation's map",
-                             "a REST change landing after an edit"})
+    for (const char *name :
+         {"a media renamed while another is uploaded again", "a large node", "a row added back",
+          "an edit made again after a task", "equal texts on other rows", "a relation's map",
+          "a REST change landing after an edit", "a pair the API repeated, then edited",
+          "a pair the API repeated, then edited (relation)", "a row the API made repeat while the editor changed it",
+          "a row the API made repeat while the editor changed it (relation)"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
@@ -1002,6 +1044,20 @@ void TestOutsideQueue::rowsKeepWhoTheyAreThroughAnEdit()
         b.window.connectSceneItems(tab);
         b.window.saveProject();
     }
+    for (const auto &[path, body] : x.earlier) {
+        QCOMPARE(b.call("POST", path, body).status, 200);
+        QTest::qWait(300);
+        QTRY_VERIFY(outsideSettled(b.window));
+        // Saved, the tab shows the rows its file holds.
+        QVERIFY(!MainWindow::hasUnsavedChanges(tab));
+        const Graph file = loadTestProject(b.alpha);
+        if (x.relation)
+            QCOMPARE(texts(tab->graph.edges.value(QStringLiteral("e1")).attrs),
+                     texts(file.edges.value(QStringLiteral("e1")).attrs));
+        else
+            QCOMPARE(texts(tab->graph.nodes.value(QStringLiteral("n1")).attrs),
+                     texts(file.nodes.value(QStringLiteral("n1")).attrs));
+    }
 
     int status = 0;
     bool opened = false;
@@ -1015,6 +1071,10 @@ void TestOutsideQueue::rowsKeepWhoTheyAreThroughAnEdit()
             return int(QDialog::Rejected);
         opened = true;
         status = b.call(x.method, x.path, x.body).status;
+        for (const auto &[path, body] : x.meanwhile) {
+            if (b.call("POST", path, body).status != 200)
+                status = 0;
+        }
         QTest::qWait(300);
         x.analyst(d);
         pressButton(d, QDialogButtonBox::Ok);

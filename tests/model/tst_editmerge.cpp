@@ -126,6 +126,11 @@ private slots:
             << "1:y=orig,2:w=1,3:k=1,4:k=2b" << "1:y=orig,2:w=1,3:k=api,4:k=2b,r:y=api";
         QTest::newRow("the analyst removed the second row of a key, the other hand changed the first")
             << "1:k=1,2:k=2" << "=" << "1:k=api,2:k=2" << "1:k=1" << "1:k=api";
+        // The analyst's edit is never dropped: the project gave way to a row equal to it, ...
+        QTest::newRow("changed by the analyst, removed by the other hand: the analyst's")
+            << "1:k=1,2:k=2,3:w=x" << "=" << "1:k=2,3:w=api" << "1:k=1,2:k=3,3:w=x" << "1:k=2,2:k=3,3:w=api";
+        QTest::newRow("a row the editor left out, given a key") << "1:a=1,2: =x" << "1:a=1" << "1:a=1,2: =x,r:y=1"
+                                                               << "1:a=1,2:z=x" << "1:a=1,2:z=x,r:y=1";
         QTest::newRow("removed by the analyst, changed by the other hand: removed")
             << "1:k=1,2:w=1" << "=" << "1:k=api,2:w=1" << "2:w=1" << "2:w=1";
         QTest::newRow("both sides added one key with different values")

@@ -10,6 +10,7 @@
 #include "model/projectpaths.h"
 #include "model/projectfiles.h"
 #include "model/projectrecords.h"
+#include "model/storerows.h"
 #include "model/sqlitestatement.h"
 #include "model/sqlprojectstore.h"
 #include "model/storeerrors.h"
@@ -1073,6 +1074,28 @@ private slots:
         QCOMPARE(ids(read->attrs), ids(rows));
         QVERIFY(store->saveGraph(loaded, project_));
         QCOMPARE(column(*store, "SELECT id FROM node_attrs ORDER BY k"), ids(rows));
+
+        // A row without an id whose derived id another row of its record holds, and a pair held
+        // twice: every reader keeps the pair once and gives each row the same id.
+        const QString taken = storedAttributeId(QStringLiteral("n"), attr("", "d", "4"));
+        QVERIFY(query.exec(QStringLiteral("INSERT INTO node_attrs(id,node_id,k,v) VALUES('%1','n','e','5')").arg(taken)));
+        QVERIFY(query.exec(QStringLiteral("INSERT INTO node_attrs(id,node_id,k,v) VALUES(NULL,'n','d','4')")));
+        QVERIFY(query.exec(QStringLiteral("INSERT INTO node_attrs(id,node_id,k,v) VALUES(NULL,'n','z',NULL)")));
+        QVERIFY(query.exec(QStringLiteral("INSERT INTO node_attrs(id,node_id,k,v) VALUES(NULL,'n','z',NULL)")));
+        QStringList first;
+        for (int pass = 0; pass < 3; ++pass) {
+            Graph again;
+            QVERIFY2(store->loadGraph(again, project_, &error), qPrintable(error));
+            const QList<Attribute> rows = again.nodes.value(QStringLiteral("n")).attrs;
+            QCOMPARE(rows.size(), 6);
+            QCOMPARE(rows.at(3).id, taken);
+            QVERIFY(rows.at(4).id != taken);
+            QVERIFY(ProjectRecords(*store, project_).readNode(QStringLiteral("n"), read) && read);
+            QCOMPARE(ids(read->attrs), ids(rows));
+            if (first.isEmpty())
+                first = ids(rows);
+            QCOMPARE(ids(rows), first);
+        }
     }
 
     void groupRows()
