@@ -96,17 +96,20 @@ private slots:
         const int cancelled = QNetworkReply::OperationCanceledError;
         FakeHttpResponse late = FakeHttpResponse::text("late");
         late.delayMs = 50;
+        // The time-outs leave a loaded machine time to send the request (and the server to take
+        // it), and answer well after them.
+        const int shortTimeout = 1000;
         FakeHttpResponse tooLate = FakeHttpResponse::text("late");
-        tooLate.delayMs = 1500;
+        tooLate.delayMs = 3 * shortTimeout;
         QTest::newRow("404 keeps its body") << FakeHttpResponse::json(R"({"e":1})", 404) << 10000 << qint64(1000)
                                             << int(QNetworkReply::ContentNotFoundError) << 404 << false
                                             << false << QByteArray(R"({"e":1})");
         QTest::newRow("500") << FakeHttpResponse::text("", 500) << 10000 << qint64(1000)
                              << int(QNetworkReply::InternalServerError) << 500 << false << false << QByteArray();
-        QTest::newRow("no answer") << FakeHttpResponse::noAnswer() << 100 << qint64(1000) << cancelled << 0
+        QTest::newRow("no answer") << FakeHttpResponse::noAnswer() << shortTimeout << qint64(1000) << cancelled << 0
                                    << true << false << QByteArray();
         QTest::newRow("answer after the time-out")
-            << tooLate << 100 << qint64(1000) << cancelled << 0 << true << false << QByteArray();
+            << tooLate << shortTimeout << qint64(1000) << cancelled << 0 << true << false << QByteArray();
         QTest::newRow("answer within the time-out")
             << late << 10000 << qint64(1000) << none << 200 << false << false << QByteArray("late");
         QTest::newRow("dropped") << FakeHttpResponse::drop() << 10000 << qint64(1000)
@@ -145,8 +148,9 @@ private slots:
         QCOMPARE(reply.ok(), error == QNetworkReply::NoError && !tooLarge);
         if (!tooLarge)
             QCOMPARE(reply.body, body);
-        // Qt sends a request a second time when its connection drops before any answer.
-        QCOMPARE(server.requests().size(), response.mode == FakeHttpResponse::Mode::Drop ? 2 : 1);
+        // Qt sends a request a second time when its connection drops before any answer. The
+        // server, on this thread, may not have read a request the time-out gave up on yet.
+        QTRY_COMPARE(server.requests().size(), response.mode == FakeHttpResponse::Mode::Drop ? 2 : 1);
     }
 
     // The default cap is the components' 16 MiB.
