@@ -20,7 +20,7 @@ using ComponentUtils::ComponentProgressDialog;
 
 namespace {
 
-QStringList texts(const QList<Attribute> &rows)
+QStringList storedTexts(const QList<Attribute> &rows)
 {
     QStringList out;
     for (const Attribute &a : rows)
@@ -28,7 +28,7 @@ QStringList texts(const QList<Attribute> &rows)
     return out;
 }
 
-QStringList ids(const QList<Attribute> &rows)
+QStringList storedIds(const QList<Attribute> &rows)
 {
     QStringList out;
     for (const Attribute &a : rows)
@@ -37,7 +37,7 @@ QStringList ids(const QList<Attribute> &rows)
 }
 
 // Rows "key=value" given the ids "<prefix>0", "<prefix>1", ...
-QList<Attribute> rowsOf(const QString &prefix, const QStringList &pairs)
+QList<Attribute> idsAndPairs(const QString &prefix, const QStringList &pairs)
 {
     QList<Attribute> rows;
     for (const QString &pair : pairs)
@@ -52,14 +52,14 @@ void verifyTabAsItsFile(TabContext *tab)
     QVERIFY(!MainWindow::hasUnsavedChanges(tab));
     const Graph file = loadTestProject(tab->dbPath);
     for (auto it = tab->graph.nodes.cbegin(); it != tab->graph.nodes.cend(); ++it) {
-        QCOMPARE(texts(it->attrs), texts(file.nodes.value(it.key()).attrs));
-        QCOMPARE(ids(it->attrs), ids(file.nodes.value(it.key()).attrs));
-        QCOMPARE(ids(tab->scene->nodeItem(it.key())->node().attrs), ids(it->attrs));
+        QCOMPARE(storedTexts(it->attrs), storedTexts(file.nodes.value(it.key()).attrs));
+        QCOMPARE(storedIds(it->attrs), storedIds(file.nodes.value(it.key()).attrs));
+        QCOMPARE(storedIds(tab->scene->nodeItem(it.key())->node().attrs), storedIds(it->attrs));
     }
     for (auto it = tab->graph.edges.cbegin(); it != tab->graph.edges.cend(); ++it) {
-        QCOMPARE(texts(it->attrs), texts(file.edges.value(it.key()).attrs));
-        QCOMPARE(ids(it->attrs), ids(file.edges.value(it.key()).attrs));
-        QCOMPARE(ids(tab->scene->edgeItem(it.key())->edge().attrs), ids(it->attrs));
+        QCOMPARE(storedTexts(it->attrs), storedTexts(file.edges.value(it.key()).attrs));
+        QCOMPARE(storedIds(it->attrs), storedIds(file.edges.value(it.key()).attrs));
+        QCOMPARE(storedIds(tab->scene->edgeItem(it.key())->edge().attrs), storedIds(it->attrs));
     }
 }
 
@@ -98,10 +98,10 @@ struct CopyBench : TaskBench
     {
         for (int i = 1; i <= 24; ++i) {
             const QString id = QStringLiteral("e%1").arg(i);
-            QCOMPARE(ids(g.edges.value(id).attrs), QStringList({id + QStringLiteral("p"), id + QStringLiteral("q")}));
+            QCOMPARE(storedIds(g.edges.value(id).attrs), QStringList({id + QStringLiteral("p"), id + QStringLiteral("q")}));
             const QList<Attribute> copy = g.edges.value(QStringLiteral("c%1").arg(i)).attrs;
-            QCOMPARE(texts(copy), QStringList({QStringLiteral("p=1"), QStringLiteral("q=2")}));
-            QVERIFY(!ids(copy).contains(id + QStringLiteral("p")) && !ids(copy).contains(id + QStringLiteral("q")));
+            QCOMPARE(storedTexts(copy), QStringList({QStringLiteral("p=1"), QStringLiteral("q=2")}));
+            QVERIFY(!storedIds(copy).contains(id + QStringLiteral("p")) && !storedIds(copy).contains(id + QStringLiteral("q")));
         }
     }
 };
@@ -138,7 +138,7 @@ void TestRowsAsStored::restChangeRepeatingAPair()
     QFETCH(bool, relation);
     TaskBench b;
     TabContext *tab = b.tab();
-    const QList<Attribute> rows = rowsOf(QStringLiteral("r"), {QStringLiteral("k=1"), QStringLiteral("k=2"),
+    const QList<Attribute> rows = idsAndPairs(QStringLiteral("r"), {QStringLiteral("k=1"), QStringLiteral("k=2"),
                                                                QStringLiteral("w=x")});
     if (relation) {
         Edge &e1 = tab->graph.edges[QStringLiteral("e1")];
@@ -158,10 +158,10 @@ void TestRowsAsStored::restChangeRepeatingAPair()
         return relation ? tab->graph.edges.value(QStringLiteral("e1")).attrs
                         : tab->graph.nodes.value(QStringLiteral("n1")).attrs;
     };
-    QTRY_COMPARE(texts(shown()).value(0), QStringLiteral("k=2"));
+    QTRY_COMPARE(storedTexts(shown()).value(0), QStringLiteral("k=2"));
     QTRY_VERIFY(outsideSettled(b.window));
-    QCOMPARE(texts(shown()), QStringList({QStringLiteral("k=2"), QStringLiteral("w=x")}));
-    QCOMPARE(ids(shown()), QStringList({QStringLiteral("r0"), QStringLiteral("r2")}));
+    QCOMPARE(storedTexts(shown()), QStringList({QStringLiteral("k=2"), QStringLiteral("w=x")}));
+    QCOMPARE(storedIds(shown()), QStringList({QStringLiteral("r0"), QStringLiteral("r2")}));
     if (relation)
         QCOMPARE(kalviotest::attributeMapText(tab->graph.edges.value(QStringLiteral("e1")).attrMap),
                  QStringLiteral("k=2,w=x"));
@@ -185,12 +185,12 @@ void TestRowsAsStored::aFileHoldingAPairSeveralTimes()
     }
     QVERIFY(b.window.openInvestigationIntoTab(tab, b.alpha));
     const QList<Attribute> opened = tab->graph.nodes.value(QStringLiteral("n1")).attrs;
-    QCOMPARE(texts(opened), QStringList({QStringLiteral("z="), QStringLiteral("w=1")}));
+    QCOMPARE(storedTexts(opened), QStringList({QStringLiteral("z="), QStringLiteral("w=1")}));
     QVERIFY(!MainWindow::hasUnsavedChanges(tab));
-    QCOMPARE(texts(tab->scene->nodeItem(QStringLiteral("n1"))->node().attrs), texts(opened));
+    QCOMPARE(storedTexts(tab->scene->nodeItem(QStringLiteral("n1"))->node().attrs), storedTexts(opened));
 
     b.window.saveProject();
-    QCOMPARE(ids(tab->graph.nodes.value(QStringLiteral("n1")).attrs), ids(opened));
+    QCOMPARE(storedIds(tab->graph.nodes.value(QStringLiteral("n1")).attrs), storedIds(opened));
     verifyTabAsItsFile(tab);
     QCOMPARE(queryRows(openProjectStore<SqlProjectStore>(b.alpha)->database(),
                        QStringLiteral("SELECT count(*) FROM node_attrs WHERE node_id='n1'")),
@@ -211,7 +211,7 @@ void TestRowsAsStored::copiedRowIdsStayWithTheRecordTheFileHolds()
     // A REST change names the file's row: the tab changes that row.
     QCOMPARE(b.call("POST", QStringLiteral("/api/edge/attribute?db=alpha&id=e7"), R"({"name":"p","value":"5"})").status,
              200);
-    QTRY_COMPARE(texts(tab->graph.edges.value(QStringLiteral("e7")).attrs),
+    QTRY_COMPARE(storedTexts(tab->graph.edges.value(QStringLiteral("e7")).attrs),
                  QStringList({QStringLiteral("p=5"), QStringLiteral("q=2")}));
     QTRY_VERIFY(outsideSettled(b.window));
     verifyTabAsItsFile(tab);
@@ -253,8 +253,8 @@ void TestRowsAsStored::aStoppedSaveLeavesTheTabsIds()
     QCOMPARE(cancelled, 1);
     QCOMPARE(b.window.statusBar()->currentMessage(), QStringLiteral("Enregistrement annulé"));
     for (auto it = before.edges.cbegin(); it != before.edges.cend(); ++it) {
-        QCOMPARE(ids(tab->graph.edges.value(it.key()).attrs), ids(it->attrs));
-        QCOMPARE(ids(tab->scene->edgeItem(it.key())->edge().attrs), ids(it->attrs));
+        QCOMPARE(storedIds(tab->graph.edges.value(it.key()).attrs), storedIds(it->attrs));
+        QCOMPARE(storedIds(tab->scene->edgeItem(it.key())->edge().attrs), storedIds(it->attrs));
     }
 
     for (int i = 1; i <= 24; ++i) {
@@ -263,15 +263,15 @@ void TestRowsAsStored::aStoppedSaveLeavesTheTabsIds()
                      .status,
                  200);
     }
-    QTRY_COMPARE(texts(tab->graph.edges.value(QStringLiteral("e24")).attrs).value(0), QStringLiteral("p=5"));
+    QTRY_COMPARE(storedTexts(tab->graph.edges.value(QStringLiteral("e24")).attrs).value(0), QStringLiteral("p=5"));
     QTRY_VERIFY(outsideSettled(b.window));
     for (int i = 1; i <= 24; ++i)
-        QCOMPARE(texts(tab->graph.edges.value(QStringLiteral("e%1").arg(i)).attrs),
+        QCOMPARE(storedTexts(tab->graph.edges.value(QStringLiteral("e%1").arg(i)).attrs),
                  QStringList({QStringLiteral("p=5"), QStringLiteral("q=2")}));
     b.window.saveProject();
     verifyTabAsItsFile(tab);
     for (int i = 1; i <= 24; ++i)
-        QCOMPARE(texts(tab->graph.edges.value(QStringLiteral("e%1").arg(i)).attrs),
+        QCOMPARE(storedTexts(tab->graph.edges.value(QStringLiteral("e%1").arg(i)).attrs),
                  QStringList({QStringLiteral("p=5"), QStringLiteral("q=2")}));
 }
 
@@ -290,13 +290,13 @@ void TestRowsAsStored::twoTabsOnOneFile()
 
     QCOMPARE(b.call("POST", QStringLiteral("/api/edge/attribute?db=alpha&id=e3"), R"({"name":"p","value":"5"})").status,
              200);
-    QTRY_COMPARE(texts(second->graph.edges.value(QStringLiteral("e3")).attrs).value(0), QStringLiteral("p=5"));
+    QTRY_COMPARE(storedTexts(second->graph.edges.value(QStringLiteral("e3")).attrs).value(0), QStringLiteral("p=5"));
     QTRY_VERIFY(outsideSettled(b.window));
     for (TabContext *tab : {first, second}) {
         QVERIFY(!MainWindow::hasUnsavedChanges(tab));
         const Edge e3 = tab->graph.edges.value(QStringLiteral("e3"));
-        QCOMPARE(texts(e3.attrs), QStringList({QStringLiteral("p=5"), QStringLiteral("q=2")}));
-        QCOMPARE(ids(e3.attrs), QStringList({QStringLiteral("e3p"), QStringLiteral("e3q")}));
+        QCOMPARE(storedTexts(e3.attrs), QStringList({QStringLiteral("p=5"), QStringLiteral("q=2")}));
+        QCOMPARE(storedIds(e3.attrs), QStringList({QStringLiteral("e3p"), QStringLiteral("e3q")}));
     }
 }
 
@@ -314,17 +314,17 @@ void TestRowsAsStored::aRowStoredWithoutAnIdIsKnownByOneId()
     }
     QVERIFY(b.window.openInvestigationIntoTab(tab, b.alpha));
     const QList<Attribute> opened = tab->graph.nodes.value(QStringLiteral("n1")).attrs;
-    QCOMPARE(texts(opened), QStringList({QStringLiteral("b=2"), QStringLiteral("a=1")}));
+    QCOMPARE(storedTexts(opened), QStringList({QStringLiteral("b=2"), QStringLiteral("a=1")}));
     QCOMPARE(opened.at(0).id, taken);
     b.startApi();
 
     QCOMPARE(b.call("POST", QStringLiteral("/api/node/attribute?db=alpha&id=n1"), R"({"name":"a","value":"5"})").status,
              200);
-    QTRY_COMPARE(texts(tab->graph.nodes.value(QStringLiteral("n1")).attrs).value(1), QStringLiteral("a=5"));
+    QTRY_COMPARE(storedTexts(tab->graph.nodes.value(QStringLiteral("n1")).attrs).value(1), QStringLiteral("a=5"));
     QTRY_VERIFY(outsideSettled(b.window));
-    QCOMPARE(texts(tab->graph.nodes.value(QStringLiteral("n1")).attrs),
+    QCOMPARE(storedTexts(tab->graph.nodes.value(QStringLiteral("n1")).attrs),
              QStringList({QStringLiteral("b=2"), QStringLiteral("a=5")}));
-    QCOMPARE(ids(tab->graph.nodes.value(QStringLiteral("n1")).attrs), ids(opened));
+    QCOMPARE(storedIds(tab->graph.nodes.value(QStringLiteral("n1")).attrs), storedIds(opened));
     verifyTabAsItsFile(tab);
     b.window.saveProject();
     verifyTabAsItsFile(tab);

@@ -58,6 +58,7 @@ private slots:
     void addsInOrderAndReplacements();
     void relationsToNothingAreStored();
     void nodePatches();
+    void aPatchRepeatingAPairKeepsItOnce();
     void attributeTexts_data();
     void attributeTexts();
     void relationPatchKeepsMapOnlyAttributes();
@@ -176,6 +177,35 @@ void TestProposedChanges::nodePatches()
                                                    "  attribut \"dup\" supprimé\n"
                                                    "  attribut \"new\" = \"true\"\n"
                                                    "  attribut \"set\" = \"c\""));
+}
+
+// The patch gives the first k the second one's value: the record holds the pair once, as its
+// project will, the row set keeping its identity.
+void TestProposedChanges::aPatchRepeatingAPairKeepsItOnce()
+{
+    Graph g;
+    const QList<Attribute> rows{{QStringLiteral("r1"), QStringLiteral("k"), QStringLiteral("1")},
+                                {QStringLiteral("r2"), QStringLiteral("w"), QStringLiteral("x")},
+                                {QStringLiteral("r3"), QStringLiteral("k"), QStringLiteral("2")}};
+    Node n = makeNode(QStringLiteral("n"));
+    n.attrs = rows;
+    addNode(g, n);
+    addNode(g, makeNode(QStringLiteral("m")));
+    Edge e = makeEdge(QStringLiteral("e"), QStringLiteral("n"), QStringLiteral("m"));
+    e.attrs = rows;
+    e.attrMap = {{QStringLiteral("k"), QStringLiteral("1")}, {QStringLiteral("w"), QStringLiteral("x")}};
+    addEdge(g, e);
+    applyProposedChanges(g, changes(R"([
+        {"kind":"update_node","id":"n","patch":{"attributes":{"k":"2"}}},
+        {"kind":"update_edge","id":"e","patch":{"attributes":{"k":"2"}}}
+    ])"));
+    for (const QList<Attribute> &after : {g.nodes.value(QStringLiteral("n")).attrs, g.edges.value(QStringLiteral("e")).attrs}) {
+        QStringList texts;
+        for (const Attribute &a : after)
+            texts << a.id + QLatin1Char(':') + a.key + QLatin1Char('=') + a.value;
+        QCOMPARE(texts, QStringList({QStringLiteral("r1:k=2"), QStringLiteral("r2:w=x")}));
+    }
+    QCOMPARE(g.edges.value(QStringLiteral("e")).attrMap.value(QStringLiteral("k")).toString(), QStringLiteral("2"));
 }
 
 void TestProposedChanges::attributeTexts_data()
