@@ -335,6 +335,16 @@ void AttributeTableWidget::paintEvent(QPaintEvent *event)
     QTableWidget::paintEvent(event);
 }
 
+void AttributeTableWidget::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    // The view hands the focus, and the keys that follow, to the box of the cell made current,
+    // and only when the box exists: a key cell the keyboard reaches before its row was drawn
+    // gets its box first. A hidden table hands nothing on: its rows wait until they show.
+    if (current.isValid() && current.column() == 0 && isVisible())
+        keyBox(current.row());
+    QTableWidget::currentChanged(current, previous);
+}
+
 void AttributeTableWidget::changeEvent(QEvent *event)
 {
     QTableWidget::changeEvent(event);
