@@ -77,6 +77,8 @@ void AttributeTableWidget::addAttributeRow(const QString &key, const QString &va
     countKeyWidth(keyItem, key);
     setItem(row, 0, keyItem);
     QComboBox *combo = row < BoxesAtOnce || isVisible() ? keyBox(row) : nullptr;
+    // The row just added has its key selected for typing over, once its box is made.
+    keyToSelect = combo ? QPersistentModelIndex() : QPersistentModelIndex(model()->index(row, 0));
     auto *valueItem = new QTableWidgetItem(value);
     // The row's identity rides on its value cell, which edits keep.
     valueItem->setData(Qt::UserRole, id.isEmpty() ? newRecordId() : id);
@@ -118,6 +120,11 @@ QComboBox *AttributeTableWidget::keyBox(int row)
         fitKeyColumn();
     });
     setCellWidget(row, 0, combo);
+    if (keyToSelect.isValid() && keyToSelect.row() == row) {
+        keyToSelect = QPersistentModelIndex();
+        if (combo->lineEdit())
+            combo->lineEdit()->selectAll();
+    }
     return combo;
 }
 
@@ -343,6 +350,16 @@ void AttributeTableWidget::currentChanged(const QModelIndex &current, const QMod
     if (current.isValid() && current.column() == 0 && isVisible())
         keyBox(current.row());
     QTableWidget::currentChanged(current, previous);
+}
+
+void AttributeTableWidget::focusInEvent(QFocusEvent *event)
+{
+    // The keys that come now go to the current cell's box (an editor opens with its last row's
+    // key cell current, which a long record has not drawn): it exists before they do.
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && current.column() == 0)
+        keyBox(current.row());
+    QTableWidget::focusInEvent(event);
 }
 
 void AttributeTableWidget::changeEvent(QEvent *event)

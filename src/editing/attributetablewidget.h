@@ -3,6 +3,7 @@
 #include "model/attribute.h"
 
 #include <QMap>
+#include <QPersistentModelIndex>
 #include <QSet>
 #include <QStringList>
 #include <QTableWidget>
@@ -62,6 +63,7 @@ protected:
     void changeEvent(QEvent *event) override;
     int sizeHintForRow(int row) const override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     // The row's key box, made now when the row has none yet.
@@ -88,4 +90,6 @@ private:
     // Key width in pixels -> number of rows whose key is that wide.
     QMap<int, int> keyWidths;
     mutable QComboBox *measuring = nullptr;
+    // The key cell of the row added last, while it has no box yet.
+    QPersistentModelIndex keyToSelect;
 };

@@ -189,6 +189,52 @@ class TestAttributeKeyCells : public QObject
 private slots:
     void init() { QGuiApplication::clipboard()->setText(QStringLiteral("WW")); }
 
+
+    // Tab brings the focus into the node editor's attribute table, whose current cell is the key
+    // cell of the last row (as the editor opens), which an editor of hundreds of rows never drew:
+    // the keys typed then go where they go in an editor of a few rows, whose boxes were all made
+    // at once.
+    void keysTypedAsTheFocusEntersTheTable()
+    {
+        QStringList lastKeys;
+        for (const int rows : {3, Rows}) {
+            EditingWindow f([&](Graph &g) {
+                fillGraph(g, {{QStringLiteral("A"), QPointF(-200, 0)}});
+                g.nodes[QStringLiteral("A")].attrs = sameKeyRows().mid(0, rows);
+            });
+            QString failure;
+            f.answers.editor = [&](QDialog *d) {
+                d->show();
+                auto *table = namedChild<AttributeTableWidget>(d, "attrTable");
+                QWidget *before = table->previousInFocusChain();
+                while (before && before != d
+                       && (!(before->focusPolicy() & Qt::TabFocus) || !before->isVisible() || !before->isEnabled()
+                           || table->isAncestorOf(before)))
+                    before = before->previousInFocusChain();
+                if (!QTest::qWaitForWindowActive(d) || !before || before == d) {
+                    failure = QStringLiteral("no widget before the table");
+                } else {
+                    before->setFocus(Qt::TabFocusReason);
+                    press(d, Qt::Key_Tab);
+                    if (d->focusWidget() != table)
+                        failure = QStringLiteral("Tab did not reach the table: %1 -> %2").arg(QString::fromLatin1(before->metaObject()->className()) + before->objectName(), QString::fromLatin1(d->focusWidget()->metaObject()->className()) + d->focusWidget()->objectName());
+                    else if (table->currentRow() != rows - 1 || table->currentColumn() != 0)
+                        failure = QStringLiteral("current cell %1, %2").arg(table->currentRow()).arg(table->currentColumn());
+                    typeText(d, QStringLiteral("WW"));
+                }
+                pressButton(d, QDialogButtonBox::Ok);
+                return d->result();
+            };
+            f.scene()->nodeItem(QStringLiteral("A"))->setSelected(true);
+            f.w.editSelectedNode();
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+            QTRY_VERIFY(changedKeys(f.tab->graph.nodes.value(QStringLiteral("A")).attrs) > 0);
+            lastKeys << keyOfRow(f.tab->graph.nodes.value(QStringLiteral("A")).attrs, rows - 1);
+        }
+        QVERIFY2(lastKeys.first() != QLatin1String("port"), qPrintable(lastKeys.first()));
+        QCOMPARE(lastKeys.last(), lastKeys.first());
+    }
+
     void keysReachTheCell_data()
     {
         QTest::addColumn<bool>("relation");
