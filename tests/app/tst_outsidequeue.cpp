@@ -238,10 +238,7 @@ QList<Attribute> rowsOf(const QStringList &texts)
 
 QStringList texts(const QList<Attribute> &rows)
 {
-    QStringList out;
-    for (const Attribute &a : rows)
-        out << a.key + QLatin1Char('=') + a.value;
-    return out;
+    return kalviotest::attributeRowTexts(rows);
 }
 
 QStringList texts(const QList<Media> &medias)

@@ -1,5 +1,7 @@
 #include "app/taskbench.h"
 
+#include "common/appeventfilter.h"
+#include "common/graphcompare.h"
 #include "common/testregistry.h"
 
 #include "canvas/edgeitem.h"
@@ -20,21 +22,8 @@ using ComponentUtils::ComponentProgressDialog;
 
 namespace {
 
-QStringList storedTexts(const QList<Attribute> &rows)
-{
-    QStringList out;
-    for (const Attribute &a : rows)
-        out << a.key + QLatin1Char('=') + a.value;
-    return out;
-}
-
-QStringList storedIds(const QList<Attribute> &rows)
-{
-    QStringList out;
-    for (const Attribute &a : rows)
-        out << a.id;
-    return out;
-}
+using kalviotest::attributeRowIds;
+using kalviotest::attributeRowTexts;
 
 // Rows "key=value" given the ids "<prefix>0", "<prefix>1", ...
 QList<Attribute> idsAndPairs(const QString &prefix, const QStringList &pairs)
@@ -52,14 +41,14 @@ void verifyTabAsItsFile(TabContext *tab)
     QVERIFY(!MainWindow::hasUnsavedChanges(tab));
     const Graph file = loadTestProject(tab->dbPath);
     for (auto it = tab->graph.nodes.cbegin(); it != tab->graph.nodes.cend(); ++it) {
-        QCOMPARE(storedTexts(it->attrs), storedTexts(file.nodes.value(it.key()).attrs));
-        QCOMPARE(storedIds(it->attrs), storedIds(file.nodes.value(it.key()).attrs));
-        QCOMPARE(storedIds(tab->scene->nodeItem(it.key())->node().attrs), storedIds(it->attrs));
+        QCOMPARE(attributeRowTexts(it->attrs), attributeRowTexts(file.nodes.value(it.key()).attrs));
+        QCOMPARE(attributeRowIds(it->attrs), attributeRowIds(file.nodes.value(it.key()).attrs));
+        QCOMPARE(attributeRowIds(tab->scene->nodeItem(it.key())->node().attrs), attributeRowIds(it->attrs));
     }
     for (auto it = tab->graph.edges.cbegin(); it != tab->graph.edges.cend(); ++it) {
-        QCOMPARE(storedTexts(it->attrs), storedTexts(file.edges.value(it.key()).attrs));
-        QCOMPARE(storedIds(it->attrs), storedIds(file.edges.value(it.key()).attrs));
-        QCOMPARE(storedIds(tab->scene->edgeItem(it.key())->edge().attrs), storedIds(it->attrs));
+        QCOMPARE(attributeRowTexts(it->attrs), attributeRowTexts(file.edges.value(it.key()).attrs));
+        QCOMPARE(attributeRowIds(it->attrs), attributeRowIds(file.edges.value(it.key()).attrs));
+        QCOMPARE(attributeRowIds(tab->scene->edgeItem(it.key())->edge().attrs), attributeRowIds(it->attrs));
     }
 }
 
@@ -98,10 +87,10 @@ struct CopyBench : TaskBench
     {
         for (int i = 1; i <= 24; ++i) {
             const QString id = QStringLiteral("e%1").arg(i);
-            QCOMPARE(storedIds(g.edges.value(id).attrs), QStringList({id + QStringLiteral("p"), id + QStringLiteral("q")}));
+            QCOMPARE(attributeRowIds(g.edges.value(id).attrs), QStringList({id + QStringLiteral("p"), id + QStringLiteral("q")}));
             const QList<Attribute> copy = g.edges.value(QStringLiteral("c%1").arg(i)).attrs;
-            QCOMPARE(storedTexts(copy), QStringList({QStringLiteral("p=1"), QStringLiteral("q=2")}));
-            QVERIFY(!storedIds(copy).contains(id + QStringLiteral("p")) && !storedIds(copy).contains(id + QStringLiteral("q")));
+            QCOMPARE(attributeRowTexts(copy), QStringList({QStringLiteral("p=1"), QStringLiteral("q=2")}));
+            QVERIFY(!attributeRowIds(copy).contains(id + QStringLiteral("p")) && !attributeRowIds(copy).contains(id + QStringLiteral("q")));
         }
     }
 };
@@ -158,10 +147,10 @@ void TestRowsAsStored::restChangeRepeatingAPair()
         return relation ? tab->graph.edges.value(QStringLiteral("e1")).attrs
                         : tab->graph.nodes.value(QStringLiteral("n1")).attrs;
     };
-    QTRY_COMPARE(storedTexts(shown()).value(0), QStringLiteral("k=2"));
+    QTRY_COMPARE(attributeRowTexts(shown()).value(0), QStringLiteral("k=2"));
     QTRY_VERIFY(outsideSettled(b.window));
-    QCOMPARE(storedTexts(shown()), QStringList({QStringLiteral("k=2"), QStringLiteral("w=x")}));
-    QCOMPARE(storedIds(shown()), QStringList({QStringLiteral("r0"), QStringLiteral("r2")}));
+    QCOMPARE(attributeRowTexts(shown()), QStringList({QStringLiteral("k=2"), QStringLiteral("w=x")}));
+    QCOMPARE(attributeRowIds(shown()), QStringList({QStringLiteral("r0"), QStringLiteral("r2")}));
     if (relation)
         QCOMPARE(kalviotest::attributeMapText(tab->graph.edges.value(QStringLiteral("e1")).attrMap),
                  QStringLiteral("k=2,w=x"));
@@ -185,12 +174,12 @@ void TestRowsAsStored::aFileHoldingAPairSeveralTimes()
     }
     QVERIFY(b.window.openInvestigationIntoTab(tab, b.alpha));
     const QList<Attribute> opened = tab->graph.nodes.value(QStringLiteral("n1")).attrs;
-    QCOMPARE(storedTexts(opened), QStringList({QStringLiteral("z="), QStringLiteral("w=1")}));
+    QCOMPARE(attributeRowTexts(opened), QStringList({QStringLiteral("z="), QStringLiteral("w=1")}));
     QVERIFY(!MainWindow::hasUnsavedChanges(tab));
-    QCOMPARE(storedTexts(tab->scene->nodeItem(QStringLiteral("n1"))->node().attrs), storedTexts(opened));
+    QCOMPARE(attributeRowTexts(tab->scene->nodeItem(QStringLiteral("n1"))->node().attrs), attributeRowTexts(opened));
 
     b.window.saveProject();
-    QCOMPARE(storedIds(tab->graph.nodes.value(QStringLiteral("n1")).attrs), storedIds(opened));
+    QCOMPARE(attributeRowIds(tab->graph.nodes.value(QStringLiteral("n1")).attrs), attributeRowIds(opened));
     verifyTabAsItsFile(tab);
     QCOMPARE(queryRows(openProjectStore<SqlProjectStore>(b.alpha)->database(),
                        QStringLiteral("SELECT count(*) FROM node_attrs WHERE node_id='n1'")),
@@ -211,7 +200,7 @@ void TestRowsAsStored::copiedRowIdsStayWithTheRecordTheFileHolds()
     // A REST change names the file's row: the tab changes that row.
     QCOMPARE(b.call("POST", QStringLiteral("/api/edge/attribute?db=alpha&id=e7"), R"({"name":"p","value":"5"})").status,
              200);
-    QTRY_COMPARE(storedTexts(tab->graph.edges.value(QStringLiteral("e7")).attrs),
+    QTRY_COMPARE(attributeRowTexts(tab->graph.edges.value(QStringLiteral("e7")).attrs),
                  QStringList({QStringLiteral("p=5"), QStringLiteral("q=2")}));
     QTRY_VERIFY(outsideSettled(b.window));
     verifyTabAsItsFile(tab);
@@ -231,30 +220,25 @@ void TestRowsAsStored::aStoppedSaveLeavesTheTabsIds()
     QVERIFY(other->exec(QStringLiteral("BEGIN IMMEDIATE")));
     QVERIFY(other->exec(QStringLiteral("INSERT INTO scene_options(key,value) VALUES('autre','1')")));
     int cancelled = 0;
-    struct Filter : QObject
     {
-        std::function<bool(QObject *, QEvent *)> filter;
-        bool eventFilter(QObject *o, QEvent *e) override { return filter(o, e); }
-    } busy;
-    busy.filter = [&](QObject *watched, QEvent *event) {
-        auto *dialog = qobject_cast<ComponentProgressDialog *>(watched);
-        if (dialog && dialog->objectName() == QLatin1String("busyProjectProgress") && event->type() == QEvent::Show
-            && dialog->cancelButton) {
-            ++cancelled;
-            dialog->cancelButton->click();
-        }
-        return false;
-    };
-    qApp->installEventFilter(&busy);
-    b.window.saveProject();
-    qApp->removeEventFilter(&busy);
+        AppEventFilter busy([&](QObject *watched, QEvent *event) {
+            auto *dialog = qobject_cast<ComponentProgressDialog *>(watched);
+            if (dialog && dialog->objectName() == QLatin1String("busyProjectProgress") && event->type() == QEvent::Show
+                && dialog->cancelButton) {
+                ++cancelled;
+                dialog->cancelButton->click();
+            }
+            return false;
+        });
+        b.window.saveProject();
+    }
     QVERIFY(other->exec(QStringLiteral("ROLLBACK")));
     other.reset();
     QCOMPARE(cancelled, 1);
     QCOMPARE(b.window.statusBar()->currentMessage(), QStringLiteral("Enregistrement annulé"));
     for (auto it = before.edges.cbegin(); it != before.edges.cend(); ++it) {
-        QCOMPARE(storedIds(tab->graph.edges.value(it.key()).attrs), storedIds(it->attrs));
-        QCOMPARE(storedIds(tab->scene->edgeItem(it.key())->edge().attrs), storedIds(it->attrs));
+        QCOMPARE(attributeRowIds(tab->graph.edges.value(it.key()).attrs), attributeRowIds(it->attrs));
+        QCOMPARE(attributeRowIds(tab->scene->edgeItem(it.key())->edge().attrs), attributeRowIds(it->attrs));
     }
 
     for (int i = 1; i <= 24; ++i) {
@@ -263,15 +247,15 @@ void TestRowsAsStored::aStoppedSaveLeavesTheTabsIds()
                      .status,
                  200);
     }
-    QTRY_COMPARE(storedTexts(tab->graph.edges.value(QStringLiteral("e24")).attrs).value(0), QStringLiteral("p=5"));
+    QTRY_COMPARE(attributeRowTexts(tab->graph.edges.value(QStringLiteral("e24")).attrs).value(0), QStringLiteral("p=5"));
     QTRY_VERIFY(outsideSettled(b.window));
     for (int i = 1; i <= 24; ++i)
-        QCOMPARE(storedTexts(tab->graph.edges.value(QStringLiteral("e%1").arg(i)).attrs),
+        QCOMPARE(attributeRowTexts(tab->graph.edges.value(QStringLiteral("e%1").arg(i)).attrs),
                  QStringList({QStringLiteral("p=5"), QStringLiteral("q=2")}));
     b.window.saveProject();
     verifyTabAsItsFile(tab);
     for (int i = 1; i <= 24; ++i)
-        QCOMPARE(storedTexts(tab->graph.edges.value(QStringLiteral("e%1").arg(i)).attrs),
+        QCOMPARE(attributeRowTexts(tab->graph.edges.value(QStringLiteral("e%1").arg(i)).attrs),
                  QStringList({QStringLiteral("p=5"), QStringLiteral("q=2")}));
 }
 
@@ -290,13 +274,13 @@ void TestRowsAsStored::twoTabsOnOneFile()
 
     QCOMPARE(b.call("POST", QStringLiteral("/api/edge/attribute?db=alpha&id=e3"), R"({"name":"p","value":"5"})").status,
              200);
-    QTRY_COMPARE(storedTexts(second->graph.edges.value(QStringLiteral("e3")).attrs).value(0), QStringLiteral("p=5"));
+    QTRY_COMPARE(attributeRowTexts(second->graph.edges.value(QStringLiteral("e3")).attrs).value(0), QStringLiteral("p=5"));
     QTRY_VERIFY(outsideSettled(b.window));
     for (TabContext *tab : {first, second}) {
         QVERIFY(!MainWindow::hasUnsavedChanges(tab));
         const Edge e3 = tab->graph.edges.value(QStringLiteral("e3"));
-        QCOMPARE(storedTexts(e3.attrs), QStringList({QStringLiteral("p=5"), QStringLiteral("q=2")}));
-        QCOMPARE(storedIds(e3.attrs), QStringList({QStringLiteral("e3p"), QStringLiteral("e3q")}));
+        QCOMPARE(attributeRowTexts(e3.attrs), QStringList({QStringLiteral("p=5"), QStringLiteral("q=2")}));
+        QCOMPARE(attributeRowIds(e3.attrs), QStringList({QStringLiteral("e3p"), QStringLiteral("e3q")}));
     }
 }
 
@@ -314,17 +298,17 @@ void TestRowsAsStored::aRowStoredWithoutAnIdIsKnownByOneId()
     }
     QVERIFY(b.window.openInvestigationIntoTab(tab, b.alpha));
     const QList<Attribute> opened = tab->graph.nodes.value(QStringLiteral("n1")).attrs;
-    QCOMPARE(storedTexts(opened), QStringList({QStringLiteral("b=2"), QStringLiteral("a=1")}));
+    QCOMPARE(attributeRowTexts(opened), QStringList({QStringLiteral("b=2"), QStringLiteral("a=1")}));
     QCOMPARE(opened.at(0).id, taken);
     b.startApi();
 
     QCOMPARE(b.call("POST", QStringLiteral("/api/node/attribute?db=alpha&id=n1"), R"({"name":"a","value":"5"})").status,
              200);
-    QTRY_COMPARE(storedTexts(tab->graph.nodes.value(QStringLiteral("n1")).attrs).value(1), QStringLiteral("a=5"));
+    QTRY_COMPARE(attributeRowTexts(tab->graph.nodes.value(QStringLiteral("n1")).attrs).value(1), QStringLiteral("a=5"));
     QTRY_VERIFY(outsideSettled(b.window));
-    QCOMPARE(storedTexts(tab->graph.nodes.value(QStringLiteral("n1")).attrs),
+    QCOMPARE(attributeRowTexts(tab->graph.nodes.value(QStringLiteral("n1")).attrs),
              QStringList({QStringLiteral("b=2"), QStringLiteral("a=5")}));
-    QCOMPARE(storedIds(tab->graph.nodes.value(QStringLiteral("n1")).attrs), storedIds(opened));
+    QCOMPARE(attributeRowIds(tab->graph.nodes.value(QStringLiteral("n1")).attrs), attributeRowIds(opened));
     verifyTabAsItsFile(tab);
     b.window.saveProject();
     verifyTabAsItsFile(tab);

@@ -178,4 +178,20 @@ QString attributeMapText(const QMap<QString, QVariant> &map)
     return pairs.join(QLatin1Char(','));
 }
 
+QStringList attributeRowTexts(const QList<Attribute> &rows)
+{
+    QStringList texts;
+    for (const Attribute &a : rows)
+        texts << a.key + QLatin1Char('=') + a.value;
+    return texts;
+}
+
+QStringList attributeRowIds(const QList<Attribute> &rows)
+{
+    QStringList ids;
+    for (const Attribute &a : rows)
+        ids << a.id;
+    return ids;
+}
+
 } // namespace kalviotest
