@@ -1,6 +1,7 @@
 #include "regularfile.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -92,6 +94,122 @@ constexpr int kNestedDrawings = 3;
 // stops there too, rather than read the rest of a drawing Qt will not draw.
 constexpr int kDeepestElements = 2048;
 
+std::function<void()> &drawingLookedThroughHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+// Qt reads a drawing again after the look through it, from the same opened file, which another
+// program may rewrite meanwhile: it is given only the bytes the look read, in chunks of this
+// size, each checked against the digest the look took of it. Memory: a chunk and the digests.
+constexpr qint64 kSeenChunk = 64 * 1024;
+// The file's writer may mean harm: a cryptographic digest, the fastest Qt has.
+constexpr QCryptographicHash::Algorithm kSeenDigest = QCryptographicHash::Blake2b_256;
+
+// The bytes the look read from the start of a file: the digest of each chunk (the last one
+// shorter) and their length.
+struct SeenChunks
+{
+    QList<QByteArray> digests;
+    qint64 length = 0;
+};
+
+// Reads a file from its start for the look, taking the digests of what it hands out.
+class LookRecorder : public QIODevice
+{
+public:
+    explicit LookRecorder(QIODevice &file) : file_(file), hash_(kSeenDigest) {}
+
+    bool isSequential() const override { return true; }
+
+    // What was handed out so far; the last chunk is closed.
+    SeenChunks seen() const
+    {
+        SeenChunks seen = seen_;
+        if (inChunk_ > 0)
+            seen.digests.append(hash_.result());
+        return seen;
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 read = file_.read(data, maxSize);
+        for (qint64 done = 0; done < read;) {
+            const qint64 part = std::min(read - done, kSeenChunk - inChunk_);
+            hash_.addData(QByteArrayView(data + done, part));
+            done += part;
+            inChunk_ += part;
+            if (inChunk_ == kSeenChunk) {
+                seen_.digests.append(hash_.result());
+                hash_.reset();
+                inChunk_ = 0;
+            }
+        }
+        seen_.length += std::max<qint64>(read, 0);
+        return read;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QIODevice &file_;
+    QCryptographicHash hash_;
+    qint64 inChunk_ = 0;
+    SeenChunks seen_;
+};
+
+// The bytes of a file the look read, for Qt's reader: a chunk is handed out only once read whole
+// and found as the look read it; a changed chunk ends the read with an error, and nothing past
+// what the look read is handed out.
+class CheckedReplay : public QIODevice
+{
+public:
+    CheckedReplay(QIODevice &file, SeenChunks seen) : file_(file), seen_(std::move(seen)) {}
+
+    bool open() { return QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+    qint64 size() const override { return seen_.length; }
+    // A changed chunk ends the bytes: Qt's reader would otherwise wait for more for ever.
+    bool atEnd() const override { return changed_ || QIODevice::atEnd(); }
+    // Whether a chunk Qt asked for was no longer as the look read it.
+    bool changed() const { return changed_; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (changed_)
+            return -1;
+        const qint64 at = pos();
+        if (at >= seen_.length)
+            return 0;
+        const qint64 index = at / kSeenChunk;
+        if (index != chunkIndex_) {
+            chunkIndex_ = -1;
+            const qint64 start = index * kSeenChunk;
+            chunk_.resize(std::min(kSeenChunk, seen_.length - start));
+            if (!file_.seek(start) || file_.read(chunk_.data(), chunk_.size()) != chunk_.size()
+                || QCryptographicHash::hash(chunk_, kSeenDigest) != seen_.digests.value(index)) {
+                changed_ = true;
+                chunk_.clear();
+                return -1;
+            }
+            chunkIndex_ = index;
+        }
+        const qint64 offset = at - chunkIndex_ * kSeenChunk;
+        const qint64 count = std::min(maxSize, qint64(chunk_.size()) - offset);
+        std::memcpy(data, chunk_.constData() + offset, size_t(count));
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QIODevice &file_;
+    const SeenChunks seen_;
+    QByteArray chunk_;
+    qint64 chunkIndex_ = -1;
+    bool changed_ = false;
+};
+
 bool isDrawingFormat(const QByteArray &format)
 {
     return format.startsWith("svg");
@@ -163,7 +281,8 @@ bool linkNamesNoFile(QStringView value, bool picture, int depth)
 
 // Looks through the drawing on `device`, from where it stands, as Qt's SVG reader reads it:
 // the same tokens, entities expanded the same way, read as a stream that stops at the first
-// fault (gigabytes of zeros after a drawing's start are not read).
+// fault (gigabytes of zeros after a drawing's start are not read) and, as Qt's reader does, at
+// the first end of an element named "svg".
 bool drawingNamesNoFile(QIODevice &device, int depth)
 {
     if (device.peek(2) == "\x1f\x8b")
@@ -195,6 +314,9 @@ bool drawingNamesNoFile(QIODevice &device, int depth)
             break;
         }
         case QXmlStreamReader::EndElement:
+            // Qt's reader reads no further (by the name without its prefix, as written).
+            if (xml.name() == u"svg")
+                return true;
             --open;
             break;
         default:
@@ -205,12 +327,20 @@ bool drawingNamesNoFile(QIODevice &device, int depth)
 }
 
 // The drawing on `device` (random access), when it names no file: looked through as a stream,
-// then read by Qt from the same device.
+// then read by Qt from the same device, only as far as the look read and only as it read it.
 QImage drawingOf(QIODevice &device, const QSize &fitIn, Qt::AspectRatioMode mode)
 {
-    if (!device.seek(0) || !drawingNamesNoFile(device, kNestedDrawings) || !device.seek(0))
+    if (!device.seek(0))
         return QImage();
-    QImageReader reader(&device, "svg");
+    LookRecorder look(device);
+    if (!look.open(QIODevice::ReadOnly) || !drawingNamesNoFile(look, kNestedDrawings))
+        return QImage();
+    if (drawingLookedThroughHook())
+        drawingLookedThroughHook()();
+    CheckedReplay replay(device, look.seen());
+    if (!replay.open())
+        return QImage();
+    QImageReader reader(&replay, "svg");
     reader.setAutoDetectImageFormat(false);
     if (fitIn.isValid()) {
         const QSize own = reader.size();
@@ -219,7 +349,8 @@ QImage drawingOf(QIODevice &device, const QSize &fitIn, Qt::AspectRatioMode mode
         else if (!own.isEmpty())
             reader.setScaledSize(own.scaled(fitIn, mode));
     }
-    return reader.read();
+    const QImage drawing = reader.read();
+    return replay.changed() ? QImage() : drawing;
 }
 
 // The picture on `device` (random access, at its start): the reader that claims the content,
@@ -246,6 +377,11 @@ QImage readPicture(QIODevice &device, const QByteArray &suffix, const QSize &fit
 }
 
 } // namespace
+
+void setDrawingLookedThroughHook(std::function<void()> hook)
+{
+    drawingLookedThroughHook() = std::move(hook);
+}
 
 QImage readImageFile(const QString &path, const QSize &fitIn)
 {

@@ -5,6 +5,8 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
+
 class QFile;
 
 // Reading files named by a project, a media or an image without ever waiting on something that
@@ -32,9 +34,12 @@ bool copyRegularFile(const QString &source, const QString &target, int *errorNum
 // "href", whatever its prefix) is a "data:" URL or, outside a picture element, a reference
 // inside the drawing ("#…"), but for a hyperlink's (element "a"), which no reader follows; it
 // holds no style sheet instruction; the pictures of its "data:" URLs follow the same rule, a few
-// drawings deep; and it is well-formed XML, not compressed (what cannot be looked through is not
-// vouched for), no deeper than Qt's reader draws (2048 elements). Any other drawing cannot be read. The drawing is looked through as a stream that
-// stops at its first fault, then read by Qt from the same opened file.
+// drawings deep; and it is well-formed XML up to the first end of an element named "svg", where
+// Qt's reader stops, not compressed (what cannot be looked through is not vouched for), no deeper
+// than Qt's reader draws (2048 elements). Any other drawing cannot be read. The drawing is looked
+// through as a stream that stops at its first fault; Qt then reads from the same opened file only
+// the bytes the look read, each chunk once found as the look read it: a drawing that changed
+// meanwhile is not drawn.
 QImage readImageFile(const QString &path, const QSize &fitIn = QSize());
 
 // The drawing (SVG) of a file by the same rule, drawn over the whole of `size` as a renderer
@@ -44,3 +49,7 @@ QImage readDrawingFile(const QString &path, const QSize &size);
 
 // The picture that `bytes` hold (a service's answer, a "data:" URL), by the same rule.
 QImage readImageData(const QByteArray &bytes, const QSize &fitIn = QSize());
+
+// Test seam, tests only: called once a drawing has been looked through and before Qt reads it,
+// where a test changes the file under the reader. An empty function (the default) removes it.
+void setDrawingLookedThroughHook(std::function<void()> hook);

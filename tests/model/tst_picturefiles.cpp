@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -130,6 +131,19 @@ private slots:
             << "good.svg" << QByteArray(64, ' ') + redDrawing() << true << false;
         QTest::newRow("the same naming a FIFO") << "good.svg" << QByteArray(64, ' ') + hostile << false << false;
         QTest::newRow("drawing 2048 elements deep") << "good.svg" << nestedDrawing(2046) << true << true;
+        // Qt's reader reads no further than the first end of an element named "svg".
+        QTest::newRow("inner <svg/>, then 2100 nested groups")
+            << "good.svg" << redDrawing("<svg/>" + QByteArray("<g>").repeated(2100) + QByteArray("</g>").repeated(2100))
+            << true << true;
+        const QByteArray fifoPicture = "<image xlink:href=\"@fifo@\" width=\"16\" height=\"12\"/>";
+        QTest::newRow("picture naming a FIFO after an inner <svg/>")
+            << "good.svg" << redDrawing("<svg/>" + fifoPicture) << true << true;
+        QTest::newRow("the same after an inner <q:svg/>")
+            << "good.svg" << redDrawing("<q:svg xmlns:q=\"urn:q\"/>" + fifoPicture) << true << true;
+        QTest::newRow("data: drawing naming a FIFO after its inner <svg/>")
+            << "good.svg" << drawingNaming(dataUrl("image/svg+xml", redDrawing("<svg/>" + fifoPicture))) << true << true;
+        QTest::newRow("the same after an inner <SVG/>") << "good.svg" << redDrawing("<SVG/>" + fifoPicture) << false
+                                                        << false;
         // Hyperlinks are followed by no reader.
         QTest::newRow("draw.io hyperlink") << "good.svg" << drawioHyperlinkDrawing() << true << true;
         QTest::newRow("Graphviz hyperlink") << "good.svg" << graphvizHyperlinkDrawing() << true << true;
@@ -176,6 +190,65 @@ private slots:
         if (!shown)
             QVERIFY(readImageFile(path).isNull());
         QVERIFY2(bytesReadSoFar() - before < (qint64(1) << 20), qPrintable(QString::number(bytesReadSoFar() - before)));
+        QCOMPARE(fifo.readers(), 0);
+    }
+
+    void drawingChangedWhileRead_data()
+    {
+        // The drawing as looked through: a red drawing holding `lead` bytes of comment, then a
+        // comment as long as a picture naming a FIFO. Once it is looked through, that comment is
+        // replaced by the picture ("picture"), left as it is ("none") or the file is cut there
+        // ("cut").
+        QTest::addColumn<int>("lead");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("picture naming a FIFO written over a comment") << 0 << "picture" << false;
+        QTest::newRow("the same after 1 MB of comment") << (1 << 20) << "picture" << false;
+        QTest::newRow("cut short after 1 MB of comment") << (1 << 20) << "cut" << false;
+        QTest::newRow("unchanged after 1 MB of comment") << (1 << 20) << "none" << true;
+    }
+
+    // A drawing rewritten in place (a folder shared or synced while it is read) is drawn only as
+    // it was looked through: never a byte the look did not read.
+    void drawingChangedWhileRead()
+    {
+        QFETCH(int, lead);
+        QFETCH(QString, change);
+        QFETCH(bool, shown);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString fifoPath = dir.filePath(QStringLiteral("tube"));
+        const FifoGuard fifo(fifoPath);
+        QVERIFY(fifo.isValid());
+        const QByteArray picture =
+            "<image xlink:href=\"" + QFile::encodeName(fifoPath) + "\" width=\"16\" height=\"12\"/>";
+        const QByteArray comment = "<!--" + QByteArray(picture.size() - 7, 'x') + "-->";
+        const QByteArray padding = lead > 0 ? "<!--" + QByteArray(lead, 'y') + "-->" : QByteArray();
+        const QByteArray checked = redDrawing(padding + comment);
+        QByteArray changed = redDrawing(padding + (change == QLatin1String("picture") ? picture : comment));
+        if (change == QLatin1String("cut"))
+            changed = checked.left(checked.indexOf(comment));
+        QCOMPARE(changed.size() == checked.size(), change != QLatin1String("cut"));
+
+        const QString path = dir.filePath(QStringLiteral("drawing.svg"));
+        int rewrites = 0;
+        setDrawingLookedThroughHook([&] {
+            // In place: the reader's open file sees the new bytes.
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite) && file.write(changed) == changed.size()
+                    && file.resize(changed.size()));
+            ++rewrites;
+        });
+        const auto unhook = qScopeGuard([] { setDrawingLookedThroughHook({}); });
+        const std::function<QImage()> readers[] = {[&] { return readImageFile(path); },
+                                                   [&] { return readDrawingFile(path, QSize(16, 12)); }};
+        for (const auto &read : readers) {
+            QVERIFY(writeTestFile(path, checked));
+            const QImage image = read();
+            QCOMPARE(isRed(image), shown);
+            QCOMPARE(image.isNull(), !shown);
+        }
+        QCOMPARE(rewrites, 2);
         QCOMPARE(fifo.readers(), 0);
     }
 
