@@ -18,9 +18,9 @@ class QStringListModel;
 // over several lines, its row as tall as it needs, up to a dozen lines). The key column is as wide as its
 // widest key (two thirds of the table at most). In the table, Tab goes from a key to its value
 // and Return or Enter ends the cell being edited: neither reaches the editor's OK button.
-// A row's key box is made when the row first shows or its key cell becomes current (a small
-// table makes them all at once), so that a record of thousands of rows opens at once; until then
-// the row's key item holds the key.
+// A row's key box is made when the row first shows, its key cell becomes current or the focus
+// comes to that cell (a small table makes them all at once), so that a record of thousands of
+// rows opens at once; until then the row's key item holds the key.
 class AttributeTableWidget : public QTableWidget
 {
     Q_OBJECT

@@ -5,7 +5,6 @@
 #include "components/componentprogressdialog.h"
 #include "app/longtaskprogress.h"
 #include "canvas/graphscene.h"
-#include "common/appeventfilter.h"
 #include "common/projectstorefixture.h"
 #include "common/testfiles.h"
 #include "common/testregistry.h"
@@ -222,7 +221,12 @@ void TestLongTasks::busyProjectSaysSo()
     QStringList statuses;
     int shown = 0;
     bool hadCancel = false;
-    const auto busyWindow = [&](QObject *watched, QEvent *event) {
+    struct Filter : QObject
+    {
+        std::function<bool(QObject *, QEvent *)> filter;
+        bool eventFilter(QObject *o, QEvent *e) override { return filter(o, e); }
+    } busyFilter;
+    busyFilter.filter = [&](QObject *watched, QEvent *event) {
         auto *dialog = qobject_cast<ComponentProgressDialog *>(watched);
         if (!dialog || dialog->objectName() != QLatin1String("busyProjectProgress"))
             return false;
@@ -238,10 +242,9 @@ void TestLongTasks::busyProjectSaysSo()
             statuses << dialog->statusLabel->text();
         return false;
     };
-    {
-        AppEventFilter filter(busyWindow);
-        menuEntry(w, QStringLiteral("&Fichier>&Enregistrer"))->trigger();
-    }
+    qApp->installEventFilter(&busyFilter);
+    menuEntry(w, QStringLiteral("&Fichier>&Enregistrer"))->trigger();
+    qApp->removeEventFilter(&busyFilter);
     if (cancel)
         QVERIFY(other->exec(QStringLiteral("ROLLBACK")));
     other.reset();

@@ -1,6 +1,5 @@
 #include "app/taskbench.h"
 
-#include "common/appeventfilter.h"
 #include "common/graphcompare.h"
 #include "common/testregistry.h"
 
@@ -221,15 +220,13 @@ void TestRowsAsStored::aStoppedSaveLeavesTheTabsIds()
     QVERIFY(other->exec(QStringLiteral("INSERT INTO scene_options(key,value) VALUES('autre','1')")));
     int cancelled = 0;
     {
-        AppEventFilter busy([&](QObject *watched, QEvent *event) {
-            auto *dialog = qobject_cast<ComponentProgressDialog *>(watched);
-            if (dialog && dialog->objectName() == QLatin1String("busyProjectProgress") && event->type() == QEvent::Show
-                && dialog->cancelButton) {
+        LongTaskWatch watch(false);
+        watch.onShow = [&](ComponentProgressDialog *dialog) {
+            if (dialog->objectName() == QLatin1String("busyProjectProgress") && dialog->cancelButton) {
                 ++cancelled;
                 dialog->cancelButton->click();
             }
-            return false;
-        });
+        };
         b.window.saveProject();
     }
     QVERIFY(other->exec(QStringLiteral("ROLLBACK")));
