@@ -48,15 +48,14 @@ qsizetype placeOf(const QHash<QString, qsizetype> &places, const QString &id)
     return isBlankText(id) ? -1 : places.value(id, -1);
 }
 
-// What becomes of a row the analyst changed while another hand removed it.
-enum class RemovedMeanwhile { StaysRemoved, TakesTheAnalysts };
-
 // `target` with the rows the analyst removed, changed and added, rows paired by their identity
 // alone; `written` (may be null) gets the places of the rows the analyst changed or added.
-// `same` tells an unchanged row, `mergeRow` writes the analyst's changes over a row field by field.
-template<typename Row, typename Same, typename MergeRow>
+// `same` tells an unchanged row, `mergeRow` writes the analyst's changes over a row field by field,
+// `bringBack` tells whether a row of the editor that another hand removed meanwhile comes back
+// (given whether the analyst changed it).
+template<typename Row, typename Same, typename MergeRow, typename BringBack>
 QList<Row> mergeRows(const QList<Row> &target, const QList<Row> &before, const QList<Row> &unchanged,
-                     const QList<Row> &edited, Same same, MergeRow mergeRow, RemovedMeanwhile removedMeanwhile,
+                     const QList<Row> &edited, Same same, MergeRow mergeRow, BringBack bringBack,
                      QList<qsizetype> *written = nullptr)
 {
     const QHash<QString, qsizetype> inBefore = placesById(before);
@@ -94,9 +93,8 @@ QList<Row> mergeRows(const QList<Row> &target, const QList<Row> &before, const Q
     }
 
     // The analyst's new rows: none of the record now (an earlier merge of this edit wrote it); of
-    // the record before, a row another hand removed meanwhile that the analyst changed, when the
-    // analyst's changes win; a row the editor named itself for one it could not name is new only
-    // when changed.
+    // the record before, a row another hand removed meanwhile that `bringBack` brings back; a row
+    // the editor named itself for one it could not name is new only when changed.
     const auto isAdded = [&](const Row &row) {
         if (isBlankText(row.id))
             return true;
@@ -105,7 +103,7 @@ QList<Row> mergeRows(const QList<Row> &target, const QList<Row> &before, const Q
         const qsizetype u = placeOf(inUnchanged, row.id);
         const bool changedByAnalyst = u < 0 || !same(unchanged.at(u), row);
         if (inBefore.contains(row.id))
-            return removedMeanwhile == RemovedMeanwhile::TakesTheAnalysts && changedByAnalyst;
+            return bringBack(row, changedByAnalyst);
         return changedByAnalyst;
     };
     // An added row goes before the record's row of the next edited row that the record holds;
@@ -153,6 +151,39 @@ bool sameAttributes(const QList<Attribute> &a, const QList<Attribute> &b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                       [](const Attribute &x, const Attribute &y) { return x.id == y.id && sameAttribute(x, y); });
+}
+
+// The rows of `before` that another hand removed meanwhile while a row of `target` holds their key
+// and value (the project keeps a pair once: a row set to another's pair takes its place), where
+// the analyst removed or changed that row.
+QSet<QString> carriedByTouchedRows(const QList<Attribute> &target, const QList<Attribute> &before,
+                                   const QList<Attribute> &unchanged, const QList<Attribute> &edited)
+{
+    QSet<QString> carried;
+    const QHash<QString, qsizetype> inTarget = placesById(target);
+    QHash<QPair<QString, QString>, QString> holders;
+    QHash<QString, qsizetype> inUnchanged;
+    QHash<QString, qsizetype> inEdited;
+    for (const Attribute &was : before) {
+        if (isBlankText(was.id) || inTarget.contains(was.id))
+            continue;
+        if (holders.isEmpty()) {
+            for (const Attribute &row : target) {
+                if (!holders.contains({row.key, row.value}))
+                    holders.insert({row.key, row.value}, row.id);
+            }
+            inUnchanged = placesById(unchanged);
+            inEdited = placesById(edited);
+        }
+        const QString holder = holders.value({was.key, was.value});
+        const qsizetype u = placeOf(inUnchanged, holder);
+        if (u < 0)
+            continue;
+        const qsizetype e = placeOf(inEdited, holder);
+        if (e < 0 || !sameAttribute(unchanged.at(u), edited.at(e)))
+            carried.insert(was.id);
+    }
+    return carried;
 }
 
 void mergeAttributeFields(Attribute &target, const Attribute &before, const Attribute &unchanged,
@@ -238,10 +269,15 @@ void mergeAttributeEdit(QList<Attribute> &target, const QList<Attribute> &before
         return;
     }
     QList<qsizetype> written;
-    // An attribute the analyst changed stays, though another hand removed it meanwhile (the
-    // project gave way to a row equal to it, ...).
+    // An attribute the analyst changed stays, though another hand removed it meanwhile; so does
+    // one the project gave way to a row made equal to it meanwhile, when the analyst then removed
+    // or changed that row: its key and value were only carried by that row.
+    const QSet<QString> carried = carriedByTouchedRows(target, before, unchanged, edited);
+    const auto bringBack = [&carried](const Attribute &row, bool changedByAnalyst) {
+        return changedByAnalyst || carried.contains(row.id);
+    };
     QList<Attribute> merged = mergeRows(target, before, unchanged, edited, sameAttribute, mergeAttributeFields,
-                                        RemovedMeanwhile::TakesTheAnalysts, &written);
+                                        bringBack, &written);
     // The project keeps one row per key and value: a row the analyst wrote as another row of the
     // record stands gives way (the tab would show a row its file lacks).
     if (!written.isEmpty()) {
@@ -280,7 +316,7 @@ void mergeMediaEdit(QList<Media> &target, const QList<Media> &before, const QLis
     QList<qsizetype> written;
     // A media removed meanwhile stays removed: its file may be gone with it.
     QList<Media> merged = mergeRows(target, before, unchanged, edited, sameMedia, mergeMediaFields,
-                                    RemovedMeanwhile::StaysRemoved, &written);
+                                    [](const Media &, bool) { return false; }, &written);
     // The store keeps one media per name: the analyst's gives way.
     for (qsizetype at : std::as_const(written))
         merged[at].name = freeMediaName(merged, merged.at(at).name, int(at));

@@ -345,6 +345,23 @@ RowExample rowExample(const QString &name)
         x.analyst = [](QDialog *editor) { setValue(editor, 1, QStringLiteral("3")); };
         x.rows = QStringList{QStringLiteral("k=2"), QStringLiteral("k=3"), QStringLiteral("w=api")};
         x.map = QStringLiteral("k=2,w=api");
+    } else if (name.startsWith(QLatin1String("a row the API set to its twin's pair, then"))) {
+        // The project keeps the first k alone; its twin comes back when the analyst removes or
+        // changes that row.
+        x.relation = name.endsWith(QLatin1String("(relation)"));
+        x.path = x.relation ? QStringLiteral("/api/edge/attribute?db=alpha&id=e1")
+                            : QStringLiteral("/api/node/attribute?db=alpha&id=n1");
+        x.attrs = rowsOf({QStringLiteral("k=1"), QStringLiteral("k=2"), QStringLiteral("w=x")});
+        x.body = R"({"name":"k","value":"2"})";
+        if (name.contains(QLatin1String("removed"))) {
+            x.analyst = [](QDialog *editor) { removeRow(editor, 0); };
+            x.rows = QStringList{QStringLiteral("k=2"), QStringLiteral("w=x")};
+            x.map = QStringLiteral("k=2,w=x");
+        } else {
+            x.analyst = [](QDialog *editor) { setValue(editor, 0, QStringLiteral("5")); };
+            x.rows = QStringList{QStringLiteral("k=5"), QStringLiteral("k=2"), QStringLiteral("w=x")};
+            x.map = QStringLiteral("k=5,w=x");
+        }
     } else if (name == QLatin1String("a REST change landing after an edit")) {
         // Held behind the task, the change names the file's row, which the analyst renamed.
         x.task = true;
@@ -1008,7 +1025,10 @@ void TestOutsideQueue::rowsKeepWhoTheyAreThroughAnEdit_data()
           "an edit made again after a task", "equal texts on other rows", "a relation's map",
           "a REST change landing after an edit", "a pair the API repeated, then edited",
           "a pair the API repeated, then edited (relation)", "a row the API made repeat while the editor changed it",
-          "a row the API made repeat while the editor changed it (relation)"})
+          "a row the API made repeat while the editor changed it (relation)",
+          "a row the API set to its twin's pair, then removed in the editor",
+          "a row the API set to its twin's pair, then changed in the editor",
+          "a row the API set to its twin's pair, then removed in the editor (relation)"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 

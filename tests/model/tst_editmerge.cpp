@@ -129,6 +129,13 @@ private slots:
         // The analyst's edit is never dropped: the project gave way to a row equal to it, ...
         QTest::newRow("changed by the analyst, removed by the other hand: the analyst's")
             << "1:k=1,2:k=2,3:w=x" << "=" << "1:k=2,3:w=api" << "1:k=1,2:k=3,3:w=x" << "1:k=2,2:k=3,3:w=api";
+        // The other hand sets the first k to the second one's value; the project keeps the first.
+        QTest::newRow("a row given way to one the analyst removed")
+            << "0:k=1,1:k=2,2:w=x" << "=" << "0:k=2,2:w=x" << "1:k=2,2:w=x" << "1:k=2,2:w=x";
+        QTest::newRow("a row given way to one the analyst changed")
+            << "0:k=1,1:k=2,2:w=x" << "=" << "0:k=2,2:w=x" << "0:k=5,1:k=2,2:w=x" << "0:k=5,1:k=2,2:w=x";
+        QTest::newRow("a row given way to one the analyst left")
+            << "0:k=1,1:k=2,2:w=x" << "=" << "0:k=2,2:w=x" << "0:k=1,1:k=2,2:w=y" << "0:k=2,2:w=y";
         QTest::newRow("a row the editor left out, given a key") << "1:a=1,2: =x" << "1:a=1" << "1:a=1,2: =x,r:y=1"
                                                                << "1:a=1,2:z=x" << "1:a=1,2:z=x,r:y=1";
         QTest::newRow("removed by the analyst, changed by the other hand: removed")
