@@ -274,7 +274,8 @@ bool MainWindow::saveTabInto(TabContext *tab, const QString &dbPath, const QStri
             if (projectFileKey(tab->dbPath) != projectFileKey(dbPath)) {
                 if (!left) {
                     left = std::make_unique<SqlProjectStore>(tab->dbPath);
-                    if (!QFileInfo(tab->dbPath).isFile() || !left->openExisting())
+                    // Read alone: the file the tab leaves is not written.
+                    if (!left->openForReading())
                         return QString();
                 }
                 file = left.get();

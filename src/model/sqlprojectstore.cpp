@@ -212,6 +212,25 @@ bool SqlProjectStore::openExisting(QString *error)
     return true;
 }
 
+bool SqlProjectStore::openForReading(QString *error)
+{
+    if (db_.isOpen())
+        return isKalvioProject(error);
+    if (!QFileInfo(dbPath_).isFile()) {
+        setError(error, tr("Base introuvable: %1").arg(dbPath_));
+        return false;
+    }
+    db_.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=100"));
+    if (!openConnection(error))
+        return false;
+    SqliteStatement::disableSchemaCode(db_);
+    if (!isKalvioProject(error)) {
+        db_.close();
+        return false;
+    }
+    return true;
+}
+
 bool SqlProjectStore::openConnection(QString *error)
 {
     if (!db_.open()) {

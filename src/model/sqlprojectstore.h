@@ -49,6 +49,10 @@ public:
     // refused ("Ce fichier n'est pas un projet Kalvio."); so, in French naming the table, is one
     // whose tables Kalvio cannot read (a column missing, a schema SQLite refuses).
     bool openExisting(QString *error = nullptr);
+    // Opens an existing project to read it alone: nothing is written into the file (its journal
+    // mode stays as it is), and a read waits a tenth of a second at most for another program's
+    // write. Refused as openExisting() refuses.
+    bool openForReading(QString *error = nullptr);
     // Whether the open database holds Kalvio's graph tables; the refusal's text when not.
     bool isKalvioProject(QString *error = nullptr);
     // "Ce fichier n'est pas un projet Kalvio."

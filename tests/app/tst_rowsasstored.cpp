@@ -109,6 +109,7 @@ private slots:
     void copiedRowIdsStayWithTheRecordTheFileHolds();
     void aStoppedSaveLeavesTheTabsIds();
     void twoTabsOnOneFile();
+    void aSaveAsReadsTheFileItLeavesWithoutWritingIt();
     void aRowStoredWithoutAnIdIsKnownByOneId();
 };
 
@@ -279,6 +280,28 @@ void TestRowsAsStored::twoTabsOnOneFile()
         QCOMPARE(attributeRowTexts(e3.attrs), QStringList({QStringLiteral("p=5"), QStringLiteral("q=2")}));
         QCOMPARE(attributeRowIds(e3.attrs), QStringList({QStringLiteral("e3p"), QStringLiteral("e3q")}));
     }
+}
+
+// "Enregistrer sous" with copied rows: the file the tab leaves, which another program put in WAL
+// mode, is read for whose rows are whose, and not written (its journal mode stays).
+void TestRowsAsStored::aSaveAsReadsTheFileItLeavesWithoutWritingIt()
+{
+    CopyBench b;
+    TabContext *tab = b.tab();
+    QVERIFY(OtherProgram(b.alpha).exec(QStringLiteral("PRAGMA journal_mode=WAL")));
+    const auto bytes = [&b] {
+        QFile file(b.alpha);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray left = bytes();
+    QVERIFY(!left.isEmpty());
+    copyRelationsWithTheirRowIds(b, tab);
+    b.answers.saveFileAnswer = QDir(b.dir.path()).filePath(QStringLiteral("gamma.kalvio.db"));
+    b.window.saveProjectAs();
+    QVERIFY(tab->dbPath.endsWith(QStringLiteral("/gamma/gamma.kalvio.db")));
+    QVERIFY(bytes() == left);
+    b.verifyOriginalsKeepTheirIds(tab->graph);
+    verifyTabAsItsFile(tab);
 }
 
 // A row stored without an id, whose derived id another row of its record holds: the tab and each
