@@ -77,8 +77,6 @@ void AttributeTableWidget::addAttributeRow(const QString &key, const QString &va
     countKeyWidth(keyItem, key);
     setItem(row, 0, keyItem);
     QComboBox *combo = row < BoxesAtOnce || isVisible() ? keyBox(row) : nullptr;
-    // The row just added has its key selected for typing over, once its box is made.
-    keyToSelect = combo ? QPersistentModelIndex() : QPersistentModelIndex(model()->index(row, 0));
     auto *valueItem = new QTableWidgetItem(value);
     // The row's identity rides on its value cell, which edits keep.
     valueItem->setData(Qt::UserRole, id.isEmpty() ? newRecordId() : id);
@@ -120,11 +118,6 @@ QComboBox *AttributeTableWidget::keyBox(int row)
         fitKeyColumn();
     });
     setCellWidget(row, 0, combo);
-    if (keyToSelect.isValid() && keyToSelect.row() == row) {
-        keyToSelect = QPersistentModelIndex();
-        if (combo->lineEdit())
-            combo->lineEdit()->selectAll();
-    }
     return combo;
 }
 

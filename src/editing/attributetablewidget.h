@@ -3,7 +3,6 @@
 #include "model/attribute.h"
 
 #include <QMap>
-#include <QPersistentModelIndex>
 #include <QSet>
 #include <QStringList>
 #include <QTableWidget>
@@ -90,6 +89,4 @@ private:
     // Key width in pixels -> number of rows whose key is that wide.
     QMap<int, int> keyWidths;
     mutable QComboBox *measuring = nullptr;
-    // The key cell of the row added last, while it has no box yet.
-    QPersistentModelIndex keyToSelect;
 };

@@ -211,13 +211,16 @@ private slots:
                        && (!(before->focusPolicy() & Qt::TabFocus) || !before->isVisible() || !before->isEnabled()
                            || table->isAncestorOf(before)))
                     before = before->previousInFocusChain();
-                if (!QTest::qWaitForWindowActive(d) || !before || before == d) {
+                // Shown, as the analyst sees it before typing.
+                const bool active = QTest::qWaitForWindowActive(d);
+                QApplication::processEvents();
+                if (!active || !before || before == d) {
                     failure = QStringLiteral("no widget before the table");
                 } else {
                     before->setFocus(Qt::TabFocusReason);
                     press(d, Qt::Key_Tab);
                     if (d->focusWidget() != table)
-                        failure = QStringLiteral("Tab did not reach the table: %1 -> %2").arg(QString::fromLatin1(before->metaObject()->className()) + before->objectName(), QString::fromLatin1(d->focusWidget()->metaObject()->className()) + d->focusWidget()->objectName());
+                        failure = QStringLiteral("Tab did not reach the table");
                     else if (table->currentRow() != rows - 1 || table->currentColumn() != 0)
                         failure = QStringLiteral("current cell %1, %2").arg(table->currentRow()).arg(table->currentColumn());
                     typeText(d, QStringLiteral("WW"));
